@@ -1,0 +1,361 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/Defaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QLoggingCategory>
+#include <QSettings>
+
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcDefaults, "sh.tessellon.app.defaults")
+
+namespace tessellon::platform {
+
+using core::JSONValue;
+
+namespace {
+
+bool readJSONFile(QIODevice& device, QSettings::SettingsMap& map)
+{
+    const QByteArray bytes = device.readAll();
+    if (bytes.trimmed().isEmpty())
+        return true;
+    const auto parsed = JSONValue::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (!parsed || !parsed->isObject()) {
+        qCWarning(lcDefaults) << "settings file is not a JSON object; using defaults";
+        return false;
+    }
+    for (const auto& [key, value] : *parsed->object())
+        map.insert(QString::fromStdString(key), Defaults::toVariant(value));
+    return true;
+}
+
+bool writeJSONFile(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    JSONValue::Object object;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        object.insert_or_assign(it.key().toStdString(), Defaults::fromVariant(it.value()));
+    const auto text = JSONValue(std::move(object)).write({.pretty = true});
+    if (!text)
+        return false;
+    const qint64 size = static_cast<qint64>(text->size());
+    return device.write(text->data(), size) == size && device.write("\n", 1) == 1;
+}
+
+QSettings::Format jsonFormat()
+{
+    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("json"), readJSONFile, writeJSONFile);
+    return format;
+}
+
+// The folder is owner-only and the file is made 0600 before the first save, which keeps its mode.
+void preparePrivateFile(const QString& filePath)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(filePath).absolutePath());
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    ::chmod(folder.constData(), S_IRWXU);
+    const QByteArray file = QFile::encodeName(filePath);
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+        ::close(fd);
+    }
+}
+
+const char* typeName(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return "a bool";
+    case QMetaType::Double:
+        return "a number";
+    case QMetaType::QString:
+        return "a string";
+    case QMetaType::QVariantList:
+        return "an array";
+    case QMetaType::QVariantMap:
+        return "an object";
+    default:
+        return "null";
+    }
+}
+
+void warnType(const QString& key, const QVariant& value, const char* expected)
+{
+    qCWarning(lcDefaults).noquote() << "setting" << key << "holds" << typeName(value) << "where" << expected
+                                    << "is expected; using the default";
+}
+
+} // namespace
+
+Defaults::Defaults(QObject* parent)
+    : Defaults(standardFilePath(), parent)
+{
+}
+
+Defaults::Defaults(const QString& filePath, QObject* parent)
+    : QObject(parent)
+{
+    preparePrivateFile(filePath);
+    m_settings = std::make_unique<QSettings>(filePath, jsonFormat());
+    m_settings->setFallbacksEnabled(false);
+}
+
+Defaults::~Defaults()
+{
+    m_settings->sync();
+}
+
+QString Defaults::standardFilePath()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!base.startsWith(QLatin1Char('/')))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/tessellon/settings.json");
+}
+
+QString Defaults::filePath() const
+{
+    return m_settings->fileName();
+}
+
+void Defaults::sync()
+{
+    m_settings->sync();
+}
+
+bool Defaults::contains(const QString& key) const
+{
+    return m_settings->contains(key);
+}
+
+QVariant Defaults::value(const QString& key) const
+{
+    return m_settings->value(key);
+}
+
+std::optional<bool> Defaults::boolValue(const QString& key) const
+{
+    const QVariant stored = value(key);
+    if (stored.typeId() == QMetaType::Bool)
+        return stored.toBool();
+    if (stored.isValid())
+        warnType(key, stored, "a bool");
+    return std::nullopt;
+}
+
+bool Defaults::boolValue(const QString& key, bool fallback) const
+{
+    return boolValue(key).value_or(fallback);
+}
+
+std::optional<double> Defaults::number(const QString& key) const
+{
+    const QVariant stored = value(key);
+    if (stored.typeId() == QMetaType::Double)
+        return stored.toDouble();
+    if (stored.isValid())
+        warnType(key, stored, "a number");
+    return std::nullopt;
+}
+
+double Defaults::number(const QString& key, double fallback) const
+{
+    return number(key).value_or(fallback);
+}
+
+std::optional<QString> Defaults::string(const QString& key) const
+{
+    const QVariant stored = value(key);
+    if (stored.typeId() == QMetaType::QString)
+        return stored.toString();
+    if (stored.isValid())
+        warnType(key, stored, "a string");
+    return std::nullopt;
+}
+
+QString Defaults::string(const QString& key, const QString& fallback) const
+{
+    return string(key).value_or(fallback);
+}
+
+std::optional<QStringList> Defaults::stringList(const QString& key) const
+{
+    const QVariant stored = value(key);
+    if (!stored.isValid())
+        return std::nullopt;
+    if (stored.typeId() == QMetaType::QVariantList) {
+        QStringList result;
+        bool allStrings = true;
+        for (const QVariant& element : stored.toList()) {
+            allStrings = allStrings && element.typeId() == QMetaType::QString;
+            result.append(element.toString());
+        }
+        if (allStrings)
+            return result;
+    }
+    warnType(key, stored, "an array of strings");
+    return std::nullopt;
+}
+
+std::optional<QMap<QString, bool>> Defaults::boolMap(const QString& key) const
+{
+    const QVariant stored = value(key);
+    if (!stored.isValid())
+        return std::nullopt;
+    if (stored.typeId() == QMetaType::QVariantMap) {
+        QMap<QString, bool> result;
+        bool allBools = true;
+        const QVariantMap map = stored.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            allBools = allBools && it.value().typeId() == QMetaType::Bool;
+            result.insert(it.key(), it.value().toBool());
+        }
+        if (allBools)
+            return result;
+    }
+    warnType(key, stored, "an object of bools");
+    return std::nullopt;
+}
+
+std::optional<JSONValue> Defaults::json(const QString& key) const
+{
+    if (!contains(key))
+        return std::nullopt;
+    return fromVariant(value(key));
+}
+
+void Defaults::setBool(const QString& key, bool value)
+{
+    store(key, QVariant(value));
+}
+
+void Defaults::setNumber(const QString& key, double value)
+{
+    // Not-finite numbers have no JSON form; refusing them keeps the file readable.
+    if (!std::isfinite(value)) {
+        qCWarning(lcDefaults).noquote() << "refusing a non-finite number for setting" << key;
+        return;
+    }
+    store(key, QVariant(value));
+}
+
+void Defaults::setString(const QString& key, const QString& value)
+{
+    store(key, QVariant(value));
+}
+
+void Defaults::setStringList(const QString& key, const QStringList& value)
+{
+    QVariantList list;
+    list.reserve(value.size());
+    for (const QString& element : value)
+        list.append(element);
+    store(key, list);
+}
+
+void Defaults::setBoolMap(const QString& key, const QMap<QString, bool>& value)
+{
+    QVariantMap map;
+    for (auto it = value.cbegin(); it != value.cend(); ++it)
+        map.insert(it.key(), it.value());
+    store(key, map);
+}
+
+void Defaults::setJSON(const QString& key, const JSONValue& value)
+{
+    if (!value.write()) {
+        qCWarning(lcDefaults).noquote() << "refusing a value with a non-finite number for setting" << key;
+        return;
+    }
+    store(key, toVariant(value));
+}
+
+void Defaults::remove(const QString& key)
+{
+    if (!m_settings->contains(key))
+        return;
+    m_settings->remove(key);
+    m_settings->sync();
+    emit changed(key);
+}
+
+void Defaults::store(const QString& key, const QVariant& value)
+{
+    m_settings->setValue(key, value);
+    m_settings->sync();
+    emit changed(key);
+}
+
+QVariant Defaults::toVariant(const JSONValue& value)
+{
+    switch (value.kind()) {
+    case JSONValue::Kind::Bool:
+        return QVariant(*value.boolean());
+    case JSONValue::Kind::Number:
+        return QVariant(*value.number());
+    case JSONValue::Kind::String:
+        return QVariant(QString::fromStdString(*value.string()));
+    case JSONValue::Kind::Array: {
+        QVariantList list;
+        list.reserve(static_cast<qsizetype>(value.array()->size()));
+        for (const auto& element : *value.array())
+            list.append(toVariant(element));
+        return list;
+    }
+    case JSONValue::Kind::Object: {
+        QVariantMap map;
+        for (const auto& [key, member] : *value.object())
+            map.insert(QString::fromStdString(key), toVariant(member));
+        return map;
+    }
+    case JSONValue::Kind::Null:
+        break;
+    }
+    return QVariant::fromValue(nullptr);
+}
+
+JSONValue Defaults::fromVariant(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return JSONValue(value.toBool());
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return JSONValue(value.toDouble());
+    case QMetaType::QString:
+        return JSONValue(value.toString().toStdString());
+    case QMetaType::QStringList: {
+        JSONValue::Array array;
+        for (const QString& element : value.toStringList())
+            array.emplace_back(element.toStdString());
+        return JSONValue(std::move(array));
+    }
+    case QMetaType::QVariantList: {
+        JSONValue::Array array;
+        for (const QVariant& element : value.toList())
+            array.push_back(fromVariant(element));
+        return JSONValue(std::move(array));
+    }
+    case QMetaType::QVariantMap: {
+        JSONValue::Object object;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            object.insert_or_assign(it.key().toStdString(), fromVariant(it.value()));
+        return JSONValue(std::move(object));
+    }
+    default:
+        return JSONValue();
+    }
+}
+
+} // namespace tessellon::platform

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/Defaults.h"
+
+#include "Support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using tessellon::core::JSONValue;
+using tessellon::platform::Defaults;
+using tessellon::testing::TemporaryFolder;
+
+namespace {
+
+class DefaultsTest : public ::testing::Test {
+protected:
+    QString settingsPath() const { return QString::fromStdString((m_temp / "tessellon" / "settings.json").string()); }
+    TemporaryFolder m_temp;
+};
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    ::stat(path.toLocal8Bit().constData(), &info);
+    return info.st_mode & 07777;
+}
+
+TEST(DefaultsPath, FollowsTheConfigHome)
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(Defaults::standardFilePath(), QString::fromLocal8Bit(config) + QStringLiteral("/tessellon/settings.json"));
+}
+
+TEST_F(DefaultsTest, TypedValuesRoundTripThroughTheFile)
+{
+    {
+        Defaults defaults(settingsPath());
+        defaults.setBool(QStringLiteral("recording"), true);
+        defaults.setNumber(QStringLiteral("idleSeconds"), 120);
+        defaults.setString(QStringLiteral("agent"), QStringLiteral("codex"));
+        defaults.setStringList(QStringLiteral("widgetOrder"), {QStringLiteral("b"), QStringLiteral("a")});
+        defaults.setBoolMap(QStringLiteral("widgetSwitches"), {{QStringLiteral("ai"), false}});
+        defaults.setJSON(QStringLiteral("shape"), JSONValue::object({{"x", JSONValue::array({1, "two", nullptr})}}));
+    }
+    const std::string text = tessellon::testing::readFile(settingsPath().toStdString());
+    EXPECT_EQ(text, "{\n  \"agent\": \"codex\",\n  \"idleSeconds\": 120,\n  \"recording\": true,\n"
+                    "  \"shape\": {\n    \"x\": [\n      1,\n      \"two\",\n      null\n    ]\n  },\n"
+                    "  \"widgetOrder\": [\n    \"b\",\n    \"a\"\n  ],\n"
+                    "  \"widgetSwitches\": {\n    \"ai\": false\n  }\n}\n");
+
+    Defaults reread(settingsPath());
+    EXPECT_EQ(reread.boolValue(QStringLiteral("recording")), true);
+    EXPECT_EQ(reread.number(QStringLiteral("idleSeconds")), 120.0);
+    EXPECT_EQ(reread.string(QStringLiteral("agent")), QStringLiteral("codex"));
+    EXPECT_EQ(reread.stringList(QStringLiteral("widgetOrder")), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(reread.boolMap(QStringLiteral("widgetSwitches")), (QMap<QString, bool>{{QStringLiteral("ai"), false}}));
+    EXPECT_EQ(reread.json(QStringLiteral("shape")), JSONValue::object({{"x", JSONValue::array({1, "two", nullptr})}}));
+    EXPECT_FALSE(reread.json(QStringLiteral("missing")));
+}
+
+TEST_F(DefaultsTest, WrongTypesReadAsTheFallback)
+{
+    m_temp.write("tessellon/settings.json",
+        R"({"flag": "yes", "count": true, "name": 3, "list": ["a", 1], "map": {"a": 1}})");
+    Defaults defaults(settingsPath());
+    EXPECT_TRUE(defaults.boolValue(QStringLiteral("flag"), true));
+    EXPECT_EQ(defaults.number(QStringLiteral("count"), 7), 7);
+    EXPECT_EQ(defaults.string(QStringLiteral("name"), QStringLiteral("x")), QStringLiteral("x"));
+    EXPECT_FALSE(defaults.stringList(QStringLiteral("list")));
+    EXPECT_FALSE(defaults.boolMap(QStringLiteral("map")));
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("missing")));
+    EXPECT_EQ(defaults.json(QStringLiteral("count")), JSONValue(true));
+}
+
+TEST_F(DefaultsTest, AMalformedFileGivesDefaults)
+{
+    for (const char* text : {"not json", "[1,2]", "{\"a\":"}) {
+        m_temp.write("tessellon/settings.json", text);
+        Defaults defaults(settingsPath());
+        EXPECT_FALSE(defaults.contains(QStringLiteral("a"))) << text;
+        EXPECT_EQ(defaults.number(QStringLiteral("a"), 5), 5) << text;
+    }
+}
+
+TEST_F(DefaultsTest, ChangesAreSignalledAfterTheyAreStored)
+{
+    Defaults defaults(settingsPath());
+    QStringList seen;
+    QList<bool> storedWhenSignalled;
+    QObject::connect(&defaults, &Defaults::changed, &defaults, [&](const QString& key) {
+        seen.append(key);
+        storedWhenSignalled.append(defaults.contains(key));
+    });
+    defaults.setString(QStringLiteral("a"), QStringLiteral("1"));
+    defaults.setString(QStringLiteral("gone"), QStringLiteral("1"));
+    defaults.remove(QStringLiteral("gone"));
+    defaults.remove(QStringLiteral("never"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("a"), QStringLiteral("gone"), QStringLiteral("gone")}));
+    EXPECT_EQ(storedWhenSignalled, (QList<bool>{true, true, false}));
+}
+
+TEST_F(DefaultsTest, RefusesNumbersWithoutJSONForm)
+{
+    Defaults defaults(settingsPath());
+    defaults.setNumber(QStringLiteral("n"), 1);
+    defaults.setNumber(QStringLiteral("n"), std::numeric_limits<double>::infinity());
+    defaults.setJSON(QStringLiteral("j"), JSONValue::array({std::numeric_limits<double>::quiet_NaN()}));
+    EXPECT_EQ(defaults.number(QStringLiteral("n")), 1.0);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("j")));
+}
+
+TEST_F(DefaultsTest, FileAndFolderAreOwnerOnly)
+{
+    Defaults defaults(settingsPath());
+    defaults.setBool(QStringLiteral("a"), true);
+    defaults.setBool(QStringLiteral("a"), false);
+    EXPECT_EQ(modeOf(settingsPath()), 0600u);
+    EXPECT_EQ(modeOf(QString::fromStdString((m_temp / "tessellon").string())), 0700u);
+}
+
+TEST_F(DefaultsTest, AnotherProcessSeesChangesAfterSync)
+{
+    Defaults defaults(settingsPath());
+    defaults.setString(QStringLiteral("mine"), QStringLiteral("1"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Defaults other(settingsPath());
+        other.sync();
+        const bool sawMine = other.string(QStringLiteral("mine")) == QStringLiteral("1");
+        other.setString(QStringLiteral("theirs"), QStringLiteral("2"));
+        ::_exit(sawMine ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    defaults.sync();
+    EXPECT_EQ(defaults.string(QStringLiteral("theirs")), QStringLiteral("2"));
+    EXPECT_EQ(defaults.string(QStringLiteral("mine")), QStringLiteral("1"));
+}
+
+} // namespace
