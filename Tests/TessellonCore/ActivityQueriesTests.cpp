@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: MIT
+#include "TessellonCore/ActivityQueries.h"
+
+#include "ActivityFixtures.h"
+#include "Support/TimeZoneScope.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using tessellon::core::AppNames;
+using tessellon::core::describeEvent;
+using tessellon::core::Event;
+using tessellon::core::JSONValue;
+using tessellon::core::windowTitle;
+using tessellon::testing::makeEvent;
+
+namespace {
+
+using Kind = Event::Kind;
+
+const std::optional<std::string> none;
+const AppNames names{{"org.mail", "Mail"}, {"org.web", "Web"}};
+// 2024-06-10 06:13:20 in UTC.
+constexpr std::int64_t at = 1718000000000;
+const std::string stamp = "2024-06-10 06:13:20  ";
+
+std::string repeat(std::string_view text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+struct TitleCase {
+    const char* name;
+    const char* title;
+    const char* app;
+    const char* cleaned;
+};
+
+class WindowTitle : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(WindowTitle, DropsTheTrailingApplicationName)
+{
+    EXPECT_EQ(windowTitle(GetParam().title, GetParam().app), GetParam().cleaned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowTitle,
+    testing::Values(TitleCase{"Hyphen", "Inbox - Mail", "Mail", "Inbox"},
+        TitleCase{"EnDash", "Inbox \u2013 Mail", "Mail", "Inbox"},
+        TitleCase{"EmDash", "Report.txt \u2014 Editor", "Editor", "Report.txt"},
+        TitleCase{"NameFirstStaysWhole", "Mail - Inbox", "Mail", "Mail - Inbox"},
+        TitleCase{"OnlyTheLastSeparator", "a - b - Mail", "Mail", "a - b"},
+        TitleCase{"NoSeparator", "InboxMail", "Mail", "InboxMail"},
+        TitleCase{"JustTheName", "Mail", "Mail", "Mail"},
+        TitleCase{"NothingBeforeTheSeparator", " - Mail", "Mail", ""}),
+    [](const testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
+
+struct LineCase {
+    const char* name;
+    Event event;
+    std::optional<std::string> line; // after the time stamp
+    std::optional<std::string> highlighting = std::nullopt;
+    std::optional<std::string> inWindow = std::nullopt;
+};
+
+class DescribeEvent : public testing::TestWithParam<LineCase> {
+protected:
+    tessellon::testing::TimeZoneScope m_zone{"UTC"};
+};
+
+TEST_P(DescribeEvent, WritesOneLinePerEvent)
+{
+    const auto& c = GetParam();
+    const auto line = describeEvent(c.event, names, c.highlighting, c.inWindow);
+    if (c.line)
+        EXPECT_EQ(line, stamp + *c.line);
+    else
+        EXPECT_EQ(line, std::nullopt);
+}
+
+Event mail(Kind kind, Event::Payload payload = {}, std::optional<std::string> window = "Inbox - Mail")
+{
+    return makeEvent(at, std::move(kind), "org.mail", std::move(window), none, std::move(payload));
+}
+
+Event widget(const char* kind, Event::Payload payload)
+{
+    return makeEvent(at, Kind(kind), "org.mail", "Inbox - Mail", none, std::move(payload));
+}
+
+Event screen(const std::string& text)
+{
+    return makeEvent(at, Kind::screenshot, "org.web", "Docs - Web", none, {{"ocr_text", text}});
+}
+
+const std::string url120 = "https://www.example.com/" + repeat("a", 120 - 12);
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DescribeEvent,
+    testing::Values(LineCase{"SwitchWithWindow", mail(Kind::appActivate), "Mail  switched to it (in Inbox)"},
+        LineCase{"SwitchWithoutWindow", mail(Kind::appActivate, {}, none), "Mail  switched to it"},
+        LineCase{"SwitchToUnnamedApplication", makeEvent(at, Kind::appActivate, "org.other"),
+            "org.other  switched to it"},
+        LineCase{"PrivateHasNoBundle", makeEvent(at, Kind::idleStart), "Private  went idle"},
+        LineCase{"WindowFocus", mail(Kind::windowFocus), "Mail  window: Inbox"},
+        LineCase{"WindowTitleWithoutTitle", mail(Kind::windowTitle, {}, none), "Mail  window: "},
+        LineCase{"Address", makeEvent(at, Kind::browserURL, "org.web", "T", "https://www.example.com/a?b=c"),
+            "Web  opened example.com/a?b=c"},
+        LineCase{"PlainHTTPAddress", makeEvent(at, Kind::browserURL, "org.web", none, "http://example.com/"),
+            "Web  opened example.com/"},
+        LineCase{"AddressOf120CharactersStaysWhole", makeEvent(at, Kind::browserURL, "org.web", none, url120),
+            "Web  opened example.com/" + repeat("a", 108)},
+        LineCase{"AddressOf121CharactersIsCut", makeEvent(at, Kind::browserURL, "org.web", none, url120 + "b"),
+            "Web  opened example.com/" + repeat("a", 108) + "\u2026"},
+        LineCase{"NoAddress", makeEvent(at, Kind::browserURL, "org.web"), "Web  opened "},
+        LineCase{"ClickWithRoleAndDescription",
+            mail(Kind::inputClick, {{"target", JSONValue::object({{"role", "button"}, {"description", "Send"}})}}),
+            "Mail  clicked button \"Send\" (in Inbox)"},
+        LineCase{"ClickWithRoleOnly", mail(Kind::inputClick, {{"target", JSONValue::object({{"role", "link"}})}}),
+            "Mail  clicked link (in Inbox)"},
+        LineCase{"ClickWithDescriptionOnly",
+            mail(Kind::inputClick, {{"target", JSONValue::object({{"description", "a\nb"}})}}),
+            "Mail  clicked \"a\nb\" (in Inbox)"},
+        LineCase{"ClickWithoutTarget", mail(Kind::inputClick, {{"x", 3}}), "Mail  clicked somewhere (in Inbox)"},
+        LineCase{"Shortcut", mail(Kind::inputShortcut, {{"keys", "cmd+shift+t"}}), "Mail  pressed cmd+shift+t (in Inbox)"},
+        LineCase{"ShortcutWithoutKeys", mail(Kind::inputShortcut, {{"keys", 4}}), "Mail  pressed ? (in Inbox)"},
+        LineCase{"Typing", mail(Kind::inputTyping, {{"keystrokes", 1.9}}), "Mail  typed 1 keys (in Inbox)"},
+        LineCase{"TypingWithoutCount", mail(Kind::inputTyping), "Mail  typed 0 keys (in Inbox)"},
+        LineCase{"CopyIsFlattenedAndQuoted", mail(Kind::clipboardCopy, {{"text", "  one\n\ttwo\u2028three  "}}),
+            "Mail  copied \"one two three\" (in Inbox)"},
+        LineCase{"CopyIsCutAt160WithoutEllipsis", mail(Kind::clipboardCopy, {{"text", repeat("\u00e9", 170)}}),
+            "Mail  copied \"" + repeat("\u00e9", 160) + "\" (in Inbox)"},
+        LineCase{"CopyOfSomethingElse", mail(Kind::clipboardCopy), "Mail  copied something that isn't text (in Inbox)"},
+        LineCase{"PasteFromKnownApplication", mail(Kind::clipboardPaste, {{"source_app", "org.web"}}),
+            "Mail  pasted from Web (in Inbox)"},
+        LineCase{"PasteFromUnknownApplication", mail(Kind::clipboardPaste, {{"source_app", "org.x"}}),
+            "Mail  pasted from org.x (in Inbox)"},
+        LineCase{"PasteWithoutSource", mail(Kind::clipboardPaste), "Mail  pasted (in Inbox)"},
+        LineCase{"IdleEnd", mail(Kind::idleEnd), "Mail  came back (in Inbox)"},
+        LineCase{"Lock", mail(Kind::screenLock), "Mail  locked the screen (in Inbox)"},
+        LineCase{"Unlock", mail(Kind::screenUnlock), "Mail  unlocked the screen (in Inbox)"},
+        LineCase{"Sleep", mail(Kind::systemSleep), "Mail  went to sleep (in Inbox)"},
+        LineCase{"Wake", mail(Kind::systemWake), "Mail  woke up (in Inbox)"},
+        LineCase{"WidgetWithState", widget("widget.opened", {{"widget", "clock"}, {"state", "big"}}),
+            "Mail  widget clock opened (state big)"},
+        LineCase{"WidgetDetailsInOrder",
+            widget("widget.action", {{"how", "key"}, {"widget", "w"}, {"script", "run.sh"}, {"state", ""}, {"key", "k"}}),
+            "Mail  widget w action (key k, script run.sh, how key)"},
+        LineCase{"WidgetRanHasNoLine", widget("widget.ran", {{"widget", "clock"}}), std::nullopt},
+        LineCase{"WidgetWithoutNameHasNoLine", widget("widget.opened", {{"state", "big"}}), std::nullopt},
+        LineCase{"LaunchHasNoLine", mail(Kind::appLaunch), std::nullopt},
+        LineCase{"HeartbeatHasNoLine", mail(Kind::recorderHeartbeat), std::nullopt},
+        LineCase{"ScreenWithoutTextHasNoLine", mail(Kind::screenshot), std::nullopt},
+        LineCase{"ShortScreenText", screen("Quarterly\nreport"), "Web  screen: Quarterly report"},
+        LineCase{"LongScreenTextWithoutQueryShowsSixtyCharacters", screen(repeat("0123456789", 7)),
+            "Web  screen: " + repeat("0123456789", 6) + "\u2026"}),
+    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Windows, DescribeEvent,
+    testing::Values(LineCase{"SameWindowDropsTheSuffix", mail(Kind::inputTyping, {{"keystrokes", 2}}),
+                        "Mail  typed 2 keys", std::nullopt, "Inbox - Mail"},
+        LineCase{"OtherWindowKeepsIt", mail(Kind::inputTyping, {{"keystrokes", 2}}), "Mail  typed 2 keys (in Inbox)",
+            std::nullopt, "Drafts - Mail"},
+        LineCase{"SwitchInSameWindow", mail(Kind::appActivate), "Mail  switched to it", std::nullopt, "Inbox - Mail"},
+        LineCase{"EmptyCleanTitleGivesNoSuffix", mail(Kind::systemWake, {}, " - Mail"), "Mail  woke up"}),
+    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Highlighting, DescribeEvent,
+    testing::Values(LineCase{"MatchesWhatHappenedCaselessly", mail(Kind::inputShortcut, {{"keys", "Cmd+K"}}),
+                        "Mail  pressed Cmd+K (in Inbox)", "cmd+k"},
+        LineCase{"ApplicationNameAloneIsNoMatch", mail(Kind::appActivate, {}, none), std::nullopt, "mail"},
+        LineCase{"SwitchMatchesItsWindow", mail(Kind::appActivate), "Mail  switched to it (in Inbox)", "INBOX"},
+        LineCase{"TailIsNotSearched", mail(Kind::inputTyping, {{"keystrokes", 2}}), std::nullopt, "inbox"},
+        LineCase{"NonASCIICaseFolding", mail(Kind::clipboardCopy, {{"text", "\u00c9T\u00c9 Stra\u00dfe"}}),
+            "Mail  copied \"\u00c9T\u00c9 Stra\u00dfe\" (in Inbox)", "\u00e9t\u00e9 STRA\u00dfE"},
+        LineCase{"EmptyQueryMatchesNothing", mail(Kind::systemWake), std::nullopt, ""}),
+    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// The screen text around the first match, reaching 30 characters either side, snapped to words.
+INSTANTIATE_TEST_SUITE_P(Excerpts, DescribeEvent,
+    testing::Values(
+        LineCase{"SnapsToWholeWords",
+            screen("alpha bravo charlie delta echo foxtrot golf NEEDLE hotel india juliet kilo lima mike november"),
+            "Web  screen: \u2026delta echo foxtrot golf NEEDLE hotel india juliet kilo lima\u2026", "needle"},
+        LineCase{"MatchNearTheStartHasNoLeadingEllipsis",
+            screen("find me here and then a great many more words follow after that one"),
+            "Web  screen: find me here and then a great many\u2026", "me"},
+        LineCase{"MatchNearTheEndHasNoTrailingEllipsis",
+            screen("a great many words come before the thing we are looking for: the end"),
+            "Web  screen: \u2026the thing we are looking for: the end", "the end"},
+        LineCase{"QueryNotInTheTextShowsTheStartButNoLine", screen(repeat("word ", 20)), std::nullopt, "absent"},
+        // No break between the window's edges and the match: snapping would cross it.
+        LineCase{"UnbrokenRunFallsBackToTheWindow",
+            screen("a " + repeat("x", 60) + "needle" + repeat("y", 60) + " b"),
+            "Web  screen: \u2026" + repeat("x", 30) + "needle" + repeat("y", 30) + "\u2026", "needle"},
+        LineCase{"SnappingNeverCutsIntoTheMatch",
+            screen("word " + repeat("x", 40) + "foo bar tail"),
+            "Web  screen: \u2026" + repeat("x", 30) + "foo bar tail", "foo bar"},
+        // Each e with its combining accent is one character of two code points and three bytes.
+        LineCase{"ReachCountsCharactersNotBytes",
+            screen(repeat("e\u0301e\u0301e\u0301e\u0301e\u0301 ", 8) + "key" + repeat(" \U0001F600\U0001F600\U0001F600\U0001F600\U0001F600", 8)),
+            "Web  screen: \u2026" + repeat("e\u0301e\u0301e\u0301e\u0301e\u0301 ", 5) + "key"
+                + repeat(" \U0001F600\U0001F600\U0001F600\U0001F600\U0001F600", 5) + "\u2026",
+            "key"}),
+    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+} // namespace
