@@ -25,6 +25,8 @@ struct ValidityCase {
     bool valid;
 };
 
+void PrintTo(const ValidityCase& c, std::ostream* os) { *os << c.name; }
+
 class PixelBufferValidity : public testing::TestWithParam<ValidityCase> {};
 
 TEST_P(PixelBufferValidity, ChecksSizeStrideAndBytes)

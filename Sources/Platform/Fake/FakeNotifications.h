@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Platform/Notifications.h"
+
+#include <QList>
+#include <QPair>
+#include <QSet>
+
+namespace tessellon::platform {
+
+// In-process notifications: a post reaches this object's own observers at once.
+class FakeNotifications : public Notifications {
+    Q_OBJECT
+
+public:
+    using Notifications::Notifications;
+
+    bool isSupported() const override { return m_supported; }
+    bool post(const QString& name, const UserInfo& userInfo) override;
+    void observe(const QString& name) override { m_observed.insert(name); }
+
+    // Test controls.
+    void setSupported(bool supported) { m_supported = supported; }
+    const QList<QPair<QString, UserInfo>>& posted() const { return m_posted; }
+
+private:
+    bool m_supported = true;
+    QSet<QString> m_observed;
+    QList<QPair<QString, UserInfo>> m_posted;
+};
+
+} // namespace tessellon::platform

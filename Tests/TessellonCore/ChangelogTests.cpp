@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+#include "TessellonCore/Changelog.h"
+
+#include <gtest/gtest.h>
+
+namespace Changelog = tessellon::core::Changelog;
+using Changelog::Release;
+
+namespace {
+
+using Notes = std::vector<std::string>;
+
+struct ParseCase {
+    const char* name;
+    std::string text;
+    std::vector<Release> expected;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
+class ChangelogParse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ChangelogParse, ReadsReleasesInFileOrder)
+{
+    EXPECT_EQ(Changelog::parse(GetParam().text), GetParam().expected);
+}
+
+const char* const sample = "# Changelog\n"
+                           "\n"
+                           "- before any release\n"
+                           "## 1.5.0 - 2024-06-01\n"
+                           "Some paragraph.\n"
+                           "- Faster start\n"
+                           "  - Indented note\n"
+                           "* starred line\n"
+                           "### Fixed\n"
+                           "-no space\n"
+                           "- \n"
+                           "## 1.4.0\n"
+                           "- First release\n";
+
+const std::vector<Release> sampleReleases = {
+    {"1.5.0", "2024-06-01", {"Faster start", "Indented note"}},
+    {"1.4.0", std::nullopt, {"First release"}},
+};
+
+std::string withCRLF(std::string text)
+{
+    std::string result;
+    for (const char c : text) {
+        if (c == '\n')
+            result += '\r';
+        result += c;
+    }
+    return result;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangelogParse,
+    testing::Values(
+        ParseCase{"versionOnlyHasNoDate", "## 1.4.0", {{"1.4.0", std::nullopt, {}}}},
+        ParseCase{"hyphenDate", "## 1.4.0 - 12 May 2024", {{"1.4.0", "12 May 2024", {}}}},
+        ParseCase{"enDashDate", "## 1.4.0 \u2013 12 May 2024", {{"1.4.0", "12 May 2024", {}}}},
+        ParseCase{"emDashDate", "## 1.4.0 \u2014 12 May 2024", {{"1.4.0", "12 May 2024", {}}}},
+        ParseCase{"dateRunsToTheLineEnd", "## 2.0 -  soon - maybe  \t", {{"2.0", "soon - maybe", {}}}},
+        ParseCase{"dashNeedsSpaceAfter", "## 1.0 -2024\n- a", {}},
+        ParseCase{"dashWithoutDateIsNoHeading", "## 1.0 -", {}},
+        // Text after the version without a dash: no heading, so its notes go to the release above.
+        ParseCase{"otherTextAfterVersionIsNoHeading", "## 1.0\n- a\n## 1.1 (beta)\n- b",
+            {{"1.0", std::nullopt, {"a", "b"}}}},
+        ParseCase{"thirdLevelHeadingSkipped", "## 1.0\n### 1.0.1 - today\n- a", {{"1.0", std::nullopt, {"a"}}}},
+        ParseCase{"headingNeedsOneSpace", "##1.0\n-  a", {}},
+        ParseCase{"indentedHeadingCounts", "  \t## 3.0\n\t-  two spaces kept", {{"3.0", std::nullopt, {" two spaces kept"}}}},
+        ParseCase{"nonASCIIVersionAndDate", "## v\u00e9 \u2014 d\u00e9cembre", {{"v\u00e9", "d\u00e9cembre", {}}}},
+        ParseCase{"sample", sample, sampleReleases},
+        ParseCase{"sampleWithCRLF", withCRLF(sample), sampleReleases},
+        ParseCase{"empty", "", {}}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+
+struct NotesCase {
+    const char* name;
+    std::string text;
+    Notes expected;
+};
+
+void PrintTo(const NotesCase& c, std::ostream* os) { *os << c.name; }
+
+class ChangelogNotes : public testing::TestWithParam<NotesCase> {};
+
+TEST_P(ChangelogNotes, KeepsEveryNoteLine)
+{
+    EXPECT_EQ(Changelog::notes(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangelogNotes,
+    testing::Values(NotesCase{"sampleKeepsNotesBeforeHeadings", sample,
+                        {"before any release", "Faster start", "Indented note", "First release"}},
+        NotesCase{"crlf", "- one\r\n\r\n  - two \r\n", {"one", "two"}},
+        NotesCase{"starAndBareDashAreNoNotes", "* one\n-two\n—three", {}},
+        NotesCase{"empty", "", {}}),
+    [](const testing::TestParamInfo<NotesCase>& info) { return info.param.name; });
+
+} // namespace

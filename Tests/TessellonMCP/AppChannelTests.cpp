@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+#include "TessellonMCP/AppChannel.h"
+
+#include "Platform/Fake/FakeNotifications.h"
+#include "Platform/ReplyFiles.h"
+#include "Support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using tessellon::core::JSONValue;
+using tessellon::mcp::AppChannel;
+using tessellon::platform::FakeNotifications;
+using tessellon::platform::Notifications;
+using tessellon::testing::TemporaryFolder;
+
+namespace {
+
+class AppChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("XDG_RUNTIME_DIR", m_runtime.path().c_str(), 1); }
+    std::size_t filesInRuntimeFolder() const
+    {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_runtime / "tessellon"))
+            ++count;
+        return count;
+    }
+    TemporaryFolder m_runtime;
+    FakeNotifications m_notifications;
+};
+
+TEST_F(AppChannelTest, PostsTheRequestAndReadsItsReply)
+{
+    m_notifications.observe(QStringLiteral("sh.tessellon.app.runCommand"));
+    QObject::connect(&m_notifications, &Notifications::received, &m_notifications,
+        [](const QString&, const Notifications::UserInfo& info) {
+            tessellon::platform::ReplyFiles::write(info.value(QStringLiteral("reply")).toStdString(),
+                JSONValue::object({{"ok", true}, {"message", "Ran " + info.value(QStringLiteral("command")).toStdString()}}));
+        });
+    AppChannel channel(m_notifications, 10ms);
+    const auto reply = channel.ask("runCommand", {{QStringLiteral("id"), QStringLiteral("w")}, {QStringLiteral("command"), QStringLiteral("go")}}, 15);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, JSONValue::object({{"ok", true}, {"message", "Ran go"}}));
+    ASSERT_EQ(m_notifications.posted().size(), 1);
+    const auto& [name, info] = m_notifications.posted().front();
+    EXPECT_EQ(name, QStringLiteral("sh.tessellon.app.runCommand"));
+    EXPECT_EQ(info.value(QStringLiteral("id")), QStringLiteral("w"));
+    EXPECT_TRUE(info.value(QStringLiteral("reply")).startsWith(QString::fromStdString((m_runtime / "tessellon" / "tessellon-runCommand-").string())));
+    EXPECT_EQ(filesInRuntimeFolder(), 0u) << "the reply file is removed once read";
+}
+
+TEST_F(AppChannelTest, GivesUpAfterTheWaitAndLeavesNoFile)
+{
+    AppChannel channel(m_notifications, 10ms);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(channel.ask("openWidget", {{QStringLiteral("id"), QStringLiteral("w")}}, 1));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, 90ms);
+    EXPECT_LT(waited, 2s);
+    EXPECT_EQ(filesInRuntimeFolder(), 0u);
+    EXPECT_FALSE(channel.ask("openWidget", {}, 0));
+}
+
+TEST_F(AppChannelTest, ReadsAHalfWrittenReplyAgainLater)
+{
+    m_notifications.observe(QStringLiteral("sh.tessellon.app.previewWidget"));
+    std::string replyPath;
+    QObject::connect(&m_notifications, &Notifications::received, &m_notifications,
+        [&](const QString&, const Notifications::UserInfo& info) {
+            replyPath = info.value(QStringLiteral("reply")).toStdString();
+            std::ofstream(replyPath) << R"({"png":)";
+        });
+    AppChannel channel(m_notifications, 10ms);
+    std::thread finisher([&] {
+        std::this_thread::sleep_for(100ms);
+        std::ofstream(replyPath) << R"({"png":"AA=="})";
+    });
+    const auto reply = channel.ask("previewWidget", {}, 2);
+    finisher.join();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, JSONValue::object({{"png", "AA=="}}));
+}
+
+} // namespace
