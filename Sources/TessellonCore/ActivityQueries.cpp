@@ -191,6 +191,17 @@ std::string excerpt(std::string_view text, const CaselessQuery* query, std::size
     return result;
 }
 
+// The kinds that have a line; rows of other kinds need not be made into events at all.
+bool describable(std::string_view kind)
+{
+    static constexpr std::string_view kinds[] = {"app.activate", "window.focus", "window.title", "browser.url",
+        "input.click", "input.shortcut", "input.typing", "clipboard.copy", "clipboard.paste", "screenshot",
+        "idle.start", "idle.end", "screen.lock", "screen.unlock", "system.sleep", "system.wake"};
+    if (kind.starts_with("widget."))
+        return kind != "widget.ran";
+    return std::find(std::begin(kinds), std::end(kinds), kind) != std::end(kinds);
+}
+
 // Builds the lines of one batch: the names, the query and the time format are set up once.
 class EventLines {
 public:
@@ -203,6 +214,8 @@ public:
 
     std::optional<std::string> describe(const Event& event, const std::optional<std::string>& inWindow)
     {
+        if (!describable(event.kind.rawValue))
+            return std::nullopt;
         const std::string_view app = appName(event.appBundle);
         std::string what;
         bool withSuffix = true;
@@ -241,14 +254,12 @@ public:
             withSuffix = false;
         } else if (const char* phrase = phraseOf(kind)) {
             what = phrase;
-        } else if (kind.starts_with("widget.") && kind != "widget.ran") {
+        } else if (kind.starts_with("widget.")) {
             const std::string* widget = payloadString(payload, "widget");
             if (!widget)
                 return std::nullopt;
             what = "widget " + *widget + " " + kind.substr(7) + widgetDetails(payload);
             withSuffix = false;
-        } else {
-            return std::nullopt;
         }
 
         if (m_query && !m_query->isIn(what))
@@ -336,7 +347,75 @@ private:
     std::unique_ptr<LocalTimeFormat> m_timestamp;
 };
 
+constexpr const char* selectEventsSQL = "SELECT id, ts, mono, boot_id, kind, app_bundle, pid, window, url, display, payload\n"
+                                        "FROM events WHERE ts >= ? AND ts < ? AND id > ? ORDER BY ts, id";
+
+// Calls `visit` with each event of the range that may have a line, in time order; only one row is
+// held at a time.
+template <typename Visit>
+void forEachEvent(EventStore& store, std::int64_t from, std::int64_t to, Visit visit)
+{
+    EventStore::Statement select = store.prepare(selectEventsSQL);
+    select.bindInteger(1, from);
+    select.bindInteger(2, to);
+    select.bindInteger(3, 0);
+    while (select.step()) {
+        if (describable(select.text(4)))
+            visit(EventStore::readEvent(select));
+    }
+}
+
 } // namespace
+
+std::string searchActivity(EventStore& store, std::string_view query, std::int64_t from, std::int64_t to,
+    std::size_t limit)
+{
+    const AppNames names = store.appNames();
+    EventLines lines(names, std::string(query));
+    std::vector<std::string> shown;
+    std::size_t matches = 0;
+    forEachEvent(store, from, to, [&](const Event& event) {
+        auto line = lines.describe(event, std::nullopt);
+        if (!line)
+            return;
+        ++matches;
+        if (shown.size() < limit)
+            shown.push_back(std::move(*line));
+    });
+
+    std::string text = std::to_string(matches) + (matches == 1 ? " match" : " matches") + " for \"";
+    text.append(query).append("\"");
+    if (matches > limit)
+        text += ", the first " + std::to_string(limit) + " shown: narrow the dates or the words";
+    for (const std::string& line : shown)
+        text.append("\n").append(line);
+    return text;
+}
+
+std::string activityDetail(EventStore& store, std::int64_t from, std::int64_t to, std::size_t limit)
+{
+    const AppNames names = store.appNames();
+    EventLines lines(names, std::nullopt);
+    std::optional<std::string> currentWindow;
+    std::string text;
+    std::size_t count = 0;
+    forEachEvent(store, from, to, [&](const Event& event) {
+        auto line = lines.describe(event, currentWindow);
+        if (!line)
+            return;
+        currentWindow = event.window;
+        if (++count > limit)
+            return;
+        if (count > 1)
+            text.push_back('\n');
+        text.append(*line);
+    });
+    if (count == 0)
+        return "Nothing recorded then.";
+    if (count > limit)
+        text += (limit > 0 ? "\n" : "") + std::string(ellipsis) + " " + std::to_string(count - limit) + " more: ask for a shorter stretch";
+    return text;
+}
 
 std::string windowTitle(std::string_view title, std::string_view app)
 {

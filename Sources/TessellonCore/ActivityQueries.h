@@ -2,9 +2,10 @@
 #pragma once
 
 #include "TessellonCore/Event.h"
+#include "TessellonCore/EventStore.h"
 
-#include <functional>
-#include <map>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +13,18 @@
 namespace tessellon::core {
 
 // Bundle identifier to display name, as the store's application table gives them.
-using AppNames = std::map<std::string, std::string, std::less<>>;
+using AppNames = EventStore::AppNames;
+
+// Plain-English answers for the coding agent over the events with from <= ts < to, read one row at
+// a time. Both throw the store's StoreError.
+//
+// A header with the number of events whose description contains `query` (case-insensitively, as
+// one piece of text), then the lines of the first `limit` of them.
+std::string searchActivity(EventStore& store, std::string_view query, std::int64_t from, std::int64_t to,
+    std::size_t limit);
+// Every describable event as a line, at most `limit` of them and a note on the rest; the window is
+// named only when it changes.
+std::string activityDetail(EventStore& store, std::int64_t from, std::int64_t to, std::size_t limit);
 
 // One plain-English line for the coding agent: time stamp, application name and what happened.
 // Nothing when the kind has no line, or when `highlighting` is given and what happened does not

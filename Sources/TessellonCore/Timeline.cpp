@@ -4,10 +4,12 @@
 #include "TessellonCore/ActivitySpan.h"
 #include "TessellonCore/Graphemes.h"
 #include "TessellonCore/LocalTimeFormat.h"
+#include "TessellonCore/Stats.h"
 
 #include <unicode/calendar.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -133,12 +135,9 @@ std::string titlesOf(const Entry& entry, std::string_view name)
     return text;
 }
 
-} // namespace
-
-std::string renderTimeline(const std::vector<Event>& events, const AppNames& names, std::int64_t day,
+std::string render(const std::vector<Event>& events, const AppNames& names, DayClock& clock, std::int64_t day,
     std::optional<HourRange> hours, std::int64_t now)
 {
-    DayClock clock(day);
     std::vector<ActivitySpan> spans = deriveSpans(events, std::min(now, clock.end()));
     if (hours) {
         const std::int64_t from = clock.at(hours->lower);
@@ -213,6 +212,25 @@ std::string renderTimeline(const std::vector<Event>& events, const AppNames& nam
         text += lines[i];
     }
     return text;
+}
+
+} // namespace
+
+std::string renderTimeline(const std::vector<Event>& events, const AppNames& names, std::int64_t day,
+    std::optional<HourRange> hours, std::int64_t now)
+{
+    DayClock clock(day);
+    return render(events, names, clock, day, hours, now);
+}
+
+std::string renderTimeline(EventStore& store, std::int64_t day, std::optional<HourRange> hours)
+{
+    DayClock clock(day);
+    const std::vector<Event> events = store.events(day, clock.end(), Stats::payloadKinds, 0);
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    return render(events, store.appNames(), clock, day, hours, now);
 }
 
 } // namespace tessellon::core

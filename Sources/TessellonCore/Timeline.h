@@ -3,6 +3,7 @@
 
 #include "TessellonCore/ActivityQueries.h"
 #include "TessellonCore/Event.h"
+#include "TessellonCore/EventStore.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,9 +21,12 @@ struct HourRange {
 // One day of activity as plain text for the coding agent: a line per stretch of work in one
 // application with the window titles it spent most time in, a line per absence of a minute or more,
 // and a summary. `day` is the instant the day begins; days and hours are those of the process's
-// default time zone. `events` are the day's events in the store's order (payloads of
-// Stats::payloadKinds at least); spans still open at the end close at `now` or the end of the day,
-// whichever is earlier.
+// default time zone. A span still open at the end closes now, or at the end of the day when that is
+// earlier. Throws the store's StoreError.
+std::string renderTimeline(EventStore& store, std::int64_t day, std::optional<HourRange> hours);
+
+// The same over the day's events already read (in the store's order, with the payloads of
+// Stats::payloadKinds at least), with `now` given.
 std::string renderTimeline(const std::vector<Event>& events, const AppNames& names, std::int64_t day,
     std::optional<HourRange> hours, std::int64_t now);
 

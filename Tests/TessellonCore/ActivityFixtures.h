@@ -10,7 +10,7 @@
 namespace tessellon::testing {
 
 // An event as the recorder makes it, with the fields the analysis reads.
-inline core::Event makeEvent(std::int64_t ts, core::Event::Kind kind, std::optional<std::string> app = std::nullopt,
+inline core::Event activityEvent(std::int64_t ts, core::Event::Kind kind, std::optional<std::string> app = std::nullopt,
     std::optional<std::string> window = std::nullopt, std::optional<std::string> url = std::nullopt,
     core::Event::Payload payload = {})
 {

@@ -2,6 +2,7 @@
 #include "TessellonCore/ActivityQueries.h"
 
 #include "ActivityFixtures.h"
+#include "StoreTestSupport.h"
 #include "Support/TimeZoneScope.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,15 @@
 #include <string>
 #include <vector>
 
+using tessellon::core::activityDetail;
 using tessellon::core::AppNames;
 using tessellon::core::describeEvent;
 using tessellon::core::Event;
 using tessellon::core::JSONValue;
+using tessellon::core::searchActivity;
+using tessellon::core::StoreError;
 using tessellon::core::windowTitle;
-using tessellon::testing::makeEvent;
+using tessellon::testing::activityEvent;
 
 namespace {
 
@@ -84,17 +88,17 @@ TEST_P(DescribeEvent, WritesOneLinePerEvent)
 
 Event mail(Kind kind, Event::Payload payload = {}, std::optional<std::string> window = "Inbox - Mail")
 {
-    return makeEvent(at, std::move(kind), "org.mail", std::move(window), none, std::move(payload));
+    return activityEvent(at, std::move(kind), "org.mail", std::move(window), none, std::move(payload));
 }
 
 Event widget(const char* kind, Event::Payload payload)
 {
-    return makeEvent(at, Kind(kind), "org.mail", "Inbox - Mail", none, std::move(payload));
+    return activityEvent(at, Kind(kind), "org.mail", "Inbox - Mail", none, std::move(payload));
 }
 
 Event screen(const std::string& text)
 {
-    return makeEvent(at, Kind::screenshot, "org.web", "Docs - Web", none, {{"ocr_text", text}});
+    return activityEvent(at, Kind::screenshot, "org.web", "Docs - Web", none, {{"ocr_text", text}});
 }
 
 const std::string url120 = "https://www.example.com/" + repeat("a", 120 - 12);
@@ -102,20 +106,20 @@ const std::string url120 = "https://www.example.com/" + repeat("a", 120 - 12);
 INSTANTIATE_TEST_SUITE_P(Kinds, DescribeEvent,
     testing::Values(LineCase{"SwitchWithWindow", mail(Kind::appActivate), "Mail  switched to it (in Inbox)"},
         LineCase{"SwitchWithoutWindow", mail(Kind::appActivate, {}, none), "Mail  switched to it"},
-        LineCase{"SwitchToUnnamedApplication", makeEvent(at, Kind::appActivate, "org.other"),
+        LineCase{"SwitchToUnnamedApplication", activityEvent(at, Kind::appActivate, "org.other"),
             "org.other  switched to it"},
-        LineCase{"PrivateHasNoBundle", makeEvent(at, Kind::idleStart), "Private  went idle"},
+        LineCase{"PrivateHasNoBundle", activityEvent(at, Kind::idleStart), "Private  went idle"},
         LineCase{"WindowFocus", mail(Kind::windowFocus), "Mail  window: Inbox"},
         LineCase{"WindowTitleWithoutTitle", mail(Kind::windowTitle, {}, none), "Mail  window: "},
-        LineCase{"Address", makeEvent(at, Kind::browserURL, "org.web", "T", "https://www.example.com/a?b=c"),
+        LineCase{"Address", activityEvent(at, Kind::browserURL, "org.web", "T", "https://www.example.com/a?b=c"),
             "Web  opened example.com/a?b=c"},
-        LineCase{"PlainHTTPAddress", makeEvent(at, Kind::browserURL, "org.web", none, "http://example.com/"),
+        LineCase{"PlainHTTPAddress", activityEvent(at, Kind::browserURL, "org.web", none, "http://example.com/"),
             "Web  opened example.com/"},
-        LineCase{"AddressOf120CharactersStaysWhole", makeEvent(at, Kind::browserURL, "org.web", none, url120),
+        LineCase{"AddressOf120CharactersStaysWhole", activityEvent(at, Kind::browserURL, "org.web", none, url120),
             "Web  opened example.com/" + repeat("a", 108)},
-        LineCase{"AddressOf121CharactersIsCut", makeEvent(at, Kind::browserURL, "org.web", none, url120 + "b"),
+        LineCase{"AddressOf121CharactersIsCut", activityEvent(at, Kind::browserURL, "org.web", none, url120 + "b"),
             "Web  opened example.com/" + repeat("a", 108) + "\u2026"},
-        LineCase{"NoAddress", makeEvent(at, Kind::browserURL, "org.web"), "Web  opened "},
+        LineCase{"NoAddress", activityEvent(at, Kind::browserURL, "org.web"), "Web  opened "},
         LineCase{"ClickWithRoleAndDescription",
             mail(Kind::inputClick, {{"target", JSONValue::object({{"role", "button"}, {"description", "Send"}})}}),
             "Mail  clicked button \"Send\" (in Inbox)"},
@@ -206,5 +210,118 @@ INSTANTIATE_TEST_SUITE_P(Excerpts, DescribeEvent,
                 + repeat(" \U0001F600\U0001F600\U0001F600\U0001F600\U0001F600", 5) + "\u2026",
             "key"}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// Reading through a real database file.
+class ActivityText : public tessellon::testing::StoreTest {
+protected:
+    void SetUp() override
+    {
+        store.upsertApp("org.mail", "Mail", std::nullopt, std::nullopt);
+        store.upsertApp("org.web", "Web", std::nullopt, std::nullopt);
+    }
+
+    Event typing(std::int64_t offset, std::optional<std::string> window, int keys = 3)
+    {
+        return activityEvent(at + offset, Kind::inputTyping, "org.mail", std::move(window), none, {{"keystrokes", keys}});
+    }
+
+    std::string line(std::int64_t offset, const std::string& rest)
+    {
+        // Offsets below a minute keep the stamp's minute.
+        return "2024-06-10 06:13:" + std::to_string(20 + offset / 1000) + "  " + rest;
+    }
+
+    tessellon::testing::TimeZoneScope m_zone{"UTC"};
+};
+
+TEST_F(ActivityText, SearchSaysMatchForOne)
+{
+    store.append({activityEvent(at, Kind::clipboardCopy, "org.mail", none, none, {{"text", "the Quarterly report"}}),
+        typing(1000, "Quarterly - Mail")});
+    EXPECT_EQ(searchActivity(store, "QUARTERLY", at, at + 60000, 60),
+        "1 match for \"QUARTERLY\"\n" + line(0, "Mail  copied \"the Quarterly report\""));
+}
+
+TEST_F(ActivityText, SearchWithoutMatchIsTheHeaderAlone)
+{
+    store.append({typing(0, "Inbox - Mail")});
+    EXPECT_EQ(searchActivity(store, "absent", at, at + 60000, 60), "0 matches for \"absent\"");
+    EXPECT_EQ(searchActivity(store, "typed", at + 1, at + 60000, 60), "0 matches for \"typed\"");
+}
+
+TEST_F(ActivityText, SearchCountsEveryMatchButShowsTheLimit)
+{
+    std::vector<Event> events;
+    for (int i = 0; i < 61; ++i)
+        events.push_back(typing(i * 100, none, i));
+    store.append(events);
+    const std::string text = searchActivity(store, "typed", at, at + 60000, 60);
+    const auto lines = [&] {
+        std::vector<std::string> result;
+        std::size_t begin = 0;
+        for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1)
+            result.push_back(text.substr(begin, end - begin));
+        result.push_back(text.substr(begin));
+        return result;
+    }();
+    ASSERT_EQ(lines.size(), 61u);
+    EXPECT_EQ(lines.front(), "61 matches for \"typed\", the first 60 shown: narrow the dates or the words");
+    EXPECT_EQ(lines[1], line(0, "Mail  typed 0 keys"));
+    EXPECT_EQ(lines.back(), line(5900, "Mail  typed 59 keys"));
+}
+
+TEST_F(ActivityText, SearchMatchesTheQueryAsOnePieceInWhatHappened)
+{
+    store.append({activityEvent(at, Kind::clipboardCopy, "org.mail", none, none, {{"text", "bar foo"}}),
+        activityEvent(at + 1000, Kind::clipboardCopy, "org.mail", none, none, {{"text", "foo bar"}}),
+        // A word only in the title: found in the switch, not in the typing in that window.
+        activityEvent(at + 2000, Kind::appActivate, "org.web", "Budget - Web"), typing(3000, "Budget - Web"),
+        // The application's name alone is no match.
+        activityEvent(at + 4000, Kind::systemWake, "org.mail")});
+    EXPECT_EQ(searchActivity(store, "foo bar", at, at + 60000, 60),
+        "1 match for \"foo bar\"\n" + line(1000, "Mail  copied \"foo bar\""));
+    EXPECT_EQ(searchActivity(store, "budget", at, at + 60000, 60),
+        "1 match for \"budget\"\n" + line(2000, "Web  switched to it (in Budget)"));
+    EXPECT_EQ(searchActivity(store, "mail", at, at + 60000, 60), "0 matches for \"mail\"");
+}
+
+TEST_F(ActivityText, DetailNamesTheWindowOnlyWhenItChanges)
+{
+    store.append({typing(0, "Inbox - Mail"), typing(1000, "Inbox - Mail"),
+        // No line: the window it carries does not count.
+        activityEvent(at + 1500, Kind::recorderHeartbeat, "org.mail", "Other - Mail"), typing(2000, "Inbox - Mail"),
+        activityEvent(at + 3000, Kind::systemWake, "org.mail"), typing(4000, "Inbox - Mail"),
+        typing(5000, "Drafts - Mail")});
+    EXPECT_EQ(activityDetail(store, at, at + 60000, 300),
+        line(0, "Mail  typed 3 keys (in Inbox)\n") + line(1000, "Mail  typed 3 keys\n")
+            + line(2000, "Mail  typed 3 keys\n") + line(3000, "Mail  woke up\n")
+            + line(4000, "Mail  typed 3 keys (in Inbox)\n") + line(5000, "Mail  typed 3 keys (in Drafts)"));
+}
+
+TEST_F(ActivityText, DetailNotesWhatIsLeftOut)
+{
+    store.append({typing(0, none, 1), typing(1000, none, 2), typing(2000, none, 3)});
+    EXPECT_EQ(activityDetail(store, at, at + 60000, 2),
+        line(0, "Mail  typed 1 keys\n") + line(1000, "Mail  typed 2 keys\n") + "\u2026 1 more: ask for a shorter stretch");
+}
+
+TEST_F(ActivityText, EmptyRangeSaysSo)
+{
+    store.append({activityEvent(at, Kind::recorderHeartbeat, "org.mail")});
+    EXPECT_EQ(activityDetail(store, at, at + 60000, 300), "Nothing recorded then.");
+    EXPECT_EQ(activityDetail(store, at + 1, at + 1, 300), "Nothing recorded then.");
+}
+
+TEST_F(ActivityText, StoreFailuresReachTheCaller)
+{
+    tessellon::testing::RawDatabase(path).exec("DROP TABLE events");
+    try {
+        searchActivity(store, "x", at, at + 1, 60);
+        FAIL() << "no error";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.description, "prepare: no such table: events");
+    }
+    EXPECT_THROW(activityDetail(store, at, at + 1, 60), StoreError);
+}
 
 } // namespace

@@ -12,7 +12,7 @@ using tessellon::core::ActivitySpan;
 using tessellon::core::deriveSpans;
 using tessellon::core::Event;
 using tessellon::core::JSONValue;
-using tessellon::testing::makeEvent;
+using tessellon::testing::activityEvent;
 
 namespace {
 
@@ -24,7 +24,7 @@ const std::optional<std::string> none;
 
 Event idleStart(std::int64_t ts, JSONValue idleMs)
 {
-    return makeEvent(ts, Kind::idleStart, X, "W1", none, {{"idle_ms", std::move(idleMs)}});
+    return activityEvent(ts, Kind::idleStart, X, "W1", none, {{"idle_ms", std::move(idleMs)}});
 }
 
 struct SpanCase {
@@ -44,56 +44,56 @@ TEST_P(DeriveSpans, FollowsTheContextInFront)
 INSTANTIATE_TEST_SUITE_P(Cases, DeriveSpans,
     testing::Values(SpanCase{"NoEvents", {}, 9000, {}},
         SpanCase{"OnlySuspending",
-            {makeEvent(1000, Kind::screenLock), makeEvent(2000, Kind::systemSleep), makeEvent(3000, Kind::recorderStop)},
+            {activityEvent(1000, Kind::screenLock), activityEvent(2000, Kind::systemSleep), activityEvent(3000, Kind::recorderStop)},
             9000, {}},
         SpanCase{"WindowChangeCutsAndLastSpanRunsUntil",
-            {makeEvent(1000, Kind::appActivate, X, "W1"), makeEvent(5000, Kind::windowFocus, X, "W2")}, 9000,
+            {activityEvent(1000, Kind::appActivate, X, "W1"), activityEvent(5000, Kind::windowFocus, X, "W2")}, 9000,
             {{1000, 5000, X, "W1", none}, {5000, 9000, X, "W2", none}}},
         SpanCase{"SameContextChangesNothing",
-            {makeEvent(1000, Kind::appActivate, X, "W1"), makeEvent(2000, Kind::inputTyping, X, "W1")}, 9000,
+            {activityEvent(1000, Kind::appActivate, X, "W1"), activityEvent(2000, Kind::inputTyping, X, "W1")}, 9000,
             {{1000, 9000, X, "W1", none}}},
         SpanCase{"AnyKindWithAnotherContextCuts",
-            {makeEvent(1000, Kind::appActivate, X, "W1"), makeEvent(2000, Kind::recorderHeartbeat, none, none)},
+            {activityEvent(1000, Kind::appActivate, X, "W1"), activityEvent(2000, Kind::recorderHeartbeat, none, none)},
             3000, {{1000, 2000, X, "W1", none}, {2000, 3000, none, none, none}}},
         SpanCase{"IdleCutsAtTheIdleStartAndSkipsUntilBack",
-            {makeEvent(10000, Kind::appActivate, X, "W1"), idleStart(200000, 120000),
-                makeEvent(250000, Kind::windowFocus, Y, "W2"), makeEvent(300000, Kind::idleEnd, X, "W1")},
+            {activityEvent(10000, Kind::appActivate, X, "W1"), idleStart(200000, 120000),
+                activityEvent(250000, Kind::windowFocus, Y, "W2"), activityEvent(300000, Kind::idleEnd, X, "W1")},
             400000, {{10000, 80000, X, "W1", none}, {300000, 400000, X, "W1", none}}},
         SpanCase{"IdleReachingBeforeTheSpanLeavesZeroLength",
-            {makeEvent(100000, Kind::appActivate, X, "W1"), idleStart(300000, 500000)}, 400000,
+            {activityEvent(100000, Kind::appActivate, X, "W1"), idleStart(300000, 500000)}, 400000,
             {{100000, 100000, X, "W1", none}}},
         SpanCase{"IdleWithoutANumberCutsAtItsOwnTime",
-            {makeEvent(1000, Kind::appActivate, X, "W1"), idleStart(5000, "60000")}, 9000,
+            {activityEvent(1000, Kind::appActivate, X, "W1"), idleStart(5000, "60000")}, 9000,
             {{1000, 5000, X, "W1", none}}},
         SpanCase{"IdleTruncatesFractions",
-            {makeEvent(1000, Kind::appActivate, X, "W1"), idleStart(5000, 999.9)}, 9000,
+            {activityEvent(1000, Kind::appActivate, X, "W1"), idleStart(5000, 999.9)}, 9000,
             {{1000, 4001, X, "W1", none}}},
         SpanCase{"IdleBeyondTheIntegerRangeIsIgnored",
-            {makeEvent(1000, Kind::appActivate, X, "W1"), idleStart(5000, 1e300)}, 9000,
+            {activityEvent(1000, Kind::appActivate, X, "W1"), idleStart(5000, 1e300)}, 9000,
             {{1000, 5000, X, "W1", none}}},
         SpanCase{"LockedUntilUnlock",
-            {makeEvent(1000, Kind::appActivate, X, "W1"), makeEvent(4000, Kind::screenLock),
-                makeEvent(5000, Kind::windowFocus, Y, "W2"), makeEvent(8000, Kind::screenUnlock, Y, "W2")},
+            {activityEvent(1000, Kind::appActivate, X, "W1"), activityEvent(4000, Kind::screenLock),
+                activityEvent(5000, Kind::windowFocus, Y, "W2"), activityEvent(8000, Kind::screenUnlock, Y, "W2")},
             9000, {{1000, 4000, X, "W1", none}, {8000, 9000, Y, "W2", none}}},
         SpanCase{"LateAddressWithinASecondJoinsTheSpan",
-            {makeEvent(1000, Kind::appActivate, X), makeEvent(1999, Kind::browserURL, X, "W", "https://u")}, 3000,
+            {activityEvent(1000, Kind::appActivate, X), activityEvent(1999, Kind::browserURL, X, "W", "https://u")}, 3000,
             {{1000, 3000, X, "W", "https://u"}}},
         SpanCase{"AddressAfterASecondCuts",
-            {makeEvent(1000, Kind::appActivate, X), makeEvent(2000, Kind::browserURL, X, "W", "https://u")}, 3000,
+            {activityEvent(1000, Kind::appActivate, X), activityEvent(2000, Kind::browserURL, X, "W", "https://u")}, 3000,
             {{1000, 2000, X, none, none}, {2000, 3000, X, "W", "https://u"}}},
         SpanCase{"AddressOfAnotherApplicationCuts",
-            {makeEvent(1000, Kind::appActivate, X), makeEvent(1500, Kind::browserURL, Y, "W", "https://u")}, 3000,
+            {activityEvent(1000, Kind::appActivate, X), activityEvent(1500, Kind::browserURL, Y, "W", "https://u")}, 3000,
             {{1000, 1500, X, none, none}, {1500, 3000, Y, "W", "https://u"}}},
         SpanCase{"RestartEndsTheOpenSpanAtThePreviousEvent",
-            {makeEvent(10000, Kind::appActivate, X, "W1"), makeEvent(30000, Kind::recorderHeartbeat, X, "W1"),
-                makeEvent(50000, Kind::recorderStart, X, "W1")},
+            {activityEvent(10000, Kind::appActivate, X, "W1"), activityEvent(30000, Kind::recorderHeartbeat, X, "W1"),
+                activityEvent(50000, Kind::recorderStart, X, "W1")},
             60000, {{10000, 30000, X, "W1", none}, {50000, 60000, X, "W1", none}}},
-        SpanCase{"StartAsFirstEventOnlyOpens", {makeEvent(50000, Kind::recorderStart, X, "W1")}, 60000,
+        SpanCase{"StartAsFirstEventOnlyOpens", {activityEvent(50000, Kind::recorderStart, X, "W1")}, 60000,
             {{50000, 60000, X, "W1", none}}},
-        SpanCase{"UntilBeforeTheLastStart", {makeEvent(5000, Kind::appActivate, X, "W1")}, 1000,
+        SpanCase{"UntilBeforeTheLastStart", {activityEvent(5000, Kind::appActivate, X, "W1")}, 1000,
             {{5000, 5000, X, "W1", none}}},
         SpanCase{"SameMillisecondGivesZeroLength",
-            {makeEvent(1000, Kind::windowFocus, X, "W1"), makeEvent(1000, Kind::windowFocus, X, "W2")}, 2000,
+            {activityEvent(1000, Kind::windowFocus, X, "W1"), activityEvent(1000, Kind::windowFocus, X, "W2")}, 2000,
             {{1000, 1000, X, "W1", none}, {1000, 2000, X, "W2", none}}}),
     [](const testing::TestParamInfo<SpanCase>& info) { return std::string(info.param.name); });
 

@@ -20,7 +20,7 @@ using tessellon::core::Focus;
 using tessellon::core::HourStats;
 using tessellon::core::JSONValue;
 using tessellon::core::Stats;
-using tessellon::testing::makeEvent;
+using tessellon::testing::activityEvent;
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST(Stats, SpanTimeIsSplitAtLocalHours)
     // Half-hour offset: local hours begin at half past in UTC.
     const tessellon::testing::TimeZoneScope zone("Asia/Kolkata");
     const std::int64_t start = tessellon::testing::localTime(2024, 3, 5, 10, 50);
-    const Stats stats = statsOf({makeEvent(start, Kind::appActivate, X, "W")}, start + 1200000, "Asia/Kolkata");
+    const Stats stats = statsOf({activityEvent(start, Kind::appActivate, X, "W")}, start + 1200000, "Asia/Kolkata");
     const std::int64_t ten = tessellon::testing::localTime(2024, 3, 5, 10);
     const std::int64_t eleven = tessellon::testing::localTime(2024, 3, 5, 11);
     EXPECT_EQ(stats.activeMs, 1200000);
@@ -76,7 +76,7 @@ class StatsZoneHours : public testing::TestWithParam<ZoneHoursCase> {};
 TEST_P(StatsZoneHours, EveryMillisecondLandsInItsCalendarHour)
 {
     const auto& c = GetParam();
-    const Stats stats = statsOf({makeEvent(c.start, Kind::appActivate, X)}, c.end, c.zone);
+    const Stats stats = statsOf({activityEvent(c.start, Kind::appActivate, X)}, c.end, c.zone);
     std::map<std::int64_t, std::int64_t> active;
     for (const auto& [hour, figures] : stats.hours)
         active[hour] = figures.activeMs;
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StatsZoneHours,
 TEST(Stats, LordHoweHourKeysAreLocalClockHours)
 {
     const auto calendar = calendarIn("Australia/Lord_Howe");
-    const Stats stats = computeStats({makeEvent(lordHoweAutumn, Kind::appActivate, X)}, lordHoweAutumn + 5 * hour, *calendar);
+    const Stats stats = computeStats({activityEvent(lordHoweAutumn, Kind::appActivate, X)}, lordHoweAutumn + 5 * hour, *calendar);
     std::vector<int> localHours;
     std::vector<int> localMinutes;
     for (const auto& [start, figures] : stats.hours) {
@@ -153,38 +153,38 @@ TEST_P(StatsFocus, CountsRunsAndSwitches)
 INSTANTIATE_TEST_SUITE_P(Cases, StatsFocus,
     testing::Values(
         FocusCase{"WindowsOfOneApplicationAreOneRun",
-            {makeEvent(0, Kind::appActivate, X, "A"), makeEvent(200000, Kind::windowFocus, X, "B")}, 400000, 0, {},
+            {activityEvent(0, Kind::appActivate, X, "A"), activityEvent(200000, Kind::windowFocus, X, "B")}, 400000, 0, {},
             {{"com.x", 0, 400000}}, Focus{"com.x", 0, 400000}},
         FocusCase{"BackAndForthCountsTwoSwitchesAndKeepsTheEarliestLongest",
-            {makeEvent(0, Kind::appActivate, X), makeEvent(100000, Kind::appActivate, Y),
-                makeEvent(200000, Kind::appActivate, X)},
+            {activityEvent(0, Kind::appActivate, X), activityEvent(100000, Kind::appActivate, Y),
+                activityEvent(200000, Kind::appActivate, X)},
             300000, 2, {{{"com.x", "com.y"}, 1}, {{"com.y", "com.x"}, 1}}, {}, Focus{"com.x", 0, 100000}},
         FocusCase{"GapEndsRunWithoutSwitch",
-            {makeEvent(0, Kind::appActivate, X), makeEvent(100000, Kind::idleStart, X),
-                makeEvent(300000, Kind::idleEnd, X)},
+            {activityEvent(0, Kind::appActivate, X), activityEvent(100000, Kind::idleStart, X),
+                activityEvent(300000, Kind::idleEnd, X)},
             700000, 0, {}, {{"com.x", 300000, 400000}}, Focus{"com.x", 300000, 400000}},
-        FocusCase{"FiveMinutesExactlyIsAStretch", {makeEvent(0, Kind::appActivate, X)}, 300000, 0, {},
+        FocusCase{"FiveMinutesExactlyIsAStretch", {activityEvent(0, Kind::appActivate, X)}, 300000, 0, {},
             {{"com.x", 0, 300000}}, Focus{"com.x", 0, 300000}},
-        FocusCase{"JustUnderFiveMinutesIsNot", {makeEvent(0, Kind::appActivate, X)}, 299999, 0, {}, {},
+        FocusCase{"JustUnderFiveMinutesIsNot", {activityEvent(0, Kind::appActivate, X)}, 299999, 0, {}, {},
             Focus{"com.x", 0, 299999}},
         FocusCase{"EqualStretchesEarlierFirst",
-            {makeEvent(0, Kind::appActivate, Y), makeEvent(400000, Kind::appActivate, X),
-                makeEvent(800000, Kind::appActivate, Y), makeEvent(1000000, Kind::appActivate, X)},
+            {activityEvent(0, Kind::appActivate, Y), activityEvent(400000, Kind::appActivate, X),
+                activityEvent(800000, Kind::appActivate, Y), activityEvent(1000000, Kind::appActivate, X)},
             1300000, 3, {{{"com.y", "com.x"}, 2}, {{"com.x", "com.y"}, 1}},
             {{"com.y", 0, 400000}, {"com.x", 400000, 400000}, {"com.x", 1000000, 300000}}, Focus{"com.y", 0, 400000}},
         FocusCase{"SwitchToPrivate",
-            {makeEvent(0, Kind::appActivate, X), makeEvent(1000, Kind::privateActive, none)}, 2000, 1,
+            {activityEvent(0, Kind::appActivate, X), activityEvent(1000, Kind::privateActive, none)}, 2000, 1,
             {{{"com.x", "private"}, 1}}, {}, Focus{"com.x", 0, 1000}},
         FocusCase{"PrivateSpansFormOneRun",
-            {makeEvent(0, Kind::privateActive, none), makeEvent(1000, Kind::recorderHeartbeat, none, "other")}, 2000,
+            {activityEvent(0, Kind::privateActive, none), activityEvent(1000, Kind::recorderHeartbeat, none, "other")}, 2000,
             0, {}, {}, Focus{"private", 0, 2000}},
-        FocusCase{"ZeroLengthRunIsNoLongestFocus", {makeEvent(5000, Kind::appActivate, X)}, 5000, 0, {}, {},
+        FocusCase{"ZeroLengthRunIsNoLongestFocus", {activityEvent(5000, Kind::appActivate, X)}, 5000, 0, {}, {},
             std::nullopt}),
     [](const testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.name); });
 
 TEST(Stats, SwitchCountsInTheHourTheLaterSpanStarts)
 {
-    const Stats stats = statsOf({makeEvent(0, Kind::appActivate, X), makeEvent(hour + 5, Kind::appActivate, Y)}, 2 * hour);
+    const Stats stats = statsOf({activityEvent(0, Kind::appActivate, X), activityEvent(hour + 5, Kind::appActivate, Y)}, 2 * hour);
     EXPECT_EQ(stats.hours.at(0).switches, 0);
     EXPECT_EQ(stats.hours.at(hour).switches, 1);
 }
@@ -192,27 +192,27 @@ TEST(Stats, SwitchCountsInTheHourTheLaterSpanStarts)
 TEST(Stats, CountsComeFromEveryEvent)
 {
     const std::vector<Event> events{
-        makeEvent(0, Kind::appActivate, X, "W"),
-        makeEvent(1000, Kind::inputTyping, X, "W", none, {{"keystrokes", 12.7}, {"deletes", 2}, {"duration_ms", 3000}}),
+        activityEvent(0, Kind::appActivate, X, "W"),
+        activityEvent(1000, Kind::inputTyping, X, "W", none, {{"keystrokes", 12.7}, {"deletes", 2}, {"duration_ms", 3000}}),
         // Counted although the user was idle and the spans skip it.
-        makeEvent(2000, Kind::idleStart, X, "W"),
-        makeEvent(hour + 3000, Kind::inputTyping, Y, "W", none, {{"keystrokes", 5}}),
+        activityEvent(2000, Kind::idleStart, X, "W"),
+        activityEvent(hour + 3000, Kind::inputTyping, Y, "W", none, {{"keystrokes", 5}}),
         // No counts at all: entries appear with zero.
-        makeEvent(hour + 3500, Kind::inputTyping, none),
-        makeEvent(hour + 4000, Kind::inputClick, Y),
-        makeEvent(hour + 4001, Kind::inputClick, none),
-        makeEvent(hour + 5000, Kind::inputScroll, Y, none, none, {{"duration_ms", 800}}),
-        makeEvent(hour + 5001, Kind::inputScroll, Y, none, none, {{"duration_ms", "800"}}),
-        makeEvent(hour + 6000, Kind::inputShortcut, Y, none, none, {{"keys", "cmd+c"}}),
-        makeEvent(hour + 6001, Kind::inputShortcut, Y, none, none, {{"keys", "cmd+c"}}),
-        makeEvent(hour + 6002, Kind::inputShortcut, Y, none, none, {{"keys", 3}}),
-        makeEvent(hour + 6003, Kind::inputShortcut, Y),
-        makeEvent(hour + 7000, Kind::clipboardCopy, Y),
-        makeEvent(hour + 8000, Kind::clipboardPaste, Y, none, none, {{"source_app", "com.x"}}),
-        makeEvent(hour + 8001, Kind::clipboardPaste, Y, none, none, {{"source_app", "com.y"}}),
-        makeEvent(hour + 8002, Kind::clipboardPaste, Y),
+        activityEvent(hour + 3500, Kind::inputTyping, none),
+        activityEvent(hour + 4000, Kind::inputClick, Y),
+        activityEvent(hour + 4001, Kind::inputClick, none),
+        activityEvent(hour + 5000, Kind::inputScroll, Y, none, none, {{"duration_ms", 800}}),
+        activityEvent(hour + 5001, Kind::inputScroll, Y, none, none, {{"duration_ms", "800"}}),
+        activityEvent(hour + 6000, Kind::inputShortcut, Y, none, none, {{"keys", "cmd+c"}}),
+        activityEvent(hour + 6001, Kind::inputShortcut, Y, none, none, {{"keys", "cmd+c"}}),
+        activityEvent(hour + 6002, Kind::inputShortcut, Y, none, none, {{"keys", 3}}),
+        activityEvent(hour + 6003, Kind::inputShortcut, Y),
+        activityEvent(hour + 7000, Kind::clipboardCopy, Y),
+        activityEvent(hour + 8000, Kind::clipboardPaste, Y, none, none, {{"source_app", "com.x"}}),
+        activityEvent(hour + 8001, Kind::clipboardPaste, Y, none, none, {{"source_app", "com.y"}}),
+        activityEvent(hour + 8002, Kind::clipboardPaste, Y),
         // After `until`: still counted.
-        makeEvent(10 * hour, Kind::inputClick, X),
+        activityEvent(10 * hour, Kind::inputClick, X),
     };
     const Stats stats = statsOf(events, 2 * hour);
     EXPECT_EQ(stats.keystrokes, 17);
@@ -244,7 +244,7 @@ class StatsDomains : public testing::TestWithParam<DomainCase> {};
 
 TEST_P(StatsDomains, CountsSiteTimeByHost)
 {
-    const Stats stats = statsOf({makeEvent(0, Kind::browserURL, X, "W", GetParam().url)}, 1000);
+    const Stats stats = statsOf({activityEvent(0, Kind::browserURL, X, "W", GetParam().url)}, 1000);
     const Stats::Counts expected = GetParam().domain ? Stats::Counts{{*GetParam().domain, 1000}} : Stats::Counts{};
     EXPECT_EQ(stats.timePerDomain, expected);
 }

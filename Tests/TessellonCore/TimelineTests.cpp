@@ -2,6 +2,7 @@
 #include "TessellonCore/Timeline.h"
 
 #include "ActivityFixtures.h"
+#include "StoreTestSupport.h"
 #include "Support/TimeZoneScope.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ using tessellon::core::AppNames;
 using tessellon::core::Event;
 using tessellon::core::HourRange;
 using tessellon::core::renderTimeline;
-using tessellon::testing::makeEvent;
+using tessellon::testing::activityEvent;
 
 namespace {
 
@@ -30,18 +31,18 @@ constexpr std::int64_t later = day + 30 * 24 * hour;
 
 Event front(std::int64_t offset, const char* app, std::optional<std::string> window = std::nullopt)
 {
-    return makeEvent(day + offset, Kind::appActivate, std::string(app), std::move(window));
+    return activityEvent(day + offset, Kind::appActivate, std::string(app), std::move(window));
 }
 
 Event stop(std::int64_t offset)
 {
-    return makeEvent(day + offset, Kind::recorderStop);
+    return activityEvent(day + offset, Kind::recorderStop);
 }
 
 // Coming back after a stop: only a resuming kind opens a span again.
 Event resume(std::int64_t offset, const char* app, std::optional<std::string> window = std::nullopt)
 {
-    return makeEvent(day + offset, Kind::recorderStart, std::string(app), std::move(window));
+    return activityEvent(day + offset, Kind::recorderStart, std::string(app), std::move(window));
 }
 
 std::vector<std::string> linesOf(const std::string& text)
@@ -72,12 +73,12 @@ TEST_F(Timeline, WritesStretchesAbsencesAndSummary)
 {
     const std::vector<Event> events{
         front(9 * hour, "com.mail", "Inbox - Mail"),
-        makeEvent(day + 9 * hour + 10 * minute, Kind::windowFocus, "com.mail", "Drafts - Mail"),
+        activityEvent(day + 9 * hour + 10 * minute, Kind::windowFocus, "com.mail", "Drafts - Mail"),
         front(9 * hour + 15 * minute, "com.web", "Docs - Web"),
         // Three seconds elsewhere leave no line and do not split the stretch.
         front(9 * hour + 15 * minute + 3 * second, "com.mail", "Inbox - Mail"),
-        makeEvent(day + 9 * hour + 30 * minute, Kind::idleStart, "com.mail", "Inbox - Mail"),
-        makeEvent(day + 9 * hour + 45 * minute, Kind::idleEnd, "com.web", "Docs - Web"),
+        activityEvent(day + 9 * hour + 30 * minute, Kind::idleStart, "com.mail", "Inbox - Mail"),
+        activityEvent(day + 9 * hour + 45 * minute, Kind::idleEnd, "com.web", "Docs - Web"),
         stop(10 * hour),
     };
     EXPECT_EQ(renderTimeline(events, AppNames{{"com.mail", "Mail"}}, day, std::nullopt, later),
@@ -172,24 +173,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimelineEntries,
                 stop(hour + 10 * minute + 53 * second)},
             {"01:00:00      10s  A", away10, "01:10:43      10s  C"}},
         EntryCase{"AbsenceStartsANewEntryForTheSameApplication",
-            {front(hour, "A", "x - A"), makeEvent(day + hour + 20 * second, Kind::windowFocus, "A", "y - A"),
+            {front(hour, "A", "x - A"), activityEvent(day + hour + 20 * second, Kind::windowFocus, "A", "y - A"),
                 stop(hour + 30 * second), resume(hour + 10 * minute + 30 * second, "A", "x - A"),
                 stop(hour + 11 * minute)},
             {"01:00:00      30s  A \u2014 x (20s) \u00b7 y (10s)", away10, "01:10:30      30s  A \u2014 x"}},
         EntryCase{"FourTitlesShowThreeAndACount",
-            {front(hour, "A", "w4"), makeEvent(day + hour + 10 * second, Kind::windowFocus, "A", "w1"),
-                makeEvent(day + hour + 50 * second, Kind::windowFocus, "A", "w3"),
-                makeEvent(day + hour + 70 * second, Kind::windowFocus, "A", "w2"),
-                makeEvent(day + hour + 100 * second, Kind::windowFocus, "A", "w1"), stop(hour + 110 * second)},
+            {front(hour, "A", "w4"), activityEvent(day + hour + 10 * second, Kind::windowFocus, "A", "w1"),
+                activityEvent(day + hour + 50 * second, Kind::windowFocus, "A", "w3"),
+                activityEvent(day + hour + 70 * second, Kind::windowFocus, "A", "w2"),
+                activityEvent(day + hour + 100 * second, Kind::windowFocus, "A", "w1"), stop(hour + 110 * second)},
             {"01:00:00    1m50s  A \u2014 w1 (50s) \u00b7 w2 (30s) \u00b7 w3 (20s) \u00b7 +1 more"}},
         EntryCase{"EqualTitleTimesInTextOrder",
-            {front(hour, "A", "b"), makeEvent(day + hour + 10 * second, Kind::windowFocus, "A", "a"),
+            {front(hour, "A", "b"), activityEvent(day + hour + 10 * second, Kind::windowFocus, "A", "a"),
                 stop(hour + 20 * second)},
             {"01:00:00      20s  A \u2014 a (10s) \u00b7 b (10s)"}},
         EntryCase{"LongTitleIsCut", {front(hour, "A", title100), stop(hour + 10 * second)},
             {"01:00:00      10s  A \u2014 " + title100.substr(0, 80) + "\u2026"}},
         EntryCase{"PrivateSpan",
-            {makeEvent(day + hour, Kind::privateActive), makeEvent(day + hour + 10 * second, Kind::recorderStop)},
+            {activityEvent(day + hour, Kind::privateActive), activityEvent(day + hour + 10 * second, Kind::recorderStop)},
             {"01:00:00      10s  Private"}},
         EntryCase{"HourRangeKeepsOverlappingSpansWhole",
             {front(8 * hour + 30 * minute, "A"), stop(9 * hour + 30 * minute)}, {"08:30:00    1h00m  A"},
@@ -239,10 +240,43 @@ TEST(TimelineDaylightSaving, LongDayReachesItsLastHour)
     const tessellon::testing::TimeZoneScope zone("Europe/Berlin");
     // 2024-10-27 has 25 hours in Berlin; 23:10 local is 24 hours and 10 minutes after midnight.
     const std::int64_t midnight = tessellon::testing::localTime(2024, 10, 27);
-    const std::vector<Event> events{makeEvent(midnight + 24 * hour + 10 * minute, Kind::appActivate, "A")};
+    const std::vector<Event> events{activityEvent(midnight + 24 * hour + 10 * minute, Kind::appActivate, "A")};
     const std::string text = renderTimeline(events, {}, midnight, HourRange{23, 24}, midnight + 48 * hour);
     EXPECT_EQ(entryLines(text), std::vector<std::string>{"23:10:00   50m00s  A"});
     EXPECT_EQ(linesOf(text).front(), "# Timeline 2024-10-27 23:00\u201324:00");
+}
+
+class TimelineFromStore : public tessellon::testing::StoreTest {
+protected:
+    tessellon::testing::TimeZoneScope m_zone{"UTC"};
+};
+
+TEST_F(TimelineFromStore, ReadsTheDayAndTheApplicationNames)
+{
+    store.upsertApp("com.mail", "Mail", std::nullopt, std::nullopt);
+    store.append({
+        front(-hour, "com.web"),
+        front(8 * hour, "com.mail", "Inbox - Mail"),
+        stop(8 * hour + 30 * minute),
+        // The next day's first moment belongs to the next day.
+        front(24 * hour, "com.web"),
+    });
+    EXPECT_EQ(tessellon::core::renderTimeline(store, day, std::nullopt),
+        "# Timeline 2024-06-10\n"
+        "\n"
+        "08:00:00   30m00s  Mail \u2014 Inbox\n"
+        "\n"
+        "## Summary\n"
+        "\n"
+        "Active: 30m00s\n"
+        "\n"
+        "  30m00s  Mail");
+}
+
+TEST_F(TimelineFromStore, StoreFailuresReachTheCaller)
+{
+    tessellon::testing::RawDatabase(path).exec("DROP TABLE apps");
+    EXPECT_THROW(tessellon::core::renderTimeline(store, day, std::nullopt), tessellon::core::StoreError);
 }
 
 } // namespace
