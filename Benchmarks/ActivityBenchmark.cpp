@@ -2,8 +2,10 @@
 // Spans, statistics and the day timeline over synthetic activity of heavy daily use.
 #include "ActivitySamples.h"
 #include "TessellonCore/ActivitySpan.h"
+#include "TessellonCore/EventStore.h"
 #include "TessellonCore/Stats.h"
 #include "TessellonCore/Timeline.h"
+#include "Support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 
 using namespace tessellon;
@@ -82,5 +85,33 @@ void BM_TimelineOfOneDay(benchmark::State& state)
     state.counters["bytes_of_text"] = static_cast<double>(length);
 }
 BENCHMARK(BM_TimelineOfOneDay)->Unit(benchmark::kMillisecond);
+
+// A database file holding one day of 20,000 events, removed at exit.
+class OneDayDatabase {
+public:
+    OneDayDatabase()
+    {
+        core::EventStore store(path());
+        store.append(benchmarks::syntheticActivity(start, 1, 20000));
+        store.upsertApp("code", "Code", std::nullopt, std::nullopt);
+    }
+
+    std::filesystem::path path() const { return m_folder / "tessellon.sqlite"; }
+
+private:
+    testing::TemporaryFolder m_folder;
+};
+
+// Reading the day from the database included.
+void BM_TimelineOfOneDayFromStore(benchmark::State& state)
+{
+    useBerlinTime();
+    static const OneDayDatabase database;
+    core::EventStore store(database.path());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(core::renderTimeline(store, start, std::nullopt));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 20000));
+}
+BENCHMARK(BM_TimelineOfOneDayFromStore)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -91,13 +91,17 @@ private:
     std::vector<UChar32> m_folded;
 };
 
-bool isWhitespaceAt(std::string_view text, std::size_t offset)
+// The byte length of the whitespace character at `offset`, 0 when there is none.
+std::size_t whitespaceAt(std::string_view text, std::size_t offset)
 {
+    const auto byte = static_cast<unsigned char>(text[offset]);
+    if (byte < 0x80)
+        return byte == ' ' || (byte >= '\t' && byte <= '\r') ? 1 : 0;
     UChar32 c = 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     auto i = static_cast<std::int32_t>(offset);
     U8_NEXT(bytes, i, static_cast<std::int32_t>(text.size()), c);
-    return c >= 0 && u_isUWhiteSpace(c);
+    return c >= 0 && u_isUWhiteSpace(c) ? static_cast<std::size_t>(i) - offset : 0;
 }
 
 // The pieces of the text between runs of whitespace (line breaks included), joined by single spaces.
@@ -105,21 +109,18 @@ std::string flatten(std::string_view text)
 {
     std::string result;
     result.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    bool gap = false;
-    for (std::int32_t i = 0; i < length;) {
-        const std::int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c >= 0 && u_isUWhiteSpace(c)) {
-            gap = true;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (const std::size_t space = whitespaceAt(text, i)) {
+            i += space;
             continue;
         }
-        if (gap && !result.empty())
+        const std::size_t piece = i;
+        while (i < text.size() && !whitespaceAt(text, i))
+            ++i;
+        if (!result.empty())
             result.push_back(' ');
-        gap = false;
-        result.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        result.append(text.substr(piece, i - piece));
     }
     return result;
 }
@@ -155,7 +156,7 @@ std::string excerpt(std::string_view text, const CaselessQuery* query, std::size
     const std::size_t hi = static_cast<std::size_t>(std::lower_bound(bounds.begin(), bounds.end(), match->second) - bounds.begin());
     const std::size_t windowStart = lo > reach ? lo - reach : 0;
     const std::size_t windowEnd = std::min(last, hi + reach);
-    const auto isSpace = [&](std::size_t index) { return isWhitespaceAt(text, bounds[index]); };
+    const auto isSpace = [&](std::size_t index) { return whitespaceAt(text, bounds[index]) > 0; };
 
     std::size_t start = windowStart;
     if (start > 0 && !isSpace(start - 1)) {

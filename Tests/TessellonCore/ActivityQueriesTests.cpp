@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ struct TitleCase {
     const char* cleaned;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TitleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class WindowTitle : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(WindowTitle, DropsTheTrailingApplicationName)
@@ -70,6 +77,11 @@ struct LineCase {
     std::optional<std::string> highlighting = std::nullopt;
     std::optional<std::string> inWindow = std::nullopt;
 };
+
+void PrintTo(const LineCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class DescribeEvent : public testing::TestWithParam<LineCase> {
 protected:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ struct SpanCase {
     std::int64_t until;
     std::vector<ActivitySpan> spans;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SpanCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class DeriveSpans : public testing::TestWithParam<SpanCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 #include <string>
 
 using tessellon::core::FrameSignature;
@@ -42,6 +43,12 @@ struct GreyCase {
     PixelBuffer image;
     std::uint8_t level; // every cell
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const GreyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FrameSignatureGrey : public testing::TestWithParam<GreyCase> {};
 
@@ -81,6 +88,11 @@ struct DiffCase {
     int changed; // how many cells change
     bool differs;
 };
+
+void PrintTo(const DiffCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FrameSignatureDiffers : public testing::TestWithParam<DiffCase> {};
 

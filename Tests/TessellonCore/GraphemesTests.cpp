@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace Graphemes = tessellon::core::Graphemes;
@@ -16,6 +17,12 @@ struct CutCase {
     std::string cut; // with "~" as the mark
     std::size_t characters;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CutCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class GraphemeCut : public testing::TestWithParam<CutCase> {};
 

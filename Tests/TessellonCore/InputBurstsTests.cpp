@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ struct BurstCase {
     std::vector<InputBursts::Burst> closed; // everything the steps returned, in order
     bool openAfter;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BurstCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class InputBurstsTest : public testing::TestWithParam<BurstCase> {};
 

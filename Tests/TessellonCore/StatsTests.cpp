@@ -10,6 +10,7 @@
 #include <unicode/timezone.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,12 @@ struct ZoneHoursCase {
     std::int64_t end;
     std::map<std::int64_t, std::int64_t> activeByHour;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ZoneHoursCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class StatsZoneHours : public testing::TestWithParam<ZoneHoursCase> {};
 
@@ -133,6 +140,11 @@ struct FocusCase {
     std::vector<Focus> stretches;
     std::optional<Focus> longest;
 };
+
+void PrintTo(const FocusCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class StatsFocus : public testing::TestWithParam<FocusCase> {};
 
@@ -239,6 +251,11 @@ struct DomainCase {
     const char* url;
     std::optional<std::string> domain;
 };
+
+void PrintTo(const DomainCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class StatsDomains : public testing::TestWithParam<DomainCase> {};
 

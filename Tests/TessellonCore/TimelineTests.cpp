@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,6 +118,12 @@ struct DurationCase {
     const char* text;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DurationCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class TimelineDurations : public testing::TestWithParam<DurationCase> {
 protected:
     tessellon::testing::TimeZoneScope m_zone{"UTC"};
@@ -144,6 +151,11 @@ struct EntryCase {
     std::vector<std::string> lines;
     std::optional<HourRange> hours = std::nullopt;
 };
+
+void PrintTo(const EntryCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TimelineEntries : public testing::TestWithParam<EntryCase> {
 protected:
