@@ -88,9 +88,9 @@ double peakResidentMB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void report(benchmark::State& state, const std::string& text)
+void report(benchmark::State& state, const std::string& text, std::size_t events = eventCount)
 {
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * eventCount));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * events));
     state.counters["peak_rss_MB"] = peakResidentMB();
     state.counters["text_bytes"] = static_cast<double>(text.size());
 }
@@ -111,10 +111,11 @@ BENCHMARK_CAPTURE(BM_SearchWholeLog, no_match, "no such thing")->Unit(benchmark:
 void BM_DetailOfOneDay(benchmark::State& state)
 {
     core::EventStore store(database());
+    const std::size_t events = store.events(start + 10 * dayMs, start + 11 * dayMs, core::EventStore::Kinds{}).size();
     std::string text;
     for (auto _ : state)
         text = core::activityDetail(store, start + 10 * dayMs, start + 11 * dayMs, 300);
-    report(state, text);
+    report(state, text, events);
 }
 BENCHMARK(BM_DetailOfOneDay)->Unit(benchmark::kMillisecond);
 

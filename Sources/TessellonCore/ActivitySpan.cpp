@@ -78,8 +78,9 @@ std::vector<ActivitySpan> deriveSpans(const std::vector<Event>& events, std::int
         if (open && sameContext(*open, event))
             continue;
         // A browser reports its address a moment after the application came to the front.
+        std::int64_t sinceStart = 0;
         if (open && event.kind.rawValue == "browser.url" && open->appBundle == event.appBundle
-            && ts - open->start <= 999) {
+            && !__builtin_sub_overflow(ts, open->start, &sinceStart) && sinceStart <= 999) {
             open->window = event.window;
             open->url = event.url;
             continue;
