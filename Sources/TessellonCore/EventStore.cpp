@@ -246,8 +246,10 @@ EventStore::EventStore(const std::filesystem::path& path)
     if (onDisk)
         createPrivately(path);
 
+    // A store is used by one thread at a time, so the connection needs no mutex of its own.
     sqlite3* connection = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &connection, flags, nullptr) != SQLITE_OK) {
         const std::string reason = connection ? message(connection) : "out of memory";
         sqlite3_close(connection);
         throw StoreError("open " + path.string() + ": " + reason);
