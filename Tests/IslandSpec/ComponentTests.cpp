@@ -9,7 +9,7 @@ using tessellon::testing::loadFailure;
 
 namespace {
 
-// The text of the SpecError a whole document raises, or nothing when it loads.
+// A widget whose one state, main, is the given object.
 std::string withState(const std::string& state)
 {
     return R"({"id": "w", "initial": "main", "states": {"main": )" + state + "}}";
