@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "Agents/KnownAgents.h"
+#include "Agents/ShellPath.h"
+
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,6 +94,26 @@ TEST(KnownAgents, NothingInstalledPointsEachAgentToItsOwnProgram)
     }
     EXPECT_EQ(known[0].agent, (AgentInfo{"claude", "Claude Code", {"npx", "-y", "@agentclientprotocol/claude-agent-acp"}, "#D97757"}));
     EXPECT_EQ(known[4].agent.command, (std::vector<std::string>{"cursor-agent", "acp"}));
+}
+
+// Agents installed where their installers put them are found even when the login shell's own
+// search path does not name those folders.
+TEST(KnownAgents, DetectsProgramsInTheAgentFoldersOfAFakeHome)
+{
+    tessellon::testing::TemporaryFolder folder;
+    const std::string home = (folder / "home").string();
+    for (const char* program : {"home/.local/bin/gemini", "home/.npm-global/bin/npx", "home/.claude/local/claude", "shell"}) {
+        const auto file = folder.write(program, "#!/bin/sh\nprintf '__PATH__/nowhere__PATH__'\n");
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    }
+    const std::string path = loginShellPath({home, (folder / "shell").string(), std::chrono::milliseconds(2000)});
+    EXPECT_EQ(path.rfind("/nowhere:", 0), 0u) << path;
+
+    const auto found = detectAgents([&](std::string_view program) { return isInstalled(program, path); });
+    // Agents installed on this machine itself may be found too.
+    const auto names = ids(found);
+    EXPECT_NE(std::find(names.begin(), names.end(), "claude"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "gemini"), names.end());
 }
 
 } // namespace
