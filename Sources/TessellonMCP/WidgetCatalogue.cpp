@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+#include "TessellonMCP/WidgetCatalogue.h"
+
+#include "Platform/Defaults.h"
+
+#include <unicode/utf8.h>
+
+#include <fstream>
+#include <algorithm>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace tessellon::mcp {
+
+namespace {
+
+bool existsAt(const fs::path& path)
+{
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+fs::path executablePath()
+{
+    std::error_code error;
+    const fs::path resolved = fs::canonical("/proc/self/exe", error);
+    return error ? fs::path() : resolved;
+}
+
+bool isUTF8(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t i = 0;
+    while (i < length) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+WidgetCatalogue::WidgetCatalogue(platform::Defaults* defaults)
+    : m_defaults(defaults)
+{
+}
+
+std::optional<fs::path> WidgetCatalogue::shippedWidgets() const
+{
+    if (m_defaults) {
+        m_defaults->sync();
+        if (const auto developer = m_defaults->string(QStringLiteral("devWidgetsPath"))) {
+            const fs::path folder = fs::absolute(fs::path(developer->toStdString()));
+            if (!developer->isEmpty() && existsAt(folder))
+                return folder;
+        }
+    }
+    const fs::path program = executablePath();
+    if (program.empty())
+        return std::nullopt;
+    const fs::path installed = program.parent_path().parent_path() / "share" / "tessellon" / "widgets";
+    if (existsAt(installed))
+        return installed;
+    // A program run from its build folder reads the widgets of its source tree.
+    const fs::path build = TESSELLON_BUILD_DIR;
+    const auto [buildEnd, programEnd] = std::mismatch(build.begin(), build.end(), program.begin(), program.end());
+    if (buildEnd == build.end()) {
+        const fs::path source = fs::path(TESSELLON_SOURCE_DIR) / "Resources" / "widgets";
+        if (existsAt(source))
+            return source;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> WidgetCatalogue::widgetGuide() const
+{
+    const auto root = shippedWidgets();
+    if (!root)
+        return std::nullopt;
+    std::ifstream file(*root / "GUIDE.md", std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!isUTF8(text))
+        return std::nullopt;
+    return text;
+}
+
+fs::path WidgetCatalogue::widgetFolder(const core::JSONValue& arguments)
+{
+    std::error_code error;
+    const fs::path current = fs::current_path(error);
+    if (const core::JSONValue* folder = arguments["folder"]; folder && folder->string())
+        return current / fs::path(*folder->string());
+    return current;
+}
+
+} // namespace tessellon::mcp
