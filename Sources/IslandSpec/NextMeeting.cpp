@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "IslandSpec/NextMeeting.h"
 
+#include "IslandSpec/Regex.h"
+
 #include <unicode/datefmt.h>
-#include <unicode/regex.h>
 #include <unicode/unistr.h>
 
-#include <cstdlib>
 #include <memory>
 #include <tuple>
 
@@ -28,40 +28,21 @@ std::string utf8(const icu::UnicodeString& text)
 
 // Video-meeting links of the services people join from a calendar entry: Zoom, Google Meet, Teams
 // for work and for personal use, Webex, FaceTime links and Whereby. HTTPS only, case as written.
-const icu::RegexPattern& joinLinkPattern()
-{
-    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError where;
-        std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
-            icu::UnicodeString::fromUTF8("https://[A-Za-z0-9.-]*"
-                                         "(?:zoom\\.us/(?:j|my|w)/"
-                                         "|meet\\.google\\.com/"
-                                         "|teams\\.microsoft\\.com/l/meetup-join/"
-                                         "|teams\\.live\\.com/meet/"
-                                         "|webex\\.com/"
-                                         "|facetime\\.apple\\.com/join"
-                                         "|whereby\\.com/)"
-                                         "[^\\s<>\"')]*"),
-            0, where, status));
-        if (U_FAILURE(status))
-            std::abort(); // the program's own pattern
-        return compiled;
-    }();
-    return *pattern;
-}
-
 std::optional<std::string> joinLink(const std::string& text)
 {
-    const auto subject = icu::UnicodeString::fromUTF8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::RegexMatcher> matcher(joinLinkPattern().matcher(subject, status));
-    if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status))
+    static const Regex pattern = Regex::program("https://[A-Za-z0-9.-]*"
+                                                "(?:zoom\\.us/(?:j|my|w)/"
+                                                "|meet\\.google\\.com/"
+                                                "|teams\\.microsoft\\.com/l/meetup-join/"
+                                                "|teams\\.live\\.com/meet/"
+                                                "|webex\\.com/"
+                                                "|facetime\\.apple\\.com/join"
+                                                "|whereby\\.com/)"
+                                                "[^\\s<>\"')]*");
+    const auto found = pattern.matches(text);
+    if (found.empty())
         return std::nullopt;
-    const auto link = matcher->group(status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    return utf8(link);
+    return text.substr(found.front().whole.begin, found.front().whole.end - found.front().whole.begin);
 }
 
 std::optional<std::string> firstJoinLink(const CalendarEvent& event)
