@@ -134,6 +134,19 @@ std::vector<std::string_view> letterNumberRuns(std::string_view text)
     return runs;
 }
 
+std::string initials(std::string_view text)
+{
+    std::string result;
+    bool inRun = false;
+    forEachCharacter(text, [&](std::size_t begin, std::size_t end, UChar32 base) {
+        const bool letter = base >= 0 && isLetterOrNumber(static_cast<char32_t>(base));
+        if (letter && !inRun)
+            result.append(text.substr(begin, end - begin));
+        inRun = letter;
+    });
+    return result;
+}
+
 bool onlyLettersNumbersOr(std::string_view text, std::string_view extra)
 {
     bool ok = true;
@@ -159,11 +172,17 @@ std::string_view firstCharacter(std::string_view text)
     return text.substr(0, length);
 }
 
-std::size_t characterCount(std::string_view text)
+bool followsLetterOrNumber(std::string_view text, std::size_t position)
 {
-    std::size_t count = 0;
-    forEachCharacter(text, [&](std::size_t, std::size_t, UChar32) { ++count; });
-    return count;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    auto i = static_cast<int32_t>(std::min(position, text.size()));
+    while (i > 0) {
+        UChar32 c;
+        U8_PREV(bytes, 0, i, c);
+        if (!extendsCharacter(c))
+            return c >= 0 && isLetterOrNumber(static_cast<char32_t>(c));
+    }
+    return false;
 }
 
 } // namespace tessellon::spec

@@ -23,6 +23,9 @@ bool isLetterOrNumber(char32_t c);
 // accent counts as one letter.
 std::vector<std::string_view> letterNumberRuns(std::string_view text);
 
+// The first character of each run of letters and numbers, joined: "nm" for "next meeting".
+std::string initials(std::string_view text);
+
 // Whether every character is a letter, a number or one of `extra` (ASCII only); marks follow
 // their base as above. The empty text passes.
 bool onlyLettersNumbersOr(std::string_view text, std::string_view extra);
@@ -30,7 +33,7 @@ bool onlyLettersNumbersOr(std::string_view text, std::string_view extra);
 // The first character of a text: its first code point with the marks that follow it.
 std::string_view firstCharacter(std::string_view text);
 
-// The number of characters of a text, counting a mark with the character before it.
-std::size_t characterCount(std::string_view text);
+// Whether the character that ends just before byte `position` is a letter or a number.
+bool followsLetterOrNumber(std::string_view text, std::size_t position);
 
 } // namespace tessellon::spec

@@ -88,6 +88,19 @@ std::string readWidgetFile(const fs::path& file)
     return bytes;
 }
 
+bool liesWithin(const fs::path& path, const fs::path& root)
+{
+    auto p = path.begin();
+    for (const fs::path& part : root) {
+        if (part.empty())
+            continue; // the trailing separator of a folder path
+        if (p == path.end() || *p != part)
+            return false;
+        ++p;
+    }
+    return true;
+}
+
 void replaceFile(const fs::path& file, std::string_view text)
 {
     // A fresh name beside the file, made with the user's usual mode (mkstemp's would be private).

@@ -20,4 +20,8 @@ std::string readWidgetFile(const std::filesystem::path& file);
 // std::filesystem::filesystem_error.
 void replaceFile(const std::filesystem::path& file, std::string_view text);
 
+// Whether `path` is `root` or lies below it; both must be free of "." and ".." and of links
+// (canonical), since only their components are compared.
+bool liesWithin(const std::filesystem::path& path, const std::filesystem::path& root);
+
 } // namespace tessellon::spec

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "IslandSpec/WidgetFolders.h"
 
+#include "IslandSpec/Document.h"
+#include "IslandSpec/ReadFailure.h"
 #include "IslandSpec/TextFolding.h"
 #include "IslandSpec/WidgetFile.h"
 #include "TessellonCore/JSONValue.h"
@@ -29,19 +31,6 @@ bool entryExists(const fs::path& path)
     return fs::exists(fs::symlink_status(path, ignored));
 }
 
-// Whether `path`, already free of "." and "..", lies in `root` or is it.
-bool within(const fs::path& path, const fs::path& root)
-{
-    auto p = path.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-        if (r->empty())
-            continue; // the trailing separator of a folder path
-        if (p == path.end() || *p != *r)
-            return false;
-    }
-    return true;
-}
-
 // Whether a symbolic link, followed to its end, stays inside the folder being copied. An
 // absolute link never does once copied: it still names the place the widget came from.
 bool leadsInside(const fs::path& link, const fs::path& root)
@@ -51,7 +40,7 @@ bool leadsInside(const fs::path& link, const fs::path& root)
     if (error || target.is_absolute())
         return false;
     const fs::path resolved = fs::weakly_canonical(link.parent_path() / target, error);
-    return !error && within(resolved, root);
+    return !error && liesWithin(resolved, root);
 }
 
 // Copies the folder tree, never into an existing folder and never following a symbolic link.
@@ -195,9 +184,13 @@ WidgetFolders::Created WidgetFolders::create(std::string_view name) const
 
 std::string WidgetFolders::install(const fs::path& from) const
 {
-    const std::optional<JSONValue> document = JSONValue::parse(readWidgetFile(from / widgetFile));
-    if (!document)
-        throw WidgetFolderError("Its widget.json is not JSON.");
+    const std::string bytes = readWidgetFile(from / widgetFile);
+    std::optional<JSONValue> document;
+    try {
+        document = parseDocument(bytes);
+    } catch (const ReadFailure& failure) {
+        throw WidgetFolderError(failure.text());
+    }
     const JSONValue* idValue = (*document)["id"];
     const std::string* id = idValue ? idValue->string() : nullptr;
     if (!id || id->empty())

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "IslandSpec/WidgetFolders.h"
 
+#include "IslandSpec/WidgetSpec.h"
+
 #include "Support/TemporaryFolder.h"
 #include "TessellonCore/JSONValue.h"
 
@@ -11,6 +13,7 @@
 using tessellon::core::JSONValue;
 using tessellon::spec::WidgetFolderError;
 using tessellon::spec::WidgetFolders;
+using tessellon::spec::WidgetSpec;
 using tessellon::testing::readFile;
 using tessellon::testing::TemporaryFolder;
 namespace fs = std::filesystem;
@@ -91,6 +94,7 @@ TEST_F(WidgetFoldersTest, CreateWritesTheStarterWidget)
     EXPECT_LT(text.find("\"initial\""), text.find("\"name\""));
     EXPECT_LT(text.find("\"name\""), text.find("\"states\""));
     EXPECT_NE(text.find("\n  \"id\""), std::string::npos);
+    EXPECT_EQ(WidgetSpec::fromJSON(text).id, "café-timer");
 }
 
 TEST_F(WidgetFoldersTest, ClassifiesIdentifiersByWhereTheyLive)
@@ -257,7 +261,7 @@ TEST_F(WidgetFoldersTest, InstallPassesOnReadAndParseErrors)
     fs::create_directories(temp / "empty");
     EXPECT_THROW(folders.install(temp / "empty"), fs::filesystem_error);
     temp.write("broken/widget.json", "{\"id\": ");
-    EXPECT_THROW(folders.install(temp / "broken"), std::runtime_error);
+    EXPECT_THROW(folders.install(temp / "broken"), WidgetFolderError);
     fs::create_directories(temp / "folder/widget.json");
     EXPECT_THROW(folders.install(temp / "folder"), fs::filesystem_error);
     EXPECT_FALSE(fs::exists(userFolder));
