@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "IslandSpec/ShortcutClash.h"
 
+#include "IslandSpec/TextFolding.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -9,16 +11,6 @@ namespace tessellon::spec::ShortcutClash {
 namespace {
 
 using Modifier = KeyCombo::Modifier;
-
-std::string asciiLower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 // What a GTK modifier name means here: a modifier, nothing (a lock key or the release flag,
 // which do not change which shortcut it is), or unreadable.
@@ -54,7 +46,7 @@ std::string keyName(std::string_view xName)
         {"comma", ","}, {"space", "space"}, {"return", "return"}, {"tab", "tab"}, {"backspace", "delete"},
         {"escape", "esc"}, {"left", "left"}, {"right", "right"}, {"up", "up"}, {"down", "down"},
     };
-    const std::string lower = asciiLower(xName);
+    const std::string lower = lowerCased(xName);
     for (const auto& [x, ours] : names) {
         if (x == lower)
             return std::string(ours);
@@ -71,7 +63,7 @@ std::optional<KeyCombo> gtkCombo(std::string_view accelerator)
         const auto close = accelerator.find('>');
         if (close == std::string_view::npos)
             return std::nullopt;
-        const auto [reading, modifier] = gtkModifier(asciiLower(accelerator.substr(1, close - 1)));
+        const auto [reading, modifier] = gtkModifier(lowerCased(accelerator.substr(1, close - 1)));
         if (reading == Reading::unknown)
             return std::nullopt;
         if (reading == Reading::modifier)

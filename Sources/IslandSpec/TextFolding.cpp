@@ -19,6 +19,16 @@ bool isASCII(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+std::string asciiLowered(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
 icu::UnicodeString unicode(std::string_view text)
 {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
@@ -66,15 +76,9 @@ void forEachCharacter(std::string_view text, Visit&& visit)
 
 std::string folded(std::string_view text)
 {
+    if (isASCII(text))
+        return asciiLowered(text);
     std::string result;
-    if (isASCII(text)) {
-        result.assign(text);
-        for (char& c : result) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-        return result;
-    }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* decompose = icu::Normalizer2::getNFDInstance(status);
     const icu::Normalizer2* compose = icu::Normalizer2::getNFCInstance(status);
@@ -94,15 +98,9 @@ std::string folded(std::string_view text)
 
 std::string lowerCased(std::string_view text)
 {
+    if (isASCII(text))
+        return asciiLowered(text);
     std::string result;
-    if (isASCII(text)) {
-        result.assign(text);
-        for (char& c : result) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-        return result;
-    }
     unicode(text).toLower(icu::Locale::getRoot()).toUTF8String(result);
     return result;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "IslandSpec/WidgetSearch.h"
 
+#include "IslandSpec/DecimalNumber.h"
 #include "IslandSpec/TextFolding.h"
 #include "TessellonCore/Graphemes.h"
 
@@ -103,35 +104,6 @@ int everyWordScore(const std::vector<Word>& words, const std::vector<Field>& fie
     return total;
 }
 
-// Plain decimal numbers, with a sign, a fraction or an exponent: 5, -3, 2.5, .5, 1e3.
-bool readsAsNumber(std::string_view text)
-{
-    std::size_t i = 0;
-    const auto digits = [&] {
-        const std::size_t from = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i;
-        return i - from;
-    };
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    std::size_t mantissa = digits();
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        if (digits() == 0)
-            return false;
-    }
-    return i == text.size();
-}
-
 struct Fit {
     int score = 0;
     std::map<std::string, std::string> values;
@@ -165,7 +137,7 @@ std::optional<Fit> fill(const std::vector<CommandSpec::PhrasePart>& phrase,
     for (const Word& word : words) {
         if (const int score = wordScore(word, fields); score > 0) {
             fit.score += score;
-        } else if (nextNumber < numberSlots.size() && readsAsNumber(word.folded)) {
+        } else if (nextNumber < numberSlots.size() && decimalNumber(word.folded)) {
             fit.values[*numberSlots[nextNumber++]] = word.typed;
         } else {
             if (!setAside.empty())
