@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -147,8 +149,12 @@ TEST_F(SuggestionsTest, AddMakesFreshIdentifiersFromTheName)
     const auto runs = m_store.runs();
     ASSERT_EQ(runs.size(), 1u);
     ASSERT_EQ(runs[0].ideas.size(), 4u);
-    EXPECT_EQ(runs[0].ideas[0], first);
-    EXPECT_EQ(runs[0].ideas[1], second);
+    // Ideas added within one millisecond are ordered by identifier, so look them up.
+    const auto listed = [&](const std::string& id) {
+        return *std::find_if(runs[0].ideas.begin(), runs[0].ideas.end(), [&](const Idea& idea) { return idea.id == id; });
+    };
+    EXPECT_EQ(listed("invoice-to-mail"), first);
+    EXPECT_EQ(listed("invoice-to-mail-2"), second);
 }
 
 TEST_F(SuggestionsTest, AddToARunWithoutIdeasFolderThrowsAndCreatesNothing)
