@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+#include "TessellonMCP/ExploreTools.h"
+
+#include "TessellonMCP/ToolSchemas.h"
+
+namespace tessellon::mcp {
+
+using agents::MCPTool;
+using core::JSONValue;
+
+const std::vector<MCPTool>& exploreTools()
+{
+    static const std::vector<MCPTool> tools = {
+        {"activity_days", R"TXT(The days the activity log has, oldest first, with how many events each. Start here.)TXT", objectSchema({}), true},
+        {"timeline", R"TXT(One day as a list of what the user was in, one line per stretch (time, length, app — window title), with time away called out and the top apps at the end. Narrow it with from_hour/to_hour when a day is long.)TXT",
+            objectSchema({{"day", property("string", "YYYY-MM-DD")}, {"from_hour", property("integer", R"TXT(0–23, local time.)TXT")},
+                             {"to_hour", property("integer", R"TXT(1–24, local time.)TXT")}},
+                {"day"}),
+            true},
+        {"search_activity", R"TXT(Find events whose text contains some words, ignoring case: window titles, URLs, copied text, what was clicked, shortcuts, and text read off the screen. One line each with its time, oldest first. Use it to check how often something happens and when, then look closer with activity_detail.)TXT",
+            objectSchema({{"query", property("string")}, {"from_day", property("string", R"TXT(YYYY-MM-DD; defaults to the first day.)TXT")},
+                             {"to_day", property("string", R"TXT(YYYY-MM-DD, included; defaults to today.)TXT")}},
+                {"query"}),
+            true},
+        {"activity_detail", R"TXT(Everything recorded in a few minutes, one event per line: switches, titles, URLs, clicks, shortcuts, copies and pastes (with the text), typing, screen text, widget use. For seeing exactly what the user did.)TXT",
+            objectSchema({{"day", property("string", "YYYY-MM-DD")}, {"from", property("string", "HH:mm, local time.")},
+                             {"to", property("string", "HH:mm, local time.")}},
+                {"day", "from", "to"}),
+            true},
+        {"list_widgets", R"TXT(The widgets the user has: what each does, when it shows, its commands. Don't suggest what one already does.)TXT", objectSchema({}), true},
+        {"widget_docs", R"TXT(The guide to Tessellon widgets: what they can show, react to (apps, URLs, the clipboard, scripts, notifications) and do. Read it to know what's possible before suggesting.)TXT", objectSchema({}), false},
+        {"past_suggestions", R"TXT(Ideas suggested in earlier runs and what the user made of them (accepted, turned down and why). Don't suggest them again, and learn from the reasons.)TXT", objectSchema({}), true},
+        {"suggest_widget", R"TXT(Hand the user one idea for a widget. Call it once per idea, best first.)TXT",
+            objectSchema(
+                {
+                    {"name", property("string", R"TXT(Short widget name, e.g. "Invoice to Mail".)TXT")},
+                    {"saw", property("string", R"TXT(What the user kept doing, in one or two short sentences (under 30 words) they'd recognize at a glance, with a rounded count: "You copy invoice numbers from Chrome into Mail, about 6 times a day." The headline on the idea's card: no timestamps, exact tallies or examples (those go in evidence).)TXT")},
+                    {"evidence", JSONValue::object({{"type", "array"}, {"items", JSONValue::object({{"type", "string"}})},
+                                     {"description", R"TXT(When it happened, as "YYYY-MM-DD HH:mm", so the user can check.)TXT"}})},
+                    {"trigger", property("string", R"TXT(When the widget shows up, or how the user would open it.)TXT")},
+                    {"does", property("string", R"TXT(What the widget shows and what you can do with it, in one sentence (under 20 words): "Shows the invoice number in the notch; click to paste it into a new mail." Leads the idea's card, above saw.)TXT")},
+                    {"saves", property("string", R"TXT(Roughly what it saves: time, steps, switches.)TXT")},
+                    {"compact", property("object", R"TXT(How it would look closed, as a state's `compact` in widget_docs ("In the wings"): `leading` and `trailing`, each one item or a list. A picture for the user, nothing runs: plain values instead of {{templates}}, no buttons. E.g. {"leading": {"symbol": "envelope.fill", "tint": "blue"}, "trailing": {"text": "INV-2041"}}.)TXT")},
+                },
+                {"name", "saw", "evidence", "trigger", "does"}),
+            true},
+    };
+    return tools;
+}
+
+} // namespace tessellon::mcp

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+#include "TessellonMCP/WidgetTools.h"
+
+#include "TessellonMCP/ToolSchemas.h"
+
+#include <cstdlib>
+
+namespace tessellon::mcp {
+
+using agents::MCPTool;
+using agents::MCPToolResult;
+using core::JSONValue;
+
+namespace {
+
+constexpr const char* closeChatDescription =
+    "true closes the user's chat with you once the widget is up, instead of it waiting underneath: use it when the "
+    "widget takes care of the request.";
+constexpr const char* folderDescription = "The widget's folder; defaults to the current directory.";
+constexpr const char* showWidgetDescription =
+    R"TXT(Show a temporary widget in the user's chat with you, under your reply, until their next message: data to look at, or choices to act on. For one-time things; build a widget instead if they'll want it again or it must keep running after this chat. `blocks` are card body blocks as in widget_docs, e.g. {"text": "3 PRs need review", "style": "title"}, {"note": "small gray line"}, {"markdown": "**bold**"}, {"list": {"from": "prs", "title": "{{item.title}}", "subtitle": "{{item.repo}}", "symbol": "arrow.triangle.pull", "do": [{"open_url": "{{item.url}}"}]}}, {"row": [{"button": {"label": "Approve all", "do": [{"reply": "Approve all of them"}]}}, "spacer"]}, {"progress": {"value": "0.4"}}, {"bars": {"from": "days", "value": "{{item.n}}", "label": "{{item.day}}"}}, {"image": "https://…"}. Buttons and list rows can only reply (sends you that text as the user's next message), open_url or copy. `data` holds what lists and charts read (`from` paths); write other text out. Keep it small: it shares a notch-sized card with your reply. Calling it again replaces what's shown.)TXT";
+
+} // namespace
+
+const char* const notRunning = "No answer from Tessellon; is it running?";
+
+const std::vector<MCPTool>& widgetTools()
+{
+    static const std::vector<MCPTool> tools = {
+        {"list_widgets",
+            "The widgets installed in Tessellon: id, name, what each does, when it shows, its shortcut and commands. "
+            "Check here before doing something yourself: if a widget has a command for it, run it with "
+            "run_widget_command; if it just shows something, open it with open_widget.",
+            objectSchema({}), true},
+        {"run_widget_command",
+            "Run one of a widget's commands (see list_widgets), e.g. start a timer for 10 minutes. Opens the widget "
+            "if needed and says what happened.",
+            objectSchema(
+                {
+                    {"id", property("string")},
+                    {"command", property("string")},
+                    {"inputs", property("object", "The command's inputs by name.")},
+                    {"close_chat", property("boolean", closeChatDescription)},
+                    {"stay", property("boolean",
+                                 "true keeps the widget on the island until the user closes it (they'll want to watch it); "
+                                 "false shows it for a moment (a one-off like pausing music). Leave it out to let the widget "
+                                 "decide: it stays if the command leaves it running something, like a timer.")},
+                },
+                {"id", "command"}),
+            true},
+        {"open_widget",
+            "Put a widget on the user's island (the notch) by id, as its shortcut would: it loads what it shows itself. "
+            "It shows in front of the conversation, which comes back when the user closes it.",
+            objectSchema({{"id", property("string")}, {"close_chat", property("boolean", closeChatDescription)}}, {"id"}),
+            true},
+        {"show_widget", showWidgetDescription,
+            objectSchema(
+                {
+                    {"blocks", JSONValue::object({{"type", "array"}, {"items", JSONValue::object({{"type", "object"}})}})},
+                    {"data", property("object", "Fields the blocks' templates and `from` paths read.")},
+                },
+                {"blocks"}),
+            true},
+        {"create_widget",
+            "Create a new widget for the user to build yourself: makes its folder in the user's widgets with a starter "
+            "widget.json and returns the path. Then read widget_docs, write widget.json and any scripts in that folder "
+            "with your file tools, and run check_widget on it after each change until it's valid.",
+            objectSchema({{"name", property("string", "Short widget name, e.g. \"Flight Status\".")}}, {"name"}), true},
+        {"widget_docs",
+            "The guide to Tessellon widgets: the folder layout, widget.json, every component, action, data field, "
+            "condition and watch source, with examples. Read it before writing or changing a widget.",
+            objectSchema({}), false},
+        {"check_widget",
+            "Check a widget folder the way Tessellon loads it: says it's valid (with its states) or where the problem "
+            "is. Run it after every change.",
+            objectSchema({{"folder", property("string", folderDescription)}}), false},
+        {"preview_widget",
+            "Show a state of the widget on the notch with its preview data, and get a picture of how it looks.",
+            objectSchema({{"state", property("string", "The state to show; defaults to the initial one.")},
+                {"folder", property("string", folderDescription)}}),
+            false},
+    };
+    return tools;
+}
+
+platform::Notifications::UserInfo chatClosing(const JSONValue& arguments)
+{
+    platform::Notifications::UserInfo entries;
+    const JSONValue* close = arguments["close_chat"];
+    const char* conversation = std::getenv("TESSELLON_CONVERSATION");
+    if (close && close->boolean() == true && conversation) {
+        entries.insert(QStringLiteral("closeChat"), QStringLiteral("true"));
+        entries.insert(QStringLiteral("from"), QString::fromUtf8(conversation));
+    }
+    return entries;
+}
+
+} // namespace tessellon::mcp
