@@ -4,6 +4,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <stdexcept>
@@ -16,30 +17,35 @@ namespace {
 struct Rule {
     const char* pattern;
     const char* replacement;
+    // Texts of which a match holds at least one, one per line; a text holding none is skipped
+    // without running the pattern.
+    const char* cues;
 };
 
 // Applied in this order, each to the output of the one before.
 constexpr std::array<Rule, 8> ruleTable{{
     // A private key block; one without its end line runs to the end of the text.
-    {R"(-----BEGIN [A-Z ]*PRIVATE KEY-----[\s\S]*?(?:-----END [A-Z ]*PRIVATE KEY-----|\z))", "[secret]"},
+    {R"(-----BEGIN [A-Z ]*PRIVATE KEY-----[\s\S]*?(?:-----END [A-Z ]*PRIVATE KEY-----|\z))", "[secret]",
+        "-----BEGIN "},
     // A JSON Web Token.
-    {R"(\beyJ[A-Za-z0-9_\-]{8,}\.[A-Za-z0-9_\-]{8,}\.[A-Za-z0-9_\-]{8,})", "[secret]"},
+    {R"(\beyJ[A-Za-z0-9_\-]{8,}\.[A-Za-z0-9_\-]{8,}\.[A-Za-z0-9_\-]{8,})", "[secret]", "eyJ"},
     // An assignment to a name that says it holds a secret: the name and the sign stay.
     {R"(\b((?=[A-Z])[A-Z0-9_]*(?:KEY|SECRET|TOKEN|PASSWORD|PASSWD|PASS|DSN|CREDENTIALS?|AUTH|DATABASE_URL)[A-Z0-9_]*\s*[=:]\s*)(?:"[^"\n]*"|'[^'\n]*'|[^\s"']+))",
-     "$1[secret]"},
+     "$1[secret]", "KEY\nSECRET\nTOKEN\nPASS\nDSN\nCREDENTIAL\nAUTH\nDATABASE_URL"},
     // The password in an address's user information.
-    {R"(\b([a-z][a-z0-9+.\-]*://[^/\s:@]+:)[^/\s@]+@)", "$1[secret]@"},
+    {R"(\b([a-z][a-z0-9+.\-]*://[^/\s:@]+:)[^/\s@]+@)", "$1[secret]@", "://"},
     // An AI model provider's API key.
-    {R"(\bsk-[A-Za-z0-9_\-]{20,})", "[secret]"},
+    {R"(\bsk-[A-Za-z0-9_\-]{20,})", "[secret]", "sk-"},
     // A code-hosting access token (personal, OAuth, user-to-server, server-to-server, refresh).
-    {R"(\bgh[pousr]_[A-Za-z0-9]{30,})", "[secret]"},
+    {R"(\bgh[pousr]_[A-Za-z0-9]{30,})", "[secret]", "ghp_\ngho_\nghu_\nghs_\nghr_"},
     // A cloud access key identifier.
-    {R"(\bAKIA[0-9A-Z]{16}\b)", "[secret]"},
+    {R"(\bAKIA[0-9A-Z]{16}\b)", "[secret]", "AKIA"},
     // A payment service key (secret, publishable, restricted).
-    {R"(\b[spr]k_(?:live|test)_[A-Za-z0-9]{16,})", "[secret]"},
+    {R"(\b[spr]k_(?:live|test)_[A-Za-z0-9]{16,})", "[secret]", "k_live_\nk_test_"},
 }};
 
-constexpr const char* longRunPattern = R"([A-Za-z0-9_\-]{32,})";
+// A maximal run of at least this many of A-Z, a-z, 0-9, _ and - is looked at by its mix.
+constexpr int32_t longRun = 32;
 constexpr const char* environmentFilePattern =
     R"((?:^|[\s/●])(?:[\w.-]*\.env(?:\.[\w-]+)*|\.envrc)(?=$|[\s—–\-·|]))";
 
@@ -58,7 +64,7 @@ std::unique_ptr<icu::RegexPattern> compile(const char* pattern)
 struct Patterns {
     std::array<std::unique_ptr<icu::RegexPattern>, ruleTable.size()> rules;
     std::array<icu::UnicodeString, ruleTable.size()> replacements;
-    std::unique_ptr<icu::RegexPattern> longRun;
+    std::array<std::vector<icu::UnicodeString>, ruleTable.size()> cues;
     std::unique_ptr<icu::RegexPattern> environmentFile;
 
     Patterns()
@@ -66,8 +72,13 @@ struct Patterns {
         for (std::size_t i = 0; i < ruleTable.size(); ++i) {
             rules[i] = compile(ruleTable[i].pattern);
             replacements[i] = icu::UnicodeString::fromUTF8(ruleTable[i].replacement);
+            std::string_view list = ruleTable[i].cues;
+            while (!list.empty()) {
+                const std::size_t end = std::min(list.find('\n'), list.size());
+                cues[i].push_back(icu::UnicodeString::fromUTF8(icu::StringPiece(list.data(), static_cast<int32_t>(end))));
+                list.remove_prefix(std::min(end + 1, list.size()));
+            }
         }
-        longRun = compile(longRunPattern);
         environmentFile = compile(environmentFilePattern);
     }
 };
@@ -95,6 +106,7 @@ std::unique_ptr<icu::RegexMatcher> matcher(const icu::RegexPattern& pattern, con
 bool isUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
 bool isLower(char16_t c) { return c >= u'a' && c <= u'z'; }
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isRunCharacter(char16_t c) { return isUpper(c) || isLower(c) || isDigit(c) || c == u'_' || c == u'-'; }
 
 // A long run mixing both cases and digits looks like a generated key; runs in one case
 // (hex digests, identifiers, long words) are left alone.
@@ -121,6 +133,9 @@ std::string redactSecrets(std::string_view text)
     bool changed = false;
 
     for (std::size_t i = 0; i < ruleTable.size(); ++i) {
+        const auto& cues = compiled.cues[i];
+        if (std::none_of(cues.begin(), cues.end(), [&](const icu::UnicodeString& cue) { return current.indexOf(cue) >= 0; }))
+            continue;
         auto found = matcher(*compiled.rules[i], current);
         if (!found->find())
             continue;
@@ -134,22 +149,24 @@ std::string redactSecrets(std::string_view text)
         }
     }
 
+    // Maximal runs, found in one pass; replaced last to first so earlier positions stay valid.
     struct Run {
         int32_t start;
         int32_t end;
     };
     std::vector<Run> runs;
-    {
-        auto found = matcher(*compiled.longRun, current);
-        UErrorCode status = U_ZERO_ERROR;
-        while (found->find()) {
-            const int32_t start = found->start(status);
-            const int32_t end = found->end(status);
-            if (U_SUCCESS(status) && looksRandom(current, start, end))
-                runs.push_back({start, end});
+    const int32_t length = current.length();
+    for (int32_t i = 0; i < length;) {
+        if (!isRunCharacter(current.charAt(i))) {
+            ++i;
+            continue;
         }
+        const int32_t start = i;
+        while (i < length && isRunCharacter(current.charAt(i)))
+            ++i;
+        if (i - start >= longRun && looksRandom(current, start, i))
+            runs.push_back({start, i});
     }
-    // Last to first, so the earlier positions stay valid.
     const icu::UnicodeString mark = toUnicode(secretMark);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         current.replace(run->start, run->end - run->start, mark);

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+#include "IslandSpec/KeyCombo.h"
+
+#include "IslandSpec/Hashing.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace tessellon::spec {
+
+namespace {
+
+struct ModifierWords {
+    KeyCombo::Modifier modifier;
+    std::string_view word;
+    std::string_view sign;
+};
+
+constexpr ModifierWords modifierWords[] = {
+    {KeyCombo::Modifier::control, "ctrl", "\u2303"},
+    {KeyCombo::Modifier::option, "opt", "\u2325"},
+    {KeyCombo::Modifier::shift, "shift", "\u21E7"},
+    {KeyCombo::Modifier::command, "cmd", "\u2318"},
+};
+
+std::optional<KeyCombo::Modifier> modifierNamed(std::string_view word)
+{
+    if (word == "alt")
+        return KeyCombo::Modifier::option;
+    for (const auto& entry : modifierWords) {
+        if (entry.word == word)
+            return entry.modifier;
+    }
+    return std::nullopt;
+}
+
+// Full Unicode lower-casing: a few letters outside ASCII lower-case into key names (the Kelvin sign
+// into k).
+std::string lowerCased(std::string_view text)
+{
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string lowered;
+    if (ascii) {
+        lowered.assign(text);
+        std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return lowered;
+    }
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(lowered);
+    return lowered;
+}
+
+std::string_view keyName(std::uint16_t code)
+{
+    for (const auto& [name, named] : KeyCombo::codes()) {
+        if (named == code)
+            return name;
+    }
+    return "?";
+}
+
+} // namespace
+
+const std::vector<std::pair<std::string_view, std::uint16_t>>& KeyCombo::codes()
+{
+    static const std::vector<std::pair<std::string_view, std::uint16_t>> table = {
+        {"a", 0}, {"s", 1}, {"d", 2}, {"f", 3}, {"h", 4}, {"g", 5}, {"z", 6}, {"x", 7}, {"c", 8}, {"v", 9},
+        {"b", 11}, {"q", 12}, {"w", 13}, {"e", 14}, {"r", 15}, {"y", 16}, {"t", 17}, {"1", 18}, {"2", 19},
+        {"3", 20}, {"4", 21}, {"6", 22}, {"5", 23}, {"9", 25}, {"7", 26}, {"8", 28}, {"0", 29}, {"o", 31},
+        {"u", 32}, {"i", 34}, {"p", 35}, {"l", 37}, {"j", 38}, {"k", 40}, {"n", 45}, {"m", 46}, {",", 43},
+        {"return", 36}, {"tab", 48}, {"space", 49}, {"delete", 51}, {"esc", 53}, {"left", 123},
+        {"right", 124}, {"down", 125}, {"up", 126},
+    };
+    return table;
+}
+
+std::optional<KeyCombo> KeyCombo::parse(std::string_view text)
+{
+    const std::string lowered = lowerCased(text);
+
+    std::vector<std::string_view> pieces;
+    std::string_view rest(lowered);
+    while (!rest.empty()) {
+        const auto plus = rest.find('+');
+        const auto piece = rest.substr(0, plus);
+        if (!piece.empty())
+            pieces.push_back(piece);
+        if (plus == std::string_view::npos)
+            break;
+        rest.remove_prefix(plus + 1);
+    }
+    if (pieces.empty())
+        return std::nullopt;
+
+    const auto& table = codes();
+    auto key = std::find_if(table.begin(), table.end(), [&](const auto& entry) { return entry.first == pieces.back(); });
+    if (key == table.end())
+        return std::nullopt;
+
+    KeyCombo combo;
+    combo.keyCode = key->second;
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        auto modifier = modifierNamed(pieces[i]);
+        if (!modifier)
+            return std::nullopt;
+        combo.modifiers.insert(*modifier);
+    }
+    return combo;
+}
+
+std::string KeyCombo::text() const
+{
+    std::string written;
+    for (const auto& entry : modifierWords) {
+        if (modifiers.count(entry.modifier)) {
+            written += entry.word;
+            written += '+';
+        }
+    }
+    written += keyName(keyCode);
+    return written;
+}
+
+std::string KeyCombo::symbol() const
+{
+    std::string written;
+    for (const auto& entry : modifierWords) {
+        if (modifiers.count(entry.modifier))
+            written += entry.sign;
+    }
+    std::string name(keyName(keyCode));
+    if (name.size() == 1)
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return written + name;
+}
+
+bool KeyCombo::isNamed() const
+{
+    return keyName(keyCode) != "?";
+}
+
+} // namespace tessellon::spec
+
+std::size_t std::hash<tessellon::spec::KeyCombo>::operator()(const tessellon::spec::KeyCombo& combo) const noexcept
+{
+    std::size_t seed = tessellon::spec::hashOf(combo.keyCode);
+    tessellon::spec::hashCombine(seed, combo.modifiers.size());
+    for (auto modifier : combo.modifiers)
+        tessellon::spec::hashCombine(seed, static_cast<std::size_t>(modifier));
+    return seed;
+}

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "IslandSpec/Action.h"
+#include "IslandSpec/KeyCombo.h"
+#include "IslandSpec/Reader.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessellon::spec {
+
+// One key binding of a state.
+struct KeySpec {
+    KeyCombo key;                     // "key", as shortcut text
+    std::optional<std::string> label; // "label"; a template, filled when the state is rendered
+    std::optional<std::string> when;  // "when"; carried unchanged into the rendered binding
+    std::vector<Action> actions;      // "do"
+
+    // Reads "key" (required; "unknown key: …" when it names no combination), "label", "when"
+    // and "do" (required), in that order.
+    static KeySpec read(const Reader& reader);
+
+    friend bool operator==(const KeySpec&, const KeySpec&) = default;
+};
+
+} // namespace tessellon::spec

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#include "IslandSpec/Templates.h"
+
+#include "IslandSpec/Lookup.h"
+#include "IslandSpec/Regex.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+namespace tessellon::spec {
+
+using core::JSONValue;
+
+namespace {
+
+std::optional<std::string> textOf(const JSONValue* value)
+{
+    if (!value)
+        return std::nullopt;
+    if (auto flag = value->boolean())
+        return std::string(*flag ? "true" : "false");
+    if (auto number = value->number()) {
+        // std::round takes halves away from zero, as the rule for "whole" asks.
+        if (std::round(*number) == *number && std::fabs(*number) < 1e15)
+            return std::to_string(static_cast<std::int64_t>(*number));
+        char buffer[64];
+        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, *number);
+        if (error != std::errc())
+            return std::nullopt;
+        return std::string(buffer, end);
+    }
+    if (const std::string* text = value->string())
+        return *text;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string fill(std::string_view text, const JSONValue& data)
+{
+    if (text.find("{{") == std::string_view::npos)
+        return std::string(text);
+    static const Regex pattern = Regex::program(R"(\{\{\s*([^{}|]+?)\s*(?:\|\s*([^}]*?)\s*)?\}\})");
+
+    std::string filled;
+    filled.reserve(text.size());
+    std::size_t copied = 0;
+    for (const auto& match : pattern.matches(text)) {
+        filled.append(text.substr(copied, match.whole.begin - copied));
+        copied = match.whole.end;
+
+        const auto& path = *match.groups[0];
+        auto value = textOf(lookup(text.substr(path.begin, path.end - path.begin), data));
+        if (value && !value->empty())
+            filled += *value;
+        else if (const auto& fallback = match.groups[1])
+            filled.append(text.substr(fallback->begin, fallback->end - fallback->begin));
+    }
+    filled.append(text.substr(copied));
+    return filled;
+}
+
+} // namespace tessellon::spec

@@ -1,0 +1,507 @@
+// SPDX-License-Identifier: MIT
+#include "TessellonCore/EventStore.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace tessellon::core {
+
+namespace {
+
+constexpr const char* schemaScript =
+    "CREATE TABLE events (\n"
+    "  id          INTEGER PRIMARY KEY,\n"
+    "  ts          INTEGER NOT NULL,\n"
+    "  mono        INTEGER NOT NULL,\n"
+    "  boot_id     TEXT NOT NULL,\n"
+    "  kind        TEXT NOT NULL,\n"
+    "  app_bundle  TEXT,\n"
+    "  pid         INTEGER,\n"
+    "  window      TEXT,\n"
+    "  url         TEXT,\n"
+    "  display     INTEGER,\n"
+    "  payload     TEXT NOT NULL DEFAULT '{}'\n"
+    ");\n"
+    "CREATE INDEX events_ts   ON events(ts);\n"
+    "CREATE INDEX events_kind ON events(kind, ts);\n"
+    "CREATE INDEX events_app  ON events(app_bundle, ts);\n"
+    "CREATE TABLE apps (bundle TEXT PRIMARY KEY, name TEXT, version TEXT, path TEXT);";
+
+constexpr int schemaVersion = 1;
+
+constexpr const char* insertEventSQL =
+    "INSERT INTO events (ts, mono, boot_id, kind, app_bundle, pid, window, url, display, payload)\n"
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char* selectEventsSQL =
+    "SELECT id, ts, mono, boot_id, kind, app_bundle, pid, window, url, display, payload\n"
+    "FROM events WHERE ts >= ? AND ts < ? AND id > ? ORDER BY ts, id";
+
+// Retention runs statement by statement so the cut-off is bound, never written into SQL text.
+// Payloads of the trimmed kinds that are not JSON are emptied first: json_remove would fail on them
+// and stop every later pass. Rows that hold nothing to remove are not rewritten, so the daily pass
+// over already trimmed rows writes nothing.
+constexpr const char* retentionSQL[] = {
+    "UPDATE events SET payload = '{}' WHERE ts < ?1"
+    " AND kind IN ('clipboard.copy', 'input.click', 'browser.url') AND NOT json_valid(payload)",
+    "DELETE FROM events WHERE ts < ?1 AND kind = 'screenshot'",
+    "UPDATE events SET payload = json_remove(payload, '$.text') WHERE ts < ?1 AND kind = 'clipboard.copy'"
+    " AND json_valid(payload) AND json_type(payload, '$.text') IS NOT NULL",
+    "UPDATE events SET payload = json_remove(payload, '$.target', '$.x', '$.y') WHERE ts < ?1"
+    " AND kind = 'input.click' AND json_valid(payload) AND (json_type(payload, '$.target') IS NOT NULL"
+    " OR json_type(payload, '$.x') IS NOT NULL OR json_type(payload, '$.y') IS NOT NULL)",
+    "UPDATE events SET payload = json_remove(payload, '$.prev', '$.tab_title') WHERE ts < ?1"
+    " AND kind = 'browser.url' AND json_valid(payload) AND (json_type(payload, '$.prev') IS NOT NULL"
+    " OR json_type(payload, '$.tab_title') IS NOT NULL)",
+    "UPDATE events SET url = substr(url, 1, instr(url, '://') + 2"
+    " + instr(substr(url, instr(url, '://') + 3) || '/', '/') - 1)\n"
+    "  WHERE ts < ?1 AND instr(url, '://') > 0 AND instr(substr(url, instr(url, '://') + 3), '/') > 0",
+};
+
+// Rows read and rewritten at a time, so memory stays bounded on a large database.
+constexpr int rewriteChunk = 4096;
+
+std::string message(sqlite3* connection)
+{
+    return sqlite3_errmsg(connection);
+}
+
+[[noreturn]] void fail(std::string_view step, sqlite3* connection)
+{
+    throw StoreError(std::string(step) + ": " + message(connection));
+}
+
+// Binding reports its outcome only through its result code.
+void check(int bindResult)
+{
+    if (bindResult != SQLITE_OK)
+        throw StoreError(std::string("bind: ") + sqlite3_errstr(bindResult));
+}
+
+void rollback(sqlite3* connection) noexcept
+{
+    sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool isSpecialPath(const std::filesystem::path& path)
+{
+    return path.empty() || path == ":memory:";
+}
+
+// A new database file starts private; SQLite gives its -wal and -shm files the same mode.
+void createPrivately(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Files made before modes were tightened, or by another tool, lose their group and other bits.
+void tighten(const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & (S_IRWXG | S_IRWXO)))
+        ::chmod(path.c_str(), status.st_mode & S_IRWXU);
+}
+
+void bindOptionalText(EventStore::Statement& statement, int index, const std::optional<std::string>& text)
+{
+    if (text)
+        statement.bindText(index, *text);
+    else
+        statement.bindNull(index);
+}
+
+// Non-finite numbers have no JSON form; one of them must not cost the whole batch.
+JSONValue withFiniteNumbers(const JSONValue& value)
+{
+    switch (value.kind()) {
+    case JSONValue::Kind::Number:
+        return std::isfinite(*value.number()) ? value : JSONValue();
+    case JSONValue::Kind::Array: {
+        JSONValue::Array elements;
+        elements.reserve(value.array()->size());
+        for (const auto& element : *value.array())
+            elements.push_back(withFiniteNumbers(element));
+        return JSONValue(std::move(elements));
+    }
+    case JSONValue::Kind::Object: {
+        JSONValue::Object members;
+        for (const auto& [key, member] : *value.object())
+            members.emplace_hint(members.end(), key, withFiniteNumbers(member));
+        return JSONValue(std::move(members));
+    }
+    case JSONValue::Kind::Bool:
+    case JSONValue::Kind::String:
+    case JSONValue::Kind::Null:
+        break;
+    }
+    return value;
+}
+
+std::string encodePayload(const Event::Payload& payload)
+{
+    if (payload.empty())
+        return "{}";
+    const JSONValue value(payload);
+    if (auto text = value.write())
+        return std::move(*text);
+    return withFiniteNumbers(value).write().value_or("{}");
+}
+
+} // namespace
+
+EventStore::Statement::Statement(sqlite3* connection, sqlite3_stmt* statement) noexcept
+    : m_connection(connection)
+    , m_statement(statement)
+{
+}
+
+EventStore::Statement::Statement(Statement&& other) noexcept
+    : m_connection(std::exchange(other.m_connection, nullptr))
+    , m_statement(std::exchange(other.m_statement, nullptr))
+{
+}
+
+EventStore::Statement& EventStore::Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_statement);
+        m_connection = std::exchange(other.m_connection, nullptr);
+        m_statement = std::exchange(other.m_statement, nullptr);
+    }
+    return *this;
+}
+
+EventStore::Statement::~Statement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+void EventStore::Statement::bindInteger(int index, std::int64_t value)
+{
+    check(sqlite3_bind_int64(m_statement, index, value));
+}
+
+void EventStore::Statement::bindText(int index, std::string_view text)
+{
+    check(sqlite3_bind_text64(m_statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void EventStore::Statement::bindNull(int index)
+{
+    check(sqlite3_bind_null(m_statement, index));
+}
+
+bool EventStore::Statement::step()
+{
+    switch (sqlite3_step(m_statement)) {
+    case SQLITE_ROW:
+        return true;
+    case SQLITE_DONE:
+        return false;
+    default:
+        fail("query", m_connection);
+    }
+}
+
+void EventStore::Statement::reset()
+{
+    sqlite3_reset(m_statement);
+}
+
+bool EventStore::Statement::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+std::int64_t EventStore::Statement::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+std::string_view EventStore::Statement::text(int column) const
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    if (!bytes)
+        return {};
+    return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column))};
+}
+
+std::optional<std::string> EventStore::Statement::optionalText(int column) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    return std::string(text(column));
+}
+
+EventStore::EventStore(const std::filesystem::path& path)
+{
+    const bool onDisk = !isSpecialPath(path);
+    if (onDisk)
+        createPrivately(path);
+
+    // A store is used by one thread at a time, so the connection needs no mutex of its own.
+    sqlite3* connection = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &connection, flags, nullptr) != SQLITE_OK) {
+        const std::string reason = connection ? message(connection) : "out of memory";
+        sqlite3_close(connection);
+        throw StoreError("open " + path.string() + ": " + reason);
+    }
+    m_connection = connection;
+
+    if (onDisk) {
+        tighten(path);
+        tighten(path.string() + "-wal");
+        tighten(path.string() + "-shm");
+    }
+
+    sqlite3_busy_timeout(m_connection, 2000);
+    try {
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        migrate();
+    } catch (...) {
+        sqlite3_close_v2(m_connection);
+        m_connection = nullptr;
+        throw;
+    }
+}
+
+EventStore::~EventStore()
+{
+    // close_v2 waits for a statement that a caller still holds instead of failing.
+    sqlite3_close_v2(m_connection);
+}
+
+void EventStore::exec(const char* sql)
+{
+    if (sqlite3_exec(m_connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail("exec", m_connection);
+}
+
+void EventStore::inWriteTransaction(const std::function<void()>& body)
+{
+    exec("BEGIN IMMEDIATE");
+    try {
+        body();
+        exec("COMMIT");
+    } catch (...) {
+        rollback(m_connection);
+        throw;
+    }
+}
+
+EventStore::Statement EventStore::prepare(std::string_view sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_connection, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
+        fail("prepare", m_connection);
+    if (!statement)
+        throw StoreError("prepare: no statement in the SQL text");
+    return Statement(m_connection, statement);
+}
+
+void EventStore::migrate()
+{
+    const auto readVersion = [this] {
+        Statement statement = prepare("PRAGMA user_version");
+        std::int64_t version = 0;
+        while (statement.step())
+            version = statement.integer(0);
+        return version;
+    };
+    if (readVersion() >= schemaVersion)
+        return;
+    inWriteTransaction([&] {
+        // Another connection may have made the schema while this one waited for the lock.
+        if (readVersion() >= schemaVersion)
+            return;
+        exec((std::string(schemaScript) + "; PRAGMA user_version = " + std::to_string(schemaVersion) + ";").c_str());
+    });
+}
+
+void EventStore::append(const std::vector<Event>& events)
+{
+    if (events.empty())
+        return;
+    inWriteTransaction([&] {
+        Statement insert = prepare(insertEventSQL);
+        for (const Event& event : events) {
+            insert.reset();
+            insert.bindInteger(1, event.ts);
+            insert.bindInteger(2, static_cast<std::int64_t>(event.mono));
+            insert.bindText(3, event.bootID);
+            insert.bindText(4, event.kind.rawValue);
+            bindOptionalText(insert, 5, event.appBundle);
+            if (event.pid)
+                insert.bindInteger(6, *event.pid);
+            else
+                insert.bindNull(6);
+            bindOptionalText(insert, 7, event.window);
+            bindOptionalText(insert, 8, event.url);
+            if (event.display)
+                insert.bindInteger(9, *event.display);
+            else
+                insert.bindNull(9);
+            insert.bindText(10, encodePayload(event.payload));
+            if (sqlite3_step(insert.handle()) != SQLITE_DONE)
+                fail("insert event", m_connection);
+        }
+    });
+}
+
+Event EventStore::readEvent(const Statement& row, const Kinds* payloads)
+{
+    Event event;
+    event.id = row.integer(0);
+    event.ts = row.integer(1);
+    event.mono = static_cast<std::uint64_t>(row.integer(2));
+    event.bootID = row.text(3);
+    event.kind = Event::Kind(std::string(row.text(4)));
+    event.appBundle = row.optionalText(5);
+    // Values out of range never come from append; such a row reads as having none.
+    if (!row.isNull(6)) {
+        const std::int64_t pid = row.integer(6);
+        if (pid >= std::numeric_limits<std::int32_t>::min() && pid <= std::numeric_limits<std::int32_t>::max())
+            event.pid = static_cast<std::int32_t>(pid);
+    }
+    event.window = row.optionalText(7);
+    event.url = row.optionalText(8);
+    if (!row.isNull(9)) {
+        const std::int64_t display = row.integer(9);
+        if (display >= 0 && display <= std::numeric_limits<std::uint32_t>::max())
+            event.display = static_cast<std::uint32_t>(display);
+    }
+    if ((!payloads || payloads->contains(event.kind)) && !row.isNull(10)) {
+        if (auto parsed = JSONValue::parse(row.text(10)); parsed && parsed->isObject())
+            event.payload = std::move(*parsed->object());
+    }
+    return event;
+}
+
+std::vector<Event> EventStore::events(std::int64_t from, std::int64_t to, const std::optional<Kinds>& payloads,
+    std::int64_t after)
+{
+    Statement select = prepare(selectEventsSQL);
+    select.bindInteger(1, from);
+    select.bindInteger(2, to);
+    select.bindInteger(3, after);
+    const Kinds* kinds = payloads ? &*payloads : nullptr;
+    std::vector<Event> result;
+    while (select.step())
+        result.push_back(readEvent(select, kinds));
+    return result;
+}
+
+std::vector<EventStore::DayCount> EventStore::days()
+{
+    Statement select =
+        prepare("SELECT date(ts / 1000, 'unixepoch', 'localtime') AS d, count(*) FROM events GROUP BY d ORDER BY d");
+    std::vector<DayCount> result;
+    while (select.step())
+        result.push_back({std::string(select.text(0)), select.integer(1)});
+    return result;
+}
+
+EventStore::AppNames EventStore::appNames()
+{
+    Statement select = prepare("SELECT bundle, name FROM apps");
+    AppNames result;
+    while (select.step()) {
+        if (!select.isNull(0) && !select.isNull(1))
+            result.insert_or_assign(std::string(select.text(0)), std::string(select.text(1)));
+    }
+    return result;
+}
+
+void EventStore::upsertApp(std::string_view bundle, const std::optional<std::string>& name,
+    const std::optional<std::string>& version, const std::optional<std::string>& path)
+{
+    Statement upsert = prepare("INSERT OR REPLACE INTO apps (bundle, name, version, path) VALUES (?, ?, ?, ?)");
+    upsert.bindText(1, bundle);
+    bindOptionalText(upsert, 2, name);
+    bindOptionalText(upsert, 3, version);
+    bindOptionalText(upsert, 4, path);
+    if (sqlite3_step(upsert.handle()) != SQLITE_DONE)
+        fail("upsert app", m_connection);
+}
+
+void EventStore::forgetDetail(std::int64_t before)
+{
+    inWriteTransaction([&] {
+        for (const char* sql : retentionSQL) {
+            Statement statement = prepare(sql);
+            statement.bindInteger(1, before);
+            if (sqlite3_step(statement.handle()) != SQLITE_DONE)
+                fail("exec", m_connection);
+        }
+    });
+}
+
+void EventStore::rewriteText(const std::function<std::string(const std::string&)>& transform)
+{
+    struct Row {
+        std::int64_t id = 0;
+        std::optional<std::string> window;
+        std::optional<std::string> url;
+        std::string payload;
+    };
+
+    // Rows are read inside the write transaction, so detail that retention removed meanwhile
+    // is never written back.
+    inWriteTransaction([&] {
+        Statement select = prepare("SELECT id, window, url, payload FROM events WHERE id > ? ORDER BY id LIMIT ?");
+        Statement update = prepare("UPDATE events SET window = ?, url = ?, payload = ? WHERE id = ?");
+        std::vector<Row> rows;
+        std::int64_t last = 0;
+        for (;;) {
+            rows.clear();
+            select.reset();
+            select.bindInteger(1, last);
+            select.bindInteger(2, rewriteChunk);
+            while (select.step()) {
+                rows.push_back({select.integer(0), select.optionalText(1), select.optionalText(2),
+                    select.isNull(3) ? std::string("{}") : std::string(select.text(3))});
+            }
+
+            for (const Row& row : rows) {
+                std::optional<std::string> window;
+                if (row.window)
+                    window = transform(*row.window);
+                std::optional<std::string> url;
+                if (row.url)
+                    url = transform(*row.url);
+                std::string payload = row.payload;
+                if (auto decoded = JSONValue::parse(row.payload)) {
+                    const JSONValue mapped = decoded->mapStrings(transform);
+                    if (!(mapped == *decoded)) {
+                        if (auto encoded = mapped.write())
+                            payload = std::move(*encoded);
+                    }
+                }
+                if (window == row.window && url == row.url && payload == row.payload)
+                    continue;
+
+                update.reset();
+                bindOptionalText(update, 1, window);
+                bindOptionalText(update, 2, url);
+                update.bindText(3, payload);
+                update.bindInteger(4, row.id);
+                if (sqlite3_step(update.handle()) != SQLITE_DONE)
+                    throw StoreError("rewrite: step failed");
+            }
+
+            if (rows.size() < static_cast<std::size_t>(rewriteChunk))
+                break;
+            last = rows.back().id;
+        }
+    });
+}
+
+} // namespace tessellon::core

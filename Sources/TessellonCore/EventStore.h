@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "TessellonCore/Event.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tessellon::core {
+
+// A failure of the activity database: the failing step, ": " and the database's own message.
+struct StoreError : std::runtime_error {
+    explicit StoreError(const std::string& text)
+        : std::runtime_error(text)
+        , description(text)
+    {
+    }
+
+    std::string description;
+};
+
+// One connection to the activity database. Every user opens its own store on the same file;
+// write-ahead logging and a busy time-out of 2000 ms keep the connections apart, and every
+// write of several statements is one immediate transaction. An instance is used by one thread
+// at a time. Every operation throws StoreError; a failed write leaves the database as it was.
+class EventStore final {
+public:
+    using Kinds = std::unordered_set<Event::Kind>;
+    using AppNames = std::map<std::string, std::string, std::less<>>;
+
+    struct DayCount {
+        std::string day; // YYYY-MM-DD in the process's time zone
+        std::int64_t events = 0;
+
+        friend bool operator==(const DayCount&, const DayCount&) = default;
+    };
+
+    // A compiled statement of the store's connection, finalised when it goes away.
+    // It must not outlive the store that prepared it.
+    class Statement {
+    public:
+        Statement(Statement&& other) noexcept;
+        Statement& operator=(Statement&& other) noexcept;
+        Statement(const Statement&) = delete;
+        Statement& operator=(const Statement&) = delete;
+        ~Statement();
+
+        // Parameters count from 1. Texts are copied at binding time, whole (NUL characters included).
+        // A parameter the statement does not have throws StoreError "bind: ...".
+        void bindInteger(int index, std::int64_t value);
+        void bindText(int index, std::string_view text);
+        void bindNull(int index);
+
+        // One step: true when a row is ready to read, false at the end. Any other outcome throws
+        // StoreError "query: " and the database's message.
+        bool step();
+        // Rewinds to the first row; bindings stay.
+        void reset();
+
+        // Columns of the current row count from 0. Texts stay valid until the next step or reset;
+        // a NULL reads as 0 or the empty text.
+        bool isNull(int column) const;
+        std::int64_t integer(int column) const;
+        std::string_view text(int column) const;
+        std::optional<std::string> optionalText(int column) const;
+
+        sqlite3_stmt* handle() const noexcept { return m_statement; }
+
+    private:
+        friend class EventStore;
+        Statement(sqlite3* connection, sqlite3_stmt* statement) noexcept;
+
+        sqlite3* m_connection = nullptr;
+        sqlite3_stmt* m_statement = nullptr;
+    };
+
+    // Opens the database file (0600), creating it and the schema when missing, and tightens the
+    // modes of an existing file and its -wal and -shm companions.
+    explicit EventStore(const std::filesystem::path& path);
+    ~EventStore();
+    EventStore(const EventStore&) = delete;
+    EventStore& operator=(const EventStore&) = delete;
+
+    // Stores the events in one transaction: all of them or none. Non-finite payload numbers are
+    // stored as null. The events do not learn their row ids; read them back with events().
+    void append(const std::vector<Event>& events);
+
+    // Events with from <= ts < to and id > after, by ts then id. Payloads are parsed only for the
+    // kinds in `payloads` (all kinds when absent); the others come back empty.
+    std::vector<Event> events(std::int64_t from, std::int64_t to, const std::optional<Kinds>& payloads = std::nullopt,
+        std::int64_t after = 0);
+
+    // One entry per local calendar day that has events, oldest first.
+    std::vector<DayCount> days();
+
+    // Bundle id to display name, for the applications stored with a name.
+    AppNames appNames();
+
+    // Inserts or replaces the whole row of one application.
+    void upsertApp(std::string_view bundle, const std::optional<std::string>& name,
+        const std::optional<std::string>& version, const std::optional<std::string>& path);
+
+    // Removes the detail kept only for a while from events before the cut-off (ms since 1970):
+    // screenshot events, copied text, click targets and positions, previous addresses and tab
+    // titles, and addresses beyond scheme and host. A payload of those kinds that is not JSON is
+    // emptied. Running it again with the same cut-off changes nothing.
+    void forgetDetail(std::int64_t before);
+
+    // Passes every window title, address and payload string through the transform and writes back
+    // the rows that change, in one transaction. Unchanged payloads keep their stored text byte for
+    // byte; a payload that is not JSON is left alone. An exception from the transform rolls back.
+    void rewriteText(const std::function<std::string(const std::string&)>& transform);
+
+    // Compiles one SQL statement of this connection; throws StoreError "prepare: ...".
+    Statement prepare(std::string_view sql);
+
+    // Makes an event of the current row of a statement whose columns are, in this order:
+    // id, ts, mono, boot_id, kind, app_bundle, pid, window, url, display, payload.
+    // Payloads are parsed only for the kinds in `payloads` (all kinds when null); a payload that is
+    // not a JSON object reads as empty.
+    static Event readEvent(const Statement& row, const Kinds* payloads = nullptr);
+
+private:
+    void exec(const char* sql);
+    void migrate();
+    void inWriteTransaction(const std::function<void()>& body);
+
+    sqlite3* m_connection = nullptr;
+};
+
+} // namespace tessellon::core

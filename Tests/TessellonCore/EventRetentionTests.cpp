@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: MIT
+#include "TessellonCore/EventStore.h"
+#include "TessellonCore/Secrets.h"
+
+#include "StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+using tessellon::core::Event;
+using tessellon::core::EventStore;
+using tessellon::core::JSONValue;
+using tessellon::core::StoreError;
+using tessellon::testing::makeEvent;
+using tessellon::testing::RawDatabase;
+using tessellon::testing::StoreTest;
+
+namespace {
+
+constexpr std::int64_t cutOff = 1'000'000;
+
+// Every row as text, to compare whole databases before and after.
+std::string dump(RawDatabase& db)
+{
+    return db.text("SELECT group_concat(id || '|' || ts || '|' || kind || '|' || ifnull(window, '-') || '|' || "
+                   "ifnull(url, '-') || '|' || payload, char(10)) FROM (SELECT * FROM events ORDER BY id)")
+        .value_or("");
+}
+
+class RetentionTest : public StoreTest {
+protected:
+    RawDatabase db{path};
+
+    std::optional<std::string> payloadAt(std::int64_t ts, const char* kind)
+    {
+        return db.text("SELECT payload FROM events WHERE ts = " + std::to_string(ts) + " AND kind = '" + kind + "'");
+    }
+    std::optional<std::string> urlAt(std::int64_t ts, const char* kind)
+    {
+        return db.text("SELECT url FROM events WHERE ts = " + std::to_string(ts) + " AND kind = '" + kind + "'");
+    }
+    void insertRaw(std::int64_t ts, const char* kind, const char* payload, const char* url = nullptr)
+    {
+        db.exec("INSERT INTO events (ts, mono, boot_id, kind, url, payload) VALUES (" + std::to_string(ts) + ", 0, 'b', '"
+            + kind + "', " + (url ? "'" + std::string(url) + "'" : "NULL") + ", '" + payload + "')");
+    }
+};
+
+struct DetailCase {
+    const char* name;
+    Event::Kind kind;
+    Event::Payload payload;
+    std::optional<std::string> url;
+    // What remains of an event one millisecond before the cut-off; absent when it is deleted.
+    std::optional<std::string> payloadBefore;
+    std::optional<std::string> urlBefore;
+};
+
+class DetailTable : public RetentionTest, public ::testing::WithParamInterface<DetailCase> {};
+
+TEST_P(DetailTable, RemovesDetailBeforeTheCutOffOnly)
+{
+    const auto& c = GetParam();
+    for (const std::int64_t ts : {cutOff - 1, cutOff}) {
+        Event event = makeEvent(ts, c.kind, c.payload);
+        event.url = c.url;
+        store.append({event});
+    }
+    const std::string kind = c.kind.rawValue;
+    const auto atCutOff = db.text("SELECT payload || ifnull(url, '') FROM events WHERE ts = " + std::to_string(cutOff));
+
+    store.forgetDetail(cutOff);
+
+    EXPECT_EQ(payloadAt(cutOff - 1, kind.c_str()), c.payloadBefore);
+    EXPECT_EQ(urlAt(cutOff - 1, kind.c_str()), c.urlBefore);
+    EXPECT_EQ(db.text("SELECT payload || ifnull(url, '') FROM events WHERE ts = " + std::to_string(cutOff)), atCutOff);
+}
+
+INSTANTIATE_TEST_SUITE_P(EventStore, DetailTable,
+    ::testing::Values(
+        DetailCase{"ScreenshotDeleted", Event::Kind::screenshot, {{"ocr_text", JSONValue("words")}}, std::nullopt,
+            std::nullopt, std::nullopt},
+        DetailCase{"CopiedTextRemoved", Event::Kind::clipboardCopy,
+            {{"text", JSONValue("pw")}, {"chars", JSONValue(2)}}, std::nullopt, R"({"chars":2})", std::nullopt},
+        DetailCase{"ClickTargetRemoved", Event::Kind::inputClick,
+            {{"target", JSONValue("OK")}, {"x", JSONValue(1)}, {"y", JSONValue(2)}, {"button", JSONValue("left")}},
+            std::nullopt, R"({"button":"left"})", std::nullopt},
+        DetailCase{"PreviousAddressRemovedAndAddressCut", Event::Kind::browserURL,
+            {{"prev", JSONValue("https://a.org/x")}, {"tab_title", JSONValue("A")}, {"browser", JSONValue("b")}},
+            "https://example.com/path/page?q=1", R"({"browser":"b"})", "https://example.com"},
+        DetailCase{"AddressKeepsPortAndUserInformation", Event::Kind::windowTitle, {},
+            "http://user@example.com:8080/a/b", "{}", "http://user@example.com:8080"},
+        DetailCase{"AddressWithoutPathStays", Event::Kind::windowTitle, {}, "https://example.com?q=1", "{}",
+            "https://example.com?q=1"},
+        DetailCase{"AddressWithoutSchemeStays", Event::Kind::windowTitle, {}, "example.com/path", "{}",
+            "example.com/path"},
+        DetailCase{"OtherKindsKeepTheirPayload", Event::Kind::inputTyping, {{"keystrokes", JSONValue(3)}},
+            std::nullopt, R"({"keystrokes":3})", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RetentionTest, SecondPassAndNegativeCutOffChangeNothing)
+{
+    Event visit = makeEvent(10, Event::Kind::browserURL, {{"prev", JSONValue("p")}});
+    visit.url = "https://example.com/a";
+    store.append({visit, makeEvent(11, Event::Kind::screenshot), makeEvent(12, Event::Kind::clipboardCopy, {{"text", JSONValue("t")}})});
+
+    const std::string untouched = dump(db);
+    store.forgetDetail(-5);
+    EXPECT_EQ(dump(db), untouched);
+
+    store.forgetDetail(cutOff);
+    const std::string once = dump(db);
+    EXPECT_NE(once, untouched);
+    store.forgetDetail(cutOff);
+    EXPECT_EQ(dump(db), once);
+    EXPECT_EQ(db.integer("SELECT count(*) FROM events"), 2);
+}
+
+TEST_F(RetentionTest, PayloadThatIsNotJSONDoesNotStopThePass)
+{
+    insertRaw(10, "input.click", "not json");
+    insertRaw(11, "clipboard.copy", "{\"text\":");
+    insertRaw(12, "window.title", "not json either", "https://example.com/secret/path");
+    insertRaw(13, "clipboard.copy", R"({"text":"old","n":1})");
+    insertRaw(cutOff, "input.click", "not json");
+
+    EXPECT_NO_THROW(store.forgetDetail(cutOff));
+
+    EXPECT_EQ(payloadAt(10, "input.click"), "{}");
+    EXPECT_EQ(payloadAt(11, "clipboard.copy"), "{}");
+    EXPECT_EQ(payloadAt(12, "window.title"), "not json either");
+    EXPECT_EQ(urlAt(12, "window.title"), "https://example.com");
+    EXPECT_EQ(payloadAt(13, "clipboard.copy"), R"({"n":1})");
+    EXPECT_EQ(payloadAt(cutOff, "input.click"), "not json");
+}
+
+TEST_F(RetentionTest, LockedDatabaseFailsWithoutChanges)
+{
+    store.append({makeEvent(10, Event::Kind::screenshot)});
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        store.forgetDetail(cutOff);
+        ADD_FAILURE() << "no error";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.description, "exec: database is locked");
+    }
+    db.exec("ROLLBACK");
+    EXPECT_EQ(db.integer("SELECT count(*) FROM events"), 1);
+}
+
+std::string upper(const std::string& text)
+{
+    std::string result = text;
+    for (char& c : result)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return result;
+}
+
+TEST_F(RetentionTest, RewriteWritesOnlyRowsThatChange)
+{
+    insertRaw(1, "a", R"({ "b" : 1, "a" : "x" })", "https://e.org");
+    store.append({makeEvent(2, Event::Kind::windowTitle)});
+    const auto changes = [this] {
+        auto count = store.prepare("SELECT total_changes()");
+        count.step();
+        return count.integer(0);
+    };
+    const std::int64_t before = changes();
+    const std::string rows = dump(db);
+
+    store.rewriteText([](const std::string& text) { return text; });
+
+    EXPECT_EQ(changes(), before) << "the identity transform wrote rows";
+    EXPECT_EQ(dump(db), rows);
+}
+
+TEST_F(RetentionTest, RewriteTransformsTitlesAddressesAndPayloadStrings)
+{
+    insertRaw(1, "a", R"({ "b" : "keep", "a" : ["swap", 2.50] })");
+    db.exec("UPDATE events SET window = 'title', url = 'https://e.org/swap' WHERE ts = 1");
+    insertRaw(2, "b", "not json swap", "https://e.org/swap");
+    insertRaw(3, "c", R"({ "untouched" : 1 })");
+    const auto swap = [](const std::string& text) {
+        std::string result = text;
+        if (const auto at = result.find("swap"); at != std::string::npos)
+            result.replace(at, 4, "[x]");
+        return result;
+    };
+
+    store.rewriteText(swap);
+
+    EXPECT_EQ(db.text("SELECT payload FROM events WHERE ts = 1"), R"({"a":["[x]",2.5],"b":"keep"})");
+    EXPECT_EQ(db.text("SELECT window FROM events WHERE ts = 1"), "title");
+    EXPECT_EQ(db.text("SELECT url FROM events WHERE ts = 1"), "https://e.org/[x]");
+    EXPECT_EQ(db.text("SELECT payload FROM events WHERE ts = 2"), "not json swap");
+    EXPECT_EQ(db.text("SELECT url FROM events WHERE ts = 2"), "https://e.org/[x]");
+    EXPECT_EQ(db.text("SELECT payload FROM events WHERE ts = 3"), R"({ "untouched" : 1 })");
+}
+
+TEST_F(RetentionTest, RewriteRedactsSecretsAcrossManyRows)
+{
+    std::vector<Event> events;
+    for (int i = 0; i < 9000; ++i) {
+        Event event = makeEvent(i, Event::Kind::windowTitle, {{"text", JSONValue("API_KEY=abc" + std::to_string(i))}});
+        event.window = "row " + std::to_string(i);
+        events.push_back(std::move(event));
+    }
+    store.append(events);
+
+    store.rewriteText([](const std::string& text) { return tessellon::core::redactSecrets(text); });
+
+    EXPECT_EQ(db.integer("SELECT count(*) FROM events WHERE payload = '{\"text\":\"API_KEY=[secret]\"}'"), 9000);
+    EXPECT_EQ(db.integer("SELECT count(*) FROM events WHERE window LIKE 'row %'"), 9000);
+}
+
+TEST_F(RetentionTest, RewriteFailureLeavesEveryRow)
+{
+    for (int i = 0; i < 5; ++i) {
+        Event event = makeEvent(i, Event::Kind::windowTitle);
+        event.window = i == 3 ? "boom" : "quiet";
+        store.append({event});
+    }
+    const std::string before = dump(db);
+    EXPECT_THROW(store.rewriteText([](const std::string& text) {
+        if (text == "boom")
+            throw std::runtime_error("transform failed");
+        return upper(text);
+    }),
+        std::runtime_error);
+    EXPECT_EQ(dump(db), before);
+
+    db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON events BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    try {
+        store.rewriteText(upper);
+        ADD_FAILURE() << "no error";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.description, "rewrite: step failed");
+    }
+    EXPECT_EQ(dump(db), before);
+}
+
+TEST_F(RetentionTest, RewriteNeverWritesBackDetailRemovedMeanwhile)
+{
+    Event copy = makeEvent(10, Event::Kind::clipboardCopy, {{"text", JSONValue("copied")}});
+    copy.window = "editor";
+    store.append({copy});
+
+    // Another connection is in the middle of a retention pass when the rewrite starts.
+    db.exec("BEGIN IMMEDIATE");
+    db.exec("UPDATE events SET payload = json_remove(payload, '$.text')");
+    std::thread retention([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        db.exec("COMMIT");
+    });
+    store.rewriteText(upper);
+    retention.join();
+
+    EXPECT_EQ(db.text("SELECT window FROM events"), "EDITOR");
+    EXPECT_EQ(db.text("SELECT payload FROM events"), "{}");
+}
+
+} // namespace

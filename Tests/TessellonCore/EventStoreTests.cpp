@@ -1,0 +1,325 @@
+// SPDX-License-Identifier: MIT
+#include "TessellonCore/EventStore.h"
+
+#include "StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <sys/stat.h>
+#include <thread>
+
+using tessellon::core::Event;
+using tessellon::core::EventStore;
+using tessellon::core::JSONValue;
+using tessellon::core::StoreError;
+using tessellon::testing::makeEvent;
+using tessellon::testing::RawDatabase;
+using tessellon::testing::StoreTest;
+using tessellon::testing::TemporaryFolder;
+
+namespace {
+
+constexpr const char* expectedSchema =
+    "CREATE TABLE events (\n  id          INTEGER PRIMARY KEY,\n  ts          INTEGER NOT NULL,\n"
+    "  mono        INTEGER NOT NULL,\n  boot_id     TEXT NOT NULL,\n  kind        TEXT NOT NULL,\n"
+    "  app_bundle  TEXT,\n  pid         INTEGER,\n  window      TEXT,\n  url         TEXT,\n"
+    "  display     INTEGER,\n  payload     TEXT NOT NULL DEFAULT '{}'\n);\n"
+    "CREATE INDEX events_ts   ON events(ts);\nCREATE INDEX events_kind ON events(kind, ts);\n"
+    "CREATE INDEX events_app  ON events(app_bundle, ts);\n"
+    "CREATE TABLE apps (bundle TEXT PRIMARY KEY, name TEXT, version TEXT, path TEXT);";
+
+// The schema as the database holds it, in creation order, in the form of the creating script.
+std::string storedSchema(RawDatabase& db)
+{
+    return db.text("SELECT group_concat(sql, ';' || char(10)) || ';' FROM "
+                   "(SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid)")
+        .value_or("");
+}
+
+unsigned modeOf(const std::filesystem::path& file)
+{
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0)
+        return 0;
+    return status.st_mode & 0777;
+}
+
+std::string describe(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.description, error.what());
+        return error.description;
+    }
+    return "no error";
+}
+
+TEST_F(StoreTest, CreatesTheSchemaOnceAtVersionOne)
+{
+    RawDatabase db(path);
+    EXPECT_EQ(storedSchema(db), expectedSchema);
+    EXPECT_EQ(db.integer("PRAGMA user_version"), 1);
+    EXPECT_EQ(db.text("PRAGMA journal_mode"), "wal");
+
+    EventStore again(path);
+    EXPECT_EQ(storedSchema(db), expectedSchema);
+    EXPECT_EQ(db.integer("SELECT count(*) FROM sqlite_master"), 6);
+}
+
+TEST(EventStoreOpening, FailsWithTheDatabaseMessage)
+{
+    TemporaryFolder folder;
+    const auto missing = folder / "absent" / "tessellon.sqlite";
+    EXPECT_EQ(describe([&] { EventStore store(missing); }),
+        "open " + missing.string() + ": unable to open database file");
+}
+
+TEST(EventStoreOpening, RefusesATableMadeWithoutTheVersion)
+{
+    TemporaryFolder folder;
+    const auto path = folder / "old.sqlite";
+    {
+        RawDatabase db(path);
+        db.exec("CREATE TABLE events (x)");
+    }
+    EXPECT_EQ(describe([&] { EventStore store(path); }), "exec: table events already exists");
+    RawDatabase db(path);
+    EXPECT_EQ(db.integer("PRAGMA user_version"), 0);
+    EXPECT_EQ(db.integer("SELECT count(*) FROM sqlite_master"), 1);
+}
+
+TEST(EventStoreOpening, WaitsForASchemaAnotherConnectionIsMaking)
+{
+    TemporaryFolder folder;
+    const auto path = folder / "race.sqlite";
+    RawDatabase other(path);
+    other.exec("PRAGMA journal_mode=WAL");
+    other.exec("BEGIN IMMEDIATE");
+    other.exec(std::string(expectedSchema) + " PRAGMA user_version = 1;");
+    // The store reads version 0, then waits for the write lock that the other connection holds.
+    std::thread committer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.exec("COMMIT");
+    });
+    EXPECT_EQ(describe([&] { EventStore store(path); }), "no error");
+    committer.join();
+}
+
+TEST(EventStoreOpening, KeepsTheFilesPrivate)
+{
+    TemporaryFolder folder;
+    const auto path = folder / "modes.sqlite";
+    {
+        EventStore store(path);
+        store.append({makeEvent(1, Event::Kind::appActivate)});
+        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_EQ(modeOf(path.string() + "-wal"), 0600u);
+        EXPECT_EQ(modeOf(path.string() + "-shm"), 0600u);
+    }
+
+    const auto old = folder / "old.sqlite";
+    {
+        RawDatabase db(old);
+        db.exec("PRAGMA journal_mode=WAL; CREATE TABLE t (x); INSERT INTO t VALUES (1);");
+        for (const auto& file : {old.string(), old.string() + "-wal", old.string() + "-shm"})
+            std::filesystem::permissions(file, std::filesystem::perms(0644));
+        EventStore store(old);
+        EXPECT_EQ(modeOf(old), 0600u);
+        EXPECT_EQ(modeOf(old.string() + "-wal"), 0600u);
+        EXPECT_EQ(modeOf(old.string() + "-shm"), 0600u);
+    }
+}
+
+TEST_F(StoreTest, ReadsBackEveryFieldWithItsRowId)
+{
+    Event full = makeEvent(1'700'000'000'123, Event::Kind::inputTyping,
+        {{"keystrokes", JSONValue(42)}, {"detail", JSONValue::object({{"deep", JSONValue::array({1, "two", nullptr})}})}});
+    full.mono = std::numeric_limits<std::uint64_t>::max();
+    full.appBundle = "org.gnome.TextEditor";
+    full.pid = std::numeric_limits<std::int32_t>::min();
+    full.window = std::string("tab\0name \xe2\x80\x94 café", 17);
+    full.url = "https://example.com/a?b=c";
+    full.display = std::numeric_limits<std::uint32_t>::max();
+    const Event bare = makeEvent(1'700'000'000'124, Event::Kind("widget.opened"));
+
+    store.append({full, bare});
+    const auto events = store.events(0, std::numeric_limits<std::int64_t>::max());
+    ASSERT_EQ(events.size(), 2u);
+    ASSERT_TRUE(events[0].id && events[1].id);
+    EXPECT_LT(*events[0].id, *events[1].id);
+    Event expected = full;
+    expected.id = events[0].id;
+    EXPECT_EQ(events[0], expected);
+    expected = bare;
+    expected.id = events[1].id;
+    EXPECT_EQ(events[1], expected);
+}
+
+TEST_F(StoreTest, StoresPayloadsAsCompactSortedObjects)
+{
+    store.append({makeEvent(1, Event::Kind::appActivate),
+        makeEvent(2, Event::Kind::inputClick, {{"b", JSONValue(1)}, {"a", JSONValue("x")}})});
+    RawDatabase db(path);
+    EXPECT_EQ(db.text("SELECT payload FROM events WHERE ts = 1"), "{}");
+    EXPECT_EQ(db.text("SELECT payload FROM events WHERE ts = 2"), R"({"a":"x","b":1})");
+}
+
+TEST_F(StoreTest, StoresNonFiniteNumbersAsNullWithoutLosingTheBatch)
+{
+    const double nan = std::nan("");
+    const double infinity = std::numeric_limits<double>::infinity();
+    store.append({makeEvent(1, Event::Kind::inputScroll),
+        makeEvent(2, Event::Kind::inputTyping,
+            {{"x", JSONValue(nan)}, {"list", JSONValue::array({1, -infinity})}, {"keep", JSONValue("text")}}),
+        makeEvent(3, Event::Kind::inputScroll)});
+    RawDatabase db(path);
+    EXPECT_EQ(db.integer("SELECT count(*) FROM events"), 3);
+    EXPECT_EQ(db.text("SELECT payload FROM events WHERE ts = 2"), R"({"keep":"text","list":[1,null],"x":null})");
+}
+
+TEST_F(StoreTest, FailedBatchStoresNothing)
+{
+    RawDatabase db(path);
+    db.exec("CREATE TRIGGER refuse BEFORE INSERT ON events WHEN NEW.kind = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_EQ(describe([&] {
+        store.append({makeEvent(1, Event::Kind::appActivate), makeEvent(2, "bad"), makeEvent(3, Event::Kind::appQuit)});
+    }),
+        "insert event: refused");
+    EXPECT_EQ(db.integer("SELECT count(*) FROM events"), 0);
+    // The connection is usable again after the rollback.
+    store.append({makeEvent(4, Event::Kind::appActivate)});
+    EXPECT_EQ(db.integer("SELECT count(*) FROM events"), 1);
+}
+
+TEST_F(StoreTest, EmptyBatchTakesNoLock)
+{
+    RawDatabase other(path);
+    other.exec("BEGIN IMMEDIATE");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(describe([&] { store.append({}); }), "no error");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    other.exec("ROLLBACK");
+}
+
+TEST_F(StoreTest, WaitsForALockedDatabaseThenFails)
+{
+    RawDatabase other(path);
+    other.exec("BEGIN IMMEDIATE");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(describe([&] { store.append({makeEvent(1, Event::Kind::appActivate)}); }),
+        "exec: database is locked");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+    other.exec("ROLLBACK");
+}
+
+struct RangeCase {
+    const char* name;
+    std::int64_t from;
+    std::int64_t to;
+    std::int64_t after;
+    std::vector<std::int64_t> expectedIds;
+};
+
+class RangeTable : public StoreTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(RangeTable, ReturnsTheHalfOpenRangeInTimeThenIdOrder)
+{
+    // Row ids 1..4 at times 10, 20, 20, 30; id 5 at time 15 was added last.
+    store.append({makeEvent(10, Event::Kind::appActivate), makeEvent(20, Event::Kind::appActivate),
+        makeEvent(20, Event::Kind::windowTitle), makeEvent(30, Event::Kind::appQuit)});
+    store.append({makeEvent(15, Event::Kind::idleStart)});
+
+    const auto& c = GetParam();
+    std::vector<std::int64_t> ids;
+    for (const Event& event : store.events(c.from, c.to, std::nullopt, c.after))
+        ids.push_back(*event.id);
+    EXPECT_EQ(ids, c.expectedIds);
+}
+
+INSTANTIATE_TEST_SUITE_P(EventStore, RangeTable,
+    ::testing::Values(RangeCase{"Everything", 0, 100, 0, {1, 5, 2, 3, 4}},
+        RangeCase{"EmptyRange", 20, 20, 0, {}},
+        RangeCase{"FromIncludedToExcluded", 20, 30, 0, {2, 3}},
+        RangeCase{"AfterALastSeenRow", 0, std::numeric_limits<std::int64_t>::max(), 3, {5, 4}},
+        RangeCase{"NegativeTimes", std::numeric_limits<std::int64_t>::min(), 10, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, ParsesPayloadsOnlyForTheKindsAsked)
+{
+    store.append({makeEvent(1, Event::Kind::inputTyping, {{"keystrokes", JSONValue(5)}}),
+        makeEvent(2, Event::Kind::clipboardCopy, {{"text", JSONValue("hello")}})});
+    const auto events = store.events(0, 10, EventStore::Kinds{Event::Kind::inputTyping});
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].payload, (Event::Payload{{"keystrokes", JSONValue(5)}}));
+    EXPECT_TRUE(events[1].payload.empty());
+    EXPECT_EQ(store.events(0, 10, EventStore::Kinds{})[0].payload, Event::Payload{});
+}
+
+TEST_F(StoreTest, ReadsPayloadsThatAreNoObjectAsEmpty)
+{
+    RawDatabase db(path);
+    for (const char* payload : {"[]", "not json", "42", "{\"a\":", ""})
+        db.exec(std::string("INSERT INTO events (ts, mono, boot_id, kind, payload) VALUES (1, 0, 'b', 'k', '") + payload
+            + "')");
+    db.exec("INSERT INTO events (ts, mono, boot_id, kind, pid, display) VALUES (2, 0, 'b', 'k', 4294967296, -1)");
+    const auto events = store.events(0, 10);
+    ASSERT_EQ(events.size(), 6u);
+    for (const Event& event : events)
+        EXPECT_TRUE(event.payload.empty());
+    EXPECT_FALSE(events[5].pid);
+    EXPECT_FALSE(events[5].display);
+}
+
+std::int64_t localMidnight(int year, int month, int day)
+{
+    std::tm time{};
+    time.tm_year = year - 1900;
+    time.tm_mon = month - 1;
+    time.tm_mday = day;
+    time.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&time)) * 1000;
+}
+
+TEST_F(StoreTest, CountsEventsPerLocalDay)
+{
+    EXPECT_TRUE(store.days().empty());
+    const std::int64_t midnight = localMidnight(2024, 5, 15);
+    store.append({makeEvent(midnight - 1, Event::Kind::appActivate), makeEvent(midnight, Event::Kind::appActivate),
+        makeEvent(midnight + 3'600'000, Event::Kind::appQuit)});
+    EXPECT_EQ(store.days(), (std::vector<EventStore::DayCount>{{"2024-05-14", 1}, {"2024-05-15", 2}}));
+}
+
+TEST_F(StoreTest, KeepsOneRowPerApplication)
+{
+    store.upsertApp("org.gnome.Nautilus", "Files", "43.0", "/usr/bin/nautilus");
+    store.upsertApp("org.gnome.Nautilus", "Files 2", std::nullopt, std::nullopt);
+    store.upsertApp("nameless.app", std::nullopt, "1", std::nullopt);
+    EXPECT_EQ(store.appNames(), (EventStore::AppNames{{"org.gnome.Nautilus", "Files 2"}}));
+    RawDatabase db(path);
+    EXPECT_EQ(db.integer("SELECT count(*) FROM apps"), 2);
+    EXPECT_EQ(db.text("SELECT version FROM apps WHERE bundle = 'org.gnome.Nautilus'"), std::nullopt);
+}
+
+TEST_F(StoreTest, ExposesStatementsAndTheRowReader)
+{
+    store.append({makeEvent(5, Event::Kind::browserURL, {{"prev", JSONValue("a")}})});
+    auto select = store.prepare("SELECT id, ts, mono, boot_id, kind, app_bundle, pid, window, url, display, payload\n"
+                                "FROM events WHERE ts >= ? AND ts < ? AND id > ? ORDER BY ts, id");
+    select.bindInteger(1, 0);
+    select.bindInteger(2, 10);
+    select.bindInteger(3, 0);
+    ASSERT_TRUE(select.step());
+    EXPECT_EQ(EventStore::readEvent(select).payload, (Event::Payload{{"prev", JSONValue("a")}}));
+    EXPECT_FALSE(select.step());
+
+    EXPECT_EQ(describe([&] { store.prepare("SELEC 1"); }), "prepare: near \"SELEC\": syntax error");
+    select.reset();
+    EXPECT_EQ(describe([&] { select.bindInteger(4, 1); }), "bind: column index out of range");
+}
+
+} // namespace
