@@ -1,12 +1,114 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonMCP/ExploreTools.h"
 
+#include "TessellonCore/ActivityQueries.h"
+#include "TessellonCore/EventStore.h"
+#include "TessellonCore/Timeline.h"
+#include "TessellonMCP/LocalDays.h"
 #include "TessellonMCP/ToolSchemas.h"
+#include "TessellonMCP/WidgetCatalogue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace tessellon::mcp {
 
 using agents::MCPTool;
+using agents::MCPToolResult;
+using core::EventStore;
 using core::JSONValue;
+
+namespace {
+
+constexpr const char* noActivity = "No activity recorded yet.";
+
+MCPToolResult failed(std::string text)
+{
+    return MCPToolResult::text(std::move(text), true);
+}
+
+const std::string* textArgument(const JSONValue& arguments, std::string_view name)
+{
+    const JSONValue* member = arguments[name];
+    return member ? member->string() : nullptr;
+}
+
+// A number argument cut toward zero; absent for anything but a JSON number.
+std::optional<double> wholeArgument(const JSONValue& arguments, std::string_view name)
+{
+    const JSONValue* member = arguments[name];
+    if (!member || !member->number())
+        return std::nullopt;
+    return std::trunc(*member->number());
+}
+
+std::optional<std::int64_t> dayArgument(const JSONValue& arguments, std::string_view name)
+{
+    const std::string* text = textArgument(arguments, name);
+    return text ? LocalDays::parseDay(*text) : std::nullopt;
+}
+
+MCPToolResult activityDays(EventStore& store)
+{
+    const auto days = store.days();
+    if (days.empty())
+        return MCPToolResult::text(noActivity);
+    std::string text;
+    for (const auto& day : days) {
+        if (!text.empty())
+            text += '\n';
+        text += day.day + "  " + std::to_string(day.events) + " events";
+    }
+    return MCPToolResult::text(std::move(text));
+}
+
+MCPToolResult timeline(EventStore& store, const JSONValue& arguments)
+{
+    const auto day = dayArgument(arguments, "day");
+    if (!day)
+        return failed("day should be YYYY-MM-DD.");
+    const auto fromHour = wholeArgument(arguments, "from_hour");
+    const auto toHour = wholeArgument(arguments, "to_hour");
+    std::optional<core::HourRange> hours;
+    if (fromHour || toHour) {
+        // Clamped in doubles first, so hours too large for an int cannot overflow.
+        const double from = fromHour.value_or(0);
+        const double to = toHour.value_or(24);
+        const double lower = std::clamp(from, 0.0, 24.0);
+        const double upper = std::min(std::max(to, from + 1), 24.0);
+        hours = core::HourRange{static_cast<int>(lower), static_cast<int>(std::max(upper, lower))};
+    }
+    return MCPToolResult::text(core::renderTimeline(store, *day, hours));
+}
+
+MCPToolResult searchActivity(EventStore& store, const JSONValue& arguments)
+{
+    const std::string* query = textArgument(arguments, "query");
+    if (!query || query->empty())
+        return failed("search_activity needs a query.");
+    const std::int64_t from = dayArgument(arguments, "from_day").value_or(std::numeric_limits<std::int64_t>::min());
+    const auto toDay = dayArgument(arguments, "to_day");
+    const std::int64_t to = toDay ? LocalDays::nextDay(*toDay) : std::numeric_limits<std::int64_t>::max();
+    return MCPToolResult::text(core::searchActivity(store, *query, from, to, 60));
+}
+
+MCPToolResult activityDetail(EventStore& store, const JSONValue& arguments)
+{
+    constexpr const char* usage = "activity_detail needs day as YYYY-MM-DD, and from and to as HH:mm.";
+    const auto day = dayArgument(arguments, "day");
+    const std::string* fromText = textArgument(arguments, "from");
+    const std::string* toText = textArgument(arguments, "to");
+    if (!day || !fromText || !toText)
+        return failed(usage);
+    const auto from = LocalDays::time(*fromText, *day);
+    const auto to = LocalDays::time(*toText, *day);
+    if (!from || !to)
+        return failed(usage);
+    return MCPToolResult::text(core::activityDetail(store, *from, *to, 300));
+}
+
+} // namespace
 
 const std::vector<MCPTool>& exploreTools()
 {
@@ -46,6 +148,29 @@ const std::vector<MCPTool>& exploreTools()
             true},
     };
     return tools;
+}
+
+MCPToolResult runExploreTool(const std::string& name, const JSONValue& arguments, const ExploreContext& context)
+{
+    if (name == "widget_docs") {
+        if (auto guide = context.catalogue.widgetGuide())
+            return MCPToolResult::text(std::move(*guide));
+        return failed("widget guide not found");
+    }
+
+    std::error_code missing;
+    if (!std::filesystem::exists(context.database, missing))
+        return failed(noActivity);
+    EventStore store(context.database);
+    if (name == "activity_days")
+        return activityDays(store);
+    if (name == "timeline")
+        return timeline(store, arguments);
+    if (name == "search_activity")
+        return searchActivity(store, arguments);
+    if (name == "activity_detail")
+        return activityDetail(store, arguments);
+    return failed("unknown tool " + name);
 }
 
 } // namespace tessellon::mcp
