@@ -7,13 +7,13 @@ std::string pathText(const CodingPath& path)
 {
     std::string joined;
     for (const CodingKey& key : path) {
-        if (const Index* index = std::get_if<Index>(&key)) {
+        if (key.isIndex()) {
             joined += '[';
-            joined += std::to_string(index->position);
+            joined += std::to_string(key.position());
             joined += ']';
         } else {
             joined += '.';
-            joined += std::get<Key>(key).name;
+            joined += key.name();
         }
     }
     if (!joined.empty() && joined.front() == '.')

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <string>
-#include <variant>
+#include <utility>
 #include <vector>
 
 namespace tessellon::spec {
@@ -22,7 +22,25 @@ struct Index {
     friend bool operator==(const Index&, const Index&) = default;
 };
 
-using CodingKey = std::variant<Key, Index>;
+// One step of a coding path: a Key or an Index.
+class CodingKey {
+public:
+    CodingKey(Key key) noexcept : m_name(std::move(key.name)) {}
+    CodingKey(Index index) noexcept : m_position(index.position), m_isIndex(true) {}
+
+    bool isIndex() const noexcept { return m_isIndex; }
+    // The member name; empty for an Index.
+    const std::string& name() const noexcept { return m_name; }
+    // The list position; 0 for a Key.
+    std::size_t position() const noexcept { return m_position; }
+
+    friend bool operator==(const CodingKey&, const CodingKey&) = default;
+
+private:
+    std::string m_name;
+    std::size_t m_position = 0;
+    bool m_isIndex = false;
+};
 
 // The keys from the top of a document down to one value.
 using CodingPath = std::vector<CodingKey>;

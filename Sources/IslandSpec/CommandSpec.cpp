@@ -102,32 +102,15 @@ std::optional<JSONValue> converted(CommandSpec::Input::Kind type, const JSONValu
 
 } // namespace
 
-std::string_view word(CommandSpec::Input::Kind kind)
-{
-    switch (kind) {
-    case CommandSpec::Input::Kind::string:
-        return "string";
-    case CommandSpec::Input::Kind::number:
-        return "number";
-    case CommandSpec::Input::Kind::boolean:
-        break;
-    }
-    return "boolean";
-}
-
 CommandSpec::Input CommandSpec::Input::read(const Reader& reader)
 {
     Input input;
     const Reader type = reader.required("type");
     const std::string& typeWord = type.string();
-    if (typeWord == "string")
-        input.type = Kind::string;
-    else if (typeWord == "number")
-        input.type = Kind::number;
-    else if (typeWord == "boolean")
-        input.type = Kind::boolean;
-    else
+    auto kind = fromWord<Kind>(typeWord);
+    if (!kind)
         type.refuse("unknown type: " + typeWord);
+    input.type = *kind;
     input.description = reader.optionalString("description");
     input.optional = reader.optionalBool("optional");
     return input;

@@ -3,8 +3,10 @@
 
 #include "IslandSpec/Action.h"
 #include "IslandSpec/Reader.h"
+#include "IslandSpec/Words.h"
 #include "TessellonCore/JSONValue.h"
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -65,7 +67,9 @@ struct CommandSpec {
     friend bool operator==(const CommandSpec&, const CommandSpec&) = default;
 };
 
-// The word of an input type: "string", "number" or "boolean".
-std::string_view word(CommandSpec::Input::Kind kind);
+template <>
+struct Words<CommandSpec::Input::Kind> {
+    static constexpr std::array<std::string_view, 3> list{"string", "number", "boolean"};
+};
 
 } // namespace tessellon::spec

@@ -60,9 +60,9 @@ CodingPath Reader::codingPath() const
     CodingPath path;
     for (const Reader* at = this; at; at = at->m_parent) {
         if (at->m_step == Step::member)
-            path.emplace_back(std::in_place_type<Key>, Key{std::string(at->m_name)});
+            path.push_back(Key{std::string(at->m_name)});
         else if (at->m_step == Step::element)
-            path.emplace_back(std::in_place_type<Index>, Index{at->m_position});
+            path.push_back(Index{at->m_position});
     }
     std::reverse(path.begin(), path.end());
     return path;

@@ -3,6 +3,7 @@
 
 #include "IslandSpec/Reader.h"
 #include "IslandSpec/SpecError.h"
+#include "IslandSpec/WidgetSpec.h"
 #include "TessellonCore/JSONValue.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,17 @@ std::optional<std::string> failureOf(std::string_view document, Read&& read)
         read(spec::Reader(value));
     } catch (const spec::ReadFailure& failure) {
         return spec::SpecError(failure).description();
+    }
+    return std::nullopt;
+}
+
+// The text of the SpecError a whole widget document raises when loaded, or nothing when it loads.
+inline std::optional<std::string> loadFailure(const std::string& document)
+{
+    try {
+        spec::WidgetSpec::fromJSON(document);
+    } catch (const spec::SpecError& error) {
+        return error.description();
     }
     return std::nullopt;
 }

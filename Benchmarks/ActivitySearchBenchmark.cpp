@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+// Searching and listing a stored log of 1,000,000 events. The database is made once, in a child
+// process, so the peak memory reported here is that of reading, not of writing the fixture.
+#include "ActivitySamples.h"
+#include "TessellonCore/ActivityQueries.h"
+#include "TessellonCore/EventStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unicode/timezone.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+
+using namespace tessellon;
+
+namespace {
+
+// 2024-09-01 00:00 in Berlin.
+constexpr std::int64_t start = 1725141600000;
+constexpr std::int64_t dayMs = 24 * 3600000LL;
+constexpr std::size_t eventCount = 1000000;
+
+std::filesystem::path databasePath()
+{
+    const char* folder = std::getenv("TESSELLON_BENCHMARK_FOLDER");
+    return std::filesystem::path(folder ? folder : std::filesystem::temp_directory_path().string())
+        / "tessellon-search-benchmark.sqlite";
+}
+
+void makeDatabase(const std::filesystem::path& path)
+{
+    core::EventStore store(path);
+    const auto events = benchmarks::syntheticActivity(start, 61, eventCount);
+    for (std::size_t i = 0; i < events.size(); i += 1000) {
+        const auto end = std::min(events.size(), i + 1000);
+        store.append(std::vector<core::Event>(events.begin() + static_cast<std::ptrdiff_t>(i),
+            events.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
+    for (const char* app : {"code", "slack", "org.mozilla.firefox"})
+        store.upsertApp(app, std::string(app) + " app", std::nullopt, std::nullopt);
+}
+
+// The fixture, made on first use and kept between runs.
+const std::filesystem::path& database()
+{
+    static const std::filesystem::path path = [] {
+        const auto path = databasePath();
+        if (!std::filesystem::exists(path)) {
+            const auto partial = std::filesystem::path(path).concat(".partial");
+            std::filesystem::remove(partial);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                try {
+                    makeDatabase(partial);
+                    std::_Exit(0);
+                } catch (const std::exception& error) {
+                    std::cerr << error.what() << '\n';
+                    std::_Exit(1);
+                }
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                std::abort();
+            std::filesystem::rename(partial, path);
+            for (const char* companion : {"-wal", "-shm"})
+                std::filesystem::remove(std::filesystem::path(partial).concat(companion));
+        }
+        ::setenv("TZ", "Europe/Berlin", 1);
+        ::tzset();
+        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+        return path;
+    }();
+    return path;
+}
+
+double peakResidentMB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void report(benchmark::State& state, const std::string& text, std::size_t events = eventCount)
+{
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * events));
+    state.counters["peak_rss_MB"] = peakResidentMB();
+    state.counters["text_bytes"] = static_cast<double>(text.size());
+}
+
+void BM_SearchWholeLog(benchmark::State& state, const char* query)
+{
+    core::EventStore store(database());
+    std::string text;
+    for (auto _ : state)
+        text = core::searchActivity(store, query, start, start + 62 * dayMs, 60);
+    report(state, text);
+    state.SetLabel(text.substr(0, text.find(" for ")));
+}
+BENCHMARK_CAPTURE(BM_SearchWholeLog, frequent_word, "quarterly")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchWholeLog, rare_phrase, "budget deploy")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchWholeLog, no_match, "no such thing")->Unit(benchmark::kMillisecond);
+
+void BM_DetailOfOneDay(benchmark::State& state)
+{
+    core::EventStore store(database());
+    const std::size_t events = store.events(start + 10 * dayMs, start + 11 * dayMs, core::EventStore::Kinds{}).size();
+    std::string text;
+    for (auto _ : state)
+        text = core::activityDetail(store, start + 10 * dayMs, start + 11 * dayMs, 300);
+    report(state, text, events);
+}
+BENCHMARK(BM_DetailOfOneDay)->Unit(benchmark::kMillisecond);
+
+// For comparison, last: holding the whole log in memory at once, as reading it through
+// EventStore::events would.
+void BM_LoadWholeLog(benchmark::State& state)
+{
+    core::EventStore store(database());
+    std::size_t count = 0;
+    for (auto _ : state)
+        count = store.events(start, start + 62 * dayMs).size();
+    report(state, std::string());
+    state.counters["events"] = static_cast<double>(count);
+}
+BENCHMARK(BM_LoadWholeLog)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

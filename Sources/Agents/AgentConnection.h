@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Agents/AgentInfo.h"
+#include "Agents/AgentModel.h"
+#include "Agents/AgentTurn.h"
+#include "TessellonCore/JSONValue.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tessellon::agents {
+
+// One conversation with a coding agent over the Agent Client Protocol: the agent runs as a child
+// process (started on demand, again after it stopped or was closed) and speaks JSON-RPC as one
+// JSON text per line on its standard input and output.
+//
+// Every piece of state lives on the connection's own worker thread. The operations may be called
+// from any thread except that worker; results and listeners arrive queued on the thread that
+// built the connection (normally the main thread), so nothing a caller does can block the worker.
+class AgentConnection {
+public:
+    // The one error of the connection: a short English text.
+    struct Failure : std::runtime_error {
+        using std::runtime_error::runtime_error;
+        std::string description() const { return what(); }
+    };
+
+    struct Configuration {
+        AgentInfo agent;
+        std::string directory; // the child's working folder and the session's "cwd"
+        std::map<std::string, std::string> environment; // laid over this process's environment
+        std::string context; // put before the user's text in the first prompt of each session
+        std::vector<core::JSONValue> mcpServers; // sent in "session/new" as given
+        std::optional<std::string> model; // selected when the session offers it
+        bool allowsTools = false; // how turns answer permission requests
+        std::optional<core::JSONValue> sessionMeta; // "_meta" of "session/new"
+    };
+
+    using Listener = std::function<void(const AgentTurn&)>;
+
+    // Starts nothing and sends nothing.
+    explicit AgentConnection(Configuration configuration);
+    // Ends the child (terminating its process group) and fails whatever waits.
+    ~AgentConnection();
+    AgentConnection(const AgentConnection&) = delete;
+    AgentConnection& operator=(const AgentConnection&) = delete;
+
+    const AgentInfo& agent() const;
+
+    // Opens the session in the background, ignoring a failure.
+    void warmUp();
+
+    // True until the first prompt of the current session has obtained it, and again after
+    // close() or a stop of the child. Waits for the worker.
+    bool isFresh() const;
+
+    // Sends the text and PNG images as one prompt. The listener gets a copy of the turn each time
+    // a message changes it, while `context` lives (a null context is not checked). The future
+    // gives the turn once the agent has answered, or fails with a Failure.
+    QFuture<AgentTurn> prompt(const std::string& text, const std::vector<QByteArray>& images, QObject* context,
+        Listener onUpdate);
+
+    // The models the session offers, opening it when needed; fails with a Failure.
+    QFuture<std::vector<AgentModel>> availableModels();
+
+    // Ends the child and fails what waits with "closed". The connection stays usable.
+    // Waits for the worker.
+    void close();
+
+private:
+    class Worker;
+
+    QObject m_relay; // delivers to the constructing thread; outlives the worker
+    std::unique_ptr<Worker> m_worker;
+};
+
+} // namespace tessellon::agents

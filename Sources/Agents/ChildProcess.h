@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace tessellon::agents {
+
+struct ChildProcessError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+    std::string description() const { return what(); }
+};
+
+// A child process started from an argv array, never through a shell, as the leader of a new
+// session (so of its own process group, with no controlling terminal). Its pipes are
+// non-blocking and close-on-exec on our side; a pidfd reports its end to poll(2).
+// Not thread-safe: one thread owns it. Destroying it kills the whole group and reaps the child.
+class ChildProcess {
+public:
+    enum class Stream { Pipe, Null };
+
+    struct Launch {
+        std::string program; // an absolute path, run directly
+        std::vector<std::string> arguments;
+        std::string directory; // empty keeps ours
+        std::vector<std::string> environment; // "NAME=value" entries, exactly what the child gets
+        Stream input = Stream::Pipe;
+        Stream output = Stream::Pipe;
+        Stream error = Stream::Pipe;
+    };
+
+    // Throws ChildProcessError with the system's description of what failed.
+    explicit ChildProcess(const Launch& launch);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    int pidfd() const { return m_pidfd; }
+    int inputFD() const { return m_input; } // -1 once closed
+    int outputFD() const { return m_output; }
+    int errorFD() const { return m_error; }
+    void closeInput();
+    void closeOutput();
+    void closeError();
+
+    // Sends the signal to every process of the child's group.
+    void signalGroup(int signal) const;
+    // Reaps the child when it has ended; its status is then the exit code, or the signal number
+    // when a signal ended it.
+    bool reap();
+    bool hasEnded() const { return m_status.has_value(); }
+    std::optional<int> status() const { return m_status; }
+
+    // This process's environment with the given variables laid over it, as "NAME=value" entries.
+    static std::vector<std::string> environmentWith(const std::map<std::string, std::string>& overrides);
+
+private:
+    pid_t m_pid = -1;
+    int m_pidfd = -1;
+    int m_input = -1;
+    int m_output = -1;
+    int m_error = -1;
+    std::optional<int> m_status;
+};
+
+} // namespace tessellon::agents

@@ -1,0 +1,437 @@
+// SPDX-License-Identifier: MIT
+#include "TessellonCore/ActivityQueries.h"
+
+#include "TessellonCore/Graphemes.h"
+#include "TessellonCore/LocalTimeFormat.h"
+#include "TessellonCore/PayloadValues.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace tessellon::core {
+
+namespace {
+
+constexpr std::string_view ellipsis = "\u2026";
+
+bool isASCII(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char lowerASCII(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// A code point of UTF-8 text and the byte offset it starts at; malformed bytes read as U+FFFD.
+struct CodePoint {
+    UChar32 value;
+    std::size_t offset;
+};
+
+std::vector<CodePoint> foldedCodePoints(std::string_view text)
+{
+    std::vector<CodePoint> points;
+    points.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        const auto offset = static_cast<std::size_t>(i);
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        points.push_back({u_foldCase(c < 0 ? 0xFFFD : c, U_FOLD_CASE_DEFAULT), offset});
+    }
+    return points;
+}
+
+// Case-insensitive search without a locale, code point by code point with simple case folding, so
+// the match maps back to byte offsets of the text. An empty query is found nowhere.
+class CaselessQuery {
+public:
+    explicit CaselessQuery(std::string_view query)
+        : m_query(query)
+        , m_ascii(isASCII(query))
+    {
+        for (const CodePoint& point : foldedCodePoints(query))
+            m_folded.push_back(point.value);
+    }
+
+    // The byte range of the first match in `text`.
+    std::optional<std::pair<std::size_t, std::size_t>> find(std::string_view text) const
+    {
+        if (m_query.empty())
+            return std::nullopt;
+        if (m_ascii && isASCII(text)) {
+            const auto found = std::search(text.begin(), text.end(), m_query.begin(), m_query.end(),
+                [](char a, char b) { return lowerASCII(a) == lowerASCII(b); });
+            if (found == text.end())
+                return std::nullopt;
+            const auto lo = static_cast<std::size_t>(found - text.begin());
+            return std::pair{lo, lo + m_query.size()};
+        }
+        const std::vector<CodePoint> points = foldedCodePoints(text);
+        const auto found = std::search(points.begin(), points.end(), m_folded.begin(), m_folded.end(),
+            [](const CodePoint& a, UChar32 b) { return a.value == b; });
+        if (found == points.end())
+            return std::nullopt;
+        const auto last = found + static_cast<std::ptrdiff_t>(m_folded.size());
+        return std::pair{found->offset, last == points.end() ? text.size() : last->offset};
+    }
+
+    bool isIn(std::string_view text) const { return find(text).has_value(); }
+
+private:
+    std::string m_query;
+    bool m_ascii;
+    std::vector<UChar32> m_folded;
+};
+
+// The byte length of the whitespace character at `offset`, 0 when there is none.
+std::size_t whitespaceAt(std::string_view text, std::size_t offset)
+{
+    const auto byte = static_cast<unsigned char>(text[offset]);
+    if (byte < 0x80)
+        return byte == ' ' || (byte >= '\t' && byte <= '\r') ? 1 : 0;
+    UChar32 c = 0;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    auto i = static_cast<std::int32_t>(offset);
+    U8_NEXT(bytes, i, static_cast<std::int32_t>(text.size()), c);
+    return c >= 0 && u_isUWhiteSpace(c) ? static_cast<std::size_t>(i) - offset : 0;
+}
+
+// The pieces of the text between runs of whitespace (line breaks included), joined by single spaces.
+std::string flatten(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (const std::size_t space = whitespaceAt(text, i)) {
+            i += space;
+            continue;
+        }
+        const std::size_t piece = i;
+        while (i < text.size() && !whitespaceAt(text, i))
+            ++i;
+        if (!result.empty())
+            result.push_back(' ');
+        result.append(text.substr(piece, i - piece));
+    }
+    return result;
+}
+
+std::string_view trimSpacesAndTabs(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string shortURL(std::string_view url)
+{
+    for (std::string_view prefix : {"https://", "http://", "www."}) {
+        if (url.starts_with(prefix))
+            url.remove_prefix(prefix.size());
+    }
+    return Graphemes::cut(url, 120, ellipsis);
+}
+
+// About `reach` characters either side of the first match, snapped outward to whole words.
+std::string excerpt(std::string_view text, const CaselessQuery* query, std::size_t reach)
+{
+    const auto match = query ? query->find(text) : std::nullopt;
+    if (!match)
+        return Graphemes::cut(text, 2 * reach, ellipsis);
+
+    const std::vector<std::size_t> bounds = Graphemes::boundaries(text);
+    const std::size_t last = bounds.size() - 1; // index of the text's end
+    // Character indexes of the match: the boundary at or before its start, at or after its end.
+    const std::size_t lo = static_cast<std::size_t>(std::upper_bound(bounds.begin(), bounds.end(), match->first) - bounds.begin()) - 1;
+    const std::size_t hi = static_cast<std::size_t>(std::lower_bound(bounds.begin(), bounds.end(), match->second) - bounds.begin());
+    const std::size_t windowStart = lo > reach ? lo - reach : 0;
+    const std::size_t windowEnd = std::min(last, hi + reach);
+    const auto isSpace = [&](std::size_t index) { return whitespaceAt(text, bounds[index]) > 0; };
+
+    std::size_t start = windowStart;
+    if (start > 0 && !isSpace(start - 1)) {
+        for (std::size_t i = start; i < last; ++i) {
+            if (isSpace(i)) {
+                start = i + 1;
+                break;
+            }
+        }
+    }
+    std::size_t end = windowEnd;
+    if (end < last && !isSpace(end)) {
+        for (std::size_t i = end; i-- > 0;) {
+            if (isSpace(i)) {
+                end = i;
+                break;
+            }
+        }
+    }
+    // Snapping can cross the match (or each other) when no word break lies on its side; the excerpt
+    // must still show what was found.
+    if (start > lo || end < hi) {
+        start = windowStart;
+        end = windowEnd;
+    }
+
+    std::string result;
+    if (start > 0)
+        result.append(ellipsis);
+    result.append(trimSpacesAndTabs(text.substr(bounds[start], bounds[end] - bounds[start])));
+    if (end < last)
+        result.append(ellipsis);
+    return result;
+}
+
+// The kinds that have a line; rows of other kinds need not be made into events at all.
+bool describable(std::string_view kind)
+{
+    static constexpr std::string_view kinds[] = {"app.activate", "window.focus", "window.title", "browser.url",
+        "input.click", "input.shortcut", "input.typing", "clipboard.copy", "clipboard.paste", "screenshot",
+        "idle.start", "idle.end", "screen.lock", "screen.unlock", "system.sleep", "system.wake"};
+    if (kind.starts_with("widget."))
+        return kind != "widget.ran";
+    return std::find(std::begin(kinds), std::end(kinds), kind) != std::end(kinds);
+}
+
+// Builds the lines of one batch: the names, the query and the time format are set up once.
+class EventLines {
+public:
+    EventLines(const AppNames& names, const std::optional<std::string>& highlighting)
+        : m_names(names)
+    {
+        if (highlighting)
+            m_query = std::make_unique<CaselessQuery>(*highlighting);
+    }
+
+    std::optional<std::string> describe(const Event& event, const std::optional<std::string>& inWindow)
+    {
+        if (!describable(event.kind.rawValue))
+            return std::nullopt;
+        const std::string_view app = appName(event.appBundle);
+        std::string what;
+        bool withSuffix = true;
+        const std::string& kind = event.kind.rawValue;
+        const Event::Payload& payload = event.payload;
+
+        if (kind == "app.activate") {
+            what = "switched to it" + inWindowSuffix(event, app, inWindow);
+            withSuffix = false;
+        } else if (kind == "window.focus" || kind == "window.title") {
+            what = "window: " + (event.window ? windowTitle(*event.window, app) : std::string());
+            withSuffix = false;
+        } else if (kind == "browser.url") {
+            what = "opened " + shortURL(event.url ? std::string_view(*event.url) : std::string_view());
+            withSuffix = false;
+        } else if (kind == "input.click") {
+            what = "clicked " + clickTarget(payload);
+        } else if (kind == "input.shortcut") {
+            const std::string* keys = payloadString(payload, "keys");
+            what = "pressed " + (keys ? *keys : std::string("?"));
+        } else if (kind == "input.typing") {
+            what = "typed " + std::to_string(payloadInteger(payload, "keystrokes").value_or(0)) + " keys";
+        } else if (kind == "clipboard.copy") {
+            const std::string* text = payloadString(payload, "text");
+            what = text ? "copied \"" + std::string(Graphemes::prefix(flatten(*text), 160)) + "\""
+                        : std::string("copied something that isn't text");
+        } else if (kind == "clipboard.paste") {
+            what = "pasted";
+            if (const std::string* source = payloadString(payload, "source_app"))
+                what += " from " + std::string(nameOf(*source));
+        } else if (kind == "screenshot") {
+            const std::string* text = payloadString(payload, "ocr_text");
+            if (!text)
+                return std::nullopt;
+            what = "screen: " + excerpt(flatten(*text), m_query.get(), 30);
+            withSuffix = false;
+        } else if (const char* phrase = phraseOf(kind)) {
+            what = phrase;
+        } else if (kind.starts_with("widget.")) {
+            const std::string* widget = payloadString(payload, "widget");
+            if (!widget)
+                return std::nullopt;
+            what = "widget " + *widget + " " + kind.substr(7) + widgetDetails(payload);
+            withSuffix = false;
+        }
+
+        if (m_query && !m_query->isIn(what))
+            return std::nullopt;
+        if (!m_timestamp)
+            m_timestamp = std::make_unique<LocalTimeFormat>("yyyy-MM-dd HH:mm:ss");
+        std::string line = m_timestamp->format(event.ts);
+        line.append("  ").append(app).append("  ").append(what);
+        if (withSuffix)
+            line.append(inWindowSuffix(event, app, inWindow));
+        return line;
+    }
+
+private:
+    static const char* phraseOf(std::string_view kind)
+    {
+        static constexpr std::pair<std::string_view, const char*> phrases[] = {
+            {"idle.start", "went idle"},
+            {"idle.end", "came back"},
+            {"screen.lock", "locked the screen"},
+            {"screen.unlock", "unlocked the screen"},
+            {"system.sleep", "went to sleep"},
+            {"system.wake", "woke up"},
+        };
+        for (const auto& [name, phrase] : phrases) {
+            if (kind == name)
+                return phrase;
+        }
+        return nullptr;
+    }
+
+    std::string_view nameOf(std::string_view bundle) const
+    {
+        const auto found = m_names.find(bundle);
+        return found == m_names.end() ? bundle : std::string_view(found->second);
+    }
+
+    std::string_view appName(const std::optional<std::string>& bundle) const
+    {
+        return bundle ? nameOf(*bundle) : std::string_view("Private");
+    }
+
+    static std::string inWindowSuffix(const Event& event, std::string_view app, const std::optional<std::string>& inWindow)
+    {
+        if (!event.window || (inWindow && *inWindow == *event.window))
+            return {};
+        const std::string title = windowTitle(*event.window, app);
+        return title.empty() ? std::string() : " (in " + title + ")";
+    }
+
+    static std::string clickTarget(const Event::Payload& payload)
+    {
+        const std::string* role = nullptr;
+        const std::string* description = nullptr;
+        if (const auto found = payload.find("target"); found != payload.end()) {
+            if (const JSONValue* value = found->second["role"])
+                role = value->string();
+            if (const JSONValue* value = found->second["description"])
+                description = value->string();
+        }
+        if (!role && !description)
+            return "somewhere";
+        std::string text = role ? *role : std::string();
+        if (description)
+            text.append(role ? " \"" : "\"").append(*description).append("\"");
+        return text;
+    }
+
+    static std::string widgetDetails(const Event::Payload& payload)
+    {
+        std::string details;
+        for (std::string_view key : {"state", "key", "script", "command", "how"}) {
+            const std::string* value = payloadString(payload, key);
+            if (!value || value->empty())
+                continue;
+            details.append(details.empty() ? " (" : ", ").append(key).append(" ").append(*value);
+        }
+        if (!details.empty())
+            details.append(")");
+        return details;
+    }
+
+    const AppNames& m_names;
+    std::unique_ptr<CaselessQuery> m_query;
+    std::unique_ptr<LocalTimeFormat> m_timestamp;
+};
+
+constexpr const char* selectEventsSQL = "SELECT id, ts, mono, boot_id, kind, app_bundle, pid, window, url, display, payload\n"
+                                        "FROM events WHERE ts >= ? AND ts < ? AND id > ? ORDER BY ts, id";
+
+// Calls `visit` with each event of the range that may have a line, in time order; only one row is
+// held at a time.
+template <typename Visit>
+void forEachEvent(EventStore& store, std::int64_t from, std::int64_t to, Visit visit)
+{
+    EventStore::Statement select = store.prepare(selectEventsSQL);
+    select.bindInteger(1, from);
+    select.bindInteger(2, to);
+    select.bindInteger(3, 0);
+    while (select.step()) {
+        if (describable(select.text(4)))
+            visit(EventStore::readEvent(select));
+    }
+}
+
+} // namespace
+
+std::string searchActivity(EventStore& store, std::string_view query, std::int64_t from, std::int64_t to,
+    std::size_t limit)
+{
+    const AppNames names = store.appNames();
+    EventLines lines(names, std::string(query));
+    std::vector<std::string> shown;
+    std::size_t matches = 0;
+    forEachEvent(store, from, to, [&](const Event& event) {
+        auto line = lines.describe(event, std::nullopt);
+        if (!line)
+            return;
+        ++matches;
+        if (shown.size() < limit)
+            shown.push_back(std::move(*line));
+    });
+
+    std::string text = std::to_string(matches) + (matches == 1 ? " match" : " matches") + " for \"";
+    text.append(query).append("\"");
+    if (matches > limit)
+        text += ", the first " + std::to_string(limit) + " shown: narrow the dates or the words";
+    for (const std::string& line : shown)
+        text.append("\n").append(line);
+    return text;
+}
+
+std::string activityDetail(EventStore& store, std::int64_t from, std::int64_t to, std::size_t limit)
+{
+    const AppNames names = store.appNames();
+    EventLines lines(names, std::nullopt);
+    std::optional<std::string> currentWindow;
+    std::string text;
+    std::size_t count = 0;
+    forEachEvent(store, from, to, [&](const Event& event) {
+        auto line = lines.describe(event, currentWindow);
+        if (!line)
+            return;
+        currentWindow = event.window;
+        if (++count > limit)
+            return;
+        if (count > 1)
+            text.push_back('\n');
+        text.append(*line);
+    });
+    if (count == 0)
+        return "Nothing recorded then.";
+    if (count > limit)
+        text += (limit > 0 ? "\n" : "") + std::string(ellipsis) + " " + std::to_string(count - limit) + " more: ask for a shorter stretch";
+    return text;
+}
+
+std::string windowTitle(std::string_view title, std::string_view app)
+{
+    for (std::string_view separator : {" - ", " \u2013 ", " \u2014 "}) {
+        if (title.size() >= separator.size() + app.size() && title.ends_with(app)
+            && title.substr(0, title.size() - app.size()).ends_with(separator))
+            return std::string(title.substr(0, title.size() - app.size() - separator.size()));
+    }
+    return std::string(title);
+}
+
+std::optional<std::string> describeEvent(const Event& event, const AppNames& names,
+    const std::optional<std::string>& highlighting, const std::optional<std::string>& inWindow)
+{
+    return EventLines(names, highlighting).describe(event, inWindow);
+}
+
+} // namespace tessellon::core

@@ -1,0 +1,298 @@
+// SPDX-License-Identifier: MIT
+#include "TessellonCore/Stats.h"
+
+#include "TessellonCore/ActivitySpan.h"
+#include "TessellonCore/PayloadValues.h"
+
+#include <unicode/basictz.h>
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+#include <unicode/tzrule.h>
+#include <unicode/tztrans.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+
+namespace tessellon::core {
+
+namespace {
+
+constexpr std::int64_t hourMs = 3600000;
+
+void add(std::int64_t& total, std::int64_t amount)
+{
+    // Sums that leave the 64-bit range stay at its edge.
+    if (__builtin_add_overflow(total, amount, &total))
+        total = amount > 0 ? INT64_MAX : INT64_MIN;
+}
+
+void add(Stats::Counts& counts, std::string_view key, std::int64_t amount)
+{
+    auto found = counts.find(key);
+    if (found == counts.end())
+        found = counts.emplace(std::string(key), 0).first;
+    add(found->second, amount);
+}
+
+std::string_view appKey(const std::optional<std::string>& bundle)
+{
+    return bundle ? std::string_view(*bundle) : Stats::privateApp;
+}
+
+// The calendar hours of one time zone. An hour is the stretch of one local clock hour within one UTC
+// offset, so it always holds the instant asked about and always ends after it, also where the offset
+// moves by half an hour. Events come in time order, so the last hour found answers most questions.
+class HourClock {
+public:
+    struct Interval {
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+    };
+
+    explicit HourClock(const icu::Calendar& calendar)
+        : m_zone(calendar.getTimeZone())
+        , m_transitions(dynamic_cast<const icu::BasicTimeZone*>(&m_zone))
+    {
+    }
+
+    const Interval& hourOf(std::int64_t instant)
+    {
+        if (!m_known || instant < m_last.start || instant >= m_last.end) {
+            m_last = compute(instant);
+            m_known = true;
+        }
+        return m_last;
+    }
+
+private:
+    static std::int32_t totalOffset(const icu::TimeZoneRule* rule)
+    {
+        return rule ? rule->getRawOffset() + rule->getDSTSavings() : 0;
+    }
+    static bool movesClock(const icu::TimeZoneTransition& transition)
+    {
+        return totalOffset(transition.getFrom()) != totalOffset(transition.getTo());
+    }
+
+    Interval compute(std::int64_t instant) const
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        std::int32_t raw = 0;
+        std::int32_t dst = 0;
+        m_zone.getOffset(static_cast<UDate>(instant), false, raw, dst, status);
+        const std::int64_t offset = U_SUCCESS(status) ? std::int64_t(raw) + dst : 0;
+        const std::int64_t wall = instant + offset;
+        const std::int64_t intoHour = ((wall % hourMs) + hourMs) % hourMs;
+        Interval hour{instant - intoHour, instant - intoHour + hourMs};
+        if (!m_transitions)
+            return hour;
+
+        icu::TimeZoneTransition transition;
+        UDate at = static_cast<UDate>(instant);
+        bool inclusive = true;
+        while (m_transitions->getPreviousTransition(at, inclusive, transition)
+            && transition.getTime() > static_cast<UDate>(hour.start)) {
+            if (movesClock(transition)) {
+                hour.start = static_cast<std::int64_t>(transition.getTime());
+                break;
+            }
+            at = transition.getTime();
+            inclusive = false;
+        }
+        at = static_cast<UDate>(instant);
+        while (m_transitions->getNextTransition(at, false, transition)
+            && transition.getTime() < static_cast<UDate>(hour.end)) {
+            if (movesClock(transition)) {
+                hour.end = static_cast<std::int64_t>(transition.getTime());
+                break;
+            }
+            at = transition.getTime();
+        }
+        return hour;
+    }
+
+    const icu::TimeZone& m_zone;
+    const icu::BasicTimeZone* m_transitions;
+    Interval m_last;
+    bool m_known = false;
+};
+
+// The site of an address: its host as written, lower-cased, without a leading "www.". Addresses that
+// are no URI (RFC 3986) or have no host give none. Bytes beyond ASCII are taken as already encoded, as
+// browsers show addresses with them.
+std::optional<std::string> domainOf(std::string_view address)
+{
+    const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto isHex = [&](char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    const auto isUnreserved = [&](char c) {
+        return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'
+            || static_cast<unsigned char>(c) >= 0x80;
+    };
+    const auto isSubDelim = [](char c) { return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos; };
+
+    // Every character must be allowed somewhere, and every percent sign must start an escape.
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        const char c = address[i];
+        if (c == '%') {
+            if (i + 2 >= address.size() || !isHex(address[i + 1]) || !isHex(address[i + 2]))
+                return std::nullopt;
+        } else if (!isUnreserved(c) && !isSubDelim(c) && std::string_view(":/?#[]@").find(c) == std::string_view::npos) {
+            return std::nullopt;
+        }
+    }
+
+    std::string_view rest = address;
+    if (!rest.empty() && isAlpha(rest.front())) {
+        std::size_t i = 1;
+        while (i < rest.size() && (isAlpha(rest[i]) || isDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.'))
+            ++i;
+        if (i < rest.size() && rest[i] == ':')
+            rest.remove_prefix(i + 1);
+    }
+    if (!rest.starts_with("//"))
+        return std::nullopt;
+    rest.remove_prefix(2);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (const auto at = authority.find('@'); at != std::string_view::npos) {
+        if (authority.find('@', at + 1) != std::string_view::npos)
+            return std::nullopt;
+        authority.remove_prefix(at + 1);
+    }
+
+    std::string_view host;
+    std::string_view port;
+    if (authority.starts_with('[')) {
+        const auto close = authority.find(']');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        host = authority.substr(1, close - 1);
+        const std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && after.front() != ':')
+            return std::nullopt;
+        port = after.empty() ? after : after.substr(1);
+    } else {
+        const auto colon = authority.find(':');
+        host = authority.substr(0, colon);
+        port = colon == std::string_view::npos ? std::string_view() : authority.substr(colon + 1);
+        if (host.find_first_of("[]") != std::string_view::npos)
+            return std::nullopt;
+    }
+    if (!std::all_of(port.begin(), port.end(), isDigit))
+        return std::nullopt;
+    if (host.empty())
+        return std::nullopt;
+
+    std::string lowered;
+    if (std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        lowered.assign(host);
+        for (char& c : lowered) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+    } else {
+        icu::UnicodeString::fromUTF8(icu::StringPiece(host.data(), static_cast<std::int32_t>(host.size())))
+            .toLower(icu::Locale::getRoot())
+            .toUTF8String(lowered);
+    }
+    if (lowered.starts_with("www."))
+        lowered.erase(0, 4);
+    return lowered;
+}
+
+} // namespace
+
+Stats computeStats(const std::vector<Event>& events, std::int64_t until, const icu::Calendar& calendar)
+{
+    Stats stats;
+    HourClock clock(calendar);
+    const auto hourEntry = [&](std::int64_t instant) -> HourStats& {
+        return stats.hours[clock.hourOf(instant).start];
+    };
+
+    const std::vector<ActivitySpan> spans = deriveSpans(events, until);
+    const ActivitySpan* previous = nullptr;
+    std::optional<Focus> run;
+    std::string lastURL;
+    std::optional<std::string> lastDomain;
+    for (const ActivitySpan& span : spans) {
+        const std::string_view app = appKey(span.appBundle);
+        const std::int64_t length = span.end - span.start;
+        add(stats.activeMs, length);
+        add(stats.timePerApp, app, length);
+
+        if (span.url) {
+            // Adjacent spans often share their address; parse it once.
+            if (!lastDomain || *span.url != lastURL) {
+                lastURL = *span.url;
+                lastDomain = domainOf(lastURL).value_or(std::string());
+            }
+            if (!lastDomain->empty())
+                add(stats.timePerDomain, *lastDomain, length);
+        }
+
+        for (std::int64_t t = span.start; t < span.end;) {
+            const HourClock::Interval& hour = clock.hourOf(t);
+            const std::int64_t stop = std::min(hour.end, span.end);
+            add(stats.hours[hour.start].activeMs, stop - t);
+            t = stop;
+        }
+
+        const bool adjacent = previous && previous->end == span.start;
+        const bool sameApp = previous && previous->appBundle == span.appBundle;
+        if (adjacent && sameApp && run) {
+            add(run->ms, length);
+        } else {
+            if (run && run->ms >= Stats::focusMinimumMs)
+                stats.focusStretches.push_back(*run);
+            run = Focus{std::string(app), span.start, length};
+        }
+        if (run->ms > (stats.longestFocus ? stats.longestFocus->ms : 0))
+            stats.longestFocus = *run;
+
+        if (adjacent && !sameApp) {
+            add(stats.switches, 1);
+            add(stats.transitions[AppPair{std::string(appKey(previous->appBundle)), std::string(app)}], 1);
+            add(hourEntry(span.start).switches, 1);
+        }
+        previous = &span;
+    }
+    if (run && run->ms >= Stats::focusMinimumMs)
+        stats.focusStretches.push_back(*run);
+    std::stable_sort(stats.focusStretches.begin(), stats.focusStretches.end(), [](const Focus& a, const Focus& b) {
+        return a.ms != b.ms ? a.ms > b.ms : a.start < b.start;
+    });
+
+    for (const Event& event : events) {
+        const std::string& kind = event.kind.rawValue;
+        if (!kind.starts_with("input.") && !kind.starts_with("clipboard."))
+            continue;
+        const std::string_view app = appKey(event.appBundle);
+        if (kind == "input.typing") {
+            const std::int64_t keys = payloadInteger(event.payload, "keystrokes").value_or(0);
+            add(stats.keystrokes, keys);
+            add(stats.deletes, payloadInteger(event.payload, "deletes").value_or(0));
+            add(stats.typingMs, payloadInteger(event.payload, "duration_ms").value_or(0));
+            add(stats.keystrokesPerApp, app, keys);
+            add(hourEntry(event.ts).keystrokes, keys);
+        } else if (kind == "input.click") {
+            add(stats.clicks, 1);
+            add(stats.clicksPerApp, app, 1);
+            add(hourEntry(event.ts).clicks, 1);
+        } else if (kind == "input.scroll") {
+            add(stats.scrollMs, payloadInteger(event.payload, "duration_ms").value_or(0));
+        } else if (kind == "input.shortcut") {
+            if (const std::string* keys = payloadString(event.payload, "keys"))
+                add(stats.shortcuts, *keys, 1);
+        } else if (kind == "clipboard.copy") {
+            add(stats.copies, 1);
+        } else if (kind == "clipboard.paste") {
+            add(stats.pastes, 1);
+            if (const std::string* source = payloadString(event.payload, "source_app"))
+                add(stats.copyPaste[AppPair{*source, std::string(app)}], 1);
+        }
+    }
+    return stats;
+}
+
+} // namespace tessellon::core

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+// A scripted coding agent for the connection tests, built on the protocol SDK's agent side.
+//
+// Every line the client writes is appended, as received, to the file named by SCRIPTED_AGENT_LOG,
+// so tests can check the exact wire messages. The last line of a prompt's text picks what the agent
+// does; with --models the session offers a model choice (--current=ID sets the model in use).
+import { Readable, Writable } from "node:stream";
+import { appendFileSync } from "node:fs";
+import * as acp from "@agentclientprotocol/sdk";
+
+const args = process.argv.slice(2);
+const offersModels = args.includes("--models");
+const currentArg = args.find((a) => a.startsWith("--current="));
+let currentModel = currentArg ? currentArg.slice("--current=".length) : "fast";
+const log = process.env.SCRIPTED_AGENT_LOG;
+
+function modelOptions() {
+  return [
+    { id: "mode", name: "Mode", category: "mode", type: "select", currentValue: "ask",
+      options: [{ value: "ask", name: "Ask" }] },
+    { id: "model", name: "Model", category: "model", type: "select", currentValue: currentModel,
+      options: [
+        { value: "fast", name: "Fast", description: "Quick answers" },
+        { value: "deep", name: "Deep" },
+      ] },
+  ];
+}
+
+// Records the client's raw lines before the SDK parses them.
+const stdinBytes = Readable.toWeb(process.stdin);
+const tapped = log
+  ? stdinBytes.pipeThrough(new TransformStream({
+      transform(chunk, controller) {
+        appendFileSync(log, chunk);
+        controller.enqueue(chunk);
+      },
+    }))
+  : stdinBytes;
+const stream = acp.ndJsonStream(Writable.toWeb(process.stdout), tapped);
+
+let sessions = 0;
+
+function say(client, sessionId, text) {
+  return client.notify(acp.methods.client.session.update, {
+    sessionId,
+    update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text } },
+  });
+}
+
+async function run(client, sessionId, command) {
+  switch (command) {
+    case "stream":
+      for (const text of ["A", "B", "C"]) await say(client, sessionId, text);
+      await client.notify(acp.methods.client.session.update, {
+        sessionId,
+        update: { sessionUpdate: "tool_call", toolCallId: "t1", title: "Reading notes", status: "pending" },
+      });
+      await client.notify(acp.methods.client.session.update, {
+        sessionId,
+        update: { sessionUpdate: "tool_call_update", toolCallId: "t1", status: "completed" },
+      });
+      return;
+    case "tool":
+      // Leaves a call running so the turn still names its tool when the prompt ends.
+      await client.notify(acp.methods.client.session.update, {
+        sessionId,
+        update: { sessionUpdate: "tool_call", toolCallId: "t2", title: "Searching", status: "in_progress" },
+      });
+      return;
+    case "permission": {
+      const answer = await client.request(acp.methods.client.session.requestPermission, {
+        sessionId,
+        toolCall: { toolCallId: "t3", title: "Edit file" },
+        options: [
+          { optionId: "always", name: "Always", kind: "allow_always" },
+          { optionId: "once", name: "Once", kind: "allow_once" },
+          { optionId: "no", name: "No", kind: "reject_once" },
+        ],
+      });
+      const outcome = answer.outcome;
+      await say(client, sessionId, outcome.outcome === "selected" ? `selected ${outcome.optionId}` : outcome.outcome);
+      return;
+    }
+    case "read":
+      try {
+        await client.request(acp.methods.client.fs.readTextFile, { sessionId, path: "/etc/hostname" });
+        await say(client, sessionId, "read succeeded");
+      } catch (error) {
+        await say(client, sessionId, `refused ${error.code} ${error.message}`);
+      }
+      return;
+    case "wait":
+      // Never answers: the client has to close or stop us.
+      await new Promise(() => {});
+      return;
+    case "model":
+      await say(client, sessionId, `model ${currentModel}`);
+      return;
+    case "die":
+      await say(client, sessionId, "partial");
+      process.stderr.write("starting\nloading config\nworking\nfatal: token=sk-live-0123456789abcdefABCDEF0123\n");
+      process.exit(3);
+    default:
+      await say(client, sessionId, `echo ${command}`);
+  }
+}
+
+acp.agent({ name: "scripted-agent" })
+  .onRequest(acp.methods.agent.initialize, () => ({
+    protocolVersion: acp.PROTOCOL_VERSION,
+    agentCapabilities: { loadSession: false },
+    agentInfo: { name: "scripted-agent", version: "1.0.0" },
+  }))
+  .onRequest(acp.methods.agent.session.new, () => {
+    sessions += 1;
+    const result = { sessionId: `session-${process.pid}-${sessions}` };
+    if (offersModels) result.configOptions = modelOptions();
+    return result;
+  })
+  .onRequest(acp.methods.agent.session.setConfigOption, ({ params }) => {
+    if (params.configId === "model") currentModel = params.value;
+    return { configOptions: modelOptions() };
+  })
+  .onRequest(acp.methods.agent.session.prompt, async ({ params, client }) => {
+    const text = params.prompt.filter((block) => block.type === "text").map((block) => block.text).join("");
+    const lines = text.split("\n");
+    await run(client, params.sessionId, lines[lines.length - 1]);
+    return { stopReason: "end_turn" };
+  })
+  .connect(stream);
