@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonMCP/WidgetCatalogue.h"
 
+#include "IslandSpec/SpecError.h"
+#include "IslandSpec/WidgetSwitches.h"
 #include "Platform/Defaults.h"
+#include "TessellonCore/DataPaths.h"
 
 #include <unicode/utf8.h>
 
 #include <fstream>
+#include <map>
 #include <algorithm>
 #include <iterator>
 
@@ -42,11 +46,76 @@ bool isUTF8(const std::string& text)
     return true;
 }
 
+// The whole file, or nothing when it cannot be read as a regular file of reasonable size.
+std::optional<std::string> readWidgetFile(const fs::path& file)
+{
+    constexpr std::uintmax_t maxSize = 4 * 1024 * 1024;
+    std::error_code error;
+    if (!fs::is_regular_file(file, error) || fs::file_size(file, error) > maxSize || error)
+        return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
 WidgetCatalogue::WidgetCatalogue(platform::Defaults* defaults)
-    : m_defaults(defaults)
+    : WidgetCatalogue(defaults, core::DataPaths::widgets())
 {
+}
+
+WidgetCatalogue::WidgetCatalogue(platform::Defaults* defaults, fs::path userWidgets)
+    : m_defaults(defaults)
+    , m_userWidgets(std::move(userWidgets))
+{
+}
+
+std::vector<spec::WidgetSpec> WidgetCatalogue::installedWidgets() const
+{
+    const auto root = shippedWidgets();
+    std::vector<fs::path> shippedFolders;
+    if (root)
+        shippedFolders.push_back(*root / "library");
+    std::vector<fs::path> folders = shippedFolders;
+    folders.push_back(m_userWidgets);
+
+    std::map<std::string, spec::WidgetSpec, std::less<>> byID;
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            const auto bytes = readWidgetFile(it->path() / "widget.json");
+            if (!bytes)
+                continue;
+            try {
+                spec::WidgetSpec widget = spec::WidgetSpec::fromJSON(*bytes);
+                const std::string id = widget.id;
+                byID.insert_or_assign(id, std::move(widget));
+            } catch (const spec::SpecError&) {
+                // A broken widget is left out here; check_widget says what is wrong with it.
+            }
+        }
+    }
+
+    const fs::path manifest = root ? *root / "library.json" : fs::path("/dev/null");
+    spec::WidgetSwitches switches = spec::WidgetSwitches::load({}, shippedFolders, manifest);
+    std::optional<core::JSONValue> widgetSwitches;
+    std::optional<core::JSONValue> disabledWidgets;
+    if (m_defaults) {
+        m_defaults->sync();
+        widgetSwitches = m_defaults->json(QStringLiteral("widgetSwitches"));
+        disabledWidgets = m_defaults->json(QStringLiteral("disabledWidgets"));
+    }
+    switches.switched = spec::WidgetSwitches::stored(widgetSwitches ? &*widgetSwitches : nullptr,
+        disabledWidgets ? &*disabledWidgets : nullptr, switches.shipped);
+
+    std::vector<spec::WidgetSpec> widgets;
+    for (auto& [id, widget] : byID) {
+        if (switches.isOn(id))
+            widgets.push_back(std::move(widget));
+    }
+    return widgets;
 }
 
 std::optional<fs::path> WidgetCatalogue::shippedWidgets() const
