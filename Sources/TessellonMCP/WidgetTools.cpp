@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonMCP/WidgetTools.h"
 
+#include "TessellonMCP/AppChannel.h"
 #include "TessellonMCP/ToolSchemas.h"
+#include "TessellonMCP/WidgetCatalogue.h"
 
+#include <QByteArray>
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace tessellon::mcp {
 
 using agents::MCPTool;
 using agents::MCPToolResult;
+using agents::MCPContent;
 using core::JSONValue;
 
 namespace {
@@ -19,6 +25,82 @@ constexpr const char* closeChatDescription =
 constexpr const char* folderDescription = "The widget's folder; defaults to the current directory.";
 constexpr const char* showWidgetDescription =
     R"TXT(Show a temporary widget in the user's chat with you, under your reply, until their next message: data to look at, or choices to act on. For one-time things; build a widget instead if they'll want it again or it must keep running after this chat. `blocks` are card body blocks as in widget_docs, e.g. {"text": "3 PRs need review", "style": "title"}, {"note": "small gray line"}, {"markdown": "**bold**"}, {"list": {"from": "prs", "title": "{{item.title}}", "subtitle": "{{item.repo}}", "symbol": "arrow.triangle.pull", "do": [{"open_url": "{{item.url}}"}]}}, {"row": [{"button": {"label": "Approve all", "do": [{"reply": "Approve all of them"}]}}, "spacer"]}, {"progress": {"value": "0.4"}}, {"bars": {"from": "days", "value": "{{item.n}}", "label": "{{item.day}}"}}, {"image": "https://…"}. Buttons and list rows can only reply (sends you that text as the user's next message), open_url or copy. `data` holds what lists and charts read (`from` paths); write other text out. Keep it small: it shares a notch-sized card with your reply. Calling it again replaces what's shown.)TXT";
+
+MCPToolResult failed(std::string text)
+{
+    return MCPToolResult::text(std::move(text), true);
+}
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+const std::string* textArgument(const JSONValue& arguments, std::string_view name)
+{
+    const JSONValue* member = arguments[name];
+    return member ? member->string() : nullptr;
+}
+
+std::optional<spec::WidgetSpec> findWidget(const WidgetCatalogue& catalogue, const std::string& id)
+{
+    for (auto& widget : catalogue.installedWidgets()) {
+        if (widget.id == id)
+            return std::move(widget);
+    }
+    return std::nullopt;
+}
+
+MCPToolResult notFound(const std::string* id)
+{
+    return failed("No widget called " + (id ? *id : std::string()) + "; see list_widgets.");
+}
+
+MCPToolResult runWidgetCommand(const JSONValue& arguments, WidgetToolContext& context)
+{
+    const std::string* id = textArgument(arguments, "id");
+    const auto widget = id ? findWidget(context.catalogue, *id) : std::nullopt;
+    if (!widget)
+        return notFound(id);
+    const std::string* commandText = textArgument(arguments, "command");
+    const std::string command = commandText ? *commandText : std::string();
+    const JSONValue* given = arguments["inputs"];
+    const auto checked = widget->inputs(command, given ? *given : JSONValue(JSONValue::Object{}));
+    if (const auto* problem = std::get_if<spec::InputProblem>(&checked))
+        return failed(problem->description);
+    const auto& values = std::get<spec::CommandSpec::Values>(checked);
+    JSONValue::Object inputs(values.begin(), values.end());
+
+    platform::Notifications::UserInfo request{
+        {QStringLiteral("id"), qt(widget->id)},
+        {QStringLiteral("command"), qt(command)},
+        {QStringLiteral("inputs"), qt(*JSONValue(std::move(inputs)).write())},
+    };
+    if (const JSONValue* stay = arguments["stay"]; stay && stay->boolean())
+        request.insert(QStringLiteral("stay"), *stay->boolean() ? QStringLiteral("true") : QStringLiteral("false"));
+    request.insert(chatClosing(arguments));
+
+    const auto reply = context.channel.ask("runCommand", request, 15);
+    if (!reply)
+        return failed(notRunning);
+    const JSONValue* message = (*reply)["message"];
+    const JSONValue* ok = (*reply)["ok"];
+    const std::string text = message && message->string() ? *message->string() : "done";
+    return MCPToolResult::text(text, !(ok && ok->boolean() == true));
+}
+
+MCPToolResult openWidget(const JSONValue& arguments, WidgetToolContext& context)
+{
+    const std::string* id = textArgument(arguments, "id");
+    const auto widget = id ? findWidget(context.catalogue, *id) : std::nullopt;
+    if (!widget)
+        return notFound(id);
+    platform::Notifications::UserInfo request{{QStringLiteral("id"), qt(widget->id)}};
+    request.insert(chatClosing(arguments));
+    if (!context.channel.ask("openWidget", request, 3))
+        return failed(notRunning);
+    return MCPToolResult::text("Opened " + widget->name.value_or(widget->id) + " on the island.");
+}
 
 } // namespace
 
@@ -81,6 +163,20 @@ const std::vector<MCPTool>& widgetTools()
             false},
     };
     return tools;
+}
+
+MCPToolResult runWidgetTool(const std::string& name, const JSONValue& arguments, WidgetToolContext& context)
+{
+    if (name == "run_widget_command")
+        return runWidgetCommand(arguments, context);
+    if (name == "open_widget")
+        return openWidget(arguments, context);
+    if (name == "widget_docs") {
+        if (auto guide = context.catalogue.widgetGuide())
+            return MCPToolResult::text(std::move(*guide));
+        return failed("widget guide not found");
+    }
+    return failed("unknown tool " + name);
 }
 
 platform::Notifications::UserInfo chatClosing(const JSONValue& arguments)
