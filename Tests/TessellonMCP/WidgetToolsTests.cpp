@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+// The widget tools end to end: the real tool server, a session bus and a stand-in application.
+#include "Support/ChildProcess.h"
+#include "Support/JSONPrint.h"
+#include "Support/TemporaryFolder.h"
+#include "TessellonCore/JSONValue.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+using tessellon::core::JSONValue;
+using tessellon::testing::BackgroundProcess;
+using tessellon::testing::runProcess;
+using tessellon::testing::TemporaryFolder;
+
+namespace {
+
+std::string widgetJSON(const std::string& id, const std::string& name)
+{
+    return R"({"id": ")" + id + R"(", "name": ")" + name + R"(", "initial": "idle",
+        "commands": {"start": {"inputs": {"minutes": {"type": "number"}}, "do": [{"go": "running"}]}},
+        "states": {"idle": {"compact": {"leading": {"symbol": "timer"}}}, "running": {"compact": {"leading": {"text": "on"}}}}})";
+}
+
+// A private home for one tool-server run: settings, shipped root, user widgets and runtime folder.
+class WidgetToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+        m_temp.write("config/tessellon/settings.json",
+            R"({"devWidgetsPath": ")" + (m_temp / "shipped").string() + R"(", "widgetSwitches": {"off": false}})");
+        m_temp.write("shipped/library.json", R"({"on": []})");
+        m_temp.write("shipped/GUIDE.md", "# Guide\n");
+        m_temp.write("data/Tessellon/widgets/timer/widget.json", widgetJSON("timer", "Tea Timer"));
+        m_temp.write("data/Tessellon/widgets/off/widget.json", widgetJSON("off", "Switched Off"));
+        fs::create_directories(m_temp / "runtime");
+    }
+
+    std::vector<std::string> environment(bool inChat = false) const
+    {
+        std::vector<std::string> env{"XDG_CONFIG_HOME=" + (m_temp / "config").string(),
+            "XDG_DATA_HOME=" + (m_temp / "data").string(), "XDG_RUNTIME_DIR=" + (m_temp / "runtime").string()};
+        if (inChat)
+            env.push_back("TESSELLON_CONVERSATION=chat-7");
+        return env;
+    }
+
+    // Calls one tool and gives its result object.
+    JSONValue call(const std::string& tool, const JSONValue& arguments, bool inChat = false, const char* mode = "--widgets")
+    {
+        const auto request = JSONValue::object({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
+            {"params", JSONValue::object({{"name", tool}, {"arguments", arguments}})}});
+        std::vector<std::string> argv{TESSELLON_EXECUTABLE, "mcp"};
+        if (*mode)
+            argv.push_back(mode);
+        const auto result = runProcess(argv, *request.write() + "\n", environment(inChat));
+        EXPECT_EQ(result.err, "");
+        const auto reply = JSONValue::parse(result.out);
+        if (!reply || !(*reply)["result"])
+            return JSONValue();
+        return *(*reply)["result"];
+    }
+
+    static JSONValue text(const std::string& text, bool isError)
+    {
+        return JSONValue::object({{"content", JSONValue::array({JSONValue::object({{"type", "text"}, {"text", text}})})},
+            {"isError", isError}});
+    }
+
+    // The stand-in application, in the same runtime folder; it prints "ready" once it listens.
+    std::unique_ptr<BackgroundProcess> startResponder(std::vector<std::string> arguments = {}) const
+    {
+        arguments.insert(arguments.begin(), TESSELLON_RESPONDER);
+        auto responder = std::make_unique<BackgroundProcess>(arguments, environment());
+        EXPECT_EQ(responder->readLine(), "ready");
+        return responder;
+    }
+
+    std::size_t filesInRuntimeFolder() const
+    {
+        std::size_t count = 0;
+        std::error_code error;
+        for (fs::directory_iterator it(m_temp / "runtime" / "tessellon", error), end; !error && it != end; it.increment(error))
+            ++count;
+        return count;
+    }
+
+    TemporaryFolder m_temp;
+};
+
+
+std::vector<JSONValue> requestsSeen(BackgroundProcess& responder)
+{
+    responder.closeInput();
+    std::vector<JSONValue> seen;
+    while (auto line = responder.readLine(2000))
+        seen.push_back(*JSONValue::parse(*line));
+    return seen;
+}
+
+TEST_F(WidgetToolsTest, RunCommandRoundTrip)
+{
+    auto responder = startResponder({"--run", R"({"ok": true, "message": "Steeping for 3 minutes."})"});
+    EXPECT_EQ(call("run_widget_command",
+                  JSONValue::object({{"id", "timer"}, {"command", "start"}, {"inputs", JSONValue::object({{"minutes", 3}})}, {"stay", false}})),
+        text("Steeping for 3 minutes.", false));
+    const auto seen = requestsSeen(*responder);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(*seen[0]["name"], JSONValue("sh.tessellon.app.runCommand"));
+    const JSONValue& info = *seen[0]["userInfo"];
+    EXPECT_EQ(*info["id"], JSONValue("timer"));
+    EXPECT_EQ(*info["command"], JSONValue("start"));
+    EXPECT_EQ(*JSONValue::parse(*info["inputs"]->string()), JSONValue::object({{"minutes", 3}}));
+    EXPECT_EQ(*info["stay"], JSONValue("false"));
+    EXPECT_EQ(info["closeChat"], nullptr);
+    EXPECT_EQ(info["reply"]->string()->rfind((m_temp / "runtime" / "tessellon" / "tessellon-runCommand-").string(), 0), 0u);
+    EXPECT_EQ(filesInRuntimeFolder(), 0u) << "the reply is removed once read";
+}
+
+TEST_F(WidgetToolsTest, RunCommandReadsTheAnswer)
+{
+    struct Case {
+        const char* reply;
+        JSONValue result;
+    };
+    const Case cases[] = {
+        {R"({"ok": false, "message": "No timer running."})", text("No timer running.", true)},
+        {R"({"message": "Started."})", text("Started.", true)},
+        {R"({})", text("done", true)},
+        {R"({"ok": "true", "message": "Started."})", text("Started.", true)},
+        {R"({"ok": true})", text("done", false)},
+    };
+    for (const auto& c : cases) {
+        auto responder = startResponder({"--run", c.reply});
+        const auto result = call("run_widget_command",
+            JSONValue::object({{"id", "timer"}, {"command", "start"}, {"inputs", JSONValue::object({{"minutes", 3}})}}));
+        EXPECT_EQ(result.write(), c.result.write()) << c.reply;
+    }
+}
+
+TEST_F(WidgetToolsTest, ChecksWhatItCanBeforeAsking)
+{
+    auto responder = startResponder();
+    const auto notFound = [](const std::string& id) { return text("No widget called " + id + "; see list_widgets.", true); };
+    EXPECT_EQ(call("run_widget_command", JSONValue::object({{"id", "off"}, {"command", "start"}})), notFound("off"));
+    EXPECT_EQ(call("run_widget_command", JSONValue::object({{"command", "start"}})), notFound(""));
+    EXPECT_EQ(call("open_widget", JSONValue::object({{"id", 7}})), notFound(""));
+    EXPECT_EQ(call("open_widget", JSONValue::object({{"id", "Timer"}})), notFound("Timer"));
+    const auto problem = call("run_widget_command", JSONValue::object({{"id", "timer"}, {"command", "stop"}}));
+    EXPECT_EQ(*problem["isError"], JSONValue(true));
+    EXPECT_TRUE(requestsSeen(*responder).empty()) << "nothing is posted for a refused call";
+}
+
+TEST_F(WidgetToolsTest, OpenWidgetClosesTheChatOnlyInAChat)
+{
+    auto responder = startResponder({"--open", R"({"ok": false})", "--run", R"({"ok": true})"});
+    const auto arguments = JSONValue::object({{"id", "timer"}, {"close_chat", true}});
+    EXPECT_EQ(call("open_widget", arguments, true), text("Opened Tea Timer on the island.", false));
+    EXPECT_EQ(call("open_widget", arguments, false), text("Opened Tea Timer on the island.", false));
+    EXPECT_EQ(call("run_widget_command", JSONValue::object({{"id", "timer"}, {"command", "start"}, {"inputs", JSONValue::object({{"minutes", "4"}})}, {"close_chat", "yes"}, {"stay", "true"}}), true)["isError"]->boolean(), false);
+    const auto seen = requestsSeen(*responder);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(*seen[0]["userInfo"], JSONValue::object({{"id", "timer"}, {"closeChat", "true"}, {"from", "chat-7"}, {"reply", *(*seen[0]["userInfo"])["reply"]}}));
+    EXPECT_EQ((*seen[1]["userInfo"])["closeChat"], nullptr);
+    EXPECT_EQ((*seen[1]["userInfo"])["from"], nullptr);
+    EXPECT_EQ((*seen[2]["userInfo"])["closeChat"], nullptr);
+    EXPECT_EQ((*seen[2]["userInfo"])["stay"], nullptr) << "only a boolean stay is passed on";
+}
+
+TEST_F(WidgetToolsTest, NoApplicationMeansNoAnswerAfterTheWait)
+{
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(call("open_widget", JSONValue::object({{"id", "timer"}})), text("No answer from Tessellon; is it running?", true));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(2900));
+    EXPECT_LT(waited, std::chrono::milliseconds(6000));
+    EXPECT_EQ(filesInRuntimeFolder(), 0u);
+}
+
+TEST_F(WidgetToolsTest, WidgetDocsGivesTheShippedGuide)
+{
+    EXPECT_EQ(call("widget_docs", JSONValue::object({})), text("# Guide\n", false));
+    fs::remove(m_temp / "shipped" / "GUIDE.md");
+    EXPECT_EQ(call("widget_docs", JSONValue::object({})), text("widget guide not found", true));
+}
+
+} // namespace
