@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonMCP/WidgetTools.h"
 
+#include "IslandSpec/Panel.h"
 #include "TessellonMCP/AppChannel.h"
 #include "TessellonMCP/ToolSchemas.h"
 #include "TessellonMCP/WidgetCatalogue.h"
@@ -102,6 +103,23 @@ MCPToolResult openWidget(const JSONValue& arguments, WidgetToolContext& context)
     return MCPToolResult::text("Opened " + widget->name.value_or(widget->id) + " on the island.");
 }
 
+MCPToolResult showWidget(const JSONValue& arguments, WidgetToolContext& context)
+{
+    const char* conversation = std::getenv("TESSELLON_CONVERSATION");
+    if (!conversation)
+        return failed("show_widget only works in a chat on the island.");
+    const JSONValue* blocks = arguments["blocks"];
+    if (!blocks || !blocks->array() || blocks->array()->empty())
+        return failed("show_widget needs `blocks`: a list of card blocks, as in this tool's description.");
+    const JSONValue* data = arguments["data"];
+    const JSONValue card = JSONValue::object({{"blocks", *blocks}, {"data", data ? *data : JSONValue(JSONValue::Object{})}});
+    // Refused cards throw their located problem; what is sent is the card as given.
+    spec::Panel checked(card);
+    (void)checked;
+    context.channel.post("showPanel", {{QStringLiteral("from"), QString::fromUtf8(conversation)}, {QStringLiteral("panel"), qt(*card.write())}});
+    return MCPToolResult::text("Shown under your reply until the user's next message.");
+}
+
 } // namespace
 
 const char* const notRunning = "No answer from Tessellon; is it running?";
@@ -171,6 +189,8 @@ MCPToolResult runWidgetTool(const std::string& name, const JSONValue& arguments,
         return runWidgetCommand(arguments, context);
     if (name == "open_widget")
         return openWidget(arguments, context);
+    if (name == "show_widget")
+        return showWidget(arguments, context);
     if (name == "widget_docs") {
         if (auto guide = context.catalogue.widgetGuide())
             return MCPToolResult::text(std::move(*guide));

@@ -182,6 +182,41 @@ TEST_F(WidgetToolsTest, NoApplicationMeansNoAnswerAfterTheWait)
     EXPECT_EQ(filesInRuntimeFolder(), 0u);
 }
 
+TEST_F(WidgetToolsTest, ShowWidgetPostsTheCardToTheChat)
+{
+    auto responder = startResponder();
+    const auto blocks = JSONValue::array({JSONValue::object({{"text", "3 PRs need review"}, {"style", "title"}}),
+        JSONValue::object({{"row", JSONValue::array({JSONValue::object({{"button", JSONValue::object({{"label", "Approve"},
+            {"do", JSONValue::array({JSONValue::object({{"reply", "Approve all"}})})}})}}), "spacer"})}})});
+    EXPECT_EQ(call("show_widget", JSONValue::object({{"blocks", blocks}}), true, ""),
+        text("Shown under your reply until the user's next message.", false));
+    EXPECT_EQ(call("show_widget", JSONValue::object({{"blocks", blocks}}), false, ""),
+        text("show_widget only works in a chat on the island.", true));
+    const auto needsBlocks = text("show_widget needs `blocks`: a list of card blocks, as in this tool's description.", true);
+    EXPECT_EQ(call("show_widget", JSONValue::object({{"blocks", JSONValue::array({})}}), true, ""), needsBlocks);
+    EXPECT_EQ(call("show_widget", JSONValue::object({{"blocks", JSONValue::object({})}}), true, ""), needsBlocks);
+    const auto refused = call("show_widget",
+        JSONValue::object({{"blocks", JSONValue::array({JSONValue::object({{"button", JSONValue::object({{"label", "Go"},
+            {"do", JSONValue::array({JSONValue::object({{"run", "x.sh"}})})}})}})})}}), true, "");
+    EXPECT_EQ(refused["isError"]->boolean(), true);
+
+    const auto seen = requestsSeen(*responder);
+    ASSERT_EQ(seen.size(), 1u) << "only the accepted card is posted";
+    EXPECT_EQ(*seen[0]["name"], JSONValue("sh.tessellon.app.showPanel"));
+    const JSONValue& info = *seen[0]["userInfo"];
+    EXPECT_EQ(*info["from"], JSONValue("chat-7"));
+    EXPECT_EQ(info["reply"], nullptr) << "nothing waits for a card";
+    EXPECT_EQ(*JSONValue::parse(*info["panel"]->string()), JSONValue::object({{"blocks", blocks}, {"data", JSONValue::object({})}}));
+}
+
+TEST_F(WidgetToolsTest, ShowWidgetIsOnlyServedInChats)
+{
+    const auto request = JSONValue::object({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
+        {"params", JSONValue::object({{"name", "show_widget"}, {"arguments", JSONValue::object({})}})}});
+    const auto result = runProcess({TESSELLON_EXECUTABLE, "mcp", "--widgets"}, *request.write() + "\n", environment(true));
+    EXPECT_EQ(result.out, R"({"error":{"code":-32602,"message":"Unknown tool: show_widget"},"id":1,"jsonrpc":"2.0"})" "\n");
+}
+
 TEST_F(WidgetToolsTest, WidgetDocsGivesTheShippedGuide)
 {
     EXPECT_EQ(call("widget_docs", JSONValue::object({})), text("# Guide\n", false));

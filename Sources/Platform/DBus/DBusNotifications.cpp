@@ -58,7 +58,13 @@ bool DBusNotifications::post(const QString& name, const UserInfo& userInfo)
         return false;
     QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(path), QLatin1String(interface), QLatin1String(member));
     signal << name << encode(userInfo);
-    return bus.send(signal);
+    if (!bus.send(signal))
+        return false;
+    // Messages of one connection leave in order: once the bus answers this ping it holds the
+    // signal, so a process that ends right after posting does not lose it.
+    const QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    return bus.call(ping, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
 }
 
 void DBusNotifications::observe(const QString& name)
