@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "IslandSpec/CommandSpec.h"
 
+#include "IslandSpec/DecimalNumber.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,51 +13,6 @@ namespace tessellon::spec {
 using core::JSONValue;
 
 namespace {
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// Plain decimal notation only: optional sign, digits with an optional fraction, optional
-// exponent, nothing around it. Words such as "nan" or "inf", hexadecimal and numbers beyond the
-// range of a double are refused.
-std::optional<double> decimalNumber(std::string_view text)
-{
-    std::size_t at = 0;
-    const auto skipDigits = [&] {
-        const std::size_t start = at;
-        while (at < text.size() && isDigit(text[at]))
-            ++at;
-        return at - start;
-    };
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        ++at;
-    std::size_t digits = skipDigits();
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-        digits += skipDigits();
-    }
-    if (digits == 0)
-        return std::nullopt;
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        ++at;
-        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-            ++at;
-        if (skipDigits() == 0)
-            return std::nullopt;
-    }
-    if (at != text.size())
-        return std::nullopt;
-
-    if (text.front() == '+')
-        text.remove_prefix(1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 // A whole number within the signed 64-bit range as its digits, any other as the shortest text
 // that reads back the same.

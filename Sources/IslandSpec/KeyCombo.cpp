@@ -2,12 +2,9 @@
 #include "IslandSpec/KeyCombo.h"
 
 #include "IslandSpec/Hashing.h"
-
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "IslandSpec/TextFolding.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace tessellon::spec {
 
@@ -35,24 +32,6 @@ std::optional<KeyCombo::Modifier> modifierNamed(std::string_view word)
             return entry.modifier;
     }
     return std::nullopt;
-}
-
-// Full Unicode lower-casing: a few letters outside ASCII lower-case into key names (the Kelvin sign
-// into k).
-std::string lowerCased(std::string_view text)
-{
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    std::string lowered;
-    if (ascii) {
-        lowered.assign(text);
-        std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return lowered;
-    }
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(lowered);
-    return lowered;
 }
 
 std::string_view keyName(std::uint16_t code)

@@ -1,0 +1,299 @@
+// SPDX-License-Identifier: MIT
+#include "IslandSpec/WidgetReview.h"
+
+#include "IslandSpec/FileBytes.h"
+#include "IslandSpec/Regex.h"
+#include "IslandSpec/WidgetSpec.h"
+
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <system_error>
+#include <variant>
+
+namespace fs = std::filesystem;
+
+namespace tessellon::spec {
+
+namespace {
+
+const char* const notTextFlag = "Not text, so it can't be shown: it could do anything";
+
+struct Pattern {
+    const char* expression;
+    const char* shown;
+};
+
+struct ConcernRow {
+    const char* label;
+    std::vector<Pattern> patterns;
+};
+
+// Shared widgets come from anywhere, so each row looks for the macOS tools and their Linux
+// counterparts alike.
+const std::vector<ConcernRow>& concernRows()
+{
+    static const std::vector<ConcernRow> rows{
+        {"Reaches the network",
+            {{R"(\bcurl\b)", "curl"}, {R"(\bwget\b)", "wget"}, {R"(\bnc\b)", "nc"}, {R"(\bssh\b)", "ssh"},
+                {R"(\bscp\b)", "scp"}, {"http://", "http://"}, {"https://", "https://"}}},
+        {"Controls other apps with AppleScript or JavaScript",
+            {{R"(\bosascript\b)", "osascript"}, {R"(\bxdotool\b)", "xdotool"}, {R"(\bydotool\b)", "ydotool"},
+                {R"(\bwmctrl\b)", "wmctrl"}, {R"(\bdbus-send\b)", "dbus-send"}, {R"(\bgdbus\b)", "gdbus"},
+                {R"(\bqdbus\b)", "qdbus"}}},
+        {"Deletes files", {{R"(\brm\s)", "rm"}, {R"(\bshred\b)", "shred"}}},
+        {"Asks for admin rights", {{R"(\bsudo\b)", "sudo"}, {R"(\bpkexec\b)", "pkexec"}, {R"(\bdoas\b)", "doas"}}},
+        {"Decodes or runs hidden code", {{R"(\bbase64\b)", "base64"}, {R"(\beval\b)", "eval"}}},
+        {"Reads or changes the clipboard",
+            {{R"(\bpbpaste\b)", "pbpaste"}, {R"(\bpbcopy\b)", "pbcopy"}, {R"(\bxclip\b)", "xclip"},
+                {R"(\bxsel\b)", "xsel"}, {R"(\bwl-copy\b)", "wl-copy"}, {R"(\bwl-paste\b)", "wl-paste"}}},
+        {"Reads the keychain",
+            {{R"(\bsecurity\s)", "security"}, {R"(\bsecret-tool\b)", "secret-tool"},
+                {R"(\bgnome-keyring)", "gnome-keyring"}, {R"(\bkwallet)", "kwallet"}}},
+        {"Uses files outside its folder",
+            {{"~/", "~/"}, {R"(\$HOME)", "$HOME"}, {"/Users/", "/Users/"}, {"/home/", "/home/"}}},
+        {"Sets up something that keeps running",
+            {{R"(\blaunchctl\b)", "launchctl"}, {R"(\bcrontab\b)", "crontab"}, {"LaunchAgents", "LaunchAgents"},
+                {R"(\bsystemctl\s+--user\b)", "systemctl --user"}, {R"(\bsystemd-run\b)", "systemd-run"},
+                {R"(\.config/autostart)", ".config/autostart"}, {R"(\.config/systemd/user)", ".config/systemd/user"}}},
+    };
+    return rows;
+}
+
+struct CompiledConcern {
+    std::string label;
+    std::vector<std::pair<Regex, std::string>> patterns; // with the shown form
+};
+
+const std::vector<CompiledConcern>& concerns()
+{
+    static const std::vector<CompiledConcern> compiled = [] {
+        std::vector<CompiledConcern> made;
+        for (const auto& row : concernRows()) {
+            CompiledConcern concern{row.label, {}};
+            for (const auto& pattern : row.patterns)
+                concern.patterns.emplace_back(Regex::program(pattern.expression), pattern.shown);
+            made.push_back(std::move(concern));
+        }
+        return made;
+    }();
+    return compiled;
+}
+
+std::vector<std::string> concernLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (const auto& concern : concerns()) {
+        std::string matched;
+        for (const auto& [regex, shown] : concern.patterns) {
+            if (!regex.search(text))
+                continue;
+            matched += matched.empty() ? shown : ", " + shown;
+        }
+        if (!matched.empty())
+            lines.push_back(concern.label + ": " + matched);
+    }
+    return lines;
+}
+
+bool isUTF8(const std::string& bytes)
+{
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<std::int32_t>(bytes.size());
+    for (std::int32_t at = 0; at < length;) {
+        UChar32 c = 0;
+        U8_NEXT(data, at, length, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
+}
+
+std::string number(double value)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const auto text = icu::number::NumberFormatter::withLocale(icu::Locale::getDefault()).formatDouble(value, status).toString(status);
+    if (U_FAILURE(status))
+        return std::to_string(value);
+    std::string written;
+    text.toUTF8String(written);
+    return written;
+}
+
+std::string sentence(const Watch& watch)
+{
+    switch (watch.kind()) {
+    case Watch::Kind::notification: {
+        const auto& notification = std::get<Watch::Notification>(watch.payload);
+        return notification.enrich ? "Runs " + *notification.enrich + " each time " + notification.name + " is posted" : "";
+    }
+    case Watch::Kind::script: {
+        const auto& script = std::get<Watch::Script>(watch.payload);
+        std::vector<std::string> parts;
+        if (script.every)
+            parts.push_back("every " + number(*script.every) + " seconds");
+        for (const auto& event : script.on) {
+            switch (event.kind) {
+            case Watch::Event::Kind::file:
+                parts.push_back("when " + event.path + " changes");
+                break;
+            case Watch::Event::Kind::clipboard:
+                parts.push_back("when something is copied");
+                break;
+            case Watch::Event::Kind::app:
+                parts.push_back("when another app comes to the front");
+                break;
+            }
+        }
+        std::string text = "Runs " + script.script;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            text += (i == 0 ? " " : " and ") + parts[i];
+        return text;
+    }
+    case Watch::Kind::calendar:
+        return "Reads your next meeting from your calendars";
+    }
+    return {};
+}
+
+std::vector<std::string> runsOnItsOwn(const WidgetSpec& widget)
+{
+    std::vector<std::string> sentences;
+    if (widget.conditions)
+        sentences.emplace_back("Shows up on its own when its show_when conditions hold");
+    else if (widget.ambient)
+        sentences.emplace_back("Shows up on its own whenever nothing else is showing");
+    for (const auto& trigger : widget.triggers)
+        sentences.push_back("Opens state " + trigger.open + " on its own when its trigger's conditions hold");
+    for (const auto& watch : widget.watch) {
+        if (auto text = sentence(watch); !text.empty())
+            sentences.push_back(std::move(text));
+    }
+    return sentences;
+}
+
+void addOnce(std::vector<std::string>& list, const std::string& text)
+{
+    if (std::find(list.begin(), list.end(), text) == list.end())
+        list.push_back(text);
+}
+
+// Where a link leads, worked out on the names alone: the disk is never asked, so a link that
+// names the folder by another route (through a link of its own) counts as leading out.
+WidgetReview::File linkFile(const std::string& name, const std::string& folderOfLink, const fs::path& entry,
+    const std::string& root)
+{
+    std::error_code error;
+    const fs::path destination = fs::read_symlink(entry, error);
+    const std::string written = error ? "?" : destination.string();
+    const std::string target = written.starts_with('/') ? written : root + folderOfLink + written;
+    const bool inside = fs::path(target).lexically_normal().string().starts_with(root);
+    return {name, std::nullopt, {"A link to " + written + (inside ? "" : ", outside its folder")}};
+}
+
+WidgetReview::File regularFile(const std::string& name, const fs::path& entry)
+{
+    try {
+        std::string bytes = readFileBytes(entry, WidgetReview::maxFileBytes);
+        if (isUTF8(bytes)) {
+            auto flags = concernLines(bytes);
+            return {name, std::move(bytes), std::move(flags)};
+        }
+    } catch (const fs::filesystem_error&) {
+        // Unreadable, replaced by something else meanwhile, or too large to show.
+    }
+    return {name, std::nullopt, {notTextFlag}};
+}
+
+std::vector<WidgetReview::File> filesIn(const fs::path& folder)
+{
+    std::error_code error;
+    fs::path resolved = fs::canonical(folder, error);
+    if (error)
+        resolved = fs::absolute(folder, error).lexically_normal();
+    std::string root = resolved.string();
+    if (!root.ends_with('/'))
+        root += '/';
+
+    std::vector<WidgetReview::File> files;
+    std::vector<std::string> pending{""}; // folders to list, relative, each ending in "/" but the top
+    while (!pending.empty()) {
+        const std::string relative = std::move(pending.back());
+        pending.pop_back();
+        std::error_code listing;
+        for (fs::directory_iterator it(folder / relative, listing), end; !listing && it != end; it.increment(listing)) {
+            const fs::path entry = it->path();
+            const std::string name = relative + entry.filename().string();
+            std::error_code attributes;
+            const fs::file_status status = fs::symlink_status(entry, attributes);
+            if (attributes)
+                continue;
+            switch (status.type()) {
+            case fs::file_type::symlink:
+                files.push_back(linkFile(name, relative, entry, root));
+                break;
+            case fs::file_type::directory:
+                pending.push_back(name + "/");
+                break;
+            case fs::file_type::regular:
+                if (name != "widget.json")
+                    files.push_back(regularFile(name, entry));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return files;
+}
+
+// "tell application [id ]\"Name\"" (quotes may be escaped) or Application('Name') / ("Name").
+const Regex& automationPattern()
+{
+    static const Regex pattern = Regex::program(
+        R"(tell application (?:id )?\\?"([^"\\]+)\\?"|Application\(['"]([^'"]+)['"]\))");
+    return pattern;
+}
+
+} // namespace
+
+std::vector<std::string> WidgetReview::controlsApps() const
+{
+    std::vector<std::string> apps;
+    for (const auto& file : files) {
+        if (!file.text)
+            continue;
+        for (const auto& match : automationPattern().matches(*file.text)) {
+            const auto& group = match.groups[0] ? match.groups[0] : match.groups[1];
+            if (group)
+                addOnce(apps, file.text->substr(group->begin, group->end - group->begin));
+        }
+    }
+    return apps;
+}
+
+WidgetReview reviewWidget(const fs::path& folder)
+{
+    const WidgetSpec widget = WidgetSpec::fromJSON(readFileBytes(folder / "widget.json", WidgetReview::maxFileBytes));
+
+    WidgetReview review;
+    review.id = widget.id;
+    review.name = widget.name.value_or(widget.id);
+    review.description = widget.description;
+    review.runsOnItsOwn = runsOnItsOwn(widget);
+    if (widget.shortcut)
+        review.shortcut = widget.shortcut->symbol();
+    for (const auto& [path, action] : widget.allActions()) {
+        if (const auto* ask = std::get_if<Action::Ask>(&action.payload))
+            addOnce(review.agentPrompts, ask->prompt);
+        else if (const auto* open = std::get_if<Action::OpenURL>(&action.payload))
+            addOnce(review.links, open->text);
+    }
+    review.files = filesIn(folder);
+    return review;
+}
+
+} // namespace tessellon::spec

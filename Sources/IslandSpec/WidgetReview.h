@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessellon::spec {
+
+// What a widget folder would do, stated from its contents alone before the user installs it:
+// plain data for the import review page and the list of application permissions.
+struct WidgetReview {
+    // One entry of the folder other than its own widget.json.
+    struct File {
+        std::string name;                // the path inside the folder, parts joined by "/"
+        std::optional<std::string> text; // the content of a regular file that is UTF-8 text
+        // For text, one concern line per concern found ("<label>: <what matched>, …"); for any
+        // other file the one line starting "Not text"; for a symbolic link the one line starting
+        // "A link to ", ending ", outside its folder" when it leads out of the folder.
+        std::vector<std::string> flags;
+
+        friend bool operator==(const File&, const File&) = default;
+    };
+
+    // Files are read up to this size; a larger one is listed as a file that cannot be shown.
+    static constexpr std::uintmax_t maxFileBytes = 1024 * 1024;
+
+    std::string id;                          // "id"
+    std::string name;                        // "name", else the id
+    std::optional<std::string> description;  // "description"
+    std::vector<std::string> runsOnItsOwn;   // one sentence per thing that starts without the user
+    std::optional<std::string> shortcut;     // its own shortcut, as key-cap signs
+    std::vector<std::string> agentPrompts;   // every "ask" prompt, unfilled, each once
+    std::vector<std::string> links;          // every "open_url" address, unfilled, each once
+    std::vector<File> files;                 // sorted by name
+
+    // The applications that the file texts drive through AppleScript ("tell application …") or
+    // JavaScript for Automation (Application("…")), each once, in order of first appearance.
+    std::vector<std::string> controlsApps() const;
+
+    friend bool operator==(const WidgetReview&, const WidgetReview&) = default;
+};
+
+// Reviews the widget folder: reads its widget.json and every other entry below it, at any depth
+// and hidden ones included, without following symbolic links, running or writing anything.
+// Throws std::filesystem::filesystem_error when widget.json cannot be read and the reader's
+// SpecError when it is not a valid widget. Keeps no state; any thread may call it.
+WidgetReview reviewWidget(const std::filesystem::path& folder);
+
+} // namespace tessellon::spec

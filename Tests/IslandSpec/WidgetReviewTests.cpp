@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: MIT
+#include "IslandSpec/WidgetReview.h"
+
+#include "IslandSpec/SpecError.h"
+#include "Support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/locid.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using namespace tessellon::spec;
+using tessellon::testing::TemporaryFolder;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using File = WidgetReview::File;
+
+const std::string notText = "Not text, so it can't be shown: it could do anything";
+const std::string smallestWidget = R"({"id": "w", "initial": "a", "states": {"a": {}}})";
+
+class WidgetReviewTest : public ::testing::Test {
+protected:
+    fs::path write(const std::string& name, std::string_view contents) { return m_temporary.write("w/" + name, contents); }
+    fs::path folder() const { return m_temporary / "w"; }
+    void link(const std::string& name, const fs::path& destination)
+    {
+        fs::create_directories((folder() / name).parent_path());
+        fs::create_symlink(destination, folder() / name);
+    }
+    // The files of a folder holding only a minimal widget.json and the given text file.
+    std::vector<std::string> flagsOf(std::string_view text)
+    {
+        write("widget.json", smallestWidget);
+        write("script.sh", text);
+        const auto files = reviewWidget(folder()).files;
+        return files.size() == 1 ? files[0].flags : std::vector<std::string>{"unexpected files"};
+    }
+
+    TemporaryFolder m_temporary;
+};
+
+TEST_F(WidgetReviewTest, NoWidgetFileThrowsTheFileSystemError)
+{
+    write("script.sh", "echo");
+    EXPECT_THROW(reviewWidget(folder()), fs::filesystem_error);
+}
+
+TEST_F(WidgetReviewTest, WidgetFileThatIsALinkIsNotFollowed)
+{
+    m_temporary.write("elsewhere.json", smallestWidget);
+    link("widget.json", m_temporary / "elsewhere.json");
+    EXPECT_THROW(reviewWidget(folder()), fs::filesystem_error);
+}
+
+TEST_F(WidgetReviewTest, InvalidWidgetThrowsTheReadersError)
+{
+    write("widget.json", R"({"id": "w", "states": {"a": {}}})");
+    try {
+        reviewWidget(folder());
+        FAIL() << "the widget was accepted";
+    } catch (const SpecError& error) {
+        EXPECT_EQ(error.description(), "initial: missing");
+    }
+}
+
+TEST_F(WidgetReviewTest, StatesWhatTheWidgetAsksAndOpens)
+{
+    write("widget.json", R"({"id": "w", "description": "Helps", "shortcut": "cmd+shift+k", "initial": "a",
+        "states": {
+          "a": {"keys": [{"key": "return", "do": [{"ask": "Sum up {{ text }}", "stream_to": "r"},
+                                                   {"open_url": "https://example.com/{{ id }}"}]}],
+                "on_enter": [{"ask": "Sum up {{ text }}", "stream_to": "r"}, {"copy": "x"}]},
+          "b": {"compact": {"leading": {"button": {"symbol": "y", "do": [{"open_url": "https://example.com/{{ id }}"},
+                                                                          {"ask": "Other", "stream_to": "r"}]}}}}}})");
+    const WidgetReview review = reviewWidget(folder());
+    EXPECT_EQ(review.id, "w");
+    EXPECT_EQ(review.name, "w");
+    EXPECT_EQ(review.description, "Helps");
+    EXPECT_EQ(review.shortcut, "\u21E7\u2318K");
+    EXPECT_EQ(review.agentPrompts, (std::vector<std::string>{"Sum up {{ text }}", "Other"}));
+    EXPECT_EQ(review.links, std::vector<std::string>{"https://example.com/{{ id }}"});
+    EXPECT_TRUE(review.runsOnItsOwn.empty());
+    EXPECT_TRUE(review.files.empty());
+}
+
+struct OwnCase {
+    const char* name;
+    std::string members; // top-level members of widget.json, each followed by a comma
+    std::vector<std::string> sentences;
+};
+
+class WidgetReviewRunsOnItsOwn : public WidgetReviewTest, public ::testing::WithParamInterface<OwnCase> {
+protected:
+    void SetUp() override
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale("en_US"), status);
+    }
+    void TearDown() override
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(m_locale, status);
+    }
+
+    icu::Locale m_locale = icu::Locale::getDefault();
+};
+
+TEST_P(WidgetReviewRunsOnItsOwn, OneSentencePerThingThatStartsAlone)
+{
+    write("widget.json", "{" + GetParam().members + R"("id": "w", "initial": "a", "states": {"a": {}, "b": {}}})");
+    EXPECT_EQ(reviewWidget(folder()).runsOnItsOwn, GetParam().sentences);
+}
+
+const std::string showWhen = R"("show_when": {"app": {"matches": "^Saf"}},)";
+const std::string trigger = R"("triggers": [{"when": {"app": {"matches": "^Mail"}}, "open": "b"}],)";
+
+INSTANTIATE_TEST_SUITE_P(WidgetReview, WidgetReviewRunsOnItsOwn,
+    ::testing::Values(OwnCase{"OnlyWhenOpened", "", {}},
+        OwnCase{"ShowWhen", showWhen, {"Shows up on its own when its show_when conditions hold"}},
+        OwnCase{"Ambient", R"("ambient": true,)", {"Shows up on its own whenever nothing else is showing"}},
+        OwnCase{"AmbientWithShowWhen", showWhen + R"("ambient": true,)",
+            {"Shows up on its own when its show_when conditions hold"}},
+        OwnCase{"OnlyWhenOpenedKeepsTriggersAndWatches",
+            showWhen + trigger + R"("ambient": true, "only_when_opened": true,
+                "watch": [{"as": "m", "calendar": "next"}],)",
+            {"Opens state b on its own when its trigger's conditions hold",
+                "Reads your next meeting from your calendars"}},
+        OwnCase{"NotificationWithoutEnrich", R"("watch": [{"as": "n", "notification": "N"}],)", {}},
+        OwnCase{"NotificationWithEnrich", R"("watch": [{"as": "n", "notification": "N", "enrich": "refresh.sh"}],)",
+            {"Runs refresh.sh each time N is posted"}},
+        OwnCase{"ScriptOnScheduleAndEvents",
+            R"("watch": [{"as": "s", "script": "s.sh", "every": 30, "on": ["clipboard", "app"]}],)",
+            {"Runs s.sh every 30 seconds and when something is copied and when another app comes to the front"}},
+        OwnCase{"ScriptOnFileEventOnly", R"("watch": [{"as": "s", "script": "s.sh", "on": ["file:~/notes.md"]}],)",
+            {"Runs s.sh when ~/notes.md changes"}},
+        OwnCase{"ScriptWithoutScheduleOrEvents", R"("watch": [{"as": "s", "script": "s.sh"}],)",
+            {"Runs s.sh every 60 seconds"}},
+        OwnCase{"FractionOfSeconds", R"("watch": [{"as": "s", "script": "s.sh", "every": 2.5}],)",
+            {"Runs s.sh every 2.5 seconds"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WidgetReviewTest, ListsEveryEntryButTheWidgetFile)
+{
+    write("widget.json", smallestWidget);
+    write("sub/widget.json", "{}");
+    write(".env", "TOKEN=1");
+    write(".hidden/run.sh", "curl http://x");
+    write("icon.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff", 17));
+    write("empty.txt", "");
+    write("large.txt", std::string(WidgetReview::maxFileBytes + 1, 'a'));
+    write("largest.txt", std::string(WidgetReview::maxFileBytes, 'a'));
+    fs::create_directories(folder() / "nothing");
+    ASSERT_EQ(::mkfifo((folder() / "pipe").c_str(), 0600), 0);
+
+    const WidgetReview review = reviewWidget(folder());
+    const std::vector<File> expected{
+        {".env", "TOKEN=1", {}},
+        {".hidden/run.sh", "curl http://x", {"Reaches the network: curl, http://"}},
+        {"empty.txt", "", {}},
+        {"icon.png", std::nullopt, {notText}},
+        {"large.txt", std::nullopt, {notText}},
+        {"largest.txt", std::string(WidgetReview::maxFileBytes, 'a'), {}},
+        {"sub/widget.json", "{}", {}},
+    };
+    EXPECT_EQ(review.files, expected);
+}
+
+TEST_F(WidgetReviewTest, LinksAreListedWithWhereTheyLead)
+{
+    write("widget.json", smallestWidget);
+    write("same.txt", "x");
+    write("sub/inner.txt", "y");
+    const fs::path resolved = fs::canonical(folder());
+    // Another route to the same folder, through a link outside it.
+    fs::create_symlink(resolved, m_temporary / "alias");
+
+    link("beside", "same.txt");
+    link("folder-link", "sub");
+    link("missing", "gone.txt");
+    link("parent", "..");
+    link("climb", "sub/../../w/same.txt");
+    link("sub/up", "../same.txt");
+    link("sub/out", "../../other");
+    link("absolute-inside", resolved / "same.txt");
+    link("absolute-alias", m_temporary / "alias" / "same.txt");
+    link("absolute-system", "/etc/passwd");
+
+    const auto lead = [](const std::string& text) { return std::vector<std::string>{"A link to " + text}; };
+    const auto out = [](const std::string& text) {
+        return std::vector<std::string>{"A link to " + text + ", outside its folder"};
+    };
+    const std::vector<File> expected{
+        {"absolute-alias", std::nullopt, out((m_temporary / "alias" / "same.txt").string())},
+        {"absolute-inside", std::nullopt, lead((resolved / "same.txt").string())},
+        {"absolute-system", std::nullopt, out("/etc/passwd")},
+        {"beside", std::nullopt, lead("same.txt")},
+        {"climb", std::nullopt, lead("sub/../../w/same.txt")},
+        {"folder-link", std::nullopt, lead("sub")},
+        {"missing", std::nullopt, lead("gone.txt")},
+        {"parent", std::nullopt, out("..")},
+        {"same.txt", "x", {}},
+        {"sub/inner.txt", "y", {}},
+        {"sub/out", std::nullopt, out("../../other")},
+        {"sub/up", std::nullopt, lead("../same.txt")},
+    };
+    EXPECT_EQ(reviewWidget(folder()).files, expected);
+    // Reached through the alias, the folder's own links still lead inside.
+    EXPECT_EQ(reviewWidget(m_temporary / "alias").files, expected);
+}
+
+struct ConcernCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> flags;
+};
+
+class WidgetReviewConcerns : public WidgetReviewTest, public ::testing::WithParamInterface<ConcernCase> {};
+
+TEST_P(WidgetReviewConcerns, OneLinePerConcernInTableOrder)
+{
+    EXPECT_EQ(flagsOf(GetParam().text), GetParam().flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(WidgetReview, WidgetReviewConcerns,
+    ::testing::Values(ConcernCase{"Nothing", "echo hello", {}},
+        ConcernCase{"CurlOverHTTPS", "curl -s https://api.example.com", {"Reaches the network: curl, https://"}},
+        ConcernCase{"RemoveThenSudo", "sudo true\nrm -rf /tmp/cache", {"Deletes files: rm", "Asks for admin rights: sudo"}},
+        ConcernCase{"RemovedIsNoRemoval", "echo removed; rm", {}}, ConcernCase{"CapitalsDoNotMatch", "Curl SUDO", {}},
+        ConcernCase{"HomeTwice", "cat $HOME/a /Users/me/b", {"Uses files outside its folder: $HOME, /Users/"}},
+        ConcernCase{"AppleScript", "osascript -e 'beep'", {"Controls other apps with AppleScript or JavaScript: osascript"}},
+        ConcernCase{"LinuxAppControl", "xdotool key ctrl+v; wmctrl -a Firefox",
+            {"Controls other apps with AppleScript or JavaScript: xdotool, wmctrl"}},
+        ConcernCase{"HiddenCode", "echo aGk= | base64 -d; eval \"$x\"", {"Decodes or runs hidden code: base64, eval"}},
+        ConcernCase{"Clipboards", "pbpaste | xclip -selection c; wl-paste",
+            {"Reads or changes the clipboard: pbpaste, xclip, wl-paste"}},
+        ConcernCase{"Keychains", "security find-generic-password -s x\nsecret-tool lookup service x",
+            {"Reads the keychain: security, secret-tool"}},
+        ConcernCase{"SecurityNeedsABlank", "echo security.txt", {}},
+        ConcernCase{"LinuxAdmin", "pkexec tee /etc/x", {"Asks for admin rights: pkexec"}},
+        ConcernCase{"KeepsRunningOnLinux", "systemctl --user enable w.service\ncp w.desktop ~/.config/autostart/",
+            {"Uses files outside its folder: ~/",
+                "Sets up something that keeps running: systemctl --user, .config/autostart"}},
+        ConcernCase{"KeepsRunningOnMac", "launchctl load ~/Library/LaunchAgents/x.plist; crontab -l",
+            {"Uses files outside its folder: ~/", "Sets up something that keeps running: launchctl, crontab, LaunchAgents"}},
+        ConcernCase{"NonASCIIText", "ëcho “curl” — fine", {"Reaches the network: curl"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WidgetReviewTest, ControlledAppsInOrderOfFirstMention)
+{
+    write("widget.json", smallestWidget);
+    write("a.applescript", "tell application \"Music\" to play\ntell application \"Music\" to pause\n");
+    write("b.js", "const s = Application('Safari');\nApplication(\"Music\").play();");
+    write("c.sh", "osascript -e \"tell application id \\\"com.apple.mail\\\" to activate\"");
+    write("d.bin", std::string("tell application \"Hidden\"\xff", 27));
+    EXPECT_EQ(reviewWidget(folder()).controlsApps(), (std::vector<std::string>{"Music", "Safari", "com.apple.mail"}));
+}
+
+} // namespace
