@@ -2,6 +2,7 @@
 #include "TessellonMCP/WidgetCatalogue.h"
 
 #include "IslandSpec/SpecError.h"
+#include "IslandSpec/WidgetFile.h"
 #include "IslandSpec/WidgetSwitches.h"
 #include "Platform/Defaults.h"
 #include "TessellonCore/DataPaths.h"
@@ -46,19 +47,6 @@ bool isUTF8(const std::string& text)
     return true;
 }
 
-// The whole file, or nothing when it cannot be read as a regular file of reasonable size.
-std::optional<std::string> readWidgetFile(const fs::path& file)
-{
-    constexpr std::uintmax_t maxSize = 4 * 1024 * 1024;
-    std::error_code error;
-    if (!fs::is_regular_file(file, error) || fs::file_size(file, error) > maxSize || error)
-        return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 } // namespace
 
 WidgetCatalogue::WidgetCatalogue(platform::Defaults* defaults)
@@ -85,15 +73,14 @@ std::vector<spec::WidgetSpec> WidgetCatalogue::installedWidgets() const
     for (const fs::path& folder : folders) {
         std::error_code error;
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-            const auto bytes = readWidgetFile(it->path() / "widget.json");
-            if (!bytes)
-                continue;
             try {
-                spec::WidgetSpec widget = spec::WidgetSpec::fromJSON(*bytes);
+                spec::WidgetSpec widget = spec::WidgetSpec::fromJSON(spec::readWidgetFile(it->path() / "widget.json"));
                 const std::string id = widget.id;
                 byID.insert_or_assign(id, std::move(widget));
             } catch (const spec::SpecError&) {
                 // A broken widget is left out here; check_widget says what is wrong with it.
+            } catch (const fs::filesystem_error&) {
+                // Not a widget folder (a plain file, no widget.json), or one being written.
             }
         }
     }
