@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonMCP/ExploreTools.h"
 
+#include "IslandSpec/Idea.h"
+#include "IslandSpec/SpecError.h"
+#include "IslandSpec/Suggestions.h"
+#include "IslandSpec/WidgetDescriptions.h"
 #include "TessellonCore/ActivityQueries.h"
 #include "TessellonCore/EventStore.h"
 #include "TessellonCore/Timeline.h"
@@ -10,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace tessellon::mcp {
@@ -108,6 +113,56 @@ MCPToolResult activityDetail(EventStore& store, const JSONValue& arguments)
     return MCPToolResult::text(core::activityDetail(store, *from, *to, 300));
 }
 
+// The run this process serves: TESSELLON_RUN, taken only when it is a run identifier whose folder
+// exists, since it becomes part of a path.
+std::optional<std::string> currentRun(const spec::Suggestions& suggestions)
+{
+    const char* run = std::getenv("TESSELLON_RUN");
+    if (!run)
+        return std::nullopt;
+    try {
+        suggestions.drafts(run);
+    } catch (const std::filesystem::filesystem_error&) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(suggestions.folder() / run, error))
+        return std::nullopt;
+    return std::string(run);
+}
+
+MCPToolResult suggestWidget(const JSONValue& arguments, const spec::Suggestions& suggestions)
+{
+    const auto run = currentRun(suggestions);
+    if (!run)
+        return failed("suggest_widget only works in a run started from Tessellon.");
+    const std::string* name = textArgument(arguments, "name");
+    const std::string* saw = textArgument(arguments, "saw");
+    const std::string* trigger = textArgument(arguments, "trigger");
+    const std::string* does = textArgument(arguments, "does");
+    if (!name || !saw || !trigger || !does)
+        return failed("suggest_widget needs name, saw, evidence, trigger and does.");
+    const JSONValue* evidenceMember = arguments["evidence"];
+    if (!evidenceMember || !evidenceMember->array())
+        return failed("evidence should be a list of times.");
+    std::vector<std::string> evidence;
+    for (const JSONValue& item : *evidenceMember->array()) {
+        if (const std::string* text = item.string())
+            evidence.push_back(*text);
+    }
+    const std::string* saves = textArgument(arguments, "saves");
+    spec::Idea idea(*name, *saw, std::move(evidence), *trigger, *does, saves ? std::optional<std::string>(*saves) : std::nullopt);
+    if (const JSONValue* compact = arguments["compact"])
+        idea.compact = *compact;
+    try {
+        idea.checkedPreview();
+    } catch (const spec::SpecError& problem) {
+        return failed("compact: " + problem.description());
+    }
+    const spec::Idea stored = suggestions.add(std::move(idea), *run);
+    return MCPToolResult::text("Suggested " + stored.name + ".");
+}
+
 } // namespace
 
 const std::vector<MCPTool>& exploreTools()
@@ -152,11 +207,24 @@ const std::vector<MCPTool>& exploreTools()
 
 MCPToolResult runExploreTool(const std::string& name, const JSONValue& arguments, const ExploreContext& context)
 {
+    const spec::Suggestions suggestions(context.suggestions);
+    if (name == "list_widgets") {
+        const auto widgets = context.catalogue.installedWidgets();
+        if (widgets.empty())
+            return MCPToolResult::text("No widgets installed.");
+        return MCPToolResult::text(spec::describeWidgets(widgets));
+    }
     if (name == "widget_docs") {
         if (auto guide = context.catalogue.widgetGuide())
             return MCPToolResult::text(std::move(*guide));
         return failed("widget guide not found");
     }
+    if (name == "past_suggestions") {
+        std::string past = suggestions.pastIdeas();
+        return MCPToolResult::text(past.empty() ? "Nothing suggested before." : std::move(past));
+    }
+    if (name == "suggest_widget")
+        return suggestWidget(arguments, suggestions);
 
     std::error_code missing;
     if (!std::filesystem::exists(context.database, missing))

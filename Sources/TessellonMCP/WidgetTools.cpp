@@ -2,6 +2,11 @@
 #include "TessellonMCP/WidgetTools.h"
 
 #include "IslandSpec/Panel.h"
+#include "IslandSpec/SpecError.h"
+#include "IslandSpec/WidgetCheck.h"
+#include "IslandSpec/WidgetDescriptions.h"
+#include "IslandSpec/WidgetFile.h"
+#include "IslandSpec/WidgetFolders.h"
 #include "TessellonMCP/AppChannel.h"
 #include "TessellonMCP/ToolSchemas.h"
 #include "TessellonMCP/WidgetCatalogue.h"
@@ -103,6 +108,67 @@ MCPToolResult openWidget(const JSONValue& arguments, WidgetToolContext& context)
     return MCPToolResult::text("Opened " + widget->name.value_or(widget->id) + " on the island.");
 }
 
+MCPToolResult listWidgets(const WidgetToolContext& context)
+{
+    const auto widgets = context.catalogue.installedWidgets();
+    if (widgets.empty())
+        return MCPToolResult::text("No widgets installed.");
+    return MCPToolResult::text(spec::describeWidgets(widgets));
+}
+
+MCPToolResult createWidget(const JSONValue& arguments, const WidgetToolContext& context)
+{
+    const std::string* name = textArgument(arguments, "name");
+    if (!name || name->empty())
+        return failed("create_widget needs a name.");
+    spec::WidgetFolders folders;
+    if (const auto root = context.catalogue.shippedWidgets())
+        folders.readOnly.push_back(*root / "library");
+    folders.user = context.userWidgets;
+    const auto created = folders.create(*name);
+    const std::string folder = created.folder.string();
+    return MCPToolResult::text("Created \"" + created.id + "\" at " + folder
+        + ". Read widget_docs, then write widget.json (keep the id \"" + created.id
+        + "\") and any scripts there, and run check_widget with folder \"" + folder
+        + "\" after each change. Tessellon loads it as it changes.");
+}
+
+MCPToolResult checkWidget(const JSONValue& arguments)
+{
+    const auto check = spec::checkWidget(WidgetCatalogue::widgetFolder(arguments));
+    return MCPToolResult::text(check.report, !check.ok);
+}
+
+MCPToolResult previewWidget(const JSONValue& arguments, WidgetToolContext& context)
+{
+    const auto folder = WidgetCatalogue::widgetFolder(arguments);
+    const auto check = spec::checkWidget(folder);
+    if (!check.ok)
+        return failed(check.report);
+    std::optional<spec::WidgetSpec> widget;
+    try {
+        widget = spec::WidgetSpec::fromJSON(spec::readWidgetFile(folder / "widget.json"));
+    } catch (const std::exception&) {
+        // It changed since the check; the check's words still describe it.
+        return failed(check.report);
+    }
+    const std::string* stateArgument = textArgument(arguments, "state");
+    const std::string state = stateArgument ? *stateArgument : widget->initial;
+    const auto reply = context.channel.ask("previewWidget", {{QStringLiteral("id"), qt(widget->id)}, {QStringLiteral("state"), qt(state)}}, 10);
+    if (!reply)
+        return failed(notRunning);
+    if (const JSONValue* png = (*reply)["png"]; png && png->string()) {
+        const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(*png->string()),
+            QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded)
+            return MCPToolResult{{MCPContent::makeImage(decoded.decoded.toStdString(), "image/png"),
+                                     MCPContent::makeText(widget->id + " at state " + state + ", on the notch with its preview data.")},
+                false};
+    }
+    const JSONValue* message = (*reply)["message"];
+    return failed(message && message->string() ? *message->string() : "no picture");
+}
+
 MCPToolResult showWidget(const JSONValue& arguments, WidgetToolContext& context)
 {
     const char* conversation = std::getenv("TESSELLON_CONVERSATION");
@@ -185,6 +251,14 @@ const std::vector<MCPTool>& widgetTools()
 
 MCPToolResult runWidgetTool(const std::string& name, const JSONValue& arguments, WidgetToolContext& context)
 {
+    if (name == "list_widgets")
+        return listWidgets(context);
+    if (name == "create_widget")
+        return createWidget(arguments, context);
+    if (name == "check_widget")
+        return checkWidget(arguments);
+    if (name == "preview_widget")
+        return previewWidget(arguments, context);
     if (name == "run_widget_command")
         return runWidgetCommand(arguments, context);
     if (name == "open_widget")

@@ -217,6 +217,78 @@ TEST_F(WidgetToolsTest, ShowWidgetIsOnlyServedInChats)
     EXPECT_EQ(result.out, R"({"error":{"code":-32602,"message":"Unknown tool: show_widget"},"id":1,"jsonrpc":"2.0"})" "\n");
 }
 
+TEST_F(WidgetToolsTest, ListWidgetsDescribesTheSwitchedOnOnes)
+{
+    const auto listed = call("list_widgets", JSONValue::object({}));
+    ASSERT_EQ(listed["isError"]->boolean(), false);
+    const std::string& description = *(*(*listed["content"]->array())[0]["text"]).string();
+    EXPECT_NE(description.find("Tea Timer"), std::string::npos);
+    EXPECT_EQ(description.find("Switched Off"), std::string::npos);
+    fs::remove_all(m_temp / "data" / "Tessellon" / "widgets");
+    EXPECT_EQ(call("list_widgets", JSONValue::object({})), text("No widgets installed.", false));
+}
+
+TEST_F(WidgetToolsTest, CreateWidgetMakesAStarterThatChecks)
+{
+    const fs::path folder = m_temp / "data" / "Tessellon" / "widgets" / "flight-status";
+    EXPECT_EQ(call("create_widget", JSONValue::object({{"name", "Flight Status"}})),
+        text("Created \"flight-status\" at " + folder.string()
+                + ". Read widget_docs, then write widget.json (keep the id \"flight-status\") and any scripts there, and run "
+                  "check_widget with folder \""
+                + folder.string() + "\" after each change. Tessellon loads it as it changes.",
+            false));
+    EXPECT_EQ(call("check_widget", JSONValue::object({{"folder", folder.string()}}))["isError"]->boolean(), false);
+    const auto second = call("create_widget", JSONValue::object({{"name", "Flight Status"}}));
+    EXPECT_NE(second["content"]->write()->find("flight-status-2"), std::string::npos);
+    for (const JSONValue& name : {JSONValue(""), JSONValue(3), JSONValue()})
+        EXPECT_EQ(call("create_widget", JSONValue::object({{"name", name}})), text("create_widget needs a name.", true));
+}
+
+TEST_F(WidgetToolsTest, CheckWidgetReportsTheFolder)
+{
+    const fs::path timer = m_temp / "data" / "Tessellon" / "widgets" / "timer";
+    const auto valid = call("check_widget", JSONValue::object({{"folder", timer.string()}}));
+    EXPECT_EQ(valid["isError"]->boolean(), false);
+    EXPECT_EQ(*(*valid["content"]->array())[0]["text"], JSONValue("widget.json is valid: \"timer\" (Tea Timer), states idle, running."));
+    m_temp.write("broken/widget.json", R"({"id": "b", "initial": "nowhere", "states": {"a": {}}})");
+    const auto broken = call("check_widget", JSONValue::object({{"folder", (m_temp / "broken").string()}}));
+    EXPECT_EQ(broken["isError"]->boolean(), true);
+    EXPECT_EQ((*(*broken["content"]->array())[0]["text"]).string()->rfind("widget.json has a problem: ", 0), 0u);
+    const auto missing = call("check_widget", JSONValue::object({{"folder", (m_temp / "nothing").string()}}));
+    EXPECT_EQ(missing, text("no widget.json in " + (m_temp / "nothing").string(), true));
+}
+
+TEST_F(WidgetToolsTest, PreviewWidgetReturnsThePicture)
+{
+    const std::string folder = (m_temp / "data" / "Tessellon" / "widgets" / "timer").string();
+    {
+        auto responder = startResponder({"--preview", R"({"png": "iVBORw0KGgo="})"});
+        const auto picture = call("preview_widget", JSONValue::object({{"folder", folder}}));
+        EXPECT_EQ(picture, JSONValue::object({{"content", JSONValue::array({
+            JSONValue::object({{"type", "image"}, {"data", "iVBORw0KGgo="}, {"mimeType", "image/png"}}),
+            JSONValue::object({{"type", "text"}, {"text", "timer at state idle, on the notch with its preview data."}})})},
+            {"isError", false}}));
+        const auto seen = requestsSeen(*responder);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(*(*seen[0]["userInfo"])["state"], JSONValue("idle"));
+    }
+    struct Case {
+        const char* reply;
+        JSONValue result;
+    };
+    const Case cases[] = {
+        {R"({})", text("no picture", true)},
+        {R"({"png": "not base64!", "message": "capture failed"})", text("capture failed", true)},
+        {R"({"png": 7})", text("no picture", true)},
+    };
+    for (const auto& c : cases) {
+        auto responder = startResponder({"--preview", c.reply});
+        EXPECT_EQ(call("preview_widget", JSONValue::object({{"folder", folder}, {"state", "running"}})), c.result) << c.reply;
+    }
+    EXPECT_EQ(call("preview_widget", JSONValue::object({{"folder", (m_temp / "nothing").string()}})),
+        text("no widget.json in " + (m_temp / "nothing").string(), true));
+}
+
 TEST_F(WidgetToolsTest, WidgetDocsGivesTheShippedGuide)
 {
     EXPECT_EQ(call("widget_docs", JSONValue::object({})), text("# Guide\n", false));
