@@ -6,6 +6,7 @@
 #include "Platform/Defaults.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TimeZoneScope.h"
+#include "IslandSpec/Suggestions.h"
 #include "TessellonCore/ActivityQueries.h"
 #include "TessellonCore/EventStore.h"
 #include "TessellonCore/Timeline.h"
@@ -59,7 +60,7 @@ class ExploreToolsTest : public ::testing::Test {
 protected:
     ExploreToolsTest()
         : m_defaults(QString::fromStdString((m_temp / "settings.json").string()))
-        , m_catalogue(&m_defaults)
+        , m_catalogue(&m_defaults, m_temp / "widgets")
         , m_context{m_catalogue, m_temp / "tessellon.sqlite", m_temp / "suggestions"}
     {
     }
@@ -177,6 +178,60 @@ TEST_F(ExploreToolsTest, DetailReadsClockTimesOnTheDay)
              JSONValue::object({{"day", "2026-03-14"}, {"from", 930}, {"to", "10:00"}}),
          })
         EXPECT_EQ(run("activity_detail", bad), usage) << *bad.write();
+}
+
+TEST_F(ExploreToolsTest, SuggestWidgetStoresIdeasOnlyForARealRun)
+{
+    const spec::Suggestions suggestions(m_context.suggestions);
+    EXPECT_EQ(run("past_suggestions"), agents::MCPToolResult::text("Nothing suggested before."));
+    const std::string runID = suggestions.startRun("look for ideas", localTime(2026, 3, 14, 9));
+    const auto idea = JSONValue::object({{"name", "Invoice to Mail"}, {"saw", "You copy invoice numbers."},
+        {"evidence", JSONValue::array({"2026-03-14 09:12", 3})}, {"trigger", "When Mail is in front"},
+        {"does", "Shows the number."}, {"compact", JSONValue::object({{"trailing", JSONValue::object({{"text", "INV-2041"}})}})}});
+    const auto onlyInRun = agents::MCPToolResult::text("suggest_widget only works in a run started from Tessellon.", true);
+
+    ::unsetenv("TESSELLON_RUN");
+    EXPECT_EQ(run("suggest_widget", JSONValue::object({})), onlyInRun) << "the run is checked before the fields";
+    for (const char* notARun : {"../outside", "2026-03-14-090000-x", "2026-01-01-000000"}) {
+        ::setenv("TESSELLON_RUN", notARun, 1);
+        EXPECT_EQ(run("suggest_widget", idea), onlyInRun) << notARun;
+    }
+    EXPECT_TRUE(suggestions.runs().front().ideas.empty());
+
+    ::setenv("TESSELLON_RUN", runID.c_str(), 1);
+    struct Case {
+        JSONValue arguments;
+        const char* text;
+    };
+    const Case refused[] = {
+        {JSONValue::object({{"name", "x"}, {"saw", "s"}, {"evidence", JSONValue::array({})}, {"does", "d"}}),
+            "suggest_widget needs name, saw, evidence, trigger and does."},
+        {JSONValue::object({{"name", "x"}, {"saw", "s"}, {"trigger", "t"}, {"does", "d"}, {"evidence", "2026-03-14 09:12"}}),
+            "evidence should be a list of times."},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(run("suggest_widget", c.arguments), agents::MCPToolResult::text(c.text, true)) << *c.arguments.write();
+    auto badSketch = idea;
+    badSketch.object()->insert_or_assign("compact", JSONValue::object({{"leading", JSONValue::object({{"nonsense", 1}})}}));
+    const auto sketch = run("suggest_widget", badSketch);
+    EXPECT_TRUE(sketch.isError);
+    EXPECT_EQ(sketch.content.front().text.rfind("compact: ", 0), 0u) << sketch.content.front().text;
+
+    EXPECT_EQ(run("suggest_widget", idea), agents::MCPToolResult::text("Suggested Invoice to Mail."));
+    const auto stored = suggestions.runs().front().ideas;
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].evidence, std::vector<std::string>{"2026-03-14 09:12"});
+    EXPECT_NE(run("past_suggestions").content.front().text.find("Invoice to Mail"), std::string::npos);
+}
+
+TEST_F(ExploreToolsTest, ListWidgetsDescribesTheInstalledOnes)
+{
+    EXPECT_EQ(run("list_widgets"), agents::MCPToolResult::text("No widgets installed."));
+    m_temp.write("widgets/tea/widget.json",
+        R"({"id": "tea", "name": "Tea Timer", "initial": "a", "states": {"a": {"compact": {"leading": {"symbol": "cup"}}}}})");
+    const auto listed = run("list_widgets");
+    EXPECT_FALSE(listed.isError);
+    EXPECT_NE(listed.content.front().text.find("Tea Timer"), std::string::npos);
 }
 
 TEST_F(ExploreToolsTest, WidgetDocsGivesTheGuide)
