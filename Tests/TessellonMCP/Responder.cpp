@@ -7,6 +7,9 @@
 #include "TessellonCore/JSONValue.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QSocketNotifier>
 
 #include <cstdio>
@@ -50,13 +53,26 @@ int main(int argc, char* argv[])
         });
     for (const char* name : {"openWidget", "runCommand", "previewWidget", "showPanel"})
         notifications.observe(QStringLiteral("sh.tessellon.app.") + QLatin1String(name));
+    const auto ping = [] {
+        QDBusConnection::sessionBus()
+            .asyncCall(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")))
+            .waitForFinished();
+    };
+    // Once the bus answers, it has taken the match rules sent before: "ready" means listening.
+    ping();
 
-    // Ends when its standard input closes.
+    // Ends when its standard input closes, after every request the bus already routed here: the bus
+    // answers a ping only after it has passed on what came before it.
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &application, [&] {
         char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-            application.quit();
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) > 0)
+            return;
+        input.setEnabled(false);
+        ping();
+        QCoreApplication::processEvents();
+        application.quit();
     });
     std::printf("ready\n");
     std::fflush(stdout);

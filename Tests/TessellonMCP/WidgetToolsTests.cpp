@@ -30,8 +30,14 @@ class WidgetToolsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+        // A bus of its own, so that tests running side by side never see each other's requests.
+        if (!fs::exists("/usr/bin/dbus-daemon"))
+            GTEST_SKIP() << "no dbus-daemon";
+        m_bus = std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/dbus-daemon",
+            "--config-file=/usr/share/dbus-1/session.conf", "--nofork", "--print-address=1"});
+        const auto address = m_bus->readLine();
+        ASSERT_TRUE(address) << "dbus-daemon did not start";
+        m_busAddress = *address;
         m_temp.write("config/tessellon/settings.json",
             R"({"devWidgetsPath": ")" + (m_temp / "shipped").string() + R"(", "widgetSwitches": {"off": false}})");
         m_temp.write("shipped/library.json", R"({"on": []})");
@@ -43,7 +49,7 @@ protected:
 
     std::vector<std::string> environment(bool inChat = false) const
     {
-        std::vector<std::string> env{"XDG_CONFIG_HOME=" + (m_temp / "config").string(),
+        std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + m_busAddress, "XDG_CONFIG_HOME=" + (m_temp / "config").string(),
             "XDG_DATA_HOME=" + (m_temp / "data").string(), "XDG_RUNTIME_DIR=" + (m_temp / "runtime").string()};
         if (inChat)
             env.push_back("TESSELLON_CONVERSATION=chat-7");
@@ -91,6 +97,8 @@ protected:
     }
 
     TemporaryFolder m_temp;
+    std::unique_ptr<BackgroundProcess> m_bus;
+    std::string m_busAddress;
 };
 
 

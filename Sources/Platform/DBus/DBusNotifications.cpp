@@ -6,7 +6,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusReply>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -46,6 +48,13 @@ DBusNotifications::DBusNotifications(QObject* parent)
 {
 }
 
+DBusNotifications::~DBusNotifications()
+{
+    constexpr qint64 linger = 500;
+    if (m_sincePost.isValid() && m_sincePost.elapsed() < linger)
+        QThread::msleep(static_cast<unsigned long>(linger - m_sincePost.elapsed()));
+}
+
 bool DBusNotifications::isSupported() const
 {
     return QDBusConnection::sessionBus().isConnected();
@@ -60,11 +69,15 @@ bool DBusNotifications::post(const QString& name, const UserInfo& userInfo)
     signal << name << encode(userInfo);
     if (!bus.send(signal))
         return false;
-    // Messages of one connection leave in order: once the bus answers this ping it holds the
-    // signal, so a process that ends right after posting does not lose it.
+    m_sincePost.start();
+    // Queued messages of one connection leave in order: once the bus answers a ping queued after
+    // the signal it holds the signal, so a process that ends right after posting does not lose it.
+    // (A blocking call could overtake the queued signal.)
     const QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
         QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    return bus.call(ping, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
+    QDBusPendingCall answer = bus.asyncCall(ping, 2000);
+    answer.waitForFinished();
+    return !answer.isError();
 }
 
 void DBusNotifications::observe(const QString& name)
