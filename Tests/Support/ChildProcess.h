@@ -38,20 +38,19 @@ inline std::vector<std::string> withEnvironment(const std::vector<std::string>& 
     return env;
 }
 
-// Runs a program to its end with the given standard input, collecting both outputs.
-// `environment` entries ("NAME=value") are added to this process's environment.
-inline ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input,
-    const std::vector<std::string>& environment = {})
+// Starts argv[0] with the given descriptors as its standard input, output and error (-1 keeps ours)
+// and this environment plus `environment`.
+inline pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+    int input, int output, int error)
 {
-    int in[2], out[2], err[2];
-    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC))
-        throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-
+    if (input >= 0)
+        posix_spawn_file_actions_adddup2(&actions, input, 0);
+    if (output >= 0)
+        posix_spawn_file_actions_adddup2(&actions, output, 1);
+    if (error >= 0)
+        posix_spawn_file_actions_adddup2(&actions, error, 2);
     const std::vector<std::string> env = withEnvironment(environment);
     std::vector<char*> args, envp;
     for (const auto& a : argv)
@@ -60,15 +59,33 @@ inline ProcessResult runProcess(const std::vector<std::string>& argv, const std:
     for (const auto& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error(std::string("spawn failed: ") + std::strerror(spawned));
+    return pid;
+}
+
+// Runs a program to its end with the given standard input, collecting both outputs.
+// `environment` entries ("NAME=value") are added to this process's environment.
+inline ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input,
+    const std::vector<std::string>& environment = {})
+{
+    int in[2], out[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC))
+        throw std::runtime_error("pipe failed");
+    pid_t pid = -1;
+    try {
+        pid = spawnProcess(argv, environment, in[0], out[1], err[1]);
+    } catch (...) {
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            ::close(fd);
+        throw;
+    }
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
-    if (spawned != 0)
-        throw std::runtime_error(std::string("spawn failed: ") + std::strerror(spawned));
 
     ProcessResult result;
     std::size_t written = 0;
@@ -132,26 +149,17 @@ public:
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC))
             throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const std::vector<std::string> env = withEnvironment(environment);
-        std::vector<char*> args, envp;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        for (const auto& e : env)
-            envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        const int spawned = ::posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
         m_input = in[1];
         m_output = out[0];
-        if (spawned != 0)
-            throw std::runtime_error(std::string("spawn failed: ") + std::strerror(spawned));
+        try {
+            m_pid = spawnProcess(argv, environment, in[0], out[1], -1);
+        } catch (...) {
+            ::close(in[0]);
+            ::close(out[1]);
+            throw;
+        }
+        ::close(in[0]);
+        ::close(out[1]);
     }
     ~BackgroundProcess()
     {
