@@ -3,6 +3,7 @@
 
 #include "Agents/ChildProcess.h"
 #include "Platform/Defaults.h"
+#include "Platform/ReplyFiles.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -105,10 +106,11 @@ JSONValue claudeOptions(bool allowsOwnTools)
 
 AgentSettings::Host AgentSettings::Host::current()
 {
+    const auto privateFolder = platform::privateRuntimeFolder();
     return {
         .shell = agents::ShellProbe::forCurrentUser(),
         .executable = ownExecutable(),
-        .temporaryFolder = QDir::tempPath().toStdString(),
+        .temporaryFolder = privateFolder ? privateFolder->string() : QDir::tempPath().toStdString(),
     };
 }
 

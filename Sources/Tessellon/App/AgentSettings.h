@@ -61,7 +61,7 @@ public:
         std::optional<std::string> executable; // the tool server's program; none when unknown
         std::string temporaryFolder;           // where the review of a shared widget runs
 
-        // The current user's login shell, this executable and the system's temporary folder.
+        // The current user's login shell, this executable and the per-user temporary folder.
         static Host current();
     };
 
