@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <utility>
+
+#include <QByteArray>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -18,6 +21,13 @@ extern char** environ;
 namespace tessellon::agents {
 
 namespace {
+
+// setenv() may move the array that environmentWith() walks.
+std::mutex& environmentMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 std::string systemText(int error)
 {
@@ -187,6 +197,7 @@ bool ChildProcess::reap()
 std::vector<std::string> ChildProcess::environmentWith(const std::map<std::string, std::string>& overrides)
 {
     std::vector<std::string> entries;
+    const std::lock_guard lock(environmentMutex());
     for (char** entry = environ; entry && *entry; ++entry) {
         const std::string_view text(*entry);
         const auto equals = text.find('=');
@@ -198,6 +209,13 @@ std::vector<std::string> ChildProcess::environmentWith(const std::map<std::strin
     for (const auto& [name, value] : overrides)
         entries.push_back(name + "=" + value);
     return entries;
+}
+
+void ChildProcess::setEnvironmentVariable(const std::string& name, const std::string& value)
+{
+    const std::lock_guard lock(environmentMutex());
+    // Through Qt, so that its own readers of the environment are kept apart as well.
+    qputenv(name.c_str(), QByteArray::fromStdString(value));
 }
 
 } // namespace tessellon::agents

@@ -59,6 +59,9 @@ public:
 
     // This process's environment with the given variables laid over it, as "NAME=value" entries.
     static std::vector<std::string> environmentWith(const std::map<std::string, std::string>& overrides);
+    // Sets a variable of this process's environment, replacing its value; never overlaps
+    // environmentWith() on another thread.
+    static void setEnvironmentVariable(const std::string& name, const std::string& value);
 
 private:
     pid_t m_pid = -1;

@@ -31,10 +31,11 @@ struct Descriptor {
 
 } // namespace
 
-std::string readFileBytes(const fs::path& file, std::uintmax_t maxBytes)
+std::string readFileBytes(const fs::path& file, std::uintmax_t maxBytes, Links links)
 {
     // O_NONBLOCK keeps open() from waiting for a writer when the entry turns out to be a pipe.
-    Descriptor descriptor{::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    const int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
+    Descriptor descriptor{::open(file.c_str(), O_RDONLY | noFollow | O_NONBLOCK | O_CLOEXEC)};
     if (descriptor.fd < 0) {
         if (errno == ELOOP)
             fail("is a symbolic link", file, ELOOP);

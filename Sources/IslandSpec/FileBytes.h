@@ -8,11 +8,13 @@
 
 namespace tessellon::spec {
 
-// The bytes of a regular file of at most `maxBytes`. A symbolic link at the path is not followed,
-// and a pipe or device is never opened for reading, so no call can hang. Throws
+enum class Links { refuse, follow };
+
+// The bytes of a regular file of at most `maxBytes`. A symbolic link at the path is refused unless
+// asked to follow it, and a pipe or device is never opened for reading, so no call can hang. Throws
 // std::filesystem::filesystem_error when the file is missing, not a regular file, larger than
 // `maxBytes` (file_too_large) or unreadable.
-std::string readFileBytes(const std::filesystem::path& file, std::uintmax_t maxBytes);
+std::string readFileBytes(const std::filesystem::path& file, std::uintmax_t maxBytes, Links links = Links::refuse);
 
 // Replaces the file with the bytes through a temporary file in the same folder and one rename,
 // so that readers see the old bytes or the new ones, never a part. The temporary file's name

@@ -11,14 +11,9 @@ namespace tessellon::spec {
 // The largest widget.json read. Widget folders come from anyone; a real widget is a few kilobytes.
 inline constexpr std::uintmax_t maxWidgetFileBytes = 4 * 1024 * 1024;
 
-// The bytes of a widget file. Throws std::filesystem::filesystem_error when it is missing, not a
-// regular file, larger than maxWidgetFileBytes or unreadable.
+// The bytes of a widget file (a link to one is followed). Throws std::filesystem::filesystem_error
+// when it is missing, not a regular file, larger than maxWidgetFileBytes or unreadable.
 std::string readWidgetFile(const std::filesystem::path& file);
-
-// Replaces the file with the text in one rename, so that readers see the old or the new text and
-// a symbolic link at that name is replaced rather than written through. Throws
-// std::filesystem::filesystem_error.
-void replaceFile(const std::filesystem::path& file, std::string_view text);
 
 // Whether `path` is `root` or lies below it; both must be free of "." and ".." and of links
 // (canonical), since only their components are compared.

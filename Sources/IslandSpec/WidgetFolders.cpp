@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "IslandSpec/WidgetFolders.h"
 
+#include "IslandSpec/FileBytes.h"
+
 #include "IslandSpec/Document.h"
 #include "IslandSpec/ReadFailure.h"
 #include "IslandSpec/TextFolding.h"
@@ -178,7 +180,7 @@ WidgetFolders::Created WidgetFolders::create(std::string_view name) const
     const std::string id = freeID(slug(name));
     const fs::path folder = user / id;
     fs::create_directories(folder);
-    replaceFile(folder / widgetFile, pretty(starter(id, name)));
+    writeFileAtomically(folder / widgetFile, pretty(starter(id, name)));
     return {id, folder};
 }
 
@@ -204,7 +206,7 @@ std::string WidgetFolders::install(const fs::path& from) const
     if (free != *id) {
         JSONValue renamed = *document;
         (*renamed.object())["id"] = free;
-        replaceFile(user / free / widgetFile, pretty(renamed));
+        writeFileAtomically(user / free / widgetFile, pretty(renamed));
     }
     return free;
 }

@@ -54,6 +54,7 @@ QSettings::Format jsonFormat()
 }
 
 // The folder is owner-only and the file is made 0600 before the first save, which keeps its mode.
+// Nothing is made by reading.
 void preparePrivateFile(const QString& filePath)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(filePath).absolutePath());
@@ -101,7 +102,6 @@ Defaults::Defaults(QObject* parent)
 Defaults::Defaults(const QString& filePath, QObject* parent)
     : QObject(parent)
 {
-    preparePrivateFile(filePath);
     m_settings = std::make_unique<QSettings>(filePath, jsonFormat());
     m_settings->setFallbacksEnabled(false);
 }
@@ -280,13 +280,23 @@ void Defaults::remove(const QString& key)
 {
     if (!m_settings->contains(key))
         return;
+    prepareForWriting();
     m_settings->remove(key);
     m_settings->sync();
     emit changed(key);
 }
 
+void Defaults::prepareForWriting()
+{
+    if (m_prepared)
+        return;
+    preparePrivateFile(m_settings->fileName());
+    m_prepared = true;
+}
+
 void Defaults::store(const QString& key, const QVariant& value)
 {
+    prepareForWriting();
     m_settings->setValue(key, value);
     m_settings->sync();
     emit changed(key);

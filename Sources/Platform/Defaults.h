@@ -72,8 +72,10 @@ signals:
 
 private:
     void store(const QString& key, const QVariant& value);
+    void prepareForWriting();
 
     std::unique_ptr<QSettings> m_settings;
+    bool m_prepared = false;
 };
 
 } // namespace tessellon::platform

@@ -2,6 +2,8 @@
 #include "TessellonMCP/MCPMode.h"
 #include "TessellonMCP/ToolServer.h"
 
+#include <QCoreApplication>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -15,6 +17,8 @@ int main(int argc, char* argv[])
     if (const auto mode = tessellon::mcp::parseMCPMode(arguments)) {
         // A peer that closes its end early must not kill the server with SIGPIPE.
         std::signal(SIGPIPE, SIG_IGN);
+        // A core application only: the channel to the running application needs one; no display is used.
+        QCoreApplication application(argc, argv);
         const auto server = tessellon::mcp::mcpServer(*mode);
         tessellon::mcp::serveMCP(server, STDIN_FILENO, STDOUT_FILENO);
         return 0;

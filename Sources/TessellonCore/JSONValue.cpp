@@ -130,8 +130,26 @@ private:
         return true;
     }
 
+    // Printable ASCII without quotes or backslashes needs no escaping and is copied as it is;
+    // everything else goes through the library's escaping (and its repair of bad UTF-8).
+    static bool isPlain(const std::string& text)
+    {
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\')
+                return false;
+        }
+        return true;
+    }
+
     void writeString(const std::string& text)
     {
+        if (isPlain(text) && (!m_options.escapeSlashes || text.find('/') == std::string::npos)) {
+            m_out += '"';
+            m_out += text;
+            m_out += '"';
+            return;
+        }
         if (!m_scratch.is_string())
             m_scratch = std::string();
         m_scratch.get_ref<std::string&>().assign(text);

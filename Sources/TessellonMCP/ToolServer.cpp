@@ -1,6 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonMCP/ToolServer.h"
 
+#include "Platform/DBus/DBusNotifications.h"
+#include "Platform/Defaults.h"
+#include "TessellonCore/DataPaths.h"
+#include "TessellonMCP/AppChannel.h"
+#include "TessellonMCP/ExploreTools.h"
+#include "TessellonMCP/WidgetCatalogue.h"
+#include "TessellonMCP/WidgetTools.h"
+
+#include <algorithm>
+#include <memory>
+
 #include <cerrno>
 #include <exception>
 #include <string>
@@ -82,15 +93,45 @@ MCPServer::Call guarded(MCPServer::Call runner)
     };
 }
 
+// What the tools of one process share: the settings, the catalogue and, made on first use, the
+// channel to the application.
+struct ToolState {
+    platform::Defaults defaults;
+    WidgetCatalogue catalogue{&defaults};
+    std::unique_ptr<platform::DBusNotifications> notifications;
+    std::unique_ptr<AppChannel> channel;
+
+    AppChannel& appChannel()
+    {
+        if (!channel) {
+            notifications = std::make_unique<platform::DBusNotifications>();
+            channel = std::make_unique<AppChannel>(*notifications);
+        }
+        return *channel;
+    }
+};
+
 } // namespace
 
 MCPServer mcpServer(MCPMode mode)
 {
-    (void)mode;
+    auto state = std::make_shared<ToolState>();
     MCPServer server;
     server.name = "tessellon";
-    server.call = guarded([](const std::string& name, const JSONValue&) {
-        return MCPToolResult::text("Unknown tool: " + name, true);
+    if (mode == MCPMode::explore) {
+        server.tools = exploreTools();
+        server.call = guarded([state](const std::string& name, const JSONValue& arguments) {
+            const ExploreContext context{state->catalogue, core::DataPaths::database(), core::DataPaths::suggestions()};
+            return runExploreTool(name, arguments, context);
+        });
+        return server;
+    }
+    server.tools = widgetTools();
+    if (mode == MCPMode::widgets)
+        std::erase_if(server.tools, [](const agents::MCPTool& tool) { return tool.name == "show_widget"; });
+    server.call = guarded([state](const std::string& name, const JSONValue& arguments) {
+        WidgetToolContext context{state->catalogue, state->appChannel(), core::DataPaths::widgets()};
+        return runWidgetTool(name, arguments, context);
     });
     return server;
 }

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonMCP/WidgetCatalogue.h"
 
+#include "IslandSpec/SpecError.h"
+#include "IslandSpec/WidgetFile.h"
+#include "IslandSpec/WidgetSwitches.h"
 #include "Platform/Defaults.h"
+#include "TessellonCore/DataPaths.h"
 
 #include <unicode/utf8.h>
 
 #include <fstream>
+#include <map>
 #include <algorithm>
 #include <iterator>
 
@@ -45,8 +50,59 @@ bool isUTF8(const std::string& text)
 } // namespace
 
 WidgetCatalogue::WidgetCatalogue(platform::Defaults* defaults)
-    : m_defaults(defaults)
+    : WidgetCatalogue(defaults, core::DataPaths::widgets())
 {
+}
+
+WidgetCatalogue::WidgetCatalogue(platform::Defaults* defaults, fs::path userWidgets)
+    : m_defaults(defaults)
+    , m_userWidgets(std::move(userWidgets))
+{
+}
+
+std::vector<spec::WidgetSpec> WidgetCatalogue::installedWidgets() const
+{
+    const auto root = shippedWidgets();
+    std::vector<fs::path> shippedFolders;
+    if (root)
+        shippedFolders.push_back(*root / "library");
+    std::vector<fs::path> folders = shippedFolders;
+    folders.push_back(m_userWidgets);
+
+    std::map<std::string, spec::WidgetSpec, std::less<>> byID;
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            try {
+                spec::WidgetSpec widget = spec::WidgetSpec::fromJSON(spec::readWidgetFile(it->path() / "widget.json"));
+                const std::string id = widget.id;
+                byID.insert_or_assign(id, std::move(widget));
+            } catch (const spec::SpecError&) {
+                // A broken widget is left out here; check_widget says what is wrong with it.
+            } catch (const fs::filesystem_error&) {
+                // Not a widget folder (a plain file, no widget.json), or one being written.
+            }
+        }
+    }
+
+    const fs::path manifest = root ? *root / "library.json" : fs::path("/dev/null");
+    spec::WidgetSwitches switches = spec::WidgetSwitches::load({}, shippedFolders, manifest);
+    std::optional<core::JSONValue> widgetSwitches;
+    std::optional<core::JSONValue> disabledWidgets;
+    if (m_defaults) {
+        m_defaults->sync();
+        widgetSwitches = m_defaults->json(QStringLiteral("widgetSwitches"));
+        disabledWidgets = m_defaults->json(QStringLiteral("disabledWidgets"));
+    }
+    switches.switched = spec::WidgetSwitches::stored(widgetSwitches ? &*widgetSwitches : nullptr,
+        disabledWidgets ? &*disabledWidgets : nullptr, switches.shipped);
+
+    std::vector<spec::WidgetSpec> widgets;
+    for (auto& [id, widget] : byID) {
+        if (switches.isOn(id))
+            widgets.push_back(std::move(widget));
+    }
+    return widgets;
 }
 
 std::optional<fs::path> WidgetCatalogue::shippedWidgets() const

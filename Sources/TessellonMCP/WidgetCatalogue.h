@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "IslandSpec/WidgetSpec.h"
 #include "TessellonCore/JSONValue.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessellon::platform {
 class Defaults;
@@ -19,11 +21,17 @@ class WidgetCatalogue {
 public:
     // `defaults` may be null when the settings cannot be opened.
     explicit WidgetCatalogue(platform::Defaults* defaults);
+    // The same with the user's widgets elsewhere than the data folder's.
+    WidgetCatalogue(platform::Defaults* defaults, std::filesystem::path userWidgets);
 
     // The shipped root: "devWidgetsPath" when something exists there, else the installed
     // <prefix>/share/tessellon/widgets beside the executable, else the source tree's Resources/widgets
     // for a program run from its build folder.
     std::optional<std::filesystem::path> shippedWidgets() const;
+
+    // Every switched-on widget of the shipped library and the user's folder that loads; a user
+    // widget hides a shipped one with the same id. No particular order.
+    std::vector<spec::WidgetSpec> installedWidgets() const;
 
     // GUIDE.md of the shipped root, when it exists and is UTF-8.
     std::optional<std::string> widgetGuide() const;
@@ -33,6 +41,7 @@ public:
 
 private:
     platform::Defaults* m_defaults;
+    std::filesystem::path m_userWidgets;
 };
 
 } // namespace tessellon::mcp

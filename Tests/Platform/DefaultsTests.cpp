@@ -146,3 +146,17 @@ TEST_F(DefaultsTest, AnotherProcessSeesChangesAfterSync)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DefaultsFile, ReadingMakesNoFile)
+{
+    TemporaryFolder temp;
+    const QString path = QString::fromStdString((temp / "tessellon" / "settings.json").string());
+    Defaults defaults(path);
+    defaults.sync();
+    EXPECT_FALSE(defaults.contains(QStringLiteral("a")));
+    EXPECT_FALSE(std::filesystem::exists(temp / "tessellon"));
+}
+
+} // namespace

@@ -6,7 +6,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusReply>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -46,6 +48,13 @@ DBusNotifications::DBusNotifications(QObject* parent)
 {
 }
 
+DBusNotifications::~DBusNotifications()
+{
+    constexpr qint64 linger = 500;
+    if (m_sincePost.isValid() && m_sincePost.elapsed() < linger)
+        QThread::msleep(static_cast<unsigned long>(linger - m_sincePost.elapsed()));
+}
+
 bool DBusNotifications::isSupported() const
 {
     return QDBusConnection::sessionBus().isConnected();
@@ -58,7 +67,17 @@ bool DBusNotifications::post(const QString& name, const UserInfo& userInfo)
         return false;
     QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(path), QLatin1String(interface), QLatin1String(member));
     signal << name << encode(userInfo);
-    return bus.send(signal);
+    if (!bus.send(signal))
+        return false;
+    m_sincePost.start();
+    // Queued messages of one connection leave in order: once the bus answers a ping queued after
+    // the signal it holds the signal, so a process that ends right after posting does not lose it.
+    // (A blocking call could overtake the queued signal.)
+    const QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    QDBusPendingCall answer = bus.asyncCall(ping, 2000);
+    answer.waitForFinished();
+    return !answer.isError();
 }
 
 void DBusNotifications::observe(const QString& name)

@@ -4,6 +4,7 @@
 #include "Platform/Notifications.h"
 
 #include <QDBusContext>
+#include <QElapsedTimer>
 #include <QSet>
 
 namespace tessellon::platform {
@@ -19,6 +20,9 @@ public:
     static constexpr const char* member = "Posted";
 
     explicit DBusNotifications(QObject* parent = nullptr);
+    // Stays on the bus a moment after a recent post: receivers look up the sender's user while
+    // the sender is still connected, so a process that posts and ends at once would be ignored.
+    ~DBusNotifications() override;
 
     bool isSupported() const override;
     bool post(const QString& name, const UserInfo& userInfo) override;
@@ -30,6 +34,7 @@ private slots:
 private:
     QSet<QString> m_observed;
     bool m_connected = false;
+    QElapsedTimer m_sincePost;
 };
 
 } // namespace tessellon::platform

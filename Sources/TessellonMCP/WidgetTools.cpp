@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: MIT
+#include "TessellonMCP/WidgetTools.h"
+
+#include "IslandSpec/Panel.h"
+#include "IslandSpec/SpecError.h"
+#include "IslandSpec/WidgetCheck.h"
+#include "IslandSpec/WidgetDescriptions.h"
+#include "IslandSpec/WidgetFile.h"
+#include "IslandSpec/WidgetFolders.h"
+#include "TessellonMCP/AppChannel.h"
+#include "TessellonMCP/ToolSchemas.h"
+#include "TessellonMCP/WidgetCatalogue.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace tessellon::mcp {
+
+using agents::MCPTool;
+using agents::MCPToolResult;
+using agents::MCPContent;
+using core::JSONValue;
+
+namespace {
+
+constexpr const char* closeChatDescription =
+    "true closes the user's chat with you once the widget is up, instead of it waiting underneath: use it when the "
+    "widget takes care of the request.";
+constexpr const char* folderDescription = "The widget's folder; defaults to the current directory.";
+constexpr const char* showWidgetDescription =
+    R"TXT(Show a temporary widget in the user's chat with you, under your reply, until their next message: data to look at, or choices to act on. For one-time things; build a widget instead if they'll want it again or it must keep running after this chat. `blocks` are card body blocks as in widget_docs, e.g. {"text": "3 PRs need review", "style": "title"}, {"note": "small gray line"}, {"markdown": "**bold**"}, {"list": {"from": "prs", "title": "{{item.title}}", "subtitle": "{{item.repo}}", "symbol": "arrow.triangle.pull", "do": [{"open_url": "{{item.url}}"}]}}, {"row": [{"button": {"label": "Approve all", "do": [{"reply": "Approve all of them"}]}}, "spacer"]}, {"progress": {"value": "0.4"}}, {"bars": {"from": "days", "value": "{{item.n}}", "label": "{{item.day}}"}}, {"image": "https://…"}. Buttons and list rows can only reply (sends you that text as the user's next message), open_url or copy. `data` holds what lists and charts read (`from` paths); write other text out. Keep it small: it shares a notch-sized card with your reply. Calling it again replaces what's shown.)TXT";
+
+MCPToolResult failed(std::string text)
+{
+    return MCPToolResult::text(std::move(text), true);
+}
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+const std::string* textArgument(const JSONValue& arguments, std::string_view name)
+{
+    const JSONValue* member = arguments[name];
+    return member ? member->string() : nullptr;
+}
+
+std::optional<spec::WidgetSpec> findWidget(const WidgetCatalogue& catalogue, const std::string& id)
+{
+    for (auto& widget : catalogue.installedWidgets()) {
+        if (widget.id == id)
+            return std::move(widget);
+    }
+    return std::nullopt;
+}
+
+MCPToolResult notFound(const std::string* id)
+{
+    return failed("No widget called " + (id ? *id : std::string()) + "; see list_widgets.");
+}
+
+MCPToolResult runWidgetCommand(const JSONValue& arguments, WidgetToolContext& context)
+{
+    const std::string* id = textArgument(arguments, "id");
+    const auto widget = id ? findWidget(context.catalogue, *id) : std::nullopt;
+    if (!widget)
+        return notFound(id);
+    const std::string* commandText = textArgument(arguments, "command");
+    const std::string command = commandText ? *commandText : std::string();
+    const JSONValue* given = arguments["inputs"];
+    const auto checked = widget->inputs(command, given ? *given : JSONValue(JSONValue::Object{}));
+    if (const auto* problem = std::get_if<spec::InputProblem>(&checked))
+        return failed(problem->description);
+    const auto& values = std::get<spec::CommandSpec::Values>(checked);
+    JSONValue::Object inputs(values.begin(), values.end());
+
+    platform::Notifications::UserInfo request{
+        {QStringLiteral("id"), qt(widget->id)},
+        {QStringLiteral("command"), qt(command)},
+        {QStringLiteral("inputs"), qt(*JSONValue(std::move(inputs)).write())},
+    };
+    if (const JSONValue* stay = arguments["stay"]; stay && stay->boolean())
+        request.insert(QStringLiteral("stay"), *stay->boolean() ? QStringLiteral("true") : QStringLiteral("false"));
+    request.insert(chatClosing(arguments));
+
+    const auto reply = context.channel.ask("runCommand", request, 15);
+    if (!reply)
+        return failed(notRunning);
+    const JSONValue* message = (*reply)["message"];
+    const JSONValue* ok = (*reply)["ok"];
+    const std::string text = message && message->string() ? *message->string() : "done";
+    return MCPToolResult::text(text, !(ok && ok->boolean() == true));
+}
+
+MCPToolResult openWidget(const JSONValue& arguments, WidgetToolContext& context)
+{
+    const std::string* id = textArgument(arguments, "id");
+    const auto widget = id ? findWidget(context.catalogue, *id) : std::nullopt;
+    if (!widget)
+        return notFound(id);
+    platform::Notifications::UserInfo request{{QStringLiteral("id"), qt(widget->id)}};
+    request.insert(chatClosing(arguments));
+    if (!context.channel.ask("openWidget", request, 3))
+        return failed(notRunning);
+    return MCPToolResult::text("Opened " + widget->name.value_or(widget->id) + " on the island.");
+}
+
+MCPToolResult listWidgets(const WidgetToolContext& context)
+{
+    const auto widgets = context.catalogue.installedWidgets();
+    if (widgets.empty())
+        return MCPToolResult::text("No widgets installed.");
+    return MCPToolResult::text(spec::describeWidgets(widgets));
+}
+
+MCPToolResult createWidget(const JSONValue& arguments, const WidgetToolContext& context)
+{
+    const std::string* name = textArgument(arguments, "name");
+    if (!name || name->empty())
+        return failed("create_widget needs a name.");
+    spec::WidgetFolders folders;
+    if (const auto root = context.catalogue.shippedWidgets())
+        folders.readOnly.push_back(*root / "library");
+    folders.user = context.userWidgets;
+    const auto created = folders.create(*name);
+    const std::string folder = created.folder.string();
+    return MCPToolResult::text("Created \"" + created.id + "\" at " + folder
+        + ". Read widget_docs, then write widget.json (keep the id \"" + created.id
+        + "\") and any scripts there, and run check_widget with folder \"" + folder
+        + "\" after each change. Tessellon loads it as it changes.");
+}
+
+MCPToolResult checkWidget(const JSONValue& arguments)
+{
+    const auto check = spec::checkWidget(WidgetCatalogue::widgetFolder(arguments));
+    return MCPToolResult::text(check.report, !check.ok);
+}
+
+MCPToolResult previewWidget(const JSONValue& arguments, WidgetToolContext& context)
+{
+    const auto folder = WidgetCatalogue::widgetFolder(arguments);
+    const auto check = spec::checkWidget(folder);
+    if (!check.ok)
+        return failed(check.report);
+    std::optional<spec::WidgetSpec> widget;
+    try {
+        widget = spec::WidgetSpec::fromJSON(spec::readWidgetFile(folder / "widget.json"));
+    } catch (const std::exception&) {
+        // It changed since the check; the check's words still describe it.
+        return failed(check.report);
+    }
+    const std::string* stateArgument = textArgument(arguments, "state");
+    const std::string state = stateArgument ? *stateArgument : widget->initial;
+    const auto reply = context.channel.ask("previewWidget", {{QStringLiteral("id"), qt(widget->id)}, {QStringLiteral("state"), qt(state)}}, 10);
+    if (!reply)
+        return failed(notRunning);
+    if (const JSONValue* png = (*reply)["png"]; png && png->string()) {
+        const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(*png->string()),
+            QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded)
+            return MCPToolResult{{MCPContent::makeImage(decoded.decoded.toStdString(), "image/png"),
+                                     MCPContent::makeText(widget->id + " at state " + state + ", on the notch with its preview data.")},
+                false};
+    }
+    const JSONValue* message = (*reply)["message"];
+    return failed(message && message->string() ? *message->string() : "no picture");
+}
+
+MCPToolResult showWidget(const JSONValue& arguments, WidgetToolContext& context)
+{
+    const char* conversation = std::getenv("TESSELLON_CONVERSATION");
+    if (!conversation)
+        return failed("show_widget only works in a chat on the island.");
+    const JSONValue* blocks = arguments["blocks"];
+    if (!blocks || !blocks->array() || blocks->array()->empty())
+        return failed("show_widget needs `blocks`: a list of card blocks, as in this tool's description.");
+    const JSONValue* data = arguments["data"];
+    const JSONValue card = JSONValue::object({{"blocks", *blocks}, {"data", data ? *data : JSONValue(JSONValue::Object{})}});
+    // Refused cards throw their located problem; what is sent is the card as given.
+    spec::Panel checked(card);
+    (void)checked;
+    context.channel.post("showPanel", {{QStringLiteral("from"), QString::fromUtf8(conversation)}, {QStringLiteral("panel"), qt(*card.write())}});
+    return MCPToolResult::text("Shown under your reply until the user's next message.");
+}
+
+} // namespace
+
+const char* const notRunning = "No answer from Tessellon; is it running?";
+
+const std::vector<MCPTool>& widgetTools()
+{
+    static const std::vector<MCPTool> tools = {
+        {"list_widgets",
+            "The widgets installed in Tessellon: id, name, what each does, when it shows, its shortcut and commands. "
+            "Check here before doing something yourself: if a widget has a command for it, run it with "
+            "run_widget_command; if it just shows something, open it with open_widget.",
+            objectSchema({}), true},
+        {"run_widget_command",
+            "Run one of a widget's commands (see list_widgets), e.g. start a timer for 10 minutes. Opens the widget "
+            "if needed and says what happened.",
+            objectSchema(
+                {
+                    {"id", property("string")},
+                    {"command", property("string")},
+                    {"inputs", property("object", "The command's inputs by name.")},
+                    {"close_chat", property("boolean", closeChatDescription)},
+                    {"stay", property("boolean",
+                                 "true keeps the widget on the island until the user closes it (they'll want to watch it); "
+                                 "false shows it for a moment (a one-off like pausing music). Leave it out to let the widget "
+                                 "decide: it stays if the command leaves it running something, like a timer.")},
+                },
+                {"id", "command"}),
+            true},
+        {"open_widget",
+            "Put a widget on the user's island (the notch) by id, as its shortcut would: it loads what it shows itself. "
+            "It shows in front of the conversation, which comes back when the user closes it.",
+            objectSchema({{"id", property("string")}, {"close_chat", property("boolean", closeChatDescription)}}, {"id"}),
+            true},
+        {"show_widget", showWidgetDescription,
+            objectSchema(
+                {
+                    {"blocks", JSONValue::object({{"type", "array"}, {"items", JSONValue::object({{"type", "object"}})}})},
+                    {"data", property("object", "Fields the blocks' templates and `from` paths read.")},
+                },
+                {"blocks"}),
+            true},
+        {"create_widget",
+            "Create a new widget for the user to build yourself: makes its folder in the user's widgets with a starter "
+            "widget.json and returns the path. Then read widget_docs, write widget.json and any scripts in that folder "
+            "with your file tools, and run check_widget on it after each change until it's valid.",
+            objectSchema({{"name", property("string", "Short widget name, e.g. \"Flight Status\".")}}, {"name"}), true},
+        {"widget_docs",
+            "The guide to Tessellon widgets: the folder layout, widget.json, every component, action, data field, "
+            "condition and watch source, with examples. Read it before writing or changing a widget.",
+            objectSchema({}), false},
+        {"check_widget",
+            "Check a widget folder the way Tessellon loads it: says it's valid (with its states) or where the problem "
+            "is. Run it after every change.",
+            objectSchema({{"folder", property("string", folderDescription)}}), false},
+        {"preview_widget",
+            "Show a state of the widget on the notch with its preview data, and get a picture of how it looks.",
+            objectSchema({{"state", property("string", "The state to show; defaults to the initial one.")},
+                {"folder", property("string", folderDescription)}}),
+            false},
+    };
+    return tools;
+}
+
+MCPToolResult runWidgetTool(const std::string& name, const JSONValue& arguments, WidgetToolContext& context)
+{
+    if (name == "list_widgets")
+        return listWidgets(context);
+    if (name == "create_widget")
+        return createWidget(arguments, context);
+    if (name == "check_widget")
+        return checkWidget(arguments);
+    if (name == "preview_widget")
+        return previewWidget(arguments, context);
+    if (name == "run_widget_command")
+        return runWidgetCommand(arguments, context);
+    if (name == "open_widget")
+        return openWidget(arguments, context);
+    if (name == "show_widget")
+        return showWidget(arguments, context);
+    if (name == "widget_docs") {
+        if (auto guide = context.catalogue.widgetGuide())
+            return MCPToolResult::text(std::move(*guide));
+        return failed("widget guide not found");
+    }
+    return failed("unknown tool " + name);
+}
+
+platform::Notifications::UserInfo chatClosing(const JSONValue& arguments)
+{
+    platform::Notifications::UserInfo entries;
+    const JSONValue* close = arguments["close_chat"];
+    const char* conversation = std::getenv("TESSELLON_CONVERSATION");
+    if (close && close->boolean() == true && conversation) {
+        entries.insert(QStringLiteral("closeChat"), QStringLiteral("true"));
+        entries.insert(QStringLiteral("from"), QString::fromUtf8(conversation));
+    }
+    return entries;
+}
+
+} // namespace tessellon::mcp

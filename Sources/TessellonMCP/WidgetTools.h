@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Agents/MCPServer.h"
+#include "Platform/Notifications.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace tessellon::mcp {
+
+class AppChannel;
+class WidgetCatalogue;
+
+// What the widget tools read and whom they ask.
+struct WidgetToolContext {
+    const WidgetCatalogue& catalogue;
+    AppChannel& channel;
+    std::filesystem::path userWidgets; // where create_widget makes new widgets
+};
+
+// The answer of every request that the application did not answer in time.
+extern const char* const notRunning;
+
+// The eight widget tools, in the order the agent sees them.
+const std::vector<agents::MCPTool>& widgetTools();
+
+// Runs one widget tool. Problems the tool checks itself are results with the error flag; what
+// fails below it is thrown for the runner to turn into a result.
+agents::MCPToolResult runWidgetTool(const std::string& name, const core::JSONValue& arguments, WidgetToolContext& context);
+
+// "closeChat" and "from" when the call asks to close the chat and this server serves an island chat.
+platform::Notifications::UserInfo chatClosing(const core::JSONValue& arguments);
+
+} // namespace tessellon::mcp
