@@ -266,6 +266,12 @@ std::string Suggestions::pastIdeas() const
     return text;
 }
 
+bool Suggestions::hasRun(std::string_view run) const
+{
+    std::error_code error;
+    return isRunIdentifier(run) && fs::is_directory(m_folder / run, error);
+}
+
 fs::path Suggestions::drafts(const std::string& run) const
 {
     if (!isRunIdentifier(run))

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessellon::spec {
@@ -52,6 +53,9 @@ public:
 
     // One line per stored idea with the user's decision, for the coding agent; empty without ideas.
     std::string pastIdeas() const;
+
+    // Whether `run` is a run identifier whose folder exists; never fails.
+    bool hasRun(std::string_view run) const;
 
     // Where the run's draft widgets are built; not created here. Throws
     // std::filesystem::filesystem_error for a text that is not a run identifier.

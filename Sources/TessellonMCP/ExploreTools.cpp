@@ -4,12 +4,11 @@
 #include "IslandSpec/Idea.h"
 #include "IslandSpec/SpecError.h"
 #include "IslandSpec/Suggestions.h"
-#include "IslandSpec/WidgetDescriptions.h"
 #include "TessellonCore/ActivityQueries.h"
 #include "TessellonCore/EventStore.h"
 #include "TessellonCore/Timeline.h"
 #include "TessellonMCP/LocalDays.h"
-#include "TessellonMCP/ToolSchemas.h"
+#include "TessellonMCP/ToolSupport.h"
 #include "TessellonMCP/WidgetCatalogue.h"
 
 #include <algorithm>
@@ -27,17 +26,6 @@ using core::JSONValue;
 namespace {
 
 constexpr const char* noActivity = "No activity recorded yet.";
-
-MCPToolResult failed(std::string text)
-{
-    return MCPToolResult::text(std::move(text), true);
-}
-
-const std::string* textArgument(const JSONValue& arguments, std::string_view name)
-{
-    const JSONValue* member = arguments[name];
-    return member ? member->string() : nullptr;
-}
 
 // A number argument cut toward zero; absent for anything but a JSON number.
 std::optional<double> wholeArgument(const JSONValue& arguments, std::string_view name)
@@ -118,15 +106,7 @@ MCPToolResult activityDetail(EventStore& store, const JSONValue& arguments)
 std::optional<std::string> currentRun(const spec::Suggestions& suggestions)
 {
     const char* run = std::getenv("TESSELLON_RUN");
-    if (!run)
-        return std::nullopt;
-    try {
-        suggestions.drafts(run);
-    } catch (const std::filesystem::filesystem_error&) {
-        return std::nullopt;
-    }
-    std::error_code error;
-    if (!std::filesystem::is_directory(suggestions.folder() / run, error))
+    if (!run || !suggestions.hasRun(run))
         return std::nullopt;
     return std::string(run);
 }
@@ -208,17 +188,10 @@ const std::vector<MCPTool>& exploreTools()
 MCPToolResult runExploreTool(const std::string& name, const JSONValue& arguments, const ExploreContext& context)
 {
     const spec::Suggestions suggestions(context.suggestions);
-    if (name == "list_widgets") {
-        const auto widgets = context.catalogue.installedWidgets();
-        if (widgets.empty())
-            return MCPToolResult::text("No widgets installed.");
-        return MCPToolResult::text(spec::describeWidgets(widgets));
-    }
-    if (name == "widget_docs") {
-        if (auto guide = context.catalogue.widgetGuide())
-            return MCPToolResult::text(std::move(*guide));
-        return failed("widget guide not found");
-    }
+    if (name == "list_widgets")
+        return listWidgets(context.catalogue);
+    if (name == "widget_docs")
+        return widgetDocs(context.catalogue);
     if (name == "past_suggestions") {
         std::string past = suggestions.pastIdeas();
         return MCPToolResult::text(past.empty() ? "Nothing suggested before." : std::move(past));

@@ -4,11 +4,10 @@
 #include "IslandSpec/Panel.h"
 #include "IslandSpec/SpecError.h"
 #include "IslandSpec/WidgetCheck.h"
-#include "IslandSpec/WidgetDescriptions.h"
 #include "IslandSpec/WidgetFile.h"
 #include "IslandSpec/WidgetFolders.h"
 #include "TessellonMCP/AppChannel.h"
-#include "TessellonMCP/ToolSchemas.h"
+#include "TessellonMCP/ToolSupport.h"
 #include "TessellonMCP/WidgetCatalogue.h"
 
 #include <QByteArray>
@@ -32,20 +31,9 @@ constexpr const char* folderDescription = "The widget's folder; defaults to the 
 constexpr const char* showWidgetDescription =
     R"TXT(Show a temporary widget in the user's chat with you, under your reply, until their next message: data to look at, or choices to act on. For one-time things; build a widget instead if they'll want it again or it must keep running after this chat. `blocks` are card body blocks as in widget_docs, e.g. {"text": "3 PRs need review", "style": "title"}, {"note": "small gray line"}, {"markdown": "**bold**"}, {"list": {"from": "prs", "title": "{{item.title}}", "subtitle": "{{item.repo}}", "symbol": "arrow.triangle.pull", "do": [{"open_url": "{{item.url}}"}]}}, {"row": [{"button": {"label": "Approve all", "do": [{"reply": "Approve all of them"}]}}, "spacer"]}, {"progress": {"value": "0.4"}}, {"bars": {"from": "days", "value": "{{item.n}}", "label": "{{item.day}}"}}, {"image": "https://…"}. Buttons and list rows can only reply (sends you that text as the user's next message), open_url or copy. `data` holds what lists and charts read (`from` paths); write other text out. Keep it small: it shares a notch-sized card with your reply. Calling it again replaces what's shown.)TXT";
 
-MCPToolResult failed(std::string text)
-{
-    return MCPToolResult::text(std::move(text), true);
-}
-
 QString qt(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-const std::string* textArgument(const JSONValue& arguments, std::string_view name)
-{
-    const JSONValue* member = arguments[name];
-    return member ? member->string() : nullptr;
 }
 
 std::optional<spec::WidgetSpec> findWidget(const WidgetCatalogue& catalogue, const std::string& id)
@@ -106,14 +94,6 @@ MCPToolResult openWidget(const JSONValue& arguments, WidgetToolContext& context)
     if (!context.channel.ask("openWidget", request, 3))
         return failed(notRunning);
     return MCPToolResult::text("Opened " + widget->name.value_or(widget->id) + " on the island.");
-}
-
-MCPToolResult listWidgets(const WidgetToolContext& context)
-{
-    const auto widgets = context.catalogue.installedWidgets();
-    if (widgets.empty())
-        return MCPToolResult::text("No widgets installed.");
-    return MCPToolResult::text(spec::describeWidgets(widgets));
 }
 
 MCPToolResult createWidget(const JSONValue& arguments, const WidgetToolContext& context)
@@ -252,7 +232,7 @@ const std::vector<MCPTool>& widgetTools()
 MCPToolResult runWidgetTool(const std::string& name, const JSONValue& arguments, WidgetToolContext& context)
 {
     if (name == "list_widgets")
-        return listWidgets(context);
+        return listWidgets(context.catalogue);
     if (name == "create_widget")
         return createWidget(arguments, context);
     if (name == "check_widget")
@@ -265,11 +245,8 @@ MCPToolResult runWidgetTool(const std::string& name, const JSONValue& arguments,
         return openWidget(arguments, context);
     if (name == "show_widget")
         return showWidget(arguments, context);
-    if (name == "widget_docs") {
-        if (auto guide = context.catalogue.widgetGuide())
-            return MCPToolResult::text(std::move(*guide));
-        return failed("widget guide not found");
-    }
+    if (name == "widget_docs")
+        return widgetDocs(context.catalogue);
     return failed("unknown tool " + name);
 }
 

@@ -157,6 +157,15 @@ TEST_F(SuggestionsTest, AddMakesFreshIdentifiersFromTheName)
     EXPECT_EQ(listed("invoice-to-mail-2"), second);
 }
 
+TEST_F(SuggestionsTest, HasRunOnlyForRunIdentifiersWithAFolder)
+{
+    const std::string run = m_store.startRun("look", localTime(2024, 3, 5, 9));
+    EXPECT_TRUE(m_store.hasRun(run));
+    fs::create_directories(m_temporary.path() / "outside");
+    for (const char* other : {"2024-03-05-100000", "../outside", "outside", "", "2024-03-05-090000-x"})
+        EXPECT_FALSE(m_store.hasRun(other)) << other;
+}
+
 TEST_F(SuggestionsTest, AddToARunWithoutIdeasFolderThrowsAndCreatesNothing)
 {
     fs::create_directories(m_temporary.path() / "suggestions" / "2024-03-05-140709");

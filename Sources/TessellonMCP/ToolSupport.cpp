@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "TessellonMCP/ToolSchemas.h"
+#include "TessellonMCP/ToolSupport.h"
+
+#include "IslandSpec/WidgetDescriptions.h"
+#include "TessellonMCP/WidgetCatalogue.h"
 
 namespace tessellon::mcp {
 
@@ -26,6 +29,32 @@ JSONValue objectSchema(std::initializer_list<SchemaProperty> properties, std::in
         schema.emplace("required", JSONValue(std::move(names)));
     }
     return JSONValue(std::move(schema));
+}
+
+agents::MCPToolResult failed(std::string text)
+{
+    return agents::MCPToolResult::text(std::move(text), true);
+}
+
+const std::string* textArgument(const JSONValue& arguments, std::string_view name)
+{
+    const JSONValue* member = arguments[name];
+    return member ? member->string() : nullptr;
+}
+
+agents::MCPToolResult listWidgets(const WidgetCatalogue& catalogue)
+{
+    const auto widgets = catalogue.installedWidgets();
+    if (widgets.empty())
+        return agents::MCPToolResult::text("No widgets installed.");
+    return agents::MCPToolResult::text(spec::describeWidgets(widgets));
+}
+
+agents::MCPToolResult widgetDocs(const WidgetCatalogue& catalogue)
+{
+    if (auto guide = catalogue.widgetGuide())
+        return agents::MCPToolResult::text(std::move(*guide));
+    return failed("widget guide not found");
 }
 
 } // namespace tessellon::mcp
