@@ -149,17 +149,17 @@ public:
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC))
             throw std::runtime_error("pipe failed");
-        m_input = in[1];
-        m_output = out[0];
         try {
             m_pid = spawnProcess(argv, environment, in[0], out[1], -1);
         } catch (...) {
-            ::close(in[0]);
-            ::close(out[1]);
+            for (int fd : {in[0], in[1], out[0], out[1]})
+                ::close(fd);
             throw;
         }
         ::close(in[0]);
         ::close(out[1]);
+        m_input = in[1];
+        m_output = out[0];
     }
     ~BackgroundProcess()
     {
