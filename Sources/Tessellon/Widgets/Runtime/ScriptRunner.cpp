@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Widgets/Runtime/ScriptRunner.h"
+
+#include "Agents/ChildProcess.h"
+#include "TessellonCore/DataPaths.h"
+#include "TessellonCore/Graphemes.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace tessellon::widgets::ScriptRunner {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t errorCharacters = 500;
+constexpr std::string_view reservedNames[] = {"TESSELLON_DATA", "TESSELLON_STORAGE", "TESSELLON_TMP"};
+
+std::string decoded(std::string_view bytes)
+{
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+}
+
+std::string lastCharacters(const std::string& text, std::size_t count)
+{
+    const auto bounds = core::Graphemes::boundaries(text);
+    const std::size_t characters = bounds.size() - 1;
+    if (characters <= count)
+        return text;
+    return text.substr(bounds[characters - count]);
+}
+
+// Reads what the descriptor holds now. False at end of file or on an error.
+bool drain(int fd, std::string& into)
+{
+    std::array<char, 65536> buffer;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n > 0) {
+            into.append(buffer.data(), static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && (errno == EINTR))
+            continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
+std::filesystem::path storageFolder(const std::filesystem::path& folder)
+{
+    auto normal = folder.lexically_normal();
+    if (!normal.has_filename())
+        normal = normal.parent_path();
+    return core::DataPaths::widgetData() / normal.filename();
+}
+
+// Whole numbers within 64 bits in integer digits; others in the shortest %g form that reads back.
+std::string numberText(double value)
+{
+    if (std::isfinite(value) && std::trunc(value) == value && value >= -9.2233720368547758e18 && value < 9.2233720368547758e18)
+        return std::to_string(static_cast<long long>(value));
+    char text[40];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(text, sizeof text, "%.*g", precision, value);
+        if (std::strtod(text, nullptr) == value)
+            break;
+    }
+    return text;
+}
+
+} // namespace
+
+Result runBlocking(const std::filesystem::path& script, const std::filesystem::path& folder,
+                   const std::map<std::string, std::string>& environment, const OutputHandler& onOutput,
+                   const Limits& limits)
+{
+    Result result;
+    const auto storage = storageFolder(folder);
+    std::error_code ignored;
+    std::filesystem::create_directories(storage, ignored);
+
+    std::map<std::string, std::string> variables{{"TESSELLON_STORAGE", storage.string()}};
+    for (const auto& [name, value] : environment)
+        variables[name] = value;
+
+    agents::ChildProcess::Launch launch;
+    launch.program = "/bin/sh";
+    launch.arguments = {script.string()};
+    launch.directory = folder.string();
+    launch.environment = agents::ChildProcess::environmentWith(variables);
+    launch.input = agents::ChildProcess::Stream::Null;
+
+    std::unique_ptr<agents::ChildProcess> child;
+    try {
+        child = std::make_unique<agents::ChildProcess>(launch);
+    } catch (const agents::ChildProcessError& error) {
+        result.stderr = error.description();
+        return result;
+    }
+
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    std::string errors;
+    bool cut = false;
+    auto takeOutput = [&](std::string chunk) {
+        if (chunk.empty())
+            return;
+        if (result.stdout.size() >= limits.output) {
+            cut = true;
+            return;
+        }
+        if (result.stdout.size() + chunk.size() > limits.output) {
+            chunk.resize(limits.output - result.stdout.size());
+            cut = true;
+        }
+        result.stdout += chunk;
+        const QString text = decoder.decode(QByteArrayView(chunk.data(), static_cast<qsizetype>(chunk.size())));
+        if (onOutput && !text.isEmpty())
+            onOutput(text.toStdString());
+    };
+
+    const auto started = Clock::now();
+    std::optional<Clock::time_point> terminated;
+    std::optional<Clock::time_point> ended;
+    for (;;) {
+        const auto now = Clock::now();
+        if (!child->hasEnded() && !terminated && now - started >= limits.watchdog) {
+            child->signalGroup(SIGTERM);
+            terminated = now;
+        }
+        if (!child->hasEnded() && terminated && now - *terminated >= limits.grace)
+            child->signalGroup(SIGKILL);
+        if (child->reap() && !ended)
+            ended = now;
+        const bool open = child->outputFD() >= 0 || child->errorFD() >= 0;
+        if (ended && (!open || now - *ended >= limits.drain))
+            break;
+
+        std::array<pollfd, 3> fds{};
+        nfds_t count = 0;
+        if (child->outputFD() >= 0)
+            fds[count++] = {child->outputFD(), POLLIN, 0};
+        if (child->errorFD() >= 0)
+            fds[count++] = {child->errorFD(), POLLIN, 0};
+        if (!child->hasEnded())
+            fds[count++] = {child->pidfd(), POLLIN, 0};
+        // Wake at the next deadline at the latest.
+        auto next = ended ? *ended + limits.drain : (terminated ? *terminated + limits.grace : started + limits.watchdog);
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        if (terminated && child->hasEnded() == false && Clock::now() >= *terminated + limits.grace)
+            wait = 50; // SIGKILL sent; the group goes at once
+        ::poll(fds.data(), count, static_cast<int>(std::clamp<long long>(wait, 0, 1000)));
+
+        if (child->outputFD() >= 0) {
+            std::string chunk;
+            const bool more = drain(child->outputFD(), chunk);
+            takeOutput(std::move(chunk));
+            if (!more)
+                child->closeOutput();
+        }
+        if (child->errorFD() >= 0) {
+            const bool more = drain(child->errorFD(), errors);
+            // Only the tail is kept; keep a generous byte window so no character is split early.
+            if (errors.size() > 64 * 1024)
+                errors.erase(0, errors.size() - 16 * 1024);
+            if (!more)
+                child->closeError();
+        }
+    }
+    if (child->outputFD() >= 0 || child->errorFD() >= 0) {
+        // What is left holds our pipes past the shell's end: the script's own background jobs.
+        child->signalGroup(SIGKILL);
+        child->closeOutput();
+        child->closeError();
+    }
+    const QString tail = decoder.decode(QByteArrayView());
+    if (onOutput && !tail.isEmpty())
+        onOutput(tail.toStdString());
+
+    result.status = child->status().value_or(-1);
+    result.stderr = lastCharacters(decoded(errors), errorCharacters);
+    if (cut) {
+        if (!result.stderr.empty() && result.stderr.back() != '\n')
+            result.stderr += '\n';
+        result.stderr += outputCutNote;
+    }
+    return result;
+}
+
+QFuture<Result> run(const std::filesystem::path& script, const std::filesystem::path& folder,
+                    std::map<std::string, std::string> environment, OutputHandler onOutput, const Limits& limits)
+{
+    return QtConcurrent::run([script, folder, environment = std::move(environment), onOutput = std::move(onOutput), limits] {
+        return runBlocking(script, folder, environment, onOutput, limits);
+    });
+}
+
+std::string variableName(std::string_view key)
+{
+    std::string upper;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(key.data(), static_cast<int32_t>(key.size()))).toUpper(icu::Locale::getRoot()).toUTF8String(upper);
+    std::string name = "TESSELLON_";
+    bool inRun = false;
+    for (const char c : upper) {
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (kept) {
+            name += c;
+            inRun = false;
+        } else if (!inRun) {
+            name += '_';
+            inRun = true;
+        }
+    }
+    return name;
+}
+
+std::map<std::string, std::string> environment(const core::JSONValue::Object& data)
+{
+    std::map<std::string, std::string> variables;
+    variables["TESSELLON_DATA"] = core::JSONValue(data).write(core::JSONValue::WriteOptions{false, true}).value_or("{}");
+    // The object is ordered by key, so a later key wins a shared name.
+    for (const auto& [key, value] : data) {
+        std::string text;
+        if (const auto flag = value.boolean())
+            text = *flag ? "true" : "false";
+        else if (const auto* string = value.string())
+            text = *string;
+        else if (const auto number = value.number())
+            text = numberText(*number);
+        else
+            continue;
+        std::string name = variableName(key);
+        if (std::find(std::begin(reservedNames), std::end(reservedNames), name) != std::end(reservedNames))
+            continue;
+        variables[std::move(name)] = std::move(text);
+    }
+    return variables;
+}
+
+std::optional<core::JSONValue::Object> jsonResult(std::string_view output)
+{
+    auto objectOf = [](std::string_view bytes) -> std::optional<core::JSONValue::Object> {
+        auto value = core::JSONValue::parse(bytes);
+        if (!value || !value->isObject())
+            return std::nullopt;
+        return std::move(*value->object());
+    };
+    if (auto whole = objectOf(output))
+        return whole;
+    const QString text = QString::fromUtf8(output.data(), static_cast<qsizetype>(output.size()));
+    static const QRegularExpression breaks(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
+    const QStringList lines = text.split(breaks, Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return std::nullopt;
+    return objectOf(lines.last().toStdString());
+}
+
+} // namespace tessellon::widgets::ScriptRunner

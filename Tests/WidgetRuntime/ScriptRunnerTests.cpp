@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Widgets/Runtime/ScriptRunner.h"
+
+#include "Support/TemporaryFolder.h"
+#include "TessellonCore/DataPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <signal.h>
+
+namespace tessellon::widgets {
+namespace {
+
+using core::JSONValue;
+using namespace std::chrono_literals;
+
+struct NameCase {
+    const char* key;
+    const char* name;
+};
+
+TEST(ScriptRunnerEnvironment, NamesAKeyByUpperCasingAndFoldingOtherRuns)
+{
+    const NameCase cases[] = {
+        {"score", "TESSELLON_SCORE"},
+        {"next-meeting.title", "TESSELLON_NEXT_MEETING_TITLE"},
+        {"café", "TESSELLON_CAF_"},
+        {"-a", "TESSELLON__A"},
+        {"a--b", "TESSELLON_A_B"},
+        {"straße", "TESSELLON_STRASSE"},
+        {"x9", "TESSELLON_X9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScriptRunner::variableName(c.key), c.name) << c.key;
+}
+
+TEST(ScriptRunnerEnvironment, CarriesScalarsAsTextAndEverythingInData)
+{
+    JSONValue::Object data{{"count", 3.0},       {"ratio", 0.25},     {"on", true},       {"name", "x"},
+                           {"list", JSONValue::array({1})}, {"none", nullptr}, {"neg", -2.0}, {"zero", -0.0},
+                           {"tiny", 0.00001},    {"small", 0.0001},   {"big", 1e15},      {"url", "a/b"}};
+    const auto variables = ScriptRunner::environment(data);
+    const std::pair<const char*, const char*> expected[] = {
+        {"TESSELLON_COUNT", "3"}, {"TESSELLON_RATIO", "0.25"}, {"TESSELLON_ON", "true"},   {"TESSELLON_NAME", "x"},
+        {"TESSELLON_NEG", "-2"},  {"TESSELLON_ZERO", "0"},     {"TESSELLON_TINY", "1e-05"}, {"TESSELLON_SMALL", "0.0001"},
+        {"TESSELLON_BIG", "1000000000000000"}, {"TESSELLON_URL", "a/b"},
+    };
+    for (const auto& [name, value] : expected) {
+        ASSERT_TRUE(variables.count(name)) << name;
+        EXPECT_EQ(variables.at(name), value) << name;
+    }
+    EXPECT_FALSE(variables.count("TESSELLON_LIST"));
+    EXPECT_FALSE(variables.count("TESSELLON_NONE"));
+    const auto whole = JSONValue::parse(variables.at("TESSELLON_DATA"));
+    ASSERT_TRUE(whole && whole->isObject());
+    EXPECT_EQ(whole->object()->size(), data.size());
+    EXPECT_NE(variables.at("TESSELLON_DATA").find("a\\/b"), std::string::npos);
+}
+
+TEST(ScriptRunnerEnvironment, EmptyDataGivesOnlyTheWholeData)
+{
+    const auto variables = ScriptRunner::environment({});
+    ASSERT_EQ(variables.size(), 1u);
+    EXPECT_EQ(variables.at("TESSELLON_DATA"), "{}");
+}
+
+TEST(ScriptRunnerEnvironment, DataKeysNeverReplaceReservedNamesAndCollisionsResolveByKeyOrder)
+{
+    JSONValue::Object data{{"data", "mine"}, {"storage", "/elsewhere"}, {"tmp", "/tmp/x"}, {"a-b", "first"}, {"a_b", "second"}};
+    const auto variables = ScriptRunner::environment(data);
+    EXPECT_NE(variables.at("TESSELLON_DATA"), "mine");
+    EXPECT_FALSE(variables.count("TESSELLON_STORAGE"));
+    EXPECT_FALSE(variables.count("TESSELLON_TMP"));
+    // "a-b" < "a_b" in byte order: the later key wins.
+    EXPECT_EQ(variables.at("TESSELLON_A_B"), "second");
+}
+
+struct AnswerCase {
+    const char* output;
+    const char* answerJSON; // nullptr: no answer
+};
+
+TEST(ScriptRunnerAnswer, TakesTheWholeOutputOrTheLastLine)
+{
+    const AnswerCase cases[] = {
+        {"working...\n{\"a\":1}\n\n", "{\"a\":1}"},
+        {"{\n  \"a\": 1,\n  \"b\": [2]\n}\n", "{\"a\":1,\"b\":[2]}"},
+        {"progress\n{\"a\":1}\n   \n", nullptr},
+        {"{\"a\":1}\n   \n", "{\"a\":1}"},
+        {"[1,2]", nullptr},
+        {"", nullptr},
+        {"first\r\n{\"x\":\"y\"}", "{\"x\":\"y\"}"},
+        {"p\u2028{\"x\":true}", "{\"x\":true}"},
+        {"\"text\"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto answer = ScriptRunner::jsonResult(c.output);
+        if (!c.answerJSON) {
+            EXPECT_FALSE(answer) << c.output;
+            continue;
+        }
+        ASSERT_TRUE(answer) << c.output;
+        EXPECT_EQ(JSONValue(*answer).write(), c.answerJSON) << c.output;
+    }
+}
+
+class ScriptRunnerRun : public ::testing::Test {
+protected:
+    testing::TemporaryFolder folder;
+
+    std::filesystem::path script(std::string_view name, std::string_view body) { return folder.write(name, body); }
+
+    ScriptRunner::Result run(const std::filesystem::path& path, const ScriptRunner::Limits& limits = {},
+                             std::map<std::string, std::string> environment = {})
+    {
+        return ScriptRunner::runBlocking(path, folder.path(), environment,
+                                         [this](const std::string& text) {
+                                             std::lock_guard lock(mutex);
+                                             chunks.push_back(text);
+                                         },
+                                         limits);
+    }
+
+    std::string streamed()
+    {
+        std::lock_guard lock(mutex);
+        std::string all;
+        for (const auto& chunk : chunks)
+            all += chunk;
+        return all;
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> chunks;
+};
+
+TEST_F(ScriptRunnerRun, PassesTheEnvironmentAndRunsInTheWidgetFolder)
+{
+    const auto path = script("show.sh", "printf '%s|%s|%s' \"$TESSELLON_SCORE\" \"$(pwd)\" \"$TESSELLON_STORAGE\"\n"
+                                        "read line && echo got-input\nexit 3\n");
+    const auto result = run(path, {}, {{"TESSELLON_SCORE", "7"}});
+    EXPECT_EQ(result.status, 3);
+    const auto storage = core::DataPaths::widgetData() / folder.path().filename();
+    EXPECT_EQ(result.stdout, "7|" + folder.path().string() + "|" + storage.string());
+    EXPECT_TRUE(std::filesystem::is_directory(storage));
+    EXPECT_EQ(streamed(), result.stdout);
+}
+
+TEST_F(ScriptRunnerRun, KeepsTheLastFiveHundredCharactersOfALargeErrorStream)
+{
+    // 70 KiB to standard error is more than a pipe holds: it must be read while the script runs.
+    const auto path = script("err.sh", "i=0\nwhile [ $i -lt 1000 ]; do printf '%070d\\n' $i >&2; i=$((i+1)); done\n"
+                                       "printf 'é%.0s' $(seq 1 600) >&2\necho done\n");
+    const auto result = run(path, {.watchdog = 20s});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.stdout, "done\n");
+    std::string expected;
+    for (int i = 0; i < 500; ++i)
+        expected += "é";
+    EXPECT_EQ(result.stderr, expected);
+}
+
+TEST_F(ScriptRunnerRun, ABackgroundJobHoldingThePipesDoesNotKeepTheRunPending)
+{
+    const auto path = script("bg.sh", "sleep 1000 &\necho started\n");
+    const auto begun = std::chrono::steady_clock::now();
+    const auto result = run(path, {.drain = 300ms});
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 10s);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.stdout, "started\n");
+}
+
+TEST_F(ScriptRunnerRun, TheWatchdogEndsTheGroupEvenWhenTheScriptTrapsTerm)
+{
+    const auto marker = folder / "child.pid";
+    const auto path = script("stubborn.sh", "trap '' TERM\nsleep 1000 &\necho $! > '" + marker.string() + "'\n"
+                                            "while :; do sleep 0.1; done\n");
+    const auto begun = std::chrono::steady_clock::now();
+    const auto result = run(path, {.watchdog = 400ms, .grace = 400ms});
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 10s);
+    EXPECT_EQ(result.status, SIGKILL);
+    std::ifstream in(marker);
+    pid_t child = 0;
+    in >> child;
+    ASSERT_GT(child, 0);
+    // The grandchild went with the group (nothing may reap it here, so a zombie counts as gone).
+    auto running = [child] {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string pid, name, state;
+        return stat >> pid >> name >> state && state != "Z";
+    };
+    for (int i = 0; i < 50 && running(); ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(running());
+}
+
+TEST_F(ScriptRunnerRun, CapsStandardOutputAndSaysSo)
+{
+    const auto path = script("loop.sh", "while :; do echo 0123456789abcdef; done\n");
+    const auto result = run(path, {.watchdog = 1s, .grace = 1s, .output = 64 * 1024});
+    EXPECT_EQ(result.stdout.size(), 64u * 1024);
+    EXPECT_NE(result.stderr.find(ScriptRunner::outputCutNote), std::string::npos);
+}
+
+TEST_F(ScriptRunnerRun, ACharacterSplitAcrossChunksArrivesWhole)
+{
+    // The first write ends inside "é"; the rest follows after a pause.
+    const auto path = script("split.sh", "printf 'a\\303'\nsleep 0.3\nprintf '\\251b'\n");
+    const auto result = run(path);
+    EXPECT_EQ(result.stdout, "a\xC3\xA9" "b");
+    EXPECT_EQ(streamed(), "aéb");
+    for (const auto& chunk : chunks)
+        EXPECT_EQ(chunk.find("\xEF\xBF\xBD"), std::string::npos) << chunk;
+}
+
+TEST_F(ScriptRunnerRun, AMissingScriptIsTheShellsFailureAndAMissingFolderFailsToStart)
+{
+    const auto missing = run(folder / "nope.sh");
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(missing.status, -1);
+    EXPECT_FALSE(missing.stderr.empty());
+
+    const auto start = ScriptRunner::runBlocking(folder / "x.sh", folder / "no-such-folder", {}, nullptr);
+    EXPECT_EQ(start.status, -1);
+    EXPECT_FALSE(start.stderr.empty());
+    EXPECT_TRUE(start.stdout.empty());
+}
+
+TEST_F(ScriptRunnerRun, ASilentScriptGivesNothing)
+{
+    const auto result = run(script("quiet.sh", "exit 0\n"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.stdout.empty());
+    EXPECT_TRUE(result.stderr.empty());
+    EXPECT_TRUE(chunks.empty());
+}
+
+} // namespace
+} // namespace tessellon::widgets
