@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Widgets/Island/IslandContent.h"
+
+#include <vector>
+
+namespace tessellon::app {
+
+bool IslandContent::wantsKeyboard() const
+{
+    if (!rendered.expanded)
+        return false;
+    // Walked with an explicit stack: a rendering is bounded by the reader's nesting cap, but the
+    // walk does not rely on it.
+    std::vector<const spec::Rendered::Block*> pending;
+    for (auto it = rendered.expanded->blocks.rbegin(); it != rendered.expanded->blocks.rend(); ++it)
+        pending.push_back(&*it);
+    while (!pending.empty()) {
+        const spec::Rendered::Block* block = pending.back();
+        pending.pop_back();
+        const std::vector<spec::Rendered::Block>* children = nullptr;
+        if (std::holds_alternative<spec::Rendered::Block::Input>(block->payload))
+            return true;
+        if (const auto* row = std::get_if<spec::Rendered::Block::Row>(&block->payload))
+            children = &row->children;
+        else if (const auto* stack = std::get_if<spec::Rendered::Block::Stack>(&block->payload))
+            children = &stack->children;
+        if (children) {
+            for (auto it = children->rbegin(); it != children->rend(); ++it)
+                pending.push_back(&*it);
+        }
+    }
+    return false;
+}
+
+} // namespace tessellon::app
