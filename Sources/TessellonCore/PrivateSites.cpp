@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/PrivateSites.h"
 
+#include "TessellonCore/AddressHost.h"
+
 #include <algorithm>
 
 namespace tessellon::core {
 
 namespace {
-
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -20,67 +18,22 @@ std::string lowered(std::string_view text)
     return result;
 }
 
-// Characters an address may hold (RFC 3986), apart from percent escapes.
-bool isAddressCharacter(char c)
+// "bank.com." is the same host as "bank.com".
+std::string_view withoutFinalDot(std::string_view host)
 {
-    static constexpr std::string_view others = "-._~:/?#[]@!$&'()*+,;=";
-    return isAlpha(c) || isDigit(c) || others.find(c) != std::string_view::npos;
-}
-
-bool isWellFormed(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%') {
-            if (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2]))
-                return false;
-            i += 2;
-        } else if (!isAddressCharacter(text[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The host of an address as written (escapes kept), absent when the text is no address or has
-// no host. Only an authority ("//" after the scheme, or at the start) carries a host.
-std::optional<std::string_view> hostOf(std::string_view address)
-{
-    if (!isWellFormed(address))
-        return std::nullopt;
-
-    std::string_view rest = address;
-    const std::size_t colon = address.find(':');
-    const std::size_t delimiter = address.find_first_of("/?#");
-    if (colon != std::string_view::npos && (delimiter == std::string_view::npos || colon < delimiter)) {
-        const std::string_view scheme = address.substr(0, colon);
-        const bool validScheme = !scheme.empty() && isAlpha(scheme.front())
-            && std::all_of(scheme.begin(), scheme.end(),
-                [](char c) { return isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.'; });
-        // A relative reference may not hold a colon in its first segment.
-        if (!validScheme)
-            return std::nullopt;
-        rest = address.substr(colon + 1);
-    }
-    if (!rest.starts_with("//"))
-        return std::nullopt;
-
-    std::string_view authority = rest.substr(2);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
-        authority = authority.substr(at + 1);
-
-    std::string_view host;
-    if (authority.starts_with('[')) {
-        const std::size_t close = authority.find(']');
-        if (close == std::string_view::npos)
-            return std::nullopt;
-        host = authority.substr(1, close - 1);
-    } else {
-        host = authority.substr(0, authority.find(':'));
-    }
-    if (host.empty())
-        return std::nullopt;
+    if (host.size() > 1 && host.ends_with('.'))
+        host.remove_suffix(1);
     return host;
+}
+
+// A host name: labels of letters, digits, hyphens and underscores joined by single dots.
+bool isHostName(std::string_view host)
+{
+    if (host.empty() || host.front() == '.' || host.back() == '.' || host.find("..") != std::string_view::npos)
+        return false;
+    return std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+    });
 }
 
 } // namespace
@@ -89,10 +42,10 @@ bool isPrivateSite(const std::optional<std::string>& address, const std::vector<
 {
     if (!address)
         return false;
-    const auto host = hostOf(*address);
+    const auto host = addressHost(*address);
     if (!host)
         return false;
-    const std::string name = lowered(*host);
+    const std::string_view name = withoutFinalDot(*host);
     for (const std::string& site : sites) {
         const std::string entry = lowered(site);
         if (name == entry)
@@ -115,15 +68,15 @@ std::optional<std::string> privateSite(std::string_view from)
     if (text.find("://") == std::string::npos)
         text.insert(0, "https://");
 
-    const auto host = hostOf(text);
-    if (!host || host->find('.') == std::string_view::npos)
+    const auto host = addressHost(text);
+    if (!host)
         return std::nullopt;
-    std::string_view site = *host;
-    if (site.starts_with("www."))
+    std::string_view site = withoutFinalDot(*host);
+    if (!isHostName(site) || site.find('.') == std::string_view::npos)
+        return std::nullopt;
+    // "www.com" stays whole: stripping it would make every address under "com" private.
+    while (site.starts_with("www.") && site.find('.', 4) != std::string_view::npos)
         site.remove_prefix(4);
-    // "www." alone names no site; an empty entry would only match hosts written with a final dot.
-    if (site.empty())
-        return std::nullopt;
     return std::string(site);
 }
 

@@ -28,12 +28,16 @@ constexpr std::array<Rule, 8> ruleTable{{
     {R"(-----BEGIN [A-Z ]*PRIVATE KEY-----[\s\S]*?(?:-----END [A-Z ]*PRIVATE KEY-----|\z))", "[secret]",
         "-----BEGIN "},
     // A JSON Web Token.
-    {R"(\beyJ[A-Za-z0-9_\-]{8,}\.[A-Za-z0-9_\-]{8,}\.[A-Za-z0-9_\-]{8,})", "[secret]", "eyJ"},
-    // An assignment to a name that says it holds a secret: the name and the sign stay.
-    {R"(\b((?=[A-Z])[A-Z0-9_]*(?:KEY|SECRET|TOKEN|PASSWORD|PASSWD|PASS|DSN|CREDENTIALS?|AUTH|DATABASE_URL)[A-Z0-9_]*\s*[=:]\s*)(?:"[^"\n]*"|'[^'\n]*'|[^\s"']+))",
+    {R"(\beyJ[A-Za-z0-9_\-]{8,}+\.[A-Za-z0-9_\-]{8,}+\.[A-Za-z0-9_\-]{8,})", "[secret]", "eyJ"},
+    // An assignment to a name that says it holds a secret: the name and the sign stay. The name is
+    // checked for a keyword by a lookahead and then taken whole, so long names cost linear time. The
+    // value is every quoted or bare piece up to the next blank, a quote left open running to the line
+    // end, so no part of it stays visible and a second pass finds only the mark.
+    {R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++\s*+[=:]\s*+)(?:"[^"\n]*+"?|'[^'\n]*+'?|[^\s"']++)++)",
      "$1[secret]", "KEY\nSECRET\nTOKEN\nPASS\nDSN\nCREDENTIAL\nAUTH\nDATABASE_URL"},
-    // The password in an address's user information.
-    {R"(\b([a-z][a-z0-9+.\-]*://[^/\s:@]+:)[^/\s@]+@)", "$1[secret]@", "://"},
+    // The password in an address's user information. Schemes are short; the cap keeps a long run of
+    // scheme characters from being rescanned at every boundary inside it.
+    {R"(\b([a-z][a-z0-9+.\-]{0,31}+://[^/\s:@]++:)[^/\s@]++@)", "$1[secret]@", "://"},
     // An AI model provider's API key.
     {R"(\bsk-[A-Za-z0-9_\-]{20,})", "[secret]", "sk-"},
     // A code-hosting access token (personal, OAuth, user-to-server, server-to-server, refresh).

@@ -2,14 +2,13 @@
 #include "TessellonCore/Stats.h"
 
 #include "TessellonCore/ActivitySpan.h"
+#include "TessellonCore/AddressHost.h"
 #include "TessellonCore/PayloadValues.h"
 
 #include <unicode/basictz.h>
 #include <unicode/calendar.h>
-#include <unicode/locid.h>
 #include <unicode/tzrule.h>
 #include <unicode/tztrans.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 
@@ -117,87 +116,13 @@ private:
     bool m_known = false;
 };
 
-// The site of an address: its host as written, lower-cased, without a leading "www.". Addresses that
-// are no URI (RFC 3986) or have no host give none. Bytes beyond ASCII are taken as already encoded, as
-// browsers show addresses with them.
+// The site of an address: its host as written, lower-cased, without a leading "www.".
 std::optional<std::string> domainOf(std::string_view address)
 {
-    const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    const auto isHex = [&](char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
-    const auto isUnreserved = [&](char c) {
-        return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'
-            || static_cast<unsigned char>(c) >= 0x80;
-    };
-    const auto isSubDelim = [](char c) { return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos; };
-
-    // Every character must be allowed somewhere, and every percent sign must start an escape.
-    for (std::size_t i = 0; i < address.size(); ++i) {
-        const char c = address[i];
-        if (c == '%') {
-            if (i + 2 >= address.size() || !isHex(address[i + 1]) || !isHex(address[i + 2]))
-                return std::nullopt;
-        } else if (!isUnreserved(c) && !isSubDelim(c) && std::string_view(":/?#[]@").find(c) == std::string_view::npos) {
-            return std::nullopt;
-        }
-    }
-
-    std::string_view rest = address;
-    if (!rest.empty() && isAlpha(rest.front())) {
-        std::size_t i = 1;
-        while (i < rest.size() && (isAlpha(rest[i]) || isDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.'))
-            ++i;
-        if (i < rest.size() && rest[i] == ':')
-            rest.remove_prefix(i + 1);
-    }
-    if (!rest.starts_with("//"))
-        return std::nullopt;
-    rest.remove_prefix(2);
-    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    if (const auto at = authority.find('@'); at != std::string_view::npos) {
-        if (authority.find('@', at + 1) != std::string_view::npos)
-            return std::nullopt;
-        authority.remove_prefix(at + 1);
-    }
-
-    std::string_view host;
-    std::string_view port;
-    if (authority.starts_with('[')) {
-        const auto close = authority.find(']');
-        if (close == std::string_view::npos)
-            return std::nullopt;
-        host = authority.substr(1, close - 1);
-        const std::string_view after = authority.substr(close + 1);
-        if (!after.empty() && after.front() != ':')
-            return std::nullopt;
-        port = after.empty() ? after : after.substr(1);
-    } else {
-        const auto colon = authority.find(':');
-        host = authority.substr(0, colon);
-        port = colon == std::string_view::npos ? std::string_view() : authority.substr(colon + 1);
-        if (host.find_first_of("[]") != std::string_view::npos)
-            return std::nullopt;
-    }
-    if (!std::all_of(port.begin(), port.end(), isDigit))
-        return std::nullopt;
-    if (host.empty())
-        return std::nullopt;
-
-    std::string lowered;
-    if (std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        lowered.assign(host);
-        for (char& c : lowered) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-    } else {
-        icu::UnicodeString::fromUTF8(icu::StringPiece(host.data(), static_cast<std::int32_t>(host.size())))
-            .toLower(icu::Locale::getRoot())
-            .toUTF8String(lowered);
-    }
-    if (lowered.starts_with("www."))
-        lowered.erase(0, 4);
-    return lowered;
+    std::optional<std::string> host = addressHost(address);
+    if (host && host->starts_with("www."))
+        host->erase(0, 4);
+    return host;
 }
 
 } // namespace
