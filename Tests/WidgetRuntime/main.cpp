@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
-// Script results and timers arrive through the event loop.
+// Script results, queued actions and timers arrive through the event loop; the island model is a GUI object.
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "IslandSpec/Action.h"
+#include "IslandSpec/AppEntry.h"
+#include "IslandSpec/Component.h"
+#include "IslandSpec/KeyCombo.h"
+#include "IslandSpec/WidgetChooser.h"
+#include "IslandSpec/WidgetRing.h"
+#include "IslandSpec/WidgetSpec.h"
+#include "Tessellon/Widgets/Island/IslandContent.h"
+#include "Tessellon/Widgets/Runtime/Scheduler.h"
+#include "Tessellon/Widgets/Runtime/WatchSources.h"
+#include "TessellonCore/JSONValue.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tessellon::agents {
+class AgentConnection;
+}
+namespace tessellon::platform {
+class FolderWatcher;
+}
+namespace tessellon::app {
+class IslandModel;
+}
+
+namespace tessellon::widgets {
+
+// The keeper of the loaded widgets: which widget the island shows and in which state, that
+// widget's data, the tasks set aside, the widgets put away with their data, the dismissed
+// widgets, the live watches and the agent connections of chat widgets. One per process, made
+// by the widget controller on the island's model. Main thread only.
+class WidgetRuntime : public QObject {
+    Q_OBJECT
+
+public:
+    using Values = core::JSONValue::Object;
+
+    struct Loaded {
+        spec::WidgetSpec spec;
+        std::filesystem::path dir;
+    };
+    struct Paused {
+        std::string id;
+        std::string state;
+        Values data;
+        bool summoned = false;
+        bool previewing = false;
+    };
+    struct Active {
+        std::string id;
+        std::string state;
+        friend bool operator==(const Active&, const Active&) = default;
+    };
+    // How a widget is opened. The defaults are a request to use it; a preview passes preview
+    // true and asTask false.
+    struct Opening {
+        std::optional<std::string> state;
+        Values data;
+        bool preview = false;
+        bool asTask = true;
+        bool replacing = false;
+        bool enter = true;
+        bool opensCard = true;
+    };
+    // What the platform does for actions: the clipboard, pasting into another application,
+    // opening an address. Each answers whether it did it.
+    struct Services {
+        std::function<bool(const std::string& text)> copyText = [](const std::string&) { return false; };
+        std::function<bool(const QByteArray& png)> copyImage = [](const QByteArray&) { return false; };
+        // Brings the running application with that id to the front; false when none runs.
+        std::function<bool(const std::string& app)> activate = [](const std::string&) { return false; };
+        std::function<void()> sendPaste = [] {};
+        std::function<bool(const std::string& url)> openURL = [](const std::string&) { return false; };
+    };
+    struct ScreenContext {
+        std::optional<std::string> note;
+        std::optional<QByteArray> image;
+    };
+
+    // The runtime fills the island's callbacks; `scheduler` and `makeWatcher` may be null for the
+    // real timers and no folder watch.
+    explicit WidgetRuntime(app::IslandModel& model, std::unique_ptr<Scheduler> scheduler = nullptr,
+                           std::unique_ptr<WatchSources> sources = nullptr, QObject* parent = nullptr);
+    ~WidgetRuntime() override;
+
+    // Filled by the controller; the defaults stand until then.
+    std::function<std::vector<std::filesystem::path>()> roots = [] { return std::vector<std::filesystem::path>{}; };
+    std::function<Values()> context = [] { return Values{}; };
+    std::function<bool(const std::string& id)> isEnabled = [](const std::string&) { return true; };
+    std::function<spec::WidgetChooser::Fallback()> fallback = [] { return spec::WidgetChooser::Fallback::automatic(); };
+    std::function<std::vector<std::string>()> order = [] { return std::vector<std::string>{}; };
+    std::function<bool()> canSwallow = [] { return false; };
+    std::function<bool()> islandHasKeyboard = [] { return false; };
+    std::function<bool()> fieldHasText = [] { return false; };
+    std::function<void()> takeKeyboard = [] {};
+    std::function<void(const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields)>
+        log = [](const std::string&, const std::string&, const std::map<std::string, std::string>&) {};
+    std::function<std::shared_ptr<agents::AgentConnection>(const std::string& id)> makeAgent = [](const std::string&) {
+        return std::shared_ptr<agents::AgentConnection>();
+    };
+    std::function<void()> onReload = [] {};
+    std::function<QCoro::Task<ScreenContext>(bool wantsImage)> screenContext;
+    std::function<std::set<std::string>()> switchable = [] { return std::set<std::string>{}; };
+    std::optional<std::string> launcher;
+    std::function<std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>>()> switchKeys = [] {
+        return std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>>{};
+    };
+    std::function<void(const std::string& id)> openSettings = [](const std::string&) {};
+    std::function<std::unique_ptr<platform::FolderWatcher>()> makeFolderWatcher;
+    Services services;
+
+    // What is loaded and shown.
+    const std::map<std::string, Loaded>& widgets() const { return m_widgets; }
+    const std::vector<std::string>& errors() const { return m_errors; }
+    const std::optional<Active>& active() const { return m_active; }
+    const Values& data() const { return m_data; }
+    bool previewing() const { return m_previewing; }
+    bool summoned() const { return m_summoned; }
+    const std::vector<Paused>& paused() const { return m_paused; }
+    const std::map<std::string, Paused>& putAside() const { return m_putAside; }
+    const std::map<std::string, std::string>& dismissed() const { return m_dismissed; }
+    const std::set<std::string>& visitors() const { return m_visitors; }
+    const std::set<std::string>& switchedAside() const { return m_switchedAside; }
+    const std::map<std::string, std::shared_ptr<agents::AgentConnection>>& conversations() const { return m_conversations; }
+    std::set<std::string>& asking() { return m_asking; }
+    std::set<std::string>& closeAfterAnswer() { return m_closeAfterAnswer; }
+    WatchSources& sources() { return *m_sources; }
+    const spec::WidgetChooser& chooser() const { return m_chooser; }
+    const std::string& stamp() const { return m_stamp; }
+    const platform::FolderWatcher* folderWatch() const { return m_folderWatch.get(); }
+
+    // A widget is shown and it was opened as a task or its state is a task state.
+    bool showingTask() const;
+    // The context with the watches' values laid over it.
+    Values fullContext() const;
+
+    // Loading.
+    void reloadIfChanged(bool force);
+
+    // Choosing, opening and leaving.
+    void evaluate();
+    // False when it was refused before anything changed: the widget is not loaded, or it lacks
+    // the named state.
+    bool open(const std::string& id, const Opening& how);
+    bool open(const std::string& id); // a request to use it
+    void go(const std::string& id, const std::string& state, bool enter = true, bool opensCard = true);
+    void putAway(const std::string& id);
+    void resume(const Paused& entry);
+    void endTask(const std::string& id);
+    void hide();
+    void dismiss(const std::string& how);
+    bool isAlive(const std::string& id) const;
+    void endConversation(const std::string& id);
+    void dropWarmAgents();
+
+    // Rendering.
+    std::optional<spec::WidgetRing> ring() const;
+    std::optional<app::IslandContent> previewContent(const std::string& id, const std::string& state) const;
+
+    // Switching and delivering.
+    bool switchWidget(int step);
+    void deliver(const std::string& id, const Values& values, const std::optional<std::string>& state);
+    std::optional<core::JSONValue> field(const std::string& id, const std::string& key) const;
+
+    // Actions: the list form starts at the next turn of the event loop and returns at once; the
+    // single form answers whether the list may go on.
+    void perform(std::vector<spec::Action> actions, Values item);
+    QCoro::Task<bool> perform(spec::Action action, Values item);
+    QCoro::Task<bool> run(spec::Action::Run action);
+    void hideLater(const std::string& id, double seconds);
+
+    // The actions of the first text input among the components (rows and stacks searched
+    // depth first; groups and lists not).
+    static std::optional<std::vector<spec::Action>> input(const std::vector<spec::Component>& components);
+    // The stamp of the values a widget's show_when reads, compared only with other stamps.
+    static std::string inputs(const spec::WidgetSpec& spec, const core::JSONValue& data);
+
+    // Where a widget's scripts keep scratch files: private to the user.
+    static std::filesystem::path scratchFolder(const std::string& id);
+
+signals:
+    // After every load, with what it loaded.
+    void reloaded();
+
+private:
+    void load(const std::vector<std::filesystem::path>& roots);
+    void updateNeededScripts(const std::optional<core::JSONValue>& data);
+    void setActive(std::optional<Active> active);
+    void render();
+    void clear();
+    void dismissLater(double seconds);
+    void cancelDismissal();
+    void warmAgent(const spec::WidgetSpec& spec);
+    void performLater(std::vector<spec::Action> actions, Values item);
+    QCoro::Task<> performList(std::vector<spec::Action> actions, Values item);
+    const Loaded* loaded(const std::string& id) const;
+    const spec::StateSpec* stateOf(const std::string& id, const std::string& state) const;
+    core::JSONValue templateData(const Values& item) const;
+    std::filesystem::path baseFolder() const;
+
+    app::IslandModel& m_model;
+    std::unique_ptr<Scheduler> m_scheduler;
+    std::unique_ptr<WatchSources> m_sources;
+    std::map<std::string, Loaded> m_widgets;
+    std::vector<std::string> m_errors;
+    std::optional<Active> m_active;
+    bool m_previewing = false;
+    Values m_data;
+    Scheduler::Handle m_dismissTimer = 0;
+    std::unique_ptr<platform::FolderWatcher> m_folderWatch;
+    std::string m_stamp;
+    bool m_summoned = false;
+    std::vector<Paused> m_paused;
+    std::map<std::string, Paused> m_putAside;
+    spec::WidgetChooser m_chooser;
+    std::map<std::string, std::string> m_dismissed;
+    std::map<std::string, std::shared_ptr<agents::AgentConnection>> m_conversations;
+    std::set<std::string> m_asking;
+    std::set<std::string> m_closeAfterAnswer;
+    std::set<std::string> m_visitors;
+    std::set<std::string> m_switchedAside;
+    std::map<std::string, std::vector<Scheduler::Handle>> m_hides; // pending hideLater timers by widget
+};
+
+} // namespace tessellon::widgets
