@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/ApplicationIds.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tessellon::platform {
+
+namespace {
+
+constexpr qint64 maximumEntrySize = 256 * 1024;
+
+// The program of an Exec line: the first word that is not "env" or an assignment.
+QString programOf(const QString& exec)
+{
+    const auto words = exec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString word : words) {
+        word.remove(QLatin1Char('"'));
+        if (word == QLatin1String("env") || word.endsWith(QLatin1String("/env")) || word.contains(QLatin1Char('=')))
+            continue;
+        return QFileInfo(word).fileName();
+    }
+    return {};
+}
+
+} // namespace
+
+QStringList ApplicationIds::standardFolders()
+{
+    QStringList folders;
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (home.isEmpty())
+        home = QDir::homePath() + QStringLiteral("/.local/share");
+    folders << home + QStringLiteral("/applications");
+    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dirs.isEmpty())
+        dirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const auto& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders << dir + QStringLiteral("/applications");
+    return folders;
+}
+
+ApplicationIds::ApplicationIds(const QStringList& applicationFolders)
+{
+    for (const auto& folder : applicationFolders) {
+        const QString root = QDir(folder).absolutePath() + QLatin1Char('/');
+        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            // Entries in subfolders get ids with "-" for each "/", as the XDG menu rules say.
+            QString id = path.mid(root.size());
+            id.chop(8);
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            if (m_entries.contains(id))
+                continue;
+            QFile file(path);
+            if (QFileInfo(path).size() > maximumEntrySize || !file.open(QIODevice::ReadOnly))
+                continue;
+            Entry entry;
+            bool inMain = false;
+            while (!file.atEnd()) {
+                const QString line = QString::fromUtf8(file.readLine()).trimmed();
+                if (line.startsWith(QLatin1Char('['))) {
+                    inMain = line == QLatin1String("[Desktop Entry]");
+                    continue;
+                }
+                if (!inMain)
+                    continue;
+                const auto equals = line.indexOf(QLatin1Char('='));
+                if (equals < 0)
+                    continue;
+                const QString key = line.left(equals).trimmed();
+                const QString value = line.mid(equals + 1).trimmed();
+                if (key == QLatin1String("StartupWMClass"))
+                    entry.startupWMClass = value;
+                else if (key == QLatin1String("Exec"))
+                    entry.program = programOf(value);
+                else if (key == QLatin1String("Hidden"))
+                    entry.hidden = value == QLatin1String("true");
+            }
+            // A hidden entry is deleted, yet still hides the same id in later folders.
+            m_entries.insert(id, entry);
+        }
+    }
+}
+
+QString ApplicationIds::resolve(const WindowHints& hints) const
+{
+    auto known = [this](const QString& id) { const auto it = m_entries.constFind(id);
+        return !id.isEmpty() && it != m_entries.cend() && !it->hidden;
+    };
+
+    if (known(hints.gtkApplicationId))
+        return hints.gtkApplicationId;
+    // A path names the entry by where it lies below an applications folder.
+    QString kde = hints.kdeDesktopFile;
+    const auto folder = kde.lastIndexOf(QLatin1String("/applications/"));
+    kde = folder >= 0 ? kde.mid(folder + 14).replace(QLatin1Char('/'), QLatin1Char('-')) : QFileInfo(kde).fileName();
+    if (kde.endsWith(QLatin1String(".desktop")))
+        kde.chop(8);
+    if (known(kde))
+        return kde;
+
+    const QString classes[] = {hints.wmClassName, hints.wmClassInstance};
+    for (const auto& name : classes) {
+        if (name.isEmpty())
+            continue;
+        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+            if (!it->hidden && it->startupWMClass == name)
+                return it.key();
+        }
+    }
+    for (const auto& name : classes) {
+        if (name.isEmpty())
+            continue;
+        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+            if (!it->hidden && it->startupWMClass.isEmpty() && it.key().compare(name, Qt::CaseInsensitive) == 0)
+                return it.key();
+        }
+    }
+    if (!hints.executable.isEmpty()) {
+        QString match;
+        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+            if (it->hidden || it->program != hints.executable)
+                continue;
+            // Several entries starting the same program say nothing about which one this is.
+            if (!match.isEmpty())
+                return hints.wmClassName.isEmpty() ? hints.wmClassInstance : hints.wmClassName;
+            match = it.key();
+        }
+        if (!match.isEmpty())
+            return match;
+    }
+    return hints.wmClassName.isEmpty() ? hints.wmClassInstance : hints.wmClassName;
+}
+
+} // namespace tessellon::platform

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace tessellon::platform {
+
+// What a window says about the program behind it.
+struct WindowHints {
+    QString gtkApplicationId; // _GTK_APPLICATION_ID
+    QString kdeDesktopFile;   // _KDE_NET_WM_DESKTOP_FILE
+    QString wmClassInstance;  // WM_CLASS, first string
+    QString wmClassName;      // WM_CLASS, second string
+    QString executable;       // file name of the process's executable
+};
+
+// The one place that turns a window into an application id: the desktop-entry id (file name
+// without ".desktop") when an installed entry matches the window, else the WM_CLASS class name.
+// Reading is done at construction; resolve may be called from any thread.
+class ApplicationIds {
+public:
+    // Reads the desktop entries of these "applications" folders; an id found in an earlier folder
+    // hides the same id in later ones, as XDG lookup does.
+    explicit ApplicationIds(const QStringList& applicationFolders = standardFolders());
+
+    // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS with /applications.
+    static QStringList standardFolders();
+
+    // Matches, in this order: the GTK application id, the KDE desktop file, StartupWMClass
+    // against the class then the instance, an entry id equal to the class or instance (ignoring
+    // case), and the executable against the entry's Exec program. Else the class name, else
+    // the instance; empty when the window names nothing.
+    QString resolve(const WindowHints& hints) const;
+
+private:
+    struct Entry {
+        QString startupWMClass;
+        QString program; // file name of Exec's program
+        bool hidden = false;
+    };
+
+    QMap<QString, Entry> m_entries; // by id, sorted so that ties resolve the same way every time
+};
+
+} // namespace tessellon::platform

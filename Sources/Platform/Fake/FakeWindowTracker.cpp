@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/Fake/FakeWindowTracker.h"
+
+#include <algorithm>
+
+namespace tessellon::platform {
+
+std::optional<WindowInfo> FakeWindowTracker::frontWindow() const
+{
+    if (!m_supported)
+        return std::nullopt;
+    for (const auto& window : m_windows) {
+        if (window.id == m_active)
+            return window;
+    }
+    return std::nullopt;
+}
+
+void FakeWindowTracker::open(const WindowInfo& window)
+{
+    close(window.id);
+    m_windows.prepend(window);
+}
+
+void FakeWindowTracker::close(quint64 id)
+{
+    const bool wasActive = id == m_active && id != 0;
+    m_windows.removeIf([id](const WindowInfo& w) { return w.id == id; });
+    if (wasActive) {
+        m_active = 0;
+        emit frontWindowChanged();
+    }
+}
+
+void FakeWindowTracker::focus(quint64 id)
+{
+    auto it = std::find_if(m_windows.begin(), m_windows.end(), [id](const WindowInfo& w) { return w.id == id; });
+    if (it == m_windows.end() || id == m_active)
+        return;
+    std::rotate(m_windows.begin(), it, it + 1);
+    m_active = id;
+    emit frontWindowChanged();
+}
+
+void FakeWindowTracker::setTitle(quint64 id, const QString& title)
+{
+    for (auto& window : m_windows) {
+        if (window.id == id && window.title != title) {
+            window.title = title;
+            if (id == m_active)
+                emit frontWindowChanged();
+        }
+    }
+}
+
+} // namespace tessellon::platform

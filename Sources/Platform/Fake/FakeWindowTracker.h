@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Platform/WindowTracker.h"
+
+namespace tessellon::platform {
+
+// Windows opened, focused and retitled by the test.
+class FakeWindowTracker : public WindowTracker {
+    Q_OBJECT
+
+public:
+    using WindowTracker::WindowTracker;
+
+    bool isSupported() const override { return m_supported; }
+    std::optional<WindowInfo> frontWindow() const override;
+    QList<WindowInfo> windows() const override { return m_supported ? m_windows : QList<WindowInfo>{}; }
+
+    // Test controls. open() puts the window in front of the others without focusing it.
+    void setSupported(bool supported) { m_supported = supported; }
+    void open(const WindowInfo& window);
+    void close(quint64 id);
+    void focus(quint64 id);
+    void setTitle(quint64 id, const QString& title);
+
+private:
+    bool m_supported = true;
+    QList<WindowInfo> m_windows; // front-most first
+    quint64 m_active = 0;
+};
+
+} // namespace tessellon::platform

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "TessellonCore/PixelBuffer.h"
+
+#include <QRect>
+
+#include <optional>
+
+namespace tessellon::platform {
+
+// Pictures of the screen. Thread-safe; a capture blocks the calling thread for a few round trips,
+// so large ones belong off the main thread.
+class ScreenCapture {
+public:
+    virtual ~ScreenCapture() = default;
+
+    // False under a Wayland session or without a display connection.
+    virtual bool isSupported() const = 0;
+    // The region (global pixels; a display's frame for a whole display), clipped to the screen.
+    // With excludeOwnWindows this program's windows are left out and what lies below them shows.
+    // None when unsupported, the region is off screen or the server refused.
+    virtual std::optional<core::PixelBuffer> captureRegion(const QRect& region, bool excludeOwnWindows) = 0;
+    // One window's contents, also where other windows cover it. None when the window is gone,
+    // unmapped or unsupported.
+    virtual std::optional<core::PixelBuffer> captureWindow(quint64 windowId) = 0;
+};
+
+} // namespace tessellon::platform

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "IslandSpec/KeyCombo.h"
+
+#include <QPoint>
+#include <QString>
+
+namespace tessellon::platform {
+
+// Keys, text and clicks as if the user made them. Each call announces itself through the
+// SyntheticMarker first, so the recorder can tell these events from the user's. Main thread
+// only; a call blocks until the server holds its events (about one round trip per character).
+class SyntheticInput {
+public:
+    virtual ~SyntheticInput() = default;
+
+    // False under a Wayland session or without the test extension.
+    virtual bool isSupported() const = 0;
+    // Types every character of the text, also ones the keyboard layout has no key for.
+    // False when unsupported or the server refused an event.
+    virtual bool typeText(const QString& text) = 0;
+    // Presses and releases the combo's key with its modifiers held.
+    virtual bool pressKey(const spec::KeyCombo& combo) = 0;
+    // Moves the pointer to the point (global pixels) and clicks the button count times.
+    virtual bool click(QPoint point, int button = 1, int count = 1) = 0;
+};
+
+} // namespace tessellon::platform

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Platform/Notifications.h"
+
+#include <QObject>
+
+#include <atomic>
+
+namespace tessellon::platform {
+
+// "Synthesising until T": whoever sends synthetic input announces until when it does, to every
+// process of the user. An event that came through the XTest device while a mark holds is ours;
+// XTest events outside a mark come from other tools and stay the user's. Lives on the main thread;
+// isOurs may be called from any thread.
+class SyntheticMarker : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* notificationName = "sh.tessellon.synthesising";
+
+    // Observes the notifications of other processes; `notifications` must outlive the marker.
+    explicit SyntheticMarker(Notifications& notifications, QObject* parent = nullptr);
+
+    // Marks our own input until this time (ms since 1970) here and in every process of the user.
+    void announce(qint64 untilMs);
+    // Whether an event read at this time (ms since 1970) through the given device is ours.
+    bool isOurs(qint64 atMs, bool fromXTest) const;
+    qint64 until() const { return m_until.load(std::memory_order_relaxed); }
+
+private:
+    void extend(qint64 untilMs);
+
+    Notifications& m_notifications;
+    std::atomic<qint64> m_until{0};
+};
+
+} // namespace tessellon::platform

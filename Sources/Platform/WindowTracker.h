@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+namespace tessellon::platform {
+
+// A top-level window of the session.
+struct WindowInfo {
+    quint64 id = 0;
+    QString title;
+    QString applicationId; // see ApplicationIds; empty when the window names no application
+    qint64 pid = 0;        // 0 when the window does not say
+    QRect frame;           // global pixels, top-left origin
+    bool isOwn = false;    // one of this process's windows
+
+    friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
+};
+
+// The front window, its application and the window list. Main thread only.
+class WindowTracker : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // False under a Wayland session or without a display connection; the answers are then empty.
+    virtual bool isSupported() const = 0;
+    // The active window as the last change reported it: no round trip. None when no window is
+    // active or unsupported.
+    virtual std::optional<WindowInfo> frontWindow() const = 0;
+    // Every managed window in stacking order, the front-most first (requests pipelined: about
+    // one round trip). Empty when unsupported or the window manager keeps no list.
+    virtual QList<WindowInfo> windows() const = 0;
+
+signals:
+    // Another window became active, or the active window's title changed.
+    void frontWindowChanged();
+};
+
+} // namespace tessellon::platform

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace tessellon::platform::x11 {
+
+// Whether this session is a Wayland one, where X11 clients see only other X11 clients.
+bool isWaylandSession();
+
+// Milliseconds since 1970 now.
+qint64 nowMs();
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+Reply<T> adopt(T* reply)
+{
+    return Reply<T>(reply, &std::free);
+}
+
+// A connection of our own to the X server, with an optional thread that reads its events.
+// Requests may be made from any thread (xcb serialises them).
+class X11Connection {
+public:
+    using EventHandler = std::function<void(xcb_generic_event_t*)>;
+
+    // Connects to $DISPLAY unless the session is Wayland; isOpen() tells.
+    X11Connection();
+    ~X11Connection();
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+
+    bool isOpen() const { return m_connection != nullptr; }
+    xcb_connection_t* get() const { return m_connection; }
+    xcb_screen_t* screen() const { return m_screen; }
+    xcb_window_t root() const { return m_screen ? m_screen->root : XCB_NONE; }
+    // An unmapped window of our own: selection owner, receiver of our own wake-ups.
+    xcb_window_t helperWindow() const { return m_helper; }
+
+    // The atom of this name, interned once.
+    xcb_atom_t atom(const char* name);
+    // The first event code of an extension, none when the server lacks it.
+    std::optional<std::uint8_t> firstEvent(xcb_extension_t* extension) const;
+    // A round trip: every request sent so far has been handled by the server.
+    void sync();
+
+    // Reads events on a thread of its own and hands each to the handler there. Call once.
+    void startEvents(EventHandler handler);
+    // Ends the event thread; no handler call runs after it returns.
+    void stopEvents();
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_screen_t* m_screen = nullptr;
+    xcb_window_t m_helper = XCB_NONE;
+    std::mutex m_atomsMutex;
+    std::unordered_map<std::string, xcb_atom_t> m_atoms;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping{false};
+};
+
+// Property helpers; each is one round trip. Empty or none when the property is absent.
+std::vector<std::uint8_t> propertyBytes(X11Connection& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+    std::uint32_t maxLongs = 1u << 16);
+std::vector<std::uint32_t> propertyCardinals(X11Connection& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+std::optional<std::uint32_t> propertyCardinal(X11Connection& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+QString propertyText(X11Connection& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+
+// The file name of the process's executable; empty when it cannot be read.
+QString executableOf(qint64 pid);
+
+} // namespace tessellon::platform::x11

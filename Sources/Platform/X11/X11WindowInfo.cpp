@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/X11/X11WindowInfo.h"
+
+#include "Platform/X11/X11Connection.h"
+
+#include <unistd.h>
+
+namespace tessellon::platform::x11 {
+
+namespace {
+
+struct Cookies {
+    xcb_get_property_cookie_t netName, name, pid, wmClass, gtkId, kdeFile;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+};
+
+std::string takeBytes(X11Connection& x, xcb_get_property_cookie_t cookie)
+{
+    auto reply = adopt(xcb_get_property_reply(x.get(), cookie, nullptr));
+    if (!reply || reply->type == XCB_NONE || reply->format != 8)
+        return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())), std::size_t(xcb_get_property_value_length(reply.get())));
+}
+
+QString utf8(const std::string& bytes)
+{
+    std::size_t length = bytes.size();
+    while (length > 0 && bytes[length - 1] == 0)
+        --length;
+    return QString::fromUtf8(bytes.data(), qsizetype(length));
+}
+
+qint64 takePid(X11Connection& x, xcb_get_property_cookie_t cookie)
+{
+    auto reply = adopt(xcb_get_property_reply(x.get(), cookie, nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return 0;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+Cookies request(X11Connection& x, xcb_window_t window)
+{
+    auto* c = x.get();
+    const xcb_atom_t utf8String = x.atom("UTF8_STRING");
+    return Cookies{
+        xcb_get_property(c, 0, window, x.atom("_NET_WM_NAME"), utf8String, 0, 1024),
+        xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 1024),
+        xcb_get_property(c, 0, window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+        xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+        xcb_get_property(c, 0, window, x.atom("_GTK_APPLICATION_ID"), utf8String, 0, 256),
+        xcb_get_property(c, 0, window, x.atom("_KDE_NET_WM_DESKTOP_FILE"), utf8String, 0, 256),
+        xcb_get_geometry(c, window),
+        xcb_translate_coordinates(c, window, x.root(), 0, 0),
+    };
+}
+
+WindowHints hintsFrom(const std::string& wmClass, const std::string& gtkId, const std::string& kdeFile, qint64 pid)
+{
+    WindowHints hints;
+    const auto split = wmClass.find('\0');
+    hints.wmClassInstance = utf8(wmClass.substr(0, split));
+    if (split != std::string::npos)
+        hints.wmClassName = utf8(wmClass.substr(split + 1));
+    hints.gtkApplicationId = utf8(gtkId);
+    hints.kdeDesktopFile = utf8(kdeFile);
+    hints.executable = executableOf(pid);
+    return hints;
+}
+
+} // namespace
+
+std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_window_t>& windows, const ApplicationIds& ids)
+{
+    std::vector<Cookies> cookies;
+    cookies.reserve(windows.size());
+    for (const auto window : windows)
+        cookies.push_back(request(x, window));
+
+    std::vector<WindowInfo> infos;
+    infos.reserve(windows.size());
+    const qint64 ownPid = ::getpid();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const auto& c = cookies[i];
+        WindowInfo info;
+        info.id = windows[i];
+        QString title = utf8(takeBytes(x, c.netName));
+        const std::string legacyName = takeBytes(x, c.name);
+        if (title.isEmpty())
+            title = utf8(legacyName);
+        info.title = title;
+        info.pid = takePid(x, c.pid);
+        const std::string wmClass = takeBytes(x, c.wmClass);
+        const std::string gtkId = takeBytes(x, c.gtkId);
+        const std::string kdeFile = takeBytes(x, c.kdeFile);
+        auto geometry = adopt(xcb_get_geometry_reply(x.get(), c.geometry, nullptr));
+        auto origin = adopt(xcb_translate_coordinates_reply(x.get(), c.origin, nullptr));
+        if (geometry && origin)
+            info.frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        info.applicationId = ids.resolve(hintsFrom(wmClass, gtkId, kdeFile, info.pid));
+        info.isOwn = info.pid == ownPid;
+        infos.push_back(std::move(info));
+    }
+    return infos;
+}
+
+WindowHints readWindowHints(X11Connection& x, xcb_window_t window)
+{
+    const Cookies c = request(x, window);
+    std::free(xcb_get_property_reply(x.get(), c.netName, nullptr));
+    std::free(xcb_get_property_reply(x.get(), c.name, nullptr));
+    const qint64 pid = takePid(x, c.pid);
+    const std::string wmClass = takeBytes(x, c.wmClass);
+    const std::string gtkId = takeBytes(x, c.gtkId);
+    const std::string kdeFile = takeBytes(x, c.kdeFile);
+    std::free(xcb_get_geometry_reply(x.get(), c.geometry, nullptr));
+    std::free(xcb_translate_coordinates_reply(x.get(), c.origin, nullptr));
+    return hintsFrom(wmClass, gtkId, kdeFile, pid);
+}
+
+} // namespace tessellon::platform::x11

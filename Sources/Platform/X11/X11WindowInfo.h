@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Platform/ApplicationIds.h"
+#include "Platform/WindowTracker.h"
+
+#include <xcb/xcb.h>
+
+#include <vector>
+
+namespace tessellon::platform::x11 {
+
+class X11Connection;
+
+// What the windows say about themselves, read with every request sent before the first reply is
+// awaited. A window that is gone yields an entry with only its id.
+std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_window_t>& windows, const ApplicationIds& ids);
+
+// The hints for application ids of one window (a few round trips).
+WindowHints readWindowHints(X11Connection& x, xcb_window_t window);
+
+} // namespace tessellon::platform::x11

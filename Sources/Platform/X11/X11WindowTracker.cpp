@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/X11/X11WindowTracker.h"
+
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11WindowInfo.h"
+
+#include <algorithm>
+
+namespace tessellon::platform::x11 {
+
+X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, QObject* parent)
+    : WindowTracker(parent)
+    , m_ids(ids)
+    , m_x(std::make_unique<X11Connection>())
+{
+    if (!m_x->isOpen())
+        return;
+    const std::uint32_t rootMask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_change_window_attributes(m_x->get(), m_x->root(), XCB_CW_EVENT_MASK, rootMask);
+    const xcb_atom_t active = m_x->atom("_NET_ACTIVE_WINDOW");
+    const xcb_atom_t names[] = {m_x->atom("_NET_WM_NAME"), XCB_ATOM_WM_NAME};
+    refreshFront();
+    m_x->startEvents([this, active, names](xcb_generic_event_t* event) {
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return;
+        const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        const bool activeChanged = property->window == m_x->root() && property->atom == active;
+        const bool titleChanged = property->window == m_watched && property->window != XCB_NONE
+            && (property->atom == names[0] || property->atom == names[1]);
+        if (activeChanged || titleChanged)
+            refreshFront();
+    });
+}
+
+X11WindowTracker::~X11WindowTracker()
+{
+    m_x->stopEvents();
+}
+
+void X11WindowTracker::refreshFront()
+{
+    const auto activeWindow = propertyCardinal(*m_x, m_x->root(), m_x->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW).value_or(0);
+    if (activeWindow != m_watched && activeWindow != XCB_NONE) {
+        // Title changes of the front window come as property events on it.
+        const std::uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+        xcb_change_window_attributes(m_x->get(), activeWindow, XCB_CW_EVENT_MASK, mask);
+    }
+    m_watched = activeWindow;
+    std::optional<WindowInfo> front;
+    if (activeWindow != XCB_NONE)
+        front = readWindowInfos(*m_x, {activeWindow}, m_ids).front();
+    {
+        std::lock_guard lock(m_mutex);
+        if (front == m_front)
+            return;
+        m_front = std::move(front);
+    }
+    QMetaObject::invokeMethod(this, [this] { emit frontWindowChanged(); }, Qt::QueuedConnection);
+}
+
+bool X11WindowTracker::isSupported() const
+{
+    return m_x->isOpen();
+}
+
+std::optional<WindowInfo> X11WindowTracker::frontWindow() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_front;
+}
+
+QList<WindowInfo> X11WindowTracker::windows() const
+{
+    if (!m_x->isOpen())
+        return {};
+    auto ids = propertyCardinals(*m_x, m_x->root(), m_x->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    std::reverse(ids.begin(), ids.end());
+    const auto infos = readWindowInfos(*m_x, std::vector<xcb_window_t>(ids.begin(), ids.end()), m_ids);
+    return QList<WindowInfo>(infos.begin(), infos.end());
+}
+
+} // namespace tessellon::platform::x11

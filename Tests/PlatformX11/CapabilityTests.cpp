@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#include "XSession.h"
+
+#include "Platform/ApplicationIds.h"
+#include "Platform/X11/X11Screens.h"
+#include "Platform/X11/X11WindowTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+using namespace tessellon::platform;
+using namespace tessellon::testing;
+
+namespace {
+
+// Under Wayland every facility says so instead of answering with nothing.
+TEST(X11Capabilities, WaylandSessionReportsEveryFacilityUnsupported)
+{
+    REQUIRE_X_SESSION();
+    ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+    const ApplicationIds ids(QStringList{});
+    const std::pair<const char*, std::function<bool()>> facilities[] = {
+        {"screens", [] { x11::X11Screens s; return s.isSupported() || !s.displays().isEmpty(); }},
+        {"windows", [&] { x11::X11WindowTracker t(ids); return t.isSupported() || !t.windows().isEmpty(); }},
+    };
+    for (const auto& [name, supported] : facilities)
+        EXPECT_FALSE(supported()) << name;
+    ::unsetenv("WAYLAND_DISPLAY");
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: MIT
+#include "XSession.h"
+#include "XWindows.h"
+
+#include "Platform/ApplicationIds.h"
+#include "Platform/Fake/FakeWindowTracker.h"
+#include "Platform/X11/X11WindowTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace tessellon::platform;
+using namespace tessellon::testing;
+
+namespace {
+
+constexpr auto probeEntry = "[Desktop Entry]\nName=Probe\nExec=probe\nStartupWMClass=ProbeClass\n";
+
+// Opens windows as another program would, focuses and retitles them.
+struct FakeTrackerDriver {
+    FakeWindowTracker tracker;
+    quint64 next = 1;
+
+    static std::string skipReason() { return {}; }
+    quint64 open(const std::string& title, const std::string& wmClass)
+    {
+        const QString cls = QString::fromStdString(wmClass);
+        WindowInfo info{next++, QString::fromStdString(title), cls == QLatin1String("ProbeClass") ? QStringLiteral("probe") : cls, 4242,
+            QRect(100, 100, 400, 300), false};
+        tracker.open(info);
+        tracker.focus(info.id);
+        return info.id;
+    }
+    void focus(quint64 id) { tracker.focus(id); }
+    void retitle(quint64 id, const std::string& title) { tracker.setTitle(id, QString::fromStdString(title)); }
+    quint64 openOwn()
+    {
+        WindowInfo info{next++, QStringLiteral("island"), QStringLiteral("Tessellon"), 1, QRect(0, 0, 300, 40), true};
+        tracker.open(info);
+        return info.id;
+    }
+};
+
+struct X11TrackerDriver {
+    QTemporaryDir applications;
+    std::unique_ptr<ApplicationIds> ids;
+    std::unique_ptr<x11::X11WindowTracker> owned;
+    x11::X11WindowTracker& tracker;
+    TestWindows windows;
+
+    X11TrackerDriver()
+        : ids(makeIds(applications))
+        , owned(std::make_unique<x11::X11WindowTracker>(*ids))
+        , tracker(*owned)
+    {
+    }
+    static std::unique_ptr<ApplicationIds> makeIds(QTemporaryDir& folder)
+    {
+        QFile entry(folder.filePath(QStringLiteral("probe.desktop")));
+        entry.open(QIODevice::WriteOnly);
+        entry.write(probeEntry);
+        entry.close();
+        return std::make_unique<ApplicationIds>(QStringList{folder.path()});
+    }
+    static std::string skipReason()
+    {
+        if (!XSession::instance().unavailable().empty())
+            return XSession::instance().unavailable();
+        if (auto lacking = XSession::lacking("xdotool"); !lacking.empty())
+            return lacking;
+        return XSession::lacking("xterm");
+    }
+    quint64 open(const std::string& title, const std::string& wmClass)
+    {
+        XSession::instance().launch({"xterm", "-T", title, "-class", wmClass, "-e", "sleep", "600"});
+        const auto id = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
+        focus(std::stoull(id.substr(0, id.find('\n'))));
+        return std::stoull(id.substr(0, id.find('\n')));
+    }
+    void focus(quint64 id) { XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(id)}); }
+    void retitle(quint64 id, const std::string& title)
+    {
+        XSession::instance().run({"xdotool", "set_window", "--name", title, std::to_string(id)});
+    }
+    quint64 openOwn() { return windows.open("island", "Tessellon", QRect(0, 0, 300, 40)); }
+};
+
+template <typename Driver>
+class WindowTrackerContract : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        if (const auto reason = Driver::skipReason(); !reason.empty())
+            GTEST_SKIP() << reason;
+        driver = std::make_unique<Driver>();
+    }
+    QString frontTitle() const
+    {
+        const auto front = driver->tracker.frontWindow();
+        return front ? front->title : QString();
+    }
+    std::unique_ptr<Driver> driver;
+};
+
+using Drivers = ::testing::Types<FakeTrackerDriver, X11TrackerDriver>;
+TYPED_TEST_SUITE(WindowTrackerContract, Drivers);
+
+TYPED_TEST(WindowTrackerContract, FrontWindowFollowsFocusAndTitle)
+{
+    auto& tracker = this->driver->tracker;
+    ASSERT_TRUE(tracker.isSupported());
+    QSignalSpy changed(&tracker, &WindowTracker::frontWindowChanged);
+
+    const auto alpha = this->driver->open("alpha", "ProbeClass");
+    ASSERT_TRUE(waitFor([&] { return this->frontTitle() == QLatin1String("alpha"); }));
+    EXPECT_EQ(tracker.frontWindow()->applicationId, QLatin1String("probe"));
+    EXPECT_FALSE(tracker.frontWindow()->isOwn);
+    EXPECT_FALSE(tracker.frontWindow()->frame.isEmpty());
+
+    this->driver->open("beta", "OtherTool");
+    ASSERT_TRUE(waitFor([&] { return this->frontTitle() == QLatin1String("beta"); }));
+    // No desktop entry matches: the class name stands for the application.
+    EXPECT_EQ(tracker.frontWindow()->applicationId, QLatin1String("OtherTool"));
+
+    this->driver->focus(alpha);
+    ASSERT_TRUE(waitFor([&] { return this->frontTitle() == QLatin1String("alpha"); }));
+
+    changed.clear();
+    this->driver->retitle(alpha, "alpha renamed");
+    ASSERT_TRUE(waitFor([&] { return this->frontTitle() == QLatin1String("alpha renamed") && !changed.isEmpty(); }));
+}
+
+TYPED_TEST(WindowTrackerContract, ListsWindowsFrontMostFirstAndKnowsOurOwn)
+{
+    auto& tracker = this->driver->tracker;
+    const auto own = this->driver->openOwn();
+    const auto first = this->driver->open("first", "ProbeClass");
+    const auto second = this->driver->open("second", "ProbeClass");
+    ASSERT_TRUE(waitFor([&] { return this->frontTitle() == QLatin1String("second"); }));
+
+    const auto windows = tracker.windows();
+    auto position = [&](quint64 id) {
+        return std::find_if(windows.begin(), windows.end(), [id](const WindowInfo& w) { return w.id == id; }) - windows.begin();
+    };
+    ASSERT_LT(position(second), windows.size());
+    ASSERT_LT(position(first), windows.size());
+    ASSERT_LT(position(own), windows.size());
+    EXPECT_LT(position(second), position(first));
+    EXPECT_TRUE(windows[position(own)].isOwn);
+    EXPECT_FALSE(windows[position(first)].isOwn);
+    EXPECT_EQ(windows[position(first)].title, QLatin1String("first"));
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+#include "XSession.h"
+
+#include "Support/ChildProcess.h"
+
+#include <xcb/xcb.h>
+
+#include <QStandardPaths>
+
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+namespace tessellon::testing {
+
+namespace {
+
+std::string pathOf(const std::string& program)
+{
+    return QStandardPaths::findExecutable(QString::fromStdString(program)).toStdString();
+}
+
+bool windowManagerRuns()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    bool runs = false;
+    if (!xcb_connection_has_error(c)) {
+        const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        const auto root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        if (atom) {
+            auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            runs = reply && xcb_get_property_value_length(reply) == 4;
+            std::free(reply);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(c);
+    return runs;
+}
+
+} // namespace
+
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "PlatformX11Tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    application();
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+XSession& XSession::instance()
+{
+    static XSession session;
+    return session;
+}
+
+std::string XSession::lacking(const std::string& program)
+{
+    return pathOf(program).empty() ? program + " is not installed" : std::string();
+}
+
+XSession::XSession()
+{
+    application();
+    for (const char* program : {"Xvfb", "openbox"}) {
+        m_unavailable = lacking(program);
+        if (!m_unavailable.empty())
+            return;
+    }
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) {
+        m_unavailable = "no pipe for the X server's display number";
+        return;
+    }
+    // -displayfd 1: the server picks a free display and writes its number to our pipe.
+    const pid_t server = spawnProcess({pathOf("Xvfb"), "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
+        {}, -1, pipe[1], -1);
+    ::close(pipe[1]);
+    m_children.push_back(server);
+    std::string number;
+    char c = 0;
+    while (::read(pipe[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(pipe[0]);
+    if (number.empty()) {
+        m_unavailable = "Xvfb did not start";
+        return;
+    }
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ::setenv("XDG_SESSION_TYPE", "x11", 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    launch({"openbox", "--sm-disable"});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!windowManagerRuns()) {
+        if (std::chrono::steady_clock::now() > end) {
+            m_unavailable = "openbox did not start";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+XSession::~XSession()
+{
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        ::kill(*it, SIGTERM);
+        ::waitpid(*it, nullptr, 0);
+    }
+}
+
+int XSession::run(const std::vector<std::string>& argv, std::string* output)
+{
+    auto resolved = argv;
+    resolved[0] = pathOf(argv[0]);
+    const auto result = runProcess(resolved, {});
+    if (output)
+        *output = result.out;
+    return result.exitCode;
+}
+
+std::string XSession::read(const std::vector<std::string>& argv)
+{
+    std::string output;
+    run(argv, &output);
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+}
+
+void XSession::launch(const std::vector<std::string>& argv)
+{
+    auto resolved = argv;
+    resolved[0] = pathOf(argv[0]);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    m_children.push_back(spawnProcess(resolved, {}, null, null, null));
+    ::close(null);
+}
+
+} // namespace tessellon::testing

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tessellon::testing {
+
+// A private X server with a window manager for this test process, so that tests neither share
+// focus nor grabs with anything else on the machine. Started on first use.
+class XSession {
+public:
+    static XSession& instance();
+
+    // Empty when the session runs; else why it could not start (for GTEST_SKIP).
+    const std::string& unavailable() const { return m_unavailable; }
+    // Empty when the program is installed; else the reason to skip.
+    static std::string lacking(const std::string& program);
+    // Runs the program (found on PATH) against this session; its exit code.
+    int run(const std::vector<std::string>& argv, std::string* output = nullptr);
+    // Starts a program in the background; it ends with the test process.
+    void launch(const std::vector<std::string>& argv);
+    // The program's standard output.
+    std::string read(const std::vector<std::string>& argv);
+
+    ~XSession();
+
+private:
+    XSession();
+    std::string m_unavailable;
+    std::vector<int> m_children;
+};
+
+QCoreApplication& application();
+
+// Processes events until done() holds or the time is up; whether it held.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+} // namespace tessellon::testing
+
+// Skips the test unless the X session and the named programs are there.
+#define REQUIRE_X_SESSION(...)                                                              \
+    do {                                                                                    \
+        const auto& x_unavailable = ::tessellon::testing::XSession::instance().unavailable(); \
+        if (!x_unavailable.empty())                                                         \
+            GTEST_SKIP() << x_unavailable;                                                  \
+        for (const std::string program : std::vector<std::string>{__VA_ARGS__}) {           \
+            const auto lacking = ::tessellon::testing::XSession::lacking(program);          \
+            if (!lacking.empty())                                                           \
+                GTEST_SKIP() << lacking;                                                    \
+        }                                                                                   \
+    } while (false)
