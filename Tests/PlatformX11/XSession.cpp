@@ -20,18 +20,27 @@ std::string pathOf(const std::string& program)
     return QStandardPaths::findExecutable(QString::fromStdString(program)).toStdString();
 }
 
+// The window manager runs once it frames a new window: it has then read its settings and
+// handles struts, focus and stacking.
 bool windowManagerRuns()
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     bool runs = false;
     if (!xcb_connection_has_error(c)) {
-        const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        const char name[] = "_NET_FRAME_EXTENTS";
         auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-        const auto root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        if (atom) {
-            auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-            runs = reply && xcb_get_property_value_length(reply) == 4;
+        const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_window_t probe = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+            XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(c, probe);
+        xcb_flush(c);
+        for (int i = 0; atom && i < 50 && !runs; ++i) {
+            auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, probe, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+            runs = reply && xcb_get_property_value_length(reply) == 16;
             std::free(reply);
+            if (!runs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         std::free(atom);
     }
