@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Widgets/Island/IslandColors.h"
+#include "Tessellon/Widgets/Island/SymbolSet.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tessellon;
+using namespace tessellon::app;
+
+namespace {
+
+// Pixels with any coverage, and the colour of the most opaque one.
+struct Ink {
+    int pixels = 0;
+    QColor strongest;
+};
+
+Ink inkOf(const QImage& image)
+{
+    Ink ink;
+    int best = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 0)
+                ++ink.pixels;
+            if (c.alpha() > best) {
+                best = c.alpha();
+                ink.strongest = c;
+            }
+        }
+    return ink;
+}
+
+QImage draw(const SymbolSet& set, const char* name, QColor color, int side = 32)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    set.paint(painter, QRectF(0, 0, side, side), name, color);
+    return image;
+}
+
+} // namespace
+
+TEST(SymbolSet, ResolvesDottedNamesThroughTheAliasTable)
+{
+    const SymbolSet& set = SymbolSet::standard();
+    using R = SymbolSet::Resolved;
+    struct Case {
+        const char* dotted;
+        std::optional<R> resolved;
+    };
+    const Case cases[] = {
+        {"bolt.fill", R{"lightning", true}},
+        {"bolt", R{"lightning", false}},
+        {"chevron.right", R{"caret-right", false}},
+        {"checkmark.circle.fill", R{"check-circle", true}},
+        {"xmark", R{"x", false}},
+        {"magnifyingglass", R{"magnifying-glass", false}},
+        {"lightbulb.fill", R{"lightbulb", true}},
+        {"folder", R{"folder", false}},         // a set name as it stands
+        {"arrow.fat.right", R{"arrow-fat-right", false}}, // dots to hyphens
+        {"no.such.symbol", std::nullopt},
+        {".fill", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(set.resolve(c.dotted), c.resolved) << c.dotted;
+    EXPECT_GT(set.size(), 1000u);
+    const auto& catalogue = set.catalogue();
+    const auto acorn = std::find_if(catalogue.begin(), catalogue.end(), [](const auto& e) { return e.name == "acorn"; });
+    ASSERT_NE(acorn, catalogue.end());
+    EXPECT_FALSE(acorn->tags.empty());
+    EXPECT_FALSE(acorn->categories.empty());
+}
+
+TEST(SymbolSet, DrawsTintedSymbolsAndAPlaceholderForUnknownNames)
+{
+    const SymbolSet& set = SymbolSet::standard();
+    const Ink regular = inkOf(draw(set, "bolt", QColor(255, 0, 0)));
+    const Ink filled = inkOf(draw(set, "bolt.fill", QColor(255, 0, 0)));
+    const Ink unknown = inkOf(draw(set, "no.such.symbol", QColor(255, 0, 0)));
+    EXPECT_GT(regular.pixels, 40);
+    EXPECT_GT(filled.pixels, regular.pixels) << "the fill weight covers more";
+    EXPECT_EQ(regular.strongest.red(), 255);
+    EXPECT_EQ(regular.strongest.green(), 0);
+    EXPECT_GT(unknown.pixels, 20) << "a placeholder of the same size is drawn";
+    EXPECT_LT(unknown.strongest.alpha(), 200) << "dimmed";
+}
+
+TEST(SymbolSet, KeepsOnePicturePerSizeAndColourWithinItsBound)
+{
+    const SymbolSet set{QByteArray(), QByteArray()};
+    const SymbolSet& standard = SymbolSet::standard();
+    const std::size_t before = standard.cachedPictures();
+    draw(standard, "gear", Qt::white, 17);
+    draw(standard, "gear", Qt::white, 17);
+    EXPECT_EQ(standard.cachedPictures(), before + 1);
+    draw(standard, "gear", Qt::white, 18);
+    draw(standard, "gear", Qt::yellow, 17);
+    EXPECT_EQ(standard.cachedPictures(), before + 3);
+    for (int side = 1; side < 300; ++side)
+        draw(standard, "gear", Qt::white, side);
+    EXPECT_EQ(standard.cachedPictures(), SymbolSet::cacheCapacity);
+    EXPECT_EQ(set.size(), 0u) << "no data, no symbols";
+}
+
+TEST(Colors, TintTexts)
+{
+    struct Case {
+        std::optional<std::string_view> tint;
+        QColor color;
+    };
+    const Case cases[] = {
+        {std::nullopt, Qt::white},
+        {"red", QColor::fromRgbF(1.0f, 0.42f, 0.45f)},
+        {"Red", Qt::white},
+        {"orange", QColor(0xFF9F0A)},
+        {"gray", QColor(0x98989D)},
+        {"#ff8800", QColor(255, 136, 0)},
+        {"#FF8800", QColor(255, 136, 0)},
+        {"#FF880", Qt::white},
+        {"#GG8800", Qt::white},
+        {"#-00001", Qt::white},
+        {"#+00001", QColor(0, 0, 1)},
+        {"#", Qt::white},
+        {"", Qt::white},
+        {"magenta", Qt::white},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(colorFromTint(c.tint), c.color) << (c.tint ? std::string(*c.tint) : "none");
+}
+
+TEST(Colors, VividColourOfAPalette)
+{
+    QColor dimWhite = Qt::white;
+    dimWhite.setAlphaF(0.85f);
+    struct Case {
+        std::vector<core::RGB> palette;
+        QColor color;
+    };
+    const Case cases[] = {
+        {{}, dimWhite},
+        {{{128, 128, 128}, {20, 20, 20}}, dimWhite},
+        {{{255, 0, 0}}, QColor(255, 0, 0)},
+        {{{40, 40, 40}, {0, 0, 128}}, QColor::fromRgbF(0.248f, 0.248f, 0.625f)},
+        {{{0, 255, 0}, {255, 0, 0}}, QColor(0, 255, 0)}, // equal vividness: the first wins
+    };
+    for (const Case& c : cases) {
+        const QColor got = vividColor(c.palette);
+        EXPECT_NEAR(got.redF(), c.color.redF(), 0.005);
+        EXPECT_NEAR(got.greenF(), c.color.greenF(), 0.005);
+        EXPECT_NEAR(got.blueF(), c.color.blueF(), 0.005);
+        EXPECT_NEAR(got.alphaF(), c.color.alphaF(), 0.005);
+    }
+    EXPECT_DOUBLE_EQ(vividness({255, 128, 0}), 1);
+    EXPECT_DOUBLE_EQ(vividness({128, 128, 128}), 0);
+}
+
+TEST(Colors, KeycapsOfCombinations)
+{
+    struct Case {
+        const char* combo;
+        std::vector<QString> caps;
+    };
+    const Case cases[] = {
+        {"cmd+shift+k", {QStringLiteral("⇧"), QStringLiteral("⌘"), QStringLiteral("K")}},
+        {"ctrl+opt+left", {QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("←")}},
+        {"space", {QStringLiteral("Space")}},
+        {"esc", {QStringLiteral("Esc")}},
+        {"cmd+,", {QStringLiteral("⌘"), QStringLiteral(",")}},
+        {"shift+down", {QStringLiteral("⇧"), QStringLiteral("↓")}},
+    };
+    for (const Case& c : cases) {
+        const auto combo = spec::KeyCombo::parse(c.combo);
+        ASSERT_TRUE(combo) << c.combo;
+        EXPECT_EQ(keycaps(*combo), c.caps) << c.combo;
+    }
+}
