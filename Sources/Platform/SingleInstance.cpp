@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/SingleInstance.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace tessellon::platform {
+
+namespace {
+
+constexpr qsizetype maxArguments = 16;
+constexpr qsizetype maxAddressLength = 2048;
+
+} // namespace
+
+QStringList SingleInstance::acceptedArguments(const QStringList& arguments)
+{
+    static const QStringList flags{QStringLiteral("--background"), QStringLiteral("--feedback"),
+        QStringLiteral("--celebrate"), QStringLiteral("--states"), QStringLiteral("--preview")};
+    // Words after --show: a page name, then for the widget page a widget id.
+    static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,127}$"));
+    QStringList accepted;
+    for (qsizetype i = 0; i < arguments.size() && accepted.size() < maxArguments; ++i) {
+        const QString& argument = arguments[i];
+        if (flags.contains(argument)) {
+            accepted << argument;
+        } else if (argument == u"--show" || argument == u"--show-stats") {
+            accepted << argument;
+            for (int taken = 0; taken < 2 && i + 1 < arguments.size() && word.match(arguments[i + 1]).hasMatch(); ++taken)
+                accepted << arguments[++i];
+        } else if (argument.size() <= maxAddressLength && argument.startsWith(QLatin1String("tessellon:"))) {
+            const QUrl url(argument, QUrl::StrictMode);
+            if (url.isValid() && url.scheme() == u"tessellon")
+                accepted << url.toString(QUrl::FullyEncoded);
+        }
+    }
+    return accepted;
+}
+
+} // namespace tessellon::platform

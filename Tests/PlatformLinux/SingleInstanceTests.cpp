@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/DBus/DBusSingleInstance.h"
+#include "Platform/Fake/FakeSingleInstance.h"
+
+#include "EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QProcess>
+
+#include <unistd.h>
+
+using namespace tessellon::platform;
+
+namespace {
+
+TEST(SingleInstanceArguments, KeepsOnlyTheDocumentedOnes)
+{
+    const struct {
+        QStringList given;
+        QStringList accepted;
+    } cases[] = {
+        {{QStringLiteral("--background"), QStringLiteral("--feedback"), QStringLiteral("--celebrate")},
+            {QStringLiteral("--background"), QStringLiteral("--feedback"), QStringLiteral("--celebrate")}},
+        {{QStringLiteral("--show"), QStringLiteral("widget"), QStringLiteral("pomodoro"), QStringLiteral("extra")},
+            {QStringLiteral("--show"), QStringLiteral("widget"), QStringLiteral("pomodoro")}},
+        {{QStringLiteral("--show-stats"), QStringLiteral("--feedback")},
+            {QStringLiteral("--show-stats"), QStringLiteral("--feedback")}},
+        {{QStringLiteral("--show"), QStringLiteral("$(id)"), QStringLiteral("privacy")}, {QStringLiteral("--show")}},
+        {{QStringLiteral("tessellon://feedback/not-for-me"), QStringLiteral("https://example.com"),
+             QStringLiteral("file:///etc/passwd"), QStringLiteral("tessellon:x y z")},
+            {QStringLiteral("tessellon://feedback/not-for-me")}},
+        {{QStringLiteral("mcp"), QStringLiteral("--explore"), QStringLiteral("--BACKGROUND"), QStringLiteral("-background"),
+             QStringLiteral("--background=1"), QStringLiteral("--states")},
+            {QStringLiteral("--states")}},
+        {{QStringLiteral("tessellon://") + QString(3000, u'a')}, {}},
+        {QStringList(100, QStringLiteral("--preview")), QStringList(16, QStringLiteral("--preview"))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SingleInstance::acceptedArguments(c.given), c.accepted) << c.given.join(u' ').left(80).toStdString();
+}
+
+QString uniqueService()
+{
+    return QStringLiteral("sh.tessellon.apptest.p%1").arg(::getpid());
+}
+
+TEST(DBusSingleInstance, ALaterLaunchForwardsItsAddressAndEnds)
+{
+    tessellon::testing::application();
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    const QString service = uniqueService() + QStringLiteral("a");
+    QProcess first;
+    first.start(QStringLiteral(TESSELLON_SINGLE_INSTANCE_PROBE), {service});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(first.waitForReadyRead(5000));
+    ASSERT_EQ(first.readLine().trimmed(), QByteArray("instance"));
+
+    QProcess second;
+    second.start(QStringLiteral(TESSELLON_SINGLE_INSTANCE_PROBE),
+        {service, QStringLiteral("--show"), QStringLiteral("privacy"), QStringLiteral("tessellon://feedback/not-for-me"),
+            QStringLiteral("--unknown"), QStringLiteral("$(touch /tmp/x)")});
+    ASSERT_TRUE(second.waitForFinished(5000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardOutput().isEmpty()) << "the later launch does not become an instance";
+
+    ASSERT_TRUE(first.waitForFinished(5000));
+    EXPECT_EQ(first.readAll().trimmed(), QByteArray("activated:--show|privacy|tessellon://feedback/not-for-me"));
+}
+
+TEST(DBusSingleInstance, OnlyOneClaimHoldsAndTheNameIsFreedAfterwards)
+{
+    tessellon::testing::application();
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    const QString service = uniqueService() + QStringLiteral("b");
+    {
+        DBusSingleInstance instance(nullptr, service);
+        ASSERT_TRUE(instance.isSupported());
+        ASSERT_TRUE(instance.claim());
+        QProcess later;
+        later.start(QStringLiteral(TESSELLON_SINGLE_INSTANCE_PROBE), {service, QStringLiteral("--feedback")});
+        QStringList received;
+        QObject::connect(&instance, &SingleInstance::activated, &instance, [&](const QStringList& a) { received = a; });
+        ASSERT_TRUE(tessellon::testing::waitFor([&] { return !received.isEmpty(); }));
+        EXPECT_EQ(received, QStringList{QStringLiteral("--feedback")});
+        later.waitForFinished(5000);
+        EXPECT_EQ(later.exitCode(), 0);
+    }
+    // Nobody holds the name now: a forward fails, a new launch becomes the instance.
+    DBusSingleInstance next(nullptr, service);
+    EXPECT_FALSE(next.forward({QStringLiteral("--feedback")}));
+    EXPECT_TRUE(next.claim());
+}
+
+TEST(FakeSingleInstance, KeepsTheContract)
+{
+    FakeSingleInstance fake;
+    EXPECT_TRUE(fake.claim());
+    EXPECT_FALSE(fake.forward({QStringLiteral("--feedback")})) << "nobody to forward to";
+    QStringList received;
+    QObject::connect(&fake, &SingleInstance::activated, &fake, [&](const QStringList& a) { received = a; });
+    fake.launchAgain({QStringLiteral("--feedback"), QStringLiteral("--nope")});
+    EXPECT_EQ(received, QStringList{QStringLiteral("--feedback")});
+    fake.setOtherRunning(true);
+    EXPECT_FALSE(fake.claim());
+    EXPECT_TRUE(fake.forward({QStringLiteral("tessellon://privacy"), QStringLiteral("x")}));
+    EXPECT_EQ(fake.forwarded(), QList<QStringList>{{QStringLiteral("tessellon://privacy")}});
+}
+
+} // namespace
