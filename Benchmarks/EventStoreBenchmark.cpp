@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The event store on real files: batches of 200 against a plain prepared insert of the same rows,
-// range reads over a million events, and the retention pass over a million events.
+// range reads of a day and of a million events against a plain read of the same rows, and the
+// retention pass over a million events.
+#include "SideBySide.h"
 #include "TessellonCore/EventStore.h"
 
 #include <benchmark/benchmark.h>
@@ -226,6 +228,91 @@ const fs::path& millionEventDatabase()
     }();
     return path;
 }
+
+// One day of recording, an event every 5 s.
+constexpr std::int64_t dayEvents = 17'280;
+
+const fs::path& dayDatabase()
+{
+    static const fs::path path = [] {
+        const fs::path file = folder() / "day.sqlite";
+        EventStore store(file);
+        std::vector<Event> events = batch(0, dayEvents);
+        for (std::int64_t i = 0; i < dayEvents; ++i)
+            events[static_cast<std::size_t>(i)].ts = start + i * 5000;
+        store.append(events);
+        return file;
+    }();
+    return path;
+}
+
+// The reference: the rows of the same statement stepped through with every column read as it is
+// stored, nothing kept.
+std::int64_t plainRead(sqlite3* db, std::int64_t from, std::int64_t to)
+{
+    sqlite3_stmt* statement = nullptr;
+    check(sqlite3_prepare_v2(db,
+              "SELECT id, ts, mono, boot_id, kind, app_bundle, pid, window, url, display, payload\n"
+              "FROM events WHERE ts >= ? AND ts < ? AND id > ? ORDER BY ts, id",
+              -1, &statement, nullptr),
+        db);
+    sqlite3_bind_int64(statement, 1, from);
+    sqlite3_bind_int64(statement, 2, to);
+    sqlite3_bind_int64(statement, 3, 0);
+    std::int64_t sum = 0;
+    int result = SQLITE_ROW;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (int column : {0, 1, 2, 6, 9})
+            sum += sqlite3_column_int64(statement, column);
+        for (int column : {3, 4, 5, 7, 8, 10}) {
+            const unsigned char* text = sqlite3_column_text(statement, column);
+            const int bytes = sqlite3_column_bytes(statement, column);
+            sum += text && bytes > 0 ? text[bytes - 1] + bytes : 0;
+        }
+    }
+    check(result, db);
+    sqlite3_finalize(statement);
+    return sum;
+}
+
+// events() against the plain read of the same rows, turn about, with the resident memory each
+// needs at its peak.
+void BM_EventsAgainstPlainRead(benchmark::State& state)
+{
+    const bool wholeMillion = state.range(0) != 0;
+    const fs::path& path = wholeMillion ? millionEventDatabase() : dayDatabase();
+    const std::int64_t from = wholeMillion ? std::numeric_limits<std::int64_t>::min() : start;
+    const std::int64_t to = wholeMillion ? std::numeric_limits<std::int64_t>::max() : start + day;
+    EventStore store(path);
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr), db);
+
+    tessellon::benchmarks::SideBySide measure;
+    double eventsMB = 0;
+    double plainMB = 0;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        measure.reference([&] {
+            plainMB = tessellon::benchmarks::peakResidentGrowthMB(
+                [&] { benchmark::DoNotOptimize(plainRead(db, from, to)); });
+        });
+        measure.work([&] {
+            eventsMB = tessellon::benchmarks::peakResidentGrowthMB([&] {
+                const auto events = store.events(from, to);
+                rows = events.size();
+                benchmark::DoNotOptimize(events.data());
+            });
+        });
+    }
+    sqlite3_close(db);
+    measure.report(state);
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["events_peak_MB"] = eventsMB;
+    state.counters["plain_peak_MB"] = plainMB;
+    state.SetLabel(wholeMillion ? "1,000,000 events" : "one day, 17,280 events");
+}
+BENCHMARK(BM_EventsAgainstPlainRead)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_EventsAgainstPlainRead)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_EventsOverAMillion(benchmark::State& state)
 {

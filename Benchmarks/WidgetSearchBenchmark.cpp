@@ -3,6 +3,7 @@
 // phrase, two without inputs, one that needs an input) and 200 applications, one query per
 // iteration. Target: under 2 ms per query.
 #include "IslandSpec/WidgetSearch.h"
+#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,10 +46,22 @@ std::vector<AppEntry> applications()
     return apps;
 }
 
+const std::vector<WidgetSpec>& widgets()
+{
+    static const std::vector<WidgetSpec> instance = library();
+    return instance;
+}
+
+const std::vector<AppEntry>& apps()
+{
+    static const std::vector<AppEntry> instance = applications();
+    return instance;
+}
+
 void searchQuery(benchmark::State& state, const char* query)
 {
-    static const std::vector<WidgetSpec> widgets = library();
-    static const std::vector<AppEntry> apps = applications();
+    const std::vector<WidgetSpec>& widgets = ::widgets();
+    const std::vector<AppEntry>& apps = ::apps();
     for (auto _ : state)
         benchmark::DoNotOptimize(searchWidgets(query, widgets, apps, 6));
 }
@@ -59,5 +72,18 @@ BENCHMARK_CAPTURE(searchQuery, phraseWithNumber, "remind 10")->Unit(benchmark::k
 BENCHMARK_CAPTURE(searchQuery, threeWords, "play some jazz")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(searchQuery, accents, "CAFÉ 12")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(searchQuery, nothingMatches, "zzqx")->Unit(benchmark::kMicrosecond);
+
+// The one-letter query, which nearly everything matches, against the query that matches nothing,
+// turn about.
+void oneLetterAgainstNoMatch(benchmark::State& state)
+{
+    tessellon::benchmarks::SideBySide measure;
+    for (auto _ : state) {
+        measure.reference([] { benchmark::DoNotOptimize(searchWidgets("zzqx", widgets(), apps(), 6)); });
+        measure.work([] { benchmark::DoNotOptimize(searchWidgets("t", widgets(), apps(), 6)); });
+    }
+    measure.report(state, "us");
+}
+BENCHMARK(oneLetterAgainstNoMatch)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
 } // namespace
