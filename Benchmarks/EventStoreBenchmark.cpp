@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -289,26 +290,32 @@ void BM_EventsAgainstPlainRead(benchmark::State& state)
 
     tessellon::benchmarks::SideBySide measure;
     double eventsMB = 0;
-    double plainMB = 0;
+    double heldMB = 0;
+    double destroySeconds = 0;
     std::size_t rows = 0;
     for (auto _ : state) {
-        measure.reference([&] {
-            plainMB = tessellon::benchmarks::peakResidentGrowthMB(
-                [&] { benchmark::DoNotOptimize(plainRead(db, from, to)); });
+        measure.reference([&] { benchmark::DoNotOptimize(plainRead(db, from, to)); });
+        std::vector<Event> events;
+        double held = 0;
+        const double peak = tessellon::benchmarks::peakResidentGrowthMB([&] {
+            const double before = tessellon::benchmarks::heapInUseMB();
+            measure.work([&] { events = store.events(from, to); });
+            held = tessellon::benchmarks::heapInUseMB() - before;
         });
-        measure.work([&] {
-            eventsMB = tessellon::benchmarks::peakResidentGrowthMB([&] {
-                const auto events = store.events(from, to);
-                rows = events.size();
-                benchmark::DoNotOptimize(events.data());
-            });
-        });
+        // The first iteration shows it best: later ones reuse memory the allocator kept.
+        eventsMB = std::max(eventsMB, peak);
+        heldMB = std::max(heldMB, held);
+        rows = events.size();
+        const double destroyStart = tessellon::benchmarks::threadSeconds();
+        events = {};
+        destroySeconds += tessellon::benchmarks::threadSeconds() - destroyStart;
     }
     sqlite3_close(db);
     measure.report(state);
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["events_peak_MB"] = eventsMB;
-    state.counters["plain_peak_MB"] = plainMB;
+    state.counters["events_peak_rss_MB"] = eventsMB;
+    state.counters["events_held_MB"] = heldMB;
+    state.counters["freeing_ms"] = destroySeconds * 1e3 / static_cast<double>(state.iterations());
     state.SetLabel(wholeMillion ? "1,000,000 events" : "one day, 17,280 events");
 }
 BENCHMARK(BM_EventsAgainstPlainRead)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <malloc.h>
 #include <fstream>
 #include <string>
 
@@ -77,6 +78,13 @@ double peakResidentGrowthMB(Work&& run)
     const double before = statusMB("VmRSS:");
     run();
     return statusMB("VmHWM:") - before;
+}
+
+// Bytes the allocator has handed out and not had back, in MB.
+inline double heapInUseMB()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 } // namespace tessellon::benchmarks

@@ -101,6 +101,11 @@ public:
     std::vector<Event> events(std::int64_t from, std::int64_t to, const std::optional<Kinds>& payloads = std::nullopt,
         std::int64_t after = 0);
 
+    // The same events one at a time, for callers that only scan: the event passed to `visit` is
+    // reused for the next row, so only one is held however long the range.
+    void forEachEvent(std::int64_t from, std::int64_t to, const std::optional<Kinds>& payloads,
+        const std::function<void(const Event&)>& visit, std::int64_t after = 0);
+
     // One entry per local calendar day that has events, oldest first.
     std::vector<DayCount> days();
 
@@ -130,11 +135,14 @@ public:
     // Payloads are parsed only for the kinds in `payloads` (all kinds when null); a payload that is
     // not a JSON object reads as empty.
     static Event readEvent(const Statement& row, const Kinds* payloads = nullptr);
+    // The same into an event read before, whose strings keep their storage.
+    static void readEvent(const Statement& row, Event& event, const Kinds* payloads = nullptr);
 
 private:
     void exec(const char* sql);
     void migrate();
     void inWriteTransaction(const std::function<void()>& body);
+    Statement selectEvents(std::int64_t from, std::int64_t to, std::int64_t after);
 
     sqlite3* m_connection = nullptr;
 };

@@ -239,6 +239,10 @@ TEST_P(RangeTable, ReturnsTheHalfOpenRangeInTimeThenIdOrder)
     for (const Event& event : store.events(c.from, c.to, std::nullopt, c.after))
         ids.push_back(*event.id);
     EXPECT_EQ(ids, c.expectedIds);
+
+    std::vector<std::int64_t> streamed;
+    store.forEachEvent(c.from, c.to, std::nullopt, [&](const Event& event) { streamed.push_back(*event.id); }, c.after);
+    EXPECT_EQ(streamed, c.expectedIds);
 }
 
 INSTANTIATE_TEST_SUITE_P(EventStore, RangeTable,
@@ -273,6 +277,92 @@ TEST_F(StoreTest, ReadsPayloadsThatAreNoObjectAsEmpty)
         EXPECT_TRUE(event.payload.empty());
     EXPECT_FALSE(events[5].pid);
     EXPECT_FALSE(events[5].display);
+}
+
+TEST_F(StoreTest, StreamingReadsEachRowAfreshIntoTheReusedEvent)
+{
+    Event full = makeEvent(1, Event::Kind::clipboardCopy, {{"text", JSONValue("a long copied text, past any short-string buffer")}});
+    full.appBundle = "org.gnome.TextEditor";
+    full.pid = 42;
+    full.window = "Notes \u2014 Text Editor";
+    full.url = "https://example.org/a/long/address";
+    full.display = 1;
+    Event bare = makeEvent(2, Event::Kind::idleEnd);
+    Event unparsed = full;
+    unparsed.ts = 3;
+    unparsed.kind = Event::Kind::inputTyping;
+    unparsed.payload = {{"keystrokes", JSONValue(5)}};
+    store.append({full, bare, unparsed, bare});
+
+    const EventStore::Kinds kinds{Event::Kind::clipboardCopy};
+    std::vector<Event> streamed;
+    store.forEachEvent(0, 10, kinds, [&](const Event& event) { streamed.push_back(event); });
+    EXPECT_EQ(streamed, store.events(0, 10, kinds));
+    ASSERT_EQ(streamed.size(), 4u);
+    EXPECT_EQ(streamed[1].window, std::nullopt);
+    EXPECT_TRUE(streamed[2].payload.empty());
+}
+
+std::string hex(std::string_view bytes)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : bytes) {
+        text += digits[static_cast<unsigned char>(c) >> 4];
+        text += digits[static_cast<unsigned char>(c) & 0xF];
+    }
+    return text;
+}
+
+// Stored payloads read as the full JSON parser reads them, whichever way the store takes: plain
+// ones, ones it leaves to the parser, and ones that are no JSON object at all.
+TEST_F(StoreTest, ReadsEveryStoredPayloadAsTheJSONParserDoes)
+{
+    const std::string deep = std::string(20, '[') + "1" + std::string(20, ']');
+    const std::string payloads[] = {
+        R"({"keystrokes":42,"deletes":3,"duration_ms":5120})",
+        R"( { "a" : [1, -2.5, {"c": null}, []], "t": true, "f": false, "o": {} } )",
+        R"({"a":1,"a":"later"})",
+        R"({"s":"line
+break é "quoted" \/ \"})",
+        "{\"s\":\"caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80\"}",
+        "{\"s\":\"\xC0\xAF\"}",
+        "{\"s\":\"\xED\xA0\x80\"}",
+        "{\"s\":\"\xE2\x82\"}",
+        "{\"s\":\"\xF4\x90\x80\x80\"}",
+        "{\"s\":\"tab\tinside\"}",
+        R"({"n":-0,"m":1e2,"k":0.1,"e":-1.5E-3})",
+        R"({"n":12345678901234567890})",
+        R"({"n":-9223372036854775809})",
+        R"({"n":1e400})",
+        R"({"n":01})",
+        R"({"n":1.})",
+        R"({"n":.5})",
+        R"({"n":-})",
+        R"({"n":tru})",
+        R"({"a":1}x)",
+        R"({"a":1,})",
+        R"({"a" 1})",
+        R"({"a":1)",
+        "{\"d\":" + deep + "}",
+        "[1]",
+        "",
+    };
+    RawDatabase db(path);
+    for (const std::string& payload : payloads)
+        db.exec("INSERT INTO events (ts, mono, boot_id, kind, payload) VALUES (1, 0, 'b', 'k', CAST(X'" + hex(payload)
+            + "' AS TEXT))");
+
+    const auto events = store.events(0, 10);
+    ASSERT_EQ(events.size(), std::size(payloads));
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto parsed = JSONValue::parse(payloads[i]);
+        const Event::Payload expected = parsed && parsed->isObject() ? *parsed->object() : Event::Payload{};
+        EXPECT_EQ(events[i].payload, expected) << payloads[i];
+    }
+    EXPECT_EQ(events[0].payload.size(), 3u);
+    EXPECT_EQ(events[2].payload, (Event::Payload{{"a", JSONValue("later")}}));
+    EXPECT_TRUE(events[5].payload.empty());
 }
 
 std::int64_t localMidnight(int year, int month, int day)
