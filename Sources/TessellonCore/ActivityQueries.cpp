@@ -213,7 +213,22 @@ public:
             m_query = std::make_unique<CaselessQuery>(*highlighting);
     }
 
+    // What happened, as the line says it; withSuffix when the line adds the window after it.
+    struct What {
+        std::string text;
+        bool withSuffix = true;
+    };
+
     std::optional<std::string> describe(const Event& event, const std::optional<std::string>& inWindow)
+    {
+        auto what = whatOf(event, inWindow);
+        if (!what)
+            return std::nullopt;
+        return line(event, *what, inWindow);
+    }
+
+    // Nothing when the kind has no line or the query is not in what happened.
+    std::optional<What> whatOf(const Event& event, const std::optional<std::string>& inWindow)
     {
         if (!describable(event.kind.rawValue))
             return std::nullopt;
@@ -265,11 +280,17 @@ public:
 
         if (m_query && !m_query->isIn(what))
             return std::nullopt;
+        return What{std::move(what), withSuffix};
+    }
+
+    std::string line(const Event& event, const What& what, const std::optional<std::string>& inWindow)
+    {
         if (!m_timestamp)
             m_timestamp = std::make_unique<LocalTimeFormat>("yyyy-MM-dd HH:mm:ss");
+        const std::string_view app = appName(event.appBundle);
         std::string line = m_timestamp->format(event.ts);
-        line.append("  ").append(app).append("  ").append(what);
-        if (withSuffix)
+        line.append("  ").append(app).append("  ").append(what.text);
+        if (what.withSuffix)
             line.append(inWindowSuffix(event, app, inWindow));
         return line;
     }
@@ -360,11 +381,135 @@ void forEachEvent(EventStore& store, std::int64_t from, std::int64_t to, Visit v
     select.bindInteger(1, from);
     select.bindInteger(2, to);
     select.bindInteger(3, 0);
+    Event event;
     while (select.step()) {
-        if (describable(select.text(4)))
-            visit(EventStore::readEvent(select));
+        if (!describable(select.text(4)))
+            continue;
+        EventStore::readEvent(select, event);
+        visit(event);
     }
 }
+
+bool isAlphanumeric(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether `text` holds `run` (lower-case ASCII) with ASCII letters in either case.
+bool containsCaseless(std::string_view text, std::string_view run)
+{
+    if (run.size() > text.size())
+        return false;
+    const char first = run.front();
+    const char firstUpper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    const std::size_t last = text.size() - run.size();
+    for (std::size_t i = 0; i <= last; ++i) {
+        if (text[i] != first && text[i] != firstUpper)
+            continue;
+        std::size_t j = 1;
+        while (j < run.size() && lowerASCII(text[i + j]) == run[j])
+            ++j;
+        if (j == run.size())
+            return true;
+    }
+    return false;
+}
+
+// The fixed words of a kind's line, the window suffix's included; a widget's line also holds the
+// rest of its kind.
+std::string_view fixedWords(std::string_view kind)
+{
+    static constexpr std::pair<std::string_view, std::string_view> words[] = {
+        {"app.activate", "switched to it (in"},
+        {"window.focus", "window:"},
+        {"window.title", "window:"},
+        {"browser.url", "opened"},
+        {"input.click", "clicked somewhere (in"},
+        {"input.shortcut", "pressed (in"},
+        {"input.typing", "typed keys (in"},
+        {"clipboard.copy", "copied something that isn't text (in"},
+        {"clipboard.paste", "pasted from (in"},
+        {"screenshot", "screen:"},
+        {"idle.start", "went idle (in"},
+        {"idle.end", "came back (in"},
+        {"screen.lock", "locked the screen (in"},
+        {"screen.unlock", "unlocked the screen (in"},
+        {"system.sleep", "went to sleep (in"},
+        {"system.wake", "woke up (in"},
+    };
+    for (const auto& [name, text] : words) {
+        if (kind == name)
+            return text;
+    }
+    return "widget state key script command how";
+}
+
+// A cheap test of a row's stored texts before anything is parsed or described. A line's "what
+// happened" is made of fixed words and pieces of the window, the address, payload strings and
+// application names, always with a space, colon, quote, bracket or ellipsis between them; the only
+// derived text is the number of keys typed. So every run of ASCII letters and digits of the folded
+// query lies within one of those texts: a row that holds some run nowhere cannot match. Only two
+// characters beyond ASCII fold into it, the long s and the Kelvin sign; rows holding them, or
+// payloads with \u escapes, are always described.
+class RowFilter {
+public:
+    RowFilter(std::string_view query, const AppNames& names)
+    {
+        std::string folded;
+        for (const CodePoint& point : foldedCodePoints(query))
+            folded.push_back(point.value < 0x80 ? static_cast<char>(point.value) : ' ');
+        for (std::size_t i = 0; i < folded.size();) {
+            if (!isAlphanumeric(folded[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < folded.size() && isAlphanumeric(folded[end]))
+                ++end;
+            Run run{folded.substr(i, end - i)};
+            run.hasDigit = std::any_of(run.text.begin(), run.text.end(), [](char c) { return c >= '0' && c <= '9'; });
+            for (const auto& [bundle, name] : names)
+                run.inSomeName = run.inSomeName || containsCaseless(name, run.text) || foldsIntoASCII(name);
+            m_runs.push_back(std::move(run));
+            i = end;
+        }
+    }
+
+    // False only when the row cannot match; reads the row's texts but parses nothing.
+    bool mayMatch(const EventStore::Statement& row) const
+    {
+        if (m_runs.empty())
+            return true;
+        const std::string_view kind = row.text(4);
+        const std::string_view window = row.text(7);
+        const std::string_view url = row.text(8);
+        const std::string_view payload = row.text(10);
+        for (const Run& run : m_runs) {
+            const bool found = containsCaseless(fixedWords(kind), run.text) || containsCaseless(kind, run.text)
+                || containsCaseless(window, run.text)
+                || containsCaseless(url, run.text) || containsCaseless(payload, run.text)
+                || (kind == "input.typing" && run.hasDigit) || (kind == "clipboard.paste" && run.inSomeName);
+            if (!found)
+                return foldsIntoASCII(window) || foldsIntoASCII(url) || foldsIntoASCII(payload)
+                    || payload.find("\\u") != std::string_view::npos;
+        }
+        return true;
+    }
+
+private:
+    struct Run {
+        std::string text;
+        bool hasDigit = false;
+        bool inSomeName = false;
+    };
+
+    static bool foldsIntoASCII(std::string_view text)
+    {
+        return text.find("\u017F") != std::string_view::npos || text.find("\u212A") != std::string_view::npos;
+    }
+
+    std::vector<Run> m_runs;
+};
 
 } // namespace
 
@@ -373,16 +518,27 @@ std::string searchActivity(EventStore& store, std::string_view query, std::int64
 {
     const AppNames names = store.appNames();
     EventLines lines(names, std::string(query));
+    const RowFilter filter(query, names);
     std::vector<std::string> shown;
     std::size_t matches = 0;
-    forEachEvent(store, from, to, [&](const Event& event) {
-        auto line = lines.describe(event, std::nullopt);
-        if (!line)
-            return;
+
+    EventStore::Statement select = store.prepare(selectEventsSQL);
+    select.bindInteger(1, from);
+    select.bindInteger(2, to);
+    select.bindInteger(3, 0);
+    Event event;
+    while (select.step()) {
+        if (!describable(select.text(4)) || !filter.mayMatch(select))
+            continue;
+        EventStore::readEvent(select, event);
+        const auto what = lines.whatOf(event, std::nullopt);
+        if (!what)
+            continue;
+        // Every match is counted; only the shown ones are made into lines.
         ++matches;
         if (shown.size() < limit)
-            shown.push_back(std::move(*line));
-    });
+            shown.push_back(lines.line(event, *what, std::nullopt));
+    }
 
     std::string text = std::to_string(matches) + (matches == 1 ? " match" : " matches") + " for \"";
     text.append(query).append("\"");

@@ -297,6 +297,54 @@ TEST_F(ActivityText, SearchMatchesTheQueryAsOnePieceInWhatHappened)
     EXPECT_EQ(searchActivity(store, "mail", at, at + 60000, 60), "0 matches for \"mail\"");
 }
 
+// Rows whose stored text does not hold the query as written, found all the same.
+struct StoredCase {
+    const char* name;
+    const char* kind;
+    std::string payload; // as stored
+    const char* query;
+    std::string rest;    // the line after its time stamp
+};
+
+void PrintTo(const StoredCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SearchOfStoredRows : public ActivityText, public testing::WithParamInterface<StoredCase> {};
+
+TEST_P(SearchOfStoredRows, FindsWhatTheLineSays)
+{
+    store.upsertApp("com.example.fm", "Files", std::nullopt, std::nullopt);
+    const StoredCase& c = GetParam();
+    std::string hex;
+    for (const unsigned char byte : c.payload) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0xF];
+    }
+    tessellon::testing::RawDatabase(path).exec("INSERT INTO events (ts, mono, boot_id, kind, app_bundle, payload) VALUES ("
+        + std::to_string(at) + ", 0, 'b', '" + c.kind + "', 'org.mail', CAST(X'" + hex + "' AS TEXT))");
+    EXPECT_EQ(searchActivity(store, c.query, at, at + 1, 60),
+        "1 match for \"" + std::string(c.query) + "\"\n" + line(0, c.rest));
+}
+
+INSTANTIATE_TEST_SUITE_P(ActivityQueries, SearchOfStoredRows,
+    testing::Values(StoredCase{"LongSAndKelvinSignFoldToLetters", "clipboard.copy", "{\"text\":\"\u017F\u212AY\"}", "sky",
+                        "Mail  copied \"\u017F\u212AY\""},
+        StoredCase{"EscapedPayloadText", "clipboard.copy", R"({"text":"\u0062udget"})", "BUDGET", "Mail  copied \"budget\""},
+        StoredCase{"WordsAcrossLineBreaks", "clipboard.copy", R"({"text":"foo\n\n  bar"})", "foo bar",
+            "Mail  copied \"foo bar\""},
+        StoredCase{"KeysCountedFromANumberWrittenOtherwise", "input.typing", R"({"keystrokes":4.2e1})", "typed 42",
+            "Mail  typed 42 keys"},
+        StoredCase{"KeysOfAMissingCount", "input.typing", "{}", "0 keys", "Mail  typed 0 keys"},
+        StoredCase{"FixedWordsOfTheKind", "system.wake", "{}", "woke", "Mail  woke up"},
+        StoredCase{"PasteSourceByItsName", "clipboard.paste", R"({"source_app":"com.example.fm"})", "from files",
+            "Mail  pasted from Files"},
+        StoredCase{"WidgetKind", "widget.opened", R"({"widget":"clock","state":"main"})", "clock opened",
+            "Mail  widget clock opened (state main)"}),
+    [](const testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ActivityText, DetailNamesTheWindowOnlyWhenItChanges)
 {
     store.append({typing(0, "Inbox - Mail"), typing(1000, "Inbox - Mail"),
