@@ -87,6 +87,12 @@ public:
         std::function<bool(const std::string& app)> activate = [](const std::string&) { return false; };
         std::function<void()> sendPaste = [] {};
         std::function<bool(const std::string& url)> openURL = [](const std::string&) { return false; };
+        // Grows whenever anything is copied.
+        std::function<std::uint64_t()> clipboardChangeCount = [] { return std::uint64_t{0}; };
+    };
+    struct CommandOutcome {
+        bool ok = false;
+        std::string message;
     };
     struct ScreenContext {
         std::optional<std::string> note;
@@ -185,6 +191,12 @@ public:
     QCoro::Task<bool> run(spec::Action::Run action);
     void hideLater(const std::string& id, double seconds);
 
+    // A key the controller did not take: whether it was used and should be withheld.
+    bool handle(const spec::KeyCombo& key);
+    // Runs one of a widget's commands with checked inputs; `stay` keeps the widget on screen
+    // (true), lets it go after a moment (false) or leaves it to the state (none).
+    QCoro::Task<CommandOutcome> runCommand(std::string id, std::string command, Values inputs, std::optional<bool> stay);
+
     // The actions of the first text input among the components (rows and stacks searched
     // depth first; groups and lists not).
     static std::optional<std::vector<spec::Action>> input(const std::vector<spec::Component>& components);
@@ -197,6 +209,8 @@ public:
 signals:
     // After every load, with what it loaded.
     void reloaded();
+    // Escape while the search fills a command's phrase: the search goes back to its results.
+    void cancelFill();
 
 private:
     void load(const std::vector<std::filesystem::path>& roots);

@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+// Keys in the island and running a widget's commands.
+#include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
+
+#include "Tessellon/Widgets/Island/IslandModel.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+
+namespace tessellon::widgets {
+
+namespace {
+
+using core::JSONValue;
+
+const spec::KeyCombo& escape()
+{
+    static const spec::KeyCombo combo = *spec::KeyCombo::parse("esc");
+    return combo;
+}
+
+const spec::KeyCombo& settingsKey()
+{
+    static const spec::KeyCombo combo = *spec::KeyCombo::parse("cmd+,");
+    return combo;
+}
+
+bool hasActingModifier(const spec::KeyCombo& key)
+{
+    using Modifier = spec::KeyCombo::Modifier;
+    return std::any_of(key.modifiers.begin(), key.modifiers.end(), [](Modifier modifier) {
+        return modifier == Modifier::command || modifier == Modifier::control || modifier == Modifier::option;
+    });
+}
+
+} // namespace
+
+bool WidgetRuntime::handle(const spec::KeyCombo& key)
+{
+    if (m_model.fillingCommand && key == escape()) {
+        emit cancelFill();
+        return true;
+    }
+    if (!m_active)
+        return false;
+    const Active shown = *m_active;
+    const bool inUse = showingTask() || m_model.isExpanded();
+    auto logKey = [&] {
+        if (!m_previewing)
+            log(shown.id, "key", {{"state", shown.state}, {"key", key.symbol()}});
+    };
+
+    const spec::Rendered::Key* binding = nullptr;
+    if (const auto* content = m_model.content()) {
+        const auto& keys = content->rendered.keys;
+        const auto found = std::find_if(keys.begin(), keys.end(), [&](const auto& bound) { return bound.combo == key; });
+        if (found != keys.end())
+            binding = &*found;
+    }
+
+    if (!binding) {
+        if (key == escape() && inUse) {
+            logKey();
+            if (showingTask()) {
+                dismiss("esc");
+            } else if (m_model.isExpanded()) {
+                m_model.setExpanded(false);
+                m_model.openedByHover = false;
+            }
+            return canSwallow();
+        }
+        if (key == settingsKey() && inUse) {
+            logKey();
+            openSettings(shown.id);
+            return canSwallow();
+        }
+        const auto [previous, next] = switchKeys();
+        const bool isPrevious = previous && key == *previous;
+        if (isPrevious || (next && key == *next)) {
+            if (!inUse || fieldHasText())
+                return false;
+            return switchWidget(isPrevious ? -1 : 1) ? canSwallow() : false;
+        }
+        return false;
+    }
+
+    const bool nothingCopied = binding->when && binding->when->str() == "nothing_copied";
+    if (!inUse && !nothingCopied)
+        return false;
+    if (!(hasActingModifier(key) || (key == escape() && inUse) || m_model.hovering() || islandHasKeyboard()))
+        return false;
+    logKey();
+    auto actions = binding->actions;
+    if (nothingCopied) {
+        const auto count = services.clipboardChangeCount();
+        QPointer<WidgetRuntime> self(this);
+        m_scheduler->after(std::chrono::milliseconds(250), [self, count, id = shown.id, actions = std::move(actions)] {
+            if (!self || self->services.clipboardChangeCount() != count || !self->m_active || self->m_active->id != id)
+                return;
+            self->perform(actions, {});
+        });
+        return false;
+    }
+    perform(std::move(actions), {});
+    return canSwallow();
+}
+
+QCoro::Task<WidgetRuntime::CommandOutcome> WidgetRuntime::runCommand(std::string id, std::string command, Values inputs,
+                                                                    std::optional<bool> stay)
+{
+    const auto* widget = loaded(id);
+    const spec::CommandSpec* found = nullptr;
+    if (widget) {
+        const auto it = widget->spec.commands.find(command);
+        if (it != widget->spec.commands.end())
+            found = &it->second;
+    }
+    if (!found)
+        co_return CommandOutcome{false, id + " has no command " + command};
+    const std::string name = widget->spec.name.value_or(id);
+    const auto actions = found->actions;
+    const bool wasShowing = m_active && m_active->id == id;
+    QPointer<WidgetRuntime> self(this);
+
+    if (!wasShowing) {
+        Opening how;
+        how.enter = false;
+        open(id, how);
+    }
+    // The run belongs to this widget: it never acts on whatever else is shown.
+    auto stillShown = [&] { return self && m_active && m_active->id == id; };
+    if (!stillShown())
+        co_return CommandOutcome{false, command + " stopped: " + name + " could not be shown"};
+    m_data.insert_or_assign("input", JSONValue(std::move(inputs)));
+    m_data.erase("error");
+    if (!m_previewing)
+        log(id, "command", {{"command", command}});
+
+    for (const auto& action : actions) {
+        // Gone from the island: what is left was meant for it, not for what shows now.
+        if (!stillShown())
+            break;
+        const bool goOn = co_await perform(action, {});
+        if (!self)
+            co_return CommandOutcome{false, command + " stopped: an action failed"};
+        if (!goOn) {
+            // A hand-off or a start over ends the list on purpose.
+            if (action.kind() == spec::Action::Kind::openWidget || action.kind() == spec::Action::Kind::startOver)
+                break;
+            std::string reason = "an action failed";
+            if (m_active && m_active->id == id)
+                if (const auto it = m_data.find("error"); it != m_data.end() && it->second.string() && !it->second.string()->empty())
+                    reason = *it->second.string();
+            co_return CommandOutcome{false, command + " stopped: " + reason};
+        }
+    }
+
+    if (!stillShown())
+        co_return CommandOutcome{true, command + " ran."};
+    const std::string state = m_active->state;
+    const auto* shownState = stateOf(id, state);
+    const bool taskState = shownState && shownState->task.value_or(false);
+    const bool staysVisible = wasShowing || stay.value_or(taskState);
+    if (staysVisible)
+        co_return CommandOutcome{true, command + " ran; " + name + " is showing at state " + state + " until the user closes it."};
+    hideLater(id, 3.0);
+    co_return CommandOutcome{true, command + " ran; " + name + " showed briefly at state " + state + "."};
+}
+
+} // namespace tessellon::widgets

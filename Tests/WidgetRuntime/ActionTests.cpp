@@ -1,0 +1,417 @@
+// SPDX-License-Identifier: MIT
+#include "RuntimeFixture.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace tessellon::widgets::testing {
+namespace {
+
+using core::JSONValue;
+using namespace std::chrono_literals;
+
+// A runtime whose platform services record what they were asked to do.
+class ActionFixture : public RuntimeFixture {
+protected:
+    ActionFixture()
+    {
+        runtime->services.copyText = [this](const std::string& text) {
+            copied.push_back(text);
+            ++clipboardCount;
+            return true;
+        };
+        runtime->services.activate = [this](const std::string& app) {
+            activated.push_back(app);
+            return app == "org.example.Editor";
+        };
+        runtime->services.sendPaste = [this] { ++pastes; };
+        runtime->services.openURL = [this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        };
+        runtime->services.clipboardChangeCount = [this] { return clipboardCount; };
+    }
+
+    // The actions of command `name` of the loaded widget `id`.
+    std::vector<spec::Action> actions(const std::string& id, const std::string& name)
+    {
+        return runtime->widgets().at(id).spec.commands.at(name).actions;
+    }
+
+    // Runs a command's actions as a list and waits until the list has had time to finish.
+    void performCommand(const std::string& id, const std::string& name, WidgetRuntime::Values item = {})
+    {
+        runtime->perform(actions(id, name), std::move(item));
+        settle();
+    }
+
+    std::vector<std::string> copied;
+    std::vector<std::string> activated;
+    std::vector<std::string> opened;
+    int pastes = 0;
+    std::uint64_t clipboardCount = 0;
+};
+
+const char* const actionWidget = R"({"id": "w", "name": "Worker", "initial": "main", "states": {
+    "main": {"compact": {"leading": {"text": "{{ a | - }}"}}, "expanded": {"blocks": [
+        {"row": [{"input": {"placeholder": "Say", "do": [{"set": {"got": "{{ item.text }}"}}]}}]}]},
+        "on_enter": [{"set": {"entered": "{{ entered | }}x"}}]},
+    "plain": {"compact": {"leading": {"text": "plain"}}},
+    "done": {"task": true, "compact": {"leading": {"text": "done"}}}},
+  "commands": {
+    "handoff": {"do": [{"copy": "first"}, {"open_widget": "t", "with": {"from": "{{ a | none }}"}}, {"copy": "second"}]},
+    "convert": {"do": [{"set": {"n": "{{ count }}", "fromItem": "{{ item.x }}", "own": "{{ own | }}"}}]},
+    "again": {"do": [{"set": {"a": "1"}}, "start_over", {"set": {"b": "2"}}]},
+    "search": {"do": [{"open_url": "https://example.com/search?q={{ q }}"}]},
+    "whole": {"do": [{"open_url": "{{ link }}"}]},
+    "broken": {"do": [{"open_url": "not an address"}, {"copy": "after"}]},
+    "paste": {"do": [{"paste_in": "org.example.Editor"}, {"copy": "pasted"}]},
+    "pasteMissing": {"do": [{"paste_in": "org.example.Gone"}, {"copy": "after"}]},
+    "reply": {"do": [{"reply": "hi {{ a | }}"}]},
+    "goPlain": {"do": [{"go": "plain"}, {"copy": "after"}]},
+    "quit": {"do": ["dismiss", {"copy": "after"}]},
+    "nothing": {"do": []},
+    "stay": {"do": [{"go": "done"}]},
+    "fail": {"do": [{"run": "fail.sh"}, {"copy": "after"}]}
+  }})";
+
+const char* const targetWidget = R"({"id": "t", "initial": "main", "opens_at": "main", "states": {
+    "main": {"compact": {"leading": {"text": "{{ from | }}"}}}}})";
+
+TEST_F(ActionFixture, AHandOffEndsTheListAndOpensTheTargetWithItsData)
+{
+    widget("w", actionWidget);
+    widget("t", targetWidget);
+    load();
+    runtime->open("w");
+    runtime->deliver("w", {{"a", JSONValue("A")}}, std::nullopt);
+    performCommand("w", "handoff");
+    EXPECT_EQ(copied, (std::vector<std::string>{"first"}));
+    EXPECT_EQ(shown(), "t.main");
+    EXPECT_EQ(dataText("from"), "A");
+    EXPECT_TRUE(pausedIDs().empty()) << "a hand-off replaces the task";
+    EXPECT_NE(std::find(events().begin(), events().end(), "handed_off:w to=t"), events().end());
+}
+
+TEST_F(ActionFixture, SetStoresTextAndTemplatesSeeTheItemOverTheWidgetsOwnItem)
+{
+    widget("w", actionWidget);
+    load();
+    runtime->open("w");
+    runtime->deliver("w", {{"count", JSONValue(3)}, {"item", JSONValue("own")}}, std::nullopt);
+    performCommand("w", "convert", {{"x", JSONValue("from-item")}});
+    EXPECT_EQ(runtime->data().at("n"), JSONValue("3"));
+    EXPECT_EQ(dataText("fromItem"), "from-item");
+    EXPECT_EQ(dataText("item"), "own");
+}
+
+TEST_F(ActionFixture, StartOverEndsTheListAndEntersTheInitialStateAfresh)
+{
+    widget("w", actionWidget);
+    load();
+    runtime->open("w");
+    settle([&] { return dataText("entered") == "x"; });
+    runtime->go("w", "plain");
+    performCommand("w", "again");
+    settle([&] { return dataText("entered") == "x"; });
+    EXPECT_EQ(shown(), "w.main");
+    EXPECT_EQ(dataText("a"), "<none>") << "the data starts again from the context";
+    EXPECT_EQ(dataText("b"), "<none>");
+    EXPECT_EQ(dataText("entered"), "x");
+}
+
+TEST_F(ActionFixture, AddressesAreCheckedAndFilledValuesEncoded)
+{
+    widget("w", actionWidget);
+    load();
+    runtime->open("w");
+    runtime->deliver("w", {{"q", JSONValue("a b&c=d/e#f")}, {"link", JSONValue("https://example.org/a?b=c")}}, std::nullopt);
+    performCommand("w", "search");
+    performCommand("w", "whole");
+    performCommand("w", "broken");
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/search?q=a%20b%26c%3Dd%2Fe%23f", "https://example.org/a?b=c"}));
+    EXPECT_TRUE(copied.empty()) << "an address that does not parse stops the list";
+}
+
+TEST_F(ActionFixture, PastingActivatesARunningApplicationFirstAndStopsWhenNoneRuns)
+{
+    widget("w", actionWidget);
+    load();
+    runtime->open("w");
+    runtime->perform(actions("w", "paste"), {});
+    settle([&] { return !copied.empty(); });
+    EXPECT_EQ(activated, (std::vector<std::string>{"org.example.Editor"}));
+    EXPECT_EQ(pastes, 1);
+    EXPECT_EQ(copied, (std::vector<std::string>{"pasted"}));
+
+    performCommand("w", "pasteMissing");
+    EXPECT_EQ(pastes, 1);
+    EXPECT_EQ(copied.size(), 1u);
+}
+
+TEST_F(ActionFixture, SmallActionsAnswerAsTheyShould)
+{
+    widget("w", actionWidget);
+    load();
+    // Nothing shown: go fails and the list stops.
+    performCommand("w", "goPlain");
+    EXPECT_TRUE(copied.empty());
+
+    runtime->open("w");
+    auto unknown = runtime->perform(spec::Action{spec::Action::Go{"nowhere"}}, {});
+    EXPECT_TRUE(QCoro::waitFor(unknown)) << "going to an unknown state is no failure";
+    EXPECT_EQ(shown(), "w.main") << "and changes nothing";
+
+    runtime->deliver("w", {{"a", JSONValue("you")}}, std::nullopt);
+    performCommand("w", "reply");
+    settle([&] { return dataText("got") == "hi you"; });
+    EXPECT_EQ(dataText("got"), "hi you") << "a reply submits the card's input";
+
+    runtime->go("w", "plain");
+    performCommand("w", "quit");
+    EXPECT_EQ(events().back(), "dismissed:w how=action state=plain");
+    EXPECT_EQ(copied, (std::vector<std::string>{"after"}));
+}
+
+TEST_F(ActionFixture, AHideLaterWaitsForThePointerAndIsCancelledByAnotherShowing)
+{
+    widget("w", actionWidget);
+    load();
+    runtime->open("w");
+    runtime->hideLater("w", 3.0);
+    model.setHovering(true);
+    scheduler->advance(3s);
+    EXPECT_EQ(shown(), "w.main");
+    model.setHovering(false);
+    scheduler->advance(2s);
+    EXPECT_EQ(shown(), "");
+
+    // Hidden and opened again before it fires: the old hide does not apply to the new showing.
+    runtime->open("w");
+    runtime->hideLater("w", 3.0);
+    runtime->hide();
+    runtime->open("w");
+    scheduler->advance(5s);
+    EXPECT_EQ(shown(), "w.main");
+}
+
+// Commands -------------------------------------------------------------------------------------
+
+TEST_F(ActionFixture, CommandsAnswerWhatHappenedToTheWidget)
+{
+    widget("w", actionWidget);
+    widget("t", targetWidget);
+    widget("anon", R"({"id": "anon", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "a"}}}},
+        "commands": {"go": {"do": []}}})");
+    root.write("w/fail.sh", "echo '  broken thing  ' >&2\nexit 3\n");
+    load();
+
+    struct Case {
+        std::function<void()> before;
+        const char* id;
+        const char* command;
+        std::optional<bool> stay;
+        bool ok;
+        const char* message;
+        const char* shownAfter;
+    };
+    const Case cases[] = {
+        {[] {}, "w", "missing", std::nullopt, false, "w has no command missing", ""},
+        {[] {}, "ghost", "x", std::nullopt, false, "ghost has no command x", ""},
+        {[] {}, "w", "nothing", std::nullopt, true, "nothing ran; Worker showed briefly at state main.", "w.main"},
+        {[this] { runtime->open("w"); }, "w", "nothing", false, true, "nothing ran; Worker is showing at state main until the user closes it.", "w.main"},
+        {[] {}, "w", "nothing", true, true, "nothing ran; Worker is showing at state main until the user closes it.", "w.main"},
+        {[] {}, "w", "stay", std::nullopt, true, "stay ran; Worker is showing at state done until the user closes it.", "w.done"},
+        {[] {}, "w", "quit", std::nullopt, true, "quit ran.", ""},
+        {[] {}, "w", "handoff", std::nullopt, true, "handoff ran.", "t.main"},
+        {[] {}, "w", "fail", std::nullopt, false, "fail stopped: broken thing", "w.main"},
+        {[] {}, "w", "broken", std::nullopt, false, "broken stopped: an action failed", "w.main"},
+        {[] {}, "anon", "go", std::nullopt, true, "go ran; anon showed briefly at state main.", "anon.main"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        runtime->hide();
+        while (runtime->active())
+            runtime->endTask(runtime->active()->id);
+        c.before();
+        auto task = runtime->runCommand(c.id, c.command, {{"k", JSONValue("v")}}, c.stay);
+        const auto outcome = QCoro::waitFor(task);
+        EXPECT_EQ(outcome.ok, c.ok) << index;
+        EXPECT_EQ(outcome.message, c.message) << index;
+        EXPECT_EQ(shown(), c.shownAfter) << index;
+        ++index;
+    }
+}
+
+TEST_F(ActionFixture, ABrieflyShownWidgetHidesThreeSecondsLaterAndItsInputsAreInItsData)
+{
+    widget("w", actionWidget);
+    load();
+    auto task = runtime->runCommand("w", "nothing", {{"k", JSONValue("v")}}, std::nullopt);
+    QCoro::waitFor(task);
+    EXPECT_EQ(runtime->data().at("input"), JSONValue(WidgetRuntime::Values{{"k", JSONValue("v")}}));
+    EXPECT_EQ(dataText("entered"), "<none>") << "a command opens without entering";
+    scheduler->advance(2900ms);
+    EXPECT_EQ(shown(), "w.main");
+    scheduler->advance(200ms);
+    EXPECT_EQ(shown(), "");
+}
+
+// Keys ----------------------------------------------------------------------------------------------
+
+TEST_F(ActionFixture, KeysActByTheIslandsStateAndThePointer)
+{
+    widget("amb", R"({"id": "amb", "ambient": true, "initial": "main", "states": {"main": {
+        "compact": {"leading": {"text": "amb"}}, "expanded": {"blocks": [{"text": "c"}]},
+        "keys": [{"key": "k", "do": [{"copy": "plain-k"}]}, {"key": "cmd+k", "do": [{"copy": "cmd-k"}]},
+                 {"key": "cmd+c", "when": "nothing_copied", "do": [{"copy": "fallback"}]}]}}})");
+    widget("t", R"({"id": "t", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "t"}},
+        "keys": [{"key": "esc", "do": [{"copy": "own-esc"}]}]}}})");
+    load();
+    bool swallow = true;
+    runtime->canSwallow = [&] { return swallow; };
+    const auto key = [](const char* text) { return *spec::KeyCombo::parse(text); };
+    int settingsOpened = 0;
+    runtime->openSettings = [&](const std::string&) { ++settingsOpened; };
+
+    // Ambient, card closed: nothing is in use.
+    ASSERT_EQ(shown(), "amb.main");
+    EXPECT_FALSE(runtime->handle(key("esc")));
+    EXPECT_FALSE(runtime->handle(key("cmd+,")));
+    EXPECT_FALSE(runtime->handle(key("cmd+k")));
+    settle();
+    EXPECT_TRUE(copied.empty());
+
+    // Card open: Escape folds it and answers whether the tap may swallow.
+    model.setExpanded(true);
+    model.openedByHover = true;
+    swallow = false;
+    EXPECT_FALSE(runtime->handle(key("esc")));
+    EXPECT_FALSE(model.isExpanded());
+    EXPECT_FALSE(model.openedByHover);
+    EXPECT_EQ(events().back(), "key:amb key=" + key("esc").symbol() + " state=main");
+    swallow = true;
+
+    // A plain key acts only while the pointer is on the island; a modified one whenever in use.
+    model.setExpanded(true);
+    EXPECT_FALSE(runtime->handle(key("k")));
+    model.setHovering(true);
+    EXPECT_TRUE(runtime->handle(key("k")));
+    EXPECT_TRUE(runtime->handle(key("cmd+k")));
+    settle([&] { return copied.size() == 2; });
+    EXPECT_EQ(copied, (std::vector<std::string>{"plain-k", "cmd-k"}));
+    EXPECT_TRUE(runtime->handle(key("cmd+,")));
+    EXPECT_EQ(settingsOpened, 1);
+
+    // "nothing_copied": passed on, and acts only when nothing was copied in the meantime.
+    copied.clear();
+    EXPECT_FALSE(runtime->handle(key("cmd+c")));
+    ++clipboardCount;
+    scheduler->advance(300ms);
+    EXPECT_FALSE(runtime->handle(key("cmd+c")));
+    scheduler->advance(300ms);
+    settle([&] { return !copied.empty(); });
+    EXPECT_EQ(copied, (std::vector<std::string>{"fallback"}));
+
+    // A state that binds Escape gets it instead of the dismissal; Shift+Escape is not Escape.
+    runtime->open("t");
+    copied.clear();
+    EXPECT_FALSE(runtime->handle(key("shift+esc")));
+    EXPECT_TRUE(runtime->handle(key("esc")));
+    settle([&] { return !copied.empty(); });
+    EXPECT_EQ(copied, (std::vector<std::string>{"own-esc"}));
+    EXPECT_EQ(shown(), "t.main");
+
+    // Escape while a phrase is filled goes to the search, whatever the tap can do.
+    int cancels = 0;
+    QObject::connect(runtime.get(), &WidgetRuntime::cancelFill, [&] { ++cancels; });
+    model.fillingCommand = true;
+    swallow = false;
+    EXPECT_TRUE(runtime->handle(key("esc")));
+    EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(ActionFixture, SwitchingKeysNeedTheIslandInUseAndAnEmptyField)
+{
+    for (const char* id : {"a", "b"})
+        widget(id, R"({"id": ")" + std::string(id) + R"(", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "x"}}}}})");
+    load();
+    runtime->switchable = [] { return std::set<std::string>{"a", "b"}; };
+    runtime->canSwallow = [] { return true; };
+    bool fieldText = false;
+    runtime->fieldHasText = [&] { return fieldText; };
+    const auto left = *spec::KeyCombo::parse("cmd+left");
+    const auto right = *spec::KeyCombo::parse("cmd+right");
+    runtime->switchKeys = [&] { return std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>>{std::nullopt, right}; };
+    runtime->open("a");
+    EXPECT_FALSE(runtime->handle(left)) << "an unreadable previous key is off";
+    fieldText = true;
+    EXPECT_FALSE(runtime->handle(right));
+    EXPECT_EQ(shown(), "a.main");
+    fieldText = false;
+    EXPECT_TRUE(runtime->handle(right));
+    EXPECT_EQ(shown(), "b.main");
+}
+
+// Script actions -----------------------------------------------------------------------------------
+
+TEST_F(ActionFixture, ScriptsStreamIntoTheirKeyAndLeaveAResultOrAnError)
+{
+    widget("s", R"({"id": "s", "initial": "main", "states": {
+        "main": {"compact": {"leading": {"text": "{{ out | }}"}}},
+        "busy": {"compact": {"leading": {"text": "busy {{ out | }}"}}},
+        "ok": {"compact": {"leading": {"text": "ok"}}},
+        "bad": {"compact": {"leading": {"text": "bad"}}}},
+      "commands": {
+        "stream": {"do": [{"run": "stream.sh", "while": "busy", "then": "ok", "else": "bad", "stream_to": "out"}]},
+        "fail": {"do": [{"run": "fail.sh", "then": "ok", "else": "bad"}, {"copy": "after"}]},
+        "env": {"do": [{"run": "env.sh"}]},
+        "escape": {"do": [{"run": "link/escape.sh", "else": "bad"}]}}})");
+    root.write("s/stream.sh", "printf 'a'\nsleep 0.2\nprintf 'b\\n'\nsleep 0.2\necho '{\"answer\": 42}'\n");
+    root.write("s/fail.sh", "echo 'API_TOKEN=hunter2 broke' >&2\nexit 3\n");
+    root.write("s/env.sh", "echo \"{\\\"url\\\": \\\"$TESSELLON_URL\\\", \\\"tmp\\\": \\\"$TESSELLON_TMP\\\", \\\"n\\\": \\\"$TESSELLON_N\\\"}\"\n");
+    tessellon::testing::TemporaryFolder elsewhere;
+    elsewhere.write("escape.sh", "echo escaped\n");
+    std::filesystem::create_directory_symlink(elsewhere.path(), root / "s/link");
+    load();
+    runtime->open("s");
+
+    int published0 = published;
+    auto streamed = runtime->runCommand("s", "stream", {}, true);
+    const auto outcome = QCoro::waitFor(streamed);
+    EXPECT_TRUE(outcome.ok) << outcome.message;
+    EXPECT_EQ(shown(), "s.ok");
+    EXPECT_EQ(dataText("out"), "ab\n{\"answer\": 42}\n");
+    EXPECT_EQ(runtime->data().at("result"), JSONValue(WidgetRuntime::Values{{"answer", JSONValue(42)}}));
+    EXPECT_GT(published - published0, 2) << "drawn again as output arrives";
+    EXPECT_NE(std::find_if(logged.begin(), logged.end(), [](const LogLine& l) { return l.event == "ran" && l.fields.at("status") == "0"; }),
+              logged.end());
+
+    auto failing = runtime->runCommand("s", "fail", {}, true);
+    const auto failed = QCoro::waitFor(failing);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(shown(), "s.bad");
+    EXPECT_EQ(dataText("error").find("hunter2"), std::string::npos) << "secrets never reach the widget: " << dataText("error");
+    EXPECT_TRUE(copied.empty());
+
+    runtime->deliver("s", {{"url", JSONValue("https://a.example/")}, {"n", JSONValue(2.0)}}, std::nullopt);
+    auto env = runtime->runCommand("s", "env", {}, true);
+    QCoro::waitFor(env);
+    const auto* result = runtime->data().at("result").object();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->at("url"), JSONValue("https://a.example/"));
+    EXPECT_EQ(result->at("n"), JSONValue("2"));
+    EXPECT_EQ(result->at("tmp"), JSONValue(WidgetRuntime::scratchFolder("s").string()));
+    struct stat info {};
+    ASSERT_EQ(::stat(WidgetRuntime::scratchFolder("s").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    runtime->go("s", "main");
+    auto escaping = runtime->runCommand("s", "escape", {}, true);
+    const auto refused = QCoro::waitFor(escaping);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(shown(), "s.bad");
+    EXPECT_NE(dataText("error").find("outside the widget folder"), std::string::npos);
+}
+
+} // namespace
+} // namespace tessellon::widgets::testing
