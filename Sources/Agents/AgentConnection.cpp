@@ -3,8 +3,10 @@
 
 #include "Agents/ChildProcess.h"
 #include "Agents/LineSplitter.h"
+#include "Agents/ShellPath.h"
 #include "TessellonCore/Secrets.h"
 
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPromise>
@@ -12,10 +14,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -25,6 +30,8 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcAgent, "sh.tessellon.agent")
 
 namespace tessellon::agents {
 
@@ -36,13 +43,24 @@ namespace {
 // The tail of standard error kept for the stop text: enough bytes for its last 2000 characters.
 constexpr std::size_t stderrTailBytes = 8000;
 constexpr std::size_t stderrTailCharacters = 2000;
-// How long a child that was asked to end may take before its group is killed.
-constexpr auto terminateGrace = std::chrono::seconds(5);
-constexpr auto shutdownGrace = std::chrono::seconds(1);
+// When the connection goes away its children get less time than after close().
+constexpr auto shutdownGrace = std::chrono::milliseconds(1000);
+// How often a retired child's group is looked at once its leader has exited.
+constexpr auto groupCheckInterval = std::chrono::milliseconds(50);
+// Bytes read from one pipe per wake-up, so queued work (close, a new prompt) is never starved by
+// an agent that writes without pause.
+constexpr std::size_t readBudget = std::size_t{1} << 20;
+// Bytes still taken from a child that has ended, for its last responses and words.
+constexpr std::size_t endBudget = std::size_t{8} << 20;
+// Turn copies on their way to the listener's thread before the next ones wait for them.
+constexpr int maxDeliveriesInFlight = 32;
+// The error of an agent that needs its user to sign in first.
+constexpr double authenticationRequired = -32000;
 
 struct Outcome {
     std::optional<JSONValue> result; // absent on failure
     std::string failure;
+    std::optional<double> code; // the error's "code", when the agent answered with one
 };
 using Completion = std::function<void(Outcome)>;
 using SessionWaiter = std::function<void(const std::optional<std::string>& sessionID, const std::string& failure)>;
@@ -63,7 +81,14 @@ struct ListenerSlot {
 struct Child {
     std::unique_ptr<ChildProcess> process;
     std::string outbox; // framed messages not yet taken by the pipe
-    std::optional<Clock::time_point> killAt;
+    std::optional<Clock::time_point> killAt; // when a retired child's group gets SIGKILL
+    bool killed = false;
+};
+
+struct Waiting {
+    Completion completion;
+    std::optional<Clock::time_point> deadline;
+    std::string lateFailure; // the failure when the deadline passes first
 };
 
 template <typename T>
@@ -83,10 +108,71 @@ void reject(const std::shared_ptr<QPromise<T>>& promise, const std::string& fail
 std::optional<std::int64_t> requestID(const JSONValue& id)
 {
     const auto number = id.number();
-    // Whole numbers only; anything outside a signed 64-bit integer matches no request.
-    if (!number || !std::isfinite(*number) || *number <= -9223372036854775808.0 || *number >= 9223372036854775808.0)
+    // Whole numbers only (3.0 is 3, 1.5 is nobody's); anything outside a signed 64-bit integer
+    // matches no request.
+    if (!number || !std::isfinite(*number) || *number <= -9223372036854775808.0 || *number >= 9223372036854775808.0
+        || std::trunc(*number) != *number)
         return std::nullopt;
-    return static_cast<std::int64_t>(std::trunc(*number));
+    return static_cast<std::int64_t>(*number);
+}
+
+std::string durationText(std::chrono::milliseconds limit)
+{
+    if (limit.count() % 1000 == 0)
+        return std::to_string(limit.count() / 1000) + " seconds";
+    return std::to_string(limit.count()) + " ms";
+}
+
+const std::string* stringAt(const JSONValue& value, std::string_view key)
+{
+    const JSONValue* member = value[key];
+    return member ? member->string() : nullptr;
+}
+
+// How to sign in, from the "authMethods" of the agent's "initialize" answer: one line per method
+// with its name, its description and the variables an environment-variable method reads.
+std::string signInHelp(const std::string& agentName, const JSONValue& methods)
+{
+    const JSONValue::Array* list = methods.array();
+    if (!list)
+        return {};
+    std::string lines;
+    for (const auto& method : *list) {
+        const std::string* name = stringAt(method, "name");
+        const std::string* id = stringAt(method, "id");
+        if (!name && !id)
+            continue;
+        std::string line = "- " + (name ? *name : *id);
+        if (const std::string* description = stringAt(method, "description"); description && !description->empty())
+            line += ": " + *description;
+        std::vector<std::string> variables;
+        if (const std::string* variable = stringAt(method, "varName"))
+            variables.push_back(*variable);
+        if (const JSONValue* vars = method["vars"]; vars && vars->array()) {
+            for (const auto& entry : *vars->array()) {
+                if (const std::string* variable = entry.string() ? entry.string() : stringAt(entry, "name"))
+                    variables.push_back(*variable);
+            }
+        }
+        if (!variables.empty()) {
+            line += " (set ";
+            for (std::size_t i = 0; i < variables.size(); ++i)
+                line += (i ? ", " : "") + variables[i];
+            line += ")";
+        }
+        lines += "\n" + line;
+    }
+    if (lines.empty())
+        return {};
+    return "\nSign in to " + agentName + ", then try again:" + lines;
+}
+
+bool mentionsAuthentication(const std::string& text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find("auth") != std::string::npos || lower.find("log in") != std::string::npos
+        || lower.find("login") != std::string::npos || lower.find("sign in") != std::string::npos;
 }
 
 std::string lastCharacters(const std::string& bytes, std::size_t count)
@@ -117,11 +203,13 @@ public:
             m_stopping = true;
         }
         wake();
+        // The worker's shutdown is bounded: its children get a short grace, then SIGKILL.
         m_thread.join();
         ::close(m_wake);
     }
 
     const Configuration& configuration() const { return m_configuration; }
+    State state() const { return m_state.load(); }
 
     void post(std::function<void()> task)
     {
@@ -132,19 +220,23 @@ public:
         wake();
     }
 
+    // Runs the question on the worker and waits for its answer, at most `limits.reply`.
     template <typename T>
-    T ask(std::function<T()> question)
+    std::optional<T> ask(std::function<T()> question)
     {
-        std::promise<T> answer;
-        auto future = answer.get_future();
-        post([&] {
-            if constexpr (std::is_void_v<T>) {
-                question();
-                answer.set_value();
-            } else {
-                answer.set_value(question());
+        auto answer = std::make_shared<std::promise<T>>();
+        auto future = answer->get_future();
+        post([answer, question = std::move(question)] {
+            try {
+                answer->set_value(question());
+            } catch (...) {
+                answer->set_exception(std::current_exception());
             }
         });
+        if (future.wait_for(m_configuration.limits.reply) != std::future_status::ready) {
+            qCWarning(lcAgent) << "the connection to" << QString::fromStdString(name()) << "did not answer in time";
+            return std::nullopt;
+        }
         return future.get();
     }
 
@@ -165,16 +257,31 @@ public:
         auto task = std::make_shared<SessionTask>();
         task->waiters.push_back(std::move(waiter));
         m_session = task;
+        m_state = State::starting;
         openSession(task);
     }
 
     void prompt(const std::string& text, const std::vector<std::string>& images, ListenerSlot slot,
         std::shared_ptr<QPromise<AgentTurn>> promise)
     {
-        ensureSession([this, text, images, slot = std::move(slot), promise](
+        // One turn and one listener per connection: a second prompt would take the first one's
+        // messages and its answer.
+        if (m_promptRunning) {
+            reject(promise, name() + " is still answering the previous prompt");
+            return;
+        }
+        m_promptRunning = true;
+        const auto done = [this, promise](std::optional<AgentTurn> turn, const std::string& failure) {
+            m_promptRunning = false;
+            if (turn)
+                resolve(promise, std::move(*turn));
+            else
+                reject(promise, failure);
+        };
+        ensureSession([this, text, images, slot = std::move(slot), done](
                           const std::optional<std::string>& sessionID, const std::string& failure) {
             if (!sessionID) {
-                reject(promise, failure);
+                done(std::nullopt, failure);
                 return;
             }
             const bool first = !m_prompted;
@@ -188,14 +295,15 @@ public:
                 blocks.push_back(JSONValue::object({{"type", "image"}, {"mimeType", "image/png"}, {"data", image}}));
             m_turn = AgentTurn(m_configuration.allowsTools);
             m_listener = slot;
+            m_undelivered = false;
             request("session/prompt", JSONValue::object({{"sessionId", *sessionID}, {"prompt", std::move(blocks)}}),
-                [this, promise](Outcome outcome) {
+                [this, done](Outcome outcome) {
                     if (!outcome.result) {
-                        reject(promise, outcome.failure);
+                        done(std::nullopt, outcome.failure);
                         return;
                     }
                     m_listener.reset();
-                    resolve(promise, m_turn.value_or(AgentTurn(m_configuration.allowsTools)));
+                    done(m_turn.value_or(AgentTurn(m_configuration.allowsTools)), std::string());
                 });
         });
     }
@@ -213,8 +321,9 @@ public:
     void close(const std::string& reason)
     {
         if (m_child)
-            forgetChild();
+            retire(std::move(m_child));
         m_session.reset();
+        m_state = State::idle;
         m_prompted = false;
         fail(reason);
     }
@@ -226,6 +335,20 @@ private:
     {
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
+    }
+
+    // A fault in one task or one message must not end the application; what it left waiting
+    // fails when the child stops or the connection closes.
+    template <typename Body>
+    void guarded(const char* what, Body&& body)
+    {
+        try {
+            body();
+        } catch (const std::exception& error) {
+            qCWarning(lcAgent) << "agent connection:" << what << "failed:" << error.what();
+        } catch (...) {
+            qCWarning(lcAgent) << "agent connection:" << what << "failed";
+        }
     }
 
     bool runTasks()
@@ -240,7 +363,7 @@ private:
             stopping = m_stopping;
         }
         for (auto& task : tasks)
-            task();
+            guarded("a task", task);
         return stopping;
     }
 
@@ -267,8 +390,11 @@ private:
                 pidfdAt = fds.size();
                 fds.push_back({process.pidfd(), POLLIN, 0});
             }
-            for (const auto& forgotten : m_forgotten)
-                fds.push_back({forgotten->process->pidfd(), POLLIN, 0});
+            // A retired child's pidfd stays readable once it exited; only the living are watched.
+            for (const auto& retired : m_retired) {
+                if (!retired->process->hasEnded())
+                    fds.push_back({retired->process->pidfd(), POLLIN, 0});
+            }
 
             if (::poll(fds.data(), fds.size(), pollTimeout()) < 0 && errno != EINTR)
                 continue;
@@ -281,16 +407,17 @@ private:
                     if (i == pidfdAt)
                         ended = true;
                     else if (fds[i].fd == child->process->outputFD())
-                        readOutput(child);
+                        guarded("reading the agent", [&] { readOutput(child, readBudget); });
                     else if (fds[i].fd == child->process->errorFD())
-                        readError(child);
+                        readError(child, readBudget);
                     else if (fds[i].fd == child->process->inputFD())
                         flush(child);
                 }
                 if (ended && m_child.get() == child)
-                    childEnded(child);
+                    guarded("ending the agent", [&] { childEnded(child); });
             }
-            reapForgotten();
+            expireRequests();
+            reapRetired(false);
             if (runTasks())
                 break;
         }
@@ -300,10 +427,18 @@ private:
     int pollTimeout() const
     {
         std::optional<Clock::time_point> soonest;
-        for (const auto& forgotten : m_forgotten) {
-            if (forgotten->killAt && (!soonest || *forgotten->killAt < *soonest))
-                soonest = forgotten->killAt;
+        const auto consider = [&](const std::optional<Clock::time_point>& at) {
+            if (at && (!soonest || *at < *soonest))
+                soonest = at;
+        };
+        for (const auto& retired : m_retired) {
+            consider(retired->killAt);
+            // Group members send no signal when they go: the group is looked at again.
+            if (retired->process->hasEnded())
+                consider(Clock::now() + groupCheckInterval);
         }
+        for (const auto& [id, waiting] : m_waiting)
+            consider(waiting.deadline);
         if (!soonest)
             return -1;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*soonest - Clock::now()).count();
@@ -323,17 +458,42 @@ private:
             }
             runTasks();
         }
-        const auto deadline = Clock::now() + shutdownGrace;
-        for (auto& forgotten : m_forgotten) {
-            forgotten->process->signalGroup(SIGTERM);
-            while (!forgotten->process->reap() && Clock::now() < deadline) {
-                pollfd fd{forgotten->process->pidfd(), POLLIN, 0};
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-                ::poll(&fd, 1, static_cast<int>(std::max<long long>(left.count(), 1)));
-            }
+        const auto killAt = Clock::now() + std::min<Clock::duration>(shutdownGrace, m_configuration.limits.stopGrace);
+        for (auto& retired : m_retired) {
+            if (!retired->killAt || *retired->killAt > killAt)
+                retired->killAt = killAt;
         }
-        // Destroying a child that has not ended kills its group and reaps it.
-        m_forgotten.clear();
+        const auto giveUp = killAt + shutdownGrace;
+        while (!m_retired.empty() && Clock::now() < giveUp) {
+            reapRetired(true);
+            std::vector<pollfd> fds;
+            for (const auto& retired : m_retired) {
+                if (!retired->process->hasEnded())
+                    fds.push_back({retired->process->pidfd(), POLLIN, 0});
+            }
+            if (!m_retired.empty())
+                ::poll(fds.data(), fds.size(), static_cast<int>(groupCheckInterval.count()));
+        }
+        // Destroying a child that is not reaped kills its group and reaps it.
+        m_retired.clear();
+    }
+
+    // The program to run: looked up on the child's own search path and started directly, so no
+    // word of the command is ever read as an option or an assignment by a launcher.
+    std::string program(const std::string& word) const
+    {
+        std::string path;
+        if (const auto given = m_configuration.environment.find("PATH"); given != m_configuration.environment.end())
+            path = given->second;
+        else if (const char* inherited = std::getenv("PATH"))
+            path = inherited;
+        std::string candidate = word;
+        // A relative name with a folder in it means the child's working folder, as a shell would.
+        if (candidate.find('/') != std::string::npos && candidate.front() != '/' && !m_configuration.directory.empty())
+            candidate = m_configuration.directory + "/" + candidate;
+        if (auto found = findProgram(candidate, path))
+            return *found;
+        throw Failure("couldn't start " + name() + ": " + word + " wasn't found");
     }
 
     void start()
@@ -341,12 +501,15 @@ private:
         if (m_shuttingDown)
             throw Failure("closed");
         if (m_child)
-            forgetChild();
+            retire(std::move(m_child));
+        const auto& command = m_configuration.agent.command;
+        if (command.empty())
+            throw Failure("couldn't start " + name() + ": no command");
         std::unique_ptr<ChildProcess> process;
         try {
             process = std::make_unique<ChildProcess>(ChildProcess::Launch{
-                .program = "/usr/bin/env",
-                .arguments = m_configuration.agent.command,
+                .program = program(command.front()),
+                .arguments = std::vector<std::string>(command.begin() + 1, command.end()),
                 .directory = m_configuration.directory,
                 .environment = ChildProcess::environmentWith(m_configuration.environment),
                 .input = ChildProcess::Stream::Pipe,
@@ -361,52 +524,59 @@ private:
         m_splitter.reset();
     }
 
-    // Asks the current child to end and stops listening to it; it is reaped when it does.
-    void forgetChild()
+    // Stops listening to the child and asks its whole group to end; the group is killed at the
+    // grace's end, and the child is reaped only once nothing of its group is left (until then
+    // its group number cannot be given to anyone else).
+    void retire(std::unique_ptr<Child> child)
     {
-        auto child = std::move(m_child);
         child->process->closeInput();
         child->process->closeOutput();
         child->process->closeError();
         child->outbox.clear();
         child->process->signalGroup(SIGTERM);
-        child->killAt = Clock::now() + terminateGrace;
-        m_forgotten.push_back(std::move(child));
+        child->killAt = Clock::now() + m_configuration.limits.stopGrace;
+        m_retired.push_back(std::move(child));
     }
 
-    void reapForgotten()
+    void reapRetired(bool shuttingDown)
     {
         const auto now = Clock::now();
-        std::erase_if(m_forgotten, [now](const std::unique_ptr<Child>& child) {
-            if (child->process->reap())
+        std::erase_if(m_retired, [now, shuttingDown](const std::unique_ptr<Child>& child) {
+            ChildProcess& process = *child->process;
+            if (process.hasExited() && (child->killed || !process.groupHasOthers())) {
+                process.reap();
                 return true;
-            if (child->killAt && *child->killAt <= now) {
-                child->process->signalGroup(SIGKILL);
-                child->killAt.reset();
             }
-            return false;
+            if (child->killAt && *child->killAt <= now) {
+                process.signalGroup(SIGKILL);
+                child->killAt.reset();
+                child->killed = true;
+            }
+            return shuttingDown && child->killed && process.reap();
         });
     }
 
     void childEnded(Child* child)
     {
         // What the child wrote before it ended counts: its last responses and its last words.
-        readOutput(child);
-        readError(child);
-        if (m_child.get() != child)
+        readOutput(child, endBudget);
+        readError(child, endBudget);
+        if (m_child.get() != child || !child->process->hasExited())
             return;
-        if (!child->process->reap())
-            return;
-        const int status = *child->process->status();
-        m_child.reset();
+        const std::string text = stopText(*child->process);
+        // Its group (background jobs, helpers) goes with it.
+        retire(std::move(m_child));
         m_session.reset();
+        m_state = State::idle;
         m_prompted = false;
-        fail(stopText(status));
+        fail(text);
     }
 
-    std::string stopText(int status) const
+    std::string stopText(const ChildProcess& process) const
     {
-        std::string text = name() + " stopped (" + std::to_string(status) + ")";
+        const int status = process.status().value_or(-1);
+        std::string text = name() + " stopped ("
+            + (process.wasSignalled() ? "signal " + std::to_string(status) : std::to_string(status)) + ")";
         const std::string tail = lastCharacters(m_stderrTail, stderrTailCharacters);
         std::vector<std::string_view> lines;
         std::string_view rest(tail);
@@ -425,13 +595,20 @@ private:
             last += *line;
         }
         // Agents print tokens and keys in their errors; none reaches the chat.
-        return text + ": " + core::redactSecrets(last);
+        std::string redacted;
+        try {
+            redacted = core::redactSecrets(last);
+        } catch (const std::exception&) {
+            return text;
+        }
+        return text + ": " + redacted;
     }
 
-    void readOutput(Child* child)
+    void readOutput(Child* child, std::size_t budget)
     {
         std::array<char, 65536> chunk{};
-        while (m_child.get() == child && child->process->outputFD() >= 0) {
+        std::size_t taken = 0;
+        while (taken < budget && m_child.get() == child && child->process->outputFD() >= 0) {
             const auto count = ::read(child->process->outputFD(), chunk.data(), chunk.size());
             if (count < 0 && errno == EINTR)
                 continue;
@@ -439,19 +616,21 @@ private:
                 child->process->closeOutput();
             if (count <= 0)
                 return;
+            taken += static_cast<std::size_t>(count);
             for (const auto& line : m_splitter.feed(std::string_view(chunk.data(), static_cast<std::size_t>(count)))) {
                 if (m_child.get() != child)
                     return;
                 if (auto message = JSONValue::parse(line))
-                    handle(*message);
+                    guarded("a message", [&] { handle(*message); });
             }
         }
     }
 
-    void readError(Child* child)
+    void readError(Child* child, std::size_t budget)
     {
         std::array<char, 16384> chunk{};
-        while (child->process->errorFD() >= 0) {
+        std::size_t taken = 0;
+        while (taken < budget && child->process->errorFD() >= 0) {
             const auto count = ::read(child->process->errorFD(), chunk.data(), chunk.size());
             if (count < 0 && errno == EINTR)
                 continue;
@@ -459,6 +638,7 @@ private:
                 child->process->closeError();
             if (count <= 0)
                 return;
+            taken += static_cast<std::size_t>(count);
             m_stderrTail.append(chunk.data(), static_cast<std::size_t>(count));
             if (m_stderrTail.size() > stderrTailBytes)
                 m_stderrTail.erase(0, m_stderrTail.size() - stderrTailBytes);
@@ -502,22 +682,43 @@ private:
         flush(m_child.get());
     }
 
-    void request(const std::string& method, JSONValue params, Completion completion)
+    // `limit` bounds the wait for the response; the request then fails with `lateFailure`.
+    void request(const std::string& method, JSONValue params, Completion completion,
+        std::optional<std::chrono::milliseconds> limit = std::nullopt, std::string lateFailure = {})
     {
         if (!m_child) {
-            completion({std::nullopt, name() + " isn't running"});
+            completion({std::nullopt, name() + " isn't running", std::nullopt});
             return;
         }
         const std::int64_t id = ++m_nextID;
-        m_waiting.emplace(id, std::move(completion));
+        Waiting waiting{std::move(completion), std::nullopt, std::move(lateFailure)};
+        if (limit)
+            waiting.deadline = Clock::now() + *limit;
+        m_waiting.emplace(id, std::move(waiting));
         send(JSONValue::object({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}}));
+    }
+
+    void expireRequests()
+    {
+        const auto now = Clock::now();
+        std::vector<Waiting> late;
+        for (auto waiting = m_waiting.begin(); waiting != m_waiting.end();) {
+            if (waiting->second.deadline && *waiting->second.deadline <= now) {
+                late.push_back(std::move(waiting->second));
+                waiting = m_waiting.erase(waiting);
+            } else {
+                ++waiting;
+            }
+        }
+        for (auto& waiting : late)
+            waiting.completion({std::nullopt, waiting.lateFailure, std::nullopt});
     }
 
     void fail(const std::string& failure)
     {
         auto waiting = std::exchange(m_waiting, {});
-        for (auto& [id, completion] : waiting)
-            completion({std::nullopt, failure});
+        for (auto& [id, entry] : waiting)
+            entry.completion({std::nullopt, failure, std::nullopt});
     }
 
     void handle(const JSONValue& message)
@@ -526,14 +727,16 @@ private:
         if (!message["method"] && id) {
             if (const auto key = requestID(*id)) {
                 if (auto waiting = m_waiting.find(*key); waiting != m_waiting.end()) {
-                    Completion completion = std::move(waiting->second);
+                    Completion completion = std::move(waiting->second.completion);
                     m_waiting.erase(waiting);
                     if (const JSONValue* error = message["error"]) {
                         const JSONValue* text = (*error)["message"];
-                        completion({std::nullopt, text && text->string() ? *text->string() : name() + " error"});
+                        const JSONValue* code = (*error)["code"];
+                        completion({std::nullopt, text && text->string() ? *text->string() : name() + " error",
+                            code ? code->number() : std::nullopt});
                     } else {
                         const JSONValue* result = message["result"];
-                        completion({result ? *result : JSONValue(), std::string()});
+                        completion({result ? *result : JSONValue(), std::string(), std::nullopt});
                     }
                     return;
                 }
@@ -541,18 +744,48 @@ private:
         }
         if (!m_turn)
             m_turn = AgentTurn(m_configuration.allowsTools);
-        const AgentTurn before = *m_turn;
+        const auto changes = m_turn->changes();
         if (auto answer = m_turn->receive(message))
             send(*answer);
-        if (*m_turn != before && m_listener && m_listener->listener) {
-            QMetaObject::invokeMethod(
-                m_relay,
-                [slot = *m_listener, turn = *m_turn] {
-                    if (!slot.guarded || slot.context)
-                        slot.listener(turn);
-                },
-                Qt::QueuedConnection);
+        if (m_turn->changes() != changes)
+            deliver();
+    }
+
+    // Hands the listener a copy of the turn on the relay's thread. When that thread falls behind
+    // an agent that streams fast, copies stop piling up there: the latest turn follows once
+    // deliveries have been taken.
+    void deliver()
+    {
+        if (!m_listener || !m_listener->listener || !m_turn)
+            return;
+        if (m_deliveriesInFlight >= maxDeliveriesInFlight) {
+            m_undelivered = true;
+            return;
         }
+        m_undelivered = false;
+        ++m_deliveriesInFlight;
+        // The relay lives on the thread that destroys the connection, so no queued delivery runs
+        // after the worker is gone.
+        QMetaObject::invokeMethod(
+            m_relay,
+            [this, slot = *m_listener, turn = *m_turn] {
+                if (!slot.guarded || slot.context) {
+                    // Exceptions never cross the event loop.
+                    try {
+                        slot.listener(turn);
+                    } catch (const std::exception& error) {
+                        qCWarning(lcAgent) << "an agent turn listener failed:" << error.what();
+                    } catch (...) {
+                        qCWarning(lcAgent) << "an agent turn listener failed";
+                    }
+                }
+                post([this] {
+                    --m_deliveriesInFlight;
+                    if (m_undelivered)
+                        deliver();
+                });
+            },
+            Qt::QueuedConnection);
     }
 
     void openSession(const std::shared_ptr<SessionTask>& task)
@@ -563,6 +796,7 @@ private:
             finishSession(task, std::nullopt, failure.description());
             return;
         }
+        m_authMethods = JSONValue();
         const JSONValue initialize = JSONValue::object({
             {"protocolVersion", 1},
             {"clientCapabilities", JSONValue::object({
@@ -571,11 +805,14 @@ private:
             })},
             {"clientInfo", JSONValue::object({{"name", "tessellon"}, {"version", "0.1"}})},
         });
-        request("initialize", initialize, [this, task](Outcome outcome) {
+        const auto limit = m_configuration.limits.start;
+        request("initialize", initialize, [this, task, limit](Outcome outcome) {
             if (!outcome.result) {
                 finishSession(task, std::nullopt, outcome.failure);
                 return;
             }
+            if (const JSONValue* methods = (*outcome.result)["authMethods"])
+                m_authMethods = *methods;
             JSONValue::Object params{
                 {"cwd", m_configuration.directory},
                 {"mcpServers", JSONValue::Array(m_configuration.mcpServers)},
@@ -584,12 +821,16 @@ private:
                 params.emplace("_meta", *m_configuration.sessionMeta);
             request("session/new", std::move(params), [this, task](Outcome outcome) {
                 if (!outcome.result) {
-                    finishSession(task, std::nullopt, outcome.failure);
+                    std::string failure = outcome.failure;
+                    // Agents without a login fail here; the user learns how to sign in.
+                    if (outcome.code == authenticationRequired || mentionsAuthentication(failure))
+                        failure += signInHelp(name(), m_authMethods);
+                    finishSession(task, std::nullopt, failure);
                     return;
                 }
                 selectModel(task, *outcome.result);
-            });
-        });
+            }, limit, name() + " didn't open a session within " + durationText(limit));
+        }, limit, name() + " didn't start within " + durationText(limit));
     }
 
     void selectModel(const std::shared_ptr<SessionTask>& task, const JSONValue& result)
@@ -625,10 +866,13 @@ private:
         if (id) {
             task->succeeded = true;
             task->id = *id;
+            if (m_session == task)
+                m_state = State::ready;
         } else if (m_session == task) {
             m_session.reset();
+            m_state = State::idle;
             if (m_child)
-                forgetChild();
+                retire(std::move(m_child));
         }
         auto waiters = std::exchange(task->waiters, {});
         for (auto& waiter : waiters)
@@ -639,22 +883,27 @@ private:
     QObject* const m_relay;
     const int m_wake;
     std::thread m_thread;
+    std::atomic<State> m_state = State::idle;
 
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_tasks; // guarded by m_mutex
     bool m_stopping = false;                     // guarded by m_mutex
 
     std::unique_ptr<Child> m_child;
-    std::vector<std::unique_ptr<Child>> m_forgotten;
+    std::vector<std::unique_ptr<Child>> m_retired; // asked to end, not yet reaped
     LineSplitter m_splitter;
     std::string m_stderrTail;
     std::int64_t m_nextID = 0;
-    std::map<std::int64_t, Completion> m_waiting;
+    std::map<std::int64_t, Waiting> m_waiting;
     std::shared_ptr<SessionTask> m_session;
     bool m_prompted = false;
+    bool m_promptRunning = false;
     std::optional<AgentTurn> m_turn;
     std::optional<ListenerSlot> m_listener;
+    int m_deliveriesInFlight = 0;
+    bool m_undelivered = false; // the turn changed while too many deliveries were on their way
     std::vector<AgentModel> m_models;
+    JSONValue m_authMethods; // from the last "initialize" answer
     bool m_shuttingDown = false;
 };
 
@@ -679,7 +928,12 @@ void AgentConnection::warmUp()
 bool AgentConnection::isFresh() const
 {
     Worker* worker = m_worker.get();
-    return worker->ask<bool>([worker] { return worker->isFresh(); });
+    return worker->ask<bool>([worker] { return worker->isFresh(); }).value_or(false);
+}
+
+AgentConnection::State AgentConnection::state() const
+{
+    return m_worker->state();
 }
 
 QFuture<AgentTurn> AgentConnection::prompt(const std::string& text, const std::vector<QByteArray>& images,
@@ -712,7 +966,10 @@ QFuture<std::vector<AgentModel>> AgentConnection::availableModels()
 void AgentConnection::close()
 {
     Worker* worker = m_worker.get();
-    worker->ask<void>([worker] { worker->close("closed"); });
+    worker->ask<bool>([worker] {
+        worker->close("closed");
+        return true;
+    });
 }
 
 } // namespace tessellon::agents

@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,8 @@ namespace tessellon::agents {
 // Every piece of state lives on the connection's own worker thread. The operations may be called
 // from any thread except that worker; results and listeners arrive queued on the thread that
 // built the connection (normally the main thread), so nothing a caller does can block the worker.
+// The program is looked up on the configured PATH and started directly; the child leads its own
+// process group, and the whole group is ended with it.
 class AgentConnection {
 public:
     // The one error of the connection: a short English text.
@@ -34,6 +37,20 @@ public:
         using std::runtime_error::runtime_error;
         std::string description() const { return what(); }
     };
+
+    // How long the connection waits on the agent where waiting has an end.
+    struct Limits {
+        // For each answer while the session opens ("initialize", "session/new"): agents take
+        // seconds, a first start through a package runner up to a minute.
+        std::chrono::milliseconds start{120000};
+        // From asking a stopped or closed agent's process group to end until it is killed.
+        std::chrono::milliseconds stopGrace{5000};
+        // For close() and isFresh() to hear from the worker.
+        std::chrono::milliseconds reply{5000};
+    };
+
+    // What the views show while a session opens.
+    enum class State { idle, starting, ready };
 
     struct Configuration {
         AgentInfo agent;
@@ -44,13 +61,15 @@ public:
         std::optional<std::string> model; // selected when the session offers it
         bool allowsTools = false; // how turns answer permission requests
         std::optional<core::JSONValue> sessionMeta; // "_meta" of "session/new"
+        Limits limits = {};
     };
 
     using Listener = std::function<void(const AgentTurn&)>;
 
     // Starts nothing and sends nothing.
     explicit AgentConnection(Configuration configuration);
-    // Ends the child (terminating its process group) and fails whatever waits.
+    // Ends the child (terminating its process group, killing it after a short grace) and fails
+    // whatever waits.
     ~AgentConnection();
     AgentConnection(const AgentConnection&) = delete;
     AgentConnection& operator=(const AgentConnection&) = delete;
@@ -61,12 +80,17 @@ public:
     void warmUp();
 
     // True until the first prompt of the current session has obtained it, and again after
-    // close() or a stop of the child. Waits for the worker.
+    // close() or a stop of the child. Waits for the worker, at most `limits.reply`; false when
+    // it did not answer in time.
     bool isFresh() const;
+
+    // Whether the session is opening (the agent is starting) or open. Does not wait.
+    State state() const;
 
     // Sends the text and PNG images as one prompt. The listener gets a copy of the turn each time
     // a message changes it, while `context` lives (a null context is not checked). The future
-    // gives the turn once the agent has answered, or fails with a Failure.
+    // gives the turn once the agent has answered, or fails with a Failure. One prompt at a time:
+    // a prompt made while another has not ended fails at once.
     QFuture<AgentTurn> prompt(const std::string& text, const std::vector<QByteArray>& images, QObject* context,
         Listener onUpdate);
 
@@ -74,7 +98,7 @@ public:
     QFuture<std::vector<AgentModel>> availableModels();
 
     // Ends the child and fails what waits with "closed". The connection stays usable.
-    // Waits for the worker.
+    // Waits for the worker, at most `limits.reply`.
     void close();
 
 private:

@@ -46,8 +46,8 @@ std::optional<JSONValue> AgentTurn::receive(const JSONValue& message)
         return std::nullopt;
     if (*method == "session/update") {
         const JSONValue* params = message["params"];
-        if (const JSONValue* update = params ? (*params)["update"] : nullptr)
-            fold(*update);
+        if (const JSONValue* update = params ? (*params)["update"] : nullptr; update && fold(*update))
+            ++m_changes;
         return std::nullopt;
     }
     if (id) {
@@ -60,29 +60,44 @@ std::optional<JSONValue> AgentTurn::receive(const JSONValue& message)
     return std::nullopt;
 }
 
-void AgentTurn::fold(const JSONValue& update)
+bool AgentTurn::fold(const JSONValue& update)
 {
     const std::string* kind = stringMember(&update, "sessionUpdate");
     if (!kind)
-        return;
+        return false;
     if (*kind == "agent_message_chunk") {
-        if (const std::string* text = stringMember(update["content"], "text"))
-            m_reply += *text;
-        return;
+        const std::string* text = stringMember(update["content"], "text");
+        if (!text || text->empty())
+            return false;
+        m_reply += *text;
+        return true;
     }
     if (*kind != "tool_call" && *kind != "tool_call_update")
-        return;
+        return false;
     const std::string* callID = stringMember(&update, "toolCallId");
     if (!callID)
-        return;
-    if (const std::string* title = stringMember(&update, "title"))
-        m_titles[*callID] = *title;
-    const std::string* status = stringMember(&update, "status");
-    if (status && (*status == "completed" || *status == "failed")) {
-        m_running.erase(std::remove(m_running.begin(), m_running.end(), *callID), m_running.end());
-    } else if (std::find(m_running.begin(), m_running.end(), *callID) == m_running.end()) {
-        m_running.push_back(*callID);
+        return false;
+    bool changed = false;
+    if (const std::string* title = stringMember(&update, "title")) {
+        auto [at, inserted] = m_titles.try_emplace(*callID, *title);
+        if (!inserted && at->second != *title) {
+            at->second = *title;
+            changed = true;
+        }
+        changed = changed || inserted;
     }
+    const std::string* status = stringMember(&update, "status");
+    const auto running = std::find(m_running.begin(), m_running.end(), *callID);
+    if (status && (*status == "completed" || *status == "failed")) {
+        if (running != m_running.end()) {
+            m_running.erase(running);
+            changed = true;
+        }
+    } else if (running == m_running.end()) {
+        m_running.push_back(*callID);
+        changed = true;
+    }
+    return changed;
 }
 
 JSONValue AgentTurn::answerPermission(const JSONValue* options) const

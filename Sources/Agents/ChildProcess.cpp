@@ -4,11 +4,12 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <filesystem>
+#include <fstream>
 #include <utility>
-
-#include <QByteArray>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,13 +22,6 @@ extern char** environ;
 namespace tessellon::agents {
 
 namespace {
-
-// setenv() may move the array that environmentWith() walks.
-std::mutex& environmentMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
 
 std::string systemText(int error)
 {
@@ -149,7 +143,8 @@ ChildProcess::~ChildProcess()
     closeInput();
     closeOutput();
     closeError();
-    if (m_pid > 0 && !m_status) {
+    if (m_pid > 0 && !m_reaped) {
+        // While the child is not reaped its group number cannot be reused: what is left of it goes.
         signalGroup(SIGKILL);
         int status = 0;
         while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
@@ -175,13 +170,13 @@ void ChildProcess::closeError()
 
 void ChildProcess::signalGroup(int signal) const
 {
-    if (m_pid > 0)
+    if (m_pid > 0 && !m_reaped)
         ::kill(-m_pid, signal);
 }
 
 bool ChildProcess::reap()
 {
-    if (m_status)
+    if (m_reaped)
         return true;
     int status = 0;
     pid_t result;
@@ -190,14 +185,60 @@ bool ChildProcess::reap()
     } while (result < 0 && errno == EINTR);
     if (result != m_pid)
         return false;
-    m_status = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
+    m_reaped = true;
+    m_signalled = WIFSIGNALED(status);
+    m_status = m_signalled ? WTERMSIG(status) : WEXITSTATUS(status);
     return true;
+}
+
+bool ChildProcess::hasExited()
+{
+    if (m_status)
+        return true;
+    siginfo_t info{};
+    int result;
+    do {
+        result = ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (result < 0 && errno == EINTR);
+    if (result != 0 || info.si_pid != m_pid)
+        return false;
+    m_signalled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+    m_status = info.si_status;
+    return true;
+}
+
+bool ChildProcess::groupHasOthers() const
+{
+    if (m_pid <= 0 || m_reaped)
+        return false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        pid_t pid = 0;
+        const auto [end, problem] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (problem != std::errc() || end != name.data() + name.size() || pid == m_pid)
+            continue;
+        std::ifstream file(entry.path() / "stat");
+        std::string stat;
+        std::getline(file, stat);
+        // "pid (comm) state ppid pgrp ...": the name may hold anything, so read after its last ")".
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        long parent = 0;
+        long group = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &parent, &group) != 3)
+            continue;
+        if (group == m_pid && state != 'Z')
+            return true;
+    }
+    return false;
 }
 
 std::vector<std::string> ChildProcess::environmentWith(const std::map<std::string, std::string>& overrides)
 {
     std::vector<std::string> entries;
-    const std::lock_guard lock(environmentMutex());
     for (char** entry = environ; entry && *entry; ++entry) {
         const std::string_view text(*entry);
         const auto equals = text.find('=');
@@ -209,13 +250,6 @@ std::vector<std::string> ChildProcess::environmentWith(const std::map<std::strin
     for (const auto& [name, value] : overrides)
         entries.push_back(name + "=" + value);
     return entries;
-}
-
-void ChildProcess::setEnvironmentVariable(const std::string& name, const std::string& value)
-{
-    const std::lock_guard lock(environmentMutex());
-    // Through Qt, so that its own readers of the environment are kept apart as well.
-    qputenv(name.c_str(), QByteArray::fromStdString(value));
 }
 
 } // namespace tessellon::agents

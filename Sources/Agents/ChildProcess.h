@@ -19,7 +19,8 @@ struct ChildProcessError : std::runtime_error {
 // A child process started from an argv array, never through a shell, as the leader of a new
 // session (so of its own process group, with no controlling terminal). Its pipes are
 // non-blocking and close-on-exec on our side; a pidfd reports its end to poll(2).
-// Not thread-safe: one thread owns it. Destroying it kills the whole group and reaps the child.
+// Not thread-safe: one thread owns it. Destroying it kills the whole group and reaps the child
+// (unless it was reaped already).
 class ChildProcess {
 public:
     enum class Stream { Pipe, Null };
@@ -49,19 +50,25 @@ public:
     void closeOutput();
     void closeError();
 
-    // Sends the signal to every process of the child's group.
+    // Sends the signal to every process of the child's group. Only sound until the child is
+    // reaped: after that its number may belong to someone else's group.
     void signalGroup(int signal) const;
+    // Whether a process other than the child itself (and other than a zombie) is still in its group.
+    bool groupHasOthers() const;
+    // Whether the child has exited, read without reaping it, so its group stays ours to signal.
+    bool hasExited();
     // Reaps the child when it has ended; its status is then the exit code, or the signal number
     // when a signal ended it.
     bool reap();
+    // Whether the child's end has been seen, by hasExited() or reap().
     bool hasEnded() const { return m_status.has_value(); }
     std::optional<int> status() const { return m_status; }
+    // Whether a signal ended the child; status() then holds the signal's number.
+    bool wasSignalled() const { return m_signalled; }
 
     // This process's environment with the given variables laid over it, as "NAME=value" entries.
+    // The process environment itself is never changed after start, so this reads it without a lock.
     static std::vector<std::string> environmentWith(const std::map<std::string, std::string>& overrides);
-    // Sets a variable of this process's environment, replacing its value; never overlaps
-    // environmentWith() on another thread.
-    static void setEnvironmentVariable(const std::string& name, const std::string& value);
 
 private:
     pid_t m_pid = -1;
@@ -70,6 +77,8 @@ private:
     int m_output = -1;
     int m_error = -1;
     std::optional<int> m_status;
+    bool m_signalled = false;
+    bool m_reaped = false;
 };
 
 } // namespace tessellon::agents

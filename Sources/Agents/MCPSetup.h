@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -27,9 +28,18 @@ struct MCPConfig {
 
 using MCPSetup = std::variant<MCPCommand, MCPConfig>;
 
-// How to register the tool server (its command line, program first) with an agent used outside
-// the application, by the agent's id; absent for an agent without a registration.
-std::optional<MCPSetup> mcpSetup(const AgentInfo& agent, const std::vector<std::string>& server);
+using EnvironmentList = std::vector<std::pair<std::string, std::string>>;
+
+// How to register the tool server (its command line, program first, and the variables it must be
+// started with) with an agent used outside the application, by the agent's id; absent for an
+// agent without a registration.
+std::optional<MCPSetup> mcpSetup(
+    const AgentInfo& agent, const std::vector<std::string>& server, const EnvironmentList& environment = {});
+
+// The variables the tool server needs to reach the application, taken from this process's
+// environment: XDG_RUNTIME_DIR and DBUS_SESSION_BUS_ADDRESS, each when set. Agents that filter
+// what their tool servers inherit would otherwise drop them.
+EnvironmentList toolServerEnvironment();
 
 // One word for a POSIX shell: left as it is when every character is a letter, a digit or one of
 // "/._-+=:@", otherwise single-quoted. The empty word becomes ''.

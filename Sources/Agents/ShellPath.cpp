@@ -198,13 +198,27 @@ std::optional<std::string> shellPath(std::string_view output)
 
 bool isInstalled(std::string_view program, std::string_view path)
 {
-    for (const auto& folder : splitPath(path)) {
-        const std::string candidate = folder + "/" + std::string(program);
+    return findProgram(program, path).has_value();
+}
+
+std::optional<std::string> findProgram(std::string_view program, std::string_view path)
+{
+    const auto usable = [](const std::string& candidate) {
         struct stat info {};
-        if (::stat(candidate.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-            return true;
+        return ::stat(candidate.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0;
+    };
+    if (program.empty())
+        return std::nullopt;
+    if (program.find('/') != std::string_view::npos) {
+        std::string candidate(program);
+        return usable(candidate) ? std::optional(candidate) : std::nullopt;
     }
-    return false;
+    for (const auto& folder : splitPath(path)) {
+        std::string candidate = folder + "/" + std::string(program);
+        if (usable(candidate))
+            return candidate;
+    }
+    return std::nullopt;
 }
 
 } // namespace tessellon::agents

@@ -38,4 +38,8 @@ std::optional<std::string> shellPath(std::string_view output);
 // Whether a folder of the search path holds an executable file of that name.
 bool isInstalled(std::string_view program, std::string_view path);
 
+// The first executable file of that name in the folders of the search path, as a path; a name
+// holding "/" is taken as it stands. Absent when none is found.
+std::optional<std::string> findProgram(std::string_view program, std::string_view path);
+
 } // namespace tessellon::agents

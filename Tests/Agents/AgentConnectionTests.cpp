@@ -218,7 +218,7 @@ TEST_F(ScriptedAgent, StreamsChunksAndToolCallsIntoTheTurn)
     std::vector<std::string> replies;
     std::vector<std::optional<std::string>> tools;
     for (const auto& t : seen) {
-        replies.push_back(t.reply());
+        replies.emplace_back(t.reply());
         tools.push_back(t.tool());
     }
     EXPECT_EQ(replies, (std::vector<std::string>{"A", "AB", "ABC", "ABC", "ABC"}));
@@ -389,22 +389,39 @@ INSTANTIATE_TEST_SUITE_P(AgentConnection, RawAgent,
             "", {{"v", "v", std::nullopt}}},
         RawCase{"ExitWithoutWordsHasNoColon", "exit 1", "Raw stopped (1)", {}},
         RawCase{"LastThreeErrorLines", R"(printf 'one\ntwo\n\nthree\nfour\n' >&2; exit 2)", "Raw stopped (2): two\nthree\nfour", {}},
-        RawCase{"KilledBySignalReportsIt", "kill -9 $$", "Raw stopped (9)", {}}),
+        RawCase{"HalfIdentifierMatchesNoRequest",
+            R"(read l; echo '{"jsonrpc":"2.0","id":1.5,"error":{"message":"not for you"}}'; echo '{"jsonrpc":"2.0","id":1,"result":{}}'; )"
+                + sessionAnswer,
+            "", {{"v", "v", std::nullopt}}},
+        RawCase{"KilledBySignalSaysSignal", "kill -9 $$", "Raw stopped (signal 9)", {}},
+        RawCase{"ExitStatusNineIsNoSignal", "exit 9", "Raw stopped (9)", {}},
+        RawCase{"SignInMethodsOnAuthenticationRequired",
+            R"(read l; echo '{"jsonrpc":"2.0","id":1,"result":{"authMethods":[{"id":"chatgpt","name":"ChatGPT","description":"Run `codex login` in a terminal"},{"id":"key","name":"API key","type":"env_var","vars":[{"name":"OPENAI_API_KEY"},{"name":"OPENAI_BASE_URL"}]},{"id":"old","name":"Old key","description":"","varName":"CODEX_KEY"},{"description":"no name"}]}}'; read l; echo '{"jsonrpc":"2.0","id":2,"error":{"code":-32000,"message":"Authentication required"}}'; cat >/dev/null)",
+            "Authentication required\nSign in to Raw, then try again:\n- ChatGPT: Run `codex login` in a terminal\n"
+            "- API key (set OPENAI_API_KEY, OPENAI_BASE_URL)\n- Old key (set CODEX_KEY)", {}},
+        RawCase{"SignInMethodsOnATextAboutLoggingIn",
+            R"(read l; echo '{"jsonrpc":"2.0","id":1,"result":{"authMethods":[{"id":"google","name":"Log in with Google"}]}}'; read l; echo '{"jsonrpc":"2.0","id":2,"error":{"code":-32603,"message":"Please set an Auth method first"}}'; cat >/dev/null)",
+            "Please set an Auth method first\nSign in to Raw, then try again:\n- Log in with Google", {}},
+        RawCase{"OtherSessionErrorsStayAsTheyAre",
+            R"(read l; echo '{"jsonrpc":"2.0","id":1,"result":{"authMethods":[{"id":"google","name":"Google"}]}}'; read l; echo '{"jsonrpc":"2.0","id":2,"error":{"code":-32602,"message":"cwd must exist"}}'; cat >/dev/null)",
+            "cwd must exist", {}},
+        RawCase{"AuthenticationWithoutMethodsAddsNothing",
+            R"(read l; echo '{"jsonrpc":"2.0","id":1,"result":{}}'; read l; echo '{"jsonrpc":"2.0","id":2,"error":{"code":-32000,"message":"Authentication required"}}'; cat >/dev/null)",
+            "Authentication required", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AgentConnection, MissingProgramIsReportedByItsStop)
+TEST(AgentConnection, MissingProgramMeansItCouldNotStart)
 {
     TemporaryFolder folder;
     AgentConnection connection({{"x", "Nope", {"tessellon-no-such-agent", "acp"}, std::nullopt}, folder.path().string(),
-        {{"PATH", "/usr/bin:/bin"}}, "", {}, std::nullopt, true, std::nullopt});
-    const std::string failure = failureOf(connection.prompt("hi", {}, nullptr, {}));
-    EXPECT_EQ(failure.rfind("Nope stopped (127): ", 0), 0u) << failure;
-    EXPECT_NE(failure.find("tessellon-no-such-agent"), std::string::npos) << failure;
+        {{"PATH", "/usr/bin:/bin"}}, "", {}, std::nullopt, true, std::nullopt, {}});
+    EXPECT_EQ(failureOf(connection.prompt("hi", {}, nullptr, {})), "couldn't start Nope: tessellon-no-such-agent wasn't found");
 }
 
 TEST(AgentConnection, MissingFolderMeansItCouldNotStart)
 {
-    AgentConnection connection({{"x", "Nope", {"true"}, std::nullopt}, "/nonexistent/folder", {}, "", {}, std::nullopt, true, std::nullopt});
+    AgentConnection connection(
+        {{"x", "Nope", {"true"}, std::nullopt}, "/nonexistent/folder", {}, "", {}, std::nullopt, true, std::nullopt, {}});
     EXPECT_EQ(failureOf(connection.availableModels()), "couldn't start Nope: No such file or directory");
     EXPECT_TRUE(connection.isFresh());
 }

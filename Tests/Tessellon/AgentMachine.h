@@ -2,7 +2,6 @@
 #pragma once
 
 #include "../Agents/PeerSupport.h"
-#include "Agents/ChildProcess.h"
 #include "Agents/ShellPath.h"
 #include "Platform/Defaults.h"
 #include "Support/TemporaryFolder.h"
@@ -26,21 +25,22 @@ namespace tessellon::testing {
 // A machine in a temporary folder: a login shell whose search path starts with one folder of
 // programs, the programs installed there, and the settings file. Agent programs start the
 // scripted peer agent, which logs every line it receives; each also notes its start and the
-// search path it was given. The process's PATH, which detection replaces, is put back at the end.
+// search path it was given.
 class AgentMachine {
 public:
     AgentMachine()
-        : m_savedPath(qgetenv("PATH").toStdString())
+        : m_processPath(qgetenv("PATH").toStdString())
     {
         std::filesystem::create_directories(bin());
         std::filesystem::create_directories(home());
         setShell("printf '__PATH__%s__PATH__' '" + bin().string() + "'");
     }
 
-    ~AgentMachine() { agents::ChildProcess::setEnvironmentVariable("PATH", m_savedPath); }
-
     AgentMachine(const AgentMachine&) = delete;
     AgentMachine& operator=(const AgentMachine&) = delete;
+
+    // This process's PATH as it was when the machine was made; detection must not change it.
+    const std::string& processPath() const { return m_processPath; }
 
     const std::filesystem::path& folder() const { return m_folder.path(); }
     std::filesystem::path bin() const { return m_folder / "bin"; }
@@ -76,6 +76,7 @@ public:
             .shell = {.home = home().string(), .shell = (m_folder / "shell").string()},
             .executable = std::move(executable),
             .temporaryFolder = (m_folder / "tmp").string(),
+            .serverEnvironment = {},
         };
     }
 
@@ -142,7 +143,7 @@ private:
     }
 
     TemporaryFolder m_folder;
-    std::string m_savedPath;
+    std::string m_processPath;
 };
 
 // The settings over the machine's settings file.

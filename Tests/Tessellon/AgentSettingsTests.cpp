@@ -292,7 +292,8 @@ TEST(AgentSettings, DetectionPublishesTheAgentsAndTheSearchPath)
         (std::vector<std::string>{"claude https://docs.claude.com/en/docs/claude-code/setup",
             "codex https://developers.openai.com/codex/cli", "opencode https://opencode.ai/docs/",
             "cursor https://cursor.com/docs/cli/installation"}));
-    EXPECT_EQ(qgetenv("PATH").toStdString(), machine.searchPath());
+    // The search path found goes to each child; this process's own environment stays as it was.
+    EXPECT_EQ(qgetenv("PATH").toStdString(), machine.processPath());
     EXPECT_EQ(order, (std::vector<std::string>{"detecting", "detected", "done", "onChange"}));
 }
 
@@ -316,8 +317,7 @@ TEST(AgentSettings, PretendingNoneInstalledListsEveryAgentAsMissing)
             "copilot https://docs.github.com/en/copilot/how-tos/set-up/install-copilot-cli"}));
     EXPECT_EQ(settings.selectedID(), "gemini");
     EXPECT_EQ(settings.selected(), std::nullopt);
-    // The search path is still the one found.
-    EXPECT_EQ(qgetenv("PATH").toStdString(), machine.searchPath());
+    EXPECT_EQ(qgetenv("PATH").toStdString(), machine.processPath());
 
     settings.setPretendsNoneInstalled(false);
     ASSERT_TRUE(eventually([&] { return !settings.detecting(); }));
@@ -329,9 +329,10 @@ TEST(AgentSettings, OnlyTheNewestOfOverlappingDetectionsPublishes)
     AgentMachine machine;
     const auto older = machine.folder() / "older";
     const auto newer = machine.folder() / "newer";
+    const auto seen = machine.folder() / "path-seen";
     for (const auto& [folder, program] : {std::pair(older, "gemini"), std::pair(newer, "copilot")}) {
         std::filesystem::create_directories(folder);
-        std::ofstream(folder / program) << "#!/bin/sh\n";
+        std::ofstream(folder / program) << "#!/bin/sh\nprintf '%s' \"$PATH\" > '" << seen.string() << "'\n";
         std::filesystem::permissions(folder / program, std::filesystem::perms::owner_all);
     }
     // The first probe is slow and finds Gemini CLI; the next one is quick and finds Copilot.
@@ -355,7 +356,12 @@ TEST(AgentSettings, OnlyTheNewestOfOverlappingDetectionsPublishes)
     EXPECT_EQ(ids(settings.detected()), std::vector<std::string>{"copilot"});
     EXPECT_FALSE(settings.detecting());
     EXPECT_EQ(published, 1);
-    EXPECT_EQ(qgetenv("PATH").toStdString().rfind(newer.string() + ":", 0), 0u);
+    // Connections get the newest search path.
+    const auto connection = settings.connect();
+    ASSERT_TRUE(connection);
+    ASSERT_TRUE(tessellon::testing::settle(connection->availableModels()));
+    EXPECT_EQ(tessellon::testing::readFile(seen).rfind(newer.string() + ":", 0), 0u);
+    EXPECT_EQ(qgetenv("PATH").toStdString(), machine.processPath());
 }
 
 // ---- The request for a missing agent

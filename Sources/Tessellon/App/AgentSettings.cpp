@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/AgentSettings.h"
 
-#include "Agents/ChildProcess.h"
+#include "Agents/MCPSetup.h"
 #include "Platform/Defaults.h"
 #include "Platform/ReplyFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFuture>
 #include <QLoggingCategory>
@@ -111,6 +112,7 @@ AgentSettings::Host AgentSettings::Host::current()
         .shell = agents::ShellProbe::forCurrentUser(),
         .executable = ownExecutable(),
         .temporaryFolder = privateFolder ? privateFolder->string() : QDir::tempPath().toStdString(),
+        .serverEnvironment = agents::toolServerEnvironment(),
     };
 }
 
@@ -285,8 +287,8 @@ void AgentSettings::detect()
 
 void AgentSettings::publish(Detection detection)
 {
+    // Handed to each child; the process environment is never changed while threads run.
     m_path = std::move(detection.path);
-    agents::ChildProcess::setEnvironmentVariable("PATH", m_path);
     if (m_pretendsNoneInstalled)
         detection.known = agents::knownAgents([](std::string_view) { return false; });
     m_detected.clear();
@@ -338,13 +340,14 @@ void AgentSettings::loadModels()
     setLoadingModels(true);
     m_modelConnection = std::make_unique<AgentConnection>(AgentConnection::Configuration{
         .agent = *agent,
-        .directory = m_directory.toStdString(),
+        .directory = workingFolder(m_directory),
         .environment = environment(),
         .context = {},
         .mcpServers = {},
         .model = std::nullopt,
         .allowsTools = true,
         .sessionMeta = std::nullopt,
+        .limits = {},
     });
     m_modelConnection->availableModels().then(this, [this, agent = *agent](QFuture<std::vector<AgentModel>> answer) {
         try {
@@ -410,7 +413,19 @@ FeedbackRequest AgentSettings::missingAgentRequest() const
 
 std::map<std::string, std::string> AgentSettings::environment() const
 {
+    // Before the first detection the inherited search path is better than none.
+    if (m_path.empty())
+        return {};
     return {{"PATH", m_path}};
+}
+
+std::string AgentSettings::workingFolder(const QString& directory) const
+{
+    // A folder that was moved or deleted since it was chosen; some agents refuse a missing "cwd".
+    if (!directory.isEmpty() && QFileInfo(directory).isDir())
+        return directory.toStdString();
+    qCInfo(lcAgentSettings) << "the agent's folder" << directory << "does not exist; using the home folder";
+    return QDir::homePath().toStdString();
 }
 
 std::optional<std::string> AgentSettings::pickedModel(const std::string& agentID) const
@@ -430,6 +445,10 @@ std::optional<JSONValue> AgentSettings::toolServer(
     JSONValue::Array env;
     if (variable)
         env.push_back(JSONValue::object({{"name", variable->first}, {"value", variable->second}}));
+    // Agents that filter the environment would leave the tool server without the session's bus
+    // and runtime folder, and so without a way to reach this application.
+    for (const auto& [name, value] : m_host.serverEnvironment)
+        env.push_back(JSONValue::object({{"name", name}, {"value", value}}));
     return JSONValue::object({
         {"name", serverName},
         {"command", *m_host.executable},
@@ -452,13 +471,14 @@ std::unique_ptr<AgentConnection> AgentSettings::connect(const std::optional<QStr
         servers.push_back(std::move(*server));
     return std::make_unique<AgentConnection>(AgentConnection::Configuration{
         .agent = *agent,
-        .directory = directory.value_or(m_directory).toStdString(),
+        .directory = workingFolder(directory.value_or(m_directory)),
         .environment = environment(),
         .context = context.value_or(defaultChatContext()),
         .mcpServers = std::move(servers),
         .model = pickedModel(agent->id),
         .allowsTools = true,
         .sessionMeta = std::nullopt,
+        .limits = {},
     });
 }
 
@@ -476,6 +496,7 @@ std::unique_ptr<AgentConnection> AgentSettings::readOnlyConnection(const std::st
         .model = pickedModel(agent->id),
         .allowsTools = false,
         .sessionMeta = claudeOptions(false),
+        .limits = {},
     });
 }
 
@@ -500,6 +521,7 @@ std::unique_ptr<AgentConnection> AgentSettings::exploreConnection(
         .model = pickedModel(agent->id),
         .allowsTools = false,
         .sessionMeta = std::move(meta),
+        .limits = {},
     });
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessellon::platform {
@@ -60,8 +61,12 @@ public:
         agents::ShellProbe shell;              // how detection asks the login shell for its search path
         std::optional<std::string> executable; // the tool server's program; none when unknown
         std::string temporaryFolder;           // where the review of a shared widget runs
+        // Variables every tool-server entry carries, so the tool server finds this application
+        // whatever its host passes on.
+        std::vector<std::pair<std::string, std::string>> serverEnvironment;
 
-        // The current user's login shell, this executable and the per-user temporary folder.
+        // The current user's login shell, this executable, the per-user temporary folder and the
+        // session's runtime folder and bus.
         static Host current();
     };
 
@@ -160,6 +165,7 @@ private:
     void finishLoadingModels(const agents::AgentInfo& agent, std::vector<agents::AgentModel> offered,
         std::optional<std::string> failure);
     std::map<std::string, std::string> environment() const;
+    std::string workingFolder(const QString& directory) const;
     std::optional<std::string> pickedModel(const std::string& agentID) const;
     std::optional<core::JSONValue> toolServer(
         const std::vector<std::string>& arguments, std::optional<std::pair<std::string, std::string>> variable) const;
