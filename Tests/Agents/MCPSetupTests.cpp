@@ -38,7 +38,12 @@ TEST_P(SetupTable, DescribesTheRegistration)
 
 MCPSetup config(const std::string& file, const std::string& json)
 {
-    return MCPConfig{file, *JSONValue::parse(json)};
+    MCPConfig setup{file, JSONValue()};
+    if (auto parsed = JSONValue::parse(json))
+        setup.json = std::move(*parsed);
+    else
+        ADD_FAILURE() << "not JSON: " << json;
+    return setup;
 }
 
 INSTANTIATE_TEST_SUITE_P(MCPSetup, SetupTable,
@@ -64,6 +69,52 @@ INSTANTIATE_TEST_SUITE_P(MCPSetup, SetupTable,
         SetupCase{"CursorNoWords", "cursor", {}, config("~/.cursor/mcp.json", R"({"mcpServers":{"tessellon":{"command":"","args":[]}}})")},
         SetupCase{"CopilotHasNone", "copilot", usual, std::nullopt},
         SetupCase{"UnknownHasNone", "other", usual, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The session's bus and runtime folder ride along, for agents that pass their tool servers only a
+// few variables of their own environment.
+const EnvironmentList session{{"XDG_RUNTIME_DIR", "/run/user/1000"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus"}};
+
+struct EnvironmentCase {
+    const char* name;
+    std::string agent;
+    MCPSetup expected;
+};
+
+void PrintTo(const EnvironmentCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EnvironmentTable : public ::testing::TestWithParam<EnvironmentCase> {};
+
+TEST_P(EnvironmentTable, CarriesTheVariablesTheServerNeeds)
+{
+    EXPECT_EQ(mcpSetup(agent(GetParam().agent), usual, session), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(MCPSetup, EnvironmentTable,
+    ::testing::Values(
+        EnvironmentCase{"Claude", "claude",
+            MCPCommand{"claude mcp add --scope user -e XDG_RUNTIME_DIR=/run/user/1000 -e "
+                       "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus tessellon -- "
+                       "/opt/Tessellon/bin/tessellon mcp --widgets"}},
+        EnvironmentCase{"Codex", "codex",
+            MCPCommand{"codex mcp add --env XDG_RUNTIME_DIR=/run/user/1000 --env "
+                       "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus tessellon -- "
+                       "/opt/Tessellon/bin/tessellon mcp --widgets"}},
+        EnvironmentCase{"Gemini", "gemini",
+            MCPCommand{"gemini mcp add --scope user -e XDG_RUNTIME_DIR=/run/user/1000 -e "
+                       "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus tessellon "
+                       "/opt/Tessellon/bin/tessellon mcp --widgets"}},
+        EnvironmentCase{"OpenCode", "opencode",
+            config("~/.config/opencode/opencode.json",
+                R"({"mcp":{"tessellon":{"type":"local","command":["/opt/Tessellon/bin/tessellon","mcp","--widgets"],
+                "environment":{"XDG_RUNTIME_DIR":"/run/user/1000","DBUS_SESSION_BUS_ADDRESS":"unix:path=/run/user/1000/bus"}}}})")},
+        EnvironmentCase{"Cursor", "cursor",
+            config("~/.cursor/mcp.json",
+                R"({"mcpServers":{"tessellon":{"command":"/opt/Tessellon/bin/tessellon","args":["mcp","--widgets"],
+                "env":{"XDG_RUNTIME_DIR":"/run/user/1000","DBUS_SESSION_BUS_ADDRESS":"unix:path=/run/user/1000/bus"}}}})")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct QuoteCase {

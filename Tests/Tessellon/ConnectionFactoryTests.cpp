@@ -4,6 +4,7 @@
 #include "AgentMachine.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,57 @@ INSTANTIATE_TEST_SUITE_P(AgentSettings, NoConnection,
         AbsentCase{"ReviewOnlyWithClaudeCode", "codex", true, true, true, false, true},
         AbsentCase{"IdeaRunNeedsTheExecutable", "claude", true, false, true, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The "session/new" parameters the agent received from the program's first connection.
+JSONValue sessionSeenBy(const AgentMachine& machine, const std::string& program)
+{
+    for (const auto& message : machine.wire(program)) {
+        if (const JSONValue* method = message["method"]; method && *method == JSONValue("session/new"))
+            return *message["params"];
+    }
+    return JSONValue();
+}
+
+TEST(AgentSettings, ToolServerEntriesCarryTheSessionBusAndRuntimeFolder)
+{
+    Machine m;
+    auto host = m.machine.host(executable);
+    host.serverEnvironment = {{"XDG_RUNTIME_DIR", "/run/user/1000"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus"}};
+    tessellon::platform::Defaults defaults(m.machine.settingsFile());
+    AgentSettings settings(defaults, host);
+    settings.setSelectedID("gemini");
+    settings.setDirectory(QString::fromStdString(m.work));
+    settings.detect();
+    ASSERT_TRUE(tessellon::testing::eventually([&] { return !settings.detecting(); }));
+
+    const auto connection = settings.connect(std::nullopt, std::nullopt, "chat-7");
+    ASSERT_TRUE(connection);
+    ASSERT_TRUE(settle(connection->availableModels()));
+    EXPECT_EQ(sessionSeenBy(m.machine, "gemini"),
+        parse(session(m.work, chatServer(R"([{"name":"TESSELLON_CONVERSATION","value":"chat-7"},
+            {"name":"XDG_RUNTIME_DIR","value":"/run/user/1000"},
+            {"name":"DBUS_SESSION_BUS_ADDRESS","value":"unix:path=/run/user/1000/bus"}])"))));
+}
+
+TEST(AgentSettings, FolderThatNoLongerExistsFallsBackToHome)
+{
+    Machine m;
+    SettingsUnderTest under(m.machine);
+    AgentSettings& settings = under.settings;
+    settings.setSelectedID("gemini");
+    const auto gone = m.machine.folder() / "moved-away";
+    settings.setDirectory(QString::fromStdString(gone.string()));
+    under.detect();
+
+    const auto connection = settings.connect();
+    ASSERT_TRUE(connection);
+    ASSERT_TRUE(settle(connection->availableModels()));
+    const JSONValue params = sessionSeenBy(m.machine, "gemini");
+    ASSERT_TRUE(params["cwd"]);
+    EXPECT_EQ(*params["cwd"], JSONValue(QDir::homePath().toStdString()));
+    // The choice stays as the user made it: the folder may come back.
+    EXPECT_EQ(settings.directory().toStdString(), gone.string());
+}
 
 TEST(AgentSettings, DefaultChatContextIsNineLinesAboutTheLinuxPanel)
 {
