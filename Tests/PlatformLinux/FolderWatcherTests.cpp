@@ -84,6 +84,11 @@ struct TreeCase {
     std::vector<const char*> laterNotReported = {};
 };
 
+std::ostream& operator<<(std::ostream& out, const TreeCase& c)
+{
+    return out << c.name;
+}
+
 class InotifyTreeChanges : public ::testing::TestWithParam<TreeCase> {};
 
 TEST_P(InotifyTreeChanges, ReportsWhatChanged)

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/DBus/DBusPower.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+
+namespace tessellon::platform {
+
+namespace {
+
+const QString upower = QStringLiteral("org.freedesktop.UPower");
+const QString upowerPath = QStringLiteral("/org/freedesktop/UPower");
+const QString profiles = QStringLiteral("net.hadess.PowerProfiles");
+const QString profilesPath = QStringLiteral("/net/hadess/PowerProfiles");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+bool isPowerSaver(const QVariant& profile)
+{
+    return profile.toString() == u"power-saver";
+}
+
+} // namespace
+
+DBusPower::DBusPower(QObject* parent, QDBusConnection system)
+    : Power(parent)
+    , m_system(std::move(system))
+{
+    if (!m_system.isConnected())
+        return;
+    m_system.connect(upower, upowerPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+        SLOT(onUPowerProperties(QString, QVariantMap, QStringList)));
+    m_system.connect(profiles, profilesPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+        SLOT(onProfileProperties(QString, QVariantMap, QStringList)));
+    m_watcher = new QDBusServiceWatcher(this);
+    m_watcher->setConnection(m_system);
+    m_watcher->setWatchedServices({upower, profiles});
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](const QString& service, const QString&, const QString& newOwner) {
+            const bool gone = newOwner.isEmpty();
+            if (service == upower) {
+                ++m_upowerGeneration;
+                gone ? setOnBattery(false) : readUPower();
+            } else if (service == profiles) {
+                ++m_profileGeneration;
+                gone ? setLowPower(false) : readProfile();
+            }
+        });
+    readUPower();
+    readProfile();
+}
+
+void DBusPower::readUPower()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(upower, upowerPath, propertiesInterface, QStringLiteral("Get"));
+    get << upower << QStringLiteral("OnBattery");
+    auto* call = new QDBusPendingCallWatcher(m_system.asyncCall(get), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this, generation = ++m_upowerGeneration](QDBusPendingCallWatcher* c) {
+        c->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *c;
+        if (generation == m_upowerGeneration)
+            setOnBattery(reply.isValid() && reply.value().variant().toBool());
+    });
+}
+
+void DBusPower::readProfile()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(profiles, profilesPath, propertiesInterface, QStringLiteral("Get"));
+    get << profiles << QStringLiteral("ActiveProfile");
+    auto* call = new QDBusPendingCallWatcher(m_system.asyncCall(get), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, [this, generation = ++m_profileGeneration](QDBusPendingCallWatcher* c) {
+        c->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *c;
+        if (generation == m_profileGeneration)
+            setLowPower(reply.isValid() && isPowerSaver(reply.value().variant()));
+    });
+}
+
+void DBusPower::onUPowerProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
+{
+    if (interface != upower)
+        return;
+    if (const auto value = changed.find(QStringLiteral("OnBattery")); value != changed.end()) {
+        ++m_upowerGeneration;
+        setOnBattery(value->toBool());
+    } else if (invalidated.contains(QStringLiteral("OnBattery"))) {
+        readUPower();
+    }
+}
+
+void DBusPower::onProfileProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
+{
+    if (interface != profiles)
+        return;
+    if (const auto value = changed.find(QStringLiteral("ActiveProfile")); value != changed.end()) {
+        ++m_profileGeneration;
+        setLowPower(isPowerSaver(*value));
+    } else if (invalidated.contains(QStringLiteral("ActiveProfile"))) {
+        readProfile();
+    }
+}
+
+void DBusPower::setOnBattery(bool value)
+{
+    if (m_onBattery == value)
+        return;
+    m_onBattery = value;
+    emit onBatteryChanged(value);
+}
+
+void DBusPower::setLowPower(bool value)
+{
+    if (m_lowPower == value)
+        return;
+    m_lowPower = value;
+    emit lowPowerChanged(value);
+}
+
+} // namespace tessellon::platform

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/DBus/DBusSession.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QLoggingCategory>
+
+#include <unistd.h>
+
+namespace tessellon::platform {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSession, "sh.tessellon.app.session")
+
+const QString logind = QStringLiteral("org.freedesktop.login1");
+const QString managerPath = QStringLiteral("/org/freedesktop/login1");
+const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString screenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString screenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+constexpr int lookupTimeoutMs = 1000;
+
+} // namespace
+
+DBusSession::DBusSession(QObject* parent, QDBusConnection system, QDBusConnection session)
+    : Session(parent)
+    , m_system(std::move(system))
+    , m_session(std::move(session))
+{
+    if (m_system.isConnected()) {
+        m_system.connect(logind, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
+            SLOT(onPrepareForSleep(bool)));
+        findSession();
+    }
+    if (m_session.isConnected()) {
+        m_session.connect(screenSaver, screenSaverPath, screenSaver, QStringLiteral("ActiveChanged"), this,
+            SLOT(onScreenSaverActive(bool)));
+        auto* watcher = new QDBusPendingCallWatcher(m_session.asyncCall(QDBusMessage::createMethodCall(
+                                                        screenSaver, screenSaverPath, screenSaver, QStringLiteral("GetActive"))),
+            this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+            call->deleteLater();
+            const QDBusPendingReply<bool> reply = *call;
+            if (reply.isValid())
+                onScreenSaverActive(reply.value());
+        });
+    }
+}
+
+void DBusSession::findSession()
+{
+    // Our own session: by process, else by the id the login gave us, else the user's display session.
+    const auto lookup = [](const QString& method, const QVariant& argument) {
+        QDBusMessage call = QDBusMessage::createMethodCall(logind, managerPath, managerInterface, method);
+        call << argument;
+        return call;
+    };
+    QList<QDBusMessage> lookups{lookup(QStringLiteral("GetSessionByPID"), quint32(::getpid()))};
+    if (const QString id = qEnvironmentVariable("XDG_SESSION_ID"); !id.isEmpty())
+        lookups << lookup(QStringLiteral("GetSession"), id);
+    lookups << lookup(QStringLiteral("GetSession"), QStringLiteral("auto"));
+    for (const QDBusMessage& call : std::as_const(lookups)) {
+        const QDBusMessage reply = m_system.call(call, QDBus::Block, lookupTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            m_sessionPath = qvariant_cast<QDBusObjectPath>(reply.arguments().first()).path();
+            if (!m_sessionPath.isEmpty())
+                break;
+        }
+        if (reply.errorName() == u"org.freedesktop.DBus.Error.ServiceUnknown"
+            || reply.errorName() == u"org.freedesktop.DBus.Error.NoReply")
+            break;
+    }
+    if (m_sessionPath.isEmpty()) {
+        qCInfo(lcSession) << "no login session found; sleep, lock and session changes are not followed";
+        return;
+    }
+    m_system.connect(logind, m_sessionPath, sessionInterface, QStringLiteral("Lock"), this, SLOT(onLock()));
+    m_system.connect(logind, m_sessionPath, sessionInterface, QStringLiteral("Unlock"), this, SLOT(onUnlock()));
+    m_system.connect(logind, m_sessionPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+        SLOT(onSessionProperties(QString, QVariantMap, QStringList)));
+    readSession();
+}
+
+void DBusSession::readSession()
+{
+    QDBusMessage getAll = QDBusMessage::createMethodCall(logind, m_sessionPath, propertiesInterface, QStringLiteral("GetAll"));
+    getAll << sessionInterface;
+    auto* watcher = new QDBusPendingCallWatcher(m_system.asyncCall(getAll), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusPendingReply<QVariantMap> reply = *call;
+        if (reply.isValid())
+            onSessionProperties(sessionInterface, reply.value(), {});
+    });
+}
+
+bool DBusSession::isSupported(Reason reason) const
+{
+    switch (reason) {
+    case Reason::Asleep:
+    case Reason::Inactive:
+        return !m_sessionPath.isEmpty();
+    case Reason::Locked:
+        return !m_sessionPath.isEmpty() || m_session.isConnected();
+    case Reason::ScreensAsleep:
+        return false;
+    }
+    return false;
+}
+
+void DBusSession::set(Reason reason, bool holds)
+{
+    bool& value = m_holds[size_t(reason)];
+    if (value == holds)
+        return;
+    value = holds;
+    emit changed(reason, holds);
+}
+
+void DBusSession::setLocked()
+{
+    set(Reason::Locked, m_logindLocked || m_screenSaverActive);
+}
+
+void DBusSession::onPrepareForSleep(bool start)
+{
+    set(Reason::Asleep, start);
+}
+
+void DBusSession::onLock()
+{
+    m_logindLocked = true;
+    setLocked();
+}
+
+void DBusSession::onUnlock()
+{
+    m_logindLocked = false;
+    setLocked();
+}
+
+void DBusSession::onSessionProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
+{
+    if (interface != sessionInterface)
+        return;
+    if (const auto active = changed.find(QStringLiteral("Active")); active != changed.end())
+        set(Reason::Inactive, !active->toBool());
+    if (const auto locked = changed.find(QStringLiteral("LockedHint")); locked != changed.end()) {
+        m_logindLocked = locked->toBool();
+        setLocked();
+    }
+    if (invalidated.contains(QStringLiteral("Active")) || invalidated.contains(QStringLiteral("LockedHint")))
+        readSession();
+}
+
+void DBusSession::onScreenSaverActive(bool active)
+{
+    m_screenSaverActive = active;
+    setLocked();
+}
+
+} // namespace tessellon::platform

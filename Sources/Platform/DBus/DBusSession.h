@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Platform/Session.h"
+
+#include <QDBusConnection>
+#include <QVariantMap>
+
+#include <array>
+
+namespace tessellon::platform {
+
+// The session's state from logind (PrepareForSleep; the session's Lock, Unlock, Active and
+// LockedHint) and from the screen saver's ActiveChanged. Displays powering down are not seen
+// here, so ScreensAsleep is unsupported.
+class DBusSession : public Session {
+    Q_OBJECT
+
+public:
+    // `system` is where logind lives, `session` where the screen saver lives.
+    explicit DBusSession(QObject* parent = nullptr, QDBusConnection system = QDBusConnection::systemBus(),
+        QDBusConnection session = QDBusConnection::sessionBus());
+
+    bool isSupported(Reason reason) const override;
+    bool holds(Reason reason) const override { return m_holds[size_t(reason)]; }
+
+private slots:
+    void onPrepareForSleep(bool start);
+    void onLock();
+    void onUnlock();
+    void onSessionProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+    void onScreenSaverActive(bool active);
+
+private:
+    void findSession();
+    void readSession();
+    void set(Reason reason, bool holds);
+    void setLocked();
+
+    QDBusConnection m_system;
+    QDBusConnection m_session;
+    QString m_sessionPath;
+    std::array<bool, 4> m_holds{};
+    bool m_logindLocked = false;
+    bool m_screenSaverActive = false;
+};
+
+} // namespace tessellon::platform

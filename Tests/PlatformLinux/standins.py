@@ -1,0 +1,148 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# Stand-ins for logind, UPower, power-profiles-daemon and the screen saver on the session bus:
+# the same names, paths, interfaces and signals as the real services. Which ones run is given
+# on the command line; lines on standard input change their state, and each is answered "ok".
+#   sleep 1|0, lock, unlock, active 1|0, lockedhint 1|0, battery 1|0, profile NAME,
+#   screensaver 1|0, invalidate-battery
+import sys
+
+import dbus
+import dbus.mainloop.glib
+import dbus.service
+from gi.repository import GLib
+
+dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+bus = dbus.SessionBus()
+PROPS = "org.freedesktop.DBus.Properties"
+SESSION_PATH = "/org/freedesktop/login1/session/_32"
+
+
+class PropertyObject(dbus.service.Object):
+    def __init__(self, path, interface, values):
+        super().__init__(bus, path)
+        self.interface = interface
+        self.values = values
+
+    @dbus.service.method(PROPS, in_signature="ss", out_signature="v")
+    def Get(self, interface, name):
+        if interface != self.interface or name not in self.values:
+            raise dbus.exceptions.DBusException("org.freedesktop.DBus.Error.UnknownProperty", name)
+        return self.values[name]
+
+    @dbus.service.method(PROPS, in_signature="s", out_signature="a{sv}")
+    def GetAll(self, interface):
+        return self.values if interface == self.interface else {}
+
+    @dbus.service.signal(PROPS, signature="sa{sv}as")
+    def PropertiesChanged(self, interface, changed, invalidated):
+        pass
+
+    def change(self, name, value):
+        self.values[name] = value
+        self.PropertiesChanged(self.interface, {name: value}, [])
+
+
+class Manager(dbus.service.Object):
+    @dbus.service.method("org.freedesktop.login1.Manager", in_signature="u", out_signature="o")
+    def GetSessionByPID(self, pid):
+        return dbus.ObjectPath(SESSION_PATH)
+
+    @dbus.service.method("org.freedesktop.login1.Manager", in_signature="s", out_signature="o")
+    def GetSession(self, session_id):
+        return dbus.ObjectPath(SESSION_PATH)
+
+    @dbus.service.signal("org.freedesktop.login1.Manager", signature="b")
+    def PrepareForSleep(self, start):
+        pass
+
+
+class LoginSession(PropertyObject):
+    @dbus.service.signal("org.freedesktop.login1.Session")
+    def Lock(self):
+        pass
+
+    @dbus.service.signal("org.freedesktop.login1.Session")
+    def Unlock(self):
+        pass
+
+
+class ScreenSaver(dbus.service.Object):
+    active = False
+
+    @dbus.service.method("org.freedesktop.ScreenSaver", out_signature="b")
+    def GetActive(self):
+        return self.active
+
+    @dbus.service.signal("org.freedesktop.ScreenSaver", signature="b")
+    def ActiveChanged(self, active):
+        pass
+
+
+services = set(sys.argv[1:])
+names = []
+objects = {}
+if "logind" in services:
+    objects["manager"] = Manager(bus, "/org/freedesktop/login1")
+    objects["session"] = LoginSession(SESSION_PATH, "org.freedesktop.login1.Session",
+                                      {"Active": dbus.Boolean(True), "LockedHint": dbus.Boolean(False)})
+    names.append("org.freedesktop.login1")
+if "upower" in services:
+    objects["upower"] = PropertyObject("/org/freedesktop/UPower", "org.freedesktop.UPower",
+                                       {"OnBattery": dbus.Boolean(True)})
+    names.append("org.freedesktop.UPower")
+if "ppd" in services:
+    objects["ppd"] = PropertyObject("/net/hadess/PowerProfiles", "net.hadess.PowerProfiles",
+                                    {"ActiveProfile": dbus.String("balanced")})
+    names.append("net.hadess.PowerProfiles")
+if "screensaver" in services:
+    objects["screensaver"] = ScreenSaver(bus, "/org/freedesktop/ScreenSaver")
+    names.append("org.freedesktop.ScreenSaver")
+held = [dbus.service.BusName(name, bus, do_not_queue=True) for name in names]
+
+
+def flag(word):
+    return dbus.Boolean(word == "1")
+
+
+def command(line):
+    words = line.split()
+    if not words:
+        return
+    what, arg = words[0], (words[1] if len(words) > 1 else "")
+    if what == "sleep":
+        objects["manager"].PrepareForSleep(flag(arg))
+    elif what == "lock":
+        objects["session"].Lock()
+    elif what == "unlock":
+        objects["session"].Unlock()
+    elif what == "active":
+        objects["session"].change("Active", flag(arg))
+    elif what == "lockedhint":
+        objects["session"].change("LockedHint", flag(arg))
+    elif what == "battery":
+        objects["upower"].change("OnBattery", flag(arg))
+    elif what == "invalidate-battery":
+        objects["upower"].values["OnBattery"] = dbus.Boolean(False)
+        objects["upower"].PropertiesChanged("org.freedesktop.UPower", {}, ["OnBattery"])
+    elif what == "profile":
+        objects["ppd"].change("ActiveProfile", dbus.String(arg))
+    elif what == "screensaver":
+        objects["screensaver"].active = flag(arg)
+        objects["screensaver"].ActiveChanged(flag(arg))
+
+
+def on_input(source, condition):
+    line = sys.stdin.readline()
+    if not line:
+        loop.quit()
+        return False
+    command(line)
+    print("ok", flush=True)
+    return True
+
+
+loop = GLib.MainLoop()
+GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, on_input)
+print("ready", flush=True)
+loop.run()
