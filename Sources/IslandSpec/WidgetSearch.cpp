@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace tessellon::spec {
@@ -84,7 +85,10 @@ int wordScore(const Word& word, const std::vector<Field>& fields)
     for (std::size_t i = 0; i < fields.size(); ++i) {
         int q = quality(word.folded, fields[i].text);
         // Initials count only for the first field, as "nm" for next meeting.
-        if (q == 0 && i == 0 && word.longEnoughForInitials && initials(fields[i].text).starts_with(word.folded))
+        // Initials are pieces of the text, so a word whose first byte is not in it cannot start them.
+        if (q == 0 && i == 0 && word.longEnoughForInitials
+            && fields[i].text.find(word.folded.front()) != std::string::npos
+            && initials(fields[i].text).starts_with(word.folded))
             q = 1;
         best = std::max(best, q * fields[i].weight);
     }
@@ -169,11 +173,16 @@ std::string commandWords(std::string_view name)
         if (!result.empty())
             result += ' ';
         const std::string_view first = firstCharacter(piece);
-        std::string head;
-        icu::UnicodeString::fromUTF8(icu::StringPiece(first.data(), static_cast<int32_t>(first.size())))
-            .toUpper(icu::Locale::getRoot())
-            .toUTF8String(head);
-        result += head;
+        if (first.size() == 1 && static_cast<unsigned char>(first.front()) < 0x80) {
+            const char c = first.front();
+            result += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        } else {
+            std::string head;
+            icu::UnicodeString::fromUTF8(icu::StringPiece(first.data(), static_cast<int32_t>(first.size())))
+                .toUpper(icu::Locale::getRoot())
+                .toUTF8String(head);
+            result += head;
+        }
         result += lowerCased(piece.substr(first.size()));
     }
     return result;
@@ -213,11 +222,13 @@ std::string phraseText(const std::vector<CommandSpec::PhrasePart>& phrase)
     return text;
 }
 
-// A survivor of the search, light enough to sort; its match is built only when it is returned.
+// A survivor of the search, light enough to rank; its title is made only once it may be kept, and
+// its match only when it is returned.
 struct Candidate {
     int score = 0;
     bool isCommand = false;
     bool isApp = false;
+    std::size_t order = 0; // when it was found; the last tie-break
     std::string title = {};
     const WidgetSpec* widget = nullptr;
     const std::string* commandName = nullptr;
@@ -226,7 +237,74 @@ struct Candidate {
     std::map<std::string, std::string> values = {};
 };
 
-void addWidget(const WidgetSpec& widget, const std::vector<Word>& words, std::vector<Candidate>& candidates)
+// Equal scores: widgets, then applications, then commands. Negative when a ranks first.
+int compareHeads(const Candidate& a, const Candidate& b)
+{
+    if (a.score != b.score)
+        return a.score > b.score ? -1 : 1;
+    if (a.isCommand != b.isCommand)
+        return a.isCommand ? 1 : -1;
+    if (a.isApp != b.isApp)
+        return a.isApp ? 1 : -1;
+    return 0;
+}
+
+// The whole order: heads, then titles, then the order found.
+bool ranksFirst(const Candidate& a, const Candidate& b)
+{
+    if (const int heads = compareHeads(a, b))
+        return heads < 0;
+    if (const int titles = a.title.compare(b.title))
+        return titles < 0;
+    return a.order < b.order;
+}
+
+// The best `limit` candidates offered, kept in a heap whose top is the worst of them.
+class Ranking {
+public:
+    explicit Ranking(std::size_t limit)
+        : m_limit(limit)
+    {
+    }
+
+    // `complete` gives the candidate its title; it runs only when the candidate may be kept.
+    template <typename Complete>
+    void offer(Candidate candidate, Complete&& complete)
+    {
+        candidate.order = m_found++;
+        if (m_limit == 0)
+            return;
+        if (m_best.size() < m_limit) {
+            complete(candidate);
+            m_best.push_back(std::move(candidate));
+            std::push_heap(m_best.begin(), m_best.end(), ranksFirst);
+            return;
+        }
+        const int heads = compareHeads(candidate, m_best.front());
+        if (heads > 0)
+            return;
+        complete(candidate);
+        if (heads == 0 && !ranksFirst(candidate, m_best.front()))
+            return;
+        std::pop_heap(m_best.begin(), m_best.end(), ranksFirst);
+        m_best.back() = std::move(candidate);
+        std::push_heap(m_best.begin(), m_best.end(), ranksFirst);
+    }
+
+    // Best first.
+    std::vector<Candidate> take()
+    {
+        std::sort_heap(m_best.begin(), m_best.end(), ranksFirst);
+        return std::move(m_best);
+    }
+
+private:
+    std::size_t m_limit;
+    std::size_t m_found = 0;
+    std::vector<Candidate> m_best;
+};
+
+void addWidget(const WidgetSpec& widget, const std::vector<Word>& words, Ranking& ranking)
 {
     const std::string& title = widget.name ? *widget.name : widget.id;
     const std::string foldedID = folded(widget.id);
@@ -235,7 +313,7 @@ void addWidget(const WidgetSpec& widget, const std::vector<Word>& words, std::ve
     std::vector<Field> fields{{foldedTitle, 3}, {foldedID, 2},
         {widget.description ? folded(*widget.description) : std::string(), 1}};
     if (const int score = everyWordScore(words, fields); score > 0)
-        candidates.push_back({.score = score, .title = title, .widget = &widget});
+        ranking.offer({.score = score, .widget = &widget}, [&](Candidate& candidate) { candidate.title = title; });
 
     const auto commandFields = [&](std::string first, const std::string& name, const CommandSpec& command) {
         fields[0].text = std::move(first);
@@ -249,8 +327,9 @@ void addWidget(const WidgetSpec& widget, const std::vector<Word>& words, std::ve
         auto fit = fill(*command.phrase, command.inputs, words, fields);
         if (!fit)
             continue;
-        candidates.push_back({.score = fit->score, .isCommand = true, .title = phraseTitle(*command.phrase, fit->values),
-            .widget = &widget, .commandName = &name, .command = &command, .values = std::move(fit->values)});
+        ranking.offer({.score = fit->score, .isCommand = true, .widget = &widget, .commandName = &name,
+                          .command = &command, .values = std::move(fit->values)},
+            [&](Candidate& candidate) { candidate.title = phraseTitle(*command.phrase, candidate.values); });
     }
     for (const auto& [name, command] : widget.commands) {
         const bool needsInput = std::any_of(command.inputs.begin(), command.inputs.end(),
@@ -260,37 +339,30 @@ void addWidget(const WidgetSpec& widget, const std::vector<Word>& words, std::ve
         const std::string spoken = commandWords(name);
         commandFields(foldedTitle + ": " + folded(spoken), name, command);
         if (const int score = everyWordScore(words, fields); score > 0) {
-            candidates.push_back({.score = score, .isCommand = true, .title = title + ": " + spoken, .widget = &widget,
-                .commandName = &name, .command = &command});
+            ranking.offer({.score = score, .isCommand = true, .widget = &widget, .commandName = &name, .command = &command},
+                [&](Candidate& candidate) { candidate.title = title + ": " + spoken; });
         }
     }
 }
 
-std::vector<Candidate> ranked(std::string_view text, const std::vector<WidgetSpec>& widgets, const std::vector<AppEntry>& apps)
+// The best `limit` candidates, best first.
+std::vector<Candidate> ranked(std::string_view text, const std::vector<WidgetSpec>& widgets,
+    const std::vector<AppEntry>& apps, std::size_t limit)
 {
     const std::vector<Word> words = wordsOf(text);
     if (words.empty())
         return {};
 
-    std::vector<Candidate> candidates;
+    Ranking ranking(limit);
     for (const WidgetSpec& widget : widgets)
-        addWidget(widget, words, candidates);
+        addWidget(widget, words, ranking);
+    std::vector<Field> fields{{std::string(), 3}};
     for (const AppEntry& app : apps) {
-        if (const int score = everyWordScore(words, {{folded(app.name), 3}}); score > 0)
-            candidates.push_back({.score = score, .isApp = true, .title = app.name, .app = &app});
+        fields[0].text = folded(app.name);
+        if (const int score = everyWordScore(words, fields); score > 0)
+            ranking.offer({.score = score, .isApp = true, .app = &app}, [&](Candidate& candidate) { candidate.title = app.name; });
     }
-
-    // Equal scores: widgets, then applications, then commands, each by title.
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.score != b.score)
-            return a.score > b.score;
-        if (a.isCommand != b.isCommand)
-            return !a.isCommand;
-        if (a.isApp != b.isApp)
-            return !a.isApp;
-        return a.title < b.title;
-    });
-    return candidates;
+    return ranking.take();
 }
 
 WidgetMatch matchOf(Candidate& candidate)
@@ -322,7 +394,7 @@ std::vector<ScoredMatch> rankedMatches(std::string_view text, const std::vector<
     const std::vector<AppEntry>& apps)
 {
     std::vector<ScoredMatch> matches;
-    for (Candidate& candidate : ranked(text, widgets, apps))
+    for (Candidate& candidate : ranked(text, widgets, apps, std::numeric_limits<std::size_t>::max()))
         matches.push_back({matchOf(candidate), candidate.score});
     return matches;
 }
@@ -330,13 +402,11 @@ std::vector<ScoredMatch> rankedMatches(std::string_view text, const std::vector<
 std::vector<WidgetMatch> searchWidgets(std::string_view text, const std::vector<WidgetSpec>& widgets,
     const std::vector<AppEntry>& apps, std::size_t limit)
 {
-    if (limit == 0)
-        return {};
-    std::vector<Candidate> candidates = ranked(text, widgets, apps);
+    std::vector<Candidate> candidates = ranked(text, widgets, apps, limit);
     std::vector<WidgetMatch> matches;
-    matches.reserve(std::min(limit, candidates.size()));
-    for (std::size_t i = 0; i < candidates.size() && i < limit; ++i)
-        matches.push_back(matchOf(candidates[i]));
+    matches.reserve(candidates.size());
+    for (Candidate& candidate : candidates)
+        matches.push_back(matchOf(candidate));
     return matches;
 }
 

@@ -90,6 +90,31 @@ TEST(WidgetSearch, KeepsTheBestUpToTheLimit)
     EXPECT_EQ(matches[5].title, "Awidget e");
 }
 
+// Keeping only the best few must give the head of the whole ranking, ties included: equal scores,
+// equal titles (kept in the order found), widgets, commands and applications mixed.
+TEST(WidgetSearch, BestFewAreTheHeadOfTheWholeRanking)
+{
+    std::vector<WidgetSpec> widgets;
+    for (const char* id : {"tb", "ta", "tc"}) {
+        widgets.push_back(widget(std::string(R"("id": ")") + id + R"(", "name": "Twin", "description": "tea time",
+            "commands": {"start_tea": {"do": ["dismiss"]}, "stop-tea": {"do": ["dismiss"]},
+                "brew": {"phrase": "brew {n} teas", "inputs": {"n": {"type": "number"}}, "do": ["dismiss"]}})"));
+    }
+    widgets.push_back(widget(R"("id": "other", "name": "Tandem")"));
+    const std::vector<AppEntry> apps{{"Twin", "/a/1"}, {"Tea", "/a/2"}, {"Twin", "/a/0"}};
+
+    for (const char* text : {"t", "twin", "tea 3", "zz"}) {
+        std::vector<WidgetMatch> whole;
+        for (const ScoredMatch& scored : rankedMatches(text, widgets, apps))
+            whole.push_back(scored.match);
+        for (std::size_t limit = 0; limit <= whole.size() + 1; ++limit) {
+            const std::vector<WidgetMatch> head(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(std::min(limit, whole.size())));
+            EXPECT_EQ(searchWidgets(text, widgets, apps, limit), head) << text << " limit " << limit;
+        }
+    }
+    EXPECT_EQ(rankedMatches("t", widgets, apps).size(), 16u);
+}
+
 const std::string remind = R"("id": "reminders", "name": "Reminders", "commands": {
     "remind": {"phrase": "remind me in {minutes} minutes", "description": "Up to 5 hours",
                "inputs": {"minutes": {"type": "number"}}, "do": ["dismiss"]}})";
