@@ -119,9 +119,10 @@ QCoro::Task<bool> WidgetRuntime::perform(spec::Action action, Values item)
     switch (action.kind()) {
     case spec::Action::Kind::run:
         co_return co_await run(std::get<spec::Action::Run>(action.payload));
-    case spec::Action::Kind::ask:
-        // Agent questions are answered by the island chat, which is not part of the runtime yet.
-        co_return false;
+    case spec::Action::Kind::ask: {
+        const auto& question = std::get<spec::Action::Ask>(action.payload);
+        co_return co_await ask(question, spec::fill(question.prompt, templateData(item)));
+    }
     case spec::Action::Kind::copy:
         co_return services.copyText(spec::fill(std::get<spec::Action::Copy>(action.payload).text, templateData(item)));
     case spec::Action::Kind::copyImage: {

@@ -189,6 +189,8 @@ public:
     void perform(std::vector<spec::Action> actions, Values item);
     QCoro::Task<bool> perform(spec::Action action, Values item);
     QCoro::Task<bool> run(spec::Action::Run action);
+    // Asks the widget's coding agent the filled question and streams the exchange into its data.
+    QCoro::Task<bool> ask(spec::Action::Ask action, std::string question);
     void hideLater(const std::string& id, double seconds);
 
     // A key the controller did not take: whether it was used and should be withheld.
