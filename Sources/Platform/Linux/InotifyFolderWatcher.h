@@ -22,7 +22,7 @@ class InotifyFolderWatcher : public FolderWatcher {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds defaultLatency{150};
+    static constexpr std::chrono::milliseconds defaultLatency{100};
     // Bounds the kernel memory one watcher may take over a huge tree; deeper folders go unwatched.
     static constexpr int maxFolders = 16384;
 
