@@ -42,13 +42,42 @@ bool isUuid(std::string_view text)
     return true;
 }
 
+// Moves the finished temporary file to its name, failing when the name exists. A file system
+// without RENAME_NOREPLACE still refuses to replace through link(), which never overwrites.
+bool placeNew(const std::string& temporary, const fs::path& path)
+{
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    if (::link(temporary.c_str(), path.c_str()) != 0)
+        return false;
+    ::unlink(temporary.c_str());
+    return true;
+}
+
 } // namespace
+
+std::optional<fs::path> userRuntimeFolder(const char* variable, const fs::path& perUserFolders)
+{
+    if (variable && *variable == '/')
+        return fs::path(variable);
+    const fs::path own = perUserFolders / std::to_string(::getuid());
+    if (isPrivateFolder(own))
+        return own;
+    return std::nullopt;
+}
+
+std::optional<fs::path> userRuntimeFolder()
+{
+    return userRuntimeFolder(std::getenv("XDG_RUNTIME_DIR"), "/run/user");
+}
 
 std::optional<fs::path> privateRuntimeFolder()
 {
     fs::path base;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
-        base = fs::path(runtime) / "tessellon";
+    if (const auto runtime = userRuntimeFolder())
+        base = *runtime / "tessellon";
     else
         base = fs::path("/tmp") / ("tessellon-" + std::to_string(::getuid()));
     if (::mkdir(base.c_str(), S_IRWXU) != 0 && errno != EEXIST)
@@ -106,7 +135,7 @@ bool write(const fs::path& path, const core::JSONValue& reply)
     }
     ok = ::close(fd) == 0 && ok;
     // The reply name must be new: a file or link already there is never replaced.
-    ok = ok && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
+    ok = ok && placeNew(temporary, path);
     if (!ok)
         ::unlink(temporary.c_str());
     return ok;

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/DBus/DBusNotifications.h"
 
+#include "Platform/ReplyFiles.h"
 #include "TessellonCore/JSONValue.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QPointer>
 #include <QThread>
+
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -41,10 +46,31 @@ Notifications::UserInfo decode(const QString& text)
     return userInfo;
 }
 
+// Unique names are never reused on a bus, so what is known of one stays true; the table is only
+// kept small.
+constexpr qsizetype senderCacheSize = 64;
+
 } // namespace
 
+QDBusConnection DBusNotifications::sessionBus()
+{
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
+        return QDBusConnection::sessionBus();
+    if (const auto runtime = userRuntimeFolder()) {
+        const QString socket = QString::fromStdString((*runtime / "bus").string());
+        return QDBusConnection::connectToBus(QStringLiteral("unix:path=") + socket, QStringLiteral("tessellon-session"));
+    }
+    return QDBusConnection::sessionBus();
+}
+
 DBusNotifications::DBusNotifications(QObject* parent)
+    : DBusNotifications(sessionBus(), parent)
+{
+}
+
+DBusNotifications::DBusNotifications(const QDBusConnection& bus, QObject* parent)
     : Notifications(parent)
+    , m_bus(bus)
 {
 }
 
@@ -57,12 +83,12 @@ DBusNotifications::~DBusNotifications()
 
 bool DBusNotifications::isSupported() const
 {
-    return QDBusConnection::sessionBus().isConnected();
+    return m_bus.isConnected();
 }
 
 bool DBusNotifications::post(const QString& name, const UserInfo& userInfo)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection& bus = m_bus;
     if (!bus.isConnected())
         return false;
     QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(path), QLatin1String(interface), QLatin1String(member));
@@ -85,7 +111,7 @@ void DBusNotifications::observe(const QString& name)
     m_observed.insert(name);
     if (m_connected)
         return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection& bus = m_bus;
     m_connected = bus.isConnected()
         && bus.connect(QString(), QLatin1String(path), QLatin1String(interface), QLatin1String(member), this,
             SLOT(onPosted(QString, QString)));
@@ -95,12 +121,46 @@ void DBusNotifications::onPosted(const QString& name, const QString& userInfoJso
 {
     if (!m_observed.contains(name))
         return;
-    // Any process on the bus can send; only our own user's requests are taken.
-    const QString sender = message().service();
-    const QDBusReply<uint> uid = connection().interface()->serviceUid(sender);
-    if (!uid.isValid() || uid.value() != ::getuid())
+    deliverFrom(message().service(), name, decode(userInfoJson));
+}
+
+// Any process on the bus can send; only our own user's requests are taken. The user is asked of the
+// bus without blocking; later signals of a sender being asked about wait behind the first, in order.
+void DBusNotifications::deliverFrom(const QString& sender, const QString& name, const UserInfo& userInfo)
+{
+    if (const auto waiting = m_waitingForUser.find(sender); waiting != m_waitingForUser.end()) {
+        waiting->append({name, userInfo});
         return;
-    emit received(name, decode(userInfoJson));
+    }
+    if (const auto known = m_senderUsers.constFind(sender); known != m_senderUsers.constEnd()) {
+        if (*known == ::getuid())
+            emit received(name, userInfo);
+        return;
+    }
+    m_waitingForUser[sender].append({name, userInfo});
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
+    ask << sender;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, sender](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusPendingReply<uint> user = *call;
+        const auto queued = m_waitingForUser.take(sender);
+        // A sender that left before the answer is not remembered; its signals are dropped.
+        if (user.isError())
+            return;
+        if (m_senderUsers.size() >= senderCacheSize)
+            m_senderUsers.clear();
+        m_senderUsers.insert(sender, user.value());
+        if (user.value() != ::getuid())
+            return;
+        const QPointer<DBusNotifications> alive(this);
+        for (const auto& [queuedName, queuedInfo] : queued) {
+            if (!alive)
+                return;
+            emit received(queuedName, queuedInfo);
+        }
+    });
 }
 
 } // namespace tessellon::platform

@@ -3,14 +3,19 @@
 
 #include "Platform/Notifications.h"
 
+#include <QDBusConnection>
 #include <QDBusContext>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QSet>
 
 namespace tessellon::platform {
 
 // Notifications as the session-bus signal sh.tessellon.Notifications.Posted(name, userInfoJson) on
-// /sh/tessellon/Notifications. Signals whose sender belongs to another Unix user are dropped.
+// /sh/tessellon/Notifications. Signals whose sender belongs to another Unix user are dropped; the
+// sender's user is asked of the bus without blocking and remembered by its unique name.
 class DBusNotifications : public Notifications, protected QDBusContext {
     Q_OBJECT
 
@@ -19,10 +24,17 @@ public:
     static constexpr const char* interface = "sh.tessellon.Notifications";
     static constexpr const char* member = "Posted";
 
+    // On the user's session bus (see sessionBus()).
     explicit DBusNotifications(QObject* parent = nullptr);
+    // On the given connection.
+    explicit DBusNotifications(const QDBusConnection& bus, QObject* parent = nullptr);
     // Stays on the bus a moment after a recent post: receivers look up the sender's user while
     // the sender is still connected, so a process that posts and ends at once would be ignored.
     ~DBusNotifications() override;
+
+    // The session bus: $DBUS_SESSION_BUS_ADDRESS, else the "bus" socket in the user's runtime
+    // folder, which agent hosts that filter the environment leave out of the variables.
+    static QDBusConnection sessionBus();
 
     bool isSupported() const override;
     bool post(const QString& name, const UserInfo& userInfo) override;
@@ -32,9 +44,14 @@ private slots:
     void onPosted(const QString& name, const QString& userInfoJson);
 
 private:
+    void deliverFrom(const QString& sender, const QString& name, const UserInfo& userInfo);
+
+    QDBusConnection m_bus;
     QSet<QString> m_observed;
     bool m_connected = false;
     QElapsedTimer m_sincePost;
+    QHash<QString, uint> m_senderUsers;                                  // unique name -> Unix user
+    QHash<QString, QList<QPair<QString, UserInfo>>> m_waitingForUser;    // by sender, in arrival order
 };
 
 } // namespace tessellon::platform
