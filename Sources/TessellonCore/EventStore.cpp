@@ -520,6 +520,19 @@ EventStore::EventStore(const std::filesystem::path& path)
     }
 }
 
+EventStore::EventStore(const std::filesystem::path& path, ReadOnly)
+{
+    sqlite3* connection = nullptr;
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &connection, flags, nullptr) != SQLITE_OK) {
+        const std::string reason = connection ? message(connection) : "out of memory";
+        sqlite3_close(connection);
+        throw StoreError("open " + path.string() + ": " + reason);
+    }
+    m_connection = connection;
+    sqlite3_busy_timeout(m_connection, 2000);
+}
+
 EventStore::~EventStore()
 {
     // close_v2 waits for a statement that a caller still holds instead of failing.

@@ -88,6 +88,9 @@ public:
     // Opens the database file (0600), creating it and the schema when missing, and tightens the
     // modes of an existing file and its -wal and -shm companions.
     explicit EventStore(const std::filesystem::path& path);
+    // Opens an existing database only to read it: nothing is created, tightened or migrated.
+    struct ReadOnly {};
+    EventStore(const std::filesystem::path& path, ReadOnly);
     ~EventStore();
     EventStore(const EventStore&) = delete;
     EventStore& operator=(const EventStore&) = delete;
