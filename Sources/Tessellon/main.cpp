@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -15,12 +16,19 @@ int main(int argc, char* argv[])
     // The mode is decided before any application object exists.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (const auto mode = tessellon::mcp::parseMCPMode(arguments)) {
+        if (const auto warning = tessellon::mcp::unknownMCPWords(arguments))
+            std::fputs(warning->c_str(), stderr);
         // A peer that closes its end early must not kill the server with SIGPIPE.
         std::signal(SIGPIPE, SIG_IGN);
-        // A core application only: the channel to the running application needs one; no display is used.
-        QCoreApplication application(argc, argv);
-        const auto server = tessellon::mcp::mcpServer(*mode);
-        tessellon::mcp::serveMCP(server, STDIN_FILENO, STDOUT_FILENO);
+        try {
+            // A core application only: the channel to the running application needs one; no display is used.
+            QCoreApplication application(argc, argv);
+            const auto server = tessellon::mcp::mcpServer(*mode);
+            tessellon::mcp::serveMCP(server, STDIN_FILENO, STDOUT_FILENO);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "tessellon mcp: stopped: %s\n", error.what());
+            return 1;
+        }
         return 0;
     }
     std::fputs("tessellon: the desktop application is not built yet; \"tessellon mcp\" serves the agent tools.\n", stderr);

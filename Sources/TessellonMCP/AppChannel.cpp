@@ -3,6 +3,7 @@
 
 #include "Platform/ReplyFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,18 +14,29 @@ namespace tessellon::mcp {
 
 using core::JSONValue;
 
+const char* const notRunning = "No answer from Tessellon; is it running?";
+const char* const busUnreachable =
+    "Can't reach Tessellon: this tool server can't connect to the D-Bus session bus. Start it with "
+    "DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR in its environment.";
+
 namespace {
 
 constexpr const char* notificationPrefix = "sh.tessellon.app.";
+constexpr const char* noRuntimeFolder =
+    "Can't reach Tessellon: there is no private runtime folder for its replies (XDG_RUNTIME_DIR).";
+constexpr const char* tooLarge = "Tessellon's reply was too large to read.";
+
+enum class ReadOutcome { none, parsed, tooLarge };
 
 // A reply is taken only from a regular file that parses whole; a half-written one is read again later.
-std::optional<JSONValue> readReply(const std::string& path)
+ReadOutcome readReply(const std::string& path, std::optional<JSONValue>& reply)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return ReadOutcome::none;
     struct stat info {};
     std::string text;
+    bool large = false;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         char buffer[65536];
         for (;;) {
@@ -33,42 +45,80 @@ std::optional<JSONValue> readReply(const std::string& path)
                 continue;
             if (count <= 0)
                 break;
+            if (text.size() + static_cast<std::size_t>(count) > AppChannel::replyLimit) {
+                large = true;
+                break;
+            }
             text.append(buffer, static_cast<std::size_t>(count));
         }
     }
     ::close(fd);
-    return JSONValue::parse(text);
+    if (large)
+        return ReadOutcome::tooLarge;
+    reply = JSONValue::parse(text);
+    return reply ? ReadOutcome::parsed : ReadOutcome::none;
 }
 
 } // namespace
 
 AppChannel::AppChannel(platform::Notifications& notifications, std::chrono::milliseconds pollInterval)
     : m_notifications(notifications)
-    , m_pollInterval(pollInterval)
+    , m_pollInterval(std::max(pollInterval, std::chrono::milliseconds(1)))
 {
+}
+
+AppChannel::~AppChannel()
+{
+    removeLateReplies();
 }
 
 std::optional<JSONValue> AppChannel::ask(const std::string& request, platform::Notifications::UserInfo userInfo, int seconds)
 {
+    removeLateReplies();
+    m_failure = notRunning;
     const auto folder = platform::privateRuntimeFolder();
-    if (!folder)
+    if (!folder) {
+        m_failure = noRuntimeFolder;
         return std::nullopt;
+    }
     const std::string path = (*folder / platform::ReplyFiles::newName(request)).string();
     userInfo.insert(QStringLiteral("reply"), QString::fromStdString(path));
-    post(request, userInfo);
-    for (int tries = seconds * 10; tries > 0; --tries) {
-        if (auto reply = readReply(path)) {
+    if (!post(request, userInfo)) {
+        m_failure = busUnreachable;
+        return std::nullopt;
+    }
+    if (seconds <= 0)
+        return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        std::optional<JSONValue> reply;
+        const ReadOutcome outcome = readReply(path, reply);
+        if (outcome != ReadOutcome::none) {
             ::unlink(path.c_str());
+            if (outcome == ReadOutcome::tooLarge)
+                m_failure = tooLarge;
             return reply;
         }
-        std::this_thread::sleep_for(m_pollInterval);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            break;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(m_pollInterval, deadline - now));
     }
+    // The application may still answer; what it writes after this is removed later.
+    ::unlink(path.c_str());
+    m_abandoned.emplace_back(path);
     return std::nullopt;
 }
 
-void AppChannel::post(const std::string& request, const platform::Notifications::UserInfo& userInfo)
+bool AppChannel::post(const std::string& request, const platform::Notifications::UserInfo& userInfo)
 {
-    m_notifications.post(QString::fromStdString(notificationPrefix + request), userInfo);
+    return m_notifications.post(QString::fromStdString(notificationPrefix + request), userInfo);
+}
+
+void AppChannel::removeLateReplies()
+{
+    for (const auto& path : m_abandoned)
+        ::unlink(path.c_str());
 }
 
 } // namespace tessellon::mcp

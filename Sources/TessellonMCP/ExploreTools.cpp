@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 namespace tessellon::mcp {
@@ -111,8 +112,9 @@ std::optional<std::string> currentRun(const spec::Suggestions& suggestions)
     return std::string(run);
 }
 
-MCPToolResult suggestWidget(const JSONValue& arguments, const spec::Suggestions& suggestions)
+MCPToolResult suggestWidget(const JSONValue& arguments, const ExploreContext& context)
 {
+    const spec::Suggestions suggestions(context.suggestions);
     const auto run = currentRun(suggestions);
     if (!run)
         return failed("suggest_widget only works in a run started from Tessellon.");
@@ -143,31 +145,63 @@ MCPToolResult suggestWidget(const JSONValue& arguments, const spec::Suggestions&
     return MCPToolResult::text("Suggested " + stored.name + ".");
 }
 
-} // namespace
-
-const std::vector<MCPTool>& exploreTools()
+MCPToolResult pastSuggestions(const JSONValue&, const ExploreContext& context)
 {
-    static const std::vector<MCPTool> tools = {
-        {"activity_days", R"TXT(The days the activity log has, oldest first, with how many events each. Start here.)TXT", objectSchema({}), true},
-        {"timeline", R"TXT(One day as a list of what the user was in, one line per stretch (time, length, app — window title), with time away called out and the top apps at the end. Narrow it with from_hour/to_hour when a day is long.)TXT",
+    std::string past = spec::Suggestions(context.suggestions).pastIdeas();
+    return MCPToolResult::text(past.empty() ? "Nothing suggested before." : std::move(past));
+}
+
+using Runner = std::function<MCPToolResult(const JSONValue&, const ExploreContext&)>;
+
+// An activity tool: it reads the database without changing it, and only when there is one.
+Runner withStore(MCPToolResult (*tool)(EventStore&, const JSONValue&))
+{
+    return [tool](const JSONValue& arguments, const ExploreContext& context) {
+        std::error_code missing;
+        if (!std::filesystem::exists(context.database, missing))
+            return failed(noActivity);
+        EventStore store(context.database, EventStore::ReadOnly{});
+        return tool(store, arguments);
+    };
+}
+
+// One tool with its runner and the words for a failure below it.
+struct ExploreTool {
+    MCPTool tool;
+    Runner run;
+    const char* failure;
+};
+
+const std::vector<ExploreTool>& exploreToolTable()
+{
+    static const std::vector<ExploreTool> table = {
+        {{"activity_days", R"TXT(The days the activity log has, oldest first, with how many events each. Start here.)TXT", objectSchema({}), true},
+            withStore([](EventStore& store, const JSONValue&) { return activityDays(store); }), "Couldn't read the activity log"},
+        {{"timeline", R"TXT(One day as a list of what the user was in, one line per stretch (time, length, app — window title), with time away called out and the top apps at the end. Narrow it with from_hour/to_hour when a day is long.)TXT",
             objectSchema({{"day", property("string", "YYYY-MM-DD")}, {"from_hour", property("integer", R"TXT(0–23, local time.)TXT")},
                              {"to_hour", property("integer", R"TXT(1–24, local time.)TXT")}},
                 {"day"}),
             true},
-        {"search_activity", R"TXT(Find events whose text contains some words, ignoring case: window titles, URLs, copied text, what was clicked, shortcuts, and text read off the screen. One line each with its time, oldest first. Use it to check how often something happens and when, then look closer with activity_detail.)TXT",
+            withStore(timeline), "Couldn't read the activity log"},
+        {{"search_activity", R"TXT(Find events whose text contains some words, ignoring case: window titles, URLs, copied text, what was clicked, shortcuts, and text read off the screen. One line each with its time, oldest first. Use it to check how often something happens and when, then look closer with activity_detail.)TXT",
             objectSchema({{"query", property("string")}, {"from_day", property("string", R"TXT(YYYY-MM-DD; defaults to the first day.)TXT")},
                              {"to_day", property("string", R"TXT(YYYY-MM-DD, included; defaults to today.)TXT")}},
                 {"query"}),
             true},
-        {"activity_detail", R"TXT(Everything recorded in a few minutes, one event per line: switches, titles, URLs, clicks, shortcuts, copies and pastes (with the text), typing, screen text, widget use. For seeing exactly what the user did.)TXT",
+            withStore(searchActivity), "Couldn't search the activity log"},
+        {{"activity_detail", R"TXT(Everything recorded in a few minutes, one event per line: switches, titles, URLs, clicks, shortcuts, copies and pastes (with the text), typing, screen text, widget use. For seeing exactly what the user did.)TXT",
             objectSchema({{"day", property("string", "YYYY-MM-DD")}, {"from", property("string", "HH:mm, local time.")},
                              {"to", property("string", "HH:mm, local time.")}},
                 {"day", "from", "to"}),
             true},
-        {"list_widgets", R"TXT(The widgets the user has: what each does, when it shows, its commands. Don't suggest what one already does.)TXT", objectSchema({}), true},
-        {"widget_docs", R"TXT(The guide to Tessellon widgets: what they can show, react to (apps, URLs, the clipboard, scripts, notifications) and do. Read it to know what's possible before suggesting.)TXT", objectSchema({}), false},
-        {"past_suggestions", R"TXT(Ideas suggested in earlier runs and what the user made of them (accepted, turned down and why). Don't suggest them again, and learn from the reasons.)TXT", objectSchema({}), true},
-        {"suggest_widget", R"TXT(Hand the user one idea for a widget. Call it once per idea, best first.)TXT",
+            withStore(activityDetail), "Couldn't read the activity log"},
+        {{"list_widgets", R"TXT(The widgets the user has: what each does, when it shows, its commands. Don't suggest what one already does.)TXT", objectSchema({}), true},
+            [](const JSONValue&, const ExploreContext& context) { return listWidgets(context.catalogue); }, "Couldn't read the widgets"},
+        {{"widget_docs", R"TXT(The guide to Tessellon widgets: what they can show, react to (apps, URLs, the clipboard, scripts, notifications) and do. Read it to know what's possible before suggesting.)TXT", objectSchema({}), false},
+            [](const JSONValue&, const ExploreContext& context) { return widgetDocs(context.catalogue); }, "Couldn't read the widget guide"},
+        {{"past_suggestions", R"TXT(Ideas suggested in earlier runs and what the user made of them (accepted, turned down and why). Don't suggest them again, and learn from the reasons.)TXT", objectSchema({}), true},
+            pastSuggestions, "Couldn't read the earlier ideas"},
+        {{"suggest_widget", R"TXT(Hand the user one idea for a widget. Call it once per idea, best first.)TXT",
             objectSchema(
                 {
                     {"name", property("string", R"TXT(Short widget name, e.g. "Invoice to Mail".)TXT")},
@@ -175,43 +209,39 @@ const std::vector<MCPTool>& exploreTools()
                     {"evidence", JSONValue::object({{"type", "array"}, {"items", JSONValue::object({{"type", "string"}})},
                                      {"description", R"TXT(When it happened, as "YYYY-MM-DD HH:mm", so the user can check.)TXT"}})},
                     {"trigger", property("string", R"TXT(When the widget shows up, or how the user would open it.)TXT")},
-                    {"does", property("string", R"TXT(What the widget shows and what you can do with it, in one sentence (under 20 words): "Shows the invoice number in the notch; click to paste it into a new mail." Leads the idea's card, above saw.)TXT")},
+                    {"does", property("string", R"TXT(What the widget shows and what you can do with it, in one sentence (under 20 words): "Shows the invoice number in the island; click to paste it into a new mail." Leads the idea's card, above saw.)TXT")},
                     {"saves", property("string", R"TXT(Roughly what it saves: time, steps, switches.)TXT")},
                     {"compact", property("object", R"TXT(How it would look closed, as a state's `compact` in widget_docs ("In the wings"): `leading` and `trailing`, each one item or a list. A picture for the user, nothing runs: plain values instead of {{templates}}, no buttons. E.g. {"leading": {"symbol": "envelope.fill", "tint": "blue"}, "trailing": {"text": "INV-2041"}}.)TXT")},
                 },
                 {"name", "saw", "evidence", "trigger", "does"}),
             true},
+            suggestWidget, "Couldn't save the idea"},
     };
+    return table;
+}
+
+} // namespace
+
+const std::vector<MCPTool>& exploreTools()
+{
+    static const std::vector<MCPTool> tools = [] {
+        std::vector<MCPTool> list;
+        for (const ExploreTool& entry : exploreToolTable())
+            list.push_back(entry.tool);
+        return list;
+    }();
     return tools;
 }
 
 MCPToolResult runExploreTool(const std::string& name, const JSONValue& arguments, const ExploreContext& context)
 {
-    const spec::Suggestions suggestions(context.suggestions);
-    if (name == "list_widgets")
-        return listWidgets(context.catalogue);
-    if (name == "widget_docs")
-        return widgetDocs(context.catalogue);
-    if (name == "past_suggestions") {
-        std::string past = suggestions.pastIdeas();
-        return MCPToolResult::text(past.empty() ? "Nothing suggested before." : std::move(past));
-    }
-    if (name == "suggest_widget")
-        return suggestWidget(arguments, suggestions);
-
-    std::error_code missing;
-    if (!std::filesystem::exists(context.database, missing))
-        return failed(noActivity);
-    EventStore store(context.database);
-    if (name == "activity_days")
-        return activityDays(store);
-    if (name == "timeline")
-        return timeline(store, arguments);
-    if (name == "search_activity")
-        return searchActivity(store, arguments);
-    if (name == "activity_detail")
-        return activityDetail(store, arguments);
-    return failed("unknown tool " + name);
+    const auto& table = exploreToolTable();
+    const auto entry = std::find_if(table.begin(), table.end(), [&](const ExploreTool& t) { return t.tool.name == name; });
+    if (entry == table.end())
+        return failed("unknown tool " + name);
+    if (auto problem = misTypedOption(entry->tool, arguments))
+        return std::move(*problem);
+    return inOwnWords(entry->failure, [&] { return entry->run(arguments, context); });
 }
 
 } // namespace tessellon::mcp

@@ -17,4 +17,18 @@ std::optional<MCPMode> parseMCPMode(const std::vector<std::string>& arguments)
     return MCPMode::chat;
 }
 
+std::optional<std::string> unknownMCPWords(const std::vector<std::string>& arguments)
+{
+    std::string unknown;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "--explore" || arguments[i] == "--widgets")
+            continue;
+        unknown += (unknown.empty() ? "\"" : ", \"") + arguments[i] + "\"";
+    }
+    if (unknown.empty())
+        return std::nullopt;
+    return "tessellon mcp: ignoring " + unknown
+        + "; the known flags are --widgets (the widget tools) and --explore (the activity tools).\n";
+}
+
 } // namespace tessellon::mcp

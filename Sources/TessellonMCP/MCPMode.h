@@ -15,4 +15,8 @@ enum class MCPMode { chat, explore, widgets };
 // not exactly "mcp", in which case the application starts instead.
 std::optional<MCPMode> parseMCPMode(const std::vector<std::string>& arguments);
 
+// One line for standard error when words after "mcp" are not known flags (they choose nothing, so
+// a misspelt flag would silently serve the chat tools): names them and the known flags.
+std::optional<std::string> unknownMCPWords(const std::vector<std::string>& arguments);
+
 } // namespace tessellon::mcp

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonMCP/ToolServer.h"
 
+#include "Agents/LineSplitter.h"
 #include "Platform/DBus/DBusNotifications.h"
 #include "Platform/Defaults.h"
 #include "TessellonCore/DataPaths.h"
@@ -25,48 +26,184 @@ using core::JSONValue;
 
 namespace {
 
-// Reads whole lines from a descriptor; the last line may end without a line feed.
-class LineReader {
-public:
-    explicit LineReader(int fd)
-        : m_fd(fd)
-    {
-    }
+// Longest request line read; a longer one is dropped whole without being held in memory.
+constexpr std::size_t lineLimit = std::size_t{32} * 1024 * 1024;
 
-    bool next(std::string& line)
-    {
-        for (;;) {
-            const auto end = m_buffer.find('\n', m_scanned);
-            if (end != std::string::npos) {
-                line.assign(m_buffer, 0, end);
-                m_buffer.erase(0, end + 1);
-                m_scanned = 0;
-                return true;
-            }
-            m_scanned = m_buffer.size();
-            if (m_eof) {
-                if (m_buffer.empty())
-                    return false;
-                line.swap(m_buffer);
-                m_buffer.clear();
-                m_scanned = 0;
-                return true;
-            }
-            char chunk[65536];
-            const ssize_t count = ::read(m_fd, chunk, sizeof chunk);
-            if (count > 0)
-                m_buffer.append(chunk, static_cast<std::size_t>(count));
-            else if (count == 0 || errno != EINTR)
-                m_eof = true;
+// The end of the JSON value that starts at `at` in text known to be valid JSON.
+std::size_t skipValue(std::string_view text, std::size_t at)
+{
+    if (at >= text.size())
+        return text.size();
+    if (text[at] == '"') {
+        for (std::size_t i = at + 1; i < text.size(); ++i) {
+            if (text[i] == '\\')
+                ++i;
+            else if (text[i] == '"')
+                return i + 1;
         }
+        return text.size();
     }
+    if (text[at] == '{' || text[at] == '[') {
+        int depth = 0;
+        for (std::size_t i = at; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '"')
+                i = skipValue(text, i) - 1;
+            else if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return i + 1;
+        }
+        return text.size();
+    }
+    std::size_t end = at;
+    while (end < text.size() && text[end] != ',' && text[end] != '}' && text[end] != ']' && text[end] != ' '
+        && text[end] != '\t' && text[end] != '\n' && text[end] != '\r')
+        ++end;
+    return end;
+}
 
-private:
-    int m_fd;
-    std::string m_buffer;
-    std::size_t m_scanned = 0;
-    bool m_eof = false;
-};
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether a key's JSON text (with its quotes) spells "id"; escapes such as \u0069 count.
+bool spellsId(std::string_view key)
+{
+    std::string decoded;
+    for (std::size_t i = 1; i + 1 < key.size(); ++i) {
+        if (key[i] != '\\') {
+            decoded += key[i];
+        } else if (key[i + 1] == 'u' && i + 5 < key.size()) {
+            const unsigned long code = std::stoul(std::string(key.substr(i + 2, 4)), nullptr, 16);
+            decoded += code < 0x80 ? static_cast<char>(code) : '\x01';
+            i += 5;
+        } else {
+            decoded += '\x01';
+            ++i;
+        }
+        if (decoded.size() > 2)
+            return false;
+    }
+    return decoded == "id";
+}
+
+// The text of the top-level "id" member of a JSON object exactly as it came; the last one when
+// the key repeats, as the parser keeps the later value.
+std::optional<std::string_view> rawId(std::string_view line)
+{
+    std::size_t i = 0;
+    const auto skipSpace = [&] {
+        while (i < line.size() && isSpace(line[i]))
+            ++i;
+    };
+    skipSpace();
+    if (i >= line.size() || line[i] != '{')
+        return std::nullopt;
+    ++i;
+    std::optional<std::string_view> found;
+    for (;;) {
+        skipSpace();
+        if (i >= line.size() || line[i] != '"')
+            return found;
+        const std::size_t keyEnd = skipValue(line, i);
+        const bool isId = spellsId(line.substr(i, keyEnd - i));
+        i = keyEnd;
+        skipSpace();
+        if (i >= line.size() || line[i] != ':')
+            return found;
+        ++i;
+        skipSpace();
+        const std::size_t valueEnd = skipValue(line, i);
+        if (isId)
+            found = line.substr(i, valueEnd - i);
+        i = valueEnd;
+        skipSpace();
+        if (i >= line.size() || line[i] != ',')
+            return found;
+        ++i;
+    }
+}
+
+// Whether a token is a JSON number by its grammar, whatever its size.
+bool isNumberText(std::string_view text)
+{
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i > start;
+    };
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    if (i < text.size() && text[i] == '0')
+        ++i;
+    else if (!digits())
+        return false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (!digits())
+            return false;
+    }
+    return i == text.size();
+}
+
+// The reply as one line, its id written as the request's text so that no digit changes.
+std::optional<std::string> replyLine(const JSONValue& reply, std::optional<std::string_view> id)
+{
+    const JSONValue::Object* members = reply.object();
+    if (!members || !id)
+        return reply.write();
+    std::string line = "{";
+    for (const auto& [key, value] : *members) {
+        if (line.size() > 1)
+            line += ',';
+        line += *JSONValue(key).write() + ':';
+        if (key == "id") {
+            line += *id;
+            continue;
+        }
+        auto text = value.write();
+        if (!text)
+            return std::nullopt;
+        line += *text;
+    }
+    line += '}';
+    return line;
+}
+
+JSONValue errorReply(JSONValue id, int code, const char* message)
+{
+    return JSONValue::object({{"jsonrpc", "2.0"}, {"id", std::move(id)},
+        {"error", JSONValue::object({{"code", code}, {"message", message}})}});
+}
+
+// The reply of one message; none for what needs none. Never throws past a request unanswered.
+std::optional<JSONValue> answer(const MCPServer& server, const JSONValue& message)
+{
+    const JSONValue* id = message["id"];
+    const JSONValue* method = message["method"];
+    const bool isRequest = id && method && method->isString();
+    // JSON-RPC ids are strings, numbers or null; anything else cannot be answered by id.
+    if (isRequest && !(id->isString() || id->isNumber() || id->isNull()))
+        return errorReply(JSONValue(), -32600, "Invalid Request");
+    try {
+        return server.handle(message);
+    } catch (...) {
+        if (!isRequest)
+            return std::nullopt;
+        return errorReply(*id, -32603, "Internal error");
+    }
+}
 
 void writeAll(int fd, const std::string& text)
 {
@@ -138,21 +275,40 @@ MCPServer mcpServer(MCPMode mode)
 
 void serveMCP(const MCPServer& server, int input, int output)
 {
-    LineReader reader(input);
-    std::string line;
-    while (reader.next(line)) {
-        const auto message = JSONValue::parse(line);
+    agents::LineSplitter splitter(lineLimit);
+    const auto serveLine = [&](const std::string& line) {
+        const auto id = rawId(line);
+        auto message = JSONValue::parse(line);
+        // An id number beyond a double (1e400) is still an id: the line is read with a stand-in.
+        if (!message && id && isNumberText(*id)) {
+            const std::size_t at = static_cast<std::size_t>(id->data() - line.data());
+            message = JSONValue::parse(std::string(line).replace(at, id->size(), "0"));
+        }
         if (!message)
-            continue;
-        const auto reply = server.handle(*message);
+            return;
+        const auto reply = answer(server, *message);
         if (!reply)
-            continue;
-        auto text = reply->write();
+            return;
+        const JSONValue* replyId = (*reply)["id"];
+        auto text = replyLine(*reply, replyId && !replyId->isNull() ? id : std::nullopt);
         if (!text)
-            continue;
+            return;
         text->push_back('\n');
         writeAll(output, *text);
+    };
+    char chunk[65536];
+    for (;;) {
+        const ssize_t count = ::read(input, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        for (const std::string& line : splitter.feed(std::string_view(chunk, static_cast<std::size_t>(count))))
+            serveLine(line);
     }
+    // The last line may end without a line feed.
+    for (const std::string& line : splitter.feed("\n"))
+        serveLine(line);
 }
 
 } // namespace tessellon::mcp

@@ -4,7 +4,9 @@
 #include "Agents/MCPServer.h"
 #include "TessellonCore/JSONValue.h"
 
+#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +32,14 @@ agents::MCPToolResult failed(std::string text);
 
 // A tool argument that is a JSON string; absent for any other type.
 const std::string* textArgument(const core::JSONValue& arguments, std::string_view name);
+
+// The failure for the first optional argument whose JSON type is not the one its schema names
+// ("from_hour should be a number."); null counts as left out. Required arguments are the tools' own.
+std::optional<agents::MCPToolResult> misTypedOption(const agents::MCPTool& tool, const core::JSONValue& arguments);
+
+// Runs a tool body. A file or store failure below it becomes `failure` (the tool's own words) with
+// the system's reason, never a path; a refused widget or card keeps its located description.
+agents::MCPToolResult inOwnWords(std::string_view failure, const std::function<agents::MCPToolResult()>& body);
 
 // The answers of list_widgets and widget_docs, the same in every tool set.
 agents::MCPToolResult listWidgets(const WidgetCatalogue& catalogue);

@@ -6,6 +6,7 @@
 #include "IslandSpec/WidgetCheck.h"
 #include "IslandSpec/WidgetFile.h"
 #include "IslandSpec/WidgetFolders.h"
+#include "TessellonCore/DataPaths.h"
 #include "TessellonMCP/AppChannel.h"
 #include "TessellonMCP/ToolSupport.h"
 #include "TessellonMCP/WidgetCatalogue.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace tessellon::mcp {
 
@@ -29,7 +31,7 @@ constexpr const char* closeChatDescription =
     "widget takes care of the request.";
 constexpr const char* folderDescription = "The widget's folder; defaults to the current directory.";
 constexpr const char* showWidgetDescription =
-    R"TXT(Show a temporary widget in the user's chat with you, under your reply, until their next message: data to look at, or choices to act on. For one-time things; build a widget instead if they'll want it again or it must keep running after this chat. `blocks` are card body blocks as in widget_docs, e.g. {"text": "3 PRs need review", "style": "title"}, {"note": "small gray line"}, {"markdown": "**bold**"}, {"list": {"from": "prs", "title": "{{item.title}}", "subtitle": "{{item.repo}}", "symbol": "arrow.triangle.pull", "do": [{"open_url": "{{item.url}}"}]}}, {"row": [{"button": {"label": "Approve all", "do": [{"reply": "Approve all of them"}]}}, "spacer"]}, {"progress": {"value": "0.4"}}, {"bars": {"from": "days", "value": "{{item.n}}", "label": "{{item.day}}"}}, {"image": "https://…"}. Buttons and list rows can only reply (sends you that text as the user's next message), open_url or copy. `data` holds what lists and charts read (`from` paths); write other text out. Keep it small: it shares a notch-sized card with your reply. Calling it again replaces what's shown.)TXT";
+    R"TXT(Show a temporary widget in the user's chat with you, under your reply, until their next message: data to look at, or choices to act on. For one-time things; build a widget instead if they'll want it again or it must keep running after this chat. `blocks` are card body blocks as in widget_docs, e.g. {"text": "3 PRs need review", "style": "title"}, {"note": "small gray line"}, {"markdown": "**bold**"}, {"list": {"from": "prs", "title": "{{item.title}}", "subtitle": "{{item.repo}}", "symbol": "arrow.triangle.pull", "do": [{"open_url": "{{item.url}}"}]}}, {"row": [{"button": {"label": "Approve all", "do": [{"reply": "Approve all of them"}]}}, "spacer"]}, {"progress": {"value": "0.4"}}, {"bars": {"from": "days", "value": "{{item.n}}", "label": "{{item.day}}"}}, {"image": "https://…"}. Buttons and list rows can only reply (sends you that text as the user's next message), open_url or copy. `data` holds what lists and charts read (`from` paths); write other text out. Keep it small: it shares an island-sized card with your reply. Calling it again replaces what's shown.)TXT";
 
 QString qt(const std::string& text)
 {
@@ -45,17 +47,26 @@ std::optional<spec::WidgetSpec> findWidget(const WidgetCatalogue& catalogue, con
     return std::nullopt;
 }
 
-MCPToolResult notFound(const std::string* id)
+MCPToolResult notFound(const std::string& id)
 {
-    return failed("No widget called " + (id ? *id : std::string()) + "; see list_widgets.");
+    return failed("No widget called " + id + "; see list_widgets.");
+}
+
+MCPToolResult idNeeded(std::string_view tool)
+{
+    return failed(std::string(tool) + " needs the widget's id as a string; see list_widgets.");
 }
 
 MCPToolResult runWidgetCommand(const JSONValue& arguments, WidgetToolContext& context)
 {
     const std::string* id = textArgument(arguments, "id");
-    const auto widget = id ? findWidget(context.catalogue, *id) : std::nullopt;
+    if (!id)
+        return idNeeded("run_widget_command");
+    const auto widget = findWidget(context.catalogue, *id);
     if (!widget)
-        return notFound(id);
+        return notFound(*id);
+    if (widget->commands.empty())
+        return failed(widget->id + " has no commands; open it with open_widget to show it.");
     const std::string* commandText = textArgument(arguments, "command");
     const std::string command = commandText ? *commandText : std::string();
     const JSONValue* given = arguments["inputs"];
@@ -76,7 +87,7 @@ MCPToolResult runWidgetCommand(const JSONValue& arguments, WidgetToolContext& co
 
     const auto reply = context.channel.ask("runCommand", request, 15);
     if (!reply)
-        return failed(notRunning);
+        return failed(context.channel.failure());
     const JSONValue* message = (*reply)["message"];
     const JSONValue* ok = (*reply)["ok"];
     const std::string text = message && message->string() ? *message->string() : "done";
@@ -86,13 +97,15 @@ MCPToolResult runWidgetCommand(const JSONValue& arguments, WidgetToolContext& co
 MCPToolResult openWidget(const JSONValue& arguments, WidgetToolContext& context)
 {
     const std::string* id = textArgument(arguments, "id");
-    const auto widget = id ? findWidget(context.catalogue, *id) : std::nullopt;
+    if (!id)
+        return idNeeded("open_widget");
+    const auto widget = findWidget(context.catalogue, *id);
     if (!widget)
-        return notFound(id);
+        return notFound(*id);
     platform::Notifications::UserInfo request{{QStringLiteral("id"), qt(widget->id)}};
     request.insert(chatClosing(arguments));
     if (!context.channel.ask("openWidget", request, 3))
-        return failed(notRunning);
+        return failed(context.channel.failure());
     return MCPToolResult::text("Opened " + widget->name.value_or(widget->id) + " on the island.");
 }
 
@@ -101,6 +114,8 @@ MCPToolResult createWidget(const JSONValue& arguments, const WidgetToolContext& 
     const std::string* name = textArgument(arguments, "name");
     if (!name || name->empty())
         return failed("create_widget needs a name.");
+    // A tool server may run before the application ever did: the data folder is made private first.
+    core::DataPaths::prepare(context.userWidgets.parent_path());
     spec::WidgetFolders folders;
     if (const auto root = context.catalogue.shippedWidgets())
         folders.readOnly.push_back(*root / "library");
@@ -136,13 +151,13 @@ MCPToolResult previewWidget(const JSONValue& arguments, WidgetToolContext& conte
     const std::string state = stateArgument ? *stateArgument : widget->initial;
     const auto reply = context.channel.ask("previewWidget", {{QStringLiteral("id"), qt(widget->id)}, {QStringLiteral("state"), qt(state)}}, 10);
     if (!reply)
-        return failed(notRunning);
+        return failed(context.channel.failure());
     if (const JSONValue* png = (*reply)["png"]; png && png->string()) {
         const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(*png->string()),
             QByteArray::AbortOnBase64DecodingErrors);
         if (decoded)
             return MCPToolResult{{MCPContent::makeImage(decoded.decoded.toStdString(), "image/png"),
-                                     MCPContent::makeText(widget->id + " at state " + state + ", on the notch with its preview data.")},
+                                     MCPContent::makeText(widget->id + " at state " + state + ", on the island with its preview data.")},
                 false};
     }
     const JSONValue* message = (*reply)["message"];
@@ -162,23 +177,28 @@ MCPToolResult showWidget(const JSONValue& arguments, WidgetToolContext& context)
     // Refused cards throw their located problem; what is sent is the card as given.
     spec::Panel checked(card);
     (void)checked;
-    context.channel.post("showPanel", {{QStringLiteral("from"), QString::fromUtf8(conversation)}, {QStringLiteral("panel"), qt(*card.write())}});
+    if (!context.channel.post("showPanel", {{QStringLiteral("from"), QString::fromUtf8(conversation)}, {QStringLiteral("panel"), qt(*card.write())}}))
+        return failed(busUnreachable);
     return MCPToolResult::text("Shown under your reply until the user's next message.");
 }
 
-} // namespace
+// One tool with its runner and the words for a failure below it.
+struct WidgetTool {
+    MCPTool tool;
+    std::function<MCPToolResult(const JSONValue&, WidgetToolContext&)> run;
+    const char* failure;
+};
 
-const char* const notRunning = "No answer from Tessellon; is it running?";
-
-const std::vector<MCPTool>& widgetTools()
+const std::vector<WidgetTool>& widgetToolTable()
 {
-    static const std::vector<MCPTool> tools = {
-        {"list_widgets",
+    static const std::vector<WidgetTool> table = {
+        {{"list_widgets",
             "The widgets installed in Tessellon: id, name, what each does, when it shows, its shortcut and commands. "
             "Check here before doing something yourself: if a widget has a command for it, run it with "
             "run_widget_command; if it just shows something, open it with open_widget.",
             objectSchema({}), true},
-        {"run_widget_command",
+            [](const JSONValue&, WidgetToolContext& context) { return listWidgets(context.catalogue); }, "Couldn't read the widgets"},
+        {{"run_widget_command",
             "Run one of a widget's commands (see list_widgets), e.g. start a timer for 10 minutes. Opens the widget "
             "if needed and says what happened.",
             objectSchema(
@@ -194,12 +214,14 @@ const std::vector<MCPTool>& widgetTools()
                 },
                 {"id", "command"}),
             true},
-        {"open_widget",
-            "Put a widget on the user's island (the notch) by id, as its shortcut would: it loads what it shows itself. "
+            runWidgetCommand, "Couldn't run the command"},
+        {{"open_widget",
+            "Put a widget on the user's island by id, as its shortcut would: it loads what it shows itself. "
             "It shows in front of the conversation, which comes back when the user closes it.",
             objectSchema({{"id", property("string")}, {"close_chat", property("boolean", closeChatDescription)}}, {"id"}),
             true},
-        {"show_widget", showWidgetDescription,
+            openWidget, "Couldn't open the widget"},
+        {{"show_widget", showWidgetDescription,
             objectSchema(
                 {
                     {"blocks", JSONValue::object({{"type", "array"}, {"items", JSONValue::object({{"type", "object"}})}})},
@@ -207,47 +229,55 @@ const std::vector<MCPTool>& widgetTools()
                 },
                 {"blocks"}),
             true},
-        {"create_widget",
+            showWidget, "Couldn't show the card"},
+        {{"create_widget",
             "Create a new widget for the user to build yourself: makes its folder in the user's widgets with a starter "
             "widget.json and returns the path. Then read widget_docs, write widget.json and any scripts in that folder "
             "with your file tools, and run check_widget on it after each change until it's valid.",
             objectSchema({{"name", property("string", "Short widget name, e.g. \"Flight Status\".")}}, {"name"}), true},
-        {"widget_docs",
+            createWidget, "Couldn't create the widget folder"},
+        {{"widget_docs",
             "The guide to Tessellon widgets: the folder layout, widget.json, every component, action, data field, "
             "condition and watch source, with examples. Read it before writing or changing a widget.",
             objectSchema({}), false},
-        {"check_widget",
+            [](const JSONValue&, WidgetToolContext& context) { return widgetDocs(context.catalogue); }, "Couldn't read the widget guide"},
+        {{"check_widget",
             "Check a widget folder the way Tessellon loads it: says it's valid (with its states) or where the problem "
             "is. Run it after every change.",
             objectSchema({{"folder", property("string", folderDescription)}}), false},
-        {"preview_widget",
-            "Show a state of the widget on the notch with its preview data, and get a picture of how it looks.",
+            [](const JSONValue& arguments, WidgetToolContext&) { return checkWidget(arguments); }, "Couldn't check the widget folder"},
+        {{"preview_widget",
+            "Show a state of the widget on the island with its preview data, and get a picture of how it looks.",
             objectSchema({{"state", property("string", "The state to show; defaults to the initial one.")},
                 {"folder", property("string", folderDescription)}}),
             false},
+            previewWidget, "Couldn't preview the widget"},
     };
+    return table;
+}
+
+} // namespace
+
+const std::vector<MCPTool>& widgetTools()
+{
+    static const std::vector<MCPTool> tools = [] {
+        std::vector<MCPTool> list;
+        for (const WidgetTool& entry : widgetToolTable())
+            list.push_back(entry.tool);
+        return list;
+    }();
     return tools;
 }
 
 MCPToolResult runWidgetTool(const std::string& name, const JSONValue& arguments, WidgetToolContext& context)
 {
-    if (name == "list_widgets")
-        return listWidgets(context.catalogue);
-    if (name == "create_widget")
-        return createWidget(arguments, context);
-    if (name == "check_widget")
-        return checkWidget(arguments);
-    if (name == "preview_widget")
-        return previewWidget(arguments, context);
-    if (name == "run_widget_command")
-        return runWidgetCommand(arguments, context);
-    if (name == "open_widget")
-        return openWidget(arguments, context);
-    if (name == "show_widget")
-        return showWidget(arguments, context);
-    if (name == "widget_docs")
-        return widgetDocs(context.catalogue);
-    return failed("unknown tool " + name);
+    const auto& table = widgetToolTable();
+    const auto entry = std::find_if(table.begin(), table.end(), [&](const WidgetTool& t) { return t.tool.name == name; });
+    if (entry == table.end())
+        return failed("unknown tool " + name);
+    if (auto problem = misTypedOption(entry->tool, arguments))
+        return std::move(*problem);
+    return inOwnWords(entry->failure, [&] { return entry->run(arguments, context); });
 }
 
 platform::Notifications::UserInfo chatClosing(const JSONValue& arguments)

@@ -19,9 +19,6 @@ struct WidgetToolContext {
     std::filesystem::path userWidgets; // where create_widget makes new widgets
 };
 
-// The answer of every request that the application did not answer in time.
-extern const char* const notRunning;
-
 // The eight widget tools, in the order the agent sees them.
 const std::vector<agents::MCPTool>& widgetTools();
 

@@ -129,7 +129,7 @@ TEST_F(ExploreToolsTest, TimelineReadsItsDayAndHours)
         {JSONValue::object({{"day", "2026-03-14"}, {"from_hour", 14}, {"to_hour", 10}}), core::HourRange{14, 15}},
         {JSONValue::object({{"day", "2026-03-14"}, {"from_hour", -3}, {"to_hour", 2}}), core::HourRange{0, 2}},
         {JSONValue::object({{"day", "2026-03-14"}, {"from_hour", 7.8}}), core::HourRange{7, 24}},
-        {JSONValue::object({{"day", "2026-03-14"}, {"from_hour", "9"}}), std::nullopt},
+        {JSONValue::object({{"day", "2026-03-14"}, {"from_hour", nullptr}}), std::nullopt},
         {JSONValue::object({{"day", "2026-03-14"}, {"from_hour", 30}}), core::HourRange{24, 24}},
     };
     for (const auto& c : cases) {
@@ -140,6 +140,39 @@ TEST_F(ExploreToolsTest, TimelineReadsItsDayAndHours)
     for (const JSONValue& bad : {JSONValue::object({{"day", "2026-13-14"}}), JSONValue::object({{"day", 20260314}}),
              JSONValue::object({})})
         EXPECT_EQ(run("timeline", bad), agents::MCPToolResult::text("day should be YYYY-MM-DD.", true)) << *bad.write();
+}
+
+TEST_F(ExploreToolsTest, RefusesOptionsOfTheWrongType)
+{
+    store({event(localTime(2026, 3, 14, 9, 0), Event::Kind::appActivate, "vim")});
+    struct Case {
+        const char* tool;
+        JSONValue arguments;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"timeline", JSONValue::object({{"day", "2026-03-14"}, {"from_hour", "nine"}}), "from_hour should be a number."},
+        {"timeline", JSONValue::object({{"day", "2026-03-14"}, {"to_hour", true}}), "to_hour should be a number."},
+        {"search_activity", JSONValue::object({{"query", "vim"}, {"from_day", 20260314}}), "from_day should be a string."},
+        {"suggest_widget", JSONValue::object({{"name", "n"}, {"saves", 42}}), "saves should be a string."},
+        {"suggest_widget", JSONValue::object({{"name", "n"}, {"compact", "small"}}), "compact should be an object."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.tool, c.arguments), agents::MCPToolResult::text(c.text, true)) << c.tool << " " << *c.arguments.write();
+}
+
+TEST_F(ExploreToolsTest, ReadsTheDatabaseWithoutChangingIt)
+{
+    // An empty file is no activity log; a reader must neither give it a schema nor say where it is.
+    m_temp.write("tessellon.sqlite", "");
+    for (const char* tool : {"activity_days", "search_activity"}) {
+        const auto result = run(tool, JSONValue::object({{"query", "x"}}));
+        ASSERT_EQ(result.content.size(), 1u);
+        EXPECT_TRUE(result.isError) << tool;
+        EXPECT_EQ(result.content[0].text.find(m_temp.path().string()), std::string::npos) << result.content[0].text;
+    }
+    EXPECT_EQ(fs::file_size(m_context.database), 0u);
+    EXPECT_FALSE(fs::exists(m_context.database.string() + "-wal"));
 }
 
 TEST_F(ExploreToolsTest, SearchIncludesTheWholeLastDay)

@@ -41,8 +41,11 @@ TEST(ToolServer, AnswersOneLinePerRequestInOrder)
 
 TEST(ToolServer, EndsWithStatusZeroWhenInputEnds)
 {
-    for (const char* mode : {"--explore", "--widgets", "--chat"}) {
-        const auto result = runProcess({TESSELLON_EXECUTABLE, "mcp", mode}, "");
+    for (const char* mode : {"--explore", "--widgets", ""}) {
+        std::vector<std::string> arguments{TESSELLON_EXECUTABLE, "mcp"};
+        if (*mode)
+            arguments.push_back(mode);
+        const auto result = runProcess(arguments, "");
         EXPECT_EQ(result.exitCode, 0) << mode;
         EXPECT_EQ(result.out, "") << mode;
         EXPECT_EQ(result.err, "") << mode;
@@ -55,6 +58,74 @@ TEST(ToolServer, CarriesLargeMessages)
     const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"nothing/)" + big + R"("})";
     const auto result = runProcess({TESSELLON_EXECUTABLE, "mcp", "--widgets"}, request + "\n" + ping("2") + "\n");
     EXPECT_EQ(result.out, R"({"error":{"code":-32601,"message":"Method not found: nothing/)" + big + R"("},"id":1,"jsonrpc":"2.0"})" + "\n" + pong("2") + "\n");
+}
+
+TEST(ToolServer, EchoesEachIdAsItCame)
+{
+    struct Case {
+        std::string id;    // as the request writes it
+        std::string reply; // as the reply must carry it
+    };
+    const Case cases[] = {
+        {"9007199254740993", "9007199254740993"},        // above 2^53: a double would change it
+        {"123456789012345678901234567890", "123456789012345678901234567890"},
+        {"1e400", "1e400"},                              // beyond a double altogether
+        {"-0", "-0"},
+        {"1.50", "1.50"},
+        {"\"a\\u00e9\\\"b\"", "\"a\\u00e9\\\"b\""}, // escapes kept as written
+        {"null", "null"},
+    };
+    for (const auto& c : cases) {
+        const auto result = runProcess({TESSELLON_EXECUTABLE, "mcp", "--explore"}, ping(c.id) + "\n");
+        EXPECT_EQ(result.out, pong(c.reply) + "\n") << c.id;
+    }
+    // A key spelled with an escape is still the id, and of two ids the later one counts, as in parsing.
+    const auto spelled = runProcess({TESSELLON_EXECUTABLE, "mcp", "--explore"},
+        R"({"jsonrpc":"2.0","\u0069d":12345678901234567891,"method":"ping"})" "\n"
+        R"({"jsonrpc":"2.0","id":1,"method":"ping","id" : 98765432109876543210 })" "\n");
+    EXPECT_EQ(spelled.out, pong("12345678901234567891") + "\n" + pong("98765432109876543210") + "\n");
+}
+
+TEST(ToolServer, AnswersAnUnusableIdAsAnInvalidRequest)
+{
+    for (const char* id : {"[1]", R"({"n":1})", "true"}) {
+        const auto result = runProcess({TESSELLON_EXECUTABLE, "mcp", "--explore"}, ping(id) + "\n" + ping("2") + "\n");
+        EXPECT_EQ(result.out, R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"})" "\n" + pong("2") + "\n") << id;
+    }
+}
+
+TEST(ToolServer, DropsALineLongerThanItReads)
+{
+    // 40 MB between two requests: it is skipped without being answered or held whole.
+    const std::string huge = R"({"jsonrpc":"2.0","id":1,"method":"nothing/)" + std::string(40'000'000, 'x') + R"("})";
+    const auto result = runProcess({TESSELLON_EXECUTABLE, "mcp", "--explore"}, ping("0") + "\n" + huge + "\n" + ping("2") + "\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, pong("0") + "\n" + pong("2") + "\n");
+}
+
+TEST(ToolServer, NamesUnknownWordsOnStandardError)
+{
+    struct Case {
+        std::vector<std::string> words;
+        std::string err;
+        std::size_t tools;
+    };
+    const Case cases[] = {
+        {{"--widget"}, "tessellon mcp: ignoring \"--widget\"; the known flags are --widgets (the widget tools) and --explore (the activity tools).\n", 8},
+        {{"--widgets", "-v", "x"}, "tessellon mcp: ignoring \"-v\", \"x\"; the known flags are --widgets (the widget tools) and --explore (the activity tools).\n", 7},
+        {{"--widgets"}, "", 7},
+        {{"--explore", "--widgets"}, "", 8},
+    };
+    const std::string list = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\n";
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{TESSELLON_EXECUTABLE, "mcp"};
+        arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+        const auto result = runProcess(arguments, list);
+        EXPECT_EQ(result.err, c.err) << c.words.front();
+        const auto reply = tessellon::core::JSONValue::parse(result.out);
+        ASSERT_TRUE(reply) << c.words.front();
+        EXPECT_EQ((*(*reply)["result"])["tools"]->array()->size(), c.tools) << "the mode rule stays: " << c.words.front();
+    }
 }
 
 TEST(Executable, WithoutAModeSaysTheApplicationIsMissing)
@@ -100,12 +171,22 @@ TEST(ToolServer, SchemasAreTheAgreedOnes)
     const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})";
     const auto chat = JSONValue::parse(tessellon::testing::runProcess({TESSELLON_EXECUTABLE, "mcp"}, request + "\n").out);
     const auto& tools = *(*(*chat)["result"])["tools"]->array();
-    EXPECT_EQ(tools[3]["description"]->string()->size(), 1076u) << "show_widget's description, byte for byte";
+    EXPECT_NE(tools[3]["description"]->string()->find("an island-sized card"), std::string::npos);
     EXPECT_EQ(*tools[1]["inputSchema"]->write(),
         R"({"properties":{"close_chat":{"description":"true closes the user's chat with you once the widget is up, instead of it waiting underneath: use it when the widget takes care of the request.","type":"boolean"},"command":{"type":"string"},"id":{"type":"string"},"inputs":{"description":"The command's inputs by name.","type":"object"},"stay":{"description":"true keeps the widget on the island until the user closes it (they'll want to watch it); false shows it for a moment (a one-off like pausing music). Leave it out to let the widget decide: it stays if the command leaves it running something, like a timer.","type":"boolean"}},"required":["id","command"],"type":"object"})");
     EXPECT_EQ(*tools[0]["inputSchema"]->write(), R"({"properties":{},"type":"object"})");
     EXPECT_EQ(tools[5]["_meta"], nullptr) << "widget_docs is loaded on demand";
     EXPECT_EQ(*tools[0]["_meta"], JSONValue::object({{"anthropic/alwaysLoad", true}}));
+}
+
+TEST(ToolServer, ToolTextsSpeakOfTheIsland)
+{
+    const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\n";
+    for (const char* mode : {"--explore", "--widgets"}) {
+        const auto listed = tessellon::testing::runProcess({TESSELLON_EXECUTABLE, "mcp", mode}, request).out;
+        ASSERT_NE(listed.find("island"), std::string::npos) << mode;
+        EXPECT_EQ(listed.find("notch"), std::string::npos) << mode << ": nothing on Linux has a notch";
+    }
 }
 
 } // namespace

@@ -156,8 +156,13 @@ TEST_F(WidgetToolsTest, ChecksWhatItCanBeforeAsking)
     auto responder = startResponder();
     const auto notFound = [](const std::string& id) { return text("No widget called " + id + "; see list_widgets.", true); };
     EXPECT_EQ(call("run_widget_command", JSONValue::object({{"id", "off"}, {"command", "start"}})), notFound("off"));
-    EXPECT_EQ(call("run_widget_command", JSONValue::object({{"command", "start"}})), notFound(""));
-    EXPECT_EQ(call("open_widget", JSONValue::object({{"id", 7}})), notFound(""));
+    EXPECT_EQ(call("run_widget_command", JSONValue::object({{"command", "start"}})),
+        text("run_widget_command needs the widget's id as a string; see list_widgets.", true));
+    EXPECT_EQ(call("open_widget", JSONValue::object({{"id", 7}})), text("open_widget needs the widget's id as a string; see list_widgets.", true));
+    m_temp.write("data/Tessellon/widgets/clock/widget.json",
+        R"({"id": "clock", "initial": "idle", "states": {"idle": {"compact": {"leading": {"text": "12:00"}}}}})");
+    EXPECT_EQ(call("run_widget_command", JSONValue::object({{"id", "clock"}, {"command", "start"}})),
+        text("clock has no commands; open it with open_widget to show it.", true));
     EXPECT_EQ(call("open_widget", JSONValue::object({{"id", "Timer"}})), notFound("Timer"));
     const auto problem = call("run_widget_command", JSONValue::object({{"id", "timer"}, {"command", "stop"}}));
     EXPECT_EQ(*problem["isError"], JSONValue(true));
@@ -170,7 +175,7 @@ TEST_F(WidgetToolsTest, OpenWidgetClosesTheChatOnlyInAChat)
     const auto arguments = JSONValue::object({{"id", "timer"}, {"close_chat", true}});
     EXPECT_EQ(call("open_widget", arguments, true), text("Opened Tea Timer on the island.", false));
     EXPECT_EQ(call("open_widget", arguments, false), text("Opened Tea Timer on the island.", false));
-    EXPECT_EQ(call("run_widget_command", JSONValue::object({{"id", "timer"}, {"command", "start"}, {"inputs", JSONValue::object({{"minutes", "4"}})}, {"close_chat", "yes"}, {"stay", "true"}}), true)["isError"]->boolean(), false);
+    EXPECT_EQ(call("run_widget_command", JSONValue::object({{"id", "timer"}, {"command", "start"}, {"inputs", JSONValue::object({{"minutes", "4"}})}, {"close_chat", false}, {"stay", nullptr}}), true)["isError"]->boolean(), false);
     const auto seen = requestsSeen(*responder);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(*seen[0]["userInfo"], JSONValue::object({{"id", "timer"}, {"closeChat", "true"}, {"from", "chat-7"}, {"reply", *(*seen[0]["userInfo"])["reply"]}}));
@@ -178,6 +183,64 @@ TEST_F(WidgetToolsTest, OpenWidgetClosesTheChatOnlyInAChat)
     EXPECT_EQ((*seen[1]["userInfo"])["from"], nullptr);
     EXPECT_EQ((*seen[2]["userInfo"])["closeChat"], nullptr);
     EXPECT_EQ((*seen[2]["userInfo"])["stay"], nullptr) << "only a boolean stay is passed on";
+}
+
+TEST_F(WidgetToolsTest, RefusesOptionsOfTheWrongType)
+{
+    auto responder = startResponder();
+    const fs::path timer = m_temp / "data" / "Tessellon" / "widgets" / "timer";
+    struct Case {
+        const char* tool;
+        JSONValue arguments;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"run_widget_command", JSONValue::object({{"id", "timer"}, {"command", "start"}, {"stay", "true"}}), "stay should be true or false."},
+        {"run_widget_command", JSONValue::object({{"id", "timer"}, {"command", "start"}, {"inputs", "minutes=3"}}), "inputs should be an object."},
+        {"open_widget", JSONValue::object({{"id", "timer"}, {"close_chat", "yes"}}), "close_chat should be true or false."},
+        {"check_widget", JSONValue::object({{"folder", 42}}), "folder should be a string."},
+        {"preview_widget", JSONValue::object({{"folder", timer.string()}, {"state", JSONValue::array({"idle"})}}), "state should be a string."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(call(c.tool, c.arguments, true), text(c.text, true)) << c.tool << " " << *c.arguments.write();
+    EXPECT_TRUE(requestsSeen(*responder).empty()) << "nothing is asked of the application";
+}
+
+TEST_F(WidgetToolsTest, AFailedFileStepIsToldWithoutPaths)
+{
+    const fs::path widgets = m_temp / "data" / "Tessellon" / "widgets";
+    fs::remove_all(widgets);
+    m_temp.write("data/Tessellon/widgets", "not a folder");
+    const auto result = call("create_widget", JSONValue::object({{"name", "Flight Status"}}));
+    EXPECT_EQ(result["isError"]->boolean(), true);
+    const std::string said = *(*result["content"]->array())[0]["text"]->string();
+    EXPECT_EQ(said.rfind("Couldn't create the widget folder: ", 0), 0u) << said;
+    EXPECT_EQ(said.find(m_temp.path().string()), std::string::npos) << said;
+}
+
+TEST_F(WidgetToolsTest, CreateWidgetMakesTheDataFolderPrivate)
+{
+    // As a tool server that runs before the application ever did finds it.
+    fs::remove_all(m_temp / "data");
+    ASSERT_EQ(call("create_widget", JSONValue::object({{"name", "Flight Status"}}))["isError"]->boolean(), false);
+    EXPECT_EQ(fs::status(m_temp / "data" / "Tessellon").permissions(), fs::perms::owner_all);
+}
+
+TEST_F(WidgetToolsTest, AnUnreachableBusIsSaidSo)
+{
+    // Agent hosts that filter the environment start the server without the bus and runtime variables.
+    for (const char* tool : {"open_widget", "run_widget_command"}) {
+        const auto request = JSONValue::object({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
+            {"params", JSONValue::object({{"name", tool},
+                           {"arguments", JSONValue::object({{"id", "timer"}, {"command", "start"}, {"inputs", JSONValue::object({{"minutes", 3}})}})}})}});
+        auto env = environment();
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (m_temp / "no-bus").string());
+        const auto result = runProcess({TESSELLON_EXECUTABLE, "mcp", "--widgets"}, *request.write() + "\n", env);
+        const auto reply = JSONValue::parse(result.out);
+        ASSERT_TRUE(reply) << tool;
+        EXPECT_EQ(*(*reply)["result"], text("Can't reach Tessellon: this tool server can't connect to the D-Bus session bus. Start it "
+                                            "with DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR in its environment.", true)) << tool;
+    }
 }
 
 TEST_F(WidgetToolsTest, NoApplicationMeansNoAnswerAfterTheWait)
@@ -274,7 +337,7 @@ TEST_F(WidgetToolsTest, PreviewWidgetReturnsThePicture)
         const auto picture = call("preview_widget", JSONValue::object({{"folder", folder}}));
         EXPECT_EQ(picture, JSONValue::object({{"content", JSONValue::array({
             JSONValue::object({{"type", "image"}, {"data", "iVBORw0KGgo="}, {"mimeType", "image/png"}}),
-            JSONValue::object({{"type", "text"}, {"text", "timer at state idle, on the notch with its preview data."}})})},
+            JSONValue::object({{"type", "text"}, {"text", "timer at state idle, on the island with its preview data."}})})},
             {"isError", false}}));
         const auto seen = requestsSeen(*responder);
         ASSERT_EQ(seen.size(), 1u);
