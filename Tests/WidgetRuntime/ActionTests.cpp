@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "RuntimeFixture.h"
 
+#include "Tessellon/Widgets/Island/ImageStore.h"
+
+#include <QImage>
+
 #include <qcoro/qcorotask.h>
 
 namespace tessellon::widgets::testing {
@@ -23,7 +27,15 @@ protected:
             activated.push_back(app);
             return app == "org.example.Editor";
         };
-        runtime->services.sendPaste = [this] { ++pastes; };
+        runtime->services.sendPaste = [this](const std::string& app) {
+            ++pastes;
+            pastedInto = app;
+        };
+        runtime->services.copyImage = [this](const QByteArray& png) {
+            copiedImages.push_back(png);
+            return true;
+        };
+        runtime->services.images = &images;
         runtime->services.openURL = [this](const std::string& url) {
             opened.push_back(url);
             return true;
@@ -48,6 +60,9 @@ protected:
     std::vector<std::string> activated;
     std::vector<std::string> opened;
     int pastes = 0;
+    std::string pastedInto;
+    std::vector<QByteArray> copiedImages;
+    app::ImageStore images;
     std::uint64_t clipboardCount = 0;
 };
 
@@ -71,7 +86,8 @@ const char* const actionWidget = R"({"id": "w", "name": "Worker", "initial": "ma
     "quit": {"do": ["dismiss", {"copy": "after"}]},
     "nothing": {"do": []},
     "stay": {"do": [{"go": "done"}]},
-    "fail": {"do": [{"run": "fail.sh"}, {"copy": "after"}]}
+    "fail": {"do": [{"run": "fail.sh"}, {"copy": "after"}]},
+    "picture": {"do": [{"copy_image": "{{ picture }}"}, {"copy": "after"}]}
   }})";
 
 const char* const targetWidget = R"({"id": "t", "initial": "main", "opens_at": "main", "states": {
@@ -141,6 +157,7 @@ TEST_F(ActionFixture, PastingActivatesARunningApplicationFirstAndStopsWhenNoneRu
     settle([&] { return !copied.empty(); });
     EXPECT_EQ(activated, (std::vector<std::string>{"org.example.Editor"}));
     EXPECT_EQ(pastes, 1);
+    EXPECT_EQ(pastedInto, "org.example.Editor");
     EXPECT_EQ(copied, (std::vector<std::string>{"pasted"}));
 
     performCommand("w", "pasteMissing");
@@ -192,6 +209,34 @@ TEST_F(ActionFixture, AHideLaterWaitsForThePointerAndIsCancelledByAnotherShowing
     runtime->open("w");
     scheduler->advance(5s);
     EXPECT_EQ(shown(), "w.main");
+}
+
+TEST_F(ActionFixture, CopyingAPictureNeedsOneThatLoads)
+{
+    widget("w", actionWidget);
+    QImage red(4, 3, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString((root / "w/red.png").string())));
+    root.write("w/not-a-picture.png", "text");
+    load();
+    runtime->open("w");
+
+    runtime->deliver("w", {{"picture", JSONValue("missing.png")}}, std::nullopt);
+    runtime->perform(actions("w", "picture"), {});
+    settle([&] { return false; });
+    runtime->deliver("w", {{"picture", JSONValue("not-a-picture.png")}}, std::nullopt);
+    runtime->perform(actions("w", "picture"), {});
+    settle();
+    EXPECT_TRUE(copiedImages.empty());
+    EXPECT_TRUE(copied.empty()) << "the list stops when nothing was copied";
+
+    runtime->deliver("w", {{"picture", JSONValue("red.png")}}, std::nullopt);
+    runtime->perform(actions("w", "picture"), {});
+    settle([&] { return !copied.empty(); });
+    ASSERT_EQ(copiedImages.size(), 1u);
+    const QImage back = QImage::fromData(copiedImages.front(), "PNG");
+    EXPECT_EQ(back.size(), QSize(4, 3));
+    EXPECT_EQ(copied, (std::vector<std::string>{"after"}));
 }
 
 // Commands -------------------------------------------------------------------------------------

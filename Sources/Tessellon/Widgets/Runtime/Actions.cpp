@@ -5,11 +5,12 @@
 #include "Agents/AgentConnection.h"
 #include "IslandSpec/Templates.h"
 #include "IslandSpec/WidgetFile.h"
+#include "Tessellon/Widgets/Island/ImageStore.h"
 #include "Tessellon/Widgets/Island/IslandModel.h"
 #include "Tessellon/Widgets/Runtime/ScriptRunner.h"
 #include "TessellonCore/Secrets.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
@@ -127,20 +128,25 @@ QCoro::Task<bool> WidgetRuntime::perform(spec::Action action, Values item)
         co_return services.copyText(spec::fill(std::get<spec::Action::Copy>(action.payload).text, templateData(item)));
     case spec::Action::Kind::copyImage: {
         const auto reference = spec::fill(std::get<spec::Action::CopyImage>(action.payload).text, templateData(item));
-        std::filesystem::path file = reference;
-        if (const QUrl url(QString::fromStdString(reference)); url.isLocalFile())
-            file = url.toLocalFile().toStdString();
-        if (file.is_relative())
-            file = base / file;
-        // Only a regular file of sensible size; a pipe or device would hang the main thread.
-        QByteArray bytes;
-        try {
-            const auto data = spec::readWidgetFile(file);
-            bytes = QByteArray(data.data(), static_cast<qsizetype>(data.size()));
-        } catch (const std::filesystem::filesystem_error&) {
+        QPointer<app::ImageStore> images(services.images);
+        if (!images)
             co_return false;
+        const QUrl url = app::imageUrl(QString::fromStdString(reference), QString::fromStdString(base.string()));
+        // The store reads files and the web off the main thread, within its limits.
+        auto image = images->request(url);
+        for (int waited = 0; !image && images && images->isLoading(url) && waited < 15'000; waited += 50) {
+            co_await pause(std::chrono::milliseconds(50));
+            if (images)
+                image = images->cached(url);
         }
-        co_return services.copyImage(bytes);
+        if (!self || !image || image->isNull())
+            co_return false;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image->save(&buffer, "PNG"))
+            co_return false;
+        co_return services.copyImage(png);
     }
     case spec::Action::Kind::pasteIn: {
         const auto& app = std::get<spec::Action::PasteIn>(action.payload).text;
@@ -149,7 +155,7 @@ QCoro::Task<bool> WidgetRuntime::perform(spec::Action action, Values item)
         co_await pause(std::chrono::milliseconds(300));
         if (!self)
             co_return false;
-        services.sendPaste();
+        services.sendPaste(app);
         co_return true;
     }
     case spec::Action::Kind::openURL: {

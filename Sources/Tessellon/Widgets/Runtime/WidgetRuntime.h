@@ -36,6 +36,7 @@ namespace tessellon::platform {
 class FolderWatcher;
 }
 namespace tessellon::app {
+class ImageStore;
 class IslandModel;
 }
 
@@ -83,9 +84,12 @@ public:
     struct Services {
         std::function<bool(const std::string& text)> copyText = [](const std::string&) { return false; };
         std::function<bool(const QByteArray& png)> copyImage = [](const QByteArray&) { return false; };
+        // Widget pictures, shared with the island's views; copy_image loads through it.
+        app::ImageStore* images = nullptr;
         // Brings the running application with that id to the front; false when none runs.
         std::function<bool(const std::string& app)> activate = [](const std::string&) { return false; };
-        std::function<void()> sendPaste = [] {};
+        // Pastes into the front application, which is `app` (terminals take another key).
+        std::function<void(const std::string& app)> sendPaste = [](const std::string&) {};
         std::function<bool(const std::string& url)> openURL = [](const std::string&) { return false; };
         // Grows whenever anything is copied.
         std::function<std::uint64_t()> clipboardChangeCount = [] { return std::uint64_t{0}; };
