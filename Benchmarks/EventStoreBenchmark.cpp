@@ -321,6 +321,41 @@ void BM_EventsAgainstPlainRead(benchmark::State& state)
 BENCHMARK(BM_EventsAgainstPlainRead)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_EventsAgainstPlainRead)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The streaming read against the plain read: one event held at a time.
+void BM_ScanAgainstPlainRead(benchmark::State& state)
+{
+    const bool wholeMillion = state.range(0) != 0;
+    const fs::path& path = wholeMillion ? millionEventDatabase() : dayDatabase();
+    const std::int64_t from = wholeMillion ? std::numeric_limits<std::int64_t>::min() : start;
+    const std::int64_t to = wholeMillion ? std::numeric_limits<std::int64_t>::max() : start + day;
+    EventStore store(path);
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr), db);
+
+    tessellon::benchmarks::SideBySide measure;
+    double peakMB = 0;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        measure.reference([&] { benchmark::DoNotOptimize(plainRead(db, from, to)); });
+        rows = 0;
+        peakMB = std::max(peakMB, tessellon::benchmarks::peakResidentGrowthMB([&] {
+            measure.work([&] {
+                store.forEachEvent(from, to, std::nullopt, [&](const Event& event) {
+                    ++rows;
+                    benchmark::DoNotOptimize(event.ts);
+                });
+            });
+        }));
+    }
+    sqlite3_close(db);
+    measure.report(state);
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["scan_peak_rss_MB"] = peakMB;
+    state.SetLabel(wholeMillion ? "1,000,000 events" : "one day, 17,280 events");
+}
+BENCHMARK(BM_ScanAgainstPlainRead)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ScanAgainstPlainRead)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_EventsOverAMillion(benchmark::State& state)
 {
     EventStore store(millionEventDatabase());

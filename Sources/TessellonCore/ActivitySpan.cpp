@@ -42,56 +42,61 @@ bool sameContext(const ActivitySpan& span, const Event& event)
 
 } // namespace
 
+void SpanBuilder::close(std::int64_t end)
+{
+    m_open->end = std::max(m_open->start, end);
+    m_spans.push_back(std::move(*m_open));
+    m_open.reset();
+}
+
+void SpanBuilder::add(const Event& event)
+{
+    const Role role = roleOf(event.kind);
+    const bool restart = event.kind.rawValue == "recorder.start" && !m_first;
+    const std::int64_t ts = event.ts;
+    const std::int64_t before = m_previousTs;
+    m_previousTs = ts;
+    m_first = false;
+
+    if (restart && m_open)
+        close(before);
+    if (role == Role::Suspending) {
+        if (m_open)
+            close(cutTime(event));
+        m_suspended = true;
+        return;
+    }
+    if (role != Role::Resuming && m_suspended)
+        return;
+    m_suspended = false;
+    if (m_open && sameContext(*m_open, event))
+        return;
+    // A browser reports its address a moment after the application came to the front.
+    std::int64_t sinceStart = 0;
+    if (m_open && event.kind.rawValue == "browser.url" && m_open->appBundle == event.appBundle
+        && !__builtin_sub_overflow(ts, m_open->start, &sinceStart) && sinceStart <= 999) {
+        m_open->window = event.window;
+        m_open->url = event.url;
+        return;
+    }
+    if (m_open)
+        close(ts);
+    m_open = ActivitySpan{ts, ts, event.appBundle, event.window, event.url};
+}
+
+std::vector<ActivitySpan> SpanBuilder::finish(std::int64_t until) &&
+{
+    if (m_open)
+        close(until);
+    return std::move(m_spans);
+}
+
 std::vector<ActivitySpan> deriveSpans(const std::vector<Event>& events, std::int64_t until)
 {
-    std::vector<ActivitySpan> spans;
-    std::optional<ActivitySpan> open;
-    bool suspended = false;
-    std::int64_t previousTs = 0;
-    bool first = true;
-
-    const auto close = [&](std::int64_t end) {
-        open->end = std::max(open->start, end);
-        spans.push_back(std::move(*open));
-        open.reset();
-    };
-
-    for (const Event& event : events) {
-        const Role role = roleOf(event.kind);
-        const bool restart = event.kind.rawValue == "recorder.start" && !first;
-        const std::int64_t ts = event.ts;
-        const std::int64_t before = previousTs;
-        previousTs = ts;
-        first = false;
-
-        if (restart && open)
-            close(before);
-        if (role == Role::Suspending) {
-            if (open)
-                close(cutTime(event));
-            suspended = true;
-            continue;
-        }
-        if (role != Role::Resuming && suspended)
-            continue;
-        suspended = false;
-        if (open && sameContext(*open, event))
-            continue;
-        // A browser reports its address a moment after the application came to the front.
-        std::int64_t sinceStart = 0;
-        if (open && event.kind.rawValue == "browser.url" && open->appBundle == event.appBundle
-            && !__builtin_sub_overflow(ts, open->start, &sinceStart) && sinceStart <= 999) {
-            open->window = event.window;
-            open->url = event.url;
-            continue;
-        }
-        if (open)
-            close(ts);
-        open = ActivitySpan{ts, ts, event.appBundle, event.window, event.url};
-    }
-    if (open)
-        close(until);
-    return spans;
+    SpanBuilder builder;
+    for (const Event& event : events)
+        builder.add(event);
+    return std::move(builder).finish(until);
 }
 
 } // namespace tessellon::core

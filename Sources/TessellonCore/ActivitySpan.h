@@ -22,6 +22,24 @@ struct ActivitySpan {
     friend bool operator==(const ActivitySpan&, const ActivitySpan&) = default;
 };
 
+// Spans from events given one at a time, in the store's order, so that a long stretch of events
+// need not be held at once. Needs the payloads of "idle.start" events.
+class SpanBuilder {
+public:
+    void add(const Event& event);
+    // The spans in the order they closed; a span still open closes at `until`.
+    std::vector<ActivitySpan> finish(std::int64_t until) &&;
+
+private:
+    void close(std::int64_t end);
+
+    std::vector<ActivitySpan> m_spans;
+    std::optional<ActivitySpan> m_open;
+    bool m_suspended = false;
+    std::int64_t m_previousTs = 0;
+    bool m_first = true;
+};
+
 // The spans of `events` (in the store's order, walked as given), in the order they closed. A span
 // still open after the last event closes at `until`. Needs the payloads of "idle.start" events.
 std::vector<ActivitySpan> deriveSpans(const std::vector<Event>& events, std::int64_t until);

@@ -127,15 +127,75 @@ std::optional<std::string> domainOf(std::string_view address)
 
 } // namespace
 
-Stats computeStats(const std::vector<Event>& events, std::int64_t until, const icu::Calendar& calendar)
-{
+struct StatsBuilder::State {
+    explicit State(const icu::Calendar& calendar)
+        : clock(calendar)
+    {
+    }
+
     Stats stats;
-    HourClock clock(calendar);
+    HourClock clock;
+    SpanBuilder spans;
+};
+
+StatsBuilder::StatsBuilder(const icu::Calendar& calendar)
+    : m_state(std::make_unique<State>(calendar))
+{
+}
+
+StatsBuilder::StatsBuilder(StatsBuilder&&) noexcept = default;
+StatsBuilder& StatsBuilder::operator=(StatsBuilder&&) noexcept = default;
+StatsBuilder::~StatsBuilder() = default;
+
+void StatsBuilder::add(const Event& event)
+{
+    using core::add;
+    m_state->spans.add(event);
+    Stats& stats = m_state->stats;
+    const auto hourEntry = [&](std::int64_t instant) -> HourStats& {
+        return stats.hours[m_state->clock.hourOf(instant).start];
+    };
+    const std::string& kind = event.kind.rawValue;
+    if (!kind.starts_with("input.") && !kind.starts_with("clipboard."))
+        return;
+    const std::string_view app = appKey(event.appBundle);
+    if (kind == "input.typing") {
+        const std::int64_t keys = payloadInteger(event.payload, "keystrokes").value_or(0);
+        add(stats.keystrokes, keys);
+        add(stats.deletes, payloadInteger(event.payload, "deletes").value_or(0));
+        add(stats.typingMs, payloadInteger(event.payload, "duration_ms").value_or(0));
+        add(stats.keystrokesPerApp, app, keys);
+        add(hourEntry(event.ts).keystrokes, keys);
+    } else if (kind == "input.click") {
+        add(stats.clicks, 1);
+        add(stats.clicksPerApp, app, 1);
+        add(hourEntry(event.ts).clicks, 1);
+    } else if (kind == "input.scroll") {
+        add(stats.scrollMs, payloadInteger(event.payload, "duration_ms").value_or(0));
+    } else if (kind == "input.shortcut") {
+        if (const std::string* keys = payloadString(event.payload, "keys"))
+            add(stats.shortcuts, *keys, 1);
+    } else if (kind == "clipboard.copy") {
+        add(stats.copies, 1);
+    } else if (kind == "clipboard.paste") {
+        add(stats.pastes, 1);
+        if (const std::string* source = payloadString(event.payload, "source_app"))
+            add(stats.copyPaste[AppPair{*source, std::string(app)}], 1);
+    }
+}
+
+// Each total takes its amounts from one source only, spans or events, in the same order either way,
+// so counting events before the spans are walked gives the same sums.
+Stats StatsBuilder::finish(std::int64_t until) &&
+{
+    using core::add;
+    Stats& stats = m_state->stats;
+    HourClock& clock = m_state->clock;
     const auto hourEntry = [&](std::int64_t instant) -> HourStats& {
         return stats.hours[clock.hourOf(instant).start];
     };
 
-    const std::vector<ActivitySpan> spans = deriveSpans(events, until);
+    const std::vector<ActivitySpan> spans = std::move(m_state->spans).finish(until);
     const ActivitySpan* previous = nullptr;
     std::optional<Focus> run;
     std::string lastURL;
@@ -188,36 +248,23 @@ Stats computeStats(const std::vector<Event>& events, std::int64_t until, const i
         return a.ms != b.ms ? a.ms > b.ms : a.start < b.start;
     });
 
-    for (const Event& event : events) {
-        const std::string& kind = event.kind.rawValue;
-        if (!kind.starts_with("input.") && !kind.starts_with("clipboard."))
-            continue;
-        const std::string_view app = appKey(event.appBundle);
-        if (kind == "input.typing") {
-            const std::int64_t keys = payloadInteger(event.payload, "keystrokes").value_or(0);
-            add(stats.keystrokes, keys);
-            add(stats.deletes, payloadInteger(event.payload, "deletes").value_or(0));
-            add(stats.typingMs, payloadInteger(event.payload, "duration_ms").value_or(0));
-            add(stats.keystrokesPerApp, app, keys);
-            add(hourEntry(event.ts).keystrokes, keys);
-        } else if (kind == "input.click") {
-            add(stats.clicks, 1);
-            add(stats.clicksPerApp, app, 1);
-            add(hourEntry(event.ts).clicks, 1);
-        } else if (kind == "input.scroll") {
-            add(stats.scrollMs, payloadInteger(event.payload, "duration_ms").value_or(0));
-        } else if (kind == "input.shortcut") {
-            if (const std::string* keys = payloadString(event.payload, "keys"))
-                add(stats.shortcuts, *keys, 1);
-        } else if (kind == "clipboard.copy") {
-            add(stats.copies, 1);
-        } else if (kind == "clipboard.paste") {
-            add(stats.pastes, 1);
-            if (const std::string* source = payloadString(event.payload, "source_app"))
-                add(stats.copyPaste[AppPair{*source, std::string(app)}], 1);
-        }
-    }
-    return stats;
+    return std::move(stats);
+}
+
+Stats computeStats(const std::vector<Event>& events, std::int64_t until, const icu::Calendar& calendar)
+{
+    StatsBuilder builder(calendar);
+    for (const Event& event : events)
+        builder.add(event);
+    return std::move(builder).finish(until);
+}
+
+Stats computeStats(EventStore& store, std::int64_t from, std::int64_t to, std::int64_t until,
+    const icu::Calendar& calendar)
+{
+    StatsBuilder builder(calendar);
+    store.forEachEvent(from, to, Stats::payloadKinds, [&](const Event& event) { builder.add(event); });
+    return std::move(builder).finish(until);
 }
 
 } // namespace tessellon::core

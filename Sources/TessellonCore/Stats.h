@@ -2,12 +2,14 @@
 #pragma once
 
 #include "TessellonCore/Event.h"
+#include "TessellonCore/EventStore.h"
 
 #include <unicode/uversion.h>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,5 +103,26 @@ inline const std::unordered_set<Event::Kind> Stats::payloadKinds{
 // Condenses `events` (in the store's order) into one Stats. Time comes from the spans up to `until`;
 // counts come from every event. Hours are those of the calendar's time zone.
 Stats computeStats(const std::vector<Event>& events, std::int64_t until, const icu::Calendar& calendar);
+
+// The same over the stored events with from <= ts < to, read one at a time. Throws StoreError.
+Stats computeStats(EventStore& store, std::int64_t from, std::int64_t to, std::int64_t until,
+    const icu::Calendar& calendar);
+
+// The same from events given one at a time, in the store's order: counts are added as they come,
+// and only the spans are kept until the end. The calendar must outlive the builder.
+class StatsBuilder {
+public:
+    explicit StatsBuilder(const icu::Calendar& calendar);
+    StatsBuilder(StatsBuilder&&) noexcept;
+    StatsBuilder& operator=(StatsBuilder&&) noexcept;
+    ~StatsBuilder();
+
+    void add(const Event& event);
+    Stats finish(std::int64_t until) &&;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 } // namespace tessellon::core

@@ -135,10 +135,9 @@ std::string titlesOf(const Entry& entry, std::string_view name)
     return text;
 }
 
-std::string render(const std::vector<Event>& events, const AppNames& names, DayClock& clock, std::int64_t day,
-    std::optional<HourRange> hours, std::int64_t now)
+std::string render(std::vector<ActivitySpan> spans, const AppNames& names, DayClock& clock, std::int64_t day,
+    std::optional<HourRange> hours)
 {
-    std::vector<ActivitySpan> spans = deriveSpans(events, std::min(now, clock.end()));
     if (hours) {
         const std::int64_t from = clock.at(hours->lower);
         const std::int64_t to = clock.at(hours->upper);
@@ -220,17 +219,19 @@ std::string renderTimeline(const std::vector<Event>& events, const AppNames& nam
     std::optional<HourRange> hours, std::int64_t now)
 {
     DayClock clock(day);
-    return render(events, names, clock, day, hours, now);
+    return render(deriveSpans(events, std::min(now, clock.end())), names, clock, day, hours);
 }
 
 std::string renderTimeline(EventStore& store, std::int64_t day, std::optional<HourRange> hours)
 {
     DayClock clock(day);
-    const std::vector<Event> events = store.events(day, clock.end(), Stats::payloadKinds, 0);
+    // The day's events are scanned one at a time; only the spans they make are kept.
+    SpanBuilder spans;
+    store.forEachEvent(day, clock.end(), Stats::payloadKinds, [&](const Event& event) { spans.add(event); });
     const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch())
                                  .count();
-    return render(events, store.appNames(), clock, day, hours, now);
+    return render(std::move(spans).finish(std::min(now, clock.end())), store.appNames(), clock, day, hours);
 }
 
 } // namespace tessellon::core

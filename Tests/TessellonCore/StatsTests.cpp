@@ -2,6 +2,7 @@
 #include "TessellonCore/Stats.h"
 
 #include "ActivityFixtures.h"
+#include "StoreTestSupport.h"
 #include "Support/TimeZoneScope.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ using tessellon::core::HourStats;
 using tessellon::core::JSONValue;
 using tessellon::core::Stats;
 using tessellon::testing::activityEvent;
+using tessellon::testing::StoreTest;
 
 namespace {
 
@@ -244,6 +246,34 @@ TEST(Stats, CountsComeFromEveryEvent)
     EXPECT_EQ(stats.hours.at(10 * hour).clicks, 1);
     // Only the span before the idle start is active time.
     EXPECT_EQ(stats.activeMs, 2000);
+}
+
+// Read from a real store one row at a time, with only the payloads statistics need, the same
+// events give the same statistics.
+TEST_F(StoreTest, StoredEventsGiveTheSameStatsRowByRow)
+{
+    const std::vector<Event> events{
+        activityEvent(0, Kind::appActivate, X, "W", "https://www.example.org/a"),
+        activityEvent(1000, Kind::inputTyping, X, "W", none, {{"keystrokes", 12}, {"deletes", 2}, {"duration_ms", 3000}}),
+        activityEvent(hour - 1000, Kind::idleStart, X, "W", none, {{"idle_ms", 120000}}),
+        activityEvent(hour, Kind::idleEnd, Y, "V"),
+        activityEvent(hour + 4000, Kind::inputClick, Y, "V", none, {{"x", 3}}),
+        activityEvent(hour + 5000, Kind::inputScroll, Y, "V", none, {{"duration_ms", 800}}),
+        activityEvent(hour + 6000, Kind::inputShortcut, Y, "V", none, {{"keys", "ctrl+c"}}),
+        activityEvent(hour + 7000, Kind::clipboardCopy, Y, "V", none, {{"text", "copied"}}),
+        activityEvent(hour + 8000, Kind::clipboardPaste, X, "W", none, {{"source_app", "com.y"}}),
+        activityEvent(hour + 9000, Kind::windowTitle, X, "W2"),
+        activityEvent(3 * hour, Kind::inputClick, X),
+    };
+    store.append(events);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::TimeZone::createTimeZone("UTC"), status));
+    const Stats streamed = computeStats(store, 0, 4 * hour, 2 * hour, *calendar);
+    EXPECT_EQ(streamed, statsOf(events, 2 * hour));
+    EXPECT_EQ(streamed.keystrokes, 12);
+    // Until the idle began, then from its end to the last event.
+    EXPECT_EQ(streamed.activeMs, (hour - 121000) + 2 * hour);
+    EXPECT_EQ(computeStats(store, hour, 2 * hour, 2 * hour, *calendar), statsOf({events.begin() + 3, events.end() - 1}, 2 * hour));
 }
 
 struct DomainCase {
