@@ -2,6 +2,9 @@
 #include "XSession.h"
 
 #include "Platform/ApplicationIds.h"
+#include "Platform/X11/X11IdleTime.h"
+#include "Platform/X11/X11KeyTap.h"
+#include "Platform/X11/X11PointerWatch.h"
 #include "Platform/X11/X11Screens.h"
 #include "Platform/X11/X11WindowTracker.h"
 
@@ -24,6 +27,12 @@ TEST(X11Capabilities, WaylandSessionReportsEveryFacilityUnsupported)
     const std::pair<const char*, std::function<bool()>> facilities[] = {
         {"screens", [] { x11::X11Screens s; return s.isSupported() || !s.displays().isEmpty(); }},
         {"windows", [&] { x11::X11WindowTracker t(ids); return t.isSupported() || !t.windows().isEmpty(); }},
+        {"keys", [] {
+             x11::X11KeyTap t;
+             return t.isSupported() || t.grab(*tessellon::spec::KeyCombo::parse("ctrl+k")) != GrabResult::unsupported;
+         }},
+        {"pointer", [] { x11::X11PointerWatch w; return w.isSupported() || w.start([](const PointerEvent&) {}); }},
+        {"idle", [] { x11::X11IdleTime i; return i.isSupported() || i.secondsSinceLastInput().has_value(); }},
     };
     for (const auto& [name, supported] : facilities)
         EXPECT_FALSE(supported()) << name;

@@ -120,6 +120,18 @@ void TestWindows::close(std::uint32_t window)
     xcb_flush(conn(m_connection));
 }
 
+void TestWindows::grabElsewhere(std::uint32_t keysym, std::uint16_t modifiers)
+{
+    auto* c = conn(m_connection);
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+    if (codes && codes[0])
+        xcb_grab_key(c, 0, screenOf(c)->root, modifiers, codes[0], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 std::string TestWindows::typed()
 {
     auto* c = conn(m_connection);

@@ -22,6 +22,8 @@ public:
     // A mapped window filled with one colour (0xRRGGBB), without decorations.
     std::uint32_t openSolid(QRect frame, std::uint32_t rgb, bool withOurPid);
     void close(std::uint32_t window);
+    // Takes the key of this keysym with these core modifiers for the test's own connection.
+    void grabElsewhere(std::uint32_t keysym, std::uint16_t modifiers);
     // Key presses that reached a window of ours since the last call, as text (ASCII only).
     std::string typed();
 

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Platform/KeyTap.h"
+
+#include <unordered_set>
+
+namespace tessellon::platform {
+
+// Key presses made by the test. A press of a grabbed combo asks the decider at once, with the
+// real tap's rules: an exception or an answer later than the timeout passes the key on.
+class FakeKeyTap : public KeyTap {
+    Q_OBJECT
+
+public:
+    using KeyTap::KeyTap;
+
+    bool isSupported() const override { return m_supported; }
+    void setListener(Listener listener) override { m_listener = std::move(listener); }
+    void setDecider(Decider decider) override { m_decider = std::move(decider); }
+    void setDecisionTimeout(std::chrono::milliseconds timeout) override { m_timeout = timeout; }
+    GrabResult grab(const spec::KeyCombo& combo) override;
+    void ungrab(const spec::KeyCombo& combo) override { m_grabbed.erase(combo); }
+
+    // Test controls.
+    void setSupported(bool supported) { m_supported = supported; }
+    // Another program owns this combo from now on.
+    void holdElsewhere(const spec::KeyCombo& combo) { m_elsewhere.insert(combo); }
+    // The user presses a key; true when it was swallowed. A repeat of a held key goes on unheard.
+    bool press(const KeyPress& press, bool isRepeat = false);
+
+private:
+    bool m_supported = true;
+    Listener m_listener;
+    Decider m_decider;
+    std::chrono::milliseconds m_timeout = defaultDecisionTimeout;
+    std::unordered_set<spec::KeyCombo> m_grabbed;
+    std::unordered_set<spec::KeyCombo> m_elsewhere;
+};
+
+} // namespace tessellon::platform

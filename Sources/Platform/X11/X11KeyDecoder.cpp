@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/X11/X11KeyDecoder.h"
+
+namespace tessellon::platform::x11 {
+
+KeyPress X11KeyDecoder::rawPress(std::uint8_t keycode, std::uint16_t source, qint64 now)
+{
+    ++m_presses[keycode];
+    m_synthetic[keycode] = xtestDevices.count(source) > 0;
+    if (const auto modifier = keymap.modifierKey(keycode))
+        m_heldModifiers = std::uint8_t(m_heldModifiers | (1u << unsigned(*modifier)));
+
+    KeyPress press;
+    press.time = now;
+    press.isSynthetic = m_synthetic[keycode];
+    const auto code = keymap.internalCode(keycode);
+    press.isKnown = code.has_value();
+    press.combo.keyCode = code.value_or(0);
+    for (unsigned bit = 0; bit < 4; ++bit) {
+        if (m_heldModifiers & (1u << bit))
+            press.combo.modifiers.insert(spec::KeyCombo::Modifier(bit));
+    }
+    return press;
+}
+
+void X11KeyDecoder::rawRelease(std::uint8_t keycode)
+{
+    if (const auto modifier = keymap.modifierKey(keycode))
+        m_heldModifiers = std::uint8_t(m_heldModifiers & ~(1u << unsigned(*modifier)));
+}
+
+KeyPress X11KeyDecoder::grabbedPress(std::uint8_t keycode, std::uint16_t state, qint64 now, bool* isRepeat)
+{
+    *isRepeat = m_decided[keycode] == m_presses[keycode];
+    m_decided[keycode] = m_presses[keycode];
+    KeyPress press;
+    press.time = now;
+    // The raw event of the same press came just before; it knows the device.
+    press.isSynthetic = m_synthetic[keycode];
+    const auto code = keymap.internalCode(keycode);
+    press.isKnown = code.has_value();
+    press.combo.keyCode = code.value_or(0);
+    press.combo.modifiers = keymap.modifiersOf(state);
+    return press;
+}
+
+} // namespace tessellon::platform::x11

@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/X11/X11KeyTap.h"
+
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11Input.h"
+#include "Platform/X11/X11KeyDecoder.h"
+#include "Platform/X11/X11KeySymbols.h"
+
+#include <xcb/xinput.h>
+
+#include <QLoggingCategory>
+
+#include <future>
+
+namespace tessellon::platform::x11 {
+
+namespace {
+
+Q_LOGGING_CATEGORY(keysLog, "sh.tessellon.app.widgets.keys")
+
+constexpr std::uint16_t lockMask = 0x02;
+constexpr auto watchdogSlack = std::chrono::milliseconds(50);
+
+std::uint16_t modifierBits(const spec::KeyCombo& combo)
+{
+    std::uint16_t bits = 0;
+    for (const auto modifier : combo.modifiers)
+        bits = std::uint16_t(bits | (1u << unsigned(modifier)));
+    return bits;
+}
+
+} // namespace
+
+X11KeyTap::X11KeyTap(QObject* parent)
+    : KeyTap(parent)
+    , m_x(std::make_unique<X11Connection>())
+    , m_decoder(std::make_unique<X11KeyDecoder>())
+{
+    m_inputOpcode = enableRawInput(*m_x, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE);
+    if (!m_inputOpcode)
+        return;
+    m_decoder->keymap.load(*m_x);
+    m_decoder->xtestDevices = xtestDevices(*m_x);
+    m_watchdog = std::thread([this] { watch(); });
+    m_x->startEvents([this](xcb_generic_event_t* event) { handle(event); });
+}
+
+X11KeyTap::~X11KeyTap()
+{
+    if (m_inputOpcode) {
+        std::vector<spec::KeyCombo> taken;
+        {
+            std::lock_guard lock(m_mutex);
+            for (const auto& [key, grab] : m_grabs) {
+                for (const auto mask : maskVariants(grab.mask))
+                    xcb_ungrab_key(m_x->get(), grab.keycode, m_x->root(), mask);
+            }
+            m_grabs.clear();
+        }
+        // Whatever press might still wait goes on to its window.
+        xcb_allow_events(m_x->get(), XCB_ALLOW_REPLAY_KEYBOARD, XCB_CURRENT_TIME);
+        xcb_flush(m_x->get());
+    }
+    m_x->stopEvents();
+    {
+        std::lock_guard lock(m_watchMutex);
+        m_stopping = true;
+    }
+    m_watchWake.notify_all();
+    if (m_watchdog.joinable())
+        m_watchdog.join();
+}
+
+bool X11KeyTap::isSupported() const
+{
+    return m_inputOpcode.has_value();
+}
+
+void X11KeyTap::setListener(Listener listener)
+{
+    std::lock_guard lock(m_mutex);
+    m_listener = std::move(listener);
+}
+
+void X11KeyTap::setDecider(Decider decider)
+{
+    std::lock_guard lock(m_mutex);
+    m_decider = decider ? std::make_shared<Decider>(std::move(decider)) : nullptr;
+}
+
+void X11KeyTap::setDecisionTimeout(std::chrono::milliseconds timeout)
+{
+    std::lock_guard lock(m_mutex);
+    m_timeout = timeout;
+}
+
+std::vector<std::uint16_t> X11KeyTap::maskVariants(std::uint16_t mask) const
+{
+    // Caps Lock and Num Lock must not hide a shortcut, so each is grabbed with and without them.
+    const std::uint16_t numLock = m_decoder->keymap.numLockMask();
+    return {mask, std::uint16_t(mask | lockMask), std::uint16_t(mask | numLock), std::uint16_t(mask | lockMask | numLock)};
+}
+
+GrabResult X11KeyTap::grab(const spec::KeyCombo& combo)
+{
+    if (!m_inputOpcode)
+        return GrabResult::unsupported;
+    std::lock_guard lock(m_mutex);
+    const auto key = std::make_pair(combo.keyCode, modifierBits(combo));
+    if (m_grabs.count(key))
+        return GrabResult::grabbed;
+    const auto keysym = keysymOf(combo.keyCode);
+    const auto keycode = keysym ? m_decoder->keymap.keycodeOf(*keysym) : std::nullopt;
+    if (!keycode)
+        return GrabResult::failed;
+    Grab grab{keycode->first, m_decoder->keymap.maskOf(combo.modifiers)};
+    const auto variants = maskVariants(grab.mask);
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const auto mask : variants) {
+        cookies.push_back(xcb_grab_key_checked(m_x->get(), 0, m_x->root(), mask, grab.keycode, XCB_GRAB_MODE_ASYNC,
+            XCB_GRAB_MODE_SYNC));
+    }
+    GrabResult result = GrabResult::grabbed;
+    for (const auto cookie : cookies) {
+        if (auto* error = xcb_request_check(m_x->get(), cookie)) {
+            if (error->error_code == XCB_ACCESS)
+                result = GrabResult::heldByAnotherProgram;
+            else if (result == GrabResult::grabbed)
+                result = GrabResult::failed;
+            std::free(error);
+        }
+    }
+    if (result != GrabResult::grabbed) {
+        // Half a shortcut is worse than none: give back the variants we did get.
+        for (const auto mask : variants)
+            xcb_ungrab_key(m_x->get(), grab.keycode, m_x->root(), mask);
+        xcb_flush(m_x->get());
+        return result;
+    }
+    m_grabs[key] = grab;
+    return result;
+}
+
+void X11KeyTap::ungrab(const spec::KeyCombo& combo)
+{
+    if (!m_inputOpcode)
+        return;
+    std::lock_guard lock(m_mutex);
+    const auto found = m_grabs.find(std::make_pair(combo.keyCode, modifierBits(combo)));
+    if (found == m_grabs.end())
+        return;
+    for (const auto mask : maskVariants(found->second.mask))
+        xcb_ungrab_key(m_x->get(), found->second.keycode, m_x->root(), mask);
+    xcb_flush(m_x->get());
+    m_grabs.erase(found);
+}
+
+void X11KeyTap::handle(void* rawEvent)
+{
+    auto* event = static_cast<xcb_generic_event_t*>(rawEvent);
+    const auto type = event->response_type & 0x7f;
+    if (type == XCB_GE_GENERIC) {
+        auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+        if (generic->extension != *m_inputOpcode)
+            return;
+        auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event);
+        if (generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
+            std::lock_guard lock(m_mutex);
+            m_decoder->rawRelease(std::uint8_t(raw->detail));
+            return;
+        }
+        if (generic->event_type != XCB_INPUT_RAW_KEY_PRESS)
+            return;
+        Listener listener;
+        KeyPress press;
+        {
+            std::lock_guard lock(m_mutex);
+            press = m_decoder->rawPress(std::uint8_t(raw->detail), raw->sourceid, nowMs());
+            listener = m_listener;
+        }
+        if (listener) {
+            setBusy(true);
+            try {
+                listener(press);
+            } catch (...) {
+                qCWarning(keysLog) << "key listener failed";
+            }
+            setBusy(false);
+        }
+        return;
+    }
+    if (type == XCB_KEY_PRESS) {
+        const auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+        decide(key->detail, key->state, key->time);
+        return;
+    }
+    if (type == XCB_MAPPING_NOTIFY) {
+        std::lock_guard lock(m_mutex);
+        m_decoder->keymap.load(*m_x);
+    }
+}
+
+void X11KeyTap::decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t time)
+{
+    KeyPress press;
+    bool isRepeat = false;
+    std::shared_ptr<Decider> decider;
+    std::chrono::milliseconds timeout;
+    {
+        std::lock_guard lock(m_mutex);
+        press = m_decoder->grabbedPress(keycode, state, nowMs(), &isRepeat);
+        decider = m_decider;
+        timeout = m_timeout;
+    }
+    // Held keys repeat; only the first press counts, the rest go on as they are.
+    if (!decider || isRepeat || !press.isKnown) {
+        release(false, time);
+        return;
+    }
+    setBusy(true);
+    auto answer = std::make_shared<std::promise<bool>>();
+    auto future = answer->get_future();
+    QMetaObject::invokeMethod(
+        this,
+        [decider, press, answer] {
+            bool swallow = false;
+            try {
+                swallow = (*decider)(press);
+            } catch (...) {
+                qCWarning(keysLog) << "shortcut handler failed; the key goes on";
+            }
+            answer->set_value(swallow);
+        },
+        Qt::QueuedConnection);
+    const bool swallow = future.wait_for(timeout) == std::future_status::ready && future.get();
+    release(swallow, time);
+    setBusy(false);
+}
+
+void X11KeyTap::release(bool swallow, std::uint32_t time)
+{
+    xcb_allow_events(m_x->get(), swallow ? XCB_ALLOW_ASYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD, time);
+    xcb_flush(m_x->get());
+}
+
+void X11KeyTap::setBusy(bool busy)
+{
+    {
+        std::lock_guard lock(m_watchMutex);
+        m_busy = busy;
+        if (busy) {
+            m_busySince = std::chrono::steady_clock::now();
+            ++m_busyToken;
+        }
+    }
+    m_watchWake.notify_all();
+}
+
+void X11KeyTap::watch()
+{
+    std::unique_lock lock(m_watchMutex);
+    while (!m_stopping) {
+        m_watchWake.wait(lock, [this] { return m_stopping || m_busy; });
+        if (m_stopping)
+            break;
+        const auto token = m_busyToken;
+        std::chrono::milliseconds timeout;
+        {
+            std::lock_guard settings(m_mutex);
+            timeout = m_timeout;
+        }
+        const auto deadline = m_busySince + timeout + watchdogSlack;
+        m_watchWake.wait_until(lock, deadline, [&] { return m_stopping || !m_busy || m_busyToken != token; });
+        if (m_stopping || !m_busy || m_busyToken != token)
+            continue;
+        // The event thread is stuck; a press it may hold frozen goes on to its window.
+        xcb_allow_events(m_x->get(), XCB_ALLOW_REPLAY_KEYBOARD, XCB_CURRENT_TIME);
+        xcb_flush(m_x->get());
+        qCWarning(keysLog) << "key handling stalled; keyboard released";
+        m_watchWake.wait(lock, [&] { return m_stopping || !m_busy || m_busyToken != token; });
+    }
+}
+
+} // namespace tessellon::platform::x11

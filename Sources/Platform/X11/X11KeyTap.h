@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Platform/KeyTap.h"
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tessellon::platform::x11 {
+
+class X11Connection;
+class X11KeyDecoder;
+
+// Raw key events of every device for the listener; passive synchronous grabs for shortcuts,
+// each press released by AllowEvents once the decider answered, or by the watchdog.
+class X11KeyTap final : public KeyTap {
+    Q_OBJECT
+
+public:
+    explicit X11KeyTap(QObject* parent = nullptr);
+    ~X11KeyTap() override;
+
+    bool isSupported() const override;
+    void setListener(Listener listener) override;
+    void setDecider(Decider decider) override;
+    void setDecisionTimeout(std::chrono::milliseconds timeout) override;
+    GrabResult grab(const spec::KeyCombo& combo) override;
+    void ungrab(const spec::KeyCombo& combo) override;
+
+private:
+    struct Grab {
+        std::uint8_t keycode = 0;
+        std::uint16_t mask = 0;
+    };
+
+    void handle(void* event);
+    void decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t time);
+    void release(bool swallow, std::uint32_t time);
+    void watch();
+    void setBusy(bool busy);
+    std::vector<std::uint16_t> maskVariants(std::uint16_t mask) const;
+
+    std::unique_ptr<X11Connection> m_x;
+    std::unique_ptr<X11KeyDecoder> m_decoder;
+    std::optional<std::uint8_t> m_inputOpcode;
+    mutable std::mutex m_mutex; // decoder's keymap, grabs, listener, decider, timeout
+    Listener m_listener;
+    std::shared_ptr<Decider> m_decider;
+    std::chrono::milliseconds m_timeout = defaultDecisionTimeout;
+    std::map<std::pair<std::uint16_t, std::uint16_t>, Grab> m_grabs; // by internal code and modifier mask
+
+    // The watchdog releases the keyboard when the event thread is busy past the timeout.
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    std::chrono::steady_clock::time_point m_busySince{};
+    std::uint64_t m_busyToken = 0;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::thread m_watchdog;
+};
+
+} // namespace tessellon::platform::x11

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "IslandSpec/KeyCombo.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tessellon::platform::x11 {
+
+class X11Connection;
+
+// The server's keyboard mapping as we need it: keycodes to internal codes and keysyms, which
+// modifier bit Alt, Super and Num Lock sit on, and keycodes that carry no symbol at all.
+class X11Keymap {
+public:
+    using Modifier = spec::KeyCombo::Modifier;
+
+    // Reads the mapping (two round trips). Call again after a MappingNotify.
+    void load(X11Connection& x);
+    // From a table, for tests and benchmarks: symbols per keycode (two levels) and modifier keycodes.
+    void assign(std::uint8_t minKeycode, const std::vector<std::array<std::uint32_t, 2>>& symbols,
+        const std::array<std::vector<std::uint8_t>, 8>& modifierKeycodes);
+
+    // The internal code of the key at this keycode; none for keys outside the table.
+    std::optional<std::uint16_t> internalCode(std::uint8_t keycode) const { return m_internal[keycode]; }
+    // Which of our modifiers this keycode is (Shift_L …); none for other keys.
+    std::optional<Modifier> modifierKey(std::uint8_t keycode) const { return m_modifierKey[keycode]; }
+    // The core state bits for these modifiers.
+    std::uint16_t maskOf(const std::set<Modifier>& modifiers) const;
+    std::uint16_t numLockMask() const { return m_numLockMask; }
+    // Our modifiers in a core state (Lock and Num Lock ignored).
+    std::set<Modifier> modifiersOf(std::uint16_t state) const;
+    // The first keycode producing the keysym, and at which level (0 plain, 1 shifted).
+    std::optional<std::pair<std::uint8_t, int>> keycodeOf(std::uint32_t keysym) const;
+    // A keycode that holds the modifier (Shift_L for shift …).
+    std::optional<std::uint8_t> keycodeOfModifier(Modifier modifier) const;
+    // Keycodes without any symbol, free to be given one for a while.
+    std::vector<std::uint8_t> spareKeycodes() const;
+    std::uint8_t minKeycode() const { return m_min; }
+    std::uint8_t maxKeycode() const { return m_max; }
+
+private:
+    void index();
+
+    std::uint8_t m_min = 8;
+    std::uint8_t m_max = 8;
+    std::vector<std::array<std::uint32_t, 2>> m_symbols; // from m_min
+    std::vector<bool> m_occupied;                        // any level has a symbol
+    std::array<std::vector<std::uint8_t>, 8> m_modifierKeycodes;
+    std::array<std::optional<std::uint16_t>, 256> m_internal{};
+    std::array<std::optional<Modifier>, 256> m_modifierKey{};
+    std::uint16_t m_altMask = 0x08;
+    std::uint16_t m_superMask = 0x40;
+    std::uint16_t m_numLockMask = 0x10;
+};
+
+} // namespace tessellon::platform::x11

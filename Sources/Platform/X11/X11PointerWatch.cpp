@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/X11/X11PointerWatch.h"
+
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11Input.h"
+#include "Platform/X11/X11Settings.h"
+
+#include <xcb/xinput.h>
+
+namespace tessellon::platform::x11 {
+
+namespace {
+
+constexpr std::uint32_t rawMask
+    = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+
+void selectRaw(X11Connection& x, std::uint32_t mask)
+{
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, mask};
+    xcb_input_xi_select_events(x.get(), x.root(), 1, &selection.head);
+    xcb_flush(x.get());
+}
+
+} // namespace
+
+X11PointerWatch::X11PointerWatch()
+    : m_x(std::make_unique<X11Connection>())
+{
+    m_opcode = enableRawInput(*m_x, 0);
+    m_supported = m_opcode.has_value();
+}
+
+X11PointerWatch::~X11PointerWatch()
+{
+    stop();
+}
+
+bool X11PointerWatch::isSupported() const
+{
+    return m_supported;
+}
+
+bool X11PointerWatch::start(Callback callback)
+{
+    if (!m_supported || !callback)
+        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_callback = std::move(callback);
+    }
+    if (m_running)
+        return true;
+    const auto settings = parseXSettingsIntegers(readXSettings(*m_x));
+    if (auto time = settings.find("Net/DoubleClickTime"); time != settings.end() && time->second > 0)
+        m_clicks.setInterval(time->second);
+    if (auto distance = settings.find("Net/DoubleClickDistance"); distance != settings.end() && distance->second >= 0)
+        m_clicks.setDistance(distance->second);
+    m_xtest = xtestDevices(*m_x);
+    auto pointer = adopt(xcb_query_pointer_reply(m_x->get(), xcb_query_pointer(m_x->get(), m_x->root()), nullptr));
+    if (pointer)
+        m_position = QPoint(pointer->root_x, pointer->root_y);
+    selectRaw(*m_x, rawMask);
+    m_x->startEvents([this](xcb_generic_event_t* event) { handle(event); });
+    m_running = true;
+    return true;
+}
+
+void X11PointerWatch::stop()
+{
+    if (!m_running)
+        return;
+    // Nothing is read while nobody listens.
+    selectRaw(*m_x, 0);
+    m_x->stopEvents();
+    m_running = false;
+    std::lock_guard lock(m_mutex);
+    m_callback = nullptr;
+}
+
+void X11PointerWatch::handle(void* rawEvent)
+{
+    auto* event = static_cast<xcb_generic_event_t*>(rawEvent);
+    if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
+        return;
+    auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+    if (generic->extension != *m_opcode)
+        return;
+    auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
+    PointerEvent pointer;
+    pointer.time = nowMs();
+    pointer.isSynthetic = m_xtest.count(raw->sourceid) > 0;
+    switch (generic->event_type) {
+    case XCB_INPUT_RAW_MOTION: {
+        auto reply = adopt(xcb_query_pointer_reply(m_x->get(), xcb_query_pointer(m_x->get(), m_x->root()), nullptr));
+        if (!reply || QPoint(reply->root_x, reply->root_y) == m_position)
+            return;
+        m_position = QPoint(reply->root_x, reply->root_y);
+        pointer.kind = PointerEvent::Kind::move;
+        break;
+    }
+    case XCB_INPUT_RAW_BUTTON_PRESS:
+    case XCB_INPUT_RAW_BUTTON_RELEASE: {
+        const auto button = int(raw->detail);
+        const bool press = generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS;
+        if (button >= 4 && button <= 7) {
+            // Wheel steps come as presses of buttons 4 to 7; their releases say nothing more.
+            if (!press)
+                return;
+            pointer.kind = PointerEvent::Kind::scroll;
+            pointer.scrollY = button == 4 ? -1 : button == 5 ? 1 : 0;
+            pointer.scrollX = button == 6 ? -1 : button == 7 ? 1 : 0;
+            break;
+        }
+        pointer.kind = press ? PointerEvent::Kind::press : PointerEvent::Kind::release;
+        pointer.button = button;
+        if (press)
+            pointer.clickCount = m_clicks.press(button, raw->time, m_position);
+        break;
+    }
+    default:
+        return;
+    }
+    pointer.position = m_position;
+    std::lock_guard lock(m_mutex);
+    if (m_callback)
+        m_callback(pointer);
+}
+
+} // namespace tessellon::platform::x11

@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: MIT
+#include "XSession.h"
+#include "XWindows.h"
+
+#include "Platform/Fake/FakeKeyTap.h"
+#include "Platform/X11/X11KeyTap.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+using namespace tessellon::platform;
+using namespace tessellon::testing;
+using tessellon::spec::KeyCombo;
+
+namespace {
+
+KeyCombo combo(const char* text)
+{
+    return *KeyCombo::parse(text);
+}
+
+// Presses keys as a user (or xdotool) would; what was not swallowed reaches the front window.
+struct FakeKeyDriver {
+    FakeKeyTap tap;
+    std::string window;
+
+    static std::string skipReason() { return {}; }
+    void press(const char* text)
+    {
+        KeyPress press{combo(text), true, true, 0};
+        if (!tap.press(press))
+            window += std::string(text).back();
+    }
+    void type(const std::string& letters)
+    {
+        for (const char letter : letters)
+            press(std::string(1, letter).c_str());
+    }
+    void holdElsewhere(const char* text) { tap.holdElsewhere(combo(text)); }
+    void hold(const char* text)
+    {
+        for (int i = 0; i < 3; ++i) {
+            if (!tap.press(KeyPress{combo(text), true, true, 0}, i > 0))
+                window += std::string(text).back();
+        }
+    }
+    std::string arrived()
+    {
+        std::string result;
+        std::swap(result, window);
+        return result;
+    }
+};
+
+struct X11KeyDriver {
+    TestWindows windows;
+    std::unique_ptr<x11::X11KeyTap> owned = std::make_unique<x11::X11KeyTap>();
+    x11::X11KeyTap& tap = *owned;
+    std::string window;
+
+    X11KeyDriver()
+    {
+        const auto id = windows.open("keys", "KeyProbe", QRect(200, 200, 300, 200));
+        XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(id)});
+        XSession::instance().run({"xdotool", "windowfocus", "--sync", std::to_string(id)});
+    }
+    static std::string skipReason()
+    {
+        if (!XSession::instance().unavailable().empty())
+            return XSession::instance().unavailable();
+        return XSession::lacking("xdotool");
+    }
+    void press(const char* text) { XSession::instance().run({"xdotool", "key", text}); }
+    void hold(const char* text)
+    {
+        XSession::instance().run({"xdotool", "keydown", text});
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        XSession::instance().run({"xdotool", "keyup", text});
+    }
+    void type(const std::string& letters) { XSession::instance().run({"xdotool", "type", letters}); }
+    void holdElsewhere(const char* text)
+    {
+        const auto parsed = combo(text);
+        std::uint16_t mask = 0;
+        if (parsed.modifiers.count(KeyCombo::Modifier::control))
+            mask |= 0x04;
+        windows.grabElsewhere(std::uint32_t(std::string(text).back()), mask);
+    }
+    // Everything that reached the window, waiting a little for stragglers.
+    std::string arrived()
+    {
+        waitFor([] { return false; }, std::chrono::milliseconds(150));
+        return windows.typed();
+    }
+};
+
+template <typename Driver>
+class KeyTapContract : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        if (const auto reason = Driver::skipReason(); !reason.empty())
+            GTEST_SKIP() << reason;
+        driver = std::make_unique<Driver>();
+        ASSERT_TRUE(driver->tap.isSupported());
+    }
+    // Waits until `text` reached the window; all that arrived.
+    std::string waitArrived(const std::string& text)
+    {
+        std::string all;
+        waitFor([&] {
+            all += driver->arrived();
+            return all.find(text) != std::string::npos;
+        });
+        return all;
+    }
+    std::unique_ptr<Driver> driver;
+};
+
+using Drivers = ::testing::Types<FakeKeyDriver, X11KeyDriver>;
+TYPED_TEST_SUITE(KeyTapContract, Drivers);
+
+TYPED_TEST(KeyTapContract, ListenerHearsEveryPressWithItsKey)
+{
+    std::mutex mutex;
+    std::vector<KeyPress> heard;
+    this->driver->tap.setListener([&](const KeyPress& press) {
+        std::lock_guard lock(mutex);
+        heard.push_back(press);
+    });
+    this->driver->type("sa");
+    this->driver->press("shift+k");
+    auto arrived = this->waitArrived("sa");
+    std::transform(arrived.begin(), arrived.end(), arrived.begin(), ::tolower);
+    ASSERT_EQ(arrived, "sak");
+    std::lock_guard lock(mutex);
+    std::vector<std::string> texts;
+    for (const auto& press : heard) {
+        if (press.isKnown)
+            texts.push_back(press.combo.text());
+        EXPECT_TRUE(press.isSynthetic);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"s", "a", "shift+k"}));
+}
+
+TYPED_TEST(KeyTapContract, DeciderSwallowsOrPassesOnEachPress)
+{
+    auto& tap = this->driver->tap;
+    ASSERT_EQ(tap.grab(combo("ctrl+k")), GrabResult::grabbed);
+    std::vector<std::string> asked;
+    tap.setDecider([&](const KeyPress& press) {
+        asked.push_back(press.combo.text());
+        return asked.size() == 1; // the first press is used, the second is not
+    });
+    this->driver->press("ctrl+k");
+    this->driver->press("ctrl+k");
+    this->driver->type("ok");
+    // The swallowed press never reached the window; the passed one did, and typing still works.
+    EXPECT_EQ(this->waitArrived("ok"), "kok");
+    EXPECT_EQ(asked, (std::vector<std::string>{"ctrl+k", "ctrl+k"}));
+
+    tap.ungrab(combo("ctrl+k"));
+    this->driver->press("ctrl+k");
+    EXPECT_EQ(this->waitArrived("k"), "k");
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+TYPED_TEST(KeyTapContract, FailingOrStalledHandlerNeverLeavesTheKeyboardHeld)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const KeyPress&)> decider;
+    };
+    const Case cases[] = {
+        {"throws", [](const KeyPress&) -> bool { throw std::runtime_error("handler failed"); }},
+        {"stalls", [](const KeyPress&) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(400));
+             return true;
+         }},
+    };
+    auto& tap = this->driver->tap;
+    tap.setDecisionTimeout(std::chrono::milliseconds(60));
+    ASSERT_EQ(tap.grab(combo("ctrl+j")), GrabResult::grabbed);
+    for (const auto& c : cases) {
+        tap.setDecider(c.decider);
+        this->driver->press("ctrl+j");
+        this->driver->type("go");
+        // The press was passed on, and what came after it arrived.
+        EXPECT_EQ(this->waitArrived("go"), "jgo") << c.name;
+    }
+}
+
+TYPED_TEST(KeyTapContract, HeldKeyAsksOnlyOnceAndItsRepeatsGoOn)
+{
+    auto& tap = this->driver->tap;
+    ASSERT_EQ(tap.grab(combo("ctrl+h")), GrabResult::grabbed);
+    int asked = 0;
+    tap.setDecider([&](const KeyPress&) { return ++asked > 0; });
+    std::atomic<int> heard = 0;
+    tap.setListener([&](const KeyPress& press) { heard += press.combo == combo("ctrl+h"); });
+    this->driver->hold("ctrl+h");
+    const auto arrived = this->waitArrived("h");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(heard.load(), 1);
+    EXPECT_EQ(arrived.substr(0, 1), "h");
+}
+
+TYPED_TEST(KeyTapContract, ComboHeldByAnotherProgramIsReportedSo)
+{
+    this->driver->holdElsewhere("ctrl+y");
+    const auto result = this->driver->tap.grab(combo("ctrl+y"));
+    EXPECT_EQ(result, GrabResult::heldByAnotherProgram);
+    EXPECT_EQ(KeyTap::describe(result), QLatin1String("held by another program"));
+    EXPECT_EQ(this->driver->tap.grab(combo("ctrl+u")), GrabResult::grabbed);
+}
+
+} // namespace
+
+namespace {
+
+// While the handler is still busy, the keys typed after the shortcut already arrive.
+TEST(X11KeyTap, StalledHandlerDoesNotHoldTheKeyboard)
+{
+    REQUIRE_X_SESSION("xdotool");
+    X11KeyDriver driver;
+    driver.tap.setDecisionTimeout(std::chrono::milliseconds(60));
+    ASSERT_EQ(driver.tap.grab(combo("ctrl+j")), GrabResult::grabbed);
+    std::string duringStall;
+    bool asked = false;
+    driver.tap.setDecider([&](const KeyPress&) {
+        asked = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (duringStall.find("go") == std::string::npos && std::chrono::steady_clock::now() < end) {
+            duringStall += driver.windows.typed();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    });
+    driver.press("ctrl+j");
+    driver.type("go");
+    ASSERT_TRUE(waitFor([&] { return asked; }));
+    EXPECT_EQ(duringStall, "jgo");
+}
+
+} // namespace
