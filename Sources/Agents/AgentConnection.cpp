@@ -279,33 +279,44 @@ public:
                 reject(promise, failure);
         };
         ensureSession([this, text, images, slot = std::move(slot), done](
-                          const std::optional<std::string>& sessionID, const std::string& failure) {
+                          const std::optional<std::string>& sessionID, const std::string& failure) mutable {
             if (!sessionID) {
                 done(std::nullopt, failure);
                 return;
             }
-            const bool first = !m_prompted;
-            m_prompted = true;
-            JSONValue::Array blocks;
-            blocks.push_back(JSONValue::object({
-                {"type", "text"},
-                {"text", first ? m_configuration.context + "\n\n" + text : text},
-            }));
-            for (const auto& image : images)
-                blocks.push_back(JSONValue::object({{"type", "image"}, {"mimeType", "image/png"}, {"data", image}}));
-            m_turn = AgentTurn(m_configuration.allowsTools);
-            m_listener = slot;
-            m_undelivered = false;
-            request("session/prompt", JSONValue::object({{"sessionId", *sessionID}, {"prompt", std::move(blocks)}}),
-                [this, done](Outcome outcome) {
-                    if (!outcome.result) {
-                        done(std::nullopt, outcome.failure);
-                        return;
-                    }
-                    m_listener.reset();
-                    done(m_turn.value_or(AgentTurn(m_configuration.allowsTools)), std::string());
-                });
+            try {
+                sendPrompt(*sessionID, text, images, std::move(slot), done);
+            } catch (const std::exception& error) {
+                done(std::nullopt, "couldn't send the prompt: " + std::string(error.what()));
+            }
         });
+    }
+
+    template <typename Done>
+    void sendPrompt(const std::string& sessionID, const std::string& text, const std::vector<std::string>& images,
+        ListenerSlot slot, Done done)
+    {
+        const bool first = !m_prompted;
+        m_prompted = true;
+        JSONValue::Array blocks;
+        blocks.push_back(JSONValue::object({
+            {"type", "text"},
+            {"text", first ? m_configuration.context + "\n\n" + text : text},
+        }));
+        for (const auto& image : images)
+            blocks.push_back(JSONValue::object({{"type", "image"}, {"mimeType", "image/png"}, {"data", image}}));
+        m_turn = AgentTurn(m_configuration.allowsTools);
+        m_listener = std::move(slot);
+        m_undelivered = false;
+        request("session/prompt", JSONValue::object({{"sessionId", sessionID}, {"prompt", std::move(blocks)}}),
+            [this, done](Outcome outcome) {
+                if (!outcome.result) {
+                    done(std::nullopt, outcome.failure);
+                    return;
+                }
+                m_listener.reset();
+                done(m_turn.value_or(AgentTurn(m_configuration.allowsTools)), std::string());
+            });
     }
 
     void availableModels(std::shared_ptr<QPromise<std::vector<AgentModel>>> promise)
@@ -416,8 +427,8 @@ private:
                 if (ended && m_child.get() == child)
                     guarded("ending the agent", [&] { childEnded(child); });
             }
-            expireRequests();
-            reapRetired(false);
+            guarded("timing out requests", [&] { expireRequests(); });
+            guarded("ending retired agents", [&] { reapRetired(false); });
             if (runTasks())
                 break;
         }
@@ -762,30 +773,28 @@ private:
             m_undelivered = true;
             return;
         }
-        m_undelivered = false;
-        ++m_deliveriesInFlight;
         // The relay lives on the thread that destroys the connection, so no queued delivery runs
         // after the worker is gone.
-        QMetaObject::invokeMethod(
-            m_relay,
-            [this, slot = *m_listener, turn = *m_turn] {
-                if (!slot.guarded || slot.context) {
-                    // Exceptions never cross the event loop.
-                    try {
-                        slot.listener(turn);
-                    } catch (const std::exception& error) {
-                        qCWarning(lcAgent) << "an agent turn listener failed:" << error.what();
-                    } catch (...) {
-                        qCWarning(lcAgent) << "an agent turn listener failed";
-                    }
+        auto delivery = [this, slot = *m_listener, turn = *m_turn] {
+            if (!slot.guarded || slot.context) {
+                // Exceptions never cross the event loop.
+                try {
+                    slot.listener(turn);
+                } catch (const std::exception& error) {
+                    qCWarning(lcAgent) << "an agent turn listener failed:" << error.what();
+                } catch (...) {
+                    qCWarning(lcAgent) << "an agent turn listener failed";
                 }
-                post([this] {
-                    --m_deliveriesInFlight;
-                    if (m_undelivered)
-                        deliver();
-                });
-            },
-            Qt::QueuedConnection);
+            }
+            post([this] {
+                --m_deliveriesInFlight;
+                if (m_undelivered)
+                    deliver();
+            });
+        };
+        m_undelivered = false;
+        ++m_deliveriesInFlight;
+        QMetaObject::invokeMethod(m_relay, std::move(delivery), Qt::QueuedConnection);
     }
 
     void openSession(const std::shared_ptr<SessionTask>& task)

@@ -100,8 +100,10 @@ std::string readProbe(ChildProcess& shell, std::chrono::milliseconds limit)
         if (::poll(fds.data(), count, static_cast<int>(left.count())) < 0 && errno != EINTR)
             break;
         drain();
-        shell.reap();
+        // Not reaped yet: until then a job left holding the pipe is still ours to kill.
+        shell.hasExited();
     }
+    shell.reap();
     return output;
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 using namespace tessellon::agents;
 using tessellon::testing::TemporaryFolder;
@@ -136,6 +137,41 @@ TEST(AgentFaults, ListenerThatThrowsEndsNothing)
     ASSERT_TRUE(settle(answer));
     EXPECT_EQ(answer.result().reply(), "one");
     EXPECT_EQ(calls, 1);
+}
+
+// A listener whose copy fails anywhere but on the thread that made it: the worker's copy of it,
+// made for each delivery, throws there.
+struct CopyFailsOnOtherThreads {
+    explicit CopyFailsOnOtherThreads(int* calls) : calls(calls) {}
+    CopyFailsOnOtherThreads(const CopyFailsOnOtherThreads& other) : home(other.home), calls(other.calls)
+    {
+        if (std::this_thread::get_id() != home)
+            throw std::runtime_error("no copies here");
+    }
+    CopyFailsOnOtherThreads& operator=(const CopyFailsOnOtherThreads&) = delete;
+    ~CopyFailsOnOtherThreads() = default;
+    void operator()(const AgentTurn&) const { ++*calls; }
+
+    std::thread::id home = std::this_thread::get_id();
+    int* calls;
+};
+
+TEST(AgentFaults, ExceptionOnTheWorkerEndsNothing)
+{
+    TemporaryFolder folder;
+    AgentConnection connection(rawAgent(folder,
+        opens + "read l; echo '" + chunk("one") + "'; echo '{\"jsonrpc\":\"2.0\",\"id\":3,\"result\":{}}'; "
+            + "read l; echo '{\"jsonrpc\":\"2.0\",\"id\":4,\"result\":{}}'; cat >/dev/null"));
+    QObject context;
+    int calls = 0;
+    const auto answer = connection.prompt("hi", {}, &context, CopyFailsOnOtherThreads(&calls));
+    ASSERT_TRUE(settle(answer));
+    EXPECT_EQ(answer.result().reply(), "one");
+    EXPECT_EQ(calls, 0);
+
+    const auto next = connection.prompt("again", {}, nullptr, {});
+    ASSERT_TRUE(settle(next));
+    EXPECT_FALSE(connection.isFresh());
 }
 
 enum class Ending { agentExits, close, destruction };
