@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "Agents/ShellPath.h"
 
+#include "PeerSupport.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 
 using namespace tessellon::agents;
 using tessellon::testing::TemporaryFolder;
@@ -128,6 +131,30 @@ PATH="/from/shell::/usr/bin:/opt/x:/opt/x" exec /bin/sh -c "$4")",
         ProbeCase{"PrintsNoMarkers", "echo /usr/bin:/bin", ""},
         ProbeCase{"EmptyPath", "printf '__PATH____PATH__'", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShellPath, JobLeftHoldingThePipeIsKilledAtTheLimit)
+{
+    TemporaryFolder folder;
+    const auto pidFile = folder / "job.pid";
+    const auto shell = folder.write("shell", "#!/bin/sh\nsleep 30 &\necho $! > '" + pidFile.string() + "'\nprintf '__PATH__/q__PATH__'\n");
+    std::filesystem::permissions(shell, std::filesystem::perms::owner_all);
+    loginShellPath({(folder / "home").string(), shell.string(), std::chrono::milliseconds(500)});
+
+    pid_t job = 0;
+    std::ifstream(pidFile) >> job;
+    ASSERT_GT(job, 0);
+    // Gone, or a zombie its new parent has not reaped yet.
+    const auto gone = [&] {
+        std::ifstream file("/proc/" + std::to_string(job) + "/stat");
+        std::string stat;
+        if (!std::getline(file, stat))
+            return true;
+        const auto close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+    };
+    EXPECT_TRUE(tessellon::testing::eventually(gone, std::chrono::seconds(5)));
+    ::kill(job, SIGKILL);
+}
 
 TEST(ShellPath, KeepsAPathThatHoldsEveryFolder)
 {
