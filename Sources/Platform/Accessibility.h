@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+namespace tessellon::platform {
+
+// One element of an application's accessibility tree.
+struct AccessibleElement {
+    quint64 handle = 0;   // for perform(); valid until the next outline(); 0 when not kept
+    QString role;         // in the original platform's words: "AXButton", "AXTextField", "AXWebArea" …
+    QString roleName;     // the accessibility service's own words: "push button", "password text" …
+    QString name;
+    QString description;
+    QString value;        // text or current value; empty for password fields
+    QRect frame;          // in screen pixels; empty when unknown
+    QStringList actions;  // names of the actions perform() accepts
+    int depth = 0;        // in an outline: 0 for the window, 1 for its children …
+    bool password = false;
+    bool focused = false;
+    qint64 pid = 0;
+};
+
+// Elements of other applications' windows through the desktop's accessibility service.
+// Every call is synchronous on the main thread and bounded in time; a busy or hung application
+// gives "nothing", never a stall. Main thread only.
+class Accessibility : public QObject {
+    Q_OBJECT
+
+public:
+    struct OutlineLimits {
+        int maxElements = 5000;                      // elements visited at most
+        int maxDepth = 64;                           // levels below the window
+        std::chrono::milliseconds budget{2000};      // whole walk
+    };
+
+    using QObject::QObject;
+
+    // False when no accessibility service answers; every query then gives nothing.
+    virtual bool isSupported() = 0;
+    // The element that has the keyboard focus; nothing when none is known within 100 ms.
+    virtual std::optional<AccessibleElement> focusedElement() = 0;
+    // The deepest element at a screen point in the windows of process `pid` (any process when 0);
+    // nothing when none is found within 100 ms.
+    virtual std::optional<AccessibleElement> elementAt(QPoint point, qint64 pid = 0) = 0;
+    // The focused (else the first) window of process `pid` and the elements below it, depth first
+    // in the tree's order, the window first. Empty, with the reason in `error`, when there is none.
+    virtual QList<AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) = 0;
+    // Performs the named action (the first one when `action` is empty) of an element of the last
+    // outline. False, with the reason in `error`, when the element or action is gone.
+    virtual bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) = 0;
+};
+
+} // namespace tessellon::platform

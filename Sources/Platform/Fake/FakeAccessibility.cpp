@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/Fake/FakeAccessibility.h"
+
+namespace tessellon::platform {
+
+void FakeAccessibility::setWindow(qint64 pid, QList<AccessibleElement> elements)
+{
+    m_pid = pid;
+    m_window = std::move(elements);
+    for (AccessibleElement& element : m_window)
+        element.pid = pid;
+}
+
+std::optional<AccessibleElement> FakeAccessibility::elementAt(QPoint point, qint64 pid)
+{
+    if (!m_supported || (pid != 0 && pid != m_pid))
+        return std::nullopt;
+    std::optional<AccessibleElement> found;
+    for (const AccessibleElement& element : std::as_const(m_window)) {
+        if (element.depth > 0 && element.frame.contains(point) && (!found || element.depth >= found->depth))
+            found = element;
+    }
+    if (found)
+        found->handle = 0;
+    return found;
+}
+
+QList<AccessibleElement> FakeAccessibility::outline(qint64 pid, const OutlineLimits& limits, QString* error)
+{
+    if (!m_supported || pid != m_pid || m_window.isEmpty()) {
+        if (error)
+            *error = m_supported ? QStringLiteral("the app has no window") : QStringLiteral("the accessibility service is not running");
+        return {};
+    }
+    m_outlined.clear();
+    for (const AccessibleElement& element : std::as_const(m_window)) {
+        if (m_outlined.size() >= limits.maxElements)
+            break;
+        if (element.depth > limits.maxDepth)
+            continue;
+        m_outlined << element;
+        m_outlined.last().handle = quint64(m_outlined.size());
+    }
+    return m_outlined;
+}
+
+bool FakeAccessibility::perform(quint64 handle, const QString& action, QString* error)
+{
+    const auto fail = [error](QString why) {
+        if (error)
+            *error = std::move(why);
+        return false;
+    };
+    if (handle == 0 || handle > quint64(m_outlined.size()))
+        return fail(QStringLiteral("no such element"));
+    const AccessibleElement& element = m_outlined[qsizetype(handle - 1)];
+    if (element.actions.isEmpty())
+        return fail(QStringLiteral("the element has no actions"));
+    const QString name = action.isEmpty() ? element.actions.first() : action;
+    if (!element.actions.contains(name))
+        return fail(QStringLiteral("the element has no action called ") + action);
+    m_performed.append({handle, name});
+    return true;
+}
+
+} // namespace tessellon::platform

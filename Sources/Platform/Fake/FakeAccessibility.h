@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Platform/Accessibility.h"
+
+#include <QPair>
+
+namespace tessellon::platform {
+
+// A tree set by the test. outline() numbers the handles 1, 2, … in order; elementAt() gives the
+// deepest element of the last set outline whose frame holds the point.
+class FakeAccessibility : public Accessibility {
+    Q_OBJECT
+
+public:
+    using Accessibility::Accessibility;
+
+    bool isSupported() override { return m_supported; }
+    std::optional<AccessibleElement> focusedElement() override { return m_supported ? m_focused : std::nullopt; }
+    std::optional<AccessibleElement> elementAt(QPoint point, qint64 pid = 0) override;
+    QList<AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) override;
+    bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) override;
+
+    // Test controls. A window's elements are given window first, with their depths.
+    void setSupported(bool supported) { m_supported = supported; }
+    void setFocused(std::optional<AccessibleElement> element) { m_focused = std::move(element); }
+    void setWindow(qint64 pid, QList<AccessibleElement> elements);
+    // (handle, action) of every action performed.
+    const QList<QPair<quint64, QString>>& performed() const { return m_performed; }
+
+private:
+    bool m_supported = true;
+    std::optional<AccessibleElement> m_focused;
+    qint64 m_pid = 0;
+    QList<AccessibleElement> m_window;
+    QList<AccessibleElement> m_outlined;
+    QList<QPair<quint64, QString>> m_performed;
+};
+
+} // namespace tessellon::platform

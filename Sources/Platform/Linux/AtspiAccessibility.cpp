@@ -1,0 +1,458 @@
+// SPDX-License-Identifier: MIT
+// GLib's headers use "signals" as a name, which Qt defines as a macro: include them first.
+#pragma push_macro("signals")
+#undef signals
+#include <atspi/atspi.h>
+#pragma pop_macro("signals")
+
+#include "Platform/Linux/AtspiAccessibility.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QLoggingCategory>
+
+#include <deque>
+#include <vector>
+
+namespace tessellon::platform {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcAccessibility, "sh.tessellon.app.accessibility")
+
+using namespace std::chrono_literals;
+constexpr auto pointBudget = 100ms;
+constexpr int maxTextLength = 1000;
+constexpr int maxSearch = 2000;
+
+// Owns one reference of a GObject.
+template <typename T>
+class Ref {
+public:
+    Ref() = default;
+    explicit Ref(T* object) : m_object(object) {}
+    Ref(const Ref& other) : m_object(other.m_object ? static_cast<T*>(g_object_ref(other.m_object)) : nullptr) {}
+    Ref(Ref&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
+    Ref& operator=(Ref other) noexcept
+    {
+        std::swap(m_object, other.m_object);
+        return *this;
+    }
+    ~Ref()
+    {
+        if (m_object)
+            g_object_unref(m_object);
+    }
+    T* get() const { return m_object; }
+    explicit operator bool() const { return m_object != nullptr; }
+
+private:
+    T* m_object = nullptr;
+};
+
+using Element = Ref<AtspiAccessible>;
+
+// Sets libatspi's call timeout to what is left of an operation's budget.
+class Deadline {
+public:
+    explicit Deadline(std::chrono::milliseconds budget) : m_budget(budget) { m_timer.start(); }
+    bool passed() const { return m_timer.elapsed() >= m_budget.count(); }
+    // Call before every libatspi call; false when no time is left.
+    bool arm() const
+    {
+        const auto left = m_budget.count() - m_timer.elapsed();
+        if (left <= 0)
+            return false;
+        atspi_set_timeout(int(std::max<qint64>(left, 10)), int(std::max<qint64>(left, 10)));
+        return true;
+    }
+
+private:
+    std::chrono::milliseconds m_budget;
+    QElapsedTimer m_timer;
+};
+
+void drop(GError*& error)
+{
+    if (error)
+        g_error_free(error);
+    error = nullptr;
+}
+
+QString take(gchar* text)
+{
+    const QString result = text ? QString::fromUtf8(text) : QString();
+    g_free(text);
+    return result;
+}
+
+std::vector<Element> childrenOf(AtspiAccessible* object, const Deadline& deadline, int limit = 10000)
+{
+    std::vector<Element> result;
+    GError* error = nullptr;
+    if (!deadline.arm())
+        return result;
+    const int count = atspi_accessible_get_child_count(object, &error);
+    drop(error);
+    for (int i = 0; i < std::min(count, limit) && deadline.arm(); ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, &error);
+        drop(error);
+        if (child)
+            result.emplace_back(child);
+    }
+    return result;
+}
+
+bool hasState(AtspiAccessible* object, AtspiStateType state)
+{
+    AtspiStateSet* states = atspi_accessible_get_state_set(object);
+    if (!states)
+        return false;
+    const bool has = atspi_state_set_contains(states, state);
+    g_object_unref(states);
+    return has;
+}
+
+QString axRole(AtspiRole role, AtspiAccessible* object, const QString& roleName)
+{
+    static const QHash<int, QString> known{
+        {ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("AXButton")},
+        {ATSPI_ROLE_TOGGLE_BUTTON, QStringLiteral("AXButton")},
+        {ATSPI_ROLE_LINK, QStringLiteral("AXLink")},
+        {ATSPI_ROLE_ENTRY, QStringLiteral("AXTextField")},
+        {ATSPI_ROLE_PASSWORD_TEXT, QStringLiteral("AXTextField")},
+        {ATSPI_ROLE_CHECK_BOX, QStringLiteral("AXCheckBox")},
+        {ATSPI_ROLE_RADIO_BUTTON, QStringLiteral("AXRadioButton")},
+        {ATSPI_ROLE_COMBO_BOX, QStringLiteral("AXComboBox")},
+        {ATSPI_ROLE_SLIDER, QStringLiteral("AXSlider")},
+        {ATSPI_ROLE_PAGE_TAB, QStringLiteral("AXTab")},
+        {ATSPI_ROLE_MENU_ITEM, QStringLiteral("AXMenuItem")},
+        {ATSPI_ROLE_CHECK_MENU_ITEM, QStringLiteral("AXMenuItem")},
+        {ATSPI_ROLE_RADIO_MENU_ITEM, QStringLiteral("AXMenuItem")},
+        {ATSPI_ROLE_TABLE_CELL, QStringLiteral("AXCell")},
+        {ATSPI_ROLE_TABLE_ROW, QStringLiteral("AXRow")},
+        {ATSPI_ROLE_LIST_ITEM, QStringLiteral("AXRow")},
+        {ATSPI_ROLE_DOCUMENT_WEB, QStringLiteral("AXWebArea")},
+        {ATSPI_ROLE_FRAME, QStringLiteral("AXWindow")},
+        {ATSPI_ROLE_WINDOW, QStringLiteral("AXWindow")},
+        {ATSPI_ROLE_DIALOG, QStringLiteral("AXWindow")},
+        {ATSPI_ROLE_LABEL, QStringLiteral("AXStaticText")},
+        {ATSPI_ROLE_STATIC, QStringLiteral("AXStaticText")},
+        {ATSPI_ROLE_HEADING, QStringLiteral("AXHeading")},
+        {ATSPI_ROLE_IMAGE, QStringLiteral("AXImage")},
+        {ATSPI_ROLE_LIST, QStringLiteral("AXList")},
+        {ATSPI_ROLE_TABLE, QStringLiteral("AXTable")},
+        {ATSPI_ROLE_MENU, QStringLiteral("AXMenu")},
+        {ATSPI_ROLE_MENU_BAR, QStringLiteral("AXMenuBar")},
+        {ATSPI_ROLE_TOOL_BAR, QStringLiteral("AXToolbar")},
+        {ATSPI_ROLE_SCROLL_BAR, QStringLiteral("AXScrollBar")},
+        {ATSPI_ROLE_PANEL, QStringLiteral("AXGroup")},
+        {ATSPI_ROLE_FILLER, QStringLiteral("AXGroup")},
+        {ATSPI_ROLE_SECTION, QStringLiteral("AXGroup")},
+    };
+    if (role == ATSPI_ROLE_TEXT)
+        return hasState(object, ATSPI_STATE_MULTI_LINE) ? QStringLiteral("AXTextArea") : QStringLiteral("AXTextField");
+    if (const auto found = known.find(role); found != known.end())
+        return *found;
+    // Other roles in the same style: "tree item" gives "AXTreeItem".
+    QString result = QStringLiteral("AX");
+    for (const QString& word : roleName.split(u' ', Qt::SkipEmptyParts))
+        result += word.left(1).toUpper() + word.mid(1);
+    return result;
+}
+
+AccessibleElement describe(AtspiAccessible* object, const Deadline& deadline, bool withActions)
+{
+    AccessibleElement element;
+    GError* error = nullptr;
+    if (!deadline.arm())
+        return element;
+    const AtspiRole role = atspi_accessible_get_role(object, &error);
+    drop(error);
+    element.roleName = take(atspi_accessible_get_role_name(object, &error));
+    drop(error);
+    element.role = axRole(role, object, element.roleName);
+    element.password = role == ATSPI_ROLE_PASSWORD_TEXT;
+    if (!deadline.arm())
+        return element;
+    element.name = take(atspi_accessible_get_name(object, &error));
+    drop(error);
+    element.description = take(atspi_accessible_get_description(object, &error));
+    drop(error);
+    element.focused = hasState(object, ATSPI_STATE_FOCUSED);
+    element.pid = atspi_accessible_get_process_id(object, &error);
+    drop(error);
+
+    if (AtspiComponent* component = atspi_accessible_get_component_iface(object); component && deadline.arm()) {
+        if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {
+            if (rect->width > 0 && rect->height > 0)
+                element.frame = QRect(rect->x, rect->y, rect->width, rect->height);
+            g_free(rect);
+        }
+        drop(error);
+        g_object_unref(component);
+    }
+    // A password field's text is never read.
+    if (!element.password) {
+        if (AtspiText* text = atspi_accessible_get_text_iface(object); text && deadline.arm()) {
+            const int length = atspi_text_get_character_count(text, &error);
+            drop(error);
+            if (length > 0 && deadline.arm())
+                element.value = take(atspi_text_get_text(text, 0, std::min(length, maxTextLength), &error));
+            drop(error);
+            g_object_unref(text);
+        } else if (AtspiValue* value = atspi_accessible_get_value_iface(object); value && deadline.arm()) {
+            element.value = QString::number(atspi_value_get_current_value(value, &error));
+            drop(error);
+            g_object_unref(value);
+        }
+    }
+    if (withActions) {
+        if (AtspiAction* action = atspi_accessible_get_action_iface(object); action && deadline.arm()) {
+            const int count = atspi_action_get_n_actions(action, &error);
+            drop(error);
+            for (int i = 0; i < count && i < 16 && deadline.arm(); ++i) {
+                element.actions << take(atspi_action_get_action_name(action, i, &error));
+                drop(error);
+            }
+            g_object_unref(action);
+        }
+    }
+    return element;
+}
+
+// The applications on the desktop, those of `pid` only when it is not 0.
+std::vector<Element> applications(qint64 pid, const Deadline& deadline)
+{
+    std::vector<Element> result;
+    Element desktop(atspi_get_desktop(0));
+    if (!desktop)
+        return result;
+    for (Element& app : childrenOf(desktop.get(), deadline)) {
+        if (pid != 0) {
+            GError* error = nullptr;
+            if (!deadline.arm())
+                break;
+            const qint64 appPid = atspi_accessible_get_process_id(app.get(), &error);
+            drop(error);
+            if (appPid != pid)
+                continue;
+        }
+        result.push_back(std::move(app));
+    }
+    return result;
+}
+
+} // namespace
+
+struct AtspiAccessibility::Private {
+    int initialized = -1; // -1 not tried, 0 failed, 1 ready
+    std::vector<Element> kept;
+    Element lastFocus;
+    AtspiEventListener* listener = nullptr;
+
+    static void onFocus(AtspiEvent* event, void* data)
+    {
+        auto* self = static_cast<Private*>(data);
+        if (event->detail1 && event->source)
+            self->lastFocus = Element(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+    }
+
+    bool init()
+    {
+        if (initialized >= 0)
+            return initialized == 1;
+        initialized = 0;
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+            return false;
+        atspi_set_timeout(1000, 1000);
+        if (atspi_init() > 1)
+            return false;
+        Element desktop(atspi_get_desktop(0));
+        if (!desktop)
+            return false;
+        listener = atspi_event_listener_new(&Private::onFocus, this, nullptr);
+        GError* error = nullptr;
+        if (!atspi_event_listener_register(listener, "object:state-changed:focused", &error))
+            qCInfo(lcAccessibility) << "focus events are not followed";
+        drop(error);
+        initialized = 1;
+        return true;
+    }
+};
+
+AtspiAccessibility::AtspiAccessibility(QObject* parent)
+    : Accessibility(parent)
+    , d(std::make_unique<Private>())
+{
+}
+
+AtspiAccessibility::~AtspiAccessibility()
+{
+    if (d->listener) {
+        atspi_event_listener_deregister(d->listener, "object:state-changed:focused", nullptr);
+        g_object_unref(d->listener);
+    }
+}
+
+bool AtspiAccessibility::isSupported()
+{
+    return d->init();
+}
+
+std::optional<AccessibleElement> AtspiAccessibility::focusedElement()
+{
+    if (!d->init())
+        return std::nullopt;
+    const Deadline deadline(pointBudget);
+    if (d->lastFocus && deadline.arm() && hasState(d->lastFocus.get(), ATSPI_STATE_FOCUSED))
+        return describe(d->lastFocus.get(), deadline, false);
+    // No focus event seen (or it is stale): search the active windows.
+    std::deque<Element> queue;
+    for (Element& app : applications(0, deadline)) {
+        for (Element& window : childrenOf(app.get(), deadline)) {
+            if (deadline.arm() && hasState(window.get(), ATSPI_STATE_ACTIVE))
+                queue.push_back(std::move(window));
+        }
+    }
+    for (int seen = 0; !queue.empty() && seen < maxSearch && deadline.arm(); ++seen) {
+        Element current = std::move(queue.front());
+        queue.pop_front();
+        if (seen > 0 && hasState(current.get(), ATSPI_STATE_FOCUSED)) {
+            d->lastFocus = current;
+            return describe(current.get(), deadline, false);
+        }
+        for (Element& child : childrenOf(current.get(), deadline))
+            queue.push_back(std::move(child));
+    }
+    return std::nullopt;
+}
+
+std::optional<AccessibleElement> AtspiAccessibility::elementAt(QPoint point, qint64 pid)
+{
+    if (!d->init())
+        return std::nullopt;
+    const Deadline deadline(pointBudget);
+    GError* error = nullptr;
+    for (Element& app : applications(pid, deadline)) {
+        for (Element& window : childrenOf(app.get(), deadline)) {
+            if (!deadline.arm() || !hasState(window.get(), ATSPI_STATE_SHOWING))
+                continue;
+            Element current = window;
+            for (int depth = 0; depth < 64 && deadline.arm(); ++depth) {
+                AtspiComponent* component = atspi_accessible_get_component_iface(current.get());
+                if (!component)
+                    break;
+                AtspiAccessible* child = deadline.arm()
+                    ? atspi_component_get_accessible_at_point(component, point.x(), point.y(), ATSPI_COORD_TYPE_SCREEN, &error)
+                    : nullptr;
+                drop(error);
+                g_object_unref(component);
+                if (!child)
+                    break;
+                Element next(child);
+                if (next.get() == current.get())
+                    break;
+                current = std::move(next);
+            }
+            if (current.get() == window.get())
+                continue;
+            if (deadline.passed())
+                return std::nullopt;
+            AccessibleElement element = describe(current.get(), deadline, false);
+            if (deadline.passed())
+                return std::nullopt;
+            return element;
+        }
+    }
+    return std::nullopt;
+}
+
+QList<AccessibleElement> AtspiAccessibility::outline(qint64 pid, const OutlineLimits& limits, QString* error)
+{
+    const auto fail = [error](QString why) {
+        if (error)
+            *error = std::move(why);
+        return QList<AccessibleElement>{};
+    };
+    if (!d->init())
+        return fail(QStringLiteral("the accessibility service is not running"));
+    const Deadline deadline(limits.budget);
+    const auto apps = applications(pid, deadline);
+    if (apps.empty())
+        return fail(QStringLiteral("the app does not show its elements"));
+    Element window;
+    for (const Element& app : apps) {
+        for (Element& candidate : childrenOf(app.get(), deadline)) {
+            if (!window)
+                window = candidate;
+            if (deadline.arm() && hasState(candidate.get(), ATSPI_STATE_ACTIVE)) {
+                window = candidate;
+                break;
+            }
+        }
+    }
+    if (!window)
+        return fail(QStringLiteral("the app has no window"));
+
+    d->kept.clear();
+    QList<AccessibleElement> elements;
+    std::vector<std::pair<Element, int>> stack;
+    stack.emplace_back(window, 0);
+    while (!stack.empty() && elements.size() < limits.maxElements && !deadline.passed()) {
+        auto [current, depth] = std::move(stack.back());
+        stack.pop_back();
+        AccessibleElement element = describe(current.get(), deadline, true);
+        element.depth = depth;
+        // An application's children are its top-level windows, whatever role the toolkit gives them.
+        if (depth == 0)
+            element.role = QStringLiteral("AXWindow");
+        d->kept.push_back(current);
+        element.handle = d->kept.size();
+        elements << element;
+        if (depth >= limits.maxDepth)
+            continue;
+        auto below = childrenOf(current.get(), deadline);
+        for (auto it = below.rbegin(); it != below.rend(); ++it)
+            stack.emplace_back(std::move(*it), depth + 1);
+    }
+    return elements;
+}
+
+bool AtspiAccessibility::perform(quint64 handle, const QString& action, QString* error)
+{
+    const auto fail = [error](QString why) {
+        if (error)
+            *error = std::move(why);
+        return false;
+    };
+    if (handle == 0 || handle > d->kept.size())
+        return fail(QStringLiteral("no such element"));
+    AtspiAccessible* object = d->kept[handle - 1].get();
+    const Deadline deadline(1000ms);
+    AtspiAction* actions = deadline.arm() ? atspi_accessible_get_action_iface(object) : nullptr;
+    if (!actions)
+        return fail(QStringLiteral("the element has no actions"));
+    GError* failure = nullptr;
+    const int count = atspi_action_get_n_actions(actions, &failure);
+    drop(failure);
+    int index = -1;
+    for (int i = 0; i < count && index < 0 && deadline.arm(); ++i) {
+        if (action.isEmpty() || take(atspi_action_get_action_name(actions, i, &failure)) == action)
+            index = i;
+        drop(failure);
+    }
+    bool done = false;
+    if (index >= 0 && deadline.arm())
+        done = atspi_action_do_action(actions, index, &failure);
+    drop(failure);
+    g_object_unref(actions);
+    if (index < 0)
+        return fail(QStringLiteral("the element has no action called ") + action);
+    if (!done)
+        return fail(QStringLiteral("the element did not respond"));
+    return true;
+}
+
+} // namespace tessellon::platform

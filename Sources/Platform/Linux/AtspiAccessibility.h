@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Platform/Accessibility.h"
+
+#include <memory>
+
+namespace tessellon::platform {
+
+// Accessibility through AT-SPI 2 (libatspi). Each D-Bus call is given at most what is left of
+// the operation's time, so a hung application costs 100 ms at a time, not the library's 25 s.
+// The focused element is followed through focus events and checked again when asked for.
+class AtspiAccessibility : public Accessibility {
+    Q_OBJECT
+
+public:
+    explicit AtspiAccessibility(QObject* parent = nullptr);
+    ~AtspiAccessibility() override;
+
+    bool isSupported() override;
+    std::optional<AccessibleElement> focusedElement() override;
+    std::optional<AccessibleElement> elementAt(QPoint point, qint64 pid = 0) override;
+    QList<AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) override;
+    bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) override;
+
+    struct Private;
+
+private:
+    std::unique_ptr<Private> d;
+};
+
+} // namespace tessellon::platform

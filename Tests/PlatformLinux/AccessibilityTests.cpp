@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/Linux/AtspiAccessibility.h"
+
+#include "EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <csignal>
+
+using namespace tessellon::platform;
+using tessellon::testing::waitFor;
+
+namespace {
+
+// The test window, shown on the test's X server with its accessibility always on.
+class TestWindow {
+public:
+    TestWindow()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(TESSELLON_ACCESSIBLE_WINDOW), {});
+        m_ready = m_process.waitForStarted() && line() == "ready";
+    }
+    ~TestWindow()
+    {
+        ::kill(pid_t(pid()), SIGCONT);
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+    bool ready() const { return m_ready; }
+    qint64 pid() const { return m_process.processId(); }
+    bool send(const char* command)
+    {
+        m_process.write(QByteArray(command) + '\n');
+        return line() == "ok";
+    }
+    QByteArray line(int milliseconds = 5000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_process.canReadLine() && timer.elapsed() < milliseconds)
+            m_process.waitForReadyRead(50);
+        return m_process.readLine().trimmed();
+    }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+const AccessibleElement* findElement(const QList<AccessibleElement>& elements, const QString& role, const QString& name)
+{
+    for (const AccessibleElement& element : elements) {
+        if (element.role == role && element.name == name)
+            return &element;
+    }
+    return nullptr;
+}
+
+class AtspiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tessellon::testing::application();
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || !QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "needs an X server and a session bus (run under xvfb-run and dbus-run-session)";
+        ASSERT_TRUE(window.ready());
+        ASSERT_TRUE(accessibility.isSupported());
+        // The window's tree appears on the bus a little after it is shown.
+        ASSERT_TRUE(waitFor([&] {
+            QString error;
+            return findElement(accessibility.outline(window.pid(), {}, &error), QStringLiteral("AXButton"),
+                       QStringLiteral("Press me"))
+                != nullptr;
+        }, 10000));
+    }
+
+    TestWindow window;
+    AtspiAccessibility accessibility;
+};
+
+TEST_F(AtspiTest, OutlinesTheWindowWithoutPasswords)
+{
+    QString error;
+    const auto elements = accessibility.outline(window.pid(), {}, &error);
+    ASSERT_FALSE(elements.isEmpty()) << error.toStdString();
+    EXPECT_EQ(elements.first().depth, 0);
+    EXPECT_EQ(elements.first().role, QStringLiteral("AXWindow"));
+    EXPECT_EQ(elements.first().name, QStringLiteral("Accessible test window"));
+
+    const auto* button = findElement(elements, QStringLiteral("AXButton"), QStringLiteral("Press me"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_GT(button->depth, 0);
+    EXPECT_FALSE(button->frame.isEmpty());
+    EXPECT_FALSE(button->actions.isEmpty());
+    const auto* name = findElement(elements, QStringLiteral("AXTextField"), QStringLiteral("Name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->value, QStringLiteral("hello there"));
+    const auto* password = findElement(elements, QStringLiteral("AXTextField"), QStringLiteral("Password"));
+    ASSERT_NE(password, nullptr);
+    EXPECT_TRUE(password->password);
+    for (const AccessibleElement& element : elements) {
+        EXPECT_FALSE(element.value.contains(QStringLiteral("secret")) || element.name.contains(QStringLiteral("secret")))
+            << "a password leaked through " << element.roleName.toStdString();
+    }
+
+    const auto limited = accessibility.outline(window.pid(), {.maxElements = 2}, &error);
+    EXPECT_EQ(limited.size(), 2);
+    EXPECT_TRUE(accessibility.outline(999999, {}, &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(AtspiTest, TellsAPasswordFieldHasTheFocus)
+{
+    ASSERT_TRUE(window.send("focus password"));
+    ASSERT_TRUE(waitFor([&] {
+        const auto focused = accessibility.focusedElement();
+        return focused && focused->password;
+    })) << "the password field never showed as focused";
+    const auto focused = accessibility.focusedElement();
+    EXPECT_EQ(focused->name, QStringLiteral("Password"));
+    EXPECT_TRUE(focused->value.isEmpty());
+    EXPECT_EQ(focused->pid, window.pid());
+
+    ASSERT_TRUE(window.send("focus name"));
+    ASSERT_TRUE(waitFor([&] {
+        const auto now = accessibility.focusedElement();
+        return now && now->name == QStringLiteral("Name");
+    }));
+    EXPECT_FALSE(accessibility.focusedElement()->password);
+}
+
+TEST_F(AtspiTest, FindsTheElementAtAPointAndPressesIt)
+{
+    QString error;
+    const auto elements = accessibility.outline(window.pid(), {}, &error);
+    const auto* button = findElement(elements, QStringLiteral("AXButton"), QStringLiteral("Press me"));
+    ASSERT_NE(button, nullptr);
+
+    const auto atPoint = accessibility.elementAt(button->frame.center(), window.pid());
+    ASSERT_TRUE(atPoint.has_value());
+    EXPECT_EQ(atPoint->role, QStringLiteral("AXButton"));
+    EXPECT_EQ(atPoint->name, QStringLiteral("Press me"));
+
+    ASSERT_TRUE(accessibility.perform(button->handle, {}, &error)) << error.toStdString();
+    EXPECT_EQ(window.line(), QByteArray("pressed"));
+    EXPECT_FALSE(accessibility.perform(button->handle, QStringLiteral("NoSuchAction"), &error));
+    EXPECT_FALSE(accessibility.perform(0, {}, &error));
+    EXPECT_FALSE(accessibility.perform(quint64(elements.size()) + 1, {}, &error));
+}
+
+TEST_F(AtspiTest, AHungApplicationCostsAboutATenthOfASecond)
+{
+    QString error;
+    const auto elements = accessibility.outline(window.pid(), {}, &error);
+    const auto* button = findElement(elements, QStringLiteral("AXButton"), QStringLiteral("Press me"));
+    ASSERT_NE(button, nullptr);
+    const QPoint point = button->frame.center();
+    ASSERT_EQ(::kill(pid_t(window.pid()), SIGSTOP), 0);
+    QElapsedTimer timer;
+    timer.start();
+    const auto atPoint = accessibility.elementAt(point, window.pid());
+    const qint64 pointTime = timer.restart();
+    accessibility.focusedElement();
+    const qint64 focusTime = timer.elapsed();
+    ::kill(pid_t(window.pid()), SIGCONT);
+    EXPECT_FALSE(atPoint.has_value());
+    // The library's own limit is 25 s; a few tenths show the bound holds.
+    EXPECT_LT(pointTime, 1000);
+    EXPECT_LT(focusTime, 1000);
+}
+
+} // namespace
+
+#include "Platform/Fake/FakeAccessibility.h"
+
+namespace {
+
+TEST(FakeAccessibility, KeepsTheContract)
+{
+    FakeAccessibility fake;
+    const auto element = [](const char* role, const char* name, QRect frame, int depth) {
+        AccessibleElement e;
+        e.role = QString::fromUtf8(role);
+        e.name = QString::fromUtf8(name);
+        e.frame = frame;
+        e.depth = depth;
+        return e;
+    };
+    AccessibleElement button = element("AXButton", "OK", QRect(10, 10, 20, 20), 2);
+    button.actions = QStringList{QStringLiteral("Press")};
+    fake.setWindow(42, {element("AXWindow", "W", QRect(0, 0, 100, 100), 0), element("AXGroup", "", QRect(0, 0, 100, 50), 1), button});
+
+    QString error;
+    EXPECT_TRUE(fake.outline(7, {}, &error).isEmpty());
+    const auto elements = fake.outline(42, {}, &error);
+    ASSERT_EQ(elements.size(), 3);
+    EXPECT_EQ(elements[2].handle, 3u);
+    EXPECT_EQ(fake.outline(42, {.maxElements = 2}, &error).size(), 2);
+    EXPECT_EQ(fake.elementAt(QPoint(15, 15), 42)->name, QStringLiteral("OK")) << "the deepest element";
+    EXPECT_FALSE(fake.elementAt(QPoint(15, 15), 7).has_value());
+    EXPECT_FALSE(fake.perform(3, {}, &error)) << "handles belong to the last outline, which had two";
+    fake.outline(42, {}, &error);
+    EXPECT_TRUE(fake.perform(3));
+    EXPECT_FALSE(fake.perform(3, QStringLiteral("Open")));
+    EXPECT_FALSE(fake.perform(2));
+    EXPECT_EQ(fake.performed().size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// A small window for the accessibility tests: a text field, a password field and a button.
+// Lines on standard input move the focus ("focus name", "focus password"); pressing the
+// button prints "pressed".
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Accessible test window"));
+    auto* layout = new QVBoxLayout(&window);
+    auto* name = new QLineEdit(QStringLiteral("hello there"));
+    name->setAccessibleName(QStringLiteral("Name"));
+    auto* password = new QLineEdit(QStringLiteral("secret-value"));
+    password->setEchoMode(QLineEdit::Password);
+    password->setAccessibleName(QStringLiteral("Password"));
+    auto* button = new QPushButton(QStringLiteral("Press me"));
+    layout->addWidget(name);
+    layout->addWidget(password);
+    layout->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, [] {
+        std::printf("pressed\n");
+        std::fflush(stdout);
+    });
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char line[256] = {};
+        const ssize_t size = ::read(STDIN_FILENO, line, sizeof line - 1);
+        if (size <= 0) {
+            QApplication::quit();
+            return;
+        }
+        const QByteArray command = QByteArray(line, size).trimmed();
+        window.activateWindow();
+        if (command == "focus name")
+            name->setFocus();
+        else if (command == "focus password")
+            password->setFocus();
+        std::printf("ok\n");
+        std::fflush(stdout);
+    });
+    window.resize(400, 200);
+    window.move(100, 100);
+    window.show();
+    window.activateWindow();
+    name->setFocus();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return app.exec();
+}
