@@ -1,0 +1,1289 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Widgets/Island/BlockItems.h"
+
+#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Island/InteractiveValues.h"
+#include "Tessellon/Widgets/Island/IslandColors.h"
+#include "Tessellon/Widgets/Island/IslandGeometry.h"
+#include "Tessellon/Widgets/Island/IslandPainters.h"
+#include "Tessellon/Widgets/Island/SliderState.h"
+#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Island/TextLayout.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessellon::app {
+
+namespace {
+
+using Block = spec::Rendered::Block;
+using W = FontSpec::Weight;
+using D = FontSpec::Design;
+
+QString qs(const spec::UnicodeText& text)
+{
+    return QString::fromStdString(text.str());
+}
+
+QColor white(double alpha)
+{
+    return paint::withAlpha(Qt::white, alpha);
+}
+
+// Lines of text laid out once per width and kept until the text or the width changes.
+class TextLines {
+public:
+    void set(const QString& text, const QFont& font, std::int64_t limit, spec::Rendered::Truncation truncation)
+    {
+        if (text == m_text && font == m_font && limit == m_limit && truncation == m_truncation)
+            return;
+        m_text = text;
+        m_font = font;
+        m_limit = limit;
+        m_truncation = truncation;
+        m_width = -1;
+    }
+    const QStringList& lines(double width)
+    {
+        if (width != m_width) {
+            m_lines = layoutLines(m_text, m_font, width, m_limit, m_truncation);
+            m_width = width;
+        }
+        return m_lines;
+    }
+    double height(double width) { return static_cast<double>(lines(width).size()) * lineHeight(); }
+    double lineHeight() const { return std::ceil(QFontMetricsF(m_font).lineSpacing()); }
+    void paint(QPainter& painter, const QRectF& frame, const QColor& color)
+    {
+        const QStringList& shown = lines(frame.width());
+        painter.save();
+        painter.setFont(m_font);
+        painter.setPen(color);
+        const double step = lineHeight();
+        const double ascent = QFontMetricsF(m_font).ascent();
+        double y = frame.top();
+        for (const QString& line : shown) {
+            painter.drawText(QPointF(frame.left(), y + ascent + (step - QFontMetricsF(m_font).height()) / 2), line);
+            y += step;
+        }
+        painter.restore();
+    }
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+    QFont m_font;
+    std::int64_t m_limit = 1;
+    spec::Rendered::Truncation m_truncation = spec::Rendered::Truncation::tail;
+    double m_width = -1;
+    QStringList m_lines;
+};
+
+QFont styleFont(spec::Rendered::TextStyle style)
+{
+    switch (style) {
+    case spec::Rendered::TextStyle::title:
+        return paint::font(15, W::semibold);
+    case spec::Rendered::TextStyle::caption:
+        return paint::font(11);
+    case spec::Rendered::TextStyle::mono:
+        return paint::font(12, W::regular, D::monospaced);
+    case spec::Rendered::TextStyle::body:
+        break;
+    }
+    return paint::font(13);
+}
+
+// ---- text, note, code ----
+
+class TextItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    void update(const Block& block, const ViewEnv&) override
+    {
+        const auto& text = std::get<Block::Text>(block.payload);
+        m_lines.set(qs(text.text), styleFont(text.style), lineLimit(text.lines), text.truncate);
+        if (text.tint)
+            m_color = colorFromTint(text.tint);
+        else
+            m_color = white(text.style == spec::Rendered::TextStyle::caption ? 0.6 : 0.88);
+    }
+    QSizeF measure(double width, const ViewEnv&) override
+    {
+        if (m_lines.text().isEmpty())
+            return {0, 0};
+        return {width, m_lines.height(width)};
+    }
+    void paint(QPainter& painter, const ViewEnv&) override
+    {
+        if (!m_lines.text().isEmpty())
+            m_lines.paint(painter, m_frame, m_color);
+    }
+
+private:
+    TextLines m_lines;
+    QColor m_color;
+};
+
+class NoteItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    void update(const Block& block, const ViewEnv&) override
+    {
+        m_lines.set(qs(std::get<Block::Note>(block.payload).text), paint::font(11), 10'000,
+            spec::Rendered::Truncation::tail);
+    }
+    QSizeF measure(double width, const ViewEnv&) override
+    {
+        if (m_lines.text().isEmpty())
+            return {0, 0};
+        return {width, m_lines.height(width)};
+    }
+    void paint(QPainter& painter, const ViewEnv&) override
+    {
+        if (!m_lines.text().isEmpty())
+            m_lines.paint(painter, m_frame, white(0.5));
+    }
+
+private:
+    TextLines m_lines;
+};
+
+class CodeItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    void update(const Block& block, const ViewEnv&) override
+    {
+        m_lines.set(qs(std::get<Block::Code>(block.payload).text).trimmed(), paint::font(11.5, W::regular, D::monospaced),
+            14, spec::Rendered::Truncation::tail);
+    }
+    QSizeF measure(double width, const ViewEnv&) override
+    {
+        const double inner = m_lines.text().isEmpty() ? m_lines.lineHeight() : m_lines.height(width - 20);
+        return {width, inner + 20};
+    }
+    void paint(QPainter& painter, const ViewEnv&) override
+    {
+        paint::fillContinuous(painter, m_frame, 12, white(0.07));
+        if (!m_lines.text().isEmpty())
+            m_lines.paint(painter, m_frame.adjusted(10, 10, -10, -10), white(0.85));
+    }
+
+private:
+    TextLines m_lines;
+};
+
+// ---- markdown ----
+
+// A document that never loads what the text names (a picture path or address).
+class InertDocument final : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+class MarkdownItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    void update(const Block& block, const ViewEnv&) override
+    {
+        const auto& markdown = std::get<Block::Markdown>(block.payload);
+        m_limit = lineLimit(markdown.lines);
+        const QString text = qs(markdown.text);
+        if (text == m_text)
+            return;
+        m_text = text;
+        m_document.setDefaultFont(paint::font(13));
+        m_document.setDocumentMargin(0);
+        m_document.setDefaultStyleSheet(QStringLiteral("a { color: #ffffff; }"));
+        // HTML is shown as text, never interpreted.
+        m_document.setMarkdown(text, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
+        // Links are white like the text, underlined; they are shown, never opened from here.
+        QTextCursor cursor(&m_document);
+        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.charFormat().isAnchor())
+                    continue;
+                QTextCharFormat format;
+                format.setForeground(Qt::white);
+                format.setFontUnderline(true);
+                cursor.setPosition(fragment.position());
+                cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+                cursor.mergeCharFormat(format);
+            }
+        }
+        m_width = -1;
+    }
+    QSizeF measure(double width, const ViewEnv&) override { return {width, height(width)}; }
+    void paint(QPainter& painter, const ViewEnv&) override
+    {
+        height(m_frame.width());
+        painter.save();
+        painter.translate(m_frame.topLeft());
+        painter.setClipRect(QRectF(0, 0, m_frame.width(), m_height));
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, white(0.88));
+        context.palette.setColor(QPalette::Link, Qt::white);
+        context.clip = QRectF(0, 0, m_frame.width(), m_height);
+        m_document.documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+
+private:
+    double height(double width)
+    {
+        if (width == m_width)
+            return m_height;
+        m_width = width;
+        m_document.setTextWidth(width);
+        m_document.documentLayout();
+        // The height of the first `m_limit` lines.
+        std::int64_t counted = 0;
+        double bottom = 0;
+        for (QTextBlock block = m_document.begin(); block.isValid() && counted < m_limit; block = block.next()) {
+            QTextLayout* layout = block.layout();
+            const QRectF blockRect = m_document.documentLayout()->blockBoundingRect(block);
+            for (int i = 0; layout && i < layout->lineCount() && counted < m_limit; ++i, ++counted) {
+                const QTextLine line = layout->lineAt(i);
+                bottom = std::max(bottom, blockRect.top() + line.y() + line.height());
+            }
+        }
+        m_height = std::ceil(bottom);
+        return m_height;
+    }
+
+    InertDocument m_document;
+    QString m_text{QStringLiteral("\x01")};
+    std::int64_t m_limit = 8;
+    double m_width = -1;
+    double m_height = 0;
+};
+
+// ---- charts ----
+
+class LogoItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    void update(const Block& block, const ViewEnv&) override
+    {
+        m_color = colorFromTint(std::get<Block::Tessellons>(block.payload).tint);
+    }
+    bool flexible() const override { return false; }
+    QSizeF measure(double, const ViewEnv&) override { return {16, 16}; }
+    void paint(QPainter& painter, const ViewEnv&) override { painters::logo(painter, m_frame, m_color); }
+    bool runsWithClock() const override { return true; }
+
+private:
+    QColor m_color;
+};
+
+class RingItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    void update(const Block& block, const ViewEnv& env) override
+    {
+        m_ring = std::get<Block::Ring>(block.payload);
+        m_fraction.animateTo(m_ring.fraction, {0.4 * env.slowdown, 1.0});
+    }
+    bool flexible() const override { return false; }
+    double diameter() const
+    {
+        switch (m_ring.size) {
+        case spec::Rendered::ChartSize::small:
+            return 28;
+        case spec::Rendered::ChartSize::large:
+            return 64;
+        case spec::Rendered::ChartSize::medium:
+            break;
+        }
+        return 44;
+    }
+    QSizeF measure(double, const ViewEnv&) override { return {diameter(), diameter()}; }
+    void paint(QPainter& painter, const ViewEnv&) override
+    {
+        const double d = diameter();
+        const QRectF box(m_frame.topLeft(), QSizeF(d, d));
+        const QColor color = colorFromTint(m_ring.tint);
+        painters::ring(painter, box, m_fraction.value(), color, d / 9);
+        if (!m_ring.label)
+            return;
+        const QRectF inner = box.adjusted(d / 7, d / 7, -d / 7, -d / 7);
+        QFont font = paint::font(d / 4.4, W::semibold, D::rounded, true);
+        const QString label = qs(*m_ring.label);
+        const double needed = paint::textWidth(label, font);
+        if (needed > inner.width())
+            font.setPointSizeF(font.pointSizeF() * std::max(inner.width() / needed, 0.5));
+        paint::text(painter, inner, label, font, Qt::white, Qt::AlignCenter);
+    }
+    bool step(double seconds) override { return ViewItem::step(seconds) | m_fraction.step(seconds); }
+
+private:
+    Block::Ring m_ring;
+    SpringValue m_fraction{0};
+};
+
+class ProgressItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    void update(const Block& block, const ViewEnv& env) override
+    {
+        m_progress = std::get<Block::Progress>(block.payload);
+        m_fraction.animateTo(std::clamp(m_progress.fraction, 0.0, 1.0), {0.4 * env.slowdown, 1.0});
+    }
+    QSizeF measure(double width, const ViewEnv&) override
+    {
+        return {width, m_progress.label ? std::ceil(paint::lineHeight(paint::font(11))) + 5 + 6 : 6};
+    }
+    void paint(QPainter& painter, const ViewEnv&) override
+    {
+        double y = m_frame.top();
+        if (m_progress.label) {
+            const double h = std::ceil(paint::lineHeight(paint::font(11)));
+            const QString percent = geometry::percentText(m_progress.fraction);
+            const QFont digits = paint::font(11, W::regular, D::standard, true);
+            const double percentWidth = std::ceil(paint::textWidth(percent, digits));
+            paint::text(painter, QRectF(m_frame.left(), y, m_frame.width() - percentWidth - 8, h), qs(*m_progress.label),
+                paint::font(11), white(0.6));
+            paint::text(painter, QRectF(m_frame.right() - percentWidth, y, percentWidth, h), percent, digits, white(0.6),
+                Qt::AlignRight | Qt::AlignVCenter);
+            y += h + 5;
+        }
+        const QColor color = colorFromTint(m_progress.tint);
+        const QRectF track(m_frame.left(), y, m_frame.width(), 6);
+        paint::fillCapsule(painter, track, paint::withAlpha(color, 0.22));
+        paint::fillCapsule(painter, QRectF(track.left(), y, std::max(track.width() * m_fraction.value(), 6.0), 6), color);
+    }
+    bool step(double seconds) override { return ViewItem::step(seconds) | m_fraction.step(seconds); }
+
+private:
+    Block::Progress m_progress;
+    SpringValue m_fraction{0};
+};
+
+class SparklineItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    void update(const Block& block, const ViewEnv&) override { m_spark = std::get<Block::Sparkline>(block.payload); }
+    QSizeF measure(double width, const ViewEnv&) override { return {width, 40}; }
+    void paint(QPainter& painter, const ViewEnv&) override
+    {
+        painters::sparkline(painter, m_frame, m_spark.values, colorFromTint(m_spark.tint), true);
+    }
+
+private:
+    Block::Sparkline m_spark;
+};
+
+class BarsItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    void update(const Block& block, const ViewEnv&) override
+    {
+        m_bars = std::get<Block::Bars>(block.payload);
+        if (m_hover && *m_hover >= static_cast<int>(m_bars.bars.size()))
+            m_hover.reset();
+    }
+    bool labelled() const
+    {
+        return std::any_of(m_bars.bars.begin(), m_bars.bars.end(), [](const auto& bar) { return !bar.label.empty(); });
+    }
+    QSizeF measure(double width, const ViewEnv&) override
+    {
+        double height = 16 + 56;
+        if (labelled())
+            height += 4 + std::ceil(paint::lineHeight(paint::font(10)));
+        return {width, height};
+    }
+    QRectF column(int i) const
+    {
+        const double n = static_cast<double>(m_bars.bars.size());
+        const double w = (m_frame.width() - 3 * (n - 1)) / std::max(n, 1.0);
+        return {m_frame.left() + i * (w + 3), m_frame.top() + 16, w, 56};
+    }
+    void paint(QPainter& painter, const ViewEnv&) override
+    {
+        const QColor color = colorFromTint(m_bars.tint);
+        const std::vector<double> heights = geometry::barHeights(m_bars.bars);
+        const bool labels = labelled();
+        for (std::size_t i = 0; i < m_bars.bars.size(); ++i) {
+            const QRectF cell = column(static_cast<int>(i));
+            const double w = std::min(cell.width(), 16.0);
+            const QRectF bar(cell.center().x() - w / 2, cell.bottom() - heights[i], w, heights[i]);
+            const double opacity = !m_hover || *m_hover == static_cast<int>(i) ? 0.9 : 0.35;
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(paint::withAlpha(color, opacity));
+            painter.drawPath(geometry::continuousRoundedRect(bar, std::min(6.0, w / 2), 0));
+            painter.restore();
+            if (labels) {
+                const QFont font = paint::font(10);
+                paint::text(painter, QRectF(cell.left(), cell.bottom() + 4, cell.width(), paint::lineHeight(font)),
+                    qs(m_bars.bars[i].label), font, white(0.55), Qt::AlignHCenter | Qt::AlignVCenter);
+            }
+        }
+        if (m_hover && *m_hover < static_cast<int>(m_bars.bars.size())) {
+            const QRectF cell = column(*m_hover);
+            const QFont font = paint::font(10, W::semibold, D::standard, true);
+            const QString text = geometry::barValueText(m_bars.bars[static_cast<std::size_t>(*m_hover)].value);
+            const QSizeF size(std::ceil(paint::textWidth(text, font)) + 10, std::ceil(paint::lineHeight(font)) + 4);
+            const QRectF badge(cell.center().x() - size.width() / 2, cell.top() - 18, size.width(), size.height());
+            paint::fillCapsule(painter, badge, white(0.18));
+            paint::text(painter, badge, text, font, Qt::white, Qt::AlignCenter);
+        }
+    }
+    bool takesPointer() const override { return true; }
+    void hover(std::optional<QPointF> point, const ViewEnv&) override
+    {
+        m_hover.reset();
+        if (!point)
+            return;
+        for (int i = 0; i < static_cast<int>(m_bars.bars.size()); ++i)
+            if (column(i).contains(*point))
+                m_hover = i;
+    }
+    std::optional<int> hovered() const { return m_hover; }
+
+private:
+    Block::Bars m_bars;
+    std::optional<int> m_hover;
+};
+
+// ---- pictures ----
+
+class ImageItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    void update(const Block& block, const ViewEnv& env) override
+    {
+        m_block = std::get<Block::Image>(block.payload);
+        if (env.images)
+            m_image.setPath(qs(m_block.reference), env.base, *env.images);
+    }
+    bool flexible() const override { return m_block.size == spec::Rendered::ImageSize::banner; }
+    double side() const
+    {
+        switch (m_block.size) {
+        case spec::Rendered::ImageSize::small:
+            return 40;
+        case spec::Rendered::ImageSize::large:
+            return 96;
+        default:
+            return 52;
+        }
+    }
+    double radius() const
+    {
+        switch (m_block.size) {
+        case spec::Rendered::ImageSize::small:
+            return 10;
+        case spec::Rendered::ImageSize::large:
+            return 24;
+        case spec::Rendered::ImageSize::banner:
+            return 20;
+        default:
+            return 13;
+        }
+    }
+    QSizeF measure(double width, const ViewEnv& env) override
+    {
+        if (m_block.size == spec::Rendered::ImageSize::banner)
+            return {width, 180};
+        const double aspect = env.images ? m_image.aspect(*env.images).value_or(1) : 1;
+        return {side(), std::ceil(side() / std::max(aspect, 0.05))};
+    }
+    void paint(QPainter& painter, const ViewEnv& env) override
+    {
+        if (!env.images)
+            return;
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(geometry::continuousRoundedRect(m_frame, radius(), radius()), Qt::IntersectClip);
+        const auto fit = m_block.size == spec::Rendered::ImageSize::banner ? LoadedImage::Fit::fill : LoadedImage::Fit::fit;
+        m_image.draw(painter, m_frame, *env.images, fit, Qt::white);
+        painter.restore();
+    }
+
+private:
+    Block::Image m_block;
+    LoadedImage m_image;
+};
+
+class EqualizerItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    void update(const Block& block, const ViewEnv& env) override
+    {
+        m_block = std::get<Block::Equalizer>(block.payload);
+        if (m_block.active && !m_active)
+            m_since = env.now;
+        m_active = m_block.active;
+    }
+    bool flexible() const override { return false; }
+    QSizeF measure(double, const ViewEnv&) override { return {22.5, 16}; }
+    void paint(QPainter& painter, const ViewEnv& env) override
+    {
+        QColor color = Qt::white;
+        if (m_block.tintFromImage && env.images)
+            color = env.images->vivid(qs(*m_block.tintFromImage), env.base);
+        painters::equalizer(painter, m_frame, m_block.active, color, env.now - m_since);
+    }
+    bool runsWithClock() const override { return m_block.active; }
+
+private:
+    Block::Equalizer m_block;
+    bool m_active = false;
+    double m_since = 0;
+};
+
+class SpacerItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    void update(const Block&, const ViewEnv&) override {}
+    QSizeF measure(double width, const ViewEnv&) override { return {width, 8}; }
+    void paint(QPainter&, const ViewEnv&) override {}
+};
+
+// ---- rows and stacks ----
+
+class GroupItem final : public BlockItem {
+public:
+    GroupItem(std::string identity, bool horizontal, int depth)
+        : BlockItem(std::move(identity))
+        , m_horizontal(horizontal)
+        , m_depth(depth)
+    {
+    }
+    void update(const Block& block, const ViewEnv& env) override
+    {
+        const std::vector<Block>* children = nullptr;
+        if (const auto* row = std::get_if<Block::Row>(&block.payload)) {
+            children = &row->children;
+            m_layout = row->layout;
+        } else if (const auto* stack = std::get_if<Block::Stack>(&block.payload)) {
+            children = &stack->children;
+            m_layout = stack->layout;
+        }
+        m_children.begin();
+        if (children && m_depth < maxBlockDepth) {
+            for (std::size_t i = 0; i < children->size(); ++i) {
+                const Block& child = (*children)[i];
+                const std::string identity = blockIdentity(i, child);
+                auto& item = static_cast<BlockItem&>(m_children.take(
+                    identity, [&] { return makeBlockItem(child, identity, m_depth + 1); }, env.slowdown));
+                item.update(child, env);
+            }
+        }
+        m_children.end(env.slowdown);
+    }
+    double spacing() const
+    {
+        using S = spec::Rendered::Layout::Spacing;
+        if (m_horizontal)
+            return m_layout.spacing == S::tight ? 7 : m_layout.spacing == S::loose ? 22.4 : 14;
+        return m_layout.spacing == S::tight ? 5 : m_layout.spacing == S::loose ? 16 : 10;
+    }
+    bool flexible() const override
+    {
+        if (!m_horizontal)
+            return true;
+        const auto& live = m_children.live();
+        return std::any_of(live.begin(), live.end(), [](const auto& item) { return static_cast<BlockItem&>(*item).flexible(); });
+    }
+    // Widths of a row's children: fixed ones take their own, flexible ones share what is left.
+    std::vector<double> rowWidths(double width, const ViewEnv& env)
+    {
+        const auto& live = m_children.live();
+        std::vector<double> widths(live.size(), 0);
+        double used = spacing() * static_cast<double>(live.empty() ? 0 : live.size() - 1);
+        int flexibleCount = 0;
+        for (std::size_t i = 0; i < live.size(); ++i) {
+            auto& item = static_cast<BlockItem&>(*live[i]);
+            if (item.flexible()) {
+                ++flexibleCount;
+                continue;
+            }
+            widths[i] = item.measure(width, env).width();
+            used += widths[i];
+        }
+        const double share = flexibleCount ? std::max(width - used, 0.0) / flexibleCount : 0;
+        for (std::size_t i = 0; i < live.size(); ++i)
+            if (static_cast<BlockItem&>(*live[i]).flexible())
+                widths[i] = share;
+        return widths;
+    }
+    QSizeF measure(double width, const ViewEnv& env) override
+    {
+        const auto& live = m_children.live();
+        if (m_horizontal) {
+            const std::vector<double> widths = rowWidths(width, env);
+            double height = 0;
+            double total = spacing() * static_cast<double>(live.empty() ? 0 : live.size() - 1);
+            for (std::size_t i = 0; i < live.size(); ++i) {
+                height = std::max(height, live[i]->measure(widths[i], env).height());
+                total += widths[i];
+            }
+            return {flexible() ? width : total, height};
+        }
+        double height = 0;
+        bool first = true;
+        for (const auto& item : live) {
+            const QSizeF size = item->measure(width, env);
+            if (size.height() <= 0 && size.width() <= 0)
+                continue; // an empty text takes no space at all
+            height += (first ? 0 : spacing()) + size.height();
+            first = false;
+        }
+        return {width, height};
+    }
+    void place(const QRectF& rect, const ViewEnv& env) override
+    {
+        m_frame = rect;
+        using A = spec::Rendered::Layout::Align;
+        const auto& live = m_children.live();
+        if (m_horizontal) {
+            const std::vector<double> widths = rowWidths(rect.width(), env);
+            double x = rect.left();
+            for (std::size_t i = 0; i < live.size(); ++i) {
+                const QSizeF size = live[i]->measure(widths[i], env);
+                double y = rect.top();
+                if (m_layout.align == A::center)
+                    y = rect.top() + (rect.height() - size.height()) / 2;
+                else if (m_layout.align == A::bottom)
+                    y = rect.bottom() - size.height();
+                live[i]->place(QRectF(x, y, widths[i], size.height()), env);
+                x += widths[i] + spacing();
+            }
+            return;
+        }
+        double y = rect.top();
+        bool first = true;
+        for (const auto& item : live) {
+            const QSizeF size = item->measure(rect.width(), env);
+            if (size.height() <= 0 && size.width() <= 0) {
+                item->place(QRectF(rect.left(), y, 0, 0), env);
+                continue;
+            }
+            if (!first)
+                y += spacing();
+            first = false;
+            double x = rect.left();
+            if (m_layout.align == A::center)
+                x = rect.left() + (rect.width() - size.width()) / 2;
+            else if (m_layout.align == A::trailing)
+                x = rect.right() - size.width();
+            item->place(QRectF(x, y, size.width(), size.height()), env);
+            y += size.height();
+        }
+    }
+    void paint(QPainter& painter, const ViewEnv& env) override { m_children.paint(painter, env); }
+    bool step(double seconds) override
+    {
+        const bool children = m_children.step(seconds);
+        return ViewItem::step(seconds) || children;
+    }
+    bool runsWithClock() const override { return m_children.runsWithClock(); }
+    ViewItem* itemAt(QPointF point) override { return m_children.itemAt(point); }
+    void forEachChild(const std::function<void(ViewItem&)>& visit) override { m_children.forEach(visit); }
+
+private:
+    bool m_horizontal;
+    int m_depth;
+    spec::Rendered::Layout m_layout;
+    KeyedChildren m_children;
+};
+
+// ---- interactive blocks ----
+
+class ButtonItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    void update(const Block& block, const ViewEnv& env) override
+    {
+        m_button = std::get<Block::Button>(block.payload);
+        if (m_button.image && env.images)
+            m_image.setPath(qs(*m_button.image), env.base, *env.images);
+    }
+    bool flexible() const override { return false; }
+    bool large() const { return m_button.size == spec::Rendered::ButtonSize::large; }
+    bool plain() const { return m_button.style == spec::Rendered::ButtonStyle::plain; }
+    bool hasIcon() const { return m_button.image || m_button.symbol; }
+    double iconSide() const
+    {
+        if (m_button.image)
+            return plain() ? (large() ? 28 : 20) : 18;
+        return (plain() ? (large() ? 22 : 15) : (large() ? 18 : 14)) * 1.2;
+    }
+    double contentWidth() const
+    {
+        double width = hasIcon() ? iconSide() : 0;
+        if (m_button.label) {
+            width += (hasIcon() ? 6 : 0) + std::ceil(paint::textWidth(qs(*m_button.label), paint::font(12, W::medium)));
+        }
+        return width;
+    }
+    QSizeF measure(double, const ViewEnv&) override
+    {
+        if (plain())
+            return {std::max(contentWidth(), 28.0), std::max(large() ? 30.0 : 24.0, iconSide())};
+        const double padding = m_button.label ? 12 : 9;
+        return {contentWidth() + 2 * padding, large() ? 38.0 : 30.0};
+    }
+    void paint(QPainter& painter, const ViewEnv& env) override
+    {
+        const QColor foreground = m_button.tint ? colorFromTint(m_button.tint) : QColor(Qt::white);
+        if (!plain())
+            paint::fillCapsule(painter, m_frame, white(m_pressed ? 0.2 : 0.12));
+        else if (m_pressed)
+            painter.setOpacity(painter.opacity() * 0.6);
+        double x = m_frame.center().x() - contentWidth() / 2;
+        const double cy = m_frame.center().y();
+        if (hasIcon()) {
+            const QRectF icon(x, cy - iconSide() / 2, iconSide(), iconSide());
+            if (m_button.image && env.images)
+                m_image.draw(painter, icon, *env.images, LoadedImage::Fit::fit, foreground);
+            else if (m_button.symbol && env.symbols)
+                env.symbols->paint(painter, icon, m_button.symbol->str(), foreground);
+            x += iconSide() + 6;
+        }
+        if (m_button.label) {
+            const QFont font = paint::font(12, W::medium);
+            paint::text(painter, QRectF(x, m_frame.top(), m_frame.right() - x, m_frame.height()), qs(*m_button.label),
+                font, foreground);
+        }
+    }
+    bool takesPointer() const override { return true; }
+    void press(QPointF, const ViewEnv&) override { m_pressed = true; }
+    void release(QPointF, bool inside, const ViewEnv& env) override
+    {
+        m_pressed = false;
+        if (inside)
+            env.onClick(m_button.actions, {});
+    }
+
+private:
+    Block::Button m_button;
+    LoadedImage m_image;
+    bool m_pressed = false;
+};
+
+class SwatchesItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    void update(const Block& block, const ViewEnv& env) override
+    {
+        m_block = std::get<Block::Swatches>(block.payload);
+        refresh(env);
+    }
+    void refresh(const ViewEnv& env)
+    {
+        if (env.images)
+            m_colors = env.images->palette(imageUrl(qs(m_block.fromImage), env.base));
+    }
+    bool flexible() const override { return false; }
+    QSizeF measure(double, const ViewEnv& env) override
+    {
+        refresh(env);
+        const double n = static_cast<double>(m_colors.size());
+        return {n > 0 ? n * 36 + (n - 1) * 6 : 0, m_colors.empty() ? 0.0 : 36.0};
+    }
+    QRectF swatch(std::size_t i) const { return {m_frame.left() + static_cast<double>(i) * 42, m_frame.top(), 36, 36}; }
+    void paint(QPainter& painter, const ViewEnv&) override
+    {
+        for (std::size_t i = 0; i < m_colors.size(); ++i) {
+            const QRectF rect = swatch(i);
+            paint::fillContinuous(painter, rect, 11, QColor(m_colors[i].r, m_colors[i].g, m_colors[i].b));
+            paint::strokeContinuousInside(painter, rect, 11, white(0.15), 1);
+        }
+    }
+    std::optional<std::size_t> at(QPointF point) const
+    {
+        for (std::size_t i = 0; i < m_colors.size(); ++i)
+            if (swatch(i).contains(point))
+                return i;
+        return std::nullopt;
+    }
+    bool takesPointer() const override { return !m_colors.empty(); }
+    QString toolTip(QPointF point) const override
+    {
+        const auto i = at(point);
+        return i ? QString::fromStdString(m_colors[*i].hex()) : QString();
+    }
+    void release(QPointF point, bool inside, const ViewEnv& env) override
+    {
+        if (const auto i = at(point); inside && i)
+            env.onClick(m_block.onClick, values::swatch(m_colors[*i]));
+    }
+
+private:
+    Block::Swatches m_block;
+    std::vector<core::RGB> m_colors;
+};
+
+class SliderItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    void update(const Block& block, const ViewEnv& env) override
+    {
+        const auto& next = std::get<spec::Rendered::Slider>(block.payload);
+        if (!m_seen)
+            m_state.anchor(next, env.now);
+        else
+            m_state.update(m_slider, next, env.now);
+        m_seen = true;
+        m_slider = next;
+    }
+    bool timed() const { return m_slider.format && m_slider.format->str() == "time"; }
+    QSizeF measure(double width, const ViewEnv&) override { return {width, 14}; }
+    QRectF track() const
+    {
+        const double label = timed() ? labelWidth() + 10 : 0;
+        return {m_frame.left() + label, m_frame.top(), std::max(m_frame.width() - 2 * label, 0.0), 14};
+    }
+    double labelWidth() const
+    {
+        const QFont font = paint::font(10, W::medium, D::standard, true);
+        return std::max(30.0, std::ceil(paint::textWidth(QStringLiteral("-00:00"), font)));
+    }
+    void paint(QPainter& painter, const ViewEnv& env) override
+    {
+        const double position = m_state.position(m_slider, env.now);
+        const QRectF bar = track();
+        const double share = SliderState::fraction(position, m_slider.max);
+        QColor fill = paint::withAlpha(Qt::white, 0.85);
+        if (m_slider.tintFromImage && env.images)
+            fill = env.images->vivid(qs(*m_slider.tintFromImage), env.base);
+        const QRectF line(bar.left(), bar.center().y() - 2, bar.width(), 4);
+        paint::fillCapsule(painter, line, white(0.15));
+        if (share > 0)
+            paint::fillCapsule(painter, QRectF(line.left(), line.top(), share * line.width(), 4), fill);
+        if (m_state.dragged()) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QPointF(line.left() + share * line.width(), line.center().y()), 5, 5);
+            painter.restore();
+        }
+        if (timed()) {
+            const QFont font = paint::font(10, W::medium, D::standard, true);
+            const double w = labelWidth();
+            paint::text(painter, QRectF(m_frame.left(), m_frame.top(), w, 14), SliderState::time(position), font, white(0.5));
+            const double remaining = std::max(m_slider.max - position, 0.0);
+            paint::text(painter, QRectF(m_frame.right() - w, m_frame.top(), w, 14),
+                QLatin1Char('-') + SliderState::time(remaining), font, white(0.5), Qt::AlignRight | Qt::AlignVCenter);
+        }
+    }
+    bool runsWithClock() const override { return m_slider.ticking; }
+    ViewItem* itemAt(QPointF point) override
+    {
+        return !isLeaving() && track().contains(point) ? this : nullptr;
+    }
+    bool takesPointer() const override { return true; }
+    void press(QPointF point, const ViewEnv&) override { m_state.drag(m_slider, point.x() - track().left(), track().width()); }
+    void drag(QPointF point, const ViewEnv& env) override { press(point, env); }
+    void release(QPointF, bool, const ViewEnv& env) override
+    {
+        if (const auto dropped = m_state.drop(env.now))
+            env.onClick(m_slider.onChange, values::slider(*dropped));
+    }
+
+private:
+    spec::Rendered::Slider m_slider;
+    SliderState m_state;
+    bool m_seen = false;
+};
+
+class ListItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    void update(const Block& block, const ViewEnv& env) override
+    {
+        m_rows = std::get<Block::List>(block.payload).rows;
+        m_images.resize(m_rows.size());
+        if (env.images)
+            for (std::size_t i = 0; i < m_rows.size(); ++i)
+                if (m_rows[i].image && !m_rows[i].image->empty())
+                    m_images[i].setPath(qs(*m_rows[i].image), env.base, *env.images);
+        if (m_hover && *m_hover >= m_rows.size())
+            m_hover.reset();
+    }
+    double rowHeight(const spec::Rendered::ListRow& row) const
+    {
+        const double title = std::ceil(paint::lineHeight(paint::font(13, W::medium)));
+        double texts = title;
+        if (row.subtitle && !row.subtitle->empty())
+            texts += 1 + std::ceil(paint::lineHeight(paint::font(11)));
+        const bool picture = (row.image && !row.image->empty()) || row.symbol;
+        return std::max(texts, picture ? 28.0 : 0.0) + 10;
+    }
+    QSizeF measure(double width, const ViewEnv&) override
+    {
+        double height = 0;
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            height += (i ? 2 : 0) + rowHeight(m_rows[i]);
+        return {width, height};
+    }
+    QRectF rowRect(std::size_t index) const
+    {
+        double y = m_frame.top();
+        for (std::size_t i = 0; i < index; ++i)
+            y += rowHeight(m_rows[i]) + 2;
+        return {m_frame.left(), y, m_frame.width(), rowHeight(m_rows[index])};
+    }
+    void paint(QPainter& painter, const ViewEnv& env) override
+    {
+        const QFont titleFont = paint::font(13, W::medium);
+        const QFont subtitleFont = paint::font(11);
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            const auto& row = m_rows[i];
+            const QRectF rect = rowRect(i);
+            if (m_hover == i && !row.actions.empty())
+                paint::fillContinuous(painter, rect, 12, white(0.08));
+            const QRectF inner = rect.adjusted(8, 5, -8, -5);
+            double x = inner.left();
+            const QRectF box(x, inner.center().y() - 14, 28, 28);
+            if (row.image && !row.image->empty()) {
+                if (env.images) {
+                    painter.save();
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    painter.setClipPath(geometry::continuousRoundedRect(box, 9, 9), Qt::IntersectClip);
+                    m_images[i].draw(painter, box, *env.images, LoadedImage::Fit::fill, Qt::white);
+                    painter.restore();
+                }
+                x += 38;
+            } else if (row.symbol) {
+                paint::fillContinuous(painter, box, 9, white(0.08));
+                if (env.symbols)
+                    env.symbols->paint(painter, box.adjusted(6.2, 6.2, -6.2, -6.2), row.symbol->str(), Qt::white);
+                x += 38;
+            }
+            const double titleHeight = std::ceil(paint::lineHeight(titleFont));
+            const bool subtitle = row.subtitle && !row.subtitle->empty();
+            const double textsHeight = titleHeight + (subtitle ? 1 + std::ceil(paint::lineHeight(subtitleFont)) : 0);
+            double y = inner.center().y() - textsHeight / 2;
+            paint::text(painter, QRectF(x, y, inner.right() - x, titleHeight), qs(row.title), titleFont, Qt::white);
+            if (subtitle) {
+                y += titleHeight + 1;
+                paint::text(painter, QRectF(x, y, inner.right() - x, paint::lineHeight(subtitleFont)), qs(*row.subtitle),
+                    subtitleFont, white(0.55));
+            }
+        }
+    }
+    std::optional<std::size_t> at(QPointF point) const
+    {
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            if (rowRect(i).contains(point))
+                return i;
+        return std::nullopt;
+    }
+    bool takesPointer() const override { return !m_rows.empty(); }
+    void hover(std::optional<QPointF> point, const ViewEnv&) override
+    {
+        m_hover = point ? at(*point) : std::nullopt;
+    }
+    void release(QPointF point, bool inside, const ViewEnv& env) override
+    {
+        if (const auto i = at(point); inside && i)
+            env.onClick(m_rows[*i].actions, values::listRow(m_rows[*i].item));
+    }
+
+private:
+    std::vector<spec::Rendered::ListRow> m_rows;
+    std::vector<LoadedImage> m_images;
+    std::optional<std::size_t> m_hover;
+};
+
+// A text field that sends its text on Return; a field that searches widgets runs the best
+// match instead when there is one.
+class FieldEdit final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> onSubmit = [] {};
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            onSubmit();
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+class InputItem final : public BlockItem {
+public:
+    using BlockItem::BlockItem;
+    ~InputItem() override { delete m_field.data(); }
+    void update(const Block& block, const ViewEnv& env) override
+    {
+        m_input = std::get<Block::Input>(block.payload);
+        m_env = env;
+        if (!m_field && env.host) {
+            auto* field = new FieldEdit(env.host);
+            field->setFrame(false);
+            field->setAttribute(Qt::WA_MacShowFocusRect, false);
+            field->setStyleSheet(QStringLiteral(
+                "QLineEdit { background: transparent; color: rgba(255,255,255,230); border: none;"
+                " selection-background-color: rgba(255,255,255,60); }"));
+            field->setFont(paint::font(13));
+            QPalette palette = field->palette();
+            palette.setColor(QPalette::PlaceholderText, white(0.4));
+            field->setPalette(palette);
+            field->onSubmit = [this] { submit(); };
+            m_field = field;
+            field->show();
+        }
+        if (m_field)
+            m_field->setPlaceholderText(qs(m_input.placeholder));
+    }
+    void submit()
+    {
+        if (!m_field)
+            return;
+        const QString text = m_field->text();
+        if (m_input.searchesWidgets) {
+            const auto matches = m_env.finder.find(text);
+            if (!matches.empty() && !text.isEmpty()) {
+                if (const auto problem = m_env.finder.check(matches.front())) {
+                    m_field->setToolTip(*problem);
+                    return;
+                }
+                m_env.finder.run(matches.front());
+                return;
+            }
+        }
+        m_env.onClick(m_input.actions, values::input(text));
+    }
+    QSizeF measure(double width, const ViewEnv&) override { return {width, 34}; }
+    void place(const QRectF& rect, const ViewEnv& env) override
+    {
+        m_frame = rect;
+        followHost(env.hostOrigin);
+    }
+    void followHost(QPointF origin) override
+    {
+        m_env.hostOrigin = origin;
+        if (m_field)
+            m_field->setGeometry(m_frame.adjusted(14, 6, -14, -6).translated(origin).toAlignedRect());
+    }
+    void paint(QPainter& painter, const ViewEnv&) override { paint::fillContinuous(painter, m_frame, 12, white(0.08)); }
+    QLineEdit* field() const { return m_field; }
+
+private:
+    Block::Input m_input;
+    ViewEnv m_env;
+    QPointer<FieldEdit> m_field;
+};
+
+} // namespace
+
+std::string blockIdentity(std::size_t position, const spec::Rendered::Block& block)
+{
+    return std::to_string(position) + "." + block.kindWord();
+}
+
+std::unique_ptr<BlockItem> makeBlockItem(const spec::Rendered::Block& block, std::string identity, int depth)
+{
+    switch (block.kind()) {
+    case Block::Kind::text:
+        return std::make_unique<TextItem>(std::move(identity));
+    case Block::Kind::note:
+        return std::make_unique<NoteItem>(std::move(identity));
+    case Block::Kind::code:
+        return std::make_unique<CodeItem>(std::move(identity));
+    case Block::Kind::markdown:
+        return std::make_unique<MarkdownItem>(std::move(identity));
+    case Block::Kind::tessellons:
+        return std::make_unique<LogoItem>(std::move(identity));
+    case Block::Kind::ring:
+        return std::make_unique<RingItem>(std::move(identity));
+    case Block::Kind::progress:
+        return std::make_unique<ProgressItem>(std::move(identity));
+    case Block::Kind::sparkline:
+        return std::make_unique<SparklineItem>(std::move(identity));
+    case Block::Kind::bars:
+        return std::make_unique<BarsItem>(std::move(identity));
+    case Block::Kind::image:
+        return std::make_unique<ImageItem>(std::move(identity));
+    case Block::Kind::swatches:
+        return std::make_unique<SwatchesItem>(std::move(identity));
+    case Block::Kind::slider:
+        return std::make_unique<SliderItem>(std::move(identity));
+    case Block::Kind::button:
+        return std::make_unique<ButtonItem>(std::move(identity));
+    case Block::Kind::equalizer:
+        return std::make_unique<EqualizerItem>(std::move(identity));
+    case Block::Kind::list:
+        return std::make_unique<ListItem>(std::move(identity));
+    case Block::Kind::input:
+        return std::make_unique<InputItem>(std::move(identity));
+    case Block::Kind::row:
+        return std::make_unique<GroupItem>(std::move(identity), true, depth);
+    case Block::Kind::stack:
+        return std::make_unique<GroupItem>(std::move(identity), false, depth);
+    case Block::Kind::spacer:
+        break;
+    }
+    return std::make_unique<SpacerItem>(std::move(identity));
+}
+
+// ---- the card ----
+
+struct CardItem::Parts {
+    TextLines title;
+    bool showsTitle = false;
+    KeyedChildren blocks;
+    std::vector<spec::Rendered::Key> hints; // the labelled keys
+    QRectF titleRect;
+    QRectF hintsRect;
+};
+
+CardItem::CardItem()
+    : ViewItem("card")
+    , m_parts(std::make_unique<Parts>())
+{
+}
+
+CardItem::~CardItem() = default;
+
+void CardItem::update(const spec::Rendered::Expanded& card, bool showsTitle, const std::vector<spec::Rendered::Key>& keys,
+    const ViewEnv& env)
+{
+    m_parts->showsTitle = showsTitle && card.title.has_value();
+    m_parts->title.set(card.title ? qs(*card.title) : QString(), paint::font(15, W::semibold), 2,
+        spec::Rendered::Truncation::tail);
+    m_parts->blocks.begin();
+    for (std::size_t i = 0; i < card.blocks.size(); ++i) {
+        const Block& block = card.blocks[i];
+        const std::string identity = blockIdentity(i, block);
+        auto& item = static_cast<BlockItem&>(
+            m_parts->blocks.take(identity, [&] { return makeBlockItem(block, identity, 0); }, env.slowdown));
+        item.update(block, env);
+    }
+    m_parts->blocks.end(env.slowdown);
+    m_parts->hints.clear();
+    for (const auto& key : keys)
+        if (key.label)
+            m_parts->hints.push_back(key);
+}
+
+namespace {
+
+double hintsHeight()
+{
+    return painters::keycapSize(QStringLiteral("K")).height();
+}
+
+} // namespace
+
+QSizeF CardItem::measure(double width, const ViewEnv& env)
+{
+    double height = 0;
+    bool first = true;
+    auto add = [&](double h) {
+        height += (first ? 0 : 12) + h;
+        first = false;
+    };
+    if (m_parts->showsTitle)
+        add(m_parts->title.height(width));
+    for (const auto& item : m_parts->blocks.live()) {
+        const QSizeF size = item->measure(width, env);
+        if (size.height() > 0 || size.width() > 0)
+            add(size.height());
+    }
+    if (!m_parts->hints.empty())
+        add(hintsHeight());
+    return {width, height};
+}
+
+void CardItem::place(const QRectF& rect, const ViewEnv& env)
+{
+    m_frame = rect;
+    double y = rect.top();
+    bool first = true;
+    auto next = [&](double h) {
+        if (!first)
+            y += 12;
+        first = false;
+        const double top = y;
+        y += h;
+        return top;
+    };
+    if (m_parts->showsTitle) {
+        const double h = m_parts->title.height(rect.width());
+        m_parts->titleRect = QRectF(rect.left(), next(h), rect.width(), h);
+    }
+    for (const auto& item : m_parts->blocks.live()) {
+        const QSizeF size = item->measure(rect.width(), env);
+        if (size.height() <= 0 && size.width() <= 0) {
+            item->place(QRectF(rect.left(), y, 0, 0), env);
+            continue;
+        }
+        const double top = next(size.height());
+        item->place(QRectF(rect.left(), top, size.width(), size.height()), env);
+    }
+    if (!m_parts->hints.empty())
+        m_parts->hintsRect = QRectF(rect.left(), next(hintsHeight()), rect.width(), hintsHeight());
+}
+
+void CardItem::paint(QPainter& painter, const ViewEnv& env)
+{
+    if (m_parts->showsTitle)
+        m_parts->title.paint(painter, m_parts->titleRect, Qt::white);
+    m_parts->blocks.paint(painter, env);
+    if (m_parts->hints.empty())
+        return;
+    double x = m_parts->hintsRect.left();
+    const QFont labelFont = paint::font(12);
+    for (const auto& key : m_parts->hints) {
+        const QString caps = QString::fromStdString(key.combo.symbol());
+        painters::keycap(painter, QPointF(x, m_parts->hintsRect.top()), caps);
+        x += painters::keycapSize(caps).width() + 6;
+        const QString label = qs(*key.label);
+        const double w = std::ceil(paint::textWidth(label, labelFont));
+        paint::text(painter, QRectF(x, m_parts->hintsRect.top(), w + 1, m_parts->hintsRect.height()), label, labelFont,
+            white(0.75));
+        x += w + 14;
+    }
+}
+
+bool CardItem::step(double seconds)
+{
+    const bool blocks = m_parts->blocks.step(seconds);
+    return ViewItem::step(seconds) || blocks;
+}
+
+bool CardItem::runsWithClock() const
+{
+    return m_parts->blocks.runsWithClock();
+}
+
+ViewItem* CardItem::itemAt(QPointF point)
+{
+    return m_parts->blocks.itemAt(point);
+}
+
+void CardItem::forEachChild(const std::function<void(ViewItem&)>& visit)
+{
+    m_parts->blocks.forEach(visit);
+}
+
+} // namespace tessellon::app

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "IslandSpec/Rendered.h"
+#include "Tessellon/Widgets/Island/ViewItem.h"
+
+#include <memory>
+
+namespace tessellon::app {
+
+// The view of one block of the expanded card, kept by "position.kind" so that a new value of
+// the same kind updates it in place (with its hover, drag, text and loading state).
+class BlockItem : public ViewItem {
+public:
+    using ViewItem::ViewItem;
+    virtual void update(const spec::Rendered::Block& block, const ViewEnv& env) = 0;
+    // Takes the whole width it is offered (rather than its own).
+    virtual bool flexible() const { return true; }
+};
+
+// Rows and stacks deeper than this are not drawn; the reader caps nesting well below it, so the
+// bound only keeps a hand-made rendering from recursing without end.
+constexpr int maxBlockDepth = 24;
+
+// The identity of a block's view at its position: "2.image:cover.png".
+std::string blockIdentity(std::size_t position, const spec::Rendered::Block& block);
+std::unique_ptr<BlockItem> makeBlockItem(const spec::Rendered::Block& block, std::string identity, int depth);
+
+// The card: the title (when shown), the blocks one under the other, and the hints of the
+// labelled keys.
+class CardItem final : public ViewItem {
+public:
+    CardItem();
+    ~CardItem() override;
+
+    void update(const spec::Rendered::Expanded& card, bool showsTitle, const std::vector<spec::Rendered::Key>& keys,
+        const ViewEnv& env);
+
+    QSizeF measure(double width, const ViewEnv& env) override;
+    void place(const QRectF& rect, const ViewEnv& env) override;
+    void paint(QPainter& painter, const ViewEnv& env) override;
+    bool step(double seconds) override;
+    bool runsWithClock() const override;
+    ViewItem* itemAt(QPointF point) override;
+    void forEachChild(const std::function<void(ViewItem&)>& visit) override;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
+
+} // namespace tessellon::app

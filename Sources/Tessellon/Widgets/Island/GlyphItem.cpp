@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Widgets/Island/GlyphItem.h"
+
+#include "Tessellon/Widgets/Island/GlyphWidths.h"
+#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Island/IslandGeometry.h"
+#include "Tessellon/Widgets/Island/IslandColors.h"
+#include "Tessellon/Widgets/Island/QtTextMeasurer.h"
+#include "Tessellon/Widgets/Island/SymbolSet.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessellon::app {
+
+namespace {
+
+QString qs(const spec::UnicodeText& text)
+{
+    return QString::fromStdString(text.str());
+}
+
+} // namespace
+
+GlyphItem::GlyphItem(const spec::Glyph& glyph, std::string identity)
+    : ViewItem(std::move(identity))
+    , m_glyph(glyph)
+{
+}
+
+void GlyphItem::update(const spec::Glyph& glyph, const ViewEnv& env)
+{
+    m_glyph = glyph;
+    if (const auto* image = std::get_if<spec::Glyph::Image>(&m_glyph.payload); image && env.images)
+        m_image.setPath(qs(image->reference), env.base, *env.images);
+    if (const auto* equalizer = std::get_if<spec::Glyph::Equalizer>(&m_glyph.payload)) {
+        if (equalizer->active && !m_wasActive)
+            m_activeSince = env.now;
+        m_wasActive = equalizer->active;
+    }
+    if (const auto* group = std::get_if<spec::Glyph::Group>(&m_glyph.payload)) {
+        m_members.begin();
+        for (std::size_t i = 0; i < group->members.size(); ++i) {
+            const spec::Glyph& member = group->members[i];
+            const std::string identity = std::to_string(i) + "." + member.identity();
+            auto& item = static_cast<GlyphItem&>(m_members.take(
+                identity, [&] { return std::make_unique<GlyphItem>(member, identity); }, env.slowdown));
+            item.update(member, env);
+        }
+        m_members.end(env.slowdown);
+    }
+}
+
+double GlyphItem::height() const
+{
+    switch (m_glyph.kind()) {
+    case spec::Glyph::Kind::symbol:
+        return symbolSide(13);
+    case spec::Glyph::Kind::keycap:
+        return painters::keycapSize(qs(std::get<spec::Glyph::Keycap>(m_glyph.payload).text)).height();
+    case spec::Glyph::Kind::text:
+        return std::ceil(paint::lineHeight(paint::font(12, FontSpec::Weight::medium, FontSpec::Design::standard, true)));
+    case spec::Glyph::Kind::tessellons:
+        return 16;
+    case spec::Glyph::Kind::ring:
+        return 16;
+    case spec::Glyph::Kind::sparkline:
+        return 14;
+    case spec::Glyph::Kind::group: {
+        double tallest = 0;
+        for (const auto& member : std::get<spec::Glyph::Group>(m_glyph.payload).members)
+            tallest = std::max(tallest, GlyphItem(member, {}).height());
+        return tallest;
+    }
+    case spec::Glyph::Kind::image:
+        return 20;
+    case spec::Glyph::Kind::button:
+        return 20;
+    case spec::Glyph::Kind::equalizer:
+        return 16;
+    case spec::Glyph::Kind::spinner:
+        return 13;
+    }
+    return 16;
+}
+
+QSizeF GlyphItem::measure(double, const ViewEnv& env)
+{
+    return {env.widths ? env.widths->width(m_glyph) : 16.0, height()};
+}
+
+void GlyphItem::place(const QRectF& rect, const ViewEnv& env)
+{
+    m_frame = rect;
+    if (m_glyph.kind() != spec::Glyph::Kind::group)
+        return;
+    double x = rect.left();
+    for (const auto& member : m_members.live()) {
+        const QSizeF size = member->measure(0, env);
+        member->place(QRectF(x, rect.center().y() - size.height() / 2, size.width(), size.height()), env);
+        x += size.width() + 6;
+    }
+}
+
+void GlyphItem::paint(QPainter& painter, const ViewEnv& env)
+{
+    const QRectF frame = m_frame;
+    std::visit(
+        [&](const auto& payload) {
+            using T = std::decay_t<decltype(payload)>;
+            if constexpr (std::is_same_v<T, spec::Glyph::Symbol>) {
+                if (env.symbols)
+                    env.symbols->paint(painter, frame, payload.name.str(), m_tint.value_or(colorFromTint(payload.tint)));
+            } else if constexpr (std::is_same_v<T, spec::Glyph::Keycap>) {
+                const QSizeF size = painters::keycapSize(qs(payload.text));
+                painters::keycap(painter, QPointF(frame.left(), frame.center().y() - size.height() / 2), qs(payload.text));
+            } else if constexpr (std::is_same_v<T, spec::Glyph::Text>) {
+                paint::text(painter, frame, qs(payload.text),
+                    paint::font(12, FontSpec::Weight::medium, FontSpec::Design::standard, true),
+                    paint::withAlpha(Qt::white, 0.9));
+            } else if constexpr (std::is_same_v<T, spec::Glyph::Tessellons>) {
+                painters::logo(painter, frame, colorFromTint(payload.tint));
+            } else if constexpr (std::is_same_v<T, spec::Glyph::Ring>) {
+                painters::ring(painter, frame, payload.fraction, colorFromTint(payload.tint), 2.5);
+            } else if constexpr (std::is_same_v<T, spec::Glyph::Sparkline>) {
+                painters::sparkline(painter, frame, payload.values, colorFromTint(payload.tint), false);
+            } else if constexpr (std::is_same_v<T, spec::Glyph::Group>) {
+                m_members.paint(painter, env);
+            } else if constexpr (std::is_same_v<T, spec::Glyph::Image>) {
+                if (!env.images)
+                    return;
+                if (m_image.isTemplate()) {
+                    const QRectF box(frame.center().x() - 7, frame.center().y() - 7, 14, 14);
+                    const QColor color = m_tint.value_or(payload.tint ? colorFromTint(payload.tint) : QColor(Qt::white));
+                    m_image.draw(painter, box, *env.images, LoadedImage::Fit::fit, color);
+                } else {
+                    const QRectF box(frame.center().x() - 10, frame.center().y() - 10, 20, 20);
+                    painter.save();
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    painter.setClipPath(geometry::continuousRoundedRect(box, 7, 7), Qt::IntersectClip);
+                    m_image.draw(painter, box, *env.images, LoadedImage::Fit::fill, Qt::white);
+                    painter.restore();
+                }
+            } else if constexpr (std::is_same_v<T, spec::Glyph::Button>) {
+                if (env.symbols)
+                    env.symbols->paint(painter, QRectF(frame.left(), frame.top(), 18, 20).adjusted(1, 2, -1, -2),
+                        payload.symbol.str(), Qt::white);
+            } else if constexpr (std::is_same_v<T, spec::Glyph::Equalizer>) {
+                QColor color = Qt::white;
+                if (payload.tintFromImage && env.images)
+                    color = env.images->vivid(qs(*payload.tintFromImage), env.base);
+                const QRectF box(frame.center().x() - 11.25, frame.center().y() - 8, 22.5, 16);
+                painters::equalizer(painter, box, payload.active, color, env.now - m_activeSince);
+            } else if constexpr (std::is_same_v<T, spec::Glyph::Spinner>) {
+                painters::spinner(painter, frame, env.now);
+            }
+        },
+        m_glyph.payload);
+}
+
+bool GlyphItem::step(double seconds)
+{
+    const bool members = m_members.step(seconds);
+    return ViewItem::step(seconds) || members;
+}
+
+bool GlyphItem::runsWithClock() const
+{
+    switch (m_glyph.kind()) {
+    case spec::Glyph::Kind::spinner:
+    case spec::Glyph::Kind::tessellons:
+        return true;
+    case spec::Glyph::Kind::equalizer:
+        return std::get<spec::Glyph::Equalizer>(m_glyph.payload).active;
+    case spec::Glyph::Kind::group:
+        return m_members.runsWithClock();
+    default:
+        return false;
+    }
+}
+
+ViewItem* GlyphItem::itemAt(QPointF point)
+{
+    if (m_glyph.kind() == spec::Glyph::Kind::group)
+        return m_members.itemAt(point);
+    return ViewItem::itemAt(point);
+}
+
+bool GlyphItem::takesPointer() const
+{
+    return m_clickable && m_glyph.kind() == spec::Glyph::Kind::button;
+}
+
+void GlyphItem::release(QPointF, bool inside, const ViewEnv& env)
+{
+    if (!inside || !m_clickable)
+        return;
+    if (const auto* button = std::get_if<spec::Glyph::Button>(&m_glyph.payload))
+        env.onClick(button->actions, {});
+}
+
+void GlyphItem::forEachChild(const std::function<void(ViewItem&)>& visit)
+{
+    m_members.forEach(visit);
+}
+
+} // namespace tessellon::app

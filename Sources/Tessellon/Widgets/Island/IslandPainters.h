@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace tessellon::app {
+
+class ImageStore;
+
+// The small drawings that glyphs and blocks are made of. Each takes ready values and a
+// resolved colour; clock-driven ones take the time so that every copy shows the same phase.
+namespace painters {
+
+// A progress ring inside `frame`: a dim track and an arc from the top, clockwise.
+void ring(QPainter& painter, const QRectF& frame, double fraction, const QColor& color, double lineWidth);
+// A line through the values; `filled` draws the heavier line with a dot on the last point.
+void sparkline(QPainter& painter, const QRectF& frame, const std::vector<double>& values, const QColor& color,
+    bool filled);
+// The animated logo: four frames of 0.19 s taken from the wall clock.
+void logo(QPainter& painter, const QRectF& frame, const QColor& color);
+QString logoFrame(double secondsSince2001);
+// An activity spinner: one turn a second.
+void spinner(QPainter& painter, const QRectF& frame, double seconds);
+
+// The equaliser: five bars in a 22.5 × 16 frame, bouncing while active.
+void equalizer(QPainter& painter, const QRectF& frame, bool active, const QColor& color, double secondsActive);
+// Bar i's height as a share of its 14 points.
+double equalizerScale(int bar, bool active, double secondsActive);
+
+// A short text drawn as a key cap.
+QSizeF keycapSize(const QString& key);
+void keycap(QPainter& painter, const QPointF& topLeft, const QString& key);
+
+} // namespace painters
+
+// A picture named by a widget, as one view shows it: asked for when its path changes, shown as
+// soon as the store has it. A view that showed a file keeps it while a new file loads; a web
+// address clears the view until its picture arrives. ".svg" pictures (case-sensitive) draw in
+// the foreground colour.
+class LoadedImage {
+public:
+    void setPath(const QString& path, const QString& base, ImageStore& store);
+    // The picture to draw, asking the store for it when it has not arrived yet.
+    std::optional<QImage> image(ImageStore& store);
+    bool isTemplate() const { return m_template; }
+
+    enum class Fit { stretch, fit, fill };
+    // Draws into `rect`; nothing until the picture is there.
+    void draw(QPainter& painter, const QRectF& rect, ImageStore& store, Fit fit, const QColor& foreground);
+    // Width over height of the picture, once it is there.
+    std::optional<double> aspect(ImageStore& store);
+
+private:
+    QString m_path;
+    QUrl m_url;
+    bool m_template = false;
+    std::optional<QImage> m_shown;
+};
+
+} // namespace tessellon::app

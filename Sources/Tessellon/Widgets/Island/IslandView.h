@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Tessellon/Widgets/Island/Spring.h"
+#include "Tessellon/Widgets/Island/ViewItem.h"
+
+#include <QElapsedTimer>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QMenu;
+
+namespace tessellon::app {
+
+class CardItem;
+class GlyphItem;
+class IdeasStripItem;
+class ImageStore;
+class IslandModel;
+class RingDotsItem;
+class SearchHintItem;
+class SymbolButtonItem;
+class SymbolSet;
+
+// The island as the user sees it: the black notch extension or pill drawn from an IslandModel,
+// with its compact glyphs, the open card, the ring dots and the ideas strip. The widget is the
+// panel the island sits in (the island window makes it as wide as the screen); previews embed it
+// at any size. It keeps a retained tree of view items built from the model's content, reusing
+// them by identity so that changes animate; its frame timer runs only while something moves.
+// Main thread only.
+class IslandView : public QWidget {
+    Q_OBJECT
+
+public:
+    IslandView(IslandModel& model, ImageStore& images, QWidget* parent = nullptr);
+    ~IslandView() override;
+
+    IslandModel& model() const { return m_model; }
+
+    // Paints the island (without the widget's background) into any painter.
+    void paintIsland(QPainter& painter);
+    // The island's rectangle in the widget as it is drawn now.
+    QRectF islandRect() const;
+    // The rectangle of the item with the identity, in the widget, when it is shown.
+    std::optional<QRectF> itemRect(const std::string& identity) const;
+    // The frame timer runs (something moves, or a clock-driven item is shown).
+    bool isAnimating() const { return m_frames.isActive(); }
+    // Jumps every animation to its end (screenshots, tests).
+    void settle();
+    // The island's context menu, built as it would be for a right click now.
+    std::unique_ptr<QMenu> contextMenu();
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void rebuild();
+    void layoutContent();
+    void startFrames();
+    void tick();
+    void followIsland();
+    ViewEnv env() const;
+    QPainterPath outlinePath(const QRectF& rect) const;
+    double targetLeft() const;
+    ViewItem* itemAt(QPointF islandPoint);
+    void setHovered(ViewItem* item, QPointF islandPoint);
+    bool insideOutline(QPointF widgetPoint) const;
+    ViewItem* findItem(const std::string& identity) const;
+
+    IslandModel& m_model;
+    ImageStore& m_images;
+    const SymbolSet& m_symbols;
+
+    // The retained tree.
+    KeyedChildren m_leading;  // the leading glyph (or the card's header icon)
+    KeyedChildren m_trailing; // the trailing glyph
+    KeyedChildren m_cards;    // the open card (at most one live)
+    std::unique_ptr<RingDotsItem> m_dots;
+    std::unique_ptr<IdeasStripItem> m_ideas;
+    std::unique_ptr<SearchHintItem> m_searchHint;
+    std::unique_ptr<SymbolButtonItem> m_close;
+    bool m_showsDots = false;
+    bool m_showsIdeas = false;
+    bool m_showsSearchHint = false;
+    bool m_showsClose = false;
+    bool m_showsTopRow = true;
+    bool m_pillRow = false;
+    QString m_pillTitle;
+    QRectF m_titleRect;
+
+    // Targets and animated values of the island itself.
+    double m_targetWidth = 0;
+    double m_targetHeight = 0;
+    SpringValue m_width;
+    SpringValue m_height;
+    SpringValue m_left;
+    SpringValue m_topRadius;
+    SpringValue m_bottomRadius;
+    SpringValue m_cornerRadius;
+    SpringValue m_opacity{1};
+    SpringValue m_scale{1};
+    bool m_notch = true;
+    double m_top = 0;
+    bool m_first = true;
+    int m_lastLevel = 0;
+
+    QPointF m_fieldOrigin{-1e9, -1e9};
+    QTimer m_frames;
+    QElapsedTimer m_clock;
+    qint64 m_lastTick = 0;
+
+    // Pointer.
+    ViewItem* m_hovered = nullptr;
+    ViewItem* m_pressed = nullptr;
+    std::optional<QPointF> m_dragStart;
+    bool m_dragging = false;
+};
+
+} // namespace tessellon::app

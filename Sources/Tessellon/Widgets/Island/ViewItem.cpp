@@ -1,0 +1,248 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Widgets/Island/ViewItem.h"
+
+#include "Tessellon/Widgets/Island/IslandFonts.h"
+#include "Tessellon/Widgets/Island/IslandGeometry.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace tessellon::app {
+
+namespace {
+
+// Fades run on a stiff, critically damped spring: about the duration of a short ease-out.
+Spring fadeSpring(double slowdown)
+{
+    return {0.2 * slowdown, 1.0};
+}
+
+} // namespace
+
+ViewItem::ViewItem(std::string identity)
+    : m_identity(std::move(identity))
+{
+}
+
+ViewItem::~ViewItem() = default;
+
+void ViewItem::place(const QRectF& rect, const ViewEnv&)
+{
+    m_frame = rect;
+}
+
+void ViewItem::paintFaded(QPainter& painter, const ViewEnv& env)
+{
+    const double opacity = std::clamp(m_fade.value(), 0.0, 1.0);
+    if (opacity <= 0.001)
+        return;
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    const double s = m_scale.value();
+    if (s != 1 || m_offsetY.value() != 0) {
+        const QPointF pivot(m_frame.center().x(), m_frame.top());
+        painter.translate(pivot.x(), pivot.y() + m_offsetY.value());
+        painter.scale(s, s);
+        painter.translate(-pivot.x(), -pivot.y());
+    }
+    paint(painter, env);
+    painter.restore();
+}
+
+bool ViewItem::step(double seconds)
+{
+    if (m_delay > 0) {
+        const double used = std::min(m_delay, seconds);
+        m_delay -= used;
+        seconds -= used;
+        if (seconds <= 0)
+            return true;
+    }
+    bool moving = m_fade.step(seconds);
+    moving = m_scale.step(seconds) || moving;
+    moving = m_offsetY.step(seconds) || moving;
+    return moving;
+}
+
+ViewItem* ViewItem::itemAt(QPointF point)
+{
+    if (m_leaving || !takesPointer() || !m_frame.contains(point))
+        return nullptr;
+    return this;
+}
+
+void ViewItem::hover(std::optional<QPointF>, const ViewEnv&) {}
+void ViewItem::press(QPointF, const ViewEnv&) {}
+void ViewItem::drag(QPointF, const ViewEnv&) {}
+void ViewItem::release(QPointF, bool, const ViewEnv&) {}
+
+QString ViewItem::toolTip(QPointF) const
+{
+    return {};
+}
+
+void ViewItem::forEachChild(const std::function<void(ViewItem&)>&) {}
+
+void ViewItem::followHost(QPointF) {}
+
+void ViewItem::fadeIn(double slowdown)
+{
+    m_leaving = false;
+    m_fade.set(0);
+    m_fade.animateTo(1, fadeSpring(slowdown));
+}
+
+void ViewItem::fadeOut(double slowdown)
+{
+    m_leaving = true;
+    m_fade.animateTo(0, fadeSpring(slowdown * 0.6));
+}
+
+void ViewItem::setEntryScale(double from, double slowdown, double delay)
+{
+    m_scale.set(from);
+    m_scale.animateTo(1, geometry::fixedIslandSpring(slowdown));
+    m_delay = delay;
+    if (from < 0.95 && from > 0.9) { // the card also drops in from 8 points above
+        m_offsetY.set(-8);
+        m_offsetY.animateTo(0, geometry::fixedIslandSpring(slowdown));
+    }
+}
+
+void KeyedChildren::begin()
+{
+    m_previous = std::move(m_live);
+    m_live.clear();
+}
+
+ViewItem& KeyedChildren::take(const std::string& identity, const Factory& make, double slowdown)
+{
+    auto found = std::find_if(m_previous.begin(), m_previous.end(),
+        [&](const std::unique_ptr<ViewItem>& item) { return item && item->identity() == identity; });
+    if (found != m_previous.end()) {
+        m_live.push_back(std::move(*found));
+        return *m_live.back();
+    }
+    m_live.push_back(make());
+    Q_ASSERT(m_live.back()->identity() == identity);
+    if (m_started)
+        m_live.back()->fadeIn(slowdown);
+    return *m_live.back();
+}
+
+void KeyedChildren::end(double slowdown)
+{
+    for (auto& item : m_previous) {
+        if (!item)
+            continue;
+        item->fadeOut(slowdown);
+        m_leaving.push_back(std::move(item));
+    }
+    m_previous.clear();
+    m_started = true;
+}
+
+bool KeyedChildren::step(double seconds)
+{
+    bool moving = false;
+    for (auto& item : m_live)
+        moving = item->step(seconds) || moving;
+    for (auto& item : m_leaving)
+        moving = item->step(seconds) || moving;
+    std::erase_if(m_leaving, [](const std::unique_ptr<ViewItem>& item) { return item->isGone(); });
+    return moving || !m_leaving.empty();
+}
+
+void KeyedChildren::paint(QPainter& painter, const ViewEnv& env)
+{
+    for (auto& item : m_leaving)
+        item->paintFaded(painter, env);
+    for (auto& item : m_live)
+        item->paintFaded(painter, env);
+}
+
+ViewItem* KeyedChildren::itemAt(QPointF point)
+{
+    for (auto it = m_live.rbegin(); it != m_live.rend(); ++it)
+        if (ViewItem* hit = (*it)->itemAt(point))
+            return hit;
+    return nullptr;
+}
+
+void KeyedChildren::forEach(const std::function<void(ViewItem&)>& visit)
+{
+    for (auto& item : m_live)
+        visit(*item);
+}
+
+bool KeyedChildren::runsWithClock() const
+{
+    return std::any_of(m_live.begin(), m_live.end(), [](const auto& item) { return item->runsWithClock(); });
+}
+
+namespace paint {
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * alpha, 0.0, 1.0)));
+    return color;
+}
+
+void fillContinuous(QPainter& painter, const QRectF& rect, double radius, const QColor& color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(geometry::continuousRoundedRect(rect, radius, radius));
+    painter.restore();
+}
+
+void strokeContinuousInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double width)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, width));
+    painter.setBrush(Qt::NoBrush);
+    const double inset = width / 2;
+    painter.drawPath(geometry::continuousRoundedRect(rect.adjusted(inset, inset, -inset, -inset),
+        std::max(radius - inset, 0.0), std::max(radius - inset, 0.0)));
+    painter.restore();
+}
+
+void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color)
+{
+    fillContinuous(painter, rect, std::min(rect.width(), rect.height()) / 2, color);
+}
+
+void text(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
+    Qt::Alignment alignment)
+{
+    const QFontMetricsF metrics(font);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(rect.width(), 0.0) + 0.5);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(rect, static_cast<int>(alignment) | Qt::TextSingleLine, shown);
+    painter.restore();
+}
+
+double textWidth(const QString& text, const QFont& font)
+{
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+double lineHeight(const QFont& font)
+{
+    return QFontMetricsF(font).height();
+}
+
+QFont font(double size, FontSpec::Weight weight, FontSpec::Design design, bool monospacedDigits)
+{
+    return islandFont({size, weight, design, monospacedDigits});
+}
+
+} // namespace paint
+} // namespace tessellon::app

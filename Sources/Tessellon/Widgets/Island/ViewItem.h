@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "IslandSpec/Action.h"
+#include "IslandSpec/WidgetMatch.h"
+#include "TessellonCore/JSONValue.h"
+#include "Tessellon/Widgets/Island/Spring.h"
+#include "Tessellon/Widgets/Island/TextMeasurer.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QPainter;
+class QWidget;
+
+namespace tessellon::app {
+
+class GlyphWidths;
+class ImageStore;
+class SymbolSet;
+
+using ClickValues = core::JSONValue::Object;
+using ClickHandler = std::function<void(const std::vector<spec::Action>&, const ClickValues&)>;
+
+// The widget search that the card's input fields use.
+struct WidgetFinder {
+    std::function<std::vector<spec::WidgetMatch>(const QString&)> find = [](const QString&) {
+        return std::vector<spec::WidgetMatch>{};
+    };
+    std::function<void(const spec::WidgetMatch&)> run = [](const spec::WidgetMatch&) {};
+    QString askLabel = QStringLiteral("Ask your agent");
+    std::function<std::optional<QString>(const spec::WidgetMatch&)> check = [](const spec::WidgetMatch&) {
+        return std::optional<QString>();
+    };
+    std::function<void(bool)> setFilling = [](bool) {};
+};
+
+// What the island's view items share while they are laid out, painted and clicked: the stores
+// they draw from, the widget's folder, the clock, and the way back to the widget. Main thread.
+struct ViewEnv {
+    ImageStore* images = nullptr;
+    const SymbolSet* symbols = nullptr;
+    const GlyphWidths* widths = nullptr;
+    QString base = QStringLiteral("/");
+    double now = 0;      // seconds on a monotonic clock
+    double slowdown = 1; // factor on animation times
+    ClickHandler onClick = [](const std::vector<spec::Action>&, const ClickValues&) {};
+    WidgetFinder finder;
+    QWidget* host = nullptr;               // the widget that child fields live in
+    QPointF hostOrigin;                    // the island's top-left corner in the host
+    std::function<void()> requestLayout = [] {};
+    std::function<void()> requestFrames = [] {}; // an item started to move
+};
+
+// One node of the island's retained view tree. It is kept while its identity stays the same
+// across renderings (so hover, drag and loading state survive a new value) and replaced with a
+// fade when the identity changes. Coordinates are the island's, y downwards.
+class ViewItem {
+public:
+    explicit ViewItem(std::string identity = {});
+    virtual ~ViewItem();
+    ViewItem(const ViewItem&) = delete;
+    ViewItem& operator=(const ViewItem&) = delete;
+
+    const std::string& identity() const { return m_identity; }
+
+    // The size the item takes when offered `width` (its height may depend on the width).
+    virtual QSizeF measure(double width, const ViewEnv& env) = 0;
+    // Places the item (and its children) in `rect`.
+    virtual void place(const QRectF& rect, const ViewEnv& env);
+    QRectF frame() const { return m_frame; }
+    // Paints at the frame; the painter's opacity already carries the parents'.
+    virtual void paint(QPainter& painter, const ViewEnv& env) = 0;
+    // Paints with this item's own fade applied.
+    void paintFaded(QPainter& painter, const ViewEnv& env);
+
+    // Advances the item's own animations by `seconds`; true while something still moves.
+    virtual bool step(double seconds);
+    // The item changes with the clock alone (a spinner, a bouncing equaliser, a ticking slider).
+    virtual bool runsWithClock() const { return false; }
+
+    // The deepest item under the point that takes the pointer, or none.
+    virtual ViewItem* itemAt(QPointF point);
+    virtual bool takesPointer() const { return false; }
+    virtual void hover(std::optional<QPointF> point, const ViewEnv& env);
+    virtual void press(QPointF point, const ViewEnv& env);
+    virtual void drag(QPointF point, const ViewEnv& env);
+    // The end of a press: `inside` when the pointer was let go over the item (a click).
+    virtual void release(QPointF point, bool inside, const ViewEnv& env);
+    virtual QString toolTip(QPointF point) const;
+    virtual void forEachChild(const std::function<void(ViewItem&)>& visit);
+    // The island moved inside its host: child widgets (text fields) follow.
+    virtual void followHost(QPointF hostOrigin);
+
+    // Insert and remove transitions.
+    void fadeIn(double slowdown);
+    void fadeOut(double slowdown);
+    bool isLeaving() const { return m_leaving; }
+    bool isGone() const { return m_leaving && !m_fade.isMoving(); }
+    double fade() const { return m_fade.value(); }
+    // Transition scale (glyphs grow from 0.6, the card from 0.92).
+    void setEntryScale(double from, double slowdown, double delay = 0);
+    double scale() const { return m_scale.value(); }
+    double offsetY() const { return m_offsetY.value(); }
+
+protected:
+    QRectF m_frame;
+
+private:
+    std::string m_identity;
+    SpringValue m_fade{1};
+    SpringValue m_scale{1};
+    SpringValue m_offsetY{0};
+    double m_delay = 0;
+    bool m_leaving = false;
+};
+
+// Children kept by identity: a child whose identity stays is updated in place; a new identity
+// enters with a fade and an old one leaves with one, painted where it was until it is gone.
+class KeyedChildren {
+public:
+    using Factory = std::function<std::unique_ptr<ViewItem>()>;
+
+    // Starts a new rendering; then `take` once per child in order.
+    void begin();
+    // The child with this identity, reused or made (fading in unless this is the first rendering).
+    ViewItem& take(const std::string& identity, const Factory& make, double slowdown);
+    // Ends the rendering: children not taken start to leave.
+    void end(double slowdown);
+
+    const std::vector<std::unique_ptr<ViewItem>>& live() const { return m_live; }
+    bool step(double seconds);
+    void paint(QPainter& painter, const ViewEnv& env);
+    ViewItem* itemAt(QPointF point);
+    void forEach(const std::function<void(ViewItem&)>& visit);
+    bool runsWithClock() const;
+
+private:
+    std::vector<std::unique_ptr<ViewItem>> m_live;
+    std::vector<std::unique_ptr<ViewItem>> m_leaving;
+    std::vector<std::unique_ptr<ViewItem>> m_previous;
+    bool m_started = false;
+};
+
+// Painting helpers shared by the island's views.
+namespace paint {
+QColor withAlpha(QColor color, double alpha);
+void fillContinuous(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
+void strokeContinuousInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double width);
+void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color);
+// One line of plain text in the rect, elided at the tail when it does not fit.
+void text(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+double textWidth(const QString& text, const QFont& font);
+double lineHeight(const QFont& font);
+QFont font(double size, FontSpec::Weight weight = FontSpec::Weight::regular,
+    FontSpec::Design design = FontSpec::Design::standard, bool monospacedDigits = false);
+} // namespace paint
+
+} // namespace tessellon::app

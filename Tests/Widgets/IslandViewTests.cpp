@@ -1,0 +1,454 @@
+// SPDX-License-Identifier: MIT
+#include "IslandSamples.h"
+
+#include "Tessellon/Widgets/Island/GlyphWidths.h"
+#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Island/IslandGeometry.h"
+#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Island/IslandView.h"
+#include "Tessellon/Widgets/Island/QtTextMeasurer.h"
+#include "Tessellon/Widgets/Island/SymbolSet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tessellon;
+using namespace tessellon::app;
+using spec::Glyph;
+using spec::Rendered;
+
+namespace {
+
+// The real measurer and symbol set, as the application uses them.
+const GlyphWidths& widths()
+{
+    static const QtTextMeasurer measurer([](std::string_view name) { return SymbolSet::standard().contains(name); });
+    static const GlyphWidths shared(measurer);
+    return shared;
+}
+
+QString screenshotPath(const std::string& name)
+{
+    QDir folder(QStringLiteral(TESSELLON_SCREENSHOTS_DIR));
+    folder.mkpath(QStringLiteral("."));
+    return folder.filePath(QString::fromStdString(name) + QStringLiteral(".png"));
+}
+
+struct Clicked {
+    std::vector<spec::Action> actions;
+    ClickValues values;
+};
+
+class IslandViewTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    ImageStore images;
+    IslandModel model{nullptr, widths()};
+    std::unique_ptr<IslandView> view;
+    std::vector<Clicked> clicks;
+
+    void SetUp() override
+    {
+        test::writeSamplePictures(folder.path());
+        model.onClick = [this](const std::vector<spec::Action>& actions, const ClickValues& values) {
+            clicks.push_back({actions, values});
+        };
+        model.screenWidth = 900;
+        view = std::make_unique<IslandView>(model, images);
+        view->resize(900, 760);
+    }
+
+    void show(const Rendered& rendered, bool expanded)
+    {
+        IslandContent content;
+        content.rendered = rendered;
+        content.base = folder.path();
+        content.key = QStringLiteral("sample");
+        model.setContent(content);
+        model.setExpanded(expanded);
+        waitForPictures();
+        view->settle();
+    }
+
+    void waitForPictures()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        // Pictures load on worker threads; give them a moment and let the view take them in.
+        while (clock.elapsed() < 300)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    QImage render(const std::string& name)
+    {
+        view->settle();
+        QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(QColor(92, 112, 140)); // a desktop behind the island
+        QPainter painter(&image);
+        view->render(&painter);
+        painter.end();
+        EXPECT_TRUE(image.save(screenshotPath(name)));
+        return image;
+    }
+
+    // Pixels in the rectangle (widget points) that stand out from the island's black.
+    static int ink(const QImage& image, const QRectF& rect)
+    {
+        const QRect pixels = QRectF(rect.topLeft() * 2, rect.size() * 2).toAlignedRect().intersected(image.rect());
+        int count = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                if (qGray(image.pixel(x, y)) > 60)
+                    ++count;
+        return count;
+    }
+
+    void expectSaneGeometry()
+    {
+        const QRectF rect = view->islandRect();
+        for (double value : {rect.x(), rect.y(), rect.width(), rect.height()})
+            EXPECT_TRUE(std::isfinite(value));
+        EXPECT_NEAR(rect.width(), geometry::islandWidth(model), 0.5);
+        EXPECT_EQ(model.size, rect.size());
+    }
+
+    QPoint centreOf(const std::string& identity)
+    {
+        const auto rect = view->itemRect(identity);
+        EXPECT_TRUE(rect.has_value()) << identity;
+        return rect ? rect->center().toPoint() : QPoint();
+    }
+
+    void click(QPoint point)
+    {
+        QTest::mouseMove(view.get(), point);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, point);
+    }
+};
+
+} // namespace
+
+TEST_F(IslandViewTest, CompactRowsInNotchAndPillMode)
+{
+    const Rendered glyphs = test::everyGlyph();
+    show(glyphs, false);
+    QImage notch = render("compact-notch");
+    expectSaneGeometry();
+    const QRectF island = view->islandRect();
+    EXPECT_EQ(island.height(), 32);
+    // Both wings carry ink beside the notch, and the notch's own span stays black.
+    EXPECT_GT(ink(notch, QRectF(island.left(), 0, (island.width() - 185) / 2, 32)), 50);
+    EXPECT_GT(ink(notch, QRectF(island.right() - (island.width() - 185) / 2, 0, (island.width() - 185) / 2, 32)), 50);
+    EXPECT_EQ(ink(notch, QRectF(view->width() / 2.0 - 185 / 2.0, 4, 185, 24)), 0) << "the notch stays in the middle";
+
+    model.setPrefersPill(true);
+    view->settle();
+    QImage pill = render("compact-pill");
+    expectSaneGeometry();
+    EXPECT_EQ(view->islandRect().top(), 33 + 6);
+    EXPECT_GT(ink(pill, view->islandRect()), 200);
+
+    Rendered simple;
+    simple.leading = Glyph{Glyph::Symbol{"bolt.fill", std::optional<spec::UnicodeText>("yellow")}};
+    simple.trailing = Glyph{Glyph::Text{"12:04"}};
+    show(simple, false);
+    render("compact-pill-simple");
+    model.setPrefersPill(false);
+    view->settle();
+    render("compact-notch-simple");
+    expectSaneGeometry();
+}
+
+TEST_F(IslandViewTest, TypicalCardAndEveryBlock)
+{
+    model.setRingDots(IslandModel::RingDots{1, 4});
+    model.switchHint = [] { return QStringLiteral("⌃⇥"); };
+    model.searchHint = [] { return std::optional<QString>(QStringLiteral("⌥Space")); };
+    show(test::typicalCard(), true);
+    QImage typical = render("card-typical-notch");
+    expectSaneGeometry();
+    for (const char* identity : {"0.text", "1.text", "2.sparkline", "3.progress", "4.list", "6.note"}) {
+        const auto rect = view->itemRect(identity);
+        ASSERT_TRUE(rect) << identity;
+        EXPECT_GT(ink(typical, *rect), 20) << identity;
+        EXPECT_LE(rect->right(), view->islandRect().right() - 29) << identity << " stays inside the card's padding";
+    }
+    EXPECT_GT(ink(typical, *view->itemRect("ringDots")), 10);
+    EXPECT_GT(ink(typical, *view->itemRect("searchHint")), 10);
+
+    model.setPrefersPill(true);
+    model.setNewIdeas(3);
+    view->settle();
+    render("card-typical-pill-ideas");
+    expectSaneGeometry();
+
+    model.setPrefersPill(false);
+    model.setNewIdeas(0);
+    model.setRingDots(std::nullopt);
+    show(test::everyBlock(), true);
+    QImage every = render("card-every-block");
+    expectSaneGeometry();
+    for (const char* identity : {"0.text", "1.text", "2.code", "3.markdown", "5.bars", "7.slider", "8.swatches:cover.png",
+             "10.list", "11.input"}) {
+        const auto rect = view->itemRect(identity);
+        ASSERT_TRUE(rect) << identity;
+        EXPECT_GT(ink(every, *rect), 20) << identity;
+    }
+    EXPECT_LE(view->islandRect().bottom(), 760) << "the sample fits the panel";
+}
+
+TEST_F(IslandViewTest, EmptyIslandsAndTheIdeasStrip)
+{
+    struct Case {
+        const char* name;
+        bool pill;
+        int ideas;
+        bool hasNotch;
+        double opacity; // whether anything is drawn
+    };
+    const Case cases[] = {
+        {"empty-notch", false, 0, true, 1},
+        {"empty-notch-no-camera", false, 0, false, 0},
+        {"empty-pill", true, 0, true, 0},
+        {"ideas-notch", false, 3, true, 1},
+        {"ideas-pill", true, 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        model.setContent(std::nullopt);
+        model.setPrefersPill(c.pill);
+        model.setNewIdeas(c.ideas);
+        model.setHasNotch(c.hasNotch);
+        view->settle();
+        const QImage image = render(c.name);
+        const QRectF island = view->islandRect();
+        int dark = 0;
+        const QRect pixels = QRectF(island.topLeft() * 2, island.size() * 2).toAlignedRect().intersected(image.rect());
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 20)
+                    ++dark;
+        EXPECT_EQ(dark > 0, c.opacity > 0) << c.name;
+        if (c.ideas > 0) {
+            EXPECT_GT(ink(image, QRectF(island.left(), island.bottom() - 24, island.width(), 24)), 100) << c.name;
+        }
+    }
+}
+
+TEST_F(IslandViewTest, InteractiveBlocksReportTheirValues)
+{
+    Rendered rendered = test::everyBlock();
+    show(rendered, true);
+
+    // Button: its actions and no values.
+    click(centreOf("9.row"));
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks.back().actions, std::vector<spec::Action>{test::copy("play")});
+    EXPECT_TRUE(clicks.back().values.empty());
+
+    // List rows: an object's members, anything else under "value".
+    const QRectF list = *view->itemRect("10.list");
+    click(QPointF(list.center().x(), list.top() + 10).toPoint());
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks.back().values, (ClickValues{{"id", 0}, {"name", "Design review"}}));
+    click(QPointF(list.center().x(), list.bottom() - 10).toPoint());
+    ASSERT_EQ(clicks.size(), 3u);
+    EXPECT_EQ(clicks.back().values, (ClickValues{{"value", "plain string"}}));
+
+    // Slider: a click is a drag of length zero; the value goes out rounded.
+    const QRectF slider = *view->itemRect("7.slider");
+    const double labels = 30 + 10;
+    const QRectF track = slider.adjusted(labels + 10, 0, -(labels + 10), 0);
+    click(QPointF(track.left() + track.width() / 4, track.center().y()).toPoint());
+    ASSERT_EQ(clicks.size(), 4u);
+    EXPECT_EQ(clicks.back().actions, std::vector<spec::Action>{test::copy("seek")});
+    const double sent = *clicks.back().values.at("value").number();
+    EXPECT_NEAR(sent, 60, 3);
+    EXPECT_EQ(sent, std::round(sent));
+
+    // Swatches: the colour as hex.
+    const QRectF swatches = *view->itemRect("8.swatches:cover.png");
+    click(QPointF(swatches.left() + 18, swatches.top() + 18).toPoint());
+    ASSERT_EQ(clicks.size(), 5u);
+    const std::string* hex = clicks.back().values.at("hex").string();
+    ASSERT_TRUE(hex);
+    EXPECT_EQ(hex->size(), 7u);
+    EXPECT_EQ(hex->front(), '#');
+
+    // Input: the typed text on Return, an empty one too.
+    auto* field = view->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("hello"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(clicks.size(), 6u);
+    EXPECT_EQ(clicks.back().values, (ClickValues{{"text", "hello"}}));
+    field->clear();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(clicks.back().values, (ClickValues{{"text", ""}}));
+}
+
+TEST_F(IslandViewTest, TitleBarDotsAndStripCallTheirCallbacks)
+{
+    int closed = 0;
+    int launcher = 0;
+    int ideas = 0;
+    std::vector<int> steps;
+    model.onClose = [&] { ++closed; };
+    model.onOpenLauncher = [&] { ++launcher; };
+    model.onOpenIdeas = [&] { ++ideas; };
+    model.onSwitch = [&](int step) { steps.push_back(step); };
+    model.searchHint = [] { return std::optional<QString>(QStringLiteral("⌥Space")); };
+    model.setRingDots(IslandModel::RingDots{1, 5});
+    model.setNewIdeas(2);
+    show(test::typicalCard(), true);
+
+    click(centreOf("close"));
+    click(centreOf("searchHint"));
+    click(centreOf("ideas"));
+    const QRectF dots = *view->itemRect("ringDots");
+    click(QPointF(dots.left() + 17 + 10 + 10 + 5, dots.center().y()).toPoint()); // the fourth dot (index 3)
+    click(QPointF(dots.left() + 4, dots.center().y()).toPoint());               // the first
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(launcher, 1);
+    EXPECT_EQ(ideas, 1);
+    EXPECT_EQ(steps, (std::vector<int>{2, -1}));
+
+    // A compact button glyph sends its own actions with no values.
+    model.setRingDots(std::nullopt);
+    show(test::everyGlyph(), false);
+    click(centreOf("4.button.xmark.circle.fill"));
+    ASSERT_FALSE(clicks.empty());
+    EXPECT_EQ(clicks.back().actions, std::vector<spec::Action>{test::copy("button")});
+    EXPECT_TRUE(clicks.back().values.empty());
+}
+
+TEST_F(IslandViewTest, ContextMenuAndPillDrag)
+{
+    std::vector<std::string> opened;
+    model.widgetList = [] { return std::vector<IslandModel::WidgetEntry>{{"cal", "Calendar & Mail"}, {"music", "Music"}}; };
+    model.onOpenWidget = [&](const std::string& id) { opened.push_back(id); };
+    {
+        auto menu = view->contextMenu();
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << action->text();
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("Open Tessellon…"), QString(), QStringLiteral("Show Widget"),
+                             QStringLiteral("Style")}));
+    }
+    show(test::typicalCard(), false);
+    auto menu = view->contextMenu();
+    EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("Dismiss"));
+    QMenu* widgets = menu->actions().at(3)->menu();
+    ASSERT_TRUE(widgets);
+    ASSERT_EQ(widgets->actions().size(), 2);
+    EXPECT_EQ(widgets->actions().at(0)->text(), QStringLiteral("Calendar && Mail"));
+    widgets->actions().at(1)->trigger();
+    EXPECT_EQ(opened, std::vector<std::string>{"music"});
+    QMenu* style = menu->actions().at(4)->menu();
+    style->actions().at(1)->trigger();
+    EXPECT_TRUE(model.prefersPill());
+
+    // Dragging the pill to the left third of the screen.
+    view->settle();
+    int resized = 0;
+    model.onResize = [&] { ++resized; };
+    const QPoint start = view->islandRect().center().toPoint();
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(view.get(), start + QPoint(-3, 0));
+    EXPECT_FALSE(model.dragOffset()) << "under 6 points is no drag";
+    QTest::mouseMove(view.get(), start + QPoint(-120, 0));
+    EXPECT_EQ(model.dragOffset(), -120);
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(200, start.y()));
+    EXPECT_EQ(model.pillSpot(), IslandModel::Spot::left);
+    EXPECT_FALSE(model.dragOffset());
+    EXPECT_GE(resized, 1);
+    view->settle();
+    EXPECT_EQ(view->islandRect().left(), 8);
+    render("pill-left");
+
+    // A forced pill does not drag.
+    model.pillOnly = true;
+    model.setPillSpot(IslandModel::Spot::center);
+    view->settle();
+    const QPoint centre = view->islandRect().center().toPoint();
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, centre);
+    QTest::mouseMove(view.get(), centre + QPoint(-200, 0));
+    EXPECT_FALSE(model.dragOffset());
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, centre + QPoint(-200, 0));
+}
+
+TEST_F(IslandViewTest, TimerRunsOnlyWhileSomethingMoves)
+{
+    Rendered still;
+    still.leading = Glyph{Glyph::Symbol{"bolt.fill"}};
+    still.trailing = Glyph{Glyph::Text{"42"}};
+    show(still, false);
+    EXPECT_FALSE(view->isAnimating()) << "an island at rest schedules no timer";
+
+    // A change moves the island until its springs settle.
+    still.trailing = Glyph{Glyph::Text{"a much longer text"}};
+    IslandContent content = *model.content();
+    content.rendered = still;
+    model.setContent(content);
+    EXPECT_TRUE(view->isAnimating());
+    view->settle();
+    EXPECT_FALSE(view->isAnimating());
+
+    // A spinner moves with the clock for as long as it shows.
+    still.trailing = Glyph{Glyph::Spinner{}};
+    content.rendered = still;
+    model.setContent(content);
+    view->settle();
+    EXPECT_TRUE(view->isAnimating());
+    model.setContent(std::nullopt);
+    view->settle();
+    EXPECT_FALSE(view->isAnimating());
+}
+
+TEST_F(IslandViewTest, KeepsBlockViewsByPositionAndKind)
+{
+    Rendered rendered = test::typicalCard();
+    show(rendered, true);
+    const auto before = view->itemRect("4.list");
+    ASSERT_TRUE(before);
+    // A new value of the same kind keeps the view; a new kind at the position replaces it.
+    std::get<Rendered::Block::Text>(rendered.expanded->blocks[1].payload).text = "Changed";
+    rendered.expanded->blocks[6] = Rendered::Block{Rendered::Block::Text{"was a note"}};
+    IslandContent content = *model.content();
+    content.rendered = rendered;
+    model.setContent(content);
+    EXPECT_TRUE(view->itemRect("1.text"));
+    EXPECT_TRUE(view->itemRect("6.text"));
+    EXPECT_FALSE(view->itemRect("6.note"));
+    EXPECT_TRUE(view->isAnimating()) << "the replaced block fades";
+    view->settle();
+    EXPECT_FALSE(view->isAnimating());
+}
+
+TEST_F(IslandViewTest, DeepNestingIsCutAtTheViewsBound)
+{
+    using B = Rendered::Block;
+    B deep{B::Input{"deep", {}, false}};
+    for (int i = 0; i < 300; ++i) {
+        std::vector<B> children;
+        children.push_back(std::move(deep));
+        deep = B{i % 2 ? B::Payload{B::Row{std::move(children), {}}} : B::Payload{B::Stack{std::move(children), {}}}};
+    }
+    Rendered rendered;
+    rendered.expanded.emplace();
+    rendered.expanded->blocks.push_back(std::move(deep));
+    show(rendered, true);
+    expectSaneGeometry();
+    EXPECT_EQ(view->findChild<QLineEdit*>(), nullptr) << "the input lies below the bound and is not built";
+}
