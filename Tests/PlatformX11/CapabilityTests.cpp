@@ -2,6 +2,7 @@
 #include "XSession.h"
 
 #include "Platform/ApplicationIds.h"
+#include "Platform/X11/X11Clipboard.h"
 #include "Platform/X11/X11IdleTime.h"
 #include "Platform/X11/X11KeyTap.h"
 #include "Platform/X11/X11PointerWatch.h"
@@ -32,6 +33,7 @@ TEST(X11Capabilities, WaylandSessionReportsEveryFacilityUnsupported)
              return t.isSupported() || t.grab(*tessellon::spec::KeyCombo::parse("ctrl+k")) != GrabResult::unsupported;
          }},
         {"pointer", [] { x11::X11PointerWatch w; return w.isSupported() || w.start([](const PointerEvent&) {}); }},
+        {"clipboard", [&] { x11::X11Clipboard c(ids); return c.isSupported() || c.setText(QStringLiteral("x")); }},
         {"idle", [] { x11::X11IdleTime i; return i.isSupported() || i.secondsSinceLastInput().has_value(); }},
     };
     for (const auto& [name, supported] : facilities)

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Platform/Clipboard.h"
+
+#include <QByteArray>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace tessellon::platform {
+class ApplicationIds;
+}
+
+namespace tessellon::platform::x11 {
+
+class X11Connection;
+
+// CLIPBOARD through XFixes owner notifications. Each change is read on a worker thread with a
+// connection of its own, so an owner that never answers delays nothing but its own content.
+// While we own the clipboard, requests are served on the event thread.
+class X11Clipboard final : public Clipboard {
+    Q_OBJECT
+
+public:
+    // How long an owner may take to hand over one format.
+    static constexpr int answerTimeoutMs = 1000;
+    // Texts longer than this are not read.
+    static constexpr std::uint32_t maximumTextBytes = 4u << 20;
+
+    // `ids` must outlive the clipboard.
+    explicit X11Clipboard(const ApplicationIds& ids, QObject* parent = nullptr);
+    ~X11Clipboard() override;
+
+    bool isSupported() const override;
+    ClipboardContent current() const override;
+    bool setText(const QString& text) override;
+    bool setImage(const core::PixelBuffer& image) override;
+
+private:
+    struct Offer {
+        QByteArray text; // UTF-8
+        QByteArray png;
+        bool hasText = false;
+    };
+
+    void handle(void* event);
+    void serve(const void* request);
+    void fetchLoop();
+    ClipboardContent fetch(std::uint32_t owner);
+    bool takeOwnership(Offer offer);
+    void publish(ClipboardContent content);
+
+    const ApplicationIds& m_ids;
+    std::unique_ptr<X11Connection> m_x;     // notifications and serving
+    std::unique_ptr<X11Connection> m_fetch; // worker thread only
+    std::optional<std::uint8_t> m_fixesEvent;
+
+    mutable std::mutex m_mutex;
+    ClipboardContent m_current;
+    quint64 m_changes = 0;
+    std::optional<Offer> m_offer; // while we own the clipboard
+
+    std::mutex m_jobsMutex;
+    std::condition_variable m_jobsWake;
+    std::deque<std::pair<quint64, std::uint32_t>> m_jobs; // change number, owner window
+    bool m_stopping = false;
+    std::thread m_worker;
+};
+
+} // namespace tessellon::platform::x11
