@@ -402,6 +402,8 @@ std::vector<ScoredMatch> rankedMatches(std::string_view text, const std::vector<
 std::vector<WidgetMatch> searchWidgets(std::string_view text, const std::vector<WidgetSpec>& widgets,
     const std::vector<AppEntry>& apps, std::size_t limit)
 {
+    if (limit == 0)
+        return {};
     std::vector<Candidate> candidates = ranked(text, widgets, apps, limit);
     std::vector<WidgetMatch> matches;
     matches.reserve(candidates.size());
