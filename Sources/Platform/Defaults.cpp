@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/Defaults.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QLoggingCategory>
 #include <QSettings>
 
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +26,48 @@ using core::JSONValue;
 
 namespace {
 
+// Where the text stops being JSON, as "line L, column C"; empty when the JSON reader takes it whole.
+QString errorPosition(const QByteArray& bytes)
+{
+    try {
+        [[maybe_unused]] const auto whole = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd());
+        return {};
+    } catch (const nlohmann::json::parse_error& error) {
+        const QByteArray before = bytes.left(static_cast<qsizetype>(error.byte > 0 ? error.byte - 1 : 0));
+        const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+        return QStringLiteral("line %1, column %2").arg(before.count('\n') + 1).arg(before.size() - lineStart + 1);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// A settings file that does not read is moved aside whole, so that the next write, which starts
+// from the defaults, loses none of it.
+void keepBrokenFile(QIODevice& device, const QByteArray& bytes, const char* problem)
+{
+    const auto* file = qobject_cast<QFile*>(&device);
+    const QString position = errorPosition(bytes);
+    const QString what = QString::fromLatin1(problem) + (position.isEmpty() ? QString() : QStringLiteral(" at ") + position);
+    if (!file) {
+        qCWarning(lcDefaults).noquote() << QStringLiteral("settings file %1; using defaults").arg(what);
+        return;
+    }
+    const QByteArray path = QFile::encodeName(file->fileName());
+    const QByteArray stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toUtf8();
+    QByteArray aside = path + ".broken-" + stamp;
+    for (int count = 2; ::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, aside.constData(), RENAME_NOREPLACE) != 0; ++count) {
+        if (errno != EEXIST || count > 100) {
+            qCWarning(lcDefaults).noquote() << QStringLiteral("settings file %1 %2 and could not be kept aside (%3); using defaults")
+                                                   .arg(QString::fromLocal8Bit(path), what, qt_error_string(errno));
+            return;
+        }
+        aside = path + ".broken-" + stamp + '-' + QByteArray::number(count);
+    }
+    ::chmod(aside.constData(), S_IRUSR | S_IWUSR);
+    qCWarning(lcDefaults).noquote() << QStringLiteral("settings file %1 %2; kept it as %3 and using defaults")
+                                           .arg(QString::fromLocal8Bit(path), what, QString::fromLocal8Bit(aside));
+}
+
 bool readJSONFile(QIODevice& device, QSettings::SettingsMap& map)
 {
     const QByteArray bytes = device.readAll();
@@ -27,7 +75,7 @@ bool readJSONFile(QIODevice& device, QSettings::SettingsMap& map)
         return true;
     const auto parsed = JSONValue::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     if (!parsed || !parsed->isObject()) {
-        qCWarning(lcDefaults) << "settings file is not a JSON object; using defaults";
+        keepBrokenFile(device, bytes, parsed ? "is not a JSON object" : "is not JSON");
         return false;
     }
     for (const auto& [key, value] : *parsed->object())
@@ -288,10 +336,8 @@ void Defaults::remove(const QString& key)
 
 void Defaults::prepareForWriting()
 {
-    if (m_prepared)
-        return;
+    // Every time: a broken file moved aside since the last write must come back owner-only.
     preparePrivateFile(m_settings->fileName());
-    m_prepared = true;
 }
 
 void Defaults::store(const QString& key, const QVariant& value)

@@ -75,7 +75,6 @@ private:
     void prepareForWriting();
 
     std::unique_ptr<QSettings> m_settings;
-    bool m_prepared = false;
 };
 
 } // namespace tessellon::platform

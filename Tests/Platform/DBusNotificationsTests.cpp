@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/DBus/DBusNotifications.h"
 #include "Platform/Fake/FakeNotifications.h"
+#include "Support/ChildProcess.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
+
+#include <filesystem>
+#include <sys/stat.h>
 
 using namespace tessellon::platform;
 
@@ -54,6 +61,74 @@ TEST(DBusNotifications, DeliversObservedNamesFromTheSameUser)
     EXPECT_EQ(seen[0].first, QStringLiteral("sh.tessellon.app.openWidget"));
     EXPECT_EQ(seen[0].second, (Notifications::UserInfo{{QStringLiteral("id"), QStringLiteral("pomodoro")},
                                   {QStringLiteral("reply"), QStringLiteral("/r \"q\"")}}));
+}
+
+// Sends one Posted signal as whoever runs it, stays connected a while so that its user can be
+// looked up, and says "sent".
+constexpr const char* sender = R"PY(
+import dbus, sys, time
+bus = dbus.bus.BusConnection(sys.argv[1])
+signal = dbus.lowlevel.SignalMessage('/sh/tessellon/Notifications', 'sh.tessellon.Notifications', 'Posted')
+signal.append(dbus.String('sh.tessellon.app.openWidget'), dbus.String('{"id": "' + sys.argv[2] + '"}'))
+bus.send_message(signal)
+bus.flush()
+print('sent', flush=True)
+time.sleep(5)
+)PY";
+
+TEST(DBusNotifications, IgnoresSignalsFromAnotherUser)
+{
+    application();
+    namespace fs = std::filesystem;
+    if (::getuid() != 0 || !fs::exists("/usr/bin/setpriv") || !fs::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "sending as another user needs root, setpriv and python3-dbus";
+
+    // A bus that lets any user connect, as a system-wide or misconfigured bus would.
+    tessellon::testing::TemporaryFolder folder;
+    ::chmod(folder.path().c_str(), 0755);
+    folder.write("bus.conf", R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:abstract=)" + folder.path().filename().string() + R"(</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+    folder.write("sender.py", sender);
+    ::chmod((folder / "sender.py").c_str(), 0644);
+    tessellon::testing::BackgroundProcess daemon({"/usr/bin/dbus-daemon", "--config-file=" + (folder / "bus.conf").string(), "--nofork",
+        "--print-address=1"});
+    const auto address = daemon.readLine();
+    ASSERT_TRUE(address) << "dbus-daemon did not start";
+
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(*address), QStringLiteral("other-user-test"));
+    ASSERT_TRUE(bus.isConnected());
+    DBusNotifications receiver(bus);
+    QStringList seen;
+    QObject::connect(&receiver, &Notifications::received, &receiver,
+        [&](const QString&, const Notifications::UserInfo& info) { seen.append(info.value(QStringLiteral("id"))); });
+    receiver.observe(QStringLiteral("sh.tessellon.app.openWidget"));
+    // Once the bus answers, it holds the match rule sent before.
+    bus.asyncCall(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                      QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")))
+        .waitForFinished();
+
+    const std::string script = (folder / "sender.py").string();
+    tessellon::testing::BackgroundProcess stranger({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+        "/usr/bin/python3", script, *address, "from-nobody"});
+    ASSERT_EQ(stranger.readLine(), "sent");
+    tessellon::testing::BackgroundProcess own({"/usr/bin/python3", script, *address, "from-us"});
+    ASSERT_EQ(own.readLine(), "sent");
+    // The bus passes both on in order, and the users are asked in that order too.
+    ASSERT_TRUE(waitFor([&] { return !seen.isEmpty(); }));
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("from-us")});
 }
 
 TEST(FakeNotifications, LoopsPostsBackToObservers)

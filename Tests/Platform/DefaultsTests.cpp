@@ -87,6 +87,54 @@ TEST_F(DefaultsTest, AMalformedFileGivesDefaults)
     }
 }
 
+QStringList& capturedWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+TEST_F(DefaultsTest, ABrokenFileIsKeptAsideNotOverwritten)
+{
+    struct Case {
+        std::string text;
+        const char* said; // in the warning besides the paths
+    };
+    const Case cases[] = {
+        {"{\"theme\": \"dark\",\n  \"privateApps\": [\"a\",]\n}\n", "is not JSON at line 2, column 23"},
+        {"[1, 2]", "is not a JSON object"},
+        {"{\"a\": 1} trailing", "is not JSON at line 1, column 12"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(m_temp / "tessellon");
+        m_temp.write("tessellon/settings.json", c.text);
+        capturedWarnings().clear();
+        const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            capturedWarnings().append(text);
+        });
+        {
+            Defaults defaults(settingsPath());
+            EXPECT_EQ(defaults.string(QStringLiteral("theme"), QStringLiteral("light")), QStringLiteral("light")) << c.text;
+            defaults.setBool(QStringLiteral("launchAtLogin"), true);
+        }
+        qInstallMessageHandler(previous);
+
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(m_temp / "tessellon")) {
+            if (entry.path().filename().string().rfind("settings.json.broken-", 0) == 0)
+                aside.push_back(entry.path());
+        }
+        ASSERT_EQ(aside.size(), 1u) << c.text;
+        EXPECT_EQ(tessellon::testing::readFile(aside[0]), c.text) << "kept byte for byte";
+        EXPECT_EQ(modeOf(QString::fromStdString(aside[0].string())), 0600u) << "still private";
+        EXPECT_EQ(*JSONValue::parse(tessellon::testing::readFile(m_temp / "tessellon" / "settings.json")),
+            JSONValue::object({{"launchAtLogin", true}}));
+        EXPECT_EQ(modeOf(settingsPath()), 0600u);
+        const QString warning = capturedWarnings().join(QLatin1Char('\n'));
+        EXPECT_TRUE(warning.contains(QString::fromLatin1(c.said))) << warning.toStdString();
+        EXPECT_TRUE(warning.contains(QString::fromStdString(aside[0].string()))) << warning.toStdString();
+    }
+}
+
 TEST_F(DefaultsTest, ChangesAreSignalledAfterTheyAreStored)
 {
     Defaults defaults(settingsPath());

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -38,6 +44,71 @@ TEST_F(ReplyFilesTest, RuntimeFolderIsPrivate)
     ::chmod(m_folder.c_str(), 0755);
     EXPECT_FALSE(privateRuntimeFolder()) << "a folder others can read is refused";
     ::chmod(m_folder.c_str(), 0700);
+}
+
+TEST(UserRuntimeFolder, IsTheVariableElseOurOwnPerUserFolder)
+{
+    TemporaryFolder root; // stands in for /run/user
+    const fs::path own = root / std::to_string(::getuid());
+    struct Case {
+        const char* variable;
+        int mode; // of <root>/<uid>; 0 when it is missing
+        std::optional<fs::path> folder;
+    };
+    const Case cases[] = {
+        {"/run/elsewhere", 0700, fs::path("/run/elsewhere")},
+        {nullptr, 0700, own},
+        {"", 0700, own},
+        {"relative/path", 0700, own},
+        {nullptr, 0755, std::nullopt}, // not private
+        {nullptr, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(own);
+        if (c.mode) {
+            fs::create_directory(own);
+            ::chmod(own.c_str(), static_cast<mode_t>(c.mode));
+        }
+        EXPECT_EQ(userRuntimeFolder(c.variable, root.path()), c.folder) << (c.variable ? c.variable : "unset") << " " << c.mode;
+    }
+    fs::remove_all(own);
+    TemporaryFolder target;
+    ::chmod(target.path().c_str(), 0700);
+    fs::create_directory_symlink(target.path(), own);
+    EXPECT_EQ(userRuntimeFolder(nullptr, root.path()), std::nullopt) << "a link is not our folder";
+}
+
+// Makes renameat2 fail as it does on a file system without RENAME_NOREPLACE.
+void withoutRenameNoReplace()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EINVAL & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        std::_Exit(3);
+}
+
+TEST_F(ReplyFilesTest, WritesWhereRenamingCannotRefuseToReplace)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path path = m_folder / ReplyFiles::newName("runCommand");
+    EXPECT_EXIT(
+        {
+            withoutRenameNoReplace();
+            const bool first = ReplyFiles::write(path, JSONValue::object({{"ok", true}}));
+            const bool second = ReplyFiles::write(path, JSONValue::object({{"ok", false}}));
+            std::size_t entries = 0;
+            for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_folder))
+                ++entries;
+            const bool kept = readFile(path) == R"({"ok":true})";
+            fs::remove_all(m_runtime.path());
+            std::_Exit(first && !second && kept && entries == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ReplyFilesTest, NamesHaveTheRequestAndAFreshUUID)
