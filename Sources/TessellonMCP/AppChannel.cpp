@@ -87,10 +87,8 @@ std::optional<JSONValue> AppChannel::ask(const std::string& request, platform::N
         m_failure = busUnreachable;
         return std::nullopt;
     }
-    if (seconds <= 0)
-        return std::nullopt;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(seconds, 0));
+    while (seconds > 0) {
         std::optional<JSONValue> reply;
         const ReadOutcome outcome = readReply(path, reply);
         if (outcome != ReadOutcome::none) {

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -83,6 +86,60 @@ TEST_F(AppChannelTest, ReadsAHalfWrittenReplyAgainLater)
     finisher.join();
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, JSONValue::object({{"png", "AA=="}}));
+}
+
+TEST_F(AppChannelTest, WaitsTheWholeTimeWhateverThePollInterval)
+{
+    AppChannel channel(m_notifications, 10ms);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(channel.ask("openWidget", {}, 1));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 990ms) << "the wait is one second, not a number of polls";
+    EXPECT_EQ(channel.failure(), tessellon::mcp::notRunning);
+}
+
+TEST_F(AppChannelTest, RemovesAReplyThatComesAfterTheWait)
+{
+    m_notifications.observe(QStringLiteral("sh.tessellon.app.runCommand"));
+    std::string replyPath;
+    QObject::connect(&m_notifications, &Notifications::received, &m_notifications,
+        [&](const QString&, const Notifications::UserInfo& info) { replyPath = info.value(QStringLiteral("reply")).toStdString(); });
+    {
+        AppChannel channel(m_notifications, 10ms);
+        EXPECT_FALSE(channel.ask("runCommand", {}, 1));
+        ASSERT_TRUE(tessellon::platform::ReplyFiles::write(replyPath, JSONValue::object({{"ok", true}})));
+        EXPECT_EQ(filesInRuntimeFolder(), 1u);
+        EXPECT_FALSE(channel.ask("runCommand", {}, 0));
+        EXPECT_EQ(filesInRuntimeFolder(), 0u) << "removed at the next request";
+        ASSERT_TRUE(tessellon::platform::ReplyFiles::write(replyPath, JSONValue::object({{"ok", true}})));
+    }
+    EXPECT_EQ(filesInRuntimeFolder(), 0u) << "removed when the channel ends";
+}
+
+TEST_F(AppChannelTest, AReplyTooLargeToReadIsNoAnswer)
+{
+    m_notifications.observe(QStringLiteral("sh.tessellon.app.previewWidget"));
+    QObject::connect(&m_notifications, &Notifications::received, &m_notifications,
+        [&](const QString&, const Notifications::UserInfo& info) {
+            // Sparse: large to read, nothing on disk.
+            const int fd = ::open(info.value(QStringLiteral("reply")).toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(AppChannel::replyLimit + 1)), 0);
+            ::close(fd);
+        });
+    AppChannel channel(m_notifications, 10ms);
+    EXPECT_FALSE(channel.ask("previewWidget", {}, 10));
+    EXPECT_EQ(channel.failure(), "Tessellon's reply was too large to read.");
+    EXPECT_EQ(filesInRuntimeFolder(), 0u);
+}
+
+TEST_F(AppChannelTest, SaysWhenTheRequestCannotBeSent)
+{
+    m_notifications.setSupported(false);
+    AppChannel channel(m_notifications, 10ms);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(channel.ask("openWidget", {}, 3));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "nothing can answer a request that was not sent";
+    EXPECT_EQ(channel.failure(), tessellon::mcp::busUnreachable);
 }
 
 } // namespace
