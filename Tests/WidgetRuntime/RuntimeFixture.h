@@ -51,6 +51,7 @@ public:
         m_now = end;
     }
     std::size_t pending() const { return m_timers.size(); }
+    std::chrono::milliseconds now() const override { return m_now; }
 
 private:
     struct Timer {

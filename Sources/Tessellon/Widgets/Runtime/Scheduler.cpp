@@ -29,6 +29,11 @@ Scheduler::Handle QtScheduler::after(std::chrono::milliseconds delay, std::funct
     return handle;
 }
 
+std::chrono::milliseconds QtScheduler::now() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 void QtScheduler::cancel(Handle handle)
 {
     auto found = m_timers.find(handle);

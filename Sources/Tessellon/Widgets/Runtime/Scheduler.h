@@ -21,6 +21,8 @@ public:
     virtual Handle after(std::chrono::milliseconds delay, std::function<void()> fire) = 0;
     // Nothing happens for a timer that fired or was cancelled already.
     virtual void cancel(Handle handle) = 0;
+    // The monotonic time the timers count in.
+    virtual std::chrono::milliseconds now() const = 0;
 };
 
 // Coarse QTimers on the calling thread's event loop.
@@ -30,6 +32,7 @@ public:
     ~QtScheduler() override;
     Handle after(std::chrono::milliseconds delay, std::function<void()> fire) override;
     void cancel(Handle handle) override;
+    std::chrono::milliseconds now() const override;
 
 private:
     Handle m_next = 1;

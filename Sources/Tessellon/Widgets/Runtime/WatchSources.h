@@ -3,52 +3,148 @@
 
 #include "IslandSpec/Watch.h"
 #include "IslandSpec/WatchPlan.h"
+#include "Tessellon/Widgets/Runtime/Scheduler.h"
 #include "TessellonCore/JSONValue.h"
 
+#include <QObject>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+namespace tessellon::platform {
+class Clipboard;
+class FolderWatcher;
+class IdleTime;
+class Notifications;
+class Power;
+class Session;
+class WindowTracker;
+} // namespace tessellon::platform
+
 namespace tessellon::widgets {
 
-// The live values of the loaded widgets' watches, by output key, laid over every widget's data.
-// The runtime tells it which watches exist and which scripts are needed now; the sources call
-// onChange when their values change. Main thread only.
-class WatchSources {
+// What the watch sources follow; every member may be missing (that source then stays quiet).
+struct WatchFacilities {
+    platform::Notifications* notifications = nullptr;
+    platform::Session* session = nullptr;
+    platform::Power* power = nullptr;
+    const platform::IdleTime* idle = nullptr;
+    platform::Clipboard* clipboard = nullptr;
+    platform::WindowTracker* windows = nullptr;
+    std::function<std::unique_ptr<platform::FolderWatcher>()> makeFolderWatcher;
+    // A calendar source for one output key, calling back with the next meeting's object.
+    std::function<std::shared_ptr<QObject>(std::function<void(core::JSONValue::Object)> onChange)> makeCalendar;
+};
+
+
+// The live values of the loaded widgets' watches, by output key, laid over every widget's data:
+// notifications (optionally enriched by a script), scripts run on a schedule and on events
+// (clipboard, application switches, files) while a widget needs them, and the next meeting.
+// Scripts pause while the session sleeps, is locked or is not in front. Main thread only.
+class WatchSources : public QObject {
+    Q_OBJECT
+
 public:
     using Values = core::JSONValue::Object;
     using Watches = std::unordered_map<spec::Watch, std::filesystem::path>;
 
-    virtual ~WatchSources() = default;
+    using Facilities = WatchFacilities;
+
+    explicit WatchSources(Facilities facilities = {}, std::unique_ptr<Scheduler> scheduler = nullptr, QObject* parent = nullptr);
+    ~WatchSources() override;
 
     // The watches of the switched-on widgets, each with the folder of a widget declaring it.
-    virtual void update(Watches watches) { m_watches = std::move(watches); }
-    // The script watches that must run now.
-    virtual void setNeeded(std::vector<spec::NeededScript> needed) { m_needed = std::move(needed); }
-    // Runs the script watch with that output key at once, unless it is running.
-    virtual void run(const std::string& key) { m_runs.push_back(key); }
+    void update(Watches watches);
+    // The watches needed now, each with whether the widget that reads it is on screen.
+    void setNeeded(const std::vector<spec::NeededScript>& needed);
+    // Starts the script watch with that output key now, unless it is running.
+    void run(const std::string& key);
 
     const Values& values() const { return m_values; }
-    const Watches& watches() const { return m_watches; }
-    const std::vector<spec::NeededScript>& needed() const { return m_needed; }
-    const std::vector<std::string>& runs() const { return m_runs; }
-
-    // Stores a watch's value and tells the runtime.
-    void setValue(const std::string& key, core::JSONValue value)
-    {
-        m_values[key] = std::move(value);
-        onChange();
-    }
-
+    // Stores a value; tells onChange when it differs from the stored one.
+    void set(const std::string& key, core::JSONValue value);
     std::function<void()> onChange = [] {};
 
+    // For the runtime's tests and the watch plan's callers.
+    const Watches& watches() const { return m_watches; }
+    const std::map<std::string, bool>& needed() const { return m_needed; }
+    bool paused() const { return !m_pauses.empty(); }
+    // The key's current polling interval in seconds; none without a period or when not needed.
+    std::optional<double> interval(const std::string& key) const;
+    // Whether a schedule timer is armed.
+    bool isScheduled() const { return m_timer != 0; }
+    const std::set<std::string>& running() const { return m_running; }
+
+    // The file a file event names: "~" is the home folder, a relative path lies in the
+    // widget's storage folder.
+    static std::filesystem::path resolve(const std::string& path, const std::filesystem::path& storage);
+
+    static constexpr std::size_t enrichmentCacheSize = 256;
+
 private:
+    struct Script {
+        spec::Watch watch;
+        std::filesystem::path file;
+        std::filesystem::path dir;
+        std::filesystem::path storage;
+        std::optional<double> every;
+        std::vector<spec::Watch::Event> events;
+    };
+    struct NotificationWatch {
+        std::string as;
+        std::optional<std::string> enrich;
+        std::optional<std::string> refresh;
+        std::filesystem::path folder;
+    };
+
+    void pause(const std::string& reason, bool holds);
+    void listen();
+    void schedule();
+    void tick();
+    void runEvent(spec::Watch::Event::Kind kind);
+    void filesChanged(const QStringList& paths);
+    void notified(const QString& name, const QMap<QString, QString>& userInfo);
+    void enrich(const std::string& key, Values payload, const std::filesystem::path& script, const std::filesystem::path& folder);
+    QCoro::Task<> runScript(std::string key, Script script);
+    QCoro::Task<> runEnrichment(std::string key, Values payload, std::string cacheKey, std::filesystem::path script,
+                                std::filesystem::path folder);
+    std::optional<std::chrono::milliseconds> dueTime(const std::string& key) const;
+
+    Facilities m_facilities;
+    std::unique_ptr<Scheduler> m_scheduler;
     Values m_values;
     Watches m_watches;
-    std::vector<spec::NeededScript> m_needed;
-    std::vector<std::string> m_runs;
+    std::unordered_map<spec::Watch, NotificationWatch> m_notifications;
+    std::set<QString> m_observed; // notification names asked of the channel
+    std::map<std::string, std::shared_ptr<QObject>> m_calendars;
+    std::map<std::string, Script> m_scripts;
+    std::map<std::string, bool> m_needed;
+    std::set<std::string> m_running;
+    std::map<std::string, std::chrono::milliseconds> m_lastRun;
+    std::map<std::string, int> m_unchangedRuns;
+    Scheduler::Handle m_timer = 0;
+    std::set<std::string> m_pauses; // the reasons that hold now
+    bool m_listensToClipboard = false;
+    std::uint64_t m_clipboardCount = 0;
+    QString m_frontApplication;
+    std::unique_ptr<platform::FolderWatcher> m_fileWatch;
+    QStringList m_fileFolders;
+    // Enrichment answers by payload text, least recently used first out.
+    std::list<std::pair<std::string, Values>> m_enriched;
+    std::map<std::string, std::list<std::pair<std::string, Values>>::iterator> m_enrichedIndex;
 };
 
 } // namespace tessellon::widgets

@@ -1,0 +1,313 @@
+// SPDX-License-Identifier: MIT
+#include "RuntimeFixture.h"
+
+#include "IslandSpec/Document.h"
+#include "IslandSpec/Reader.h"
+#include "Platform/Clipboard.h"
+#include "Platform/DBus/DBusNotifications.h"
+#include "Platform/Fake/FakeIdleTime.h"
+#include "Platform/Fake/FakeNotifications.h"
+#include "Platform/Fake/FakePower.h"
+#include "Platform/Fake/FakeSession.h"
+#include "Platform/Fake/FakeWindowTracker.h"
+#include "Tessellon/Widgets/Runtime/WatchSources.h"
+
+#include <QProcess>
+
+#include <fstream>
+
+namespace tessellon::widgets::testing {
+namespace {
+
+using core::JSONValue;
+using namespace std::chrono_literals;
+using Reason = platform::Session::Reason;
+
+class TestClipboard final : public platform::Clipboard {
+public:
+    bool isSupported() const override { return true; }
+    platform::ClipboardContent current() const override { return m_content; }
+    bool setText(const QString&) override { return false; }
+    bool setImage(const core::PixelBuffer&) override { return false; }
+    void copy()
+    {
+        ++m_content.changeCount;
+        emit changed();
+    }
+
+private:
+    platform::ClipboardContent m_content;
+};
+
+spec::Watch watch(const std::string& json)
+{
+    const auto document = spec::parseDocument(json);
+    return spec::Watch::read(spec::Reader(document));
+}
+
+// Watch sources on fake platform facilities, with real scripts in a widget folder that count
+// their runs in a file.
+class WatchFixture : public ::testing::Test {
+protected:
+    WatchFixture()
+    {
+        auto owned = std::make_unique<FakeScheduler>();
+        scheduler = owned.get();
+        WatchFacilities facilities;
+        facilities.notifications = &notifications;
+        facilities.session = &session;
+        facilities.power = &power;
+        facilities.idle = &idle;
+        facilities.clipboard = &clipboard;
+        facilities.windows = &windows;
+        facilities.makeFolderWatcher = [this] {
+            auto made = std::make_unique<platform::FakeFolderWatcher>();
+            watcher = made.get();
+            return made;
+        };
+        sources = std::make_unique<WatchSources>(facilities, std::move(owned));
+        sources->onChange = [this] { ++changes; };
+        folder = root.path() / "w";
+        std::filesystem::create_directories(folder);
+    }
+
+    // A script that counts its runs and answers {"n": <runs>} (or the fixed answer).
+    void script(const std::string& name, const std::string& answer = "")
+    {
+        const auto counter = (root / (name + ".runs")).string();
+        root.write("w/" + name, "echo x >> '" + counter + "'\n"
+                                    + (answer.empty() ? "echo \"{\\\"n\\\": $(wc -l < '" + counter + "')}\"\n" : "echo '" + answer + "'\n"));
+    }
+    int runs(const std::string& name)
+    {
+        std::ifstream in(root / (name + ".runs"));
+        int count = 0;
+        for (std::string line; std::getline(in, line);)
+            ++count;
+        return count;
+    }
+    void install(std::initializer_list<std::string> watches)
+    {
+        WatchSources::Watches map;
+        for (const auto& json : watches)
+            map.emplace(watch(json), folder);
+        sources->update(std::move(map));
+    }
+    void need(std::initializer_list<std::pair<std::string, bool>> keys)
+    {
+        std::vector<spec::NeededScript> list;
+        for (const auto& [json, onScreen] : keys)
+            list.push_back({watch(json), onScreen});
+        sources->setNeeded(list);
+    }
+    // Waits until no script runs.
+    void settle()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while ((!sources->running().empty() || timer.elapsed() < 30) && timer.elapsed() < 5000);
+        QCoreApplication::processEvents();
+    }
+
+    tessellon::testing::TemporaryFolder root;
+    std::filesystem::path folder;
+    platform::FakeNotifications notifications;
+    platform::FakeSession session;
+    platform::FakePower power;
+    platform::FakeIdleTime idle;
+    TestClipboard clipboard;
+    platform::FakeWindowTracker windows;
+    platform::FakeFolderWatcher* watcher = nullptr;
+    FakeScheduler* scheduler = nullptr;
+    std::unique_ptr<WatchSources> sources;
+    int changes = 0;
+};
+
+const std::string poll = R"({"script": "poll.sh", "every": 60, "as": "poll"})";
+
+TEST_F(WatchFixture, IntervalsGrowOffScreenOnBatteryWhenIdleAndInLowPower)
+{
+    script("poll.sh");
+    install({poll});
+    struct Row {
+        bool onScreen, lowPower, onBattery;
+        double idleSeconds;
+        double interval;
+    };
+    const Row rows[] = {
+        {true, false, true, 1000, 60}, {true, true, false, 0, 120}, {false, false, true, 400, 480},
+        {false, false, false, 0, 60},  {false, true, true, 0, 240},
+    };
+    for (const auto& row : rows) {
+        need({{poll, row.onScreen}});
+        power.setOnBattery(row.onBattery);
+        power.setLowPower(row.lowPower);
+        idle.touch();
+        idle.advanceIdle(row.idleSeconds);
+        EXPECT_EQ(sources->interval("poll"), row.interval) << row.onScreen << row.lowPower << row.onBattery << row.idleSeconds;
+    }
+    EXPECT_FALSE(sources->interval("other"));
+}
+
+TEST_F(WatchFixture, APollingScriptRunsWhenNeededThenOnItsScheduleAndBacksOffOnSameAnswers)
+{
+    script("poll.sh", R"({"same": true})");
+    install({poll});
+    EXPECT_FALSE(sources->isScheduled()) << "nothing is needed yet";
+    need({{poll, true}});
+    EXPECT_FALSE(sources->isScheduled()) << "a running script is planned when it ends";
+    settle();
+    EXPECT_EQ(runs("poll.sh"), 1);
+    EXPECT_EQ(sources->values().at("poll"), *JSONValue::parse(R"({"same": true})"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(sources->isScheduled());
+
+    need({{poll, true}}); // the same list again changes nothing
+    EXPECT_EQ(runs("poll.sh"), 1);
+
+    for (int i = 0; i < 3; ++i) {
+        scheduler->advance(std::chrono::seconds(static_cast<int>(*sources->interval("poll"))));
+        settle();
+    }
+    EXPECT_EQ(runs("poll.sh"), 4);
+    EXPECT_EQ(changes, 1) << "an equal answer wakes nobody";
+    EXPECT_EQ(sources->interval("poll"), 240) << "backed off to four times after repeated answers";
+}
+
+TEST_F(WatchFixture, PausesWhileAnyReasonHoldsAndCatchesUpOnResuming)
+{
+    script("poll.sh");
+    install({poll});
+    session.set(Reason::Locked, true);
+    need({{poll, true}});
+    settle();
+    EXPECT_EQ(runs("poll.sh"), 0) << "nothing runs on a locked session";
+    EXPECT_FALSE(sources->isScheduled());
+
+    session.set(Reason::ScreensAsleep, true);
+    session.set(Reason::Locked, false);
+    EXPECT_TRUE(sources->paused()) << "the screens still sleep";
+    settle();
+    EXPECT_EQ(runs("poll.sh"), 0);
+
+    session.set(Reason::ScreensAsleep, false);
+    settle();
+    EXPECT_FALSE(sources->paused());
+    EXPECT_EQ(runs("poll.sh"), 1);
+    EXPECT_TRUE(sources->isScheduled());
+}
+
+TEST_F(WatchFixture, EventScriptsRunOnClipboardApplicationAndFileChanges)
+{
+    script("clip.sh");
+    script("app.sh");
+    script("file.sh");
+    const std::string clip = R"({"script": "clip.sh", "on": ["clipboard"], "as": "clip"})";
+    const std::string app = R"({"script": "app.sh", "on": ["app"], "as": "app"})";
+    const std::string file = R"({"script": "file.sh", "on": ["file:inbox/new.txt"], "as": "file"})";
+    install({clip, app, file});
+    need({{clip, false}, {app, false}, {file, false}});
+    settle();
+    EXPECT_EQ(runs("clip.sh") + runs("app.sh") + runs("file.sh"), 3) << "each runs once when needed";
+    EXPECT_FALSE(sources->isScheduled()) << "event scripts have no schedule";
+
+    clipboard.copy();
+    settle();
+    EXPECT_EQ(runs("clip.sh"), 2);
+
+    windows.open({1, QStringLiteral("a"), QStringLiteral("org.example.A"), 0, {}, false});
+    windows.focus(1);
+    settle();
+    windows.setTitle(1, QStringLiteral("b"));
+    settle();
+    EXPECT_EQ(runs("app.sh"), 2) << "a title change is no application switch";
+
+    const auto storage = core::DataPaths::widgetData() / "w";
+    EXPECT_TRUE(std::filesystem::is_directory(storage / "inbox"));
+    ASSERT_NE(watcher, nullptr);
+    EXPECT_EQ(watcher->folders(), QStringList{QString::fromStdString((storage / "inbox").string())});
+    watcher->change({QString::fromStdString((storage / "inbox/new.txt").string())});
+    watcher->change({QString::fromStdString((storage / "inbox/other.txt").string())});
+    settle();
+    EXPECT_EQ(runs("file.sh"), 2);
+
+    session.set(Reason::Locked, true);
+    settle();
+    clipboard.copy();
+    watcher->change({QString::fromStdString((storage / "inbox/new.txt").string())});
+    settle();
+    EXPECT_EQ(runs("clip.sh"), 2);
+    EXPECT_EQ(runs("file.sh"), 2);
+}
+
+TEST_F(WatchFixture, NotificationsBecomeValuesAndEnrichmentIsCached)
+{
+    script("enrich.sh", R"({"extra": "yes", "notification": "kept"})");
+    script("poll.sh");
+    install({R"({"notification": "build.done", "as": "build", "enrich": "enrich.sh", "refresh": "poll"})", poll});
+    need({{poll, false}});
+    settle();
+    const int polls = runs("poll.sh");
+
+    emit notifications.received(QStringLiteral("build.done"), {{QStringLiteral("status"), QStringLiteral("ok")},
+                                                               {QStringLiteral("notification"), QStringLiteral("spoof")}});
+    EXPECT_EQ(sources->values().at("build"), *JSONValue::parse(R"({"notification": "build.done", "status": "ok"})"));
+    settle();
+    EXPECT_EQ(sources->values().at("build"), *JSONValue::parse(R"({"notification": "kept", "status": "ok", "extra": "yes"})"));
+    EXPECT_EQ(runs("poll.sh"), polls + 1) << "the refresh key ran";
+
+    const int before = changes;
+    emit notifications.received(QStringLiteral("build.done"), {{QStringLiteral("status"), QStringLiteral("ok")}});
+    settle();
+    EXPECT_EQ(runs("enrich.sh"), 1) << "an answer seen before comes from the cache";
+    EXPECT_EQ(changes, before + 2);
+}
+
+TEST_F(WatchFixture, TheEnrichmentCacheIsBounded)
+{
+    script("enrich.sh", R"({"extra": 1})");
+    install({R"({"notification": "ping", "as": "ping", "enrich": "enrich.sh"})"});
+    const int total = static_cast<int>(WatchSources::enrichmentCacheSize) + 1;
+    for (int i = 0; i < total; ++i) {
+        emit notifications.received(QStringLiteral("ping"), {{QStringLiteral("i"), QString::number(i)}});
+        settle();
+    }
+    emit notifications.received(QStringLiteral("ping"), {{QStringLiteral("i"), QString::number(total - 1)}});
+    settle();
+    EXPECT_EQ(runs("enrich.sh"), total) << "the newest answer is still cached";
+    emit notifications.received(QStringLiteral("ping"), {{QStringLiteral("i"), QStringLiteral("0")}});
+    settle();
+    EXPECT_EQ(runs("enrich.sh"), total + 1) << "the oldest one was dropped";
+}
+
+TEST(WatchSourcesBus, ANotificationFromAnotherProcessArrivesOverTheSessionBus)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    platform::DBusNotifications notifications;
+    WatchFacilities facilities;
+    facilities.notifications = &notifications;
+    WatchSources sources(facilities);
+    WatchSources::Watches map;
+    map.emplace(watch(R"({"notification": "deploy.finished", "as": "deploy"})"), std::filesystem::path("/tmp"));
+    sources.update(std::move(map));
+
+    QProcess sender;
+    sender.start(QStringLiteral("dbus-send"),
+                 {QStringLiteral("--session"), QStringLiteral("--type=signal"), QString::fromLatin1(platform::DBusNotifications::path),
+                  QString::fromLatin1(platform::DBusNotifications::interface) + QLatin1Char('.') + QString::fromLatin1(platform::DBusNotifications::member),
+                  QStringLiteral("string:deploy.finished"), QStringLiteral("string:{\"env\": \"prod\"}")});
+    ASSERT_TRUE(sender.waitForFinished(10000));
+    ASSERT_EQ(sender.exitCode(), 0) << sender.readAllStandardError().toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    while (!sources.values().count("deploy") && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(sources.values().count("deploy"));
+    EXPECT_EQ(sources.values().at("deploy"), *JSONValue::parse(R"({"notification": "deploy.finished", "env": "prod"})"));
+}
+
+} // namespace
+} // namespace tessellon::widgets::testing
