@@ -11,6 +11,7 @@
 #include "Platform/Fake/FakeSession.h"
 #include "Platform/Fake/FakeWindowTracker.h"
 #include "Tessellon/Widgets/Runtime/WatchSources.h"
+#include "TessellonCore/DataPaths.h"
 
 #include <QProcess>
 
@@ -262,7 +263,7 @@ TEST_F(WatchFixture, NotificationsBecomeValuesAndEnrichmentIsCached)
     emit notifications.received(QStringLiteral("build.done"), {{QStringLiteral("status"), QStringLiteral("ok")}});
     settle();
     EXPECT_EQ(runs("enrich.sh"), 1) << "an answer seen before comes from the cache";
-    EXPECT_EQ(changes, before + 2);
+    EXPECT_EQ(changes, before + 3) << "the bare payload, the cached answer and the refreshed script";
 }
 
 TEST_F(WatchFixture, TheEnrichmentCacheIsBounded)
@@ -294,19 +295,28 @@ TEST(WatchSourcesBus, ANotificationFromAnotherProcessArrivesOverTheSessionBus)
     map.emplace(watch(R"({"notification": "deploy.finished", "as": "deploy"})"), std::filesystem::path("/tmp"));
     sources.update(std::move(map));
 
+    // The sender stays on the bus a moment: a signal whose sender left before its user was
+    // checked is dropped.
+    const QString program = QStringLiteral(
+        "import dbus, time\n"
+        "bus = dbus.SessionBus()\n"
+        "message = dbus.lowlevel.SignalMessage('%1', '%2', '%3')\n"
+        "message.append('deploy.finished', '{\\\"env\\\": \\\"prod\\\"}')\n"
+        "bus.send_message(message)\n"
+        "bus.flush()\n"
+        "time.sleep(2)\n")
+                                .arg(QString::fromLatin1(platform::DBusNotifications::path), QString::fromLatin1(platform::DBusNotifications::interface),
+                                     QString::fromLatin1(platform::DBusNotifications::member));
     QProcess sender;
-    sender.start(QStringLiteral("dbus-send"),
-                 {QStringLiteral("--session"), QStringLiteral("--type=signal"), QString::fromLatin1(platform::DBusNotifications::path),
-                  QString::fromLatin1(platform::DBusNotifications::interface) + QLatin1Char('.') + QString::fromLatin1(platform::DBusNotifications::member),
-                  QStringLiteral("string:deploy.finished"), QStringLiteral("string:{\"env\": \"prod\"}")});
-    ASSERT_TRUE(sender.waitForFinished(10000));
-    ASSERT_EQ(sender.exitCode(), 0) << sender.readAllStandardError().toStdString();
+    sender.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), program});
+    ASSERT_TRUE(sender.waitForStarted(10000));
     QElapsedTimer timer;
     timer.start();
     while (!sources.values().count("deploy") && timer.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(sources.values().count("deploy"));
     EXPECT_EQ(sources.values().at("deploy"), *JSONValue::parse(R"({"notification": "deploy.finished", "env": "prod"})"));
+    sender.waitForFinished(10000);
 }
 
 } // namespace
