@@ -4,7 +4,9 @@
 # the same names, paths, interfaces and signals as the real services. Which ones run is given
 # on the command line; lines on standard input change their state, and each is answered "ok".
 #   sleep 1|0, lock, unlock, active 1|0, lockedhint 1|0, battery 1|0, profile NAME,
-#   screensaver 1|0, invalidate-battery
+#   screensaver 1|0, invalidate-battery, last (prints the last notification as JSON),
+#   click ID, dismiss ID
+import json
 import sys
 
 import dbus
@@ -79,6 +81,35 @@ class ScreenSaver(dbus.service.Object):
         pass
 
 
+class NotificationServer(dbus.service.Object):
+    last_id = 0
+    last = None
+
+    @dbus.service.method("org.freedesktop.Notifications", out_signature="as")
+    def GetCapabilities(self):
+        return ["body", "body-markup", "actions"]
+
+    @dbus.service.method("org.freedesktop.Notifications", in_signature="susssasa{sv}i", out_signature="u")
+    def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout):
+        NotificationServer.last_id += 1
+        NotificationServer.last = {"app": str(app), "icon": str(icon), "summary": str(summary), "body": str(body),
+                                   "actions": [str(a) for a in actions],
+                                   "entry": str(hints.get("desktop-entry", ""))}
+        return dbus.UInt32(NotificationServer.last_id)
+
+    @dbus.service.method("org.freedesktop.Notifications", in_signature="u")
+    def CloseNotification(self, notification_id):
+        self.NotificationClosed(notification_id, dbus.UInt32(3))
+
+    @dbus.service.signal("org.freedesktop.Notifications", signature="us")
+    def ActionInvoked(self, notification_id, action):
+        pass
+
+    @dbus.service.signal("org.freedesktop.Notifications", signature="uu")
+    def NotificationClosed(self, notification_id, reason):
+        pass
+
+
 services = set(sys.argv[1:])
 names = []
 objects = {}
@@ -98,6 +129,9 @@ if "ppd" in services:
 if "screensaver" in services:
     objects["screensaver"] = ScreenSaver(bus, "/org/freedesktop/ScreenSaver")
     names.append("org.freedesktop.ScreenSaver")
+if "notifications" in services:
+    objects["notifications"] = NotificationServer(bus, "/org/freedesktop/Notifications")
+    names.append("org.freedesktop.Notifications")
 held = [dbus.service.BusName(name, bus, do_not_queue=True) for name in names]
 
 
@@ -127,6 +161,12 @@ def command(line):
         objects["upower"].PropertiesChanged("org.freedesktop.UPower", {}, ["OnBattery"])
     elif what == "profile":
         objects["ppd"].change("ActiveProfile", dbus.String(arg))
+    elif what == "last":
+        print(json.dumps(NotificationServer.last, sort_keys=True), flush=True)
+    elif what == "click":
+        objects["notifications"].ActionInvoked(dbus.UInt32(int(arg)), "default")
+    elif what == "dismiss":
+        objects["notifications"].NotificationClosed(dbus.UInt32(int(arg)), dbus.UInt32(2))
     elif what == "screensaver":
         objects["screensaver"].active = flag(arg)
         objects["screensaver"].ActiveChanged(flag(arg))
