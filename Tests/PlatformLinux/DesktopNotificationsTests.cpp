@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 using namespace tessellon::platform;
 using tessellon::testing::runFor;
 using tessellon::testing::StandIns;
@@ -58,7 +60,8 @@ TEST(DBusDesktopNotifications, ShowsEscapedTextsAndFollowsOnlyItsOwn)
     ASSERT_TRUE(waitFor([&] { return closed.size() >= 2; }));
     runFor(100);
     EXPECT_EQ(clicked, QList<quint32>{first});
-    EXPECT_EQ(closed, (QList<quint32>{first, second}));
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, (QList<quint32>{first, second})) << "the bus may deliver the two in either order";
 }
 
 TEST(FakeDesktopNotifications, KeepsTheContract)
