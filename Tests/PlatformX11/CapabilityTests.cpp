@@ -7,6 +7,7 @@
 #include "Platform/X11/X11KeyTap.h"
 #include "Platform/X11/X11PointerWatch.h"
 #include "Platform/X11/X11Screens.h"
+#include "Platform/X11/X11SyntheticInput.h"
 #include "Platform/X11/X11WindowTracker.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ TEST(X11Capabilities, WaylandSessionReportsEveryFacilityUnsupported)
          }},
         {"pointer", [] { x11::X11PointerWatch w; return w.isSupported() || w.start([](const PointerEvent&) {}); }},
         {"clipboard", [&] { x11::X11Clipboard c(ids); return c.isSupported() || c.setText(QStringLiteral("x")); }},
+        {"synthetic input", [] { x11::X11SyntheticInput i; return i.isSupported() || i.typeText(QStringLiteral("x")); }},
         {"idle", [] { x11::X11IdleTime i; return i.isSupported() || i.secondsSinceLastInput().has_value(); }},
     };
     for (const auto& [name, supported] : facilities)

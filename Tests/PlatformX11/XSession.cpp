@@ -151,12 +151,12 @@ std::string XSession::read(const std::vector<std::string>& argv)
     return output;
 }
 
-void XSession::launch(const std::vector<std::string>& argv)
+void XSession::launch(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
 {
     auto resolved = argv;
     resolved[0] = pathOf(argv[0]);
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    m_children.push_back(spawnProcess(resolved, {}, null, null, null));
+    m_children.push_back(spawnProcess(resolved, environment, null, null, null));
     ::close(null);
 }
 

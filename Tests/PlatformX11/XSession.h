@@ -22,8 +22,9 @@ public:
     static std::string lacking(const std::string& program);
     // Runs the program (found on PATH) against this session; its exit code.
     int run(const std::vector<std::string>& argv, std::string* output = nullptr);
-    // Starts a program in the background; it ends with the test process.
-    void launch(const std::vector<std::string>& argv);
+    // Starts a program in the background with these "NAME=value" additions to the environment;
+    // it ends with the test process.
+    void launch(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
     // The program's standard output.
     std::string read(const std::vector<std::string>& argv);
 

@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/X11/X11SyntheticInput.h"
+
+#include "Platform/SyntheticMarker.h"
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11KeySymbols.h"
+
+#include <xcb/xtest.h>
+
+#include <QTextBoundaryFinder>
+
+#include <thread>
+
+namespace tessellon::platform::x11 {
+
+namespace {
+
+// Our events count as ours a little after the last one, while the recorder reads them.
+constexpr qint64 markerGraceMs = 500;
+constexpr qint64 perCharacterMs = 30;
+
+std::uint32_t keysymForCodePoint(char32_t c)
+{
+    if (c == U'\n' || c == U'\r')
+        return 0xff0d; // Return
+    if (c == U'\t')
+        return 0xff09; // Tab
+    if ((c >= 0x20 && c <= 0x7e) || (c >= 0xa0 && c <= 0xff))
+        return std::uint32_t(c);
+    return 0x01000000u | std::uint32_t(c);
+}
+
+} // namespace
+
+X11SyntheticInput::X11SyntheticInput(SyntheticMarker* marker)
+    : m_x(std::make_unique<X11Connection>())
+    , m_marker(marker)
+{
+    if (!m_x->isOpen())
+        return;
+    const auto* extension = xcb_get_extension_data(m_x->get(), &xcb_test_id);
+    if (!extension || !extension->present)
+        return;
+    m_supported = true;
+    m_keymap.load(*m_x);
+    // Keycode 8 is not a key under XKB; the rest without symbols are free.
+    for (const auto code : m_keymap.spareKeycodes()) {
+        if (code > 8)
+            m_spares.push_back(code);
+    }
+}
+
+X11SyntheticInput::~X11SyntheticInput()
+{
+    if (!m_supported || m_assigned.empty())
+        return;
+    // Give the borrowed keycodes back, after the last characters had time to be read.
+    std::this_thread::sleep_for(reuseDelay);
+    for (const auto& [code, sym] : m_assigned) {
+        const xcb_keysym_t none[2] = {0, 0};
+        xcb_change_keyboard_mapping(m_x->get(), 1, code, 2, none);
+    }
+    m_x->sync();
+}
+
+bool X11SyntheticInput::isSupported() const
+{
+    return m_supported;
+}
+
+void X11SyntheticInput::announce(qint64 busyMs)
+{
+    if (m_marker)
+        m_marker->announce(nowMs() + busyMs + markerGraceMs);
+}
+
+bool X11SyntheticInput::key(std::uint8_t keycode, bool press)
+{
+    xcb_test_fake_input(m_x->get(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    return true;
+}
+
+bool X11SyntheticInput::finish()
+{
+    m_x->sync();
+    // Mapping notifications pile up on this connection; nobody here needs them.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->get()))
+        std::free(event);
+    announce(0);
+    return !xcb_connection_has_error(m_x->get());
+}
+
+std::optional<std::uint8_t> X11SyntheticInput::remap(std::uint32_t keysym)
+{
+    for (const auto& [code, sym] : m_assigned) {
+        if (sym == keysym)
+            return code;
+    }
+    if (m_spares.empty())
+        return std::nullopt;
+    const auto code = m_spares[m_nextSpare];
+    m_nextSpare = (m_nextSpare + 1) % m_spares.size();
+    if (const auto last = m_lastUse.find(code); last != m_lastUse.end())
+        std::this_thread::sleep_until(last->second + reuseDelay);
+    const xcb_keysym_t symbols[2] = {keysym, keysym};
+    xcb_change_keyboard_mapping(m_x->get(), 1, code, 2, symbols);
+    // The server must hold the new mapping before the key comes, or the key means the old one.
+    m_x->sync();
+    m_assigned[code] = keysym;
+    return code;
+}
+
+bool X11SyntheticInput::typeKeysym(std::uint32_t keysym)
+{
+    const auto found = m_keymap.keycodeOf(keysym);
+    std::uint8_t code = 0;
+    bool shifted = false;
+    if (found) {
+        code = found->first;
+        shifted = found->second == 1;
+    } else if (auto spare = remap(keysym)) {
+        code = *spare;
+    } else {
+        return false;
+    }
+    const auto shift = shifted ? m_keymap.keycodeOfModifier(spec::KeyCombo::Modifier::shift) : std::nullopt;
+    if (shift)
+        key(*shift, true);
+    key(code, true);
+    key(code, false);
+    if (shift)
+        key(*shift, false);
+    m_lastUse[code] = std::chrono::steady_clock::now();
+    return true;
+}
+
+bool X11SyntheticInput::typeText(const QString& text)
+{
+    if (!m_supported)
+        return false;
+    announce(perCharacterMs * text.size());
+    bool ok = true;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (graphemes.toNextBoundary() != -1) {
+        const qsizetype end = graphemes.position();
+        // A cluster is typed as its code points, which the receiving text field joins again.
+        for (const char32_t c : text.mid(start, end - start).toUcs4())
+            ok = typeKeysym(keysymForCodePoint(c)) && ok;
+        start = end;
+    }
+    return finish() && ok;
+}
+
+bool X11SyntheticInput::pressKey(const spec::KeyCombo& combo)
+{
+    if (!m_supported)
+        return false;
+    const auto keysym = keysymOf(combo.keyCode);
+    const auto found = keysym ? m_keymap.keycodeOf(*keysym) : std::nullopt;
+    if (!found)
+        return false;
+    std::vector<std::uint8_t> modifiers;
+    for (const auto modifier : combo.modifiers) {
+        const auto code = m_keymap.keycodeOfModifier(modifier);
+        if (!code)
+            return false;
+        modifiers.push_back(*code);
+    }
+    announce(perCharacterMs);
+    for (const auto code : modifiers)
+        key(code, true);
+    key(found->first, true);
+    key(found->first, false);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        key(*it, false);
+    return finish();
+}
+
+bool X11SyntheticInput::click(QPoint point, int button, int count)
+{
+    if (!m_supported || button < 1 || button > 255 || count < 1)
+        return false;
+    announce(perCharacterMs * count);
+    xcb_test_fake_input(m_x->get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_x->root(), std::int16_t(point.x()), std::int16_t(point.y()), 0);
+    for (int i = 0; i < count; ++i) {
+        xcb_test_fake_input(m_x->get(), XCB_BUTTON_PRESS, std::uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_x->get(), XCB_BUTTON_RELEASE, std::uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    return finish();
+}
+
+} // namespace tessellon::platform::x11

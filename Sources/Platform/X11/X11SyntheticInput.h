@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Platform/SyntheticInput.h"
+#include "Platform/X11/X11Keymap.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tessellon::platform {
+class SyntheticMarker;
+}
+
+namespace tessellon::platform::x11 {
+
+class X11Connection;
+
+// XTest input. A character without a key on the layout gets a spare keycode for a while; spare
+// keycodes are used in turn and one is only reused some time after its last key, so a client
+// that reads its keyboard mapping late still sees the character we meant.
+class X11SyntheticInput final : public SyntheticInput {
+public:
+    // A spare keycode is given a new character no sooner than this after its last key.
+    static constexpr std::chrono::milliseconds reuseDelay{60};
+
+    // `marker` (optional) must outlive this object.
+    explicit X11SyntheticInput(SyntheticMarker* marker = nullptr);
+    ~X11SyntheticInput() override;
+
+    bool isSupported() const override;
+    bool typeText(const QString& text) override;
+    bool pressKey(const spec::KeyCombo& combo) override;
+    bool click(QPoint point, int button = 1, int count = 1) override;
+
+private:
+    void announce(qint64 busyMs);
+    bool key(std::uint8_t keycode, bool press);
+    bool typeKeysym(std::uint32_t keysym);
+    std::optional<std::uint8_t> remap(std::uint32_t keysym);
+    bool finish();
+
+    std::unique_ptr<X11Connection> m_x;
+    SyntheticMarker* m_marker;
+    bool m_supported = false;
+    X11Keymap m_keymap;
+    std::vector<std::uint8_t> m_spares;
+    std::size_t m_nextSpare = 0;
+    std::map<std::uint8_t, std::chrono::steady_clock::time_point> m_lastUse;
+    std::map<std::uint8_t, std::uint32_t> m_assigned; // spare keycode → keysym it carries now
+};
+
+} // namespace tessellon::platform::x11

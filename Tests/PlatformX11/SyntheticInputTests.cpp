@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+#include "XSession.h"
+#include "XWindows.h"
+
+#include "Platform/Fake/FakeNotifications.h"
+#include "Platform/Fake/FakeSyntheticInput.h"
+#include "Platform/SyntheticMarker.h"
+#include "Platform/X11/X11KeyTap.h"
+#include "Platform/X11/X11PointerWatch.h"
+#include "Platform/X11/X11SyntheticInput.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <mutex>
+#include <thread>
+
+using namespace tessellon::platform;
+using namespace tessellon::testing;
+using tessellon::spec::KeyCombo;
+
+namespace {
+
+// Letters with no key on a US layout, more of them than there are spare keycodes, a combining
+// accent and a character beyond the basic plane.
+const QString everyKind = QStringLiteral("Hi, wörld — ☃ 日本語 e\u0301 🙂 ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ αβγδ\tend");
+
+TEST(SyntheticMarker, MarksOnlyXTestEventsUntilTheAnnouncedTimeInEveryProcess)
+{
+    FakeNotifications notifications;
+    SyntheticMarker sender(notifications), receiver(notifications);
+    sender.announce(10'000);
+    sender.announce(5'000); // an earlier end never shortens a running mark
+    struct Case {
+        qint64 at;
+        bool fromXTest;
+        bool ours;
+    };
+    const Case cases[] = {{9'000, true, true}, {10'000, true, true}, {10'001, true, false}, {9'000, false, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(sender.isOurs(c.at, c.fromXTest), c.ours) << c.at;
+        EXPECT_EQ(receiver.isOurs(c.at, c.fromXTest), c.ours) << c.at;
+    }
+}
+
+struct FakeInputDriver {
+    FakeSyntheticInput input;
+    static std::string skipReason() { return {}; }
+    void focusTypingTarget() {}
+    QString typed(const QString&) { return input.typed(); }
+};
+
+struct X11InputDriver {
+    x11::X11SyntheticInput input;
+    QTemporaryDir folder;
+    QString file = folder.filePath(QStringLiteral("typed.txt"));
+
+    static std::string skipReason()
+    {
+        if (!XSession::instance().unavailable().empty())
+            return XSession::instance().unavailable();
+        if (auto lacking = XSession::lacking("xterm"); !lacking.empty())
+            return lacking;
+        return XSession::lacking("xdotool");
+    }
+    // A terminal whose input lands in a file, line by line.
+    void focusTypingTarget()
+    {
+        const QString ready = folder.filePath(QStringLiteral("ready"));
+        XSession::instance().launch({"xterm", "-u8", "-T", "typing", "-e", "sh", "-c",
+                                        "stty -echo; touch " + ready.toStdString() + "; exec cat > " + file.toStdString()},
+            {"LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
+        const auto id = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^typing$"});
+        XSession::instance().run({"xdotool", "windowactivate", "--sync", id.substr(0, id.find('\n'))});
+        waitFor([&] { return QFile::exists(ready); });
+    }
+    QString typed(const QString& expected)
+    {
+        QString text;
+        waitFor([&] {
+            QFile f(file);
+            if (f.open(QIODevice::ReadOnly))
+                text = QString::fromUtf8(f.readAll());
+            return text.size() >= expected.size();
+        });
+        return text;
+    }
+};
+
+template <typename Driver>
+class SyntheticInputContract : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        if (const auto reason = Driver::skipReason(); !reason.empty())
+            GTEST_SKIP() << reason;
+        driver = std::make_unique<Driver>();
+        ASSERT_TRUE(driver->input.isSupported());
+    }
+    std::unique_ptr<Driver> driver;
+};
+
+using Drivers = ::testing::Types<FakeInputDriver, X11InputDriver>;
+TYPED_TEST_SUITE(SyntheticInputContract, Drivers);
+
+TYPED_TEST(SyntheticInputContract, EveryCharacterArrives)
+{
+    this->driver->focusTypingTarget();
+    const QString text = everyKind + QLatin1Char('\n');
+    ASSERT_TRUE(this->driver->input.typeText(text));
+    EXPECT_EQ(this->driver->typed(text), text);
+}
+
+TYPED_TEST(SyntheticInputContract, RefusesClicksThatCannotBeMade)
+{
+    auto& input = this->driver->input;
+    EXPECT_FALSE(input.click(QPoint(10, 10), 0, 1));
+    EXPECT_FALSE(input.click(QPoint(10, 10), 1, 0));
+}
+
+// Keys and clicks as the session sees them: through the key tap and the pointer watch, with the
+// marker telling ours from another tool's.
+TEST(X11SyntheticInput, KeysAndClicksArriveMarkedAsOursWhileOtherToolsStayTheUsers)
+{
+    REQUIRE_X_SESSION("xdotool");
+    application();
+    FakeNotifications notifications;
+    SyntheticMarker marker(notifications);
+    x11::X11SyntheticInput input(&marker);
+    x11::X11KeyTap tap;
+    x11::X11PointerWatch watch;
+    TestWindows windows;
+    const auto target = windows.open("keys", "KeyProbe", QRect(100, 100, 300, 200));
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(target)});
+
+    std::mutex mutex;
+    std::vector<std::pair<std::string, bool>> keys; // combo text, ours
+    std::vector<PointerEvent> presses;
+    tap.setListener([&](const KeyPress& press) {
+        std::lock_guard lock(mutex);
+        if (press.isKnown)
+            keys.emplace_back(press.combo.text(), marker.isOurs(press.time, press.isSynthetic));
+    });
+    ASSERT_TRUE(watch.start([&](const PointerEvent& e) {
+        std::lock_guard lock(mutex);
+        if (e.kind == PointerEvent::Kind::press)
+            presses.push_back(e);
+    }));
+
+    ASSERT_TRUE(input.pressKey(*KeyCombo::parse("shift+k")));
+    ASSERT_TRUE(input.click(QPoint(250, 150), 1, 2));
+    EXPECT_EQ(windows.typed(), "K");
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(mutex);
+        return presses.size() == 2;
+    }));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(presses[0].position, QPoint(250, 150));
+        EXPECT_EQ(presses[1].clickCount, 2);
+        EXPECT_EQ(keys, (std::vector<std::pair<std::string, bool>>{{"shift+k", true}}));
+        keys.clear();
+    }
+
+    // Once the mark has run out, xdotool's keys are the user's.
+    std::this_thread::sleep_until(std::chrono::system_clock::time_point(std::chrono::milliseconds(marker.until() + 50)));
+    XSession::instance().run({"xdotool", "type", "q"});
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(mutex);
+        return !keys.empty();
+    }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(keys.front(), std::make_pair(std::string("q"), false));
+}
+
+} // namespace
