@@ -68,17 +68,13 @@ public:
     void paint(QPainter& painter, const QRectF& frame, const QColor& color)
     {
         const QStringList& shown = lines(frame.width());
-        painter.save();
-        painter.setFont(m_font);
-        painter.setPen(color);
         const double step = lineHeight();
-        const double ascent = QFontMetricsF(m_font).ascent();
+        const double inset = (step - QFontMetricsF(m_font).height()) / 2;
         double y = frame.top();
         for (const QString& line : shown) {
-            painter.drawText(QPointF(frame.left(), y + ascent + (step - QFontMetricsF(m_font).height()) / 2), line);
+            paint::line(painter, QPointF(frame.left(), y + inset), line, m_font, color);
             y += step;
         }
-        painter.restore();
     }
     const QString& text() const { return m_text; }
 

@@ -6,6 +6,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStaticText>
+
+#include <unordered_map>
 
 #include <algorithm>
 
@@ -217,15 +220,64 @@ void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color)
     fillContinuous(painter, rect, std::min(rect.width(), rect.height()) / 2, color);
 }
 
+namespace {
+
+// Laid-out lines kept between paints: the island repaints the same texts while it animates, and
+// shaping them again each frame would cost more than drawing them.
+struct ShapedLine {
+    QStaticText text;
+    QSizeF size;
+};
+
+const ShapedLine& shaped(const QString& text, const QFont& font, double width)
+{
+    static std::unordered_map<QString, ShapedLine> cache;
+    QString key = font.key();
+    key += QLatin1Char('|') + QString::number(std::lround(width * 4)) + QLatin1Char('|') + text;
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    if (cache.size() > 1024)
+        cache.clear();
+    const QFontMetricsF metrics(font);
+    const QString shown = width < 0 ? text : metrics.elidedText(text, Qt::ElideRight, width + 0.5);
+    ShapedLine line;
+    line.text.setText(shown);
+    line.text.setTextFormat(Qt::PlainText);
+    line.text.setPerformanceHint(QStaticText::AggressiveCaching);
+    line.text.prepare(QTransform(), font);
+    line.size = QSizeF(metrics.horizontalAdvance(shown), metrics.height());
+    return cache.emplace(std::move(key), std::move(line)).first->second;
+}
+
+} // namespace
+
 void text(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
     Qt::Alignment alignment)
 {
-    const QFontMetricsF metrics(font);
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(rect.width(), 0.0) + 0.5);
+    const ShapedLine& line = shaped(text, font, std::max(rect.width(), 0.0));
+    QPointF at = rect.topLeft();
+    if (alignment & Qt::AlignHCenter)
+        at.setX(rect.center().x() - line.size.width() / 2);
+    else if (alignment & Qt::AlignRight)
+        at.setX(rect.right() - line.size.width());
+    if (alignment & Qt::AlignVCenter)
+        at.setY(rect.center().y() - line.size.height() / 2);
+    else if (alignment & Qt::AlignBottom)
+        at.setY(rect.bottom() - line.size.height());
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(rect, static_cast<int>(alignment) | Qt::TextSingleLine, shown);
+    painter.drawStaticText(at, line.text);
+    painter.restore();
+}
+
+void line(QPainter& painter, QPointF topLeft, const QString& text, const QFont& font, const QColor& color)
+{
+    const ShapedLine& shapedLine = shaped(text, font, -1);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawStaticText(topLeft, shapedLine.text);
     painter.restore();
 }
 
@@ -241,7 +293,18 @@ double lineHeight(const QFont& font)
 
 QFont font(double size, FontSpec::Weight weight, FontSpec::Design design, bool monospacedDigits)
 {
-    return islandFont({size, weight, design, monospacedDigits});
+    // Fonts are asked for on every paint; resolving one is not free, and there are few of them.
+    struct Entry {
+        FontSpec spec;
+        QFont font;
+    };
+    static thread_local std::vector<Entry> fonts;
+    const FontSpec spec{size, weight, design, monospacedDigits};
+    for (const Entry& entry : fonts)
+        if (entry.spec == spec)
+            return entry.font;
+    fonts.push_back({spec, islandFont(spec)});
+    return fonts.back().font;
 }
 
 } // namespace paint

@@ -160,6 +160,8 @@ void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color);
 // One line of plain text in the rect, elided at the tail when it does not fit.
 void text(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+// One line of plain text as it stands, its top-left corner at the point.
+void line(QPainter& painter, QPointF topLeft, const QString& text, const QFont& font, const QColor& color);
 double textWidth(const QString& text, const QFont& font);
 double lineHeight(const QFont& font);
 QFont font(double size, FontSpec::Weight weight = FontSpec::Weight::regular,
