@@ -557,15 +557,16 @@ std::string activityDetail(EventStore& store, std::int64_t from, std::int64_t to
     std::string text;
     std::size_t count = 0;
     forEachEvent(store, from, to, [&](const Event& event) {
-        auto line = lines.describe(event, currentWindow);
-        if (!line)
+        const auto what = lines.whatOf(event, currentWindow);
+        if (!what)
             return;
+        // Lines past the limit are only counted, never written.
+        if (++count <= limit) {
+            if (count > 1)
+                text.push_back('\n');
+            text.append(lines.line(event, *what, currentWindow));
+        }
         currentWindow = event.window;
-        if (++count > limit)
-            return;
-        if (count > 1)
-            text.push_back('\n');
-        text.append(*line);
     });
     if (count == 0)
         return "Nothing recorded then.";
