@@ -163,22 +163,54 @@ const TreeCase treeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, InotifyTreeChanges, ::testing::ValuesIn(treeCases),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(InotifyFolderWatcher, EmptyListAndMissingFoldersNeverReport)
+TEST(InotifyFolderWatcher, AnEmptyListNeverReports)
 {
     TemporaryFolder root;
     InotifyFolderWatcher empty;
-    InotifyFolderWatcher missing;
-    Reports emptyReports(empty);
-    Reports missingReports(missing);
+    Reports reports(empty);
     empty.watch({});
-    missing.watch({qpath(root / "absent"), QString()});
-    EXPECT_EQ(missing.watchedFolderCount(), 0);
-    touch(root / "absent/file.txt");
+    EXPECT_EQ(empty.watchedFolderCount(), 0);
     touch(root / "file.txt");
-    runFor(400);
-    EXPECT_TRUE(emptyReports.calls.isEmpty());
-    EXPECT_TRUE(missingReports.calls.isEmpty());
-    EXPECT_EQ(missing.folders(), (QStringList{qpath(root / "absent"), QString()})) << "kept as passed in";
+    runFor(300);
+    EXPECT_TRUE(reports.calls.isEmpty());
+}
+
+TEST(InotifyFolderWatcher, AFolderThatAppearsLaterIsWatchedFromThen)
+{
+    TemporaryFolder root;
+    InotifyFolderWatcher watcher;
+    Reports reports(watcher);
+    watcher.watch({qpath(root / "later/widgets"), QString()});
+    EXPECT_EQ(watcher.watchedFolderCount(), 0);
+    EXPECT_EQ(watcher.folders(), (QStringList{qpath(root / "later/widgets"), QString()})) << "kept as passed in";
+    touch(root / "later/other.txt");
+    touch(root / "later/widgets/clock/widget.json");
+    ASSERT_TRUE(waitFor([&] { return reports.saw(root / "later/widgets/clock/widget.json"); }));
+    EXPECT_FALSE(reports.saw(root / "later/other.txt")) << "beside the watched folder";
+
+    reports.all.clear();
+    touch(root / "later/widgets/clock/widget.json", "changed");
+    ASSERT_TRUE(waitFor([&] { return !reports.all.isEmpty(); }, 1000));
+    EXPECT_EQ(reports.all, QStringList{qpath(root / "later/widgets/clock/widget.json")});
+}
+
+TEST(InotifyFolderWatcher, AFolderRemovedAndMadeAgainIsWatchedAgain)
+{
+    TemporaryFolder root;
+    touch(root / "watched/file.txt");
+    InotifyFolderWatcher watcher;
+    Reports reports(watcher);
+    watcher.watch({qpath(root / "watched")});
+    fs::remove_all(root / "watched");
+    ASSERT_TRUE(waitFor([&] { return reports.saw(root / "watched"); }));
+    runFor(200);
+    reports.all.clear();
+    touch(root / "watched/again.txt");
+    ASSERT_TRUE(waitFor([&] { return reports.saw(root / "watched/again.txt"); }, 1000));
+    reports.all.clear();
+    touch(root / "watched/again.txt", "changed");
+    ASSERT_TRUE(waitFor([&] { return !reports.all.isEmpty(); }, 1000));
+    EXPECT_EQ(reports.all, QStringList{qpath(root / "watched/again.txt")});
 }
 
 TEST(InotifyFolderWatcher, ANewListReplacesTheOldOne)

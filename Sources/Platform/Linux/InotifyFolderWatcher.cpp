@@ -5,12 +5,14 @@
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace tessellon::platform {
@@ -86,7 +88,46 @@ void InotifyFolderWatcher::start()
     connect(m_notifier, &QSocketNotifier::activated, this, &InotifyFolderWatcher::onReadable);
     for (const QString& folder : std::as_const(m_folders)) {
         if (!folder.isEmpty())
-            addTree(withoutTrailingSlash(QFile::encodeName(folder).toStdString()), false);
+            m_roots.push_back(withoutTrailingSlash(QFile::encodeName(folder).toStdString()));
+    }
+    for (const std::string& root : m_roots)
+        armRoot(root, false);
+}
+
+void InotifyFolderWatcher::armRoot(const std::string& root, bool report)
+{
+    struct stat info {};
+    if (::stat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (report)
+            note(root);
+        addTree(root, report);
+        return;
+    }
+    // Not there yet: wait for it to appear in the nearest folder that exists.
+    std::string ancestor = root;
+    for (;;) {
+        const auto slash = ancestor.find_last_of('/');
+        if (slash == std::string::npos)
+            return;
+        ancestor.resize(slash == 0 ? 1 : slash);
+        if (::stat(ancestor.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            break;
+        if (ancestor == "/")
+            return;
+    }
+    const int wd = inotify_add_watch(m_fd, ancestor.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD);
+    if (wd >= 0)
+        m_waiting[wd] = ancestor;
+}
+
+void InotifyFolderWatcher::armMissingRoots()
+{
+    std::unordered_set<std::string> watched;
+    for (const auto& [wd, path] : m_paths)
+        watched.insert(path);
+    for (const std::string& root : m_roots) {
+        if (!watched.contains(root))
+            armRoot(root, true);
     }
 }
 
@@ -97,6 +138,8 @@ void InotifyFolderWatcher::stop()
     m_pendingSet.clear();
     m_overflowed = false;
     m_paths.clear();
+    m_waiting.clear();
+    m_roots.clear();
     if (m_notifier) {
         // stop() may run inside the notifier's own signal.
         m_notifier->setEnabled(false);
@@ -182,6 +225,7 @@ void InotifyFolderWatcher::note(const std::string& path)
 void InotifyFolderWatcher::onReadable()
 {
     alignas(inotify_event) char buffer[64 * 1024];
+    bool rootsMayHaveAppeared = false;
     for (;;) {
         const ssize_t size = ::read(m_fd, buffer, sizeof buffer);
         if (size <= 0)
@@ -193,10 +237,19 @@ void InotifyFolderWatcher::onReadable()
                 m_overflowed = true;
                 continue;
             }
+            if (const auto waiting = m_waiting.find(event->wd); waiting != m_waiting.end()) {
+                if (event->mask & IN_IGNORED)
+                    m_waiting.erase(waiting);
+                else if (event->mask & IN_ISDIR)
+                    rootsMayHaveAppeared = true;
+            }
             const auto found = m_paths.find(event->wd);
             if (found == m_paths.end())
                 continue;
             if (event->mask & IN_IGNORED) {
+                // A watched folder itself is gone; if it was one of the roots, wait for it to return.
+                rootsMayHaveAppeared = rootsMayHaveAppeared
+                    || std::find(m_roots.begin(), m_roots.end(), found->second) != m_roots.end();
                 m_paths.erase(found);
                 continue;
             }
@@ -213,6 +266,8 @@ void InotifyFolderWatcher::onReadable()
                 removeTree(folder);
         }
     }
+    if (rootsMayHaveAppeared && !m_overflowed)
+        armMissingRoots();
     if (m_overflowed) {
         // Events were lost, folders created meanwhile among them: watch everything afresh.
         const QStringList folders = m_folders;

@@ -9,12 +9,14 @@
 #include <chrono>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class QSocketNotifier;
 
 namespace tessellon::platform {
 
-// Folder watch over inotify: one watch per folder of each tree, added as folders appear.
+// Folder watch over inotify: one watch per folder of each tree, added as folders appear. A
+// watched folder that does not exist yet (or is removed) is watched from when it appears.
 // Symbolic links below a watched folder are reported but not followed. A report goes out
 // `latency` after the first change of a burst, so a change is seen within 0.2 s. When the
 // kernel's queue overflows, the trees are watched afresh and the watched folders are reported.
@@ -44,6 +46,9 @@ private:
     // since it may have appeared before the watch was in place.
     void addTree(const std::string& path, bool report);
     void removeTree(const std::string& path);
+    // Watches a root's tree, or its nearest existing ancestor until the root appears.
+    void armRoot(const std::string& root, bool report);
+    void armMissingRoots();
     void note(const std::string& path);
     void flush();
 
@@ -52,7 +57,9 @@ private:
     int m_fd = -1;
     QSocketNotifier* m_notifier = nullptr;
     QTimer m_flushTimer;
-    std::unordered_map<int, std::string> m_paths;
+    std::vector<std::string> m_roots;
+    std::unordered_map<int, std::string> m_paths;   // watched folders of the trees
+    std::unordered_map<int, std::string> m_waiting; // ancestors of roots that do not exist yet
     QStringList m_pending;
     QSet<QString> m_pendingSet;
     bool m_overflowed = false;
