@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+#include "RuntimeFixture.h"
+
+#include "IslandSpec/WidgetFolders.h"
+#include "Platform/Defaults.h"
+#include "Tessellon/Widgets/Runtime/SharedWidgets.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <fstream>
+
+#include <sys/stat.h>
+
+namespace tessellon::widgets::testing {
+namespace {
+
+namespace Shared = SharedWidgets;
+
+// One entry of a hand-made archive.
+struct Entry {
+    std::string name;
+    std::string contents;
+    unsigned type = AE_IFREG;
+    std::string linkTarget;
+};
+
+void makeZip(const std::filesystem::path& file, const std::vector<Entry>& entries)
+{
+    archive* zip = archive_write_new();
+    archive_write_set_format_zip(zip);
+    archive_write_open_filename(zip, file.c_str());
+    for (const auto& e : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, e.name.c_str());
+        archive_entry_set_filetype(entry, e.type);
+        archive_entry_set_perm(entry, 0644);
+        if (!e.linkTarget.empty())
+            archive_entry_set_symlink(entry, e.linkTarget.c_str());
+        archive_entry_set_size(entry, e.type == AE_IFREG ? static_cast<la_int64_t>(e.contents.size()) : 0);
+        archive_write_header(zip, entry);
+        if (e.type == AE_IFREG)
+            archive_write_data(zip, e.contents.data(), e.contents.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(zip);
+    archive_write_free(zip);
+}
+
+class SharedFixture : public RuntimeFixture {
+protected:
+    std::filesystem::path zip(const std::vector<Entry>& entries)
+    {
+        const auto file = work / ("z" + std::to_string(++made) + ".zip");
+        makeZip(file, entries);
+        return file;
+    }
+    std::string unpackError(const std::filesystem::path& file, const Shared::Limits& limits = {})
+    {
+        try {
+            Shared::unpack(file, work / "imports", limits);
+        } catch (const Shared::Error& error) {
+            return error.description();
+        }
+        return "";
+    }
+    // Everything below the imports folder, as relative paths.
+    std::vector<std::string> unpacked()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(work / "imports")) {
+            auto relative = std::filesystem::relative(entry.path(), work / "imports").string();
+            names.push_back(relative.substr(relative.find('/') == std::string::npos ? relative.size() : relative.find('/') + 1));
+        }
+        std::sort(names.begin(), names.end());
+        names.erase(std::remove(names.begin(), names.end(), ""), names.end());
+        return names;
+    }
+
+    tessellon::testing::TemporaryFolder scratch;
+    std::filesystem::path work = scratch.path();
+    int made = 0;
+};
+
+const std::string widgetJSON = R"({"id": "ai", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "x"}}}}})";
+
+TEST_F(SharedFixture, HostileArchivesUnpackNothingOutsideTheirFolder)
+{
+    const auto home = std::filesystem::path(std::getenv("HOME") ? std::getenv("HOME") : "/root");
+    const auto file = zip({
+        {"w/widget.json", widgetJSON},
+        {"../escape.txt", "slip"},
+        {"w/../../escape2.txt", "slip"},
+        {"/tmp/tessellon-absolute-" + std::to_string(::getpid()), "abs"},
+        {"w/keys", "", AE_IFLNK, (home / ".ssh").string()},
+        {"w/up", "", AE_IFLNK, "../../.."},
+        {"w/fifo", "", AE_IFIFO},
+        {"w/run.sh", "echo ok"},
+    });
+    const auto folder = Shared::unpack(file, work / "imports");
+    EXPECT_EQ(folder.filename(), "w");
+    EXPECT_EQ(unpacked(), (std::vector<std::string>{"w", "w/run.sh", "w/widget.json"}));
+    EXPECT_FALSE(std::filesystem::exists(work / "escape.txt"));
+    EXPECT_FALSE(std::filesystem::exists(work / "imports/escape.txt"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/tessellon-absolute-" + std::to_string(::getpid())));
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << "the import folder is private";
+}
+
+TEST_F(SharedFixture, BombsAndFloodsAreRefusedAndBrokenArchivesSaySo)
+{
+    EXPECT_EQ(unpackError(zip({{"w/widget.json", widgetJSON}, {"w/big", std::string(2 * 1024 * 1024, '\0')}}), {5000, 1024 * 1024}),
+              Shared::tooLarge);
+    std::vector<Entry> flood{{"w/widget.json", widgetJSON}};
+    for (int i = 0; i < 10000; ++i)
+        flood.push_back({"w/f" + std::to_string(i), ""});
+    EXPECT_EQ(unpackError(zip(flood)), Shared::tooLarge);
+
+    std::ofstream(work / "text.zip") << "just text";
+    EXPECT_EQ(unpackError(work / "text.zip"), Shared::cannotOpen);
+    EXPECT_EQ(unpackError(zip({{"a/b/widget.json", widgetJSON}})), Shared::noWidget);
+    EXPECT_EQ(Shared::unpack(zip({{"widget.json", widgetJSON}, {"run.sh", "x"}}), work / "imports").filename().string().rfind("import-", 0), 0u)
+        << "files at the top level: the import folder itself";
+}
+
+TEST_F(SharedFixture, AWidgetRoundTripsThroughExportAndInstallAndNeverTakesAShippedID)
+{
+    tessellon::testing::TemporaryFolder shipped, user;
+    shipped.write("ai/widget.json", widgetJSON);
+    const auto source = work / "mine/ai";
+    std::filesystem::create_directories(source / "scripts");
+    std::ofstream(source / "widget.json") << widgetJSON;
+    std::ofstream(source / "scripts/run.sh") << "echo hi\n";
+    std::filesystem::permissions(source / "scripts/run.sh", std::filesystem::perms::owner_all);
+    std::filesystem::create_symlink("/etc/passwd", source / "passwd");
+
+    const auto destination = work / "shared.zip";
+    std::ofstream(destination) << "old contents";
+    Shared::exportFolder(source, destination);
+    EXPECT_THROW(Shared::exportFolder(source, work / "mine"), Shared::Error) << "a folder is never replaced";
+
+    const auto folder = Shared::unpack(destination, work / "imports");
+    EXPECT_EQ(folder.filename(), "ai");
+    EXPECT_TRUE(std::filesystem::exists(folder / "scripts/run.sh"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "passwd")) << "links stay home";
+    EXPECT_NE(std::filesystem::status(folder / "scripts/run.sh").permissions() & std::filesystem::perms::owner_exec,
+              std::filesystem::perms::none);
+
+    spec::WidgetFolders folders{{shipped.path()}, user.path()};
+    platform::Defaults defaults(QString::fromStdString((work / "settings.json").string()));
+    defaults.setBoolMap(QStringLiteral("widgetSwitches"), {{QStringLiteral("other"), true}});
+    rootList = {shipped.path(), user.path()};
+    const auto id = Shared::install(folder, folders, defaults, *runtime);
+    EXPECT_EQ(id, "ai-2");
+    EXPECT_EQ(*defaults.boolMap(QStringLiteral("widgetSwitches")),
+              (QMap<QString, bool>{{QStringLiteral("other"), true}, {QStringLiteral("ai-2"), false}}));
+    EXPECT_EQ(runtime->widgets().count("ai-2"), 1u) << "the runtime was reloaded";
+}
+
+} // namespace
+} // namespace tessellon::widgets::testing
