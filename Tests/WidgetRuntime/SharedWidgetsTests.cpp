@@ -19,9 +19,13 @@ namespace Shared = SharedWidgets;
 
 // One entry of a hand-made archive.
 struct Entry {
+    Entry(std::string name, std::string contents, unsigned type = AE_IFREG, std::string linkTarget = {})
+        : name(std::move(name)), contents(std::move(contents)), type(type), linkTarget(std::move(linkTarget))
+    {
+    }
     std::string name;
     std::string contents;
-    unsigned type = AE_IFREG;
+    unsigned type;
     std::string linkTarget;
 };
 
