@@ -10,6 +10,7 @@
 #include "Platform/Fake/FakePower.h"
 #include "Platform/Fake/FakeSession.h"
 #include "Platform/Fake/FakeWindowTracker.h"
+#include "Platform/Linux/InotifyFolderWatcher.h"
 #include "Tessellon/Widgets/Runtime/WatchSources.h"
 #include "TessellonCore/DataPaths.h"
 
@@ -281,6 +282,37 @@ TEST_F(WatchFixture, TheEnrichmentCacheIsBounded)
     emit notifications.received(QStringLiteral("ping"), {{QStringLiteral("i"), QStringLiteral("0")}});
     settle();
     EXPECT_EQ(runs("enrich.sh"), total + 1) << "the oldest one was dropped";
+}
+
+TEST(WatchSourcesFiles, AChangeSeenByTheRealFolderWatchRunsTheScript)
+{
+    tessellon::testing::TemporaryFolder root;
+    const auto folder = root.path() / "inotify-widget";
+    const auto counter = root.path() / "runs";
+    root.write("inotify-widget/on-file.sh", "echo x >> '" + counter.string() + "'\necho '{}'\n");
+    WatchFacilities facilities;
+    facilities.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
+    WatchSources sources(facilities);
+    const auto declared = watch(R"({"script": "on-file.sh", "on": ["file:inbox/new.txt"], "as": "f"})");
+    sources.update({{declared, folder}});
+    sources.setNeeded({{declared, false}});
+    auto runs = [&] {
+        std::ifstream in(counter);
+        int count = 0;
+        for (std::string line; std::getline(in, line);)
+            ++count;
+        return count;
+    };
+    auto waitFor = [&](int count) {
+        QElapsedTimer timer;
+        timer.start();
+        while (runs() < count && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return runs();
+    };
+    EXPECT_EQ(waitFor(1), 1) << "runs once when needed";
+    std::ofstream(core::DataPaths::widgetData() / "inotify-widget/inbox/new.txt") << "hello";
+    EXPECT_EQ(waitFor(2), 2);
 }
 
 TEST(WatchSourcesBus, ANotificationFromAnotherProcessArrivesOverTheSessionBus)
