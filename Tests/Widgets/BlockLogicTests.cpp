@@ -7,6 +7,7 @@
 #include "Tessellon/Widgets/Island/TextLayout.h"
 
 #include <QFontMetricsF>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -242,4 +243,32 @@ TEST(Chrome, RingDotsWidthsAndOpacities)
     EXPECT_EQ(dots.toolTip({}), QStringLiteral("Swipe to switch widgets"));
     dots.update(1, 3, QStringLiteral("⌃⇥"), [](int) {}, 1);
     EXPECT_EQ(dots.toolTip({}), QStringLiteral("Swipe or ⌃⇥ to switch widgets"));
+}
+
+TEST(TextLayout, MarkdownKeepsOnlyInlineSyntax)
+{
+    struct Case {
+        const char* markdown;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Some **bold** and `code`", "Some bold and code"},
+        {"# Not a heading", "# Not a heading"},
+        {"- not\n- a list", "- not\n- a list"},
+        {"1. one\n2) two", "1. one\n2) two"},
+        {"> no quote", "> no quote"},
+        {"    indented", "    indented"}, // plain text shows the kept no-break spaces as spaces
+        {"a\n\nb", "a\n \nb"},
+        {"```\nfence\n```", "```\nfence\n```"},
+        {"<b>html</b>", "<b>html</b>"},
+        {"[link](https://example.com)", "link"},
+    };
+    for (const Case& c : cases) {
+        QTextDocument document;
+        document.setMarkdown(inlineMarkdown(QString::fromUtf8(c.markdown)),
+            QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
+        QString shown = document.toPlainText();
+        shown.replace(QChar(0x2028), QLatin1Char('\n'));
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown)) << c.markdown;
+    }
 }

@@ -115,6 +115,10 @@ TEST_F(GeometryTest, SymbolAndKeycapWidthsAreMeasuredOncePerKey)
     widths.width(Glyph{Glyph::Text{"1"}});
     EXPECT_EQ(measurer.textCalls, 3);
     EXPECT_EQ(widths.cachedCount(), 2u);
+    // Keycap texts that follow changing data do not grow the cache without end.
+    for (int i = 0; i < 5000; ++i)
+        widths.width(Glyph{Glyph::Keycap{std::to_string(i)}});
+    EXPECT_LE(widths.cachedCount(), GlyphWidths::maxCached);
 }
 
 TEST_F(GeometryTest, IslandWidth)

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,6 +129,13 @@ protected:
         const auto rect = view->itemRect(identity);
         EXPECT_TRUE(rect.has_value()) << identity;
         return rect ? rect->center().toPoint() : QPoint();
+    }
+
+    void hover(QPoint point)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(point), view->mapToGlobal(QPointF(point)), Qt::NoButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &move);
     }
 
     void click(QPoint point)
@@ -451,4 +459,28 @@ TEST_F(IslandViewTest, DeepNestingIsCutAtTheViewsBound)
     show(rendered, true);
     expectSaneGeometry();
     EXPECT_EQ(view->findChild<QLineEdit*>(), nullptr) << "the input lies below the bound and is not built";
+}
+
+TEST_F(IslandViewTest, HoveringABarShowsItsValueAndDimsTheOthers)
+{
+    show(test::everyBlock(), true);
+    const QRectF bars = *view->itemRect("5.bars");
+    const double column = (bars.width() - 4 * 3) / 5;
+    auto cell = [&](int i) { return QRectF(bars.left() + i * (column + 3), bars.top() + 16, column, 56); };
+    const QRectF badgeArea(cell(1).left(), bars.top(), column, 16);
+    // The Monday bar (5 of 10) fills the lower half of its column.
+    const QPoint monday = QPointF(cell(0).center().x(), cell(0).bottom() - 10).toPoint();
+
+    QImage before = render("bars-resting");
+    EXPECT_EQ(ink(before, badgeArea), 0);
+    hover(cell(1).center().toPoint());
+    QImage hovered = render("bars-hovered");
+    EXPECT_GT(ink(hovered, badgeArea), 20) << "the value badge shows above the bar";
+    EXPECT_LT(qGray(hovered.pixel(monday * 2)), qGray(before.pixel(monday * 2))) << "the other bars dim";
+
+    // Straight to the next bar: the badge follows.
+    hover(cell(3).center().toPoint());
+    QImage moved = render("bars-moved");
+    EXPECT_EQ(ink(moved, badgeArea), 0);
+    EXPECT_GT(ink(moved, QRectF(cell(3).left(), bars.top(), column, 16)), 20);
 }

@@ -207,7 +207,7 @@ public:
         m_document.setDocumentMargin(0);
         m_document.setDefaultStyleSheet(QStringLiteral("a { color: #ffffff; }"));
         // HTML is shown as text, never interpreted.
-        m_document.setMarkdown(text, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
+        m_document.setMarkdown(inlineMarkdown(text), QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
         // Links are white like the text, underlined; they are shown, never opened from here.
         QTextCursor cursor(&m_document);
         for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {

@@ -27,6 +27,10 @@ double GlyphWidths::cached(const std::string& key, Measure measure) const
     }
     const double width = measure();
     std::lock_guard lock(m_mutex);
+    // Keycap texts come from widget data and may change with it; the cache starts over rather
+    // than grow without end.
+    if (m_widths.size() >= maxCached)
+        m_widths.clear();
     m_widths.insert_or_assign(key, width);
     return width;
 }

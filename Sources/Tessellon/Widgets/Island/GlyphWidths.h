@@ -13,13 +13,14 @@ namespace tessellon::app {
 
 // How wide a compact glyph will be before it is drawn, so the island can size itself and its
 // wings around its glyphs. Symbol and keycap widths are measured once per name or text and kept
-// (they only grow: the set of names in use is small); text glyphs change often and are measured
-// each time. The cache sits behind a lock that is never held while measuring.
+// (up to `maxCached` of them); text glyphs change often and are measured each time. The cache
+// sits behind a lock that is never held while measuring.
 class GlyphWidths {
 public:
     explicit GlyphWidths(const TextMeasurer& measurer) : m_measurer(measurer) {}
 
     static constexpr double textCap = 150;
+    static constexpr std::size_t maxCached = 4096;
     static constexpr double missingSymbolWidth = 16;
 
     // 0 for no glyph.

@@ -57,6 +57,34 @@ QString cut(const QFontMetricsF& metrics, const QString& text, Qt::TextElideMode
 
 } // namespace
 
+QString inlineMarkdown(const QString& text)
+{
+    static const QString blockMarks = QStringLiteral("#>-*+=`~|_");
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        qsizetype spaces = 0;
+        while (spaces < line.size() && (line.at(spaces) == QLatin1Char(' ') || line.at(spaces) == QLatin1Char('\t')))
+            ++spaces;
+        QString rest = line.mid(spaces);
+        if (!rest.isEmpty() && blockMarks.contains(rest.front())) {
+            rest.prepend(QLatin1Char('\\'));
+        } else {
+            // "1." or "1)" would start an ordered list.
+            qsizetype digits = 0;
+            while (digits < rest.size() && rest.at(digits).isDigit())
+                ++digits;
+            if (digits > 0 && digits < rest.size() && (rest.at(digits) == QLatin1Char('.') || rest.at(digits) == QLatin1Char(')')))
+                rest.insert(digits, QLatin1Char('\\'));
+        }
+        // Leading white space would make a code block; no-break spaces keep the indent visible.
+        line = QString(spaces, QChar(0x00A0)) + rest;
+        if (line.isEmpty())
+            line = QString(QChar(0x00A0));
+    }
+    // A backslash at the end of a line is a hard line break.
+    return lines.join(QStringLiteral("\\\n"));
+}
+
 std::int64_t lineLimit(const std::optional<std::int64_t>& lines)
 {
     return std::max<std::int64_t>(lines.value_or(8), 1);

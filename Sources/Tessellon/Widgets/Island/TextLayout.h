@@ -18,6 +18,11 @@ namespace tessellon::app {
 QStringList layoutLines(const QString& text, const QFont& font, double width, std::int64_t maxLines,
     spec::Rendered::Truncation truncation = spec::Rendered::Truncation::tail);
 
+// Markdown reduced to its inline syntax (emphasis, code, links): block syntax at the start of a
+// line (headings, quotes, lists, fences, tables, rules) shows as written, every line break is
+// kept and leading spaces stay.
+QString inlineMarkdown(const QString& text);
+
 // The line limit of a text or markdown block: 8 when absent, at least 1.
 std::int64_t lineLimit(const std::optional<std::int64_t>& lines);
 
