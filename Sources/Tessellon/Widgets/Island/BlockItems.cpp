@@ -104,17 +104,51 @@ QFont styleFont(spec::Rendered::TextStyle style)
 
 // ---- text, note, code ----
 
+// A change of text cross-fades from the old lines to the new ones.
+class CrossFade {
+public:
+    void change(const TextLines& old, const QColor& color, bool shown, double slowdown)
+    {
+        if (!shown || old.text().isEmpty())
+            return;
+        m_old = old;
+        m_color = color;
+        m_progress.set(0);
+        m_progress.animateTo(1, {0.2 * slowdown, 1.0});
+    }
+    bool step(double seconds) { return m_progress.step(seconds); }
+    double progress() const { return m_progress.value(); }
+    void paintOld(QPainter& painter, const QRectF& frame)
+    {
+        if (m_progress.value() >= 1)
+            return;
+        painter.save();
+        painter.setOpacity(painter.opacity() * (1 - m_progress.value()));
+        m_old.paint(painter, QRectF(frame.topLeft(), QSizeF(frame.width(), m_old.height(frame.width()))), m_color);
+        painter.restore();
+    }
+
+private:
+    TextLines m_old;
+    QColor m_color;
+    SpringValue m_progress{1};
+};
+
 class TextItem final : public BlockItem {
 public:
     using BlockItem::BlockItem;
-    void update(const Block& block, const ViewEnv&) override
+    void update(const Block& block, const ViewEnv& env) override
     {
         const auto& text = std::get<Block::Text>(block.payload);
+        const TextLines before = m_lines;
+        const QColor beforeColor = m_color;
         m_lines.set(qs(text.text), styleFont(text.style), lineLimit(text.lines), text.truncate);
         if (text.tint)
             m_color = colorFromTint(text.tint);
         else
             m_color = white(text.style == spec::Rendered::TextStyle::caption ? 0.6 : 0.88);
+        if (before.text() != m_lines.text())
+            m_fade.change(before, beforeColor, !m_frame.isEmpty(), env.slowdown);
     }
     QSizeF measure(double width, const ViewEnv&) override
     {
@@ -124,22 +158,36 @@ public:
     }
     void paint(QPainter& painter, const ViewEnv&) override
     {
-        if (!m_lines.text().isEmpty())
-            m_lines.paint(painter, m_frame, m_color);
+        m_fade.paintOld(painter, m_frame);
+        if (m_lines.text().isEmpty())
+            return;
+        painter.save();
+        painter.setOpacity(painter.opacity() * m_fade.progress());
+        m_lines.paint(painter, m_frame, m_color);
+        painter.restore();
+    }
+    bool step(double seconds) override
+    {
+        const bool fading = m_fade.step(seconds);
+        return ViewItem::step(seconds) || fading;
     }
 
 private:
     TextLines m_lines;
     QColor m_color;
+    CrossFade m_fade;
 };
 
 class NoteItem final : public BlockItem {
 public:
     using BlockItem::BlockItem;
-    void update(const Block& block, const ViewEnv&) override
+    void update(const Block& block, const ViewEnv& env) override
     {
+        const TextLines before = m_lines;
         m_lines.set(qs(std::get<Block::Note>(block.payload).text), paint::font(11), 10'000,
             spec::Rendered::Truncation::tail);
+        if (before.text() != m_lines.text())
+            m_fade.change(before, white(0.5), !m_frame.isEmpty(), env.slowdown);
     }
     QSizeF measure(double width, const ViewEnv&) override
     {
@@ -149,12 +197,23 @@ public:
     }
     void paint(QPainter& painter, const ViewEnv&) override
     {
-        if (!m_lines.text().isEmpty())
-            m_lines.paint(painter, m_frame, white(0.5));
+        m_fade.paintOld(painter, m_frame);
+        if (m_lines.text().isEmpty())
+            return;
+        painter.save();
+        painter.setOpacity(painter.opacity() * m_fade.progress());
+        m_lines.paint(painter, m_frame, white(0.5));
+        painter.restore();
+    }
+    bool step(double seconds) override
+    {
+        const bool fading = m_fade.step(seconds);
+        return ViewItem::step(seconds) || fading;
     }
 
 private:
     TextLines m_lines;
+    CrossFade m_fade;
 };
 
 class CodeItem final : public BlockItem {

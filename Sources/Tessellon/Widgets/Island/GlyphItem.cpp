@@ -32,6 +32,14 @@ GlyphItem::GlyphItem(const spec::Glyph& glyph, std::string identity)
 
 void GlyphItem::update(const spec::Glyph& glyph, const ViewEnv& env)
 {
+    // A changed text (a counter, a time) cross-fades in place.
+    const auto* before = std::get_if<spec::Glyph::Text>(&m_glyph.payload);
+    const auto* after = std::get_if<spec::Glyph::Text>(&glyph.payload);
+    if (before && after && before->text.str() != after->text.str() && !m_frame.isEmpty()) {
+        m_oldText = qs(before->text);
+        m_textFade.set(0);
+        m_textFade.animateTo(1, {0.2 * env.slowdown, 1.0});
+    }
     m_glyph = glyph;
     if (const auto* image = std::get_if<spec::Glyph::Image>(&m_glyph.payload); image && env.images)
         m_image.setPath(qs(image->reference), env.base, *env.images);
@@ -117,9 +125,11 @@ void GlyphItem::paint(QPainter& painter, const ViewEnv& env)
                 const QSizeF size = painters::keycapSize(qs(payload.text));
                 painters::keycap(painter, QPointF(frame.left(), frame.center().y() - size.height() / 2), qs(payload.text));
             } else if constexpr (std::is_same_v<T, spec::Glyph::Text>) {
-                paint::text(painter, frame, qs(payload.text),
-                    paint::font(12, FontSpec::Weight::medium, FontSpec::Design::standard, true),
-                    paint::withAlpha(Qt::white, 0.9));
+                const QFont font = paint::font(12, FontSpec::Weight::medium, FontSpec::Design::standard, true);
+                const double shown = m_textFade.value();
+                if (shown < 1)
+                    paint::text(painter, frame, m_oldText, font, paint::withAlpha(Qt::white, 0.9 * (1 - shown)));
+                paint::text(painter, frame, qs(payload.text), font, paint::withAlpha(Qt::white, 0.9 * shown));
             } else if constexpr (std::is_same_v<T, spec::Glyph::Tessellons>) {
                 painters::logo(painter, frame, colorFromTint(payload.tint));
             } else if constexpr (std::is_same_v<T, spec::Glyph::Ring>) {
@@ -163,7 +173,8 @@ void GlyphItem::paint(QPainter& painter, const ViewEnv& env)
 bool GlyphItem::step(double seconds)
 {
     const bool members = m_members.step(seconds);
-    return ViewItem::step(seconds) || members;
+    const bool fading = m_textFade.step(seconds);
+    return ViewItem::step(seconds) || members || fading;
 }
 
 bool GlyphItem::runsWithClock() const

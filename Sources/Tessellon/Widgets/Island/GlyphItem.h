@@ -40,6 +40,8 @@ private:
     LoadedImage m_image;
     std::optional<QColor> m_tint;
     bool m_clickable = true;
+    QString m_oldText;
+    SpringValue m_textFade{1};
     double m_activeSince = 0;
     bool m_wasActive = false;
 };

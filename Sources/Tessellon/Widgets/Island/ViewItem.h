@@ -2,7 +2,7 @@
 #pragma once
 
 #include "IslandSpec/Action.h"
-#include "IslandSpec/WidgetMatch.h"
+#include "Tessellon/Widgets/Island/WidgetFinder.h"
 #include "TessellonCore/JSONValue.h"
 #include "Tessellon/Widgets/Island/Spring.h"
 #include "Tessellon/Widgets/Island/TextMeasurer.h"
@@ -30,19 +30,6 @@ class SymbolSet;
 
 using ClickValues = core::JSONValue::Object;
 using ClickHandler = std::function<void(const std::vector<spec::Action>&, const ClickValues&)>;
-
-// The widget search that the card's input fields use.
-struct WidgetFinder {
-    std::function<std::vector<spec::WidgetMatch>(const QString&)> find = [](const QString&) {
-        return std::vector<spec::WidgetMatch>{};
-    };
-    std::function<void(const spec::WidgetMatch&)> run = [](const spec::WidgetMatch&) {};
-    QString askLabel = QStringLiteral("Ask your agent");
-    std::function<std::optional<QString>(const spec::WidgetMatch&)> check = [](const spec::WidgetMatch&) {
-        return std::optional<QString>();
-    };
-    std::function<void(bool)> setFilling = [](bool) {};
-};
 
 // What the island's view items share while they are laid out, painted and clicked: the stores
 // they draw from, the widget's folder, the clock, and the way back to the widget. Main thread.
