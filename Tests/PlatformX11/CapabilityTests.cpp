@@ -6,6 +6,7 @@
 #include "Platform/X11/X11IdleTime.h"
 #include "Platform/X11/X11KeyTap.h"
 #include "Platform/X11/X11PointerWatch.h"
+#include "Platform/X11/X11ScreenCapture.h"
 #include "Platform/X11/X11Screens.h"
 #include "Platform/X11/X11SyntheticInput.h"
 #include "Platform/X11/X11WindowTracker.h"
@@ -36,6 +37,7 @@ TEST(X11Capabilities, WaylandSessionReportsEveryFacilityUnsupported)
         {"pointer", [] { x11::X11PointerWatch w; return w.isSupported() || w.start([](const PointerEvent&) {}); }},
         {"clipboard", [&] { x11::X11Clipboard c(ids); return c.isSupported() || c.setText(QStringLiteral("x")); }},
         {"synthetic input", [] { x11::X11SyntheticInput i; return i.isSupported() || i.typeText(QStringLiteral("x")); }},
+        {"capture", [] { x11::X11ScreenCapture c; return c.isSupported() || c.captureRegion(QRect(0, 0, 10, 10), false); }},
         {"idle", [] { x11::X11IdleTime i; return i.isSupported() || i.secondsSinceLastInput().has_value(); }},
     };
     for (const auto& [name, supported] : facilities)
