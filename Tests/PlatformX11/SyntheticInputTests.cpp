@@ -155,7 +155,7 @@ TEST(X11SyntheticInput, KeysAndClicksArriveMarkedAsOursWhileOtherToolsStayTheUse
     EXPECT_EQ(windows.typed(), "K");
     ASSERT_TRUE(waitFor([&] {
         std::lock_guard lock(mutex);
-        return presses.size() == 2;
+        return presses.size() == 2 && !keys.empty();
     }));
     {
         std::lock_guard lock(mutex);
