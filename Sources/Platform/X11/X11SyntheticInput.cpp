@@ -9,6 +9,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <thread>
 
 namespace tessellon::platform::x11 {
@@ -43,9 +44,10 @@ X11SyntheticInput::X11SyntheticInput(SyntheticMarker* marker)
         return;
     m_supported = true;
     m_keymap.load(*m_x);
-    // Keycode 8 is not a key under XKB; the rest without symbols are free.
+    // Keycode 8 is not a key under XKB, and clients missed changes of keycodes above 247 (the
+    // evdev range) now and then; the rest without symbols are free.
     for (const auto code : m_keymap.spareKeycodes()) {
-        if (code > 8)
+        if (code > 8 && code < 248)
             m_spares.push_back(code);
     }
 }
@@ -98,8 +100,12 @@ std::optional<std::uint8_t> X11SyntheticInput::remap(std::uint32_t keysym)
     }
     if (m_spares.empty())
         return std::nullopt;
-    const auto code = m_spares[m_nextSpare];
-    m_nextSpare = (m_nextSpare + 1) % m_spares.size();
+    // The spare keycode whose last key lies furthest back.
+    auto lastUse = [this](std::uint8_t code) {
+        const auto found = m_lastUse.find(code);
+        return found == m_lastUse.end() ? std::chrono::steady_clock::time_point{} : found->second;
+    };
+    const auto code = *std::min_element(m_spares.begin(), m_spares.end(), [&](auto a, auto b) { return lastUse(a) < lastUse(b); });
     if (const auto last = m_lastUse.find(code); last != m_lastUse.end())
         std::this_thread::sleep_until(last->second + reuseDelay);
     const xcb_keysym_t symbols[2] = {keysym, keysym};

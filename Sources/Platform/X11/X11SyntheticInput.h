@@ -17,13 +17,14 @@ namespace tessellon::platform::x11 {
 
 class X11Connection;
 
-// XTest input. A character without a key on the layout gets a spare keycode for a while; spare
-// keycodes are used in turn and one is only reused some time after its last key, so a client
-// that reads its keyboard mapping late still sees the character we meant.
+// XTest input. A character without a key on the layout gets a spare keycode just before its key;
+// the spare used longest ago is taken, and only some time after its last key, so a client that
+// reads its keyboard mapping late (terminals under load take hundreds of milliseconds) still sees
+// the character we meant.
 class X11SyntheticInput final : public SyntheticInput {
 public:
     // A spare keycode is given a new character no sooner than this after its last key.
-    static constexpr std::chrono::milliseconds reuseDelay{60};
+    static constexpr std::chrono::milliseconds reuseDelay{500};
 
     // `marker` (optional) must outlive this object.
     explicit X11SyntheticInput(SyntheticMarker* marker = nullptr);
@@ -46,7 +47,6 @@ private:
     bool m_supported = false;
     X11Keymap m_keymap;
     std::vector<std::uint8_t> m_spares;
-    std::size_t m_nextSpare = 0;
     std::map<std::uint8_t, std::chrono::steady_clock::time_point> m_lastUse;
     std::map<std::uint8_t, std::uint32_t> m_assigned; // spare keycode → keysym it carries now
 };
