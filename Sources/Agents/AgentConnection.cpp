@@ -815,12 +815,12 @@ private:
             {"clientInfo", JSONValue::object({{"name", "tessellon"}, {"version", "0.1"}})},
         });
         const auto limit = m_configuration.limits.start;
-        request("initialize", initialize, [this, task, limit](Outcome outcome) {
-            if (!outcome.result) {
-                finishSession(task, std::nullopt, outcome.failure);
+        request("initialize", initialize, [this, task, limit](Outcome initialized) {
+            if (!initialized.result) {
+                finishSession(task, std::nullopt, initialized.failure);
                 return;
             }
-            if (const JSONValue* methods = (*outcome.result)["authMethods"])
+            if (const JSONValue* methods = (*initialized.result)["authMethods"])
                 m_authMethods = *methods;
             JSONValue::Object params{
                 {"cwd", m_configuration.directory},

@@ -142,7 +142,7 @@ TEST(AgentFaults, ListenerThatThrowsEndsNothing)
 // A listener whose copy fails anywhere but on the thread that made it: the worker's copy of it,
 // made for each delivery, throws there.
 struct CopyFailsOnOtherThreads {
-    explicit CopyFailsOnOtherThreads(int* calls) : calls(calls) {}
+    explicit CopyFailsOnOtherThreads(int* counter) : calls(counter) {}
     CopyFailsOnOtherThreads(const CopyFailsOnOtherThreads& other) : home(other.home), calls(other.calls)
     {
         if (std::this_thread::get_id() != home)
