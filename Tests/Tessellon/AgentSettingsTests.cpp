@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -97,7 +98,14 @@ TEST_P(StoredSettings, ReadWithFallbacksAndWriteNothing)
     EXPECT_FALSE(settings.loadingModels());
     EXPECT_TRUE(settings.modelProblems().empty());
     EXPECT_EQ(settings.selected(), std::nullopt);
-    EXPECT_EQ(readFile(machine.settingsFile().toStdString()), before);
+    // The text stays as it was: in place, or kept aside when it does not read.
+    const std::filesystem::path file = machine.settingsFile().toStdString();
+    std::string kept = std::filesystem::exists(file) ? readFile(file.string()) : std::string();
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with("settings.json.broken-"))
+            kept = readFile(entry.path().string());
+    }
+    EXPECT_EQ(kept, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(AgentSettings, StoredSettings,
