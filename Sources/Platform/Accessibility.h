@@ -53,6 +53,10 @@ public:
     // The focused (else the first) window of process `pid` and the elements below it, depth first
     // in the tree's order, the window first. Empty, with the reason in `error`, when there is none.
     virtual QList<AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) = 0;
+    // The text of the address field of the front window of process `pid` (a browser): a
+    // single-line text field in a tool bar, or one named as an address. Nothing when none is
+    // found within 200 ms.
+    virtual std::optional<QString> addressText(qint64 pid) = 0;
     // Performs the named action (the first one when `action` is empty) of an element of the last
     // outline. False, with the reason in `error`, when the element or action is gone.
     virtual bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) = 0;

@@ -159,6 +159,16 @@ TEST_F(AtspiTest, FindsTheElementAtAPointAndPressesIt)
     EXPECT_FALSE(accessibility.perform(quint64(elements.size()) + 1, {}, &error));
 }
 
+TEST_F(AtspiTest, ReadsTheAddressFieldOfTheToolBar)
+{
+    EXPECT_EQ(accessibility.addressText(window.pid()), std::optional<QString>(QStringLiteral("https://example.com/page")));
+    ASSERT_TRUE(window.send("address https://other.example/next"));
+    EXPECT_TRUE(waitFor([&] {
+        return accessibility.addressText(window.pid()) == std::optional<QString>(QStringLiteral("https://other.example/next"));
+    }, 3000)) << "read again from the field found before";
+    EXPECT_FALSE(accessibility.addressText(999999).has_value());
+}
+
 TEST_F(AtspiTest, AHungApplicationCostsAboutATenthOfASecond)
 {
     QString error;
@@ -172,12 +182,16 @@ TEST_F(AtspiTest, AHungApplicationCostsAboutATenthOfASecond)
     const auto atPoint = accessibility.elementAt(point, window.pid());
     const qint64 pointTime = timer.restart();
     accessibility.focusedElement();
-    const qint64 focusTime = timer.elapsed();
+    const qint64 focusTime = timer.restart();
+    const auto address = accessibility.addressText(window.pid());
+    const qint64 addressTime = timer.elapsed();
     ::kill(pid_t(window.pid()), SIGCONT);
     EXPECT_FALSE(atPoint.has_value());
     // The library's own limit is 25 s; a few tenths show the bound holds.
     EXPECT_LT(pointTime, 1000);
     EXPECT_LT(focusTime, 1000);
+    EXPECT_FALSE(address.has_value());
+    EXPECT_LT(addressTime, 1000);
 }
 
 } // namespace
@@ -215,6 +229,9 @@ TEST(FakeAccessibility, KeepsTheContract)
     EXPECT_FALSE(fake.perform(3, QStringLiteral("Open")));
     EXPECT_FALSE(fake.perform(2));
     EXPECT_EQ(fake.performed().size(), 1);
+    fake.setAddress(QStringLiteral("https://example.com"));
+    EXPECT_EQ(fake.addressText(42), std::optional<QString>(QStringLiteral("https://example.com")));
+    EXPECT_FALSE(fake.addressText(7).has_value());
 }
 
 } // namespace

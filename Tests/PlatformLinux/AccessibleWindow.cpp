@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// A small window for the accessibility tests: a text field, a password field and a button.
-// Lines on standard input move the focus ("focus name", "focus password"); pressing the
-// button prints "pressed".
+// A small window for the accessibility tests: a tool bar with an address field, a text field,
+// a password field and a button. Lines on standard input move the focus ("focus name",
+// "focus password") or set the address ("address TEXT"); pressing the button prints "pressed".
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -18,6 +19,11 @@ int main(int argc, char** argv)
     QWidget window;
     window.setWindowTitle(QStringLiteral("Accessible test window"));
     auto* layout = new QVBoxLayout(&window);
+    auto* toolBar = new QToolBar;
+    auto* address = new QLineEdit(QStringLiteral("https://example.com/page"));
+    address->setAccessibleName(QStringLiteral("Go to"));
+    toolBar->addWidget(address);
+    layout->addWidget(toolBar);
     auto* name = new QLineEdit(QStringLiteral("hello there"));
     name->setAccessibleName(QStringLiteral("Name"));
     auto* password = new QLineEdit(QStringLiteral("secret-value"));
@@ -45,6 +51,8 @@ int main(int argc, char** argv)
             name->setFocus();
         else if (command == "focus password")
             password->setFocus();
+        else if (command.startsWith("address "))
+            address->setText(QString::fromUtf8(command.mid(8)));
         std::printf("ok\n");
         std::fflush(stdout);
     });

@@ -19,18 +19,24 @@ public:
     std::optional<AccessibleElement> focusedElement() override { return m_supported ? m_focused : std::nullopt; }
     std::optional<AccessibleElement> elementAt(QPoint point, qint64 pid = 0) override;
     QList<AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) override;
+    std::optional<QString> addressText(qint64 pid) override
+    {
+        return m_supported && pid == m_pid ? m_address : std::nullopt;
+    }
     bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) override;
 
     // Test controls. A window's elements are given window first, with their depths.
     void setSupported(bool supported) { m_supported = supported; }
     void setFocused(std::optional<AccessibleElement> element) { m_focused = std::move(element); }
     void setWindow(qint64 pid, QList<AccessibleElement> elements);
+    void setAddress(std::optional<QString> address) { m_address = std::move(address); }
     // (handle, action) of every action performed.
     const QList<QPair<quint64, QString>>& performed() const { return m_performed; }
 
 private:
     bool m_supported = true;
     std::optional<AccessibleElement> m_focused;
+    std::optional<QString> m_address;
     qint64 m_pid = 0;
     QList<AccessibleElement> m_window;
     QList<AccessibleElement> m_outlined;

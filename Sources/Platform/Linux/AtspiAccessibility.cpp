@@ -22,6 +22,7 @@ Q_LOGGING_CATEGORY(lcAccessibility, "sh.tessellon.app.accessibility")
 
 using namespace std::chrono_literals;
 constexpr auto pointBudget = 100ms;
+constexpr auto addressBudget = 200ms;
 constexpr int maxTextLength = 1000;
 constexpr int maxSearch = 2000;
 
@@ -161,6 +162,22 @@ QString axRole(AtspiRole role, AtspiAccessible* object, const QString& roleName)
     return result;
 }
 
+QString textOf(AtspiAccessible* object, const Deadline& deadline)
+{
+    QString result;
+    AtspiText* text = atspi_accessible_get_text_iface(object);
+    if (!text)
+        return result;
+    GError* error = nullptr;
+    const int length = deadline.arm() ? atspi_text_get_character_count(text, &error) : 0;
+    drop(error);
+    if (length > 0 && deadline.arm())
+        result = take(atspi_text_get_text(text, 0, std::min(length, maxTextLength), &error));
+    drop(error);
+    g_object_unref(text);
+    return result;
+}
+
 AccessibleElement describe(AtspiAccessible* object, const Deadline& deadline, bool withActions)
 {
     AccessibleElement element;
@@ -194,13 +211,9 @@ AccessibleElement describe(AtspiAccessible* object, const Deadline& deadline, bo
     }
     // A password field's text is never read.
     if (!element.password) {
-        if (AtspiText* text = atspi_accessible_get_text_iface(object); text && deadline.arm()) {
-            const int length = atspi_text_get_character_count(text, &error);
-            drop(error);
-            if (length > 0 && deadline.arm())
-                element.value = take(atspi_text_get_text(text, 0, std::min(length, maxTextLength), &error));
-            drop(error);
+        if (AtspiText* text = atspi_accessible_get_text_iface(object)) {
             g_object_unref(text);
+            element.value = textOf(object, deadline);
         } else if (AtspiValue* value = atspi_accessible_get_value_iface(object); value && deadline.arm()) {
             element.value = QString::number(atspi_value_get_current_value(value, &error));
             drop(error);
@@ -243,12 +256,32 @@ std::vector<Element> applications(qint64 pid, const Deadline& deadline)
     return result;
 }
 
+bool isAddressField(AtspiAccessible* object, bool inToolBar, const Deadline& deadline)
+{
+    GError* error = nullptr;
+    if (!deadline.arm())
+        return false;
+    const AtspiRole role = atspi_accessible_get_role(object, &error);
+    drop(error);
+    if (role != ATSPI_ROLE_ENTRY && role != ATSPI_ROLE_TEXT)
+        return false;
+    if (!hasState(object, ATSPI_STATE_EDITABLE) || hasState(object, ATSPI_STATE_MULTI_LINE))
+        return false;
+    if (inToolBar)
+        return true;
+    const QString name = take(atspi_accessible_get_name(object, &error)).toLower();
+    drop(error);
+    return name.contains(QLatin1String("address")) || name.contains(QLatin1String("location"))
+        || name.contains(QLatin1String("url"));
+}
+
 } // namespace
 
 struct AtspiAccessibility::Private {
     int initialized = -1; // -1 not tried, 0 failed, 1 ready
     std::vector<Element> kept;
     Element lastFocus;
+    QHash<qint64, Element> addressFields;
     AtspiEventListener* listener = nullptr;
 
     static void onFocus(AtspiEvent* event, void* data)
@@ -418,6 +451,46 @@ QList<AccessibleElement> AtspiAccessibility::outline(qint64 pid, const OutlineLi
             stack.emplace_back(std::move(*it), depth + 1);
     }
     return elements;
+}
+
+std::optional<QString> AtspiAccessibility::addressText(qint64 pid)
+{
+    if (pid == 0 || !d->init())
+        return std::nullopt;
+    const Deadline deadline(addressBudget);
+    // The field found last time, while it is still on screen.
+    if (const auto known = d->addressFields.find(pid); known != d->addressFields.end()) {
+        if (deadline.arm() && hasState(known->get(), ATSPI_STATE_SHOWING))
+            return textOf(known->get(), deadline);
+        d->addressFields.erase(known);
+    }
+    const auto apps = applications(pid, deadline);
+    std::deque<std::pair<Element, bool>> queue;
+    for (const Element& app : apps) {
+        for (Element& window : childrenOf(app.get(), deadline)) {
+            if (deadline.arm() && hasState(window.get(), ATSPI_STATE_ACTIVE))
+                queue.emplace_front(std::move(window), false);
+            else
+                queue.emplace_back(std::move(window), false);
+        }
+    }
+    GError* error = nullptr;
+    for (int seen = 0; !queue.empty() && seen < maxSearch && deadline.arm(); ++seen) {
+        auto [current, inToolBar] = std::move(queue.front());
+        queue.pop_front();
+        if (isAddressField(current.get(), inToolBar, deadline)) {
+            d->addressFields.insert(pid, current);
+            const QString text = textOf(current.get(), deadline);
+            return deadline.passed() ? std::nullopt : std::optional<QString>(text);
+        }
+        if (!deadline.arm())
+            break;
+        const bool toolBar = inToolBar || atspi_accessible_get_role(current.get(), &error) == ATSPI_ROLE_TOOL_BAR;
+        drop(error);
+        for (Element& child : childrenOf(current.get(), deadline))
+            queue.emplace_back(std::move(child), toolBar);
+    }
+    return std::nullopt;
 }
 
 bool AtspiAccessibility::perform(quint64 handle, const QString& action, QString* error)
