@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 namespace tessellon::testing {
 
@@ -23,10 +24,13 @@ template <typename Predicate>
 bool waitFor(Predicate done, int milliseconds = 5000)
 {
     application();
+    // A ticking timer wakes the blocking wait, so the condition is looked at often without spinning.
+    QTimer tick;
+    tick.start(5);
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();
 }
 
