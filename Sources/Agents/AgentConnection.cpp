@@ -171,8 +171,11 @@ bool mentionsAuthentication(const std::string& text)
 {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("auth") != std::string::npos || lower.find("log in") != std::string::npos
-        || lower.find("login") != std::string::npos || lower.find("sign in") != std::string::npos;
+    for (const std::string_view cue : {"authenticat", "authoriz", "auth method", "log in", "login", "sign in", "api key"}) {
+        if (lower.find(cue) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 std::string lastCharacters(const std::string& bytes, std::size_t count)

@@ -28,6 +28,7 @@ namespace tessellon::agents {
 // Every piece of state lives on the connection's own worker thread. The operations may be called
 // from any thread except that worker; results and listeners arrive queued on the thread that
 // built the connection (normally the main thread), so nothing a caller does can block the worker.
+// Destroy it on that same thread: deliveries queued there must not outlive it.
 // The program is looked up on the configured PATH and started directly; the child leads its own
 // process group, and the whole group is ended with it.
 class AgentConnection {
