@@ -39,10 +39,12 @@ TEST(DBusSession, FollowsLogindAndTheScreenSaver)
     {
         DBusSession without(nullptr, bus, bus);
         EXPECT_FALSE(without.isSupported(Reason::Asleep)) << "no logind, no sleep reports";
+        runFor(100);
+        EXPECT_FALSE(without.isSupported(Reason::ScreensAsleep));
         EXPECT_FALSE(without.holds(Reason::Locked));
     }
 
-    StandIns services({QStringLiteral("logind"), QStringLiteral("screensaver")});
+    StandIns services({QStringLiteral("logind"), QStringLiteral("screensaver"), QStringLiteral("displays")});
     ASSERT_TRUE(services.ready());
     DBusSession session(nullptr, bus, bus);
     std::vector<std::pair<Reason, bool>> reports;
@@ -52,8 +54,8 @@ TEST(DBusSession, FollowsLogindAndTheScreenSaver)
     });
     EXPECT_TRUE(session.isSupported(Reason::Asleep));
     EXPECT_TRUE(session.isSupported(Reason::Inactive));
-    EXPECT_FALSE(session.isSupported(Reason::ScreensAsleep));
     runFor(100);
+    EXPECT_TRUE(session.isSupported(Reason::ScreensAsleep)) << "the display configuration answered";
     EXPECT_TRUE(reports.empty()) << "an active, unlocked session reports nothing at the start";
 
     const SessionStep steps[] = {
@@ -70,6 +72,9 @@ TEST(DBusSession, FollowsLogindAndTheScreenSaver)
         {"screensaver 1", {}},
         {"lockedhint 0", {}},
         {"screensaver 0", {{Reason::Locked, false}}},
+        {"displays 3", {{Reason::ScreensAsleep, true}}},
+        {"displays 1", {}},
+        {"displays 0", {{Reason::ScreensAsleep, false}}},
     };
     for (const SessionStep& step : steps) {
         reports.clear();

@@ -5,7 +5,7 @@
 # on the command line; lines on standard input change their state, and each is answered "ok".
 #   sleep 1|0, lock, unlock, active 1|0, lockedhint 1|0, battery 1|0, profile NAME,
 #   screensaver 1|0, invalidate-battery, last (prints the last notification as JSON),
-#   click ID, dismiss ID
+#   click ID, dismiss ID, displays MODE
 import json
 import sys
 
@@ -129,6 +129,10 @@ if "ppd" in services:
 if "screensaver" in services:
     objects["screensaver"] = ScreenSaver(bus, "/org/freedesktop/ScreenSaver")
     names.append("org.freedesktop.ScreenSaver")
+if "displays" in services:
+    objects["displays"] = PropertyObject("/org/gnome/Mutter/DisplayConfig", "org.gnome.Mutter.DisplayConfig",
+                                         {"PowerSaveMode": dbus.Int32(0)})
+    names.append("org.gnome.Mutter.DisplayConfig")
 if "notifications" in services:
     objects["notifications"] = NotificationServer(bus, "/org/freedesktop/Notifications")
     names.append("org.freedesktop.Notifications")
@@ -167,6 +171,8 @@ def command(line):
         objects["notifications"].ActionInvoked(dbus.UInt32(int(arg)), "default")
     elif what == "dismiss":
         objects["notifications"].NotificationClosed(dbus.UInt32(int(arg)), dbus.UInt32(2))
+    elif what == "displays":
+        objects["displays"].change("PowerSaveMode", dbus.Int32(int(arg)))
     elif what == "screensaver":
         objects["screensaver"].active = flag(arg)
         objects["screensaver"].ActiveChanged(flag(arg))

@@ -23,6 +23,8 @@ const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session"
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString screenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString screenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString displayConfig = QStringLiteral("org.gnome.Mutter.DisplayConfig");
+const QString displayConfigPath = QStringLiteral("/org/gnome/Mutter/DisplayConfig");
 constexpr int lookupTimeoutMs = 1000;
 
 } // namespace
@@ -49,6 +51,37 @@ DBusSession::DBusSession(QObject* parent, QDBusConnection system, QDBusConnectio
             if (reply.isValid())
                 onScreenSaverActive(reply.value());
         });
+        m_session.connect(displayConfig, displayConfigPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+            SLOT(onDisplayProperties(QString, QVariantMap, QStringList)));
+        readDisplayPower();
+    }
+}
+
+void DBusSession::readDisplayPower()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(displayConfig, displayConfigPath, propertiesInterface, QStringLiteral("Get"));
+    get << displayConfig << QStringLiteral("PowerSaveMode");
+    auto* watcher = new QDBusPendingCallWatcher(m_session.asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *call;
+        if (!reply.isValid())
+            return;
+        m_displayPower = true;
+        onDisplayProperties(displayConfig, {{QStringLiteral("PowerSaveMode"), reply.value().variant()}}, {});
+    });
+}
+
+void DBusSession::onDisplayProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
+{
+    if (interface != displayConfig)
+        return;
+    // 0 is on; standby, suspend and off all mean the screens sleep.
+    if (const auto mode = changed.find(QStringLiteral("PowerSaveMode")); mode != changed.end()) {
+        m_displayPower = true;
+        set(Reason::ScreensAsleep, mode->toInt() != 0);
+    } else if (invalidated.contains(QStringLiteral("PowerSaveMode"))) {
+        readDisplayPower();
     }
 }
 
@@ -108,7 +141,7 @@ bool DBusSession::isSupported(Reason reason) const
     case Reason::Locked:
         return !m_sessionPath.isEmpty() || m_session.isConnected();
     case Reason::ScreensAsleep:
-        return false;
+        return m_displayPower;
     }
     return false;
 }

@@ -11,8 +11,9 @@
 namespace tessellon::platform {
 
 // The session's state from logind (PrepareForSleep; the session's Lock, Unlock, Active and
-// LockedHint) and from the screen saver's ActiveChanged. Displays powering down are not seen
-// here, so ScreensAsleep is unsupported.
+// LockedHint), from the screen saver's ActiveChanged, and, where the desktop publishes it, the
+// displays' power-save mode (GNOME's display configuration). Elsewhere ScreensAsleep is
+// unsupported.
 class DBusSession : public Session {
     Q_OBJECT
 
@@ -30,12 +31,14 @@ private slots:
     void onUnlock();
     void onSessionProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
     void onScreenSaverActive(bool active);
+    void onDisplayProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 
 private:
     void findSession();
     void readSession();
     void set(Reason reason, bool holds);
     void setLocked();
+    void readDisplayPower();
 
     QDBusConnection m_system;
     QDBusConnection m_session;
@@ -43,6 +46,7 @@ private:
     std::array<bool, 4> m_holds{};
     bool m_logindLocked = false;
     bool m_screenSaverActive = false;
+    bool m_displayPower = false; // the display configuration service answered
 };
 
 } // namespace tessellon::platform
