@@ -484,3 +484,21 @@ TEST_F(IslandViewTest, HoveringABarShowsItsValueAndDimsTheOthers)
     EXPECT_EQ(ink(moved, badgeArea), 0);
     EXPECT_GT(ink(moved, QRectF(cell(3).left(), bars.top(), column, 16)), 20);
 }
+
+TEST_F(IslandViewTest, AClickThatRendersTheWidgetAnewStillSendsItsOwnActions)
+{
+    show(test::typicalCard(), true);
+    // The runtime renders at once when a click changes the widget's data.
+    model.onClick = [this](const std::vector<spec::Action>& actions, const ClickValues& values) {
+        IslandContent content = *model.content();
+        auto& list = std::get<Rendered::Block::List>(content.rendered.expanded->blocks[4].payload);
+        for (auto& row : list.rows)
+            row.actions = {test::copy("replaced")};
+        model.setContent(content);
+        clicks.push_back({actions, values});
+    };
+    const QRectF list = *view->itemRect("4.list");
+    click(QPointF(list.center().x(), list.top() + 10).toPoint());
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks.back().actions, std::vector<spec::Action>{test::copy("Design review")});
+}

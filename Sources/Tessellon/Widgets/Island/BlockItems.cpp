@@ -827,8 +827,11 @@ public:
     void release(QPointF, bool inside, const ViewEnv& env) override
     {
         m_pressed = false;
-        if (inside)
-            env.onClick(m_button.actions, {});
+        if (inside) {
+            // Copied: the click may render the widget anew, which replaces this block's value.
+            const std::vector<spec::Action> actions = m_button.actions;
+            env.onClick(actions, {});
+        }
     }
 
 private:
@@ -881,8 +884,10 @@ public:
     }
     void release(QPointF point, bool inside, const ViewEnv& env) override
     {
-        if (const auto i = at(point); inside && i)
-            env.onClick(m_block.onClick, values::swatch(m_colors[*i]));
+        if (const auto i = at(point); inside && i) {
+            const std::vector<spec::Action> actions = m_block.onClick;
+            env.onClick(actions, values::swatch(m_colors[*i]));
+        }
     }
 
 private:
@@ -954,8 +959,10 @@ public:
     void drag(QPointF point, const ViewEnv& env) override { press(point, env); }
     void release(QPointF, bool, const ViewEnv& env) override
     {
-        if (const auto dropped = m_state.drop(env.now))
-            env.onClick(m_slider.onChange, values::slider(*dropped));
+        if (const auto dropped = m_state.drop(env.now)) {
+            const std::vector<spec::Action> actions = m_slider.onChange;
+            env.onClick(actions, values::slider(*dropped));
+        }
     }
 
 private:
@@ -1054,8 +1061,10 @@ public:
     }
     void release(QPointF point, bool inside, const ViewEnv& env) override
     {
-        if (const auto i = at(point); inside && i)
-            env.onClick(m_rows[*i].actions, values::listRow(m_rows[*i].item));
+        if (const auto i = at(point); inside && i) {
+            const std::vector<spec::Action> actions = m_rows[*i].actions;
+            env.onClick(actions, values::listRow(m_rows[*i].item));
+        }
     }
 
 private:
@@ -1125,7 +1134,9 @@ public:
                 return;
             }
         }
-        m_env.onClick(m_input.actions, values::input(text));
+        const std::vector<spec::Action> actions = m_input.actions;
+        const ClickHandler onClick = m_env.onClick;
+        onClick(actions, values::input(text));
     }
     QSizeF measure(double width, const ViewEnv&) override { return {width, 34}; }
     void place(const QRectF& rect, const ViewEnv& env) override

@@ -208,8 +208,11 @@ void GlyphItem::release(QPointF, bool inside, const ViewEnv& env)
 {
     if (!inside || !m_clickable)
         return;
-    if (const auto* button = std::get_if<spec::Glyph::Button>(&m_glyph.payload))
-        env.onClick(button->actions, {});
+    // Copied: the click may render the widget anew, which replaces this glyph's value.
+    if (const auto* button = std::get_if<spec::Glyph::Button>(&m_glyph.payload)) {
+        const std::vector<spec::Action> actions = button->actions;
+        env.onClick(actions, {});
+    }
 }
 
 void GlyphItem::forEachChild(const std::function<void(ViewItem&)>& visit)

@@ -214,9 +214,9 @@ void IslandView::rebuild()
     m_first = false;
 
     // Items that went away may no longer take the pointer.
-    if (m_hovered && !findItem(m_hovered->identity()))
+    if (!isLive(m_hovered))
         m_hovered = nullptr;
-    if (m_pressed && !findItem(m_pressed->identity()))
+    if (!isLive(m_pressed))
         m_pressed = nullptr;
     startFrames();
     followIsland();
@@ -380,8 +380,10 @@ void IslandView::tick()
     }
     moving = m_dots->step(seconds) || moving;
     moving = m_ideas->step(seconds) || moving;
-    if (m_hovered && !findItem(m_hovered->identity()))
+    if (!isLive(m_hovered))
         m_hovered = nullptr;
+    if (!isLive(m_pressed))
+        m_pressed = nullptr;
     if (!moving)
         m_frames.stop();
     followIsland();
@@ -522,6 +524,30 @@ ViewItem* IslandView::findItem(const std::string& identity) const
             if (item->identity() == identity)
                 found = item;
     }
+    return found;
+}
+
+bool IslandView::isLive(const ViewItem* item) const
+{
+    // Compared by address only: the item may already be gone.
+    if (!item)
+        return false;
+    bool found = false;
+    std::function<void(ViewItem&)> visit = [&](ViewItem& candidate) {
+        if (found)
+            return;
+        if (&candidate == item) {
+            found = true;
+            return;
+        }
+        candidate.forEachChild(visit);
+    };
+    for (const KeyedChildren* children : {&m_leading, &m_trailing, &m_cards})
+        for (const auto& child : children->live())
+            visit(*child);
+    for (const ViewItem* chrome : std::initializer_list<const ViewItem*>{m_dots.get(), m_ideas.get(), m_searchHint.get(),
+             m_close.get()})
+        found = found || chrome == item;
     return found;
 }
 

@@ -80,6 +80,7 @@ private:
     void setHovered(ViewItem* item, QPointF islandPoint);
     bool insideOutline(QPointF widgetPoint) const;
     ViewItem* findItem(const std::string& identity) const;
+    bool isLive(const ViewItem* item) const;
 
     IslandModel& m_model;
     ImageStore& m_images;
