@@ -2,8 +2,6 @@
 #include "TessellonMCP/MCPMode.h"
 #include "TessellonMCP/ToolServer.h"
 
-#include <QCoreApplication>
-
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -21,8 +19,7 @@ int main(int argc, char* argv[])
         // A peer that closes its end early must not kill the server with SIGPIPE.
         std::signal(SIGPIPE, SIG_IGN);
         try {
-            // A core application only: the channel to the running application needs one; no display is used.
-            QCoreApplication application(argc, argv);
+            // No application object: nothing here runs an event loop, and the tools start faster.
             const auto server = tessellon::mcp::mcpServer(*mode);
             tessellon::mcp::serveMCP(server, STDIN_FILENO, STDOUT_FILENO);
         } catch (const std::exception& error) {

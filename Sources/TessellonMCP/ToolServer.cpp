@@ -2,7 +2,7 @@
 #include "TessellonMCP/ToolServer.h"
 
 #include "Agents/LineSplitter.h"
-#include "Platform/DBus/DBusNotifications.h"
+#include "Platform/DBus/SessionBusPoster.h"
 #include "Platform/Defaults.h"
 #include "TessellonCore/DataPaths.h"
 #include "TessellonMCP/AppChannel.h"
@@ -230,18 +230,27 @@ MCPServer::Call guarded(MCPServer::Call runner)
     };
 }
 
-// What the tools of one process share: the settings, the catalogue and, made on first use, the
-// channel to the application.
+// What the tools of one process share, each made on first use: the settings and the catalogue,
+// and the channel to the application (whose bus library loads only then).
 struct ToolState {
-    platform::Defaults defaults;
-    WidgetCatalogue catalogue{&defaults};
-    std::unique_ptr<platform::DBusNotifications> notifications;
+    std::unique_ptr<platform::Defaults> defaults;
+    std::unique_ptr<WidgetCatalogue> widgets;
+    std::unique_ptr<platform::SessionBusPoster> notifications;
     std::unique_ptr<AppChannel> channel;
+
+    const WidgetCatalogue& catalogue()
+    {
+        if (!widgets) {
+            defaults = std::make_unique<platform::Defaults>();
+            widgets = std::make_unique<WidgetCatalogue>(defaults.get());
+        }
+        return *widgets;
+    }
 
     AppChannel& appChannel()
     {
         if (!channel) {
-            notifications = std::make_unique<platform::DBusNotifications>();
+            notifications = std::make_unique<platform::SessionBusPoster>();
             channel = std::make_unique<AppChannel>(*notifications);
         }
         return *channel;
@@ -258,7 +267,7 @@ MCPServer mcpServer(MCPMode mode)
     if (mode == MCPMode::explore) {
         server.tools = exploreTools();
         server.call = guarded([state](const std::string& name, const JSONValue& arguments) {
-            const ExploreContext context{state->catalogue, core::DataPaths::database(), core::DataPaths::suggestions()};
+            const ExploreContext context{state->catalogue(), core::DataPaths::database(), core::DataPaths::suggestions()};
             return runExploreTool(name, arguments, context);
         });
         return server;
@@ -267,7 +276,7 @@ MCPServer mcpServer(MCPMode mode)
     if (mode == MCPMode::widgets)
         std::erase_if(server.tools, [](const agents::MCPTool& tool) { return tool.name == "show_widget"; });
     server.call = guarded([state](const std::string& name, const JSONValue& arguments) {
-        WidgetToolContext context{state->catalogue, state->appChannel(), core::DataPaths::widgets()};
+        WidgetToolContext context{state->catalogue(), state->appChannel(), core::DataPaths::widgets()};
         return runWidgetTool(name, arguments, context);
     });
     return server;

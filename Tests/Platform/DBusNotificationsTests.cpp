@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/DBus/DBusNotifications.h"
+#include "Platform/DBus/SessionBusPoster.h"
 #include "Platform/Fake/FakeNotifications.h"
 #include "Support/ChildProcess.h"
 #include "Support/TemporaryFolder.h"
@@ -61,6 +62,56 @@ TEST(DBusNotifications, DeliversObservedNamesFromTheSameUser)
     EXPECT_EQ(seen[0].first, QStringLiteral("sh.tessellon.app.openWidget"));
     EXPECT_EQ(seen[0].second, (Notifications::UserInfo{{QStringLiteral("id"), QStringLiteral("pomodoro")},
                                   {QStringLiteral("reply"), QStringLiteral("/r \"q\"")}}));
+}
+
+TEST(SessionBusPoster, ReachesObserversOfTheSameUser)
+{
+    application();
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    DBusNotifications receiver;
+    QList<Notifications::UserInfo> seen;
+    QObject::connect(&receiver, &Notifications::received, &receiver,
+        [&](const QString&, const Notifications::UserInfo& info) { seen.append(info); });
+    receiver.observe(QStringLiteral("sh.tessellon.app.runCommand"));
+    QDBusConnection::sessionBus()
+        .asyncCall(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")))
+        .waitForFinished();
+    {
+        SessionBusPoster poster;
+        ASSERT_TRUE(poster.isSupported());
+        EXPECT_TRUE(poster.post(QStringLiteral("sh.tessellon.app.runCommand"),
+            {{QStringLiteral("inputs"), QStringLiteral("{\"n\": \"é ✓\"}")}, {QStringLiteral("id"), QStringLiteral("timer")}}));
+        ASSERT_TRUE(waitFor([&] { return !seen.isEmpty(); }));
+    }
+    EXPECT_EQ(seen.front(), (Notifications::UserInfo{{QStringLiteral("inputs"), QStringLiteral("{\"n\": \"é ✓\"}")},
+                                {QStringLiteral("id"), QStringLiteral("timer")}}));
+}
+
+TEST(SessionBusPoster, FindsTheBusWhereTheVariablesPointOrInTheRuntimeFolder)
+{
+    const std::string savedAddress = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+    const std::string savedRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    struct Case {
+        const char* address;
+        const char* runtime;
+        std::optional<std::string> found;
+    };
+    const Case cases[] = {
+        {"unix:path=/run/user/1000/bus", "/elsewhere", "unix:path=/run/user/1000/bus"},
+        {"", "/run/user/77", "unix:path=/run/user/77/bus"},
+        {nullptr, "/run/user/77", "unix:path=/run/user/77/bus"},
+    };
+    for (const auto& c : cases) {
+        c.address ? ::setenv("DBUS_SESSION_BUS_ADDRESS", c.address, 1) : ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ::setenv("XDG_RUNTIME_DIR", c.runtime, 1);
+        EXPECT_EQ(sessionBusAddress(), c.found) << (c.address ? c.address : "unset");
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", savedAddress.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    if (savedRuntime.empty())
+        ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 // Sends one Posted signal as whoever runs it, stays connected a while so that its user can be

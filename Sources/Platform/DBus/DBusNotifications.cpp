@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/DBus/DBusNotifications.h"
 
-#include "Platform/ReplyFiles.h"
+#include "Platform/DBus/SessionBusPoster.h"
 #include "TessellonCore/JSONValue.h"
 
 #include <QDBusConnection>
@@ -56,11 +56,10 @@ QDBusConnection DBusNotifications::sessionBus()
 {
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
         return QDBusConnection::sessionBus();
-    if (const auto runtime = userRuntimeFolder()) {
-        const QString socket = QString::fromStdString((*runtime / "bus").string());
-        return QDBusConnection::connectToBus(QStringLiteral("unix:path=") + socket, QStringLiteral("tessellon-session"));
-    }
-    return QDBusConnection::sessionBus();
+    if (const auto address = sessionBusAddress())
+        return QDBusConnection::connectToBus(QString::fromStdString(*address), QStringLiteral("tessellon-session"));
+    // No bus to find: nothing is started in its place.
+    return QDBusConnection(QStringLiteral("tessellon-no-session-bus"));
 }
 
 DBusNotifications::DBusNotifications(QObject* parent)

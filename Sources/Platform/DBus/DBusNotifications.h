@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Platform/DBus/NotificationSignal.h"
 #include "Platform/Notifications.h"
 
 #include <QDBusConnection>
@@ -20,9 +21,9 @@ class DBusNotifications : public Notifications, protected QDBusContext {
     Q_OBJECT
 
 public:
-    static constexpr const char* path = "/sh/tessellon/Notifications";
-    static constexpr const char* interface = "sh.tessellon.Notifications";
-    static constexpr const char* member = "Posted";
+    static constexpr const char* path = NotificationSignal::path;
+    static constexpr const char* interface = NotificationSignal::interface;
+    static constexpr const char* member = NotificationSignal::member;
 
     // On the user's session bus (see sessionBus()).
     explicit DBusNotifications(QObject* parent = nullptr);
@@ -32,8 +33,7 @@ public:
     // the sender is still connected, so a process that posts and ends at once would be ignored.
     ~DBusNotifications() override;
 
-    // The session bus: $DBUS_SESSION_BUS_ADDRESS, else the "bus" socket in the user's runtime
-    // folder, which agent hosts that filter the environment leave out of the variables.
+    // The session bus at sessionBusAddress(); not connected when there is none.
     static QDBusConnection sessionBus();
 
     bool isSupported() const override;
