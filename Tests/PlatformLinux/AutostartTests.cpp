@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace tessellon::platform;
 using tessellon::testing::EnvironmentScope;
@@ -41,12 +42,15 @@ TEST_F(XdgAutostartTest, StatusFollowsTheFile)
         {"hidden", "[Desktop Entry]\nType=Application\nExec=tessellon --background\nHidden=true\n", false},
         {"switched off by GNOME", "[Desktop Entry]\nExec=tessellon\nX-GNOME-Autostart-enabled=false\n", false},
         {"not a desktop entry", "garbage\n", false},
+        {"a pipe", "", false},
     };
     XdgAutostart autostart(QStringLiteral("/usr/bin/tessellon"));
     EXPECT_EQ(XdgAutostart::filePath(), QString::fromStdString(file().string()));
     for (const auto& c : cases) {
         fs::remove(file());
-        if (c.text)
+        if (c.text && *c.text == 0)
+            ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0) << "reading it must not wait for a writer";
+        else if (c.text)
             root.write("config/autostart/tessellon.desktop", c.text);
         EXPECT_EQ(autostart.isEnabled(), c.enabled) << c.name;
     }

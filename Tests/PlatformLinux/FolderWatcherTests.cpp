@@ -194,7 +194,7 @@ TEST(InotifyFolderWatcher, AFolderThatAppearsLaterIsWatchedFromThen)
     EXPECT_EQ(reports.all, QStringList{qpath(root / "later/widgets/clock/widget.json")});
 }
 
-TEST(InotifyFolderWatcher, AFolderRemovedAndMadeAgainIsWatchedAgain)
+TEST(InotifyFolderWatcher, AFolderRemovedOrMovedAndMadeAgainIsWatchedAgain)
 {
     TemporaryFolder root;
     touch(root / "watched/file.txt");
@@ -207,10 +207,18 @@ TEST(InotifyFolderWatcher, AFolderRemovedAndMadeAgainIsWatchedAgain)
     reports.all.clear();
     touch(root / "watched/again.txt");
     ASSERT_TRUE(waitFor([&] { return reports.saw(root / "watched/again.txt"); }, 1000));
+    fs::rename(root / "watched", root / "moved-away");
+    ASSERT_TRUE(waitFor([&] { return reports.saw(root / "watched"); }));
+    runFor(200);
     reports.all.clear();
-    touch(root / "watched/again.txt", "changed");
+    touch(root / "watched/third.txt");
+    ASSERT_TRUE(waitFor([&] { return reports.saw(root / "watched/third.txt"); }, 1000)) << "after a move, too";
+    EXPECT_FALSE(reports.saw(root / "moved-away/again.txt"));
+
+    reports.all.clear();
+    touch(root / "watched/third.txt", "changed");
     ASSERT_TRUE(waitFor([&] { return !reports.all.isEmpty(); }, 1000));
-    EXPECT_EQ(reports.all, QStringList{qpath(root / "watched/again.txt")});
+    EXPECT_EQ(reports.all, QStringList{qpath(root / "watched/third.txt")});
 }
 
 TEST(InotifyFolderWatcher, ANewListReplacesTheOldOne)

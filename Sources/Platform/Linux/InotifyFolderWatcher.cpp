@@ -262,8 +262,11 @@ void InotifyFolderWatcher::onReadable()
                 else if (event->mask & IN_MOVED_FROM)
                     removeTree(path);
             }
-            if (event->mask & IN_MOVE_SELF && event->len == 0)
+            if ((event->mask & IN_MOVE_SELF) && event->len == 0) {
                 removeTree(folder);
+                // A root moved away is watched again when something takes its place.
+                rootsMayHaveAppeared = rootsMayHaveAppeared || std::find(m_roots.begin(), m_roots.end(), folder) != m_roots.end();
+            }
         }
     }
     if (rootsMayHaveAppeared && !m_overflowed)

@@ -2,6 +2,7 @@
 #include "Platform/Xdg/DesktopEntry.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace tessellon::platform {
 
@@ -73,6 +74,9 @@ QStringList localeKeys(const QString& locale)
 
 std::optional<DesktopEntry> DesktopEntry::load(const QString& path)
 {
+    // Only regular files: opening a pipe would wait for a writer.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileSize)
         return std::nullopt;
