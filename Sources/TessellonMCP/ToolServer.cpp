@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -224,6 +225,9 @@ MCPServer::Call guarded(MCPServer::Call runner)
     return [runner = std::move(runner)](const std::string& name, const JSONValue& arguments) {
         try {
             return runner(name, arguments);
+        } catch (const std::filesystem::filesystem_error& error) {
+            // Never a raw file-system message with its paths.
+            return MCPToolResult::text(name + " failed: " + error.code().message() + ".", true);
         } catch (const std::exception& error) {
             return MCPToolResult::text(error.what(), true);
         }

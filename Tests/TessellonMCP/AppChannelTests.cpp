@@ -62,8 +62,9 @@ TEST_F(AppChannelTest, GivesUpAfterTheWaitAndLeavesNoFile)
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(channel.ask("openWidget", {{QStringLiteral("id"), QStringLiteral("w")}}, 1));
     const auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(waited, 90ms);
-    EXPECT_LT(waited, 2s);
+    EXPECT_GE(waited, 990ms) << "the wait is one second, not a number of polls";
+    EXPECT_LT(waited, 5s) << "wide enough for a loaded machine";
+    EXPECT_EQ(channel.failure(), tessellon::mcp::notRunning);
     EXPECT_EQ(filesInRuntimeFolder(), 0u);
     EXPECT_FALSE(channel.ask("openWidget", {}, 0));
 }
@@ -86,15 +87,6 @@ TEST_F(AppChannelTest, ReadsAHalfWrittenReplyAgainLater)
     finisher.join();
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, JSONValue::object({{"png", "AA=="}}));
-}
-
-TEST_F(AppChannelTest, WaitsTheWholeTimeWhateverThePollInterval)
-{
-    AppChannel channel(m_notifications, 10ms);
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(channel.ask("openWidget", {}, 1));
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 990ms) << "the wait is one second, not a number of polls";
-    EXPECT_EQ(channel.failure(), tessellon::mcp::notRunning);
 }
 
 TEST_F(AppChannelTest, RemovesAReplyThatComesAfterTheWait)
