@@ -54,7 +54,7 @@ void makeDatabase(const std::filesystem::path& path)
 // The fixture, made on first use and kept between runs.
 const std::filesystem::path& database()
 {
-    static const std::filesystem::path path = [] {
+    static const std::filesystem::path fixture = [] {
         const auto path = databasePath();
         if (!std::filesystem::exists(path)) {
             const auto partial = std::filesystem::path(path).concat(".partial");
@@ -82,7 +82,7 @@ const std::filesystem::path& database()
         icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
         return path;
     }();
-    return path;
+    return fixture;
 }
 
 double peakResidentMB()

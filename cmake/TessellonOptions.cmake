@@ -1,11 +1,23 @@
 # SPDX-License-Identifier: MIT
-# One interface target carries the language level, warnings and Qt defines to every project target.
+# One interface target carries the language level, warnings, hardening and Qt defines to every
+# project target.
 add_library(tessellon_options INTERFACE)
 target_compile_features(tessellon_options INTERFACE cxx_std_20)
-target_compile_options(tessellon_options INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(tessellon_options INTERFACE
+  -Wall -Wextra -Wpedantic
+  -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+  $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
 if(TESSELLON_WERROR)
   target_compile_options(tessellon_options INTERFACE -Werror)
 endif()
+
+# Optimised builds are the ones users run: fortified libc calls, stack canaries, and a GOT that is
+# read-only once the program has started.
+set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+target_compile_definitions(tessellon_options INTERFACE "$<${optimised}:_FORTIFY_SOURCE=2>")
+target_compile_options(tessellon_options INTERFACE "$<${optimised}:-fstack-protector-strong>")
+target_link_options(tessellon_options INTERFACE "$<${optimised}:LINKER:-z,relro,-z,now>")
+
 target_compile_definitions(tessellon_options INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_USE_QSTRINGBUILDER

@@ -831,16 +831,16 @@ private:
             };
             if (m_configuration.sessionMeta)
                 params.emplace("_meta", *m_configuration.sessionMeta);
-            request("session/new", std::move(params), [this, task](Outcome outcome) {
-                if (!outcome.result) {
-                    std::string failure = outcome.failure;
+            request("session/new", std::move(params), [this, task](Outcome created) {
+                if (!created.result) {
+                    std::string failure = created.failure;
                     // Agents without a login fail here; the user learns how to sign in.
-                    if (outcome.code == authenticationRequired || mentionsAuthentication(failure))
+                    if (created.code == authenticationRequired || mentionsAuthentication(failure))
                         failure += signInHelp(name(), m_authMethods);
                     finishSession(task, std::nullopt, failure);
                     return;
                 }
-                selectModel(task, *outcome.result);
+                selectModel(task, *created.result);
             }, limit, name() + " didn't open a session within " + durationText(limit));
         }, limit, name() + " didn't start within " + durationText(limit));
     }

@@ -28,14 +28,14 @@ std::int64_t readStoredDate(const Reader& reader)
     return static_cast<std::int64_t>(ms);
 }
 
-Idea::Idea(std::string name, std::string saw, std::vector<std::string> evidence, std::string trigger, std::string does,
-    std::optional<std::string> saves)
-    : name(std::move(name))
-    , saw(std::move(saw))
-    , evidence(std::move(evidence))
-    , trigger(std::move(trigger))
-    , does(std::move(does))
-    , saves(std::move(saves))
+Idea::Idea(std::string ideaName, std::string ideaSaw, std::vector<std::string> ideaEvidence, std::string ideaTrigger,
+    std::string ideaDoes, std::optional<std::string> ideaSaves)
+    : name(std::move(ideaName))
+    , saw(std::move(ideaSaw))
+    , evidence(std::move(ideaEvidence))
+    , trigger(std::move(ideaTrigger))
+    , does(std::move(ideaDoes))
+    , saves(std::move(ideaSaves))
 {
 }
 

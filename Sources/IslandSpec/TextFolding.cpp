@@ -176,7 +176,11 @@ bool followsLetterOrNumber(std::string_view text, std::size_t position)
     auto i = static_cast<int32_t>(std::min(position, text.size()));
     while (i > 0) {
         UChar32 c;
+        // ICU's macro casts the C way.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
         U8_PREV(bytes, 0, i, c);
+#pragma GCC diagnostic pop
         if (!extendsCharacter(c))
             return c >= 0 && isLetterOrNumber(static_cast<char32_t>(c));
     }

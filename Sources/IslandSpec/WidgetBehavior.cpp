@@ -57,7 +57,7 @@ std::string phrase(const Conditions::Field& field, const WidgetSpec& widget, con
 
     const auto leading = leadingName(field.path);
     const auto watch = std::find_if(
-        widget.watch.begin(), widget.watch.end(), [leading](const Watch& watch) { return watch.field() == leading; });
+        widget.watch.begin(), widget.watch.end(), [leading](const Watch& candidate) { return candidate.field() == leading; });
     if (watch != widget.watch.end())
         return watchPhrase(*watch);
 

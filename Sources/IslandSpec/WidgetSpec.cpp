@@ -209,14 +209,14 @@ void WidgetSpec::checkStateReferences() const
         }
     });
 
-    for (const auto& [name, state] : states) {
+    for (const auto& [stateName, state] : states) {
         if (!state.onEnter)
             continue;
         for (std::size_t i = 0; i < state.onEnter->size(); ++i) {
             for (const auto& target : (*state.onEnter)[i].targets()) {
-                if (target.state == name) {
-                    throw SpecError("states." + name + ".on_enter[" + std::to_string(i) + "]." + target.key,
-                        "goes back to " + quoted(name) + ", whose on_enter would then run again, forever");
+                if (target.state == stateName) {
+                    throw SpecError("states." + stateName + ".on_enter[" + std::to_string(i) + "]." + target.key,
+                        "goes back to " + quoted(stateName) + ", whose on_enter would then run again, forever");
                 }
             }
         }
@@ -233,11 +233,11 @@ void WidgetSpec::checkStateReferences() const
             throw SpecError("triggers[" + std::to_string(i) + "].open", "no state named " + quoted(triggers[i].open));
     }
 
-    for (const auto& [name, command] : commands) {
+    for (const auto& [commandName, command] : commands) {
         for (std::size_t i = 0; i < command.actions.size(); ++i) {
             for (const std::string& input : command.actions[i].inputsUsed()) {
                 if (!command.inputs.count(input)) {
-                    throw SpecError("commands." + name + ".do[" + std::to_string(i) + "]",
+                    throw SpecError("commands." + commandName + ".do[" + std::to_string(i) + "]",
                         "uses input " + quoted(input) + ", which the command doesn't declare");
                 }
             }
@@ -264,8 +264,8 @@ std::variant<CommandSpec::Values, InputProblem> WidgetSpec::inputs(std::string_v
     auto found = commands.find(std::string(command));
     if (found == commands.end()) {
         std::string names;
-        for (const auto& [name, spec] : commands)
-            names += (names.empty() ? "" : ", ") + name;
+        for (const auto& [commandName, spec] : commands)
+            names += (names.empty() ? "" : ", ") + commandName;
         return InputProblem{id + " has no command " + std::string(command) + "; it has " + names};
     }
     return found->second.convert(command, given);

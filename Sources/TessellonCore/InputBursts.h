@@ -33,7 +33,7 @@ struct InputBursts {
     std::optional<Typing> typing;
     std::optional<Scroll> scrolling;
 
-    explicit InputBursts(std::int64_t gapMs) : gapMs(gapMs) {}
+    explicit InputBursts(std::int64_t gap) : gapMs(gap) {}
 
     bool isOpen() const noexcept { return typing || scrolling; }
 

@@ -6,9 +6,9 @@
 
 namespace tessellon::core {
 
-SymbolEntry::SymbolEntry(std::string name, std::vector<std::string> words)
-    : name(std::move(name))
-    , words(std::move(words))
+SymbolEntry::SymbolEntry(std::string fullName, std::vector<std::string> searchWords)
+    : name(std::move(fullName))
+    , words(std::move(searchWords))
 {
     std::size_t start = 0;
     while (start <= this->name.size()) {

@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(AgentConnection, ModelSelection,
         ModelCase{"AlreadyInUse", {"--models", "--current=deep"}, "deep", false, scriptedModels},
         ModelCase{"NotOffered", {"--models"}, "huge", false, scriptedModels},
         ModelCase{"NoModelOption", {}, "deep", false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ScriptedAgent, StreamsChunksAndToolCallsIntoTheTurn)
 {
@@ -262,7 +262,7 @@ TEST_P(Permission, AnswersByPreferredKindWithoutTellingTheListener)
 INSTANTIATE_TEST_SUITE_P(AgentConnection, Permission,
     ::testing::Values(PermissionCase{"ToolsAllowed", true, "selected once", "once"},
         PermissionCase{"ToolsNotAllowed", false, "selected no", "no"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ScriptedAgent, RefusesRequestsItDoesNotServe)
 {
@@ -411,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(AgentConnection, RawAgent,
         RawCase{"AuthenticationWithoutMethodsAddsNothing",
             R"(read l; echo '{"jsonrpc":"2.0","id":1,"result":{}}'; read l; echo '{"jsonrpc":"2.0","id":2,"error":{"code":-32000,"message":"Authentication required"}}'; cat >/dev/null)",
             "Authentication required", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(AgentConnection, MissingProgramMeansItCouldNotStart)
 {

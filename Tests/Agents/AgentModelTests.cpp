@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(AgentModel, ChoiceTable,
         ChoiceCase{"CurrentOutsideEntriesKept",
             R"({"configOptions":[{"id":"m","category":"model","currentValue":"gone","options":[{"value":"a","name":"A"}]}]})",
             ModelChoices{"m", "gone", {{"a", "A", std::nullopt}}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct CodingCase {
     const char* name;
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(AgentModel, CodingTable,
         CodingCase{"NumericId", R"({"id":1,"name":"A"})", std::nullopt},
         CodingCase{"NumericDetail", R"({"id":"a","name":"A","detail":2})", std::nullopt},
         CodingCase{"NotAnObject", R"(["a","A"])", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(AgentModel, EncodesDetailOnlyWhenPresent)
 {

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(AgentTurn, FoldTable,
         FoldCase{"UpdateWithIdIsFoldedWithoutAnswer",
             {R"({"jsonrpc":"2.0","id":9,"method":"session/update","params":{"update":{"sessionUpdate":"agent_message_chunk","content":{"text":"Z"}}}})"},
             "Z", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct AnswerCase {
     const char* name;
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(AgentTurn, AnswerTable,
         AnswerCase{"MessageWithoutMethodIgnored", true, R"({"jsonrpc":"2.0","id":3,"result":{}})", std::nullopt},
         AnswerCase{"NonStringMethodIgnored", true, R"({"jsonrpc":"2.0","id":3,"method":5})", std::nullopt},
         AnswerCase{"NonObjectIgnored", true, R"([1,2])", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(AgentTurn, EqualityCoversAllowsTools)
 {

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(KnownAgents, DetectTable,
         DetectCase{"CursorIsNotCursorAgent", {"cursor"}, {},
             {"claude", "codex", "gemini", "opencode", "cursor-agent", "copilot"},
             "https://docs.claude.com/en/docs/claude-code/setup"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(KnownAgents, NothingInstalledPointsEachAgentToItsOwnProgram)
 {

@@ -41,6 +41,6 @@ INSTANTIATE_TEST_SUITE_P(LineSplitter, SplitTable,
         SplitCase{"OverLimitDroppedInOneChunk", {"123456789\nok\n"}, {"ok"}, 0},
         SplitCase{"OverLimitDroppedAcrossChunks", {"12345", "6789", "abc", "\nok\n"}, {"ok"}, 0},
         SplitCase{"DroppingHoldsNothing", {"123456789", "xxxxxxxx"}, {}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

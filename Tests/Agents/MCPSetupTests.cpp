@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(MCPSetup, SetupTable,
         SetupCase{"CursorNoWords", "cursor", {}, config("~/.cursor/mcp.json", R"({"mcpServers":{"tessellon":{"command":"","args":[]}}})")},
         SetupCase{"CopilotHasNone", "copilot", usual, std::nullopt},
         SetupCase{"UnknownHasNone", "other", usual, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The session's bus and runtime folder ride along, for agents that pass their tool servers only a
 // few variables of their own environment.

@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(ShellPath, OutputTable,
         OutputCase{"LineBreakSkipsToLaterPair", "__PATH__x\n__PATH__/c__PATH__", "/c"},
         OutputCase{"LineSeparatorIsALineBreak", "__PATH__x\u2028y__PATH__", std::nullopt},
         OutputCase{"Empty", "", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct ShellChoiceCase {
     const char* name;
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(ShellPath, ShellChoiceTable,
         ShellChoiceCase{"NoVariable", nullptr, "/bin/fish", "/bin/fish"},
         ShellChoiceCase{"NothingKnown", nullptr, std::nullopt, "/bin/sh"},
         ShellChoiceCase{"EmptyPasswordShell", "", "", "/bin/sh"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Fake login shells: each is run with "-i", "-l", "-c" and the probe's command line.
 struct ProbeCase {
@@ -130,7 +130,7 @@ PATH="/from/shell::/usr/bin:/opt/x:/opt/x" exec /bin/sh -c "$4")",
         ProbeCase{"HangsWithoutPrinting", "exec sleep 30", ""},
         ProbeCase{"PrintsNoMarkers", "echo /usr/bin:/bin", ""},
         ProbeCase{"EmptyPath", "printf '__PATH____PATH__'", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ShellPath, JobLeftHoldingThePipeIsKilledAtTheLimit)
 {
@@ -218,6 +218,6 @@ INSTANTIATE_TEST_SUITE_P(ShellPath, InstalledTable,
         InstalledCase{"FolderIsNotAProgram", "folder", "@/bin", false},
         InstalledCase{"Missing", "other", "@/bin", false},
         InstalledCase{"EmptyPath", "tool", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Action, ActionRead,
         ActionCase{"ParentInsideScript", R"({"run": "a/../../x.sh"})", at + ".run: script outside the widget folder: a/../../x.sh"},
         ActionCase{"DotsInName", R"({"run": "..x.sh"})", Action{Action::Run{"..x.sh", {}, {}, {}, {}}}},
         ActionCase{"RefreshOutside", R"({"refresh": "/tmp/x"})", at + ".refresh: script outside the widget folder: /tmp/x"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 struct KeyCase {
     const char* name;
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(KeySpec, KeySpecRead,
         KeyCase{"LabelOfWrongType", R"({"key": "k", "label": 3, "do": []})",
             "states.main.keys[2].label: expected a string, found a number"},
         KeyCase{"NotAnObject", R"("k")", "states.main.keys[2]: expected an object, found a string"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST(KeySpec, KeepsEveryField)
 {

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(CommandSpec, CommandRead,
         ReadCase{"DoBeforePhrase", R"({"phrase": "{x}", "do": [{"ask": "q"}]})", "commands.play.do[0].stream_to: missing"},
         ReadCase{"PhraseOfWrongType", R"({"phrase": ["Play"], "do": []})",
             "commands.play.phrase: expected a string, found an array"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 struct PartsCase {
     const char* phrase;
@@ -140,6 +140,6 @@ INSTANTIATE_TEST_SUITE_P(CommandSpec, ConvertInputs,
             R"(a should be a number, not "x")"},
         ConvertCase{"UndeclaredDropped", R"({"a": {"type": "boolean"}, "b": {"type": "number", "optional": true}})",
             R"({"a": true, "b": "4", "z": 1})", R"({"a":true,"b":4})"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 } // namespace

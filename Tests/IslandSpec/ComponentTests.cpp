@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Component, ComponentRead,
         Case{"StateDismissAsText", withState(R"({"dismiss_after": "5"})"),
             "states.main.dismiss_after: expected a number, found a string"},
         Case{"StateKeysAsObject", withState(R"({"keys": {}})"), "states.main.keys: expected an array, found an object"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST(Component, ReadsDefaultsAndLayout)
 {

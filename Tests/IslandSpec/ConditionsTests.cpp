@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Conditions, ConditionsRead,
         FailureCase{"BadPattern", R"({"show_when": {"a": 1, "app.name": {"matches": "(unclosed"}}})",
             "show_when.app.name.matches: invalid regex: (unclosed"},
         FailureCase{"NotAnObject", R"({"show_when": ["a"]})", "show_when: expected an object, found an array"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 struct HoldCase {
     const char* name;
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Conditions, ConditionsHold,
         HoldCase{"MatchesMissing", R"({"app": {"matches": "."}})", R"({})", false},
         HoldCase{"NestedPath", R"({"items.1.done": true})", R"({"items": [{}, {"done": true}]})", true},
         HoldCase{"AllMustHold", R"({"a": 1, "b": 2})", R"({"a": 1, "b": 3})", false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST(Conditions, PredicateLimitsTheFieldsTested)
 {

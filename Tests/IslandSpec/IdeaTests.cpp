@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Idea, IdeaRead,
         ReadCase{"EvidenceNotTexts", "evidence", JSONValue::array({1}), false},
         ReadCase{"SavesNotText", "saves", true, false}, ReadCase{"NullReason", "reason", JSONValue(nullptr), true},
         ReadCase{"MissingCompact", "compact", std::nullopt, true}, ReadCase{"UnknownMember", "colour", "red", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Idea, PreviewIsAOneStateWidgetOfTheSketch)
 {

@@ -73,6 +73,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, IdeasScheduleDue,
         DueCase{"weeklyBefore164h", Kind::weekly, since(lastLook), lastLook + 164 * hourMs - 1, false},
         DueCase{"intervalWithoutActivity", Kind::daily, since(lastLook, 7000), lastLook + 100 * hourMs, false},
         DueCase{"intervalWhileAsleep", Kind::weekly, since(lastLook, 9000, 0, false), lastLook + 200 * hourMs, false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 } // namespace

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NextMeetingTiming,
         TimingCase{"begun4Minutes59SecondsAgo", -(4 * minuteMs + 59 * secondMs), "now", -4, true},
         TimingCase{"begunExactly5MinutesAgo", -5 * minuteMs, "now", -5, true},
         TimingCase{"begun5Minutes1SecondAgo", -(5 * minuteMs + secondMs), "now", -5, false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 CalendarEvent flagged(std::string title, std::int64_t startOffset, bool allDay, bool declined)
 {
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NextMeetingChoice,
         ChoiceCase{"earlierUpcomingWins", {meeting("late", 2 * hourMs), meeting("early", hourMs)}, "early"},
         ChoiceCase{"earlierBegunWins", {meeting("recent", -minuteMs), meeting("older", -20 * minuteMs)}, "older"},
         ChoiceCase{"sameStartFirstListedWins", {meeting("first", hourMs), meeting("second", hourMs)}, "first"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 struct LinkCase {
     const char* name;
@@ -228,6 +228,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, NextMeetingLinks,
             "https://facetime.apple.com/join#v=1", absent},
         LinkCase{"endsAtWhitespace", {}, {}, "https://meet.google.com/x\u00a0next", "https://meet.google.com/x",
             absent}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 } // namespace

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Panel, PanelCheck,
             "blocks[0].row[0].swatches.on_click[0]: " + onlyReplies},
         Case{"Spacer", R"({"blocks": ["spacer"]})", std::nullopt},
         Case{"Symbol", R"({"blocks": [{"symbol": "bolt"}]})", "blocks[0]: symbol can't go in the expanded body"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Panel, KeepsDataOrStartsFromEmptyObject)
 {

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Reader, ReaderFailures,
                 first.required("size").refuse("unknown size: huge");
             },
             "a[0].size: unknown size: huge"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST(Reader, GivesTypedValuesAndTreatsNullAsAbsent)
 {

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Rendered, CanonicalText,
         TextCase{"IllFormedBytesEqualThemselves", "a\xff\xfe", "a\xff\xfe", true},
         TextCase{"IllFormedBytesDiffer", "a\xff", "a\xfe", false},
         TextCase{"IllFormedBeforeCombiningMark", "\xff" "e\u0301", "\xff\u00e9", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // --- glyphs -------------------------------------------------------------------------------------
 
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Rendered, GlyphEquality,
         GlyphCase{"SparklineLength", Glyph{Glyph::Sparkline{{1, 2}, {}}}, Glyph{Glyph::Sparkline{{1, 2, 3}, {}}}, false},
         GlyphCase{"EqualizerActivity", Glyph{Glyph::Equalizer{true, {}}}, Glyph{Glyph::Equalizer{false, {}}}, false},
         GlyphCase{"ImageTint", Glyph{Glyph::Image{"a.png", "red"}}, Glyph{Glyph::Image{"a.png", {}}}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct IdentityCase {
     const char* name;
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Rendered, GlyphIdentity,
         IdentityCase{"NestedGroup",
             group({Glyph{Glyph::Symbol{"bolt", {}}}, group({textGlyph("x"), Glyph{Glyph::Ring{1, {}}}})}),
             "group[symbol.bolt,group[text,ring]]"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(GlyphIdentity, KeptWhenOnlyValuesChange)
 {
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Rendered, BlockKind,
         KindCase{"Swatches", Block{Block::Swatches{"art.jpg", {}}}, "swatches:art.jpg"},
         KindCase{"Slider", Block{Rendered::Slider{}}, "slider"}, KindCase{"List", Block{Block::List{}}, "list"},
         KindCase{"Stack", Block{Block::Stack{}}, "stack"}, KindCase{"Spacer", Block{Block::Spacer{}}, "spacer"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 Rendered withRow(JSONValue item)
 {

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Rendering, CompactGlyph,
             Glyph{Glyph::Equalizer{false, ""}}},
         GlyphCase{"Spinner", R"("spinner")", Glyph{Glyph::Spinner{}}},
         GlyphCase{"CardOnlyKindIsEmptyText", R"({"note": "{{ name }}"})", Glyph{Glyph::Text{""}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(CompactGlyph, GroupsBuiltInCodeStayNested)
 {
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Rendering, BodyBlock,
         BlockCase{"StackDefaults", R"({"stack": []})", Block{Block::Stack{{}, Rendered::Layout{}}}},
         BlockCase{"CompactOnlyKindIsEmptyText", R"({"symbol": "bolt"})", textBlock("")},
         BlockCase{"SpinnerIsEmptyText", R"("spinner")", textBlock("")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(BodyBlock, CompactOnlyKeycapAndGroupAreEmptyText)
 {
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Rendering, ListRows,
         ListCase{"NotAnArray", R"({"from": "name", "title": "{{ item }}"})", {}},
         ListCase{"MissingPath", R"({"from": "nowhere", "title": "{{ item }}"})", {}},
         ListCase{"WidgetDataStillReachable", R"({"from": "three", "limit": 1, "title": "{{ name }}: {{ item }}"})", {"Ada: x"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ListRows, CarryTheirElementAndTheListActions)
 {
@@ -390,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(Rendering, BlocksFromData,
         PanelDataCase{"WithoutBlocks", R"({"panel": {"data": {}}})", 0},
         PanelDataCase{"RefusedAction", R"({"panel": {"blocks": [{"button": {"do": [{"run": "x.sh"}]}}]}})", 0},
         PanelDataCase{"NestedPanelRefused", R"({"panel": {"blocks": [{"blocks_from": "panel"}]}})", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(BlocksFromData, OtherComponentsGiveOneBlock)
 {

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(ShortcutClash, ShortcutOwner,
         OwnerCase{"UnreadableUlauncherHotkey", altSpace, {}, "<Opt>space", "KDE", std::nullopt},
         OwnerCase{"NothingGiven", superSpace, {}, std::nullopt, "KDE", std::nullopt},
         OwnerCase{"UnnamedDesktop", superSpace, {"<Super>space"}, std::nullopt, std::nullopt, "the desktop"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ShortcutClash, NamesTheDesktopByItsFirstEntry)
 {

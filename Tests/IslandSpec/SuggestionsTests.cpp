@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Suggestions, SuggestionsIdentifiers,
         BadIdentifiers{"IdeaHidden", "2024-03-05-140709", ".idea"},
         BadIdentifiers{"IdeaDoubleHyphen", "2024-03-05-140709", "a--b"},
         BadIdentifiers{"IdeaEmpty", "2024-03-05-140709", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(SuggestionsTest, DraftsRefuseATextThatIsNoRunIdentifier)
 {
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Suggestions, SuggestionsRunRecords,
         RunRecordCase{"NullPrompt", R"({"id": "r", "started": 1, "prompt": null, "ideas": []})"},
         RunRecordCase{"StoredIdeaBroken", R"({"id": "r", "started": 1, "prompt": "p", "ideas": [{"id": "x"}]})"},
         RunRecordCase{"NotJSON", R"({"id": )"}, RunRecordCase{"Empty", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(SuggestionsTest, ListedRunsTakeTheirNamesAndIdeasFromTheirFolders)
 {
@@ -382,6 +382,6 @@ INSTANTIATE_TEST_SUITE_P(Suggestions, SuggestionsBaseIdentifier,
         IdentifierCase{"OtherScript", "日報 2", "日報-2"}, IdentifierCase{"Numerals", "Ⅻ½ steps", "ⅻ½-steps"},
         IdentifierCase{"PathParts", "../../etc/passwd", "etc-passwd"},
         IdentifierCase{"InvalidBytes", "a\xff" "b", "a-b"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -71,6 +71,6 @@ INSTANTIATE_TEST_SUITE_P(TopLevelEdit, TopLevelEdit,
         EditCase{"BreaksOffInsideAName", "name", "N", "{\"id\": \"t\", \"na", "{\"id\": \"t\", \"name\": \"N\", \"na"},
         EditCase{"UnclosedNestedObjectEndsTheText", "name", "N", "{\"id\": \"t\", \"states\": {\"a\": [",
             "{\"id\": \"t\", \"name\": \"N\", \"states\": {\"a\": ["}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

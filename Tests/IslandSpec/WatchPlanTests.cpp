@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WatchPlanNeeded,
             {widget("o", R"("watch": [{"notification": "n.changed", "as": "n"}, {"script": "tabs.sh", "as": "tabs"}],
                     "show_when": {"n": 1, "tabs": 1})")},
             "{}", std::nullopt, {}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 struct IntervalCase {
     const char* name;
@@ -143,6 +143,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, WatchPlanInterval,
         IntervalCase{"everythingIdleAtLimit", 60, false, 5, false, true, 300, 480},
         IntervalCase{"allFactorsOffScreen", 60, false, 2, true, true, 301, 3840},
         IntervalCase{"onScreenLowPowerOneRun", 60, true, 1, true, false, 0, 240}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 } // namespace

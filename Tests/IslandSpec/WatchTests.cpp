@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Watch, WatchRead,
             "watch[1].enrich: script outside the widget folder: /usr/bin/env"},
         WatchCase{"RefreshOutside", R"({"as": "n", "notification": "x", "refresh": "a/../.."})",
             "watch[1].refresh: script outside the widget folder: a/../.."}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST(Watch, FieldAndHashAgreeWithEquality)
 {

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WidgetBehaviorDescribe,
             widget(R"("watch": [{"script": "a.sh", "as": "app"}, {"script": "u.sh", "as": "url"}],
                 "show_when": {"app": "org.mozilla.firefox", "url": 5})"),
             {Kind::ambient, {"Firefox is in front", "u.sh reports it"}, {}}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST(WidgetBehavior, ValueWithoutJSONFormLeavesThePhraseOpen)
 {

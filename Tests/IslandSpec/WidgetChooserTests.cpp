@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WidgetChooserSequence,
                 {.data = R"({"url": "https://github.com/acme/pull/3"})", .ambient = "m"},
                 {.data = R"({"url": "https://github.com/acme"})", .holding = Ids{}},
             }}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST(WidgetChooser, EmptyWidgetListEmptiesItsMemory)
 {

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(WidgetReview, WidgetReviewRunsOnItsOwn,
             {"Runs s.sh every 60 seconds"}},
         OwnCase{"FractionOfSeconds", R"("watch": [{"as": "s", "script": "s.sh", "every": 2.5}],)",
             {"Runs s.sh every 2.5 seconds"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(WidgetReviewTest, ListsEveryEntryButTheWidgetFile)
 {
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(WidgetReview, WidgetReviewConcerns,
         ConcernCase{"KeepsRunningOnMac", "launchctl load ~/Library/LaunchAgents/x.plist; crontab -l",
             {"Uses files outside its folder: ~/", "Sets up something that keeps running: launchctl, crontab, LaunchAgents"}},
         ConcernCase{"NonASCIIText", "ëcho “curl” — fine", {"Reaches the network: curl"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(WidgetReviewTest, ControlledAppsInOrderOfFirstMention)
 {

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WidgetRingBuild,
         BuildCase{"characterCodeOrder", "b", {}, {"B", "a"}, {}, {}, {"B", "a", "b"}},
         BuildCase{"firstOutsideMembersAtHead", "a", {}, {"b"}, {}, "x", {"x", "a", "b"}},
         BuildCase{"firstMemberMovedToHead", "a", {}, {"b"}, {"b"}, "a", {"a", "b"}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 struct NextCase {
     const char* name;
@@ -78,6 +78,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, WidgetRingNext,
         NextCase{"fromNotInRing", {"a", "b"}, "x", 1, std::nullopt},
         NextCase{"singleEntry", {"a"}, "a", 1, std::nullopt},
         NextCase{"emptyRing", {}, "a", 1, std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 } // namespace

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(WidgetSearch, WidgetSearchScore,
             {{"W", 3}}},
         ScoreCase{"UnicodeBlanksSeparateWords", {timer}, "\u3000tim\u00A0mer\n", {{"Timer", 15}}},
         ScoreCase{"LettersOfOtherScriptsAreLetters", {R"("id": "w", "name": "東京タワー")"}, "タワー", {{"東京タワー", 6}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(WidgetSearch, NothingTypedGivesNothing)
 {
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(WidgetSearch, WidgetSearchPhrase,
         PhraseCase{"IdentifierAndCommandName", searchText, "web find", "search \u2026", {}, 12},
         PhraseCase{"NumbersInPhraseOrderThenText", twoNumbers, "mix 3 4 5 loud", "mix 3 with 4 as 5 loud",
             {{"a", "3"}, {"b", "4"}, {"label", "5 loud"}}, 9}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(WidgetSearch, CommandsWithoutAPhraseNeedNoRequiredInput)
 {

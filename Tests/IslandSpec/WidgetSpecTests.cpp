@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(WidgetSpec, WidgetLoad,
         Case{"PreviewStatesUnchecked", twoStates("{}", R"("preview": {"states": ["nowhere"], "data": [1]}, )"), std::nullopt},
         Case{"DeepestAllowedNesting", nested(60), std::nullopt},
         Case{"TooDeep", nested(70), tooDeep()}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 struct DerivedCase {
     const char* members;
@@ -303,6 +303,6 @@ INSTANTIATE_TEST_SUITE_P(WidgetSpec, HandOffs,
             {opener("b", R"({"open_widget": "q"}, {"open_widget": "r"})"), opener("a", R"({"open_widget": "s"})")},
             {R"(b: states.x.keys[0].do[0]: no widget named "q")", R"(b: states.x.keys[0].do[1]: no widget named "r")",
                 R"(a: states.x.keys[0].do[0]: no widget named "s")"}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 } // namespace

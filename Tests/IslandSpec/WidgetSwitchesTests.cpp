@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(WidgetSwitches, WidgetSwitchesManifest,
         ManifestCase{"EmptyFile", "", {}},
         ManifestCase{"NoOn", R"({"off": ["a"]})", {}},
         ManifestCase{"NotJSON", R"({"on": ["a")", {}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(WidgetSwitchesFolders, MissingOrSpecialManifestSwitchesShippedWidgetsOff)
 {
@@ -121,6 +121,6 @@ INSTANTIATE_TEST_SUITE_P(WidgetSwitches, WidgetSwitchesStored,
         StoredCase{"MalformedSwitches", R"({"a": "off"})", R"(["b"])", {}},
         StoredCase{"OnlyOldList", nullptr, R"(["b"])", {{"a", true}, {"b", false}}},
         StoredCase{"MalformedOldList", nullptr, R"(["b", 1])", {}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testCase) { return testCase.param.name; });
 
 } // namespace

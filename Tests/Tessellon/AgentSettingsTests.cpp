@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(AgentSettings, StoredSettings,
             R"({"agentModelLists": "{\"gemini\":[{\"id\":\"fast\",\"name\":\"Fast\"}],\"codex\":{}}"})",
             std::nullopt, std::nullopt, true, "daily", {}, {}, false},
         StoredCase{"UnreadableFile", "{not json", std::nullopt, std::nullopt, true, "daily", {}, {}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---- What assignments store
 
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(AgentSettings, Assignments,
         AssignmentCase{"PretendNoneInstalled", [](AgentSettings& s) { s.setPretendsNoneInstalled(true); },
             "debug.noAgents", JSONValue(true), &AgentSettings::pretendsNoneInstalledChanged, false,
             [](const AgentSettings& s) { EXPECT_TRUE(s.pretendsNoneInstalled()); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---- Which agent is selected
 
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(AgentSettings, Selection,
         SelectionCase{"ComparedCaseSensitively", "Copilot", {"gemini", "copilot"}, "gemini"},
         SelectionCase{"NoneChosen", "none", {"gemini", "copilot"}, std::nullopt},
         SelectionCase{"NothingInstalled", "gemini", {}, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(AgentSettings, StoredChoiceTakesEffectOnceItsAgentIsInstalled)
 {

@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(AgentSettings, Factories,
             },
             [](const Machine& m) { return session(m.other, exploreServer()); },
             [](const Machine&) { return std::string("Look."); }, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct AbsentCase {
     const char* name;
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(AgentSettings, NoConnection,
         AbsentCase{"NoneChosen", "none", true, true, false, false, false},
         AbsentCase{"ReviewOnlyWithClaudeCode", "codex", true, true, true, false, true},
         AbsentCase{"IdeaRunNeedsTheExecutable", "claude", true, false, true, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The "session/new" parameters the agent received from the program's first connection.
 JSONValue sessionSeenBy(const AgentMachine& machine, const std::string& program)

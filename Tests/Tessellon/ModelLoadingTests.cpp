@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(AgentSettings, ModelOutcome,
             "Gemini CLI doesn't offer a model choice."},
         OutcomeCase{"AgentStops", [](AgentMachine& m) { m.installBroken("gemini"); }, earlier,
             "Gemini CLI didn't start a session: Gemini CLI stopped (3)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(AgentSettings, ModelFetchOpensAPlainSessionInTheWorkingFolder)
 {

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowTitle,
         TitleCase{"NoSeparator", "InboxMail", "Mail", "InboxMail"},
         TitleCase{"JustTheName", "Mail", "Mail", "Mail"},
         TitleCase{"NothingBeforeTheSeparator", " - Mail", "Mail", ""}),
-    [](const testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TitleCase>& testCase) { return std::string(testCase.param.name); });
 
 struct LineCase {
     const char* name;
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DescribeEvent,
         LineCase{"ShortScreenText", screen("Quarterly\nreport"), "Web  screen: Quarterly report"},
         LineCase{"LongScreenTextWithoutQueryShowsSixtyCharacters", screen(repeat("0123456789", 7)),
             "Web  screen: " + repeat("0123456789", 6) + "\u2026"}),
-    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LineCase>& testCase) { return std::string(testCase.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Windows, DescribeEvent,
     testing::Values(LineCase{"SameWindowDropsTheSuffix", mail(Kind::inputTyping, {{"keystrokes", 2}}),
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, DescribeEvent,
             std::nullopt, "Drafts - Mail"},
         LineCase{"SwitchInSameWindow", mail(Kind::appActivate), "Mail  switched to it", std::nullopt, "Inbox - Mail"},
         LineCase{"EmptyCleanTitleGivesNoSuffix", mail(Kind::systemWake, {}, " - Mail"), "Mail  woke up"}),
-    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LineCase>& testCase) { return std::string(testCase.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Highlighting, DescribeEvent,
     testing::Values(LineCase{"MatchesWhatHappenedCaselessly", mail(Kind::inputShortcut, {{"keys", "Cmd+K"}}),
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Highlighting, DescribeEvent,
         LineCase{"NonASCIICaseFolding", mail(Kind::clipboardCopy, {{"text", "\u00c9T\u00c9 Stra\u00dfe"}}),
             "Mail  copied \"\u00c9T\u00c9 Stra\u00dfe\" (in Inbox)", "\u00e9t\u00e9 STRA\u00dfE"},
         LineCase{"EmptyQueryMatchesNothing", mail(Kind::systemWake), std::nullopt, ""}),
-    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LineCase>& testCase) { return std::string(testCase.param.name); });
 
 // The screen text around the first match, reaching 30 characters either side, snapped to words.
 INSTANTIATE_TEST_SUITE_P(Excerpts, DescribeEvent,
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Excerpts, DescribeEvent,
             "Web  screen: \u2026" + repeat("e\u0301e\u0301e\u0301e\u0301e\u0301 ", 5) + "key"
                 + repeat(" \U0001F600\U0001F600\U0001F600\U0001F600\U0001F600", 5) + "\u2026",
             "key"}),
-    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LineCase>& testCase) { return std::string(testCase.param.name); });
 
 // Reading through a real database file.
 class ActivityText : public tessellon::testing::StoreTest {

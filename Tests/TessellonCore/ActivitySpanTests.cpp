@@ -102,6 +102,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeriveSpans,
         SpanCase{"SameMillisecondGivesZeroLength",
             {activityEvent(1000, Kind::windowFocus, X, "W1"), activityEvent(1000, Kind::windowFocus, X, "W2")}, 2000,
             {{1000, 1000, X, "W1", none}, {1000, 2000, X, "W2", none}}}),
-    [](const testing::TestParamInfo<SpanCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SpanCase>& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

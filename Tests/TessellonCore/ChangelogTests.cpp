@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangelogParse,
         ParseCase{"sample", sample, sampleReleases},
         ParseCase{"sampleWithCRLF", withCRLF(sample), sampleReleases},
         ParseCase{"empty", "", {}}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ParseCase>& testCase) { return testCase.param.name; });
 
 struct NotesCase {
     const char* name;
@@ -97,6 +97,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangelogNotes,
         NotesCase{"crlf", "- one\r\n\r\n  - two \r\n", {"one", "two"}},
         NotesCase{"starAndBareDashAreNoNotes", "* one\n-two\n—three", {}},
         NotesCase{"empty", "", {}}),
-    [](const testing::TestParamInfo<NotesCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<NotesCase>& testCase) { return testCase.param.name; });
 
 } // namespace

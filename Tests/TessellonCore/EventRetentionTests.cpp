@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(EventStore, DetailTable,
             "example.com/path"},
         DetailCase{"OtherKindsKeepTheirPayload", Event::Kind::inputTyping, {{"keystrokes", JSONValue(3)}},
             std::nullopt, R"({"keystrokes":3})", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(RetentionTest, SecondPassAndNegativeCutOffChangeNothing)
 {

@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(EventStore, RangeTable,
         RangeCase{"FromIncludedToExcluded", 20, 30, 0, {2, 3}},
         RangeCase{"AfterALastSeenRow", 0, std::numeric_limits<std::int64_t>::max(), 3, {5, 4}},
         RangeCase{"NegativeTimes", std::numeric_limits<std::int64_t>::min(), 10, 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(StoreTest, ParsesPayloadsOnlyForTheKindsAsked)
 {

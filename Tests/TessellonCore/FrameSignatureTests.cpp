@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameSignatureGrey,
         GreyCase{"TransparentIsBlack", solid(64, 64, {255, 255, 255, 0}), 0},
         GreyCase{"HalfTransparentWhite", solid(64, 64, {255, 255, 255, 128}), 128},
         GreyCase{"UnreadablePictureIsBlank", PixelBuffer{}, 0}),
-    [](const testing::TestParamInfo<GreyCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<GreyCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(FrameSignature, StretchesThePictureToTheSquare)
 {
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameSignatureDiffers,
         DiffCase{"SeventeenLevelsInFortyCells", 17, 40, false},
         DiffCase{"SeventeenLevelsInFortyOneCells", 17, 41, true},
         DiffCase{"DarkerCountsToo", -17, 41, true}),
-    [](const testing::TestParamInfo<DiffCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DiffCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(FrameSignature, SixteenLevelsInEveryCellIsNoChange)
 {

@@ -45,6 +45,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, GraphemeCut,
         CutCase{"CarriageReturnLineFeedIsOne", "a\r\nb", 2, "a\r\n~", 3},
         CutCase{"JoinedEmoji", family + family + "x", 2, family + family + "~", 3},
         CutCase{"FlagsPairUp", flag + flag, 1, flag + "~", 2}),
-    [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CutCase>& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

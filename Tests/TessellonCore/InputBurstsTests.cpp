@@ -77,6 +77,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputBurstsTest,
         BurstCase{"FinishAllClosesWhateverItsAge",
             {{Op::Key, 0}, {Op::Scroll, 10, -4}, {Op::FinishAll}}, {Typing{0, 0, 1, 0}, Scroll{10, 10, -4}}, false},
         BurstCase{"FinishAllWithNothingOpen", {{Op::FinishAll}}, {}, false}),
-    [](const testing::TestParamInfo<BurstCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BurstCase>& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IslandScreenPick,
         PickCase{"justAboveTopIsOffScreen", &noMainNoNotch, Choice::cursor(), {50, 100.0001}, std::nullopt},
         PickCase{"firstOfRepeatedIds", &repeated, Choice::display("same"), {0, 0}, 0},
         PickCase{"firstOfTwoMains", &repeated, Choice::main(), {0, 0}, 1}),
-    [](const testing::TestParamInfo<PickCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<PickCase>& testCase) { return testCase.param.name; });
 
 TEST(IslandScreenChoice, EqualByCaseAndDisplayIdentifier)
 {

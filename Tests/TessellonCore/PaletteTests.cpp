@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PaletteTable,
             5, {{16, 16, 16}}},
         PaletteCase{"countZeroGivesNothing", [] { return stripes(4, {{4, red}}); }, 0, {}},
         PaletteCase{"invalidBufferGivesNothing", [] { return PixelBuffer{4, 4, 16, std::vector<std::uint8_t>(10)}; }, 5, {}}),
-    [](const testing::TestParamInfo<PaletteCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<PaletteCase>& testCase) { return testCase.param.name; });
 
 TEST(Palette, ShrinkingSamplesPixelsInsteadOfMixingThem)
 {

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PixelBufferValidity,
         ValidityCase{"zeroWidth", PixelBuffer{0, 2, 8, std::vector<std::uint8_t>(16)}, false},
         ValidityCase{"negativeHeight", PixelBuffer{2, -1, 8, std::vector<std::uint8_t>(16)}, false},
         ValidityCase{"hugeDimensionsDoNotWrap", PixelBuffer{0x40000000, 0x40000000, 0x7FFFFFFF, {}}, false}),
-    [](const testing::TestParamInfo<ValidityCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ValidityCase>& testCase) { return testCase.param.name; });
 
 TEST(PixelBuffer, ScalingKeepsAFlatColourAndPacksRows)
 {

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RedactTable,
         RedactCase{"MarkAlone", "token [secret] here", "token [secret] here"},
         RedactCase{"UnicodeAroundSecretKept", "café — API_KEY=x1 — ünïcode", "café — API_KEY=[secret] — ünïcode"},
         RedactCase{"InvalidUTF8WithoutSecretIsKeptByteForByte", "\xff\xfe plain", "\xff\xfe plain"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct TitleCase {
     const char* title;

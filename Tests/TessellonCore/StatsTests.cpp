@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StatsZoneHours,
             {{berlinAutumn, hour}, {berlinAutumn + hour, hour}, {berlinAutumn + 2 * hour, 10 * minute}}},
         ZoneHoursCase{"MidSpanStartInUTC", "UTC", 5 * hour + 59 * minute, 6 * hour + minute,
             {{5 * hour, minute}, {6 * hour, minute}}}),
-    [](const testing::TestParamInfo<ZoneHoursCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ZoneHoursCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Stats, LordHoweHourKeysAreLocalClockHours)
 {
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StatsFocus,
             0, {}, {}, Focus{"private", 0, 2000}},
         FocusCase{"ZeroLengthRunIsNoLongestFocus", {activityEvent(5000, Kind::appActivate, X)}, 5000, 0, {}, {},
             std::nullopt}),
-    [](const testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FocusCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Stats, SwitchCountsInTheHourTheLaterSpanStarts)
 {
@@ -308,6 +308,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, StatsDomains,
         DomainCase{"NotAnAddress", "https://exa mple.com/", std::nullopt},
         DomainCase{"BrokenEscape", "https://example.com/%zz", std::nullopt},
         DomainCase{"BadPort", "https://example.com:80a/", std::nullopt}),
-    [](const testing::TestParamInfo<DomainCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DomainCase>& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

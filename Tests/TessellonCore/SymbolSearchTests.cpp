@@ -101,6 +101,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, SymbolSearchTable,
             {"e\u0301clair.x", "eclair.y"}},
         SearchCase{"insideSkipsAMatchSplittingACharacter", "abc", {{"xabc\u0301abc", {}}, {"xabc\u0301", {}}}, 160,
             {"xabc\u0301abc"}}),
-    [](const testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SearchCase>& testCase) { return testCase.param.name; });
 
 } // namespace

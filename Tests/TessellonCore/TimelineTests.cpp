@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimelineDurations,
     testing::Values(DurationCase{"JustUnderAMinute", 59999, "59s"}, DurationCase{"OneMinute", 60000, "1m00s"},
         DurationCase{"JustUnderAnHour", 3599999, "59m59s"}, DurationCase{"OneHour", 3600000, "1h00m"},
         DurationCase{"Hours", 12 * hour + 5 * minute + 59999, "12h05m"}),
-    [](const testing::TestParamInfo<DurationCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DurationCase>& testCase) { return std::string(testCase.param.name); });
 
 struct EntryCase {
     const char* name;
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimelineEntries,
             HourRange{9, 12}},
         EntryCase{"UpperBoundOf24ReachesTheEndOfTheDay",
             {front(23 * hour + 59 * minute, "A"), stop(24 * hour)}, {"23:59:00    1m00s  A"}, HourRange{23, 24}}),
-    [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EntryCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(Timeline, HeadingNamesTheHours)
 {
