@@ -63,7 +63,7 @@ const ExecCase execCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DesktopEntryExec, ::testing::ValuesIn(execCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(DesktopEntry, PicksTheBestLocalizedValue)
 {

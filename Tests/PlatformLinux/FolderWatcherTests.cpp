@@ -161,7 +161,7 @@ const TreeCase treeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, InotifyTreeChanges, ::testing::ValuesIn(treeCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(InotifyFolderWatcher, AnEmptyListNeverReports)
 {

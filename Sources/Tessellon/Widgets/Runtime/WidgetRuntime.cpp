@@ -229,10 +229,10 @@ void WidgetRuntime::reloadIfChanged(bool force)
     load(resolved);
 }
 
-void WidgetRuntime::load(const std::vector<std::filesystem::path>& roots)
+void WidgetRuntime::load(const std::vector<std::filesystem::path>& folders)
 {
     std::vector<std::filesystem::path> candidates;
-    for (const auto& root : roots) {
+    for (const auto& root : folders) {
         std::vector<std::filesystem::path> entries;
         std::error_code error;
         for (std::filesystem::directory_iterator it(root, error), end; !error && it != end; it.increment(error))
@@ -319,8 +319,8 @@ void WidgetRuntime::setActive(std::optional<Active> active)
 
 void WidgetRuntime::evaluate()
 {
-    const Values context = fullContext();
-    const JSONValue contextObject = objectOf(context);
+    const Values current = fullContext();
+    const JSONValue contextObject = objectOf(current);
     for (auto it = m_dismissed.begin(); it != m_dismissed.end();) {
         const auto* widget = loaded(it->first);
         if (widget && inputs(widget->spec, contextObject) == it->second)

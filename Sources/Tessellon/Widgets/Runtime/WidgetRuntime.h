@@ -219,7 +219,7 @@ signals:
     void cancelFill();
 
 private:
-    void load(const std::vector<std::filesystem::path>& roots);
+    void load(const std::vector<std::filesystem::path>& folders);
     void updateNeededScripts(const std::optional<core::JSONValue>& data);
     void setActive(std::optional<Active> active);
     void render();
