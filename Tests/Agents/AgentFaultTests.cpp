@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(AgentFaults, ProcessGroup,
         GroupCase{"DeafHelperAfterTheAgentExits", Ending::agentExits, true},
         GroupCase{"DeafHelperAfterClose", Ending::close, true},
         GroupCase{"DeafHelperAfterDestruction", Ending::destruction, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct StartCase {
     const char* name;
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(AgentFaults, SlowStart,
     ::testing::Values(StartCase{"NoAnswerToInitialize", "cat >/dev/null", "Raw didn't start within 400 ms"},
         StartCase{"NoAnswerToSessionNew", R"(read l; echo '{"jsonrpc":"2.0","id":1,"result":{}}'; cat >/dev/null)",
             "Raw didn't open a session within 400 ms"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(AgentFaults, StateIsReadyOnceTheSessionIsOpenAndIdleAfterClose)
 {

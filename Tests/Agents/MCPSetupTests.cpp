@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(MCPSetup, EnvironmentTable,
             config("~/.cursor/mcp.json",
                 R"({"mcpServers":{"tessellon":{"command":"/opt/Tessellon/bin/tessellon","args":["mcp","--widgets"],
                 "env":{"XDG_RUNTIME_DIR":"/run/user/1000","DBUS_SESSION_BUS_ADDRESS":"unix:path=/run/user/1000/bus"}}}})")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct QuoteCase {
     const char* word;

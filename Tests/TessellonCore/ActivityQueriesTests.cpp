@@ -343,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(ActivityQueries, SearchOfStoredRows,
             "Mail  pasted from Files"},
         StoredCase{"WidgetKind", "widget.opened", R"({"widget":"clock","state":"main"})", "clock opened",
             "Mail  widget clock opened (state main)"}),
-    [](const testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<StoredCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ActivityText, DetailNamesTheWindowOnlyWhenItChanges)
 {
