@@ -24,7 +24,7 @@ namespace {
 constexpr const char* notificationPrefix = "sh.tessellon.app.";
 constexpr const char* noRuntimeFolder =
     "Can't reach Tessellon: there is no private runtime folder for its replies (XDG_RUNTIME_DIR).";
-constexpr const char* tooLarge = "Tessellon's reply was too large to read.";
+constexpr const char* tooLargeText = "Tessellon's reply was too large to read.";
 
 enum class ReadOutcome { none, parsed, tooLarge };
 
@@ -94,7 +94,7 @@ std::optional<JSONValue> AppChannel::ask(const std::string& request, platform::N
         if (outcome != ReadOutcome::none) {
             ::unlink(path.c_str());
             if (outcome == ReadOutcome::tooLarge)
-                m_failure = tooLarge;
+                m_failure = tooLargeText;
             return reply;
         }
         const auto now = std::chrono::steady_clock::now();
