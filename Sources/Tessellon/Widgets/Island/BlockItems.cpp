@@ -269,8 +269,8 @@ public:
         m_document.setMarkdown(inlineMarkdown(text), QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
         // Links are white like the text, underlined; they are shown, never opened from here.
         QTextCursor cursor(&m_document);
-        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
+        for (QTextBlock paragraph = m_document.begin(); paragraph.isValid(); paragraph = paragraph.next()) {
+            for (auto it = paragraph.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fragment = it.fragment();
                 if (!fragment.charFormat().isAnchor())
                     continue;
