@@ -19,8 +19,8 @@ namespace Shared = SharedWidgets;
 
 // One entry of a hand-made archive.
 struct Entry {
-    Entry(std::string name, std::string contents, unsigned type = AE_IFREG, std::string linkTarget = {})
-        : name(std::move(name)), contents(std::move(contents)), type(type), linkTarget(std::move(linkTarget))
+    Entry(std::string entryName, std::string entryContents, unsigned entryType = AE_IFREG, std::string target = {})
+        : name(std::move(entryName)), contents(std::move(entryContents)), type(entryType), linkTarget(std::move(target))
     {
     }
     std::string name;
