@@ -4,6 +4,9 @@
 #include "IslandSpec/ReadFailure.h"
 
 #include <nlohmann/json.hpp>
+#include <unicode/unistr.h>
+
+#include <cstdint>
 
 #include <optional>
 #include <string>
@@ -43,6 +46,12 @@ public:
         std::string text = error.what();
         if (const auto end = text.find("] "); !text.empty() && text.front() == '[' && end != std::string::npos)
             text.erase(0, end + 2);
+        // The message quotes the last bytes read, which may end inside a character or not be
+        // UTF-8 at all; such bytes become U+FFFD so the text can be shown and sent as JSON.
+        std::string valid;
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+            .toUTF8String(valid);
+        text = std::move(valid);
         m_failure.emplace(ReadFailure::Kind::notAcceptable, CodingPath(), std::move(text));
         return false;
     }

@@ -61,7 +61,9 @@ struct Rendered {
         std::optional<UnicodeText> symbol{};
         core::JSONValue item; // the element the row was made from, unchanged
         std::vector<Action> actions;
-        friend bool operator==(const ListRow&, const ListRow&) = default;
+        // The item compares as a rendering compares numbers: a NaN anywhere in it equals a NaN in
+        // the same place, so a row is always equal to itself.
+        friend bool operator==(const ListRow& a, const ListRow& b);
     };
 
     struct Slider {

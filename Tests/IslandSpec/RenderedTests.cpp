@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -215,6 +217,21 @@ TEST(RenderedEquality, EveryPartTakesPart)
         changes[i](changed);
         EXPECT_NE(base, changed) << "change " << i;
     }
+}
+
+// The island takes up a rendering only when it differs from the one shown; one that never equals
+// itself would be taken up again on every data change.
+TEST(RenderedEquality, RowItemsHoldingNaNEqualThemselves)
+{
+    const double nan = std::nan("");
+    const JSONValue deep(JSONValue::Object{{"values", JSONValue(JSONValue::Array{1, nan})}, {"x", nan}});
+    const Rendered rendered = withRow(deep);
+    EXPECT_EQ(rendered, rendered);
+    EXPECT_EQ(withRow(JSONValue(nan)), withRow(JSONValue(nan)));
+    EXPECT_EQ(withRow(JSONValue(0.0)), withRow(JSONValue(-0.0)));
+    EXPECT_NE(withRow(JSONValue(nan)), withRow(JSONValue(1)));
+    EXPECT_NE(withRow(JSONValue(JSONValue::Array{nan})), withRow(JSONValue(JSONValue::Array{nan, nan})));
+    EXPECT_NE(withRow(JSONValue(JSONValue::Object{{"a", nan}})), withRow(JSONValue(JSONValue::Object{{"b", nan}})));
 }
 
 TEST(RenderedEquality, KeysCompareWhenAndActions)

@@ -3,6 +3,8 @@
 
 #include "IslandSpec/WidgetSpec.h"
 
+#include <unicode/utf8.h>
+
 using namespace tessellon::spec;
 using tessellon::core::JSONValue;
 using tessellon::testing::json;
@@ -154,6 +156,32 @@ INSTANTIATE_TEST_SUITE_P(WidgetSpec, WidgetDerived,
         DerivedCase{R"("only_when_opened": true, "anytime": false, )", false, false, false},
         DerivedCase{R"("ambient": true, )", true, false, true},
         DerivedCase{R"("ambient": true, "only_when_opened": true, )", true, false, false}));
+
+bool isValidUTF8(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
+}
+
+// The parser quotes the bytes it stopped at; a character cut in two or a stray byte must not make
+// the error text itself unreadable.
+TEST(WidgetSpec, SyntaxErrorTextsAreValidUTF8)
+{
+    for (const std::string& document : {std::string("{\"id\": \"w\xc3"), std::string("{\"id\": \"\xe2\x82\""),
+             std::string("{\"id\": \xf0\x9f\x98}"), std::string("\xff\xfe{}"), std::string("{\"\xc3\xa9\": \xc3")}) {
+        const auto failure = loadFailure(document);
+        ASSERT_TRUE(failure) << document;
+        EXPECT_TRUE(failure->starts_with("parse error")) << *failure;
+        EXPECT_TRUE(isValidUTF8(*failure)) << *failure;
+    }
+}
 
 TEST(WidgetSpec, ReadsEveryTopLevelField)
 {
