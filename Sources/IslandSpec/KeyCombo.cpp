@@ -5,6 +5,7 @@
 #include "IslandSpec/TextFolding.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace tessellon::spec {
 
@@ -13,14 +14,14 @@ namespace {
 struct ModifierWords {
     KeyCombo::Modifier modifier;
     std::string_view word;
-    std::string_view sign;
+    std::string_view shown; // the key's name on a Linux keyboard
 };
 
 constexpr ModifierWords modifierWords[] = {
-    {KeyCombo::Modifier::control, "ctrl", "\u2303"},
-    {KeyCombo::Modifier::option, "opt", "\u2325"},
-    {KeyCombo::Modifier::shift, "shift", "\u21E7"},
-    {KeyCombo::Modifier::command, "cmd", "\u2318"},
+    {KeyCombo::Modifier::control, "ctrl", "Ctrl"},
+    {KeyCombo::Modifier::option, "opt", "Alt"},
+    {KeyCombo::Modifier::shift, "shift", "Shift"},
+    {KeyCombo::Modifier::command, "cmd", "Super"},
 };
 
 std::optional<KeyCombo::Modifier> modifierNamed(std::string_view word)
@@ -109,12 +110,14 @@ std::string KeyCombo::symbol() const
 {
     std::string written;
     for (const auto& entry : modifierWords) {
-        if (modifiers.count(entry.modifier))
-            written += entry.sign;
+        if (modifiers.count(entry.modifier)) {
+            written += entry.shown;
+            written += '+';
+        }
     }
-    std::string name(keyName(keyCode));
-    if (name.size() == 1)
-        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    // "delete" names the key left of the equals sign, which Linux keyboards call Backspace.
+    std::string name(keyCode == 51 ? std::string_view("backspace") : keyName(keyCode));
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
     return written + name;
 }
 

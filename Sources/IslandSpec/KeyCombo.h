@@ -34,7 +34,8 @@ struct KeyCombo {
     // As shortcut text, modifiers in the order ctrl, opt, shift, cmd (cmd+shift+k); an unnamed
     // key is written "?".
     std::string text() const;
-    // As key-cap signs (⌘⇧K); one-character key names upper-cased.
+    // As shown to people, the Linux way: key names joined by "+" with modifiers in the order
+    // Ctrl, Alt, Shift, Super, and the key's name capitalised (Ctrl+Alt+Shift+Super+K, Ctrl+Space).
     std::string symbol() const;
     // Whether the key code has a name, so that the combo can be written and read back.
     bool isNamed() const;

@@ -15,7 +15,7 @@ struct ParseCase {
     const char* input;
     std::optional<KeyCombo> expected;
     const char* text = "";   // written back as text
-    const char* symbol = ""; // written back as signs
+    const char* symbol = ""; // written back as shown to people
 };
 
 class KeyComboParse : public ::testing::TestWithParam<ParseCase> {};
@@ -32,20 +32,25 @@ TEST_P(KeyComboParse, ReadsAndWritesBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyCombo, KeyComboParse,
-    ::testing::Values(ParseCase{"Cmd+Shift+K", KeyCombo{40, {Modifier::command, Modifier::shift}}, "shift+cmd+k", "⇧⌘K"},
-        ParseCase{"shift+cmd+k", KeyCombo{40, {Modifier::command, Modifier::shift}}, "shift+cmd+k", "⇧⌘K"},
-        ParseCase{"CMD+SHIFT+K", KeyCombo{40, {Modifier::command, Modifier::shift}}, "shift+cmd+k", "⇧⌘K"},
+    ::testing::Values(ParseCase{"Cmd+Shift+K", KeyCombo{40, {Modifier::command, Modifier::shift}}, "shift+cmd+k", "Shift+Super+K"},
+        ParseCase{"shift+cmd+k", KeyCombo{40, {Modifier::command, Modifier::shift}}, "shift+cmd+k", "Shift+Super+K"},
+        ParseCase{"CMD+SHIFT+K", KeyCombo{40, {Modifier::command, Modifier::shift}}, "shift+cmd+k", "Shift+Super+K"},
         ParseCase{"k", KeyCombo{40, {}}, "k", "K"},
-        ParseCase{"alt+k", KeyCombo{40, {Modifier::option}}, "opt+k", "⌥K"},
-        ParseCase{"ctrl+opt+space", KeyCombo{49, {Modifier::control, Modifier::option}}, "ctrl+opt+space", "⌃⌥space"},
-        ParseCase{"cmd+opt+1", KeyCombo{18, {Modifier::option, Modifier::command}}, "opt+cmd+1", "⌥⌘1"},
-        ParseCase{"cmd+cmd+k", KeyCombo{40, {Modifier::command}}, "cmd+k", "⌘K"},
-        ParseCase{"cmd++k", KeyCombo{40, {Modifier::command}}, "cmd+k", "⌘K"},
-        ParseCase{"+cmd+k+", KeyCombo{40, {Modifier::command}}, "cmd+k", "⌘K"},
-        ParseCase{"cmd+,", KeyCombo{43, {Modifier::command}}, "cmd+,", "⌘,"},
-        ParseCase{"ctrl+return", KeyCombo{36, {Modifier::control}}, "ctrl+return", "⌃return"},
+        ParseCase{"alt+k", KeyCombo{40, {Modifier::option}}, "opt+k", "Alt+K"},
+        ParseCase{"ctrl+opt+space", KeyCombo{49, {Modifier::control, Modifier::option}}, "ctrl+opt+space", "Ctrl+Alt+Space"},
+        ParseCase{"cmd+opt+1", KeyCombo{18, {Modifier::option, Modifier::command}}, "opt+cmd+1", "Alt+Super+1"},
+        ParseCase{"cmd+cmd+k", KeyCombo{40, {Modifier::command}}, "cmd+k", "Super+K"},
+        ParseCase{"cmd++k", KeyCombo{40, {Modifier::command}}, "cmd+k", "Super+K"},
+        ParseCase{"+cmd+k+", KeyCombo{40, {Modifier::command}}, "cmd+k", "Super+K"},
+        ParseCase{"cmd+,", KeyCombo{43, {Modifier::command}}, "cmd+,", "Super+,"},
+        ParseCase{"ctrl+return", KeyCombo{36, {Modifier::control}}, "ctrl+return", "Ctrl+Return"},
         // The Kelvin sign lower-cases into k.
-        ParseCase{"cmd+\u212A", KeyCombo{40, {Modifier::command}}, "cmd+k", "⌘K"},
+        ParseCase{"cmd+\u212A", KeyCombo{40, {Modifier::command}}, "cmd+k", "Super+K"},
+        ParseCase{"cmd+shift+alt+ctrl+k", KeyCombo{40, {Modifier::control, Modifier::option, Modifier::shift, Modifier::command}},
+            "ctrl+opt+shift+cmd+k", "Ctrl+Alt+Shift+Super+K"},
+        ParseCase{"shift+delete", KeyCombo{51, {Modifier::shift}}, "shift+delete", "Shift+Backspace"},
+        ParseCase{"esc", KeyCombo{53, {}}, "esc", "Esc"},
+        ParseCase{"ctrl+left", KeyCombo{123, {Modifier::control}}, "ctrl+left", "Ctrl+Left"},
         ParseCase{"cmd", std::nullopt},
         ParseCase{"", std::nullopt},
         ParseCase{"+", std::nullopt},
@@ -64,7 +69,7 @@ TEST(KeyCombo, WritesAnUnnamedKeyAsQuestionMark)
 {
     const KeyCombo combo{50, {Modifier::command}};
     EXPECT_EQ(combo.text(), "cmd+?");
-    EXPECT_EQ(combo.symbol(), "⌘?");
+    EXPECT_EQ(combo.symbol(), "Super+?");
     EXPECT_FALSE(combo.isNamed());
     EXPECT_FALSE(KeyCombo::parse(combo.text()));
 }

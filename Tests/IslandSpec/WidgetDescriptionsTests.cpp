@@ -34,11 +34,11 @@ TEST(WidgetDescriptions, DescribesALibrarySortedByIdentifier)
     };
     EXPECT_EQ(describeWidgets(library),
         "- bare.\n"
-        "- clock. Always on. Opens with \u2318,.\n"
+        "- clock. Always on. Opens with Super+,.\n"
         "- hidden.\n"
         "- music \"Music\". Shows by itself while app matches \"^(spotify|rhythmbox)$\", count = 2, "
         "meta = {\"a\":null,\"b\":true}, player.state = \"playing\", site = \"a\\/b\".\n"
-        "- timer \"Timer\": Counts down. Opens with \u2303\u21E7T.\n"
+        "- timer \"Timer\": Counts down. Opens with Ctrl+Shift+T.\n"
         "  - command alarm (flag: boolean?)\n"
         "  - command cancel\n"
         "  - command start (label: string?; minutes: number, how long): Starts a countdown");

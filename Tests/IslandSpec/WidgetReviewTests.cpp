@@ -81,7 +81,7 @@ TEST_F(WidgetReviewTest, StatesWhatTheWidgetAsksAndOpens)
     EXPECT_EQ(review.id, "w");
     EXPECT_EQ(review.name, "w");
     EXPECT_EQ(review.description, "Helps");
-    EXPECT_EQ(review.shortcut, "\u21E7\u2318K");
+    EXPECT_EQ(review.shortcut, "Shift+Super+K");
     EXPECT_EQ(review.agentPrompts, (std::vector<std::string>{"Sum up {{ text }}", "Other"}));
     EXPECT_EQ(review.links, std::vector<std::string>{"https://example.com/{{ id }}"});
     EXPECT_TRUE(review.runsOnItsOwn.empty());
@@ -232,14 +232,14 @@ INSTANTIATE_TEST_SUITE_P(WidgetReview, WidgetReviewConcerns,
         ConcernCase{"RemoveThenSudo", "sudo true\nrm -rf /tmp/cache", {"Deletes files: rm", "Asks for admin rights: sudo"}},
         ConcernCase{"RemovedIsNoRemoval", "echo removed; rm", {}}, ConcernCase{"CapitalsDoNotMatch", "Curl SUDO", {}},
         ConcernCase{"HomeTwice", "cat $HOME/a /Users/me/b", {"Uses files outside its folder: $HOME, /Users/"}},
-        ConcernCase{"AppleScript", "osascript -e 'beep'", {"Controls other apps with AppleScript or JavaScript: osascript"}},
+        ConcernCase{"AppleScript", "osascript -e 'beep'", {"Controls other apps (xdotool, D-Bus, AppleScript): osascript"}},
         ConcernCase{"LinuxAppControl", "xdotool key ctrl+v; wmctrl -a Firefox",
-            {"Controls other apps with AppleScript or JavaScript: xdotool, wmctrl"}},
+            {"Controls other apps (xdotool, D-Bus, AppleScript): xdotool, wmctrl"}},
         ConcernCase{"HiddenCode", "echo aGk= | base64 -d; eval \"$x\"", {"Decodes or runs hidden code: base64, eval"}},
         ConcernCase{"Clipboards", "pbpaste | xclip -selection c; wl-paste",
             {"Reads or changes the clipboard: pbpaste, xclip, wl-paste"}},
         ConcernCase{"Keychains", "security find-generic-password -s x\nsecret-tool lookup service x",
-            {"Reads the keychain: security, secret-tool"}},
+            {"Reads the keyring: security, secret-tool"}},
         ConcernCase{"SecurityNeedsABlank", "echo security.txt", {}},
         ConcernCase{"LinuxAdmin", "pkexec tee /etc/x", {"Asks for admin rights: pkexec"}},
         ConcernCase{"KeepsRunningOnLinux", "systemctl --user enable w.service\ncp w.desktop ~/.config/autostart/",
