@@ -2,9 +2,9 @@
 #include "IslandSpec/CommandSpec.h"
 
 #include "IslandSpec/DecimalNumber.h"
+#include "TessellonCore/NumberText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -14,18 +14,6 @@ using core::JSONValue;
 
 namespace {
 
-// A whole number within the signed 64-bit range as its digits, any other as the shortest text
-// that reads back the same.
-std::string numberText(double number)
-{
-    constexpr double limit = 9223372036854775808.0; // 2^63
-    if (std::trunc(number) == number && number >= -limit && number < limit)
-        return std::to_string(static_cast<std::int64_t>(number));
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number);
-    return error == std::errc() ? std::string(buffer, end) : std::string();
-}
-
 std::optional<JSONValue> converted(CommandSpec::Input::Kind type, const JSONValue& given)
 {
     switch (type) {
@@ -33,7 +21,7 @@ std::optional<JSONValue> converted(CommandSpec::Input::Kind type, const JSONValu
         if (given.isString())
             return given;
         if (auto number = given.number())
-            return JSONValue(numberText(*number));
+            return JSONValue(core::numberText(*number));
         return std::nullopt;
     case CommandSpec::Input::Kind::number:
         if (given.isNumber())

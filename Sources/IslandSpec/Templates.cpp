@@ -3,8 +3,8 @@
 
 #include "IslandSpec/Lookup.h"
 #include "IslandSpec/Regex.h"
+#include "TessellonCore/NumberText.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -22,14 +22,9 @@ std::optional<std::string> textOf(const JSONValue* value)
     if (auto flag = value->boolean())
         return std::string(*flag ? "true" : "false");
     if (auto number = value->number()) {
-        // std::round takes halves away from zero, as the rule for "whole" asks.
-        if (std::round(*number) == *number && std::fabs(*number) < 1e15)
-            return std::to_string(static_cast<std::int64_t>(*number));
-        char buffer[64];
-        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, *number);
-        if (error != std::errc())
-            return std::nullopt;
-        return std::string(buffer, end);
+        // Whole numbers below 1e15 must come out in integer digits; beyond that the notation is
+        // free, so the system's one rule serves.
+        return core::numberText(*number);
     }
     if (const std::string* text = value->string())
         return *text;

@@ -111,6 +111,7 @@ bool isUTF8(const std::string& bytes)
     return true;
 }
 
+// Not core::numberText: the review writes seconds in the user's locale style.
 std::string number(double value)
 {
     UErrorCode status = U_ZERO_ERROR;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/JSONValue.h"
 
+#include "TessellonCore/NumberText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -74,7 +76,7 @@ private:
     std::string m_key;
 };
 
-constexpr double maxExactInteger = 9007199254740992.0; // 2^53
+constexpr double wholeLimit = 9223372036854775808.0; // 2^63, as numberText
 
 // Structure, indentation and key order are ours; strings and numbers go through the library's
 // serializer so that escaping and shortest round-trip numbers are its own.
@@ -122,10 +124,12 @@ private:
     {
         if (!std::isfinite(number))
             return false;
-        if (number == std::trunc(number) && std::fabs(number) <= maxExactInteger)
-            m_scratch = static_cast<std::int64_t>(number);
-        else
-            m_scratch = number;
+        // Whole numbers follow the system's one number rule; the rest keep the serializer's shortest form.
+        if (number == std::trunc(number) && number >= -wholeLimit && number < wholeLimit) {
+            m_out += numberText(number);
+            return true;
+        }
+        m_scratch = number;
         m_serializer.dump(m_scratch, false, false, 0);
         return true;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ReadSupport.h"
 
+#include "IslandSpec/CommandSpec.h"
 #include "IslandSpec/Lookup.h"
 #include "IslandSpec/Templates.h"
 
@@ -32,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(Templates, Fill,
         FillCase{"{{ n }}", R"({"n": 0.1})", "0.1"},
         FillCase{"{{ n }}", R"({"n": -42})", "-42"},
         FillCase{"{{ n }}", R"({"n": 999999999999999})", "999999999999999"},
-        FillCase{"{{ n }}", R"({"n": 1e15})", "1e+15"},
+        FillCase{"{{ n }}", R"({"n": 1e15})", "1000000000000000"},
+        FillCase{"{{ n }}", R"({"n": 9007199254740994})", "9007199254740994"},
         FillCase{"{{count}}|{{   count   }}", R"({"count": 7})", "7|7"},
         FillCase{"{{ first name }}", R"({"first name": "Ada"})", "Ada"},
         FillCase{"{{ missing | none yet }}", R"({})", "none yet"},
@@ -49,6 +51,21 @@ INSTANTIATE_TEST_SUITE_P(Templates, Fill,
         FillCase{"lone {{ brace", R"({})", "lone {{ brace"},
         FillCase{"{{a}}{{b}}", R"({"a": "{{b}}", "b": "B"})", "{{b}}B"},
         FillCase{"é{{\u00A0a\u2003}}ü", R"({"a": "ß"})", "éßü"}));
+
+// A number reads the same wherever a widget shows it: in a template, as a text input of a
+// command, and in JSON handed on.
+TEST(Fill, NumbersReadAsEverywhereElse)
+{
+    const CommandSpec command = CommandSpec::read(Reader(json(R"({"inputs": {"v": {"type": "string"}}, "do": []})")));
+    for (const double value : {3.0, -0.0, 2.5, 1e15, 9007199254740994.0, 1e17, -9223372036854775808.0, 1e300}) {
+        const JSONValue data = JSONValue::object({{"v", value}});
+        const auto converted = command.convert("c", data);
+        ASSERT_TRUE(std::holds_alternative<CommandSpec::Values>(converted));
+        const std::string filled = fill("{{ v }}", data);
+        EXPECT_EQ(*std::get<CommandSpec::Values>(converted).at("v").string(), filled) << value;
+        EXPECT_EQ(JSONValue(value).write(), filled) << value;
+    }
+}
 
 struct LookupCase {
     const char* path;
