@@ -106,19 +106,26 @@ std::string KeyCombo::text() const
     return written;
 }
 
-std::string KeyCombo::symbol() const
+std::vector<std::string> KeyCombo::caps() const
 {
-    std::string written;
+    std::vector<std::string> names;
     for (const auto& entry : modifierWords) {
-        if (modifiers.count(entry.modifier)) {
-            written += entry.shown;
-            written += '+';
-        }
+        if (modifiers.count(entry.modifier))
+            names.emplace_back(entry.shown);
     }
     // "delete" names the key left of the equals sign, which Linux keyboards call Backspace.
     std::string name(keyCode == 51 ? std::string_view("backspace") : keyName(keyCode));
     name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-    return written + name;
+    names.push_back(std::move(name));
+    return names;
+}
+
+std::string KeyCombo::symbol() const
+{
+    std::string written;
+    for (const std::string& name : caps())
+        written += written.empty() ? name : "+" + name;
+    return written;
 }
 
 bool KeyCombo::isNamed() const

@@ -37,6 +37,8 @@ struct KeyCombo {
     // As shown to people, the Linux way: key names joined by "+" with modifiers in the order
     // Ctrl, Alt, Shift, Super, and the key's name capitalised (Ctrl+Alt+Shift+Super+K, Ctrl+Space).
     std::string symbol() const;
+    // The same names one by one, as key caps show them (Ctrl, Shift, K).
+    std::vector<std::string> caps() const;
     // Whether the key code has a name, so that the combo can be written and read back.
     bool isNamed() const;
 

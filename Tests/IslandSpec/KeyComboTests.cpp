@@ -65,6 +65,12 @@ INSTANTIATE_TEST_SUITE_P(KeyCombo, KeyComboParse,
         ParseCase{"k+k", std::nullopt},
         ParseCase{"hyper+k", std::nullopt}));
 
+TEST(KeyCombo, CapsAreTheShownNamesOneByOne)
+{
+    EXPECT_EQ(KeyCombo::parse("cmd+ctrl+space")->caps(), (std::vector<std::string>{"Ctrl", "Super", "Space"}));
+    EXPECT_EQ(KeyCombo::parse("cmd+,")->caps(), (std::vector<std::string>{"Super", ","}));
+}
+
 TEST(KeyCombo, WritesAnUnnamedKeyAsQuestionMark)
 {
     const KeyCombo combo{50, {Modifier::command}};

@@ -170,12 +170,12 @@ TEST(Colors, KeycapsOfCombinations)
         std::vector<QString> caps;
     };
     const Case cases[] = {
-        {"cmd+shift+k", {QStringLiteral("⇧"), QStringLiteral("⌘"), QStringLiteral("K")}},
-        {"ctrl+opt+left", {QStringLiteral("⌃"), QStringLiteral("⌥"), QStringLiteral("←")}},
+        {"cmd+shift+k", {QStringLiteral("Shift"), QStringLiteral("Super"), QStringLiteral("K")}},
+        {"ctrl+opt+left", {QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("←")}},
         {"space", {QStringLiteral("Space")}},
         {"esc", {QStringLiteral("Esc")}},
-        {"cmd+,", {QStringLiteral("⌘"), QStringLiteral(",")}},
-        {"shift+down", {QStringLiteral("⇧"), QStringLiteral("↓")}},
+        {"cmd+,", {QStringLiteral("Super"), QStringLiteral(",")}},
+        {"shift+down", {QStringLiteral("Shift"), QStringLiteral("↓")}},
     };
     for (const Case& c : cases) {
         const auto combo = spec::KeyCombo::parse(c.combo);

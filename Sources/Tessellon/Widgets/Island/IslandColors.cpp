@@ -114,32 +114,19 @@ QColor vividColor(const std::vector<core::RGB>& palette)
 
 std::vector<QString> keycaps(const spec::KeyCombo& combo)
 {
-    const QString signs = QString::fromStdString(combo.symbol());
-    static const QString modifierSigns = QStringLiteral("⌃⌥⇧⌘");
     std::vector<QString> caps;
-    qsizetype i = 0;
-    while (i < signs.size() && modifierSigns.contains(signs.at(i))) {
-        caps.push_back(signs.at(i));
-        ++i;
-    }
-    const QString key = signs.mid(i);
-    if (key == QLatin1String("left"))
-        caps.push_back(QStringLiteral("←"));
-    else if (key == QLatin1String("right"))
-        caps.push_back(QStringLiteral("→"));
-    else if (key == QLatin1String("up"))
-        caps.push_back(QStringLiteral("↑"));
-    else if (key == QLatin1String("down"))
-        caps.push_back(QStringLiteral("↓"));
-    else {
-        QString word = key.toLower();
-        bool start = true;
-        for (QChar& c : word) {
-            if (start && c.isLetter())
-                c = c.toUpper();
-            start = c.isSpace();
-        }
-        caps.push_back(word);
+    for (const std::string& name : combo.caps()) {
+        const QString cap = QString::fromStdString(name);
+        if (cap == QLatin1String("Left"))
+            caps.push_back(QStringLiteral("←"));
+        else if (cap == QLatin1String("Right"))
+            caps.push_back(QStringLiteral("→"));
+        else if (cap == QLatin1String("Up"))
+            caps.push_back(QStringLiteral("↑"));
+        else if (cap == QLatin1String("Down"))
+            caps.push_back(QStringLiteral("↓"));
+        else
+            caps.push_back(cap);
     }
     return caps;
 }

@@ -26,7 +26,7 @@ double vividness(const core::RGB& color);
 // component reaches 0.75; white at 0.85 opacity when the palette is empty or greyish (≤ 0.2).
 QColor vividColor(const std::vector<core::RGB>& palette);
 
-// The key-cap texts of a key combination: one per modifier sign, then the key ("←" for left,
+// The key-cap texts of a key combination: one per modifier (Ctrl, Alt, Shift, Super), then the key ("←" for left,
 // other names capitalised: Space, Esc, K).
 std::vector<QString> keycaps(const spec::KeyCombo& combo);
 
