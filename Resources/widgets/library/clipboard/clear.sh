@@ -1,0 +1,2 @@
+#!/bin/sh
+echo '[]' > "$TESSELLON_STORAGE/history.json"

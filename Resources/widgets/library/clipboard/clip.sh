@@ -1,0 +1,28 @@
+#!/bin/sh
+# Keeps the last texts copied, newest first, in the storage folder (at most 12, each cut at 4000
+# bytes). Reads the clipboard with wl-paste on Wayland, else xclip or xsel.
+umask 077
+history="$TESSELLON_STORAGE/history.json"
+if [ -n "$WAYLAND_DISPLAY" ] && command -v wl-paste > /dev/null; then
+  text=$(wl-paste --no-newline --type text 2>/dev/null | head -c 4000)
+elif command -v xclip > /dev/null; then
+  text=$(xclip -out -selection clipboard 2>/dev/null | head -c 4000)
+else
+  text=$(xsel --clipboard --output 2>/dev/null | head -c 4000)
+fi
+[ -f "$history" ] || echo '[]' > "$history"
+fresh=""
+# Blank copies and copies of what is already newest change nothing.
+if [ -n "$(printf '%s' "$text" | tr -d ' \t\n')" ] && [ "$(jq -r '.[0].text // ""' "$history")" != "$text" ]; then
+  count=$(( $(cat "$TESSELLON_STORAGE/count" 2>/dev/null || echo 0) + 1 ))
+  echo "$count" > "$TESSELLON_STORAGE/count"
+  jq --arg text "$text" '[{text: $text}] + map(select(.text != $text)) | .[:12]' "$history" > "$history.new" &&
+    mv "$history.new" "$history"
+  fresh=$count
+fi
+jq -c --arg fresh "$fresh" '{
+  items: map(. + {short: (.text | gsub("\\s+"; " ") | ltrimstr(" ") | if length > 80 then .[:79] + "…" else . end),
+                  lines: (.text | split("\n") | length)}),
+  count: length,
+  fresh: $fresh
+}' "$history"
