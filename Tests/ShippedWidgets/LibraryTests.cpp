@@ -1,0 +1,376 @@
+// SPDX-License-Identifier: MIT
+// The library widgets' scripts under the real runtime, with stand-ins for the services a test
+// machine lacks: an MPRIS player and UPower on a private bus, a calendar folder, a clipboard tool.
+#include "ShippedFixture.h"
+
+#include "Platform/Clipboard.h"
+#include "Tessellon/Widgets/Runtime/Calendar.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <ctime>
+#include <fstream>
+#include <regex>
+
+namespace tessellon::widgets::testing {
+namespace {
+
+using core::JSONValue;
+using ::testing::AnyOf;
+using ::testing::Contains;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+
+std::string readText(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::filesystem::path storage(const std::string& id)
+{
+    return core::DataPaths::widgetData() / id;
+}
+
+bool runCommand(WidgetRuntime& runtime, const std::string& id, const std::string& command, WidgetRuntime::Values inputs = {})
+{
+    auto task = runtime.runCommand(id, command, std::move(inputs), true);
+    return QCoro::waitFor(task).ok;
+}
+
+// ---- timer
+
+TEST_F(ShippedFixture, TheTimerStartsFromATypedLengthAndExplainsOnesItCannotRead)
+{
+    start({"timer"});
+    const struct {
+        std::string typed;
+        std::vector<std::string> left; // what the wing may show right after the start
+    } cases[] = {
+        {"timer 5m", {"5:00", "4:59"}},
+        {"90s", {"1:30", "1:29"}},
+        {"1h30m", {"1:30:00", "1:29:59"}},
+        {"10:00", {"10:00", "9:59"}},
+        {"25", {"25:00", "24:59"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(runtime->open("timer"));
+        ASSERT_TRUE(waitFor([&] { return shown() == "timer.idle"; }));
+        ASSERT_TRUE(submit(c.typed));
+        EXPECT_TRUE(waitFor([&] {
+            return shown() == "timer.running" && (draws("trailing text " + c.left[0]) || draws("trailing text " + c.left[1]));
+        })) << c.typed << ::testing::PrintToString(drawn());
+        ASSERT_TRUE(click("Stop"));
+        ASSERT_TRUE(waitFor([&] { return shown() == "timer.idle"; })) << c.typed;
+        EXPECT_FALSE(std::filesystem::exists(storage("timer") / "end")) << c.typed;
+    }
+
+    ASSERT_TRUE(submit("soon"));
+    EXPECT_TRUE(waitFor([&] { return draws("note Can't read \"soon\" as a time: try 5m, 90s or 1h30m."); }));
+    EXPECT_EQ(shown(), "timer.idle");
+    ASSERT_TRUE(submit("48h"));
+    EXPECT_TRUE(waitFor([&] { return draws("note A timer runs for at most 24 hours."); }));
+}
+
+TEST_F(ShippedFixture, TheTimerCelebratesWhenTheTimeIsUpAndCanBeStartedByCommand)
+{
+    start({"timer"});
+    ASSERT_TRUE(runCommand(*runtime, "timer", "start", {{"length", JSONValue("1s")}}));
+    EXPECT_EQ(shown(), "timer.running");
+    ASSERT_TRUE(waitFor([&] { return shown() == "timer.done"; }));
+    EXPECT_THAT(drawn(), Contains("trailing text Time's up"));
+    EXPECT_THAT(drawn(), Contains("tessellons"));
+    // Leaving the end behind would fire the trigger again at once.
+    EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(storage("timer") / "end"); }));
+
+    ASSERT_TRUE(runCommand(*runtime, "timer", "start", {{"length", JSONValue("a while")}}) == false);
+    ASSERT_TRUE(runCommand(*runtime, "timer", "start", {{"length", JSONValue("2m")}}));
+    EXPECT_TRUE(waitFor([&] { return draws("trailing text 2:00") || draws("trailing text 1:59"); }));
+    ASSERT_TRUE(runCommand(*runtime, "timer", "stop"));
+    EXPECT_FALSE(std::filesystem::exists(storage("timer") / "end"));
+}
+
+// ---- now playing
+
+TEST_F(ShippedFixture, NowPlayingShowsTheMPRISPlayerWhileItPlaysAndControlsIt)
+{
+    tessellon::testing::TemporaryFolder folder;
+    const auto calls = folder / "calls";
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty());
+    auto player = bus.standIn({"mpris", calls.string()});
+    ASSERT_TRUE(player);
+    EnvironmentScope session("DBUS_SESSION_BUS_ADDRESS", bus.address);
+
+    start({"now-playing"});
+    runtime->evaluate();
+    ASSERT_TRUE(waitFor([&] { return shown() == "now-playing.main"; })) << "it shows itself while music plays";
+    for (const std::string line : {"leading image /tmp/covers/kind of blue.png", "trailing equalizer on", "header Stand-in Player",
+             "text Blue in Green", "text Miles Davis", "note Kind of Blue", "slider 42.00/337.00 ticking"})
+        EXPECT_THAT(drawn(), Contains(line));
+
+    ASSERT_TRUE(runCommand(*runtime, "now-playing", "next"));
+    EXPECT_TRUE(waitFor([&] { return draws("text It's \"Nice\" \\ Here"); })) << "quotes and backslashes come through";
+    EXPECT_THAT(drawn(), Contains("leading image https://example.com/cover.jpg"));
+    // Opened by the user it stays while paused; by itself it shows only while music plays.
+    ASSERT_TRUE(runtime->open("now-playing"));
+    ASSERT_TRUE(click("(play.pause.fill)"));
+    EXPECT_TRUE(waitFor([&] { return draws("trailing equalizer off"); }));
+    EXPECT_THAT(drawn(), Contains("slider 42.00/61.00"));
+    EXPECT_EQ(readText(calls), "Next\nPlayPause\n");
+    runtime->dismiss("test");
+    runtime->evaluate();
+    EXPECT_EQ(shown(), "");
+
+    player.reset();
+    runtime->sources().run("player");
+    EXPECT_TRUE(waitFor([&] { return shown().empty(); })) << "it leaves when the player is gone";
+    ASSERT_TRUE(runtime->open("now-playing"));
+    EXPECT_TRUE(waitFor([&] { return draws("text Nothing playing"); }));
+    EXPECT_FALSE(runCommand(*runtime, "now-playing", "next")) << "no player to skip on";
+}
+
+// ---- battery
+
+TEST_F(ShippedFixture, TheBatteryReadsUPowerAndShowsItselfWhenLow)
+{
+    const struct {
+        std::vector<std::string> standIn; // percentage, UPower state, seconds; none: no UPower
+        bool showsItself;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{"14.6", "2", "2700"}, true, {"leading symbol battery.25 red", "trailing text 15%", "text On battery", "note 45 min left", "ring 0.15 15%"}},
+        {{"35", "2", "7500"}, false, {"leading symbol battery.25 orange", "trailing text 35%", "note 2h 05m left"}},
+        {{"80", "1", "1800"}, false, {"leading symbol bolt green", "trailing text 80%", "text Charging", "note 30 min to full"}},
+        {{"100", "4", "0"}, false, {"leading symbol battery.100 green", "text Fully charged", "note "}},
+        {{}, false, {"trailing text No battery", "text No battery found"}},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.standIn.empty() ? "no UPower" : c.standIn[0] + "%";
+        PrivateBus bus;
+        ASSERT_FALSE(bus.address.empty());
+        std::unique_ptr<tessellon::testing::BackgroundProcess> upower;
+        if (!c.standIn.empty()) {
+            std::vector<std::string> arguments{"upower"};
+            arguments.insert(arguments.end(), c.standIn.begin(), c.standIn.end());
+            upower = bus.standIn(arguments);
+            ASSERT_TRUE(upower) << name;
+        }
+        EnvironmentScope system("DBUS_SYSTEM_BUS_ADDRESS", bus.address);
+        start({"battery"});
+        runtime->evaluate();
+        ASSERT_TRUE(waitFor([&] { return runtime->sources().values().count("battery") > 0; })) << name;
+        runtime->evaluate();
+        EXPECT_EQ(shown() == "battery.main", c.showsItself) << name;
+        ASSERT_TRUE(runtime->open("battery"));
+        for (const auto& line : c.lines)
+            EXPECT_THAT(drawn(), Contains(line)) << name;
+        runtime.reset();
+    }
+}
+
+// ---- next meeting
+
+std::string utcStamp(std::time_t at)
+{
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", std::gmtime(&at));
+    return text;
+}
+
+WatchFacilities calendarIn(const std::filesystem::path& folder)
+{
+    WatchFacilities facilities;
+    facilities.makeCalendar = [folder](std::function<void(JSONValue::Object)> onChange) {
+        return std::static_pointer_cast<QObject>(std::make_shared<CalendarSource>(std::vector<std::filesystem::path>{folder},
+            std::move(onChange), nullptr));
+    };
+    return facilities;
+}
+
+TEST_F(ShippedFixture, TheNextMeetingShowsItselfBeforeItStartsAndJoinsItsCall)
+{
+    tessellon::testing::TemporaryFolder calendars;
+    const auto now = std::time(nullptr);
+    calendars.write("work/work.ics",
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+        "BEGIN:VEVENT\r\nUID:review\r\nSUMMARY:Design review\r\nDTSTART:" + utcStamp(now + 5 * 60 + 20) + "\r\nDTEND:"
+            + utcStamp(now + 35 * 60) + "\r\nLOCATION:https://meet.google.com/abc-defg-hij\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:later\r\nSUMMARY:Planning\r\nDTSTART:" + utcStamp(now + 3 * 3600) + "\r\nDTEND:"
+            + utcStamp(now + 4 * 3600) + "\r\nLOCATION:Room 4\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n");
+    start({"next-meeting"}, calendarIn(calendars / "work"));
+    runtime->evaluate();
+    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main"; })) << "it shows itself ten minutes before";
+    EXPECT_THAT(drawn(), Contains("text Design review"));
+    EXPECT_THAT(drawn(), Contains(AnyOf("trailing text in 5 min", "trailing text in 6 min")));
+    ASSERT_TRUE(click("Join"));
+    EXPECT_TRUE(waitFor([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://meet.google.com/abc-defg-hij"});
+    ASSERT_TRUE(runCommand(*runtime, "next-meeting", "join"));
+    EXPECT_EQ(opened.size(), 2u);
+
+    // Only a meeting far off: nothing shows by itself; opened, it names the place.
+    calendars.write("work/work.ics",
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+        "BEGIN:VEVENT\r\nUID:later\r\nSUMMARY:Planning\r\nDTSTART:" + utcStamp(now + 3 * 3600) + "\r\nDTEND:"
+            + utcStamp(now + 4 * 3600) + "\r\nLOCATION:Room 4\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    runtime.reset();
+    start({"next-meeting"}, calendarIn(calendars / "work"));
+    runtime->evaluate();
+    ASSERT_TRUE(waitFor([&] { return runtime->sources().values().count("meeting") > 0; }));
+    EXPECT_EQ(shown(), "");
+    ASSERT_TRUE(runtime->open("next-meeting"));
+    EXPECT_THAT(drawn(), Contains("text Planning"));
+    EXPECT_THAT(drawn(), Contains("text Room 4"));
+}
+
+TEST_F(ShippedFixture, TheNextMeetingSaysWhereItLooksWhenThereIsNoCalendar)
+{
+    tessellon::testing::TemporaryFolder calendars;
+    start({"next-meeting"}, calendarIn(calendars / "missing"));
+    runtime->evaluate();
+    ASSERT_TRUE(waitFor([&] { return runtime->sources().values().count("meeting") > 0; }));
+    ASSERT_TRUE(runtime->open("next-meeting"));
+    EXPECT_THAT(drawn(), Contains("trailing text No meetings"));
+    EXPECT_THAT(drawn(), Contains("text Nothing coming up"));
+    const auto lines = drawn();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind("note ", 0) == 0 && line.find((calendars / "missing").string()) != std::string::npos;
+    })) << ::testing::PrintToString(lines);
+}
+
+// ---- clipboard
+
+class StandInClipboard final : public platform::Clipboard {
+public:
+    bool isSupported() const override { return true; }
+    platform::ClipboardContent current() const override { return m_content; }
+    bool setText(const QString&) override { return false; }
+    bool setImage(const core::PixelBuffer&) override { return false; }
+    void copied()
+    {
+        ++m_content.changeCount;
+        emit changed();
+    }
+
+private:
+    platform::ClipboardContent m_content;
+};
+
+TEST_F(ShippedFixture, TheClipboardKeepsRecentTextsAndCopiesThemAgain)
+{
+    // The widget reads the clipboard with xclip; this one prints what the test "copied".
+    tessellon::testing::TemporaryFolder tools;
+    const auto clip = tools / "clip";
+    tools.write("bin/xclip", "#!/bin/sh\ncat '" + clip.string() + "'\n");
+    std::filesystem::permissions(tools / "bin" / "xclip", std::filesystem::perms::owner_all);
+    EnvironmentScope path("PATH", (tools / "bin").string() + ":" + std::getenv("PATH"));
+    EnvironmentScope wayland("WAYLAND_DISPLAY", "");
+    StandInClipboard clipboard;
+    WatchFacilities facilities;
+    facilities.clipboard = &clipboard;
+
+    tools.write("clip", "first copy");
+    start({"clipboard"}, std::move(facilities));
+    runtime->evaluate();
+    ASSERT_TRUE(waitFor([&] { return shown() == "clipboard.copied"; })) << "a new text is announced";
+    EXPECT_THAT(drawn(), Contains("trailing text Copied"));
+    EXPECT_TRUE(waitFor([&] { return shown().empty(); })) << "and the announcement goes by itself";
+
+    clipboard.copied(); // the same text again
+    EXPECT_TRUE(waitFor([&] {
+        const auto& values = runtime->sources().values();
+        const auto found = values.find("clips");
+        return found != values.end() && found->second["fresh"] && *found->second["fresh"] == JSONValue("");
+    }));
+    runtime->evaluate();
+    EXPECT_EQ(shown(), "");
+
+    tools.write("clip", "second\n  line");
+    clipboard.copied();
+    EXPECT_TRUE(waitFor([&] { return shown() == "clipboard.copied"; }));
+    tools.write("clip", " \n\t");
+    clipboard.copied();
+
+    ASSERT_TRUE(runtime->open("clipboard"));
+    ASSERT_TRUE(waitFor([&] { return shown() == "clipboard.history" && draws("row first copy"); }));
+    const auto lines = drawn();
+    const std::vector<std::string> rows(std::find(lines.begin(), lines.end(), "row second line"), lines.end());
+    ASSERT_GE(rows.size(), 2u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(rows[1], "row first copy") << "newest first; blank copies are left out";
+    ASSERT_TRUE(pickRow("second line"));
+    EXPECT_TRUE(waitFor([&] { return !copied.empty(); }));
+    EXPECT_EQ(copied, std::vector<std::string>{"second\n  line"}) << "the whole text is copied, not its short form";
+
+    ASSERT_TRUE(runtime->open("clipboard"));
+    ASSERT_TRUE(waitFor([&] { return shown() == "clipboard.history"; }));
+    ASSERT_TRUE(click("Clear"));
+    EXPECT_TRUE(waitFor([&] { return !draws("row first copy") && !draws("row second line"); }));
+    EXPECT_EQ(std::filesystem::status(storage("clipboard") / "history.json").permissions() & std::filesystem::perms::others_all,
+        std::filesystem::perms::none);
+}
+
+// ---- system load
+
+TEST_F(ShippedFixture, SystemLoadMeasuresTheMachineEachRun)
+{
+    start({"system-load"});
+    ASSERT_TRUE(runtime->open("system-load"));
+    ASSERT_TRUE(waitFor([&] { return !draws("trailing text …"); }));
+    const auto first = drawn();
+    EXPECT_THAT(first, Contains(MatchesRegex("trailing text [0-9]+%")));
+    EXPECT_THAT(first, Contains("leading sparkline 1"));
+    EXPECT_THAT(first, Contains(MatchesRegex("text [0-9]+\\.[0-9] of [0-9]+\\.[0-9] GB")));
+    EXPECT_THAT(first, Contains(MatchesRegex("note Load [0-9.]+  [0-9.]+  [0-9.]+")));
+    EXPECT_THAT(first, Contains(MatchesRegex("row .+ \\| [0-9.]+% of a core on average")));
+
+    runtime->sources().run("load");
+    EXPECT_TRUE(waitFor([&] { return draws("leading sparkline 2"); })) << "each run adds to the history";
+    EXPECT_THAT(drawn(), Contains(MatchesRegex("ring [01]\\.[0-9]{2} CPU [0-9]+%")));
+}
+
+// ---- app notes
+
+TEST_F(ShippedFixture, AppNotesKeepANoteForEachApplication)
+{
+    context = {{"app", JSONValue("org.gnome.Nautilus")},
+        {"activity", JSONValue::object({{"app_name", "Files"}})}};
+    start({"app-notes"});
+    ASSERT_TRUE(runtime->open("app-notes"));
+    ASSERT_TRUE(waitFor([&] { return shown() == "app-notes.note"; }));
+    EXPECT_THAT(drawn(), Contains("header Notes for Files"));
+    EXPECT_THAT(drawn(), Contains("text Nothing noted for this application yet."));
+    ASSERT_TRUE(submit("Ctrl+L types a path"));
+    ASSERT_TRUE(waitFor([&] { return draws("text Ctrl+L types a path"); }));
+    ASSERT_TRUE(submit("F9 shows the sidebar"));
+    ASSERT_TRUE(waitFor([&] { return draws("text Ctrl+L types a path\nF9 shows the sidebar"); }));
+
+    runtime->dismiss("test");
+    ASSERT_TRUE(runtime->open("app-notes"));
+    ASSERT_TRUE(waitFor([&] { return draws("text Ctrl+L types a path\nF9 shows the sidebar"); })) << "kept, and not added twice";
+
+    // Another application has its own note; an id can't reach outside the storage folder.
+    runtime->dismiss("test");
+    context["app"] = JSONValue("../../../escape/x");
+    ASSERT_TRUE(runtime->open("app-notes"));
+    ASSERT_TRUE(waitFor([&] { return draws("text Nothing noted for this application yet."); }));
+    ASSERT_TRUE(runCommand(*runtime, "app-notes", "add", {{"line", JSONValue("kept here")}}));
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(storage("app-notes")))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"escapex.txt", "org.gnome.Nautilus.txt"}));
+
+    ASSERT_TRUE(click("Clear"));
+    EXPECT_TRUE(waitFor([&] { return draws("text Nothing noted for this application yet."); }));
+
+    context.erase("app");
+    runtime->dismiss("test");
+    ASSERT_TRUE(runtime->open("app-notes"));
+    EXPECT_TRUE(waitFor([&] { return draws("note Tessellon doesn't know which application is in front."); }));
+}
+
+} // namespace
+} // namespace tessellon::widgets::testing
