@@ -5,6 +5,7 @@
 #include "Tessellon/Widgets/Island/ImageStore.h"
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
 #include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Island/IslandPainters.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
 #include "Tessellon/Widgets/Island/SymbolSet.h"
@@ -501,4 +502,46 @@ TEST_F(IslandViewTest, AClickThatRendersTheWidgetAnewStillSendsItsOwnActions)
     click(QPointF(list.center().x(), list.top() + 10).toPoint());
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks.back().actions, std::vector<spec::Action>{test::copy("Design review")});
+}
+
+TEST_F(IslandViewTest, ReportsItsSizeAndTheLevelItShowed)
+{
+    int resized = 0;
+    model.onResize = [&] { ++resized; };
+    show(test::typicalCard(), false);
+    EXPECT_EQ(model.shownLevel, 1);
+    const int afterShow = resized;
+    EXPECT_GE(afterShow, 1);
+    // The same content again lays out to the same size: stored, but no call.
+    model.setContent(*model.content());
+    view->settle();
+    EXPECT_EQ(resized, afterShow);
+
+    model.setExpanded(true);
+    EXPECT_EQ(model.shownLevel, 2);
+    EXPECT_EQ(model.size.width(), 470);
+    EXPECT_GT(resized, afterShow);
+    model.setExpanded(false);
+    EXPECT_EQ(model.shownLevel, 1);
+    EXPECT_EQ(model.size, QSizeF(geometry::islandWidth(model), 32));
+}
+
+TEST_F(IslandViewTest, AShownPictureStaysWhileItsReplacementFails)
+{
+    LoadedImage image;
+    image.setPath(QStringLiteral("cover.png"), folder.path(), images);
+    waitForPictures();
+    ASSERT_TRUE(image.image(images));
+    const QSize cover = image.image(images)->size();
+    image.setPath(QStringLiteral("missing.png"), folder.path(), images);
+    waitForPictures();
+    ASSERT_TRUE(image.image(images));
+    EXPECT_EQ(image.image(images)->size(), cover) << "a missing file keeps the old picture";
+    image.setPath(QStringLiteral("https://127.0.0.1:1/x.png"), folder.path(), images);
+    EXPECT_FALSE(image.image(images)) << "a web picture starts empty";
+    EXPECT_FALSE(image.isTemplate());
+    image.setPath(QStringLiteral("icon.svg"), folder.path(), images);
+    EXPECT_TRUE(image.isTemplate());
+    image.setPath(QStringLiteral("ICON.SVG"), folder.path(), images);
+    EXPECT_FALSE(image.isTemplate()) << "only the lower-case extension draws as a template";
 }

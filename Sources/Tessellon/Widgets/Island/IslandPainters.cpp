@@ -182,10 +182,11 @@ void LoadedImage::draw(QPainter& painter, const QRectF& rect, ImageStore& store,
     const auto picture = image(store);
     if (!picture || picture->isNull() || rect.isEmpty())
         return;
-    QImage source = *picture;
-    if (m_template) {
+    const QImage& original = *picture;
+    QImage source = original;
+    if (m_template && (m_scaled.isNull() || m_scaledKey != original.cacheKey() || m_scaledColor != foreground)) {
         // Drawn as a template: the picture's shape in the foreground colour.
-        source = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        source = original.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QPainter tint(&source);
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
         tint.fillRect(source.rect(), foreground);
@@ -209,10 +210,23 @@ void LoadedImage::draw(QPainter& painter, const QRectF& rect, ImageStore& store,
             from = QRectF(0, from.center().y() - h / 2, from.width(), h);
         }
     }
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, source, from);
-    painter.restore();
+    // The scaled picture is kept for the next paint at the same size, so that repainting (every
+    // frame while the island moves) is a blit.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels = (target.size() * ratio).toSize();
+    if (pixels.isEmpty())
+        return;
+    if (m_scaled.isNull() || m_scaledSize != pixels || m_scaledFrom != from || m_scaledKey != original.cacheKey()
+        || m_scaledColor != foreground) {
+        m_scaled = source.copy(from.toAlignedRect()).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_scaledSize = pixels;
+        m_scaledFrom = from;
+        m_scaledKey = original.cacheKey();
+        m_scaledColor = foreground;
+    }
+    QImage shown = m_scaled;
+    shown.setDevicePixelRatio(static_cast<double>(pixels.width()) / target.width());
+    painter.drawImage(target.topLeft(), shown);
 }
 
 } // namespace tessellon::app

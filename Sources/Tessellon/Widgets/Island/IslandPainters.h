@@ -65,6 +65,11 @@ private:
     QUrl m_url;
     bool m_template = false;
     std::optional<QImage> m_shown;
+    QImage m_scaled; // the last drawing, at its pixel size
+    QSize m_scaledSize;
+    QRectF m_scaledFrom;
+    qint64 m_scaledKey = 0;
+    QColor m_scaledColor;
 };
 
 } // namespace tessellon::app

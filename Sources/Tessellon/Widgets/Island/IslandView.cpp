@@ -466,7 +466,12 @@ void IslandView::paintIsland(QPainter& painter)
         painter.drawPath(shape);
 
         painter.save();
-        painter.setClipPath(shape, Qt::IntersectClip);
+        // At rest the content lies inside the outline by its paddings; the clip is only needed
+        // while the outline moves, and clipping to a path makes every image a blended draw.
+        const bool moving = m_width.isMoving() || m_height.isMoving() || m_topRadius.isMoving()
+            || m_bottomRadius.isMoving() || m_cornerRadius.isMoving();
+        if (moving)
+            painter.setClipPath(shape, Qt::IntersectClip);
         // The content was laid out at the target width; it stays centred while the width moves.
         painter.translate(rect.center().x() - m_targetWidth / 2, rect.top());
         const double contentOpacity = m_model.content() ? 1.0 : 0.0;

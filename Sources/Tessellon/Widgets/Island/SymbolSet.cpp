@@ -157,8 +157,10 @@ void SymbolSet::paint(QPainter& painter, const QRectF& rect, std::string_view do
             m_order.pop_back();
         }
     }
-    const QRectF target(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
-    painter.drawImage(target, picture);
+    // Drawn at its own pixel size: a blit, where a scaled draw would go through Qt's image
+    // scaling (and its worker threads) on every paint.
+    picture.setDevicePixelRatio(static_cast<double>(pixels) / side);
+    painter.drawImage(QPointF(rect.center().x() - side / 2, rect.center().y() - side / 2), picture);
 }
 
 } // namespace tessellon::app
