@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+namespace tessellon::app {
+class IslandModel;
+}
+
+namespace tessellon::widgets {
+
+// What the widget controller needs of the island's window: its model, and the keyboard and
+// capture behaviour of the panel. The X11 window implements it; tests use a plain model.
+class IslandPanel {
+public:
+    virtual ~IslandPanel() = default;
+    virtual app::IslandModel& model() = 0;
+    // Gives the panel the keyboard when the shown content holds a text input.
+    virtual void takeKeyboardIfNeeded() = 0;
+    // The panel holds the keyboard.
+    virtual bool hasKeyboard() const = 0;
+    // The text of the panel's focused text field; empty without one.
+    virtual QString focusedFieldText() const = 0;
+    // Whether our own screen captures may show the island.
+    virtual void setShownInCaptures(bool shown) = 0;
+};
+
+} // namespace tessellon::widgets

@@ -1,0 +1,560 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Widgets/Controller/WidgetController.h"
+
+#include "Agents/AgentConnection.h"
+#include "Platform/Defaults.h"
+#include "Tessellon/App/AgentSettings.h"
+#include "Tessellon/Widgets/Controller/IslandPanel.h"
+#include "Tessellon/Widgets/Island/IslandColors.h"
+#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Runtime/TodayActivity.h"
+#include "TessellonCore/DataPaths.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tessellon::widgets {
+
+namespace {
+
+using core::JSONValue;
+
+const QString switchesKey = QStringLiteral("widgetSwitches");
+const QString disabledKey = QStringLiteral("disabledWidgets");
+const QString orderKey = QStringLiteral("widgetOrder");
+const QString fallbackKey = QStringLiteral("fallbackWidget");
+const QString throughAllKey = QStringLiteral("switchThroughAll");
+const QString shortcutsKey = QStringLiteral("widgetShortcuts");
+const QString recordingsKey = QStringLiteral("islandInRecordings");
+const QString devPathKey = QStringLiteral("devWidgetsPath");
+
+const std::map<std::string, std::string> switchDefaults{{"switch.previous", "cmd+left"}, {"switch.next", "cmd+right"}};
+
+// Links resolved, with a final "/", for prefix tests.
+std::string resolvedPrefix(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    auto resolved = std::filesystem::weakly_canonical(folder, error);
+    return (error ? folder : resolved).string() + "/";
+}
+
+std::string resolvedPath(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    auto resolved = std::filesystem::weakly_canonical(folder, error);
+    return (error ? folder : resolved).string();
+}
+
+} // namespace
+
+WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defaults, std::filesystem::path shipped,
+                                   app::AgentSettings* agents, Log log, std::unique_ptr<TodayActivity> today,
+                                   std::unique_ptr<WidgetRuntime> runtime, QObject* parent)
+    : QObject(parent)
+    , m_panel(panel)
+    , m_defaults(defaults)
+    , m_shipped(std::move(shipped))
+    , m_agents(agents)
+    , m_today(std::move(today))
+    , m_runtime(runtime ? std::move(runtime) : std::make_unique<WidgetRuntime>(panel.model()))
+{
+    m_panel.setShownInCaptures(showsInRecordings());
+    QPointer<WidgetController> self(this);
+    auto& model = m_panel.model();
+    WidgetRuntime& rt = *m_runtime;
+
+    rt.makeAgent = [self](const std::string& id) -> std::shared_ptr<agents::AgentConnection> {
+        if (!self || !self->m_agents)
+            return nullptr;
+        return std::shared_ptr<agents::AgentConnection>(self->m_agents->connect(std::nullopt, std::nullopt, id));
+    };
+    if (m_agents)
+        m_agents->setOnChange([self] {
+            if (self)
+                self->m_runtime->dropWarmAgents();
+        });
+    rt.log = std::move(log);
+    rt.roots = [self] {
+        if (!self)
+            return std::vector<std::filesystem::path>{};
+        // The application's own widgets keep their ids against the user's folder.
+        self->m_runtime->fixedRoots.clear();
+        if (const auto source = self->shippedSource())
+            self->m_runtime->fixedRoots.push_back(*source / "system");
+        return self->widgetRoots();
+    };
+    rt.context = [self] { return self ? self->context() : WidgetRuntime::Values{}; };
+    loadLibrary();
+
+    rt.isEnabled = [self](const std::string& id) { return self && !self->m_paused && self->isOn(id); };
+    rt.fallback = [self] { return self ? self->fallbackSetting() : spec::WidgetChooser::Fallback::automatic(); };
+    rt.order = [self] {
+        std::vector<std::string> order;
+        if (self)
+            for (const auto& id : self->m_defaults.stringList(orderKey).value_or(QStringList{}))
+                order.push_back(id.toStdString());
+        return order;
+    };
+    rt.onReload = [self] {
+        if (!self)
+            return;
+        ++self->m_reloads;
+        self->loadLibrary();
+        emit self->willChange();
+    };
+    model.widgetList = [self] {
+        std::vector<app::IslandModel::WidgetEntry> rows;
+        if (self)
+            for (const auto& row : self->allWidgets())
+                if (self->isOn(row.id))
+                    rows.push_back({row.id, row.name});
+        return rows;
+    };
+    model.onOpenWidget = [self](const std::string& id) {
+        if (self)
+            self->openForUser(id);
+    };
+    model.onOpenLauncher = [self] {
+        if (self)
+            self->openForUser(launcherID);
+    };
+    model.searchHint = [self]() -> std::optional<QString> {
+        if (!self || (self->m_runtime->active() && self->m_runtime->active()->id == launcherID))
+            return std::nullopt;
+        const auto combo = self->shortcut(launcherID);
+        if (!combo)
+            return std::nullopt;
+        return self->keycapText(combo);
+    };
+    rt.islandHasKeyboard = [self] { return self && self->m_panel.hasKeyboard(); };
+    rt.fieldHasText = [self] { return self && self->m_panel.hasKeyboard() && !self->m_panel.focusedFieldText().isEmpty(); };
+    rt.takeKeyboard = [self] {
+        if (self)
+            self->m_panel.takeKeyboardIfNeeded();
+    };
+    rt.launcher = launcherID;
+    rt.switchable = [self] {
+        std::set<std::string> ids;
+        if (!self || !self->switchesThroughAll())
+            return ids;
+        for (const auto& row : self->allWidgets()) {
+            if (row.id != launcherID && !self->isOn(row.id))
+                continue;
+            const auto found = self->m_runtime->widgets().find(row.id);
+            if (found != self->m_runtime->widgets().end() && found->second.spec.anytime)
+                ids.insert(row.id);
+        }
+        return ids;
+    };
+    rt.openSettings = [self](const std::string& id) {
+        if (!self)
+            return;
+        const auto rows = self->allWidgets();
+        if (std::any_of(rows.begin(), rows.end(), [&](const Row& row) { return row.id == id; }))
+            self->onEditWidget(id);
+        else
+            self->m_panel.model().onOpenApp();
+    };
+    rt.switchKeys = [self] {
+        if (!self)
+            return std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>>{};
+        return std::pair{self->shortcut("switch.previous"), self->shortcut("switch.next")};
+    };
+    model.switchHint = [self] {
+        QStringList parts;
+        if (self)
+            for (const char* name : {"switch.previous", "switch.next"})
+                if (const auto combo = self->shortcut(name))
+                    parts << self->keycapText(combo);
+        return parts.join(QLatin1Char(' '));
+    };
+    rt.screenContext = [self](bool wantsImage) -> QCoro::Task<WidgetRuntime::ScreenContext> {
+        WidgetRuntime::ScreenContext answer;
+        if (!self)
+            co_return answer;
+        const auto description = self->frontDescription();
+        if (!description)
+            co_return answer;
+        if (wantsImage && self->m_agents && self->m_agents->sendsScreenshot() && !self->frontShowsSecrets())
+            answer.image = self->captureFrontWindow();
+        answer.note = "[Screen] The user is in " + *description + ".";
+        co_return answer;
+    };
+
+    m_activityTimer.setInterval(std::chrono::seconds(30));
+    m_activityTimer.setTimerType(Qt::CoarseTimer);
+    connect(&m_activityTimer, &QTimer::timeout, this, &WidgetController::refreshActivity);
+}
+
+WidgetController::~WidgetController() = default;
+
+void WidgetController::start(const QStringList& arguments)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(core::DataPaths::widgets(), ignored);
+    m_runtime->reloadIfChanged(false);
+    if (m_today) {
+        refreshActivity();
+        m_activityTimer.start();
+    }
+    m_testingStates = arguments.contains(QStringLiteral("--states"));
+    const auto preview = arguments.indexOf(QStringLiteral("--preview"));
+    if (preview >= 0 && preview + 1 < arguments.size()) {
+        const std::string id = arguments[preview + 1].toStdString();
+        std::optional<std::string> state;
+        if (preview + 2 < arguments.size())
+            state = arguments[preview + 2].toStdString();
+        QPointer<WidgetController> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, id, state] {
+                if (!self)
+                    return;
+                self->m_previewID = id;
+                WidgetRuntime::Opening how;
+                how.state = state;
+                how.preview = true;
+                how.asTask = false;
+                self->m_runtime->open(id, how);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void WidgetController::showUpdate(const core::Changelog::Release& release, bool installed)
+{
+    WidgetRuntime::Opening how;
+    how.state = installed ? "updated" : "ready";
+    how.data = {{"version", JSONValue(release.version)}};
+    if (!release.notes.empty())
+        how.data.insert_or_assign("highlight", JSONValue(release.notes.front()));
+    m_runtime->open("update", how);
+}
+
+void WidgetController::setPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    m_runtime->reloadIfChanged(true);
+}
+
+void WidgetController::openForUser(const std::string& id)
+{
+    m_runtime->open(id);
+    m_panel.takeKeyboardIfNeeded();
+}
+
+// Context -------------------------------------------------------------------------------------
+
+WidgetRuntime::Values WidgetController::context() const
+{
+    WidgetRuntime::Values values{{"activity", JSONValue(m_activity)}};
+    if (m_url)
+        values["url"] = JSONValue(*m_url);
+    if (m_app)
+        values["app"] = JSONValue(*m_app);
+    if (m_agents) {
+        if (const auto agent = m_agents->selected()) {
+            values["agent_name"] = JSONValue(agent->name);
+            values["agent_logo"] = JSONValue("logos/" + agent->id + ".svg");
+            if (agent->color)
+                values["agent_color"] = JSONValue(*agent->color);
+        }
+    }
+    return values;
+}
+
+void WidgetController::setFront(std::optional<std::string> app, std::optional<std::string> url)
+{
+    if (app == m_app && url == m_url)
+        return;
+    m_app = std::move(app);
+    m_url = std::move(url);
+    m_runtime->evaluate();
+}
+
+void WidgetController::refreshActivity()
+{
+    if (!m_today)
+        return;
+    QPointer<WidgetController> self(this);
+    auto* watcher = new QFutureWatcher<std::optional<JSONValue::Object>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<JSONValue::Object>>::finished, this, [self, watcher] {
+        watcher->deleteLater();
+        if (!self)
+            return;
+        const auto figures = watcher->result();
+        if (!figures || *figures == self->m_activity)
+            return;
+        self->m_activity = *figures;
+        self->m_runtime->evaluate();
+    });
+    watcher->setFuture(m_today->activity());
+}
+
+// Library and switches ------------------------------------------------------------------------
+
+std::optional<std::filesystem::path> WidgetController::shippedSource() const
+{
+    if (const auto dev = m_defaults.string(devPathKey)) {
+        std::error_code error;
+        const std::filesystem::path path = dev->toStdString();
+        if (!path.empty() && std::filesystem::exists(path, error))
+            return path;
+    }
+    if (m_shipped.empty())
+        return std::nullopt;
+    return m_shipped;
+}
+
+spec::WidgetFolders WidgetController::folders() const
+{
+    spec::WidgetFolders folders;
+    if (const auto source = shippedSource())
+        folders.readOnly = {*source / "library", *source / "system"};
+    folders.user = core::DataPaths::widgets();
+    return folders;
+}
+
+std::vector<std::filesystem::path> WidgetController::widgetRoots() const
+{
+    auto roots = folders().readOnly;
+    roots.push_back(core::DataPaths::widgets());
+    return roots;
+}
+
+std::map<std::string, bool, std::less<>> WidgetController::storedSwitches() const
+{
+    std::map<std::string, bool, std::less<>> switches;
+    if (const auto map = m_defaults.boolMap(switchesKey))
+        for (auto it = map->begin(); it != map->end(); ++it)
+            switches[it.key().toStdString()] = it.value();
+    return switches;
+}
+
+void WidgetController::loadLibrary()
+{
+    const auto source = shippedSource();
+    const std::filesystem::path manifest = source ? *source / "library.json" : std::filesystem::path("/dev/null");
+    m_library = spec::WidgetSwitches::load({}, folders().readOnly, manifest);
+    // The older form of the switches, a list of widgets that were off, is carried over once.
+    if (!m_defaults.contains(switchesKey)) {
+        if (const auto off = m_defaults.stringList(disabledKey)) {
+            std::vector<std::string> ids;
+            for (const auto& id : *off)
+                ids.push_back(id.toStdString());
+            QMap<QString, bool> carried;
+            for (const auto& [id, on] : spec::WidgetSwitches::carriedOver(ids, m_library.shipped))
+                carried.insert(QString::fromStdString(id), on);
+            m_defaults.setBoolMap(switchesKey, carried);
+            m_defaults.remove(disabledKey);
+        }
+    }
+}
+
+bool WidgetController::isOn(const std::string& id) const
+{
+    if (id == launcherID)
+        return true;
+    auto rule = m_library;
+    rule.switched = storedSwitches();
+    return rule.isOn(id);
+}
+
+spec::WidgetChooser::Fallback WidgetController::fallbackSetting() const
+{
+    const auto value = m_defaults.string(fallbackKey);
+    if (!value)
+        return spec::WidgetChooser::Fallback::automatic();
+    if (value->isEmpty())
+        return spec::WidgetChooser::Fallback::none();
+    return spec::WidgetChooser::Fallback::widget(value->toStdString());
+}
+
+bool WidgetController::switchesThroughAll() const
+{
+    return m_defaults.boolValue(throughAllKey).value_or(true);
+}
+
+bool WidgetController::showsInRecordings() const
+{
+    return m_defaults.boolValue(recordingsKey).value_or(true);
+}
+
+std::optional<spec::KeyCombo> WidgetController::shortcut(const std::string& name) const
+{
+    if (const auto stored = m_defaults.json(shortcutsKey); stored && stored->object()) {
+        if (const auto* text = (*stored)[name]) {
+            // The user's own setting wins; empty or unreadable means no shortcut.
+            if (!text->string())
+                return std::nullopt;
+            return spec::KeyCombo::parse(*text->string());
+        }
+    }
+    if (const auto found = switchDefaults.find(name); found != switchDefaults.end())
+        return spec::KeyCombo::parse(found->second);
+    const auto widget = m_runtime->widgets().find(name);
+    if (widget != m_runtime->widgets().end())
+        return widget->second.spec.shortcut;
+    return std::nullopt;
+}
+
+QString WidgetController::keycapText(const std::optional<spec::KeyCombo>& combo) const
+{
+    QString text;
+    if (combo)
+        for (const auto& cap : app::keycaps(*combo))
+            text += cap;
+    return text;
+}
+
+// Lists -----------------------------------------------------------------------------------------
+
+std::vector<WidgetController::Row> WidgetController::allWidgets() const
+{
+    const auto source = shippedSource();
+    const std::string system = source ? resolvedPrefix(*source / "system") : std::string();
+    std::vector<Row> rows;
+    for (const auto& [id, widget] : m_runtime->widgets()) {
+        if (id == launcherID)
+            continue;
+        if (!system.empty() && (resolvedPath(widget.dir) + "/").rfind(system, 0) == 0)
+            continue;
+        rows.push_back({id, widget.spec.name.value_or(id)});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
+    return rows;
+}
+
+std::vector<std::string> WidgetController::libraryWidgets() const
+{
+    const auto source = shippedSource();
+    if (!source)
+        return {};
+    const std::string library = resolvedPrefix(*source / "library");
+    std::vector<std::string> ids;
+    for (const auto& row : allWidgets())
+        if ((resolvedPath(m_runtime->widgets().at(row.id).dir) + "/").rfind(library, 0) == 0)
+            ids.push_back(row.id);
+    return ids;
+}
+
+std::vector<WidgetController::CatalogueEntry> WidgetController::catalogue() const
+{
+    std::vector<CatalogueEntry> entries;
+    for (const auto& [id, widget] : m_runtime->widgets())
+        if (widget.spec.showWhen || widget.spec.ambient)
+            entries.push_back({id, widget.spec.name.value_or(id), isOn(id)});
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return entries;
+}
+
+std::vector<WidgetController::Row> WidgetController::ordered() const
+{
+    const auto stored = m_defaults.stringList(orderKey).value_or(QStringList{});
+    auto rank = [&](const std::string& id) {
+        const auto at = stored.indexOf(QString::fromStdString(id));
+        return at < 0 ? stored.size() : at;
+    };
+    std::vector<Row> rows;
+    for (const auto& row : allWidgets()) {
+        const auto found = m_runtime->widgets().find(row.id);
+        if (isOn(row.id) && found != m_runtime->widgets().end() && found->second.spec.showWhen)
+            rows.push_back(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        const auto ra = rank(a.id), rb = rank(b.id);
+        return ra != rb ? ra < rb : a.name < b.name;
+    });
+    return rows;
+}
+
+void WidgetController::moveInOrder(const std::set<int>& from, int to)
+{
+    std::vector<std::string> ids;
+    for (const auto& row : ordered())
+        ids.push_back(row.id);
+    std::vector<std::string> moving, staying;
+    int before = 0;
+    for (int i = 0; i < static_cast<int>(ids.size()); ++i) {
+        if (from.count(i)) {
+            moving.push_back(ids[static_cast<std::size_t>(i)]);
+            if (i < to)
+                ++before;
+        } else {
+            staying.push_back(ids[static_cast<std::size_t>(i)]);
+        }
+    }
+    const int at = std::clamp(to - before, 0, static_cast<int>(staying.size()));
+    staying.insert(staying.begin() + at, moving.begin(), moving.end());
+    emit willChange();
+    QStringList order;
+    for (const auto& id : staying)
+        order << QString::fromStdString(id);
+    for (const auto& id : m_defaults.stringList(orderKey).value_or(QStringList{}))
+        if (!order.contains(id))
+            order << id;
+    m_defaults.setStringList(orderKey, order);
+    m_runtime->evaluate();
+}
+
+std::vector<WidgetController::Row> WidgetController::fallbackChoices() const
+{
+    std::vector<Row> rows;
+    for (const auto& row : allWidgets()) {
+        const auto found = m_runtime->widgets().find(row.id);
+        if (!isOn(row.id) || found == m_runtime->widgets().end())
+            continue;
+        const auto& spec = found->second.spec;
+        const auto state = spec.states.find(spec.initial);
+        if (state != spec.states.end() && (state->second.compact || state->second.expanded))
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+std::optional<std::string> WidgetController::fallbackID() const
+{
+    const auto setting = fallbackSetting();
+    if (setting.kind == spec::WidgetChooser::Fallback::Kind::widget)
+        return setting.id;
+    if (setting.kind == spec::WidgetChooser::Fallback::Kind::none)
+        return std::nullopt;
+    std::optional<std::string> best;
+    std::int64_t bestPriority = 0;
+    for (const auto& [id, widget] : m_runtime->widgets()) { // ascending ids: the smaller wins ties
+        const auto& spec = widget.spec;
+        if (!spec.ambient || spec.showWhen || !isOn(id))
+            continue;
+        if (!best || spec.priority > bestPriority) {
+            best = id;
+            bestPriority = spec.priority;
+        }
+    }
+    return best;
+}
+
+void WidgetController::setFallbackID(const std::optional<std::string>& id)
+{
+    emit willChange();
+    m_defaults.setString(fallbackKey, id ? QString::fromStdString(*id) : QString());
+    m_runtime->evaluate();
+}
+
+void WidgetController::setEnabled(const std::string& id, bool on)
+{
+    if (isOn(id) == on)
+        return;
+    emit willChange();
+    auto switches = m_defaults.boolMap(switchesKey).value_or(QMap<QString, bool>{});
+    switches.insert(QString::fromStdString(id), on);
+    m_defaults.setBoolMap(switchesKey, switches);
+    if (!on && m_runtime->active() && m_runtime->active()->id == id)
+        m_runtime->hide();
+    m_runtime->reloadIfChanged(true);
+}
+
+} // namespace tessellon::widgets

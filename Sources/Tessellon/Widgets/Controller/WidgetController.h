@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "TessellonCore/Changelog.h"
+#include "IslandSpec/WidgetChooser.h"
+#include "IslandSpec/WidgetFolders.h"
+#include "IslandSpec/WidgetSwitches.h"
+#include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
+#include "TessellonCore/JSONValue.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tessellon::platform {
+class Defaults;
+}
+namespace tessellon::app {
+class AgentSettings;
+}
+
+namespace tessellon::widgets {
+
+class IslandPanel;
+class TodayActivity;
+
+// Brings the widget side up as one object: the island's model and the runtime, the callbacks
+// that answer the runtime's and the island's questions from the settings, today's activity, the
+// shipped library and its switches, and the facade through which pages read and change which
+// widgets are on, their order and the fallback widget. Main thread only.
+class WidgetController : public QObject {
+    Q_OBJECT
+
+public:
+    using Log = std::function<void(const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields)>;
+
+    struct Row {
+        std::string id;
+        std::string name;
+        friend bool operator==(const Row&, const Row&) = default;
+    };
+    struct CatalogueEntry {
+        std::string id;
+        std::string name;
+        bool isEnabled = false;
+        friend bool operator==(const CatalogueEntry&, const CatalogueEntry&) = default;
+    };
+
+    static constexpr const char* launcherID = "ai";
+
+    // `shipped` is the folder of the shipped widgets (with "library", "system" and
+    // library.json); `agents` may be null (no agent set up).
+    WidgetController(IslandPanel& panel, platform::Defaults& defaults, std::filesystem::path shipped,
+                     app::AgentSettings* agents, Log log, std::unique_ptr<TodayActivity> today,
+                     std::unique_ptr<WidgetRuntime> runtime = nullptr, QObject* parent = nullptr);
+    ~WidgetController() override;
+
+    WidgetRuntime& runtime() { return *m_runtime; }
+
+    // Loads the widgets, starts the activity figures and honours "--states" and "--preview".
+    void start(const QStringList& arguments);
+    // Opens the shipped "update" widget for a release that is ready (or was installed).
+    void showUpdate(const core::Changelog::Release& release, bool installed);
+
+    // While paused every widget counts as off for the runtime; a change reloads it.
+    bool paused() const { return m_paused; }
+    void setPaused(bool paused);
+    bool testingStates() const { return m_testingStates; }
+    const std::optional<std::string>& previewID() const { return m_previewID; }
+    int reloads() const { return m_reloads; }
+
+    // The settings facade.
+    bool isOn(const std::string& id) const;
+    std::vector<Row> allWidgets() const;
+    std::vector<std::string> libraryWidgets() const;
+    std::vector<CatalogueEntry> catalogue() const;
+    std::vector<Row> ordered() const;
+    void moveInOrder(const std::set<int>& from, int to);
+    std::vector<Row> fallbackChoices() const;
+    std::optional<std::string> fallbackID() const;
+    void setFallbackID(const std::optional<std::string>& id);
+    void setEnabled(const std::string& id, bool on);
+    spec::WidgetFolders folders() const;
+    std::optional<std::filesystem::path> shippedSource() const;
+    spec::WidgetChooser::Fallback fallbackSetting() const;
+    bool switchesThroughAll() const;
+    bool showsInRecordings() const;
+
+    // The values every widget's data starts from.
+    WidgetRuntime::Values context() const;
+    // Set by the recorder's front-window tracking.
+    void setFront(std::optional<std::string> app, std::optional<std::string> url);
+
+    // Filled by the shell: opens the widget editor; describes the front window (none when it
+    // cannot be told); whether it shows secrets; captures it as PNG.
+    std::function<void(const std::string& id)> onEditWidget = [](const std::string&) {};
+    std::function<std::optional<std::string>()> frontDescription = [] { return std::optional<std::string>(); };
+    std::function<bool()> frontShowsSecrets = [] { return false; };
+    std::function<std::optional<QByteArray>()> captureFrontWindow = [] { return std::optional<QByteArray>(); };
+
+    void refreshActivity();
+    const WidgetRuntime::Values& activity() const { return m_activity; }
+
+signals:
+    // Before the facade changes anything, so pages bound to it recompute.
+    void willChange();
+
+private:
+    void loadLibrary();
+    std::vector<std::filesystem::path> widgetRoots() const;
+    std::map<std::string, bool, std::less<>> storedSwitches() const;
+    void openForUser(const std::string& id);
+    std::optional<spec::KeyCombo> shortcut(const std::string& name) const;
+    QString keycapText(const std::optional<spec::KeyCombo>& combo) const;
+
+    IslandPanel& m_panel;
+    platform::Defaults& m_defaults;
+    std::filesystem::path m_shipped;
+    app::AgentSettings* m_agents;
+    std::unique_ptr<TodayActivity> m_today;
+    std::unique_ptr<WidgetRuntime> m_runtime;
+    spec::WidgetSwitches m_library;
+    std::optional<std::string> m_app;
+    std::optional<std::string> m_url;
+    WidgetRuntime::Values m_activity;
+    bool m_paused = false;
+    bool m_testingStates = false;
+    std::optional<std::string> m_previewID;
+    int m_reloads = 0;
+    QTimer m_activityTimer;
+};
+
+} // namespace tessellon::widgets

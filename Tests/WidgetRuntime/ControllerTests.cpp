@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: MIT
+#include "RuntimeFixture.h"
+
+#include "Platform/Defaults.h"
+#include "Tessellon/Widgets/Controller/IslandPanel.h"
+#include "Tessellon/Widgets/Controller/WidgetController.h"
+#include "Tessellon/Widgets/Runtime/TodayActivity.h"
+#include "TessellonCore/DataPaths.h"
+
+namespace tessellon::widgets::testing {
+namespace {
+
+using core::JSONValue;
+
+class PanelOnModel final : public IslandPanel {
+public:
+    explicit PanelOnModel(app::IslandModel& model) : m_model(model) {}
+    app::IslandModel& model() override { return m_model; }
+    void takeKeyboardIfNeeded() override { ++keyboardTakes; }
+    bool hasKeyboard() const override { return keyboard; }
+    QString focusedFieldText() const override { return fieldText; }
+    void setShownInCaptures(bool shown) override { shownInCaptures = shown; }
+
+    int keyboardTakes = 0;
+    bool keyboard = false;
+    QString fieldText;
+    bool shownInCaptures = false;
+
+private:
+    app::IslandModel& m_model;
+};
+
+std::string widgetJSON(const std::string& id, const std::string& name, const std::string& extra = "")
+{
+    return R"({"id": ")" + id + R"(", "name": ")" + name + R"(", "initial": "main", )" + (extra.empty() ? "" : extra + ", ")
+        + R"("states": {"main": {"compact": {"leading": {"text": ")" + id + R"("}}},
+                        "ready": {"compact": {"leading": {"text": "{{ version | }} {{ highlight | }}"}}},
+                        "updated": {"compact": {"leading": {"text": "updated {{ version | }}"}}}}})";
+}
+
+// A shipped folder with a launcher and an update widget in "system", three library widgets of
+// which two are on by default, and the user's own widgets folder.
+class ControllerFixture : public ::testing::Test {
+protected:
+    ControllerFixture()
+        : widths(measurer)
+        , model(nullptr, widths)
+        , panel(model)
+        , defaults(QString::fromStdString((scratch.path() / "settings.json").string()))
+    {
+        shipped.write("system/ai/widget.json", widgetJSON("ai", "Launcher", R"("shortcut": "cmd+space")"));
+        shipped.write("system/update/widget.json", widgetJSON("update", "Update"));
+        shipped.write("library/clock/widget.json", widgetJSON("clock", "Clock", R"("ambient": true, "priority": 5)"));
+        shipped.write("library/battery/widget.json", widgetJSON("battery", "Battery", R"("ambient": true, "priority": 5, "anytime": true)"));
+        shipped.write("library/weather/widget.json", widgetJSON("weather", "Weather", R"("show_when": {"rain": true})"));
+        shipped.write("library.json", R"({"on": ["clock", "weather"]})");
+        std::filesystem::remove_all(core::DataPaths::widgets());
+    }
+    ~ControllerFixture() override { std::filesystem::remove_all(core::DataPaths::widgets()); }
+
+    void make()
+    {
+        auto owned = std::make_unique<FakeScheduler>();
+        controller = std::make_unique<WidgetController>(
+            panel, defaults, shipped.path(), nullptr,
+            [this](const std::string& id, const std::string& event, const std::map<std::string, std::string>&) {
+                logged.push_back(event + ":" + id);
+            },
+            nullptr, std::make_unique<WidgetRuntime>(model, std::move(owned)));
+        QObject::connect(controller.get(), &WidgetController::willChange, [this] { ++announced; });
+    }
+    void userWidget(const std::string& id, const std::string& json)
+    {
+        const auto folder = core::DataPaths::widgets() / id;
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "widget.json") << json;
+    }
+    std::vector<std::string> ids(const std::vector<WidgetController::Row>& rows)
+    {
+        std::vector<std::string> out;
+        for (const auto& row : rows)
+            out.push_back(row.id);
+        return out;
+    }
+    std::string shown() const
+    {
+        const auto& active = controller->runtime().active();
+        return active ? active->id + "." + active->state : "";
+    }
+
+    tessellon::testing::TemporaryFolder scratch;
+    tessellon::testing::TemporaryFolder shipped;
+    FixedMeasurer measurer;
+    app::GlyphWidths widths;
+    app::IslandModel model;
+    PanelOnModel panel;
+    platform::Defaults defaults;
+    std::unique_ptr<WidgetController> controller;
+    std::vector<std::string> logged;
+    int announced = 0;
+};
+
+TEST_F(ControllerFixture, TheOlderSwitchListIsCarriedOverOnce)
+{
+    defaults.setStringList(QStringLiteral("disabledWidgets"), {QStringLiteral("clock")});
+    make();
+    EXPECT_EQ(*defaults.boolMap(QStringLiteral("widgetSwitches")),
+              (QMap<QString, bool>{{QStringLiteral("ai"), true}, {QStringLiteral("battery"), true}, {QStringLiteral("clock"), false},
+                                   {QStringLiteral("update"), true}, {QStringLiteral("weather"), true}}));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("disabledWidgets")));
+}
+
+TEST_F(ControllerFixture, AnExistingSwitchTableLeavesTheOlderListAlone)
+{
+    defaults.setBoolMap(QStringLiteral("widgetSwitches"), {});
+    defaults.setStringList(QStringLiteral("disabledWidgets"), {QStringLiteral("clock")});
+    make();
+    EXPECT_TRUE(defaults.contains(QStringLiteral("disabledWidgets")));
+    EXPECT_TRUE(controller->isOn("clock"));
+}
+
+TEST_F(ControllerFixture, SwitchesListsAndTheLauncher)
+{
+    userWidget("notes", widgetJSON("notes", "Notes", R"("show_when": {"app": "Editor"})"));
+    userWidget("ai", widgetJSON("ai", "Impostor"));
+    make();
+    controller->start({});
+    const std::pair<const char*, bool> switches[] = {{"ai", true}, {"clock", true}, {"weather", true}, {"battery", false}, {"notes", true}};
+    for (const auto& [id, on] : switches)
+        EXPECT_EQ(controller->isOn(id), on) << id;
+
+    EXPECT_EQ(controller->runtime().widgets().at("ai").spec.name, "Launcher") << "the user's folder cannot take the launcher's id";
+    EXPECT_NE(std::find_if(controller->runtime().errors().begin(), controller->runtime().errors().end(),
+                           [](const std::string& line) { return line.rfind("ai: ", 0) == 0; }),
+              controller->runtime().errors().end());
+
+    EXPECT_EQ(ids(controller->allWidgets()), (std::vector<std::string>{"battery", "clock", "notes", "weather"}));
+    EXPECT_EQ(controller->libraryWidgets(), (std::vector<std::string>{"battery", "clock", "weather"}));
+    std::vector<std::string> catalogue;
+    for (const auto& entry : controller->catalogue())
+        catalogue.push_back(entry.id + (entry.isEnabled ? "+" : "-"));
+    EXPECT_EQ(catalogue, (std::vector<std::string>{"battery-", "clock+", "notes+", "weather+"}));
+
+    std::vector<app::IslandModel::WidgetEntry> listed = model.widgetList();
+    EXPECT_EQ(listed.size(), 3u) << "the island's list holds switched-on widgets only";
+
+    announced = 0;
+    controller->setEnabled("clock", true);
+    EXPECT_EQ(announced, 0) << "no change, no announcement";
+    controller->setEnabled("battery", true);
+    EXPECT_EQ(announced, 2) << "before the change, and again after the reload";
+    EXPECT_TRUE(controller->isOn("battery"));
+
+    controller->setPaused(true);
+    EXPECT_FALSE(controller->runtime().isEnabled("ai"));
+    EXPECT_TRUE(controller->isOn("ai"));
+}
+
+TEST_F(ControllerFixture, OrderAndFallback)
+{
+    userWidget("notes", widgetJSON("notes", "Notes", R"("show_when": {"app": "Editor"})"));
+    userWidget("mail", widgetJSON("mail", "Mail", R"("show_when": {"app": "Mail"})"));
+    defaults.setBoolMap(QStringLiteral("widgetSwitches"), {{QStringLiteral("battery"), true}, {QStringLiteral("weather"), false}});
+    defaults.setStringList(QStringLiteral("widgetOrder"), {QStringLiteral("weather"), QStringLiteral("notes")});
+    make();
+    controller->start({});
+    EXPECT_EQ(ids(controller->ordered()), (std::vector<std::string>{"notes", "mail"}));
+    controller->moveInOrder({1}, 0);
+    EXPECT_EQ(ids(controller->ordered()), (std::vector<std::string>{"mail", "notes"}));
+    EXPECT_EQ(*defaults.stringList(QStringLiteral("widgetOrder")),
+              (QStringList{QStringLiteral("mail"), QStringLiteral("notes"), QStringLiteral("weather")}))
+        << "the switched-off widget keeps its rank";
+
+    EXPECT_EQ(controller->fallbackID(), "battery") << "equal priorities: the smaller id";
+    controller->setFallbackID(std::nullopt);
+    EXPECT_EQ(defaults.string(QStringLiteral("fallbackWidget")), QString());
+    EXPECT_EQ(controller->fallbackID(), std::nullopt);
+    defaults.remove(QStringLiteral("fallbackWidget"));
+    EXPECT_EQ(controller->fallbackID(), "battery");
+    controller->setFallbackID("gone");
+    EXPECT_EQ(controller->fallbackID(), "gone");
+    EXPECT_EQ(ids(controller->fallbackChoices()), (std::vector<std::string>{"battery", "clock", "mail", "notes"}));
+}
+
+TEST_F(ControllerFixture, ContextPreviewAndUpdate)
+{
+    make();
+    controller->start({QStringLiteral("tessellon"), QStringLiteral("--preview"), QStringLiteral("weather"), QStringLiteral("main")});
+    EXPECT_EQ(controller->context(), (WidgetRuntime::Values{{"activity", JSONValue(WidgetRuntime::Values{})}}));
+    controller->setFront(std::string("org.example.Editor"), std::string("https://example.com/"));
+    EXPECT_EQ(controller->context().at("app"), JSONValue("org.example.Editor"));
+    EXPECT_EQ(controller->context().at("url"), JSONValue("https://example.com/"));
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->previewID(), "weather");
+    EXPECT_EQ(shown(), "weather.main");
+    EXPECT_TRUE(controller->runtime().previewing());
+
+    controller->showUpdate({"2.1.0", std::nullopt, {"Faster search", "Fixes"}}, false);
+    EXPECT_EQ(shown(), "update.ready");
+    EXPECT_EQ(controller->runtime().data().at("highlight"), JSONValue("Faster search"));
+    controller->showUpdate({"2.1.0", std::nullopt, {}}, true);
+    EXPECT_EQ(shown(), "update.updated");
+}
+
+TEST_F(ControllerFixture, HintsFollowTheStoredShortcuts)
+{
+    make();
+    controller->start({});
+    const auto defaultsHint = model.switchHint();
+    EXPECT_FALSE(defaultsHint.isEmpty());
+    EXPECT_TRUE(model.searchHint().has_value()) << "the launcher's own shortcut";
+    defaults.setJSON(QStringLiteral("widgetShortcuts"), *JSONValue::parse(R"({"switch.previous": "", "switch.next": "cmd+right", "ai": ""})"));
+    EXPECT_FALSE(model.searchHint().has_value());
+    EXPECT_FALSE(model.switchHint().contains(QLatin1Char(' '))) << "one key: no blank";
+    EXPECT_FALSE(model.switchHint().isEmpty());
+    defaults.setJSON(QStringLiteral("widgetShortcuts"), *JSONValue::parse(R"({"switch.previous": "", "switch.next": ""})"));
+    EXPECT_EQ(model.switchHint(), QString());
+}
+
+} // namespace
+} // namespace tessellon::widgets::testing
