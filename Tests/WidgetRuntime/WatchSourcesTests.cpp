@@ -102,14 +102,14 @@ protected:
             list.push_back({watch(json), onScreen});
         sources->setNeeded(list);
     }
-    // Waits until no script runs.
-    void settle()
+    // Waits until no script runs and `done` holds.
+    void settle(const std::function<bool()>& done = [] { return true; })
     {
         QElapsedTimer timer;
         timer.start();
         do
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        while ((!sources->running().empty() || timer.elapsed() < 30) && timer.elapsed() < 5000);
+        while ((!sources->running().empty() || !done() || timer.elapsed() < 30) && timer.elapsed() < 10000);
         QCoreApplication::processEvents();
     }
 
@@ -256,7 +256,7 @@ TEST_F(WatchFixture, NotificationsBecomeValuesAndEnrichmentIsCached)
     emit notifications.received(QStringLiteral("build.done"), {{QStringLiteral("status"), QStringLiteral("ok")},
                                                                {QStringLiteral("notification"), QStringLiteral("spoof")}});
     EXPECT_EQ(sources->values().at("build"), *JSONValue::parse(R"({"notification": "build.done", "status": "ok"})"));
-    settle();
+    settle([&] { return sources->values().at("build").object()->count("extra") > 0; });
     EXPECT_EQ(sources->values().at("build"), *JSONValue::parse(R"({"notification": "kept", "status": "ok", "extra": "yes"})"));
     EXPECT_EQ(runs("poll.sh"), polls + 1) << "the refresh key ran";
 
@@ -274,13 +274,13 @@ TEST_F(WatchFixture, TheEnrichmentCacheIsBounded)
     const int total = static_cast<int>(WatchSources::enrichmentCacheSize) + 1;
     for (int i = 0; i < total; ++i) {
         emit notifications.received(QStringLiteral("ping"), {{QStringLiteral("i"), QString::number(i)}});
-        settle();
+        settle([&] { return sources->values().at("ping").object()->count("extra") > 0; });
     }
     emit notifications.received(QStringLiteral("ping"), {{QStringLiteral("i"), QString::number(total - 1)}});
     settle();
     EXPECT_EQ(runs("enrich.sh"), total) << "the newest answer is still cached";
     emit notifications.received(QStringLiteral("ping"), {{QStringLiteral("i"), QStringLiteral("0")}});
-    settle();
+    settle([&] { return sources->values().at("ping").object()->count("extra") > 0; });
     EXPECT_EQ(runs("enrich.sh"), total + 1) << "the oldest one was dropped";
 }
 
