@@ -21,6 +21,9 @@ public:
     // With excludeOwnWindows this program's windows are left out and what lies below them shows.
     // None when unsupported, the region is off screen or the server refused.
     virtual std::optional<core::PixelBuffer> captureRegion(const QRect& region, bool excludeOwnWindows) = 0;
+    // The same into `picture`, whose storage is reused when the size stays, for callers that
+    // capture again and again. False (picture unspecified) where captureRegion gives none.
+    virtual bool captureRegionInto(const QRect& region, bool excludeOwnWindows, core::PixelBuffer& picture) = 0;
     // One window's contents, also where other windows cover it. None when the window is gone,
     // unmapped or unsupported.
     virtual std::optional<core::PixelBuffer> captureWindow(quint64 windowId) = 0;

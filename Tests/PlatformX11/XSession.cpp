@@ -5,6 +5,7 @@
 
 #include <xcb/xcb.h>
 
+#include <QFile>
 #include <QStandardPaths>
 
 #include <csignal>
@@ -91,21 +92,34 @@ XSession::XSession()
         if (!m_unavailable.empty())
             return;
     }
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0) {
-        m_unavailable = "no pipe for the X server's display number";
-        return;
-    }
-    // -displayfd 1: the server picks a free display and writes its number to our pipe.
-    const pid_t server = spawnProcess({pathOf("Xvfb"), "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
-        {}, -1, pipe[1], -1);
-    ::close(pipe[1]);
-    m_children.push_back(server);
+    // A display number of our own: many servers start on this machine at once, so numbers are
+    // tried at random, and the server is ours once its lock file names its process.
     std::string number;
-    char c = 0;
-    while (::read(pipe[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    ::close(pipe[0]);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (int attempt = 0; attempt < 20 && number.empty(); ++attempt) {
+        const std::string candidate = std::to_string(200 + (::getpid() * 7 + attempt * 131) % 700);
+        const pid_t server = spawnProcess({pathOf("Xvfb"), ":" + candidate, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"},
+            {}, null, null, null);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            if (::waitpid(server, nullptr, WNOHANG) == server)
+                break; // the number was taken
+            const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(QString::fromStdString(candidate));
+            QFile file(lock);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed().toInt() == server
+                && QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(QString::fromStdString(candidate)))) {
+                m_children.push_back(server);
+                number = candidate;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (number.empty() && ::waitpid(server, nullptr, WNOHANG) == 0) {
+            ::kill(server, SIGTERM);
+            ::waitpid(server, nullptr, 0);
+        }
+    }
+    ::close(null);
     if (number.empty()) {
         m_unavailable = "Xvfb did not start";
         return;

@@ -53,6 +53,15 @@ std::optional<core::PixelBuffer> FakeScreenCapture::captureRegion(const QRect& r
     return picture;
 }
 
+bool FakeScreenCapture::captureRegionInto(const QRect& region, bool excludeOwnWindows, core::PixelBuffer& picture)
+{
+    auto captured = captureRegion(region, excludeOwnWindows);
+    if (!captured)
+        return false;
+    picture = std::move(*captured);
+    return true;
+}
+
 std::optional<core::PixelBuffer> FakeScreenCapture::captureWindow(quint64 windowId)
 {
     if (!m_supported)

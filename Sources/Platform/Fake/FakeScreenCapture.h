@@ -19,6 +19,7 @@ public:
 
     bool isSupported() const override { return m_supported; }
     std::optional<core::PixelBuffer> captureRegion(const QRect& region, bool excludeOwnWindows) override;
+    bool captureRegionInto(const QRect& region, bool excludeOwnWindows, core::PixelBuffer& picture) override;
     std::optional<core::PixelBuffer> captureWindow(quint64 windowId) override;
 
     // Test controls. Windows stack in the order they open; colours are 0xRRGGBB.

@@ -80,6 +80,27 @@ void X11PointerWatch::stop()
     m_callback = nullptr;
 }
 
+std::optional<PointerEvent> X11PointerWatch::decodeButton(int button, bool press, std::uint32_t serverTime, QPoint position,
+    ClickCounter& clicks)
+{
+    PointerEvent pointer;
+    pointer.position = position;
+    if (button >= 4 && button <= 7) {
+        // Wheel steps come as presses of buttons 4 to 7; their releases say nothing more.
+        if (!press)
+            return std::nullopt;
+        pointer.kind = PointerEvent::Kind::scroll;
+        pointer.scrollY = button == 4 ? -1 : button == 5 ? 1 : 0;
+        pointer.scrollX = button == 6 ? -1 : button == 7 ? 1 : 0;
+        return pointer;
+    }
+    pointer.kind = press ? PointerEvent::Kind::press : PointerEvent::Kind::release;
+    pointer.button = button;
+    if (press)
+        pointer.clickCount = clicks.press(button, serverTime, position);
+    return pointer;
+}
+
 void X11PointerWatch::handle(void* rawEvent)
 {
     auto* event = static_cast<xcb_generic_event_t*>(rawEvent);
@@ -103,21 +124,12 @@ void X11PointerWatch::handle(void* rawEvent)
     }
     case XCB_INPUT_RAW_BUTTON_PRESS:
     case XCB_INPUT_RAW_BUTTON_RELEASE: {
-        const auto button = int(raw->detail);
-        const bool press = generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS;
-        if (button >= 4 && button <= 7) {
-            // Wheel steps come as presses of buttons 4 to 7; their releases say nothing more.
-            if (!press)
-                return;
-            pointer.kind = PointerEvent::Kind::scroll;
-            pointer.scrollY = button == 4 ? -1 : button == 5 ? 1 : 0;
-            pointer.scrollX = button == 6 ? -1 : button == 7 ? 1 : 0;
-            break;
-        }
-        pointer.kind = press ? PointerEvent::Kind::press : PointerEvent::Kind::release;
-        pointer.button = button;
-        if (press)
-            pointer.clickCount = m_clicks.press(button, raw->time, m_position);
+        auto decoded = decodeButton(int(raw->detail), generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS, raw->time, m_position, m_clicks);
+        if (!decoded)
+            return;
+        decoded->time = pointer.time;
+        decoded->isSynthetic = pointer.isSynthetic;
+        pointer = *decoded;
         break;
     }
     default:

@@ -10,6 +10,7 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tessellon::platform::x11 {
@@ -42,14 +43,17 @@ struct X11ScreenCapture::SharedMemory {
         if (id < 0)
             return false;
         address = ::shmat(id, nullptr, 0);
-        // Marked for removal at once: it goes away with the last detach, also if we crash.
-        ::shmctl(id, IPC_RMID, nullptr);
         if (address == reinterpret_cast<void*>(-1)) {
             address = nullptr;
+            ::shmctl(id, IPC_RMID, nullptr);
             return false;
         }
         segment = xcb_generate_id(connection);
-        if (auto* error = xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, std::uint32_t(id), 1))) {
+        auto* error = xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, std::uint32_t(id), 0));
+        // Once both sides are attached it is marked for removal: it goes with the last detach,
+        // also if either side crashes.
+        ::shmctl(id, IPC_RMID, nullptr);
+        if (error) {
             std::free(error);
             segment = 0;
             release();
@@ -104,14 +108,15 @@ QRect X11ScreenCapture::screenRect() const
 void X11ScreenCapture::convertRows(const std::uint8_t* source, int sourceStride, core::PixelBuffer& target, int atX, int atY, int width,
     int height)
 {
+    // Whole pixels at a time: 0xXXRRGGBB in, 0xFFBBGGRR (R first in memory) out.
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = source + std::size_t(y) * std::size_t(sourceStride);
         std::uint8_t* out = target.bytes.data() + std::size_t(atY + y) * std::size_t(target.stride) + std::size_t(atX) * 4;
-        for (int x = 0; x < width; ++x, in += 4, out += 4) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            out[3] = 255;
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, in + std::size_t(x) * 4, 4);
+            pixel = (pixel & 0x0000ff00u) | (pixel & 0xffu) << 16 | (pixel >> 16 & 0xffu) | 0xff000000u;
+            std::memcpy(out + std::size_t(x) * 4, &pixel, 4);
         }
     }
 }
@@ -169,20 +174,42 @@ bool X11ScreenCapture::ensureRedirected()
 
 std::optional<core::PixelBuffer> X11ScreenCapture::captureRegion(const QRect& region, bool excludeOwnWindows)
 {
-    if (!m_supported)
+    core::PixelBuffer picture;
+    if (!captureRegionInto(region, excludeOwnWindows, picture))
         return std::nullopt;
+    return picture;
+}
+
+namespace {
+
+void reshape(core::PixelBuffer& picture, QSize size)
+{
+    picture.width = size.width();
+    picture.height = size.height();
+    picture.stride = size.width() * 4;
+    picture.bytes.resize(std::size_t(picture.stride) * std::size_t(picture.height));
+}
+
+} // namespace
+
+bool X11ScreenCapture::captureRegionInto(const QRect& region, bool excludeOwnWindows, core::PixelBuffer& picture)
+{
+    if (!m_supported)
+        return false;
     std::lock_guard lock(m_mutex);
     const QRect area = region.intersected(screenRect());
     if (area.isEmpty())
-        return std::nullopt;
-    if (!excludeOwnWindows)
-        return grab(m_x->root(), area);
+        return false;
+    if (!excludeOwnWindows) {
+        reshape(picture, area.size());
+        return grabInto(m_x->root(), area, picture, QPoint(0, 0));
+    }
 
     // The top-level windows, bottom first, and which of them are ours (a frame's client says).
     auto* c = m_x->get();
     auto tree = adopt(xcb_query_tree_reply(c, xcb_query_tree(c, m_x->root()), nullptr));
     if (!tree)
-        return std::nullopt;
+        return false;
     const auto* children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
     const xcb_atom_t pidAtom = m_x->atom("_NET_WM_PID");
@@ -209,18 +236,17 @@ std::optional<core::PixelBuffer> X11ScreenCapture::captureRegion(const QRect& re
         anyOwnInside = anyOwnInside || (own && frame.intersects(area));
         windows.push_back({window, frame, own});
     }
-    if (!anyOwnInside)
-        return grab(m_x->root(), area);
+    if (!anyOwnInside) {
+        reshape(picture, area.size());
+        return grabInto(m_x->root(), area, picture, QPoint(0, 0));
+    }
     if (!ensureRedirected())
-        return std::nullopt;
+        return false;
 
     // Put the picture together from every other window's own contents, bottom to top, on the
     // desktop background (black where no window lies).
-    core::PixelBuffer picture;
-    picture.width = area.width();
-    picture.height = area.height();
-    picture.stride = area.width() * 4;
-    picture.bytes.assign(std::size_t(picture.stride) * std::size_t(picture.height), 0);
+    reshape(picture, area.size());
+    std::fill(picture.bytes.begin(), picture.bytes.end(), std::uint8_t(0));
     for (std::size_t i = 3; i < picture.bytes.size(); i += 4)
         picture.bytes[i] = 255;
     for (const auto& window : windows) {
@@ -235,7 +261,7 @@ std::optional<core::PixelBuffer> X11ScreenCapture::captureRegion(const QRect& re
         grabInto(pixmap, part.translated(-window.frame.topLeft()), picture, part.topLeft() - area.topLeft());
         xcb_free_pixmap(c, pixmap);
     }
-    return picture;
+    return true;
 }
 
 std::optional<core::PixelBuffer> X11ScreenCapture::captureWindow(quint64 windowId)

@@ -22,6 +22,7 @@ public:
 
     bool isSupported() const override;
     std::optional<core::PixelBuffer> captureRegion(const QRect& region, bool excludeOwnWindows) override;
+    bool captureRegionInto(const QRect& region, bool excludeOwnWindows, core::PixelBuffer& picture) override;
     std::optional<core::PixelBuffer> captureWindow(quint64 windowId) override;
 
     // Converts 32-bit BGRX rows (the X server's little-endian ZPixmap) into an opaque RGBA buffer.

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+// A whole 1920×1080 display into a PixelBuffer, against a plain MIT-SHM GetImage of the same
+// area on the same server in the same run. Needs a display ($DISPLAY), e.g.
+//   xvfb-run -a -s "-screen 0 1920x1080x24" Benchmarks/CaptureBenchmark
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11ScreenCapture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdlib>
+
+using namespace tessellon::platform;
+
+namespace {
+
+constexpr int width = 1920, height = 1080;
+
+void PlainShmGetImage(benchmark::State& state)
+{
+    x11::X11Connection x;
+    if (!x.isOpen()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    xcb_connection_t* c = x.get();
+    const auto root = x.root();
+    const int id = shmget(IPC_PRIVATE, std::size_t(width) * height * 4, IPC_CREAT | 0600);
+    void* address = shmat(id, nullptr, 0);
+    const xcb_shm_seg_t segment = xcb_generate_id(c);
+    auto* error = xcb_request_check(c, xcb_shm_attach_checked(c, segment, std::uint32_t(id), 0));
+    shmctl(id, IPC_RMID, nullptr);
+    if (error) {
+        std::free(error);
+        state.SkipWithError("no shared memory with the server");
+        return;
+    }
+    for (auto _ : state) {
+        auto* reply = xcb_shm_get_image_reply(c,
+            xcb_shm_get_image(c, root, 0, 0, width, height, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0), nullptr);
+        if (!reply) {
+            state.SkipWithError("GetImage failed");
+            break;
+        }
+        benchmark::DoNotOptimize(static_cast<volatile std::uint8_t*>(address)[width * 4 * 500]);
+        std::free(reply);
+    }
+    xcb_shm_detach(c, segment);
+    shmdt(address);
+}
+BENCHMARK(PlainShmGetImage)->Unit(benchmark::kMillisecond);
+
+void CaptureDisplay(benchmark::State& state)
+{
+    x11::X11ScreenCapture capture;
+    if (!capture.isSupported()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    for (auto _ : state) {
+        auto picture = capture.captureRegion(QRect(0, 0, width, height), false);
+        benchmark::DoNotOptimize(picture);
+    }
+}
+BENCHMARK(CaptureDisplay)->Unit(benchmark::kMillisecond);
+
+// The same into one buffer kept from capture to capture, as a caller that captures repeatedly does.
+void CaptureDisplayReusingBuffer(benchmark::State& state)
+{
+    x11::X11ScreenCapture capture;
+    if (!capture.isSupported()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    tessellon::core::PixelBuffer picture;
+    for (auto _ : state) {
+        const bool captured = capture.captureRegionInto(QRect(0, 0, width, height), false, picture);
+        benchmark::DoNotOptimize(captured);
+        benchmark::DoNotOptimize(picture.bytes.data());
+    }
+}
+BENCHMARK(CaptureDisplayReusingBuffer)->Unit(benchmark::kMillisecond);
+
+} // namespace
