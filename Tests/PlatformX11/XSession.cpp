@@ -22,8 +22,10 @@ std::string pathOf(const std::string& program)
 }
 
 // The window manager runs once it frames a new window: it has then read its settings and
-// handles struts, focus and stacking.
-bool windowManagerRuns()
+// handles struts, focus and stacking. The probe's connection stays open for the whole session:
+// its window ids must not come back to another client while the window manager may still be
+// busy forgetting the probe.
+bool windowManagerRuns(void*& keep)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     bool runs = false;
@@ -45,8 +47,12 @@ bool windowManagerRuns()
         }
         std::free(atom);
     }
+    if (runs) {
+        keep = c;
+        return true;
+    }
     xcb_disconnect(c);
-    return runs;
+    return false;
 }
 
 } // namespace
@@ -129,7 +135,7 @@ XSession::XSession()
     ::unsetenv("WAYLAND_DISPLAY");
     launch({"openbox", "--sm-disable"});
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!windowManagerRuns()) {
+    while (!windowManagerRuns(m_probe)) {
         if (std::chrono::steady_clock::now() > end) {
             m_unavailable = "openbox did not start";
             return;
@@ -140,6 +146,8 @@ XSession::XSession()
 
 XSession::~XSession()
 {
+    if (m_probe)
+        xcb_disconnect(static_cast<xcb_connection_t*>(m_probe));
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
         ::kill(*it, SIGTERM);
         ::waitpid(*it, nullptr, 0);

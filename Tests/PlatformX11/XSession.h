@@ -34,6 +34,7 @@ private:
     XSession();
     std::string m_unavailable;
     std::vector<int> m_children;
+    void* m_probe = nullptr; // the window manager probe's connection
 };
 
 QCoreApplication& application();
