@@ -50,6 +50,6 @@ INSTANTIATE_TEST_SUITE_P(NumberText, NumberTextTable,
         NumberCase{"Huge", 1e300, "1e+300"}, NumberCase{"Tiny", 1.5e-7, "1.5e-07"},
         NumberCase{"Infinity", std::numeric_limits<double>::infinity(), "inf"},
         NumberCase{"NaN", std::numeric_limits<double>::quiet_NaN(), "nan"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
