@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/X11/X11KeyDecoder.h"
+#include "Platform/X11/X11KeySymbols.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessellon::platform;
+using tessellon::spec::KeyCombo;
+
+namespace {
+
+TEST(X11KeySymbols, EveryNamedKeyHasOneKeysymAndBack)
+{
+    for (const auto& [name, code] : KeyCombo::codes()) {
+        const auto keysym = x11::keysymOf(code);
+        ASSERT_TRUE(keysym) << name;
+        EXPECT_EQ(x11::internalCodeOf(*keysym), code) << name;
+    }
+    // Shifted letters are the same key; keys outside the table have no code.
+    EXPECT_EQ(x11::internalCodeOf('K'), x11::internalCodeOf('k'));
+    EXPECT_FALSE(x11::internalCodeOf(0xffe1)); // Shift_L
+}
+
+// A layout with Alt on Mod2 and Super on Mod3, as some keymaps put them, and Num Lock on Mod4.
+x11::X11Keymap unusualKeymap()
+{
+    std::vector<std::array<std::uint32_t, 2>> symbols(100);
+    symbols[45 - 8] = {'k', 'K'};
+    symbols[50 - 8] = {0xffe1, 0}; // Shift_L
+    symbols[37 - 8] = {0xffe3, 0}; // Control_L
+    symbols[64 - 8] = {0xffe9, 0}; // Alt_L
+    symbols[90 - 8] = {0xffeb, 0}; // Super_L
+    symbols[77 - 8] = {0xff7f, 0}; // Num_Lock
+    std::array<std::vector<std::uint8_t>, 8> modifiers;
+    modifiers[0] = {50};
+    modifiers[2] = {37};
+    modifiers[4] = {64};
+    modifiers[5] = {90};
+    modifiers[6] = {77};
+    x11::X11Keymap keymap;
+    keymap.assign(8, symbols, modifiers);
+    return keymap;
+}
+
+TEST(X11KeyDecoder, ModifiersFollowTheLayoutsModBits)
+{
+    x11::X11KeyDecoder decoder;
+    decoder.keymap = unusualKeymap();
+    struct Case {
+        std::uint16_t state;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0x00, "k"},
+        {0x01, "shift+k"},
+        {0x04, "ctrl+k"},
+        {0x10, "opt+k"},           // Mod2 holds Alt here
+        {0x20, "cmd+k"},           // Mod3 holds Super
+        {0x40 | 0x02, "k"},        // Num Lock and Caps Lock never count
+        {0x08, "k"},               // Mod1 holds nothing of ours
+        {0x35, "ctrl+opt+shift+cmd+k"},
+    };
+    bool repeat = false;
+    for (const auto& c : cases) {
+        decoder.rawPress(45, 3, 0);
+        const auto press = decoder.grabbedPress(45, c.state, 0, &repeat);
+        EXPECT_TRUE(press.isKnown);
+        EXPECT_FALSE(repeat) << c.text;
+        EXPECT_EQ(press.combo.text(), c.text);
+        decoder.rawRelease(45);
+    }
+    EXPECT_EQ(decoder.keymap.maskOf({KeyCombo::Modifier::option, KeyCombo::Modifier::command}), 0x30);
+    EXPECT_EQ(decoder.keymap.numLockMask(), 0x40);
+}
+
+TEST(X11KeyDecoder, HeldKeysAndDevicesAreTracked)
+{
+    x11::X11KeyDecoder decoder;
+    decoder.keymap = unusualKeymap();
+    decoder.xtestDevices = {9};
+    // Raw events carry no modifier state: held modifier keys are remembered.
+    decoder.rawPress(37, 3, 0);
+    decoder.rawPress(90, 3, 0);
+    EXPECT_EQ(decoder.rawPress(45, 9, 0).combo.text(), "ctrl+cmd+k");
+    EXPECT_TRUE(decoder.rawPress(45, 9, 0).isSynthetic);
+    decoder.rawRelease(90);
+    EXPECT_EQ(decoder.rawPress(45, 3, 0).combo.text(), "ctrl+k");
+    EXPECT_FALSE(decoder.rawPress(45, 3, 0).isSynthetic);
+
+    // A grabbed press with no raw press since the last one is the server repeating a held key.
+    bool repeat = false;
+    decoder.grabbedPress(45, 0, 0, &repeat);
+    EXPECT_FALSE(repeat);
+    decoder.grabbedPress(45, 0, 0, &repeat);
+    EXPECT_TRUE(repeat);
+    decoder.rawPress(45, 3, 0);
+    decoder.grabbedPress(45, 0, 0, &repeat);
+    EXPECT_FALSE(repeat);
+}
+
+} // namespace
