@@ -545,3 +545,28 @@ TEST_F(IslandViewTest, AShownPictureStaysWhileItsReplacementFails)
     image.setPath(QStringLiteral("ICON.SVG"), folder.path(), images);
     EXPECT_FALSE(image.isTemplate()) << "only the lower-case extension draws as a template";
 }
+
+TEST_F(IslandViewTest, ClicksCountOnlyInsideTheOutline)
+{
+    Rendered rendered;
+    rendered.leading = Glyph{Glyph::Button{"xmark", {test::copy("button")}}};
+    show(rendered, false);
+    const QRectF island = view->islandRect();
+    struct Case {
+        QPointF point;
+        bool inside;
+    };
+    const Case cases[] = {
+        {island.center(), true},
+        {QPointF(island.left() + 2, island.bottom() - 2), false}, // the rounded bottom corner
+        {QPointF(island.center().x(), island.bottom() + 4), false},
+        {QPointF(island.left() - 20, island.top() + 10), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(view->containsPoint(c.point), c.inside) << c.point.x() << "," << c.point.y();
+    // Hidden islands take no clicks.
+    model.setContent(std::nullopt);
+    model.setHasNotch(false);
+    view->settle();
+    EXPECT_FALSE(view->containsPoint(view->islandRect().center()));
+}

@@ -48,6 +48,9 @@ public:
     QRectF islandRect() const;
     // The rectangle of the item with the identity, in the widget, when it is shown.
     std::optional<QRectF> itemRect(const std::string& identity) const;
+    // The point (in the widget) lies inside the island's outline as it is drawn now; outside it
+    // the panel lets clicks through, and the context menu and drag do not start.
+    bool containsPoint(QPointF point) const { return insideOutline(point); }
     // The frame timer runs (something moves, or a clock-driven item is shown).
     bool isAnimating() const { return m_frames.isActive(); }
     // Jumps every animation to its end (screenshots, tests).
