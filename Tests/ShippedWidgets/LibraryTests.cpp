@@ -112,7 +112,7 @@ TEST_F(ShippedFixture, NowPlayingShowsTheMPRISPlayerWhileItPlaysAndControlsIt)
 
     ASSERT_TRUE(runCommand(*runtime, "now-playing", "next"));
     EXPECT_TRUE(waitFor([&] { return draws("text It's \"Nice\" \\ Here"); })) << "quotes and backslashes come through";
-    EXPECT_THAT(drawn(), Contains("leading image https://example.com/cover.jpg"));
+    EXPECT_THAT(drawn(), Contains("leading image app:standin-player")) << "without cover art the player's icon";
     // Opened by the user it stays while paused; by itself it shows only while music plays.
     ASSERT_TRUE(runtime->open("now-playing"));
     ASSERT_TRUE(click("(play.pause.fill)"));
@@ -322,13 +322,13 @@ TEST_F(ShippedFixture, SystemLoadMeasuresTheMachineEachRun)
     const auto first = drawn();
     EXPECT_THAT(first, Contains(MatchesRegex("trailing text [0-9]+%")));
     EXPECT_THAT(first, Contains("leading sparkline 1"));
-    EXPECT_THAT(first, Contains(MatchesRegex("text [0-9]+\\.[0-9] of [0-9]+\\.[0-9] GB")));
+    EXPECT_THAT(first, Contains(MatchesRegex("text Memory [0-9]+\\.[0-9] of [0-9]+\\.[0-9] GB")));
     EXPECT_THAT(first, Contains(MatchesRegex("note Load [0-9.]+  [0-9.]+  [0-9.]+")));
     EXPECT_THAT(first, Contains(MatchesRegex("row .+ \\| [0-9.]+% of a core on average")));
 
     runtime->sources().run("load");
     EXPECT_TRUE(waitFor([&] { return draws("leading sparkline 2"); })) << "each run adds to the history";
-    EXPECT_THAT(drawn(), Contains(MatchesRegex("ring [01]\\.[0-9]{2} CPU [0-9]+%")));
+    EXPECT_THAT(drawn(), Contains(MatchesRegex("ring [01]\\.[0-9]{2} [0-9]+%")));
 }
 
 // ---- app notes

@@ -28,7 +28,7 @@ class Properties(dbus.service.Object):
 class Player(Properties):
     TRACKS = [
         ("Blue in Green", ["Miles Davis", "Bill Evans"], "Kind of Blue", "file:///tmp/covers/kind%20of%20blue.png", 337_000_000),
-        ("It's \"Nice\" \\ Here", ["Quote Band"], "Escapes", "https://example.com/cover.jpg", 61_000_000),
+        ("It's \"Nice\" \\ Here", ["Quote Band"], "Escapes", "", 61_000_000),
     ]
 
     def __init__(self, bus, log):
@@ -45,11 +45,12 @@ class Player(Properties):
             "xesam:title": title,
             "xesam:artist": dbus.Array(artists, signature="s"),
             "xesam:album": album,
-            "mpris:artUrl": art,
             "mpris:length": dbus.Int64(length),
         }, signature="sv")
+        if art:
+            metadata["mpris:artUrl"] = art
         self.interfaces = {
-            "org.mpris.MediaPlayer2": {"Identity": "Stand-in Player", "CanQuit": False},
+            "org.mpris.MediaPlayer2": {"Identity": "Stand-in Player", "DesktopEntry": "standin-player", "CanQuit": False},
             "org.mpris.MediaPlayer2.Player": {
                 "PlaybackStatus": self.status, "Metadata": metadata, "Position": dbus.Int64(42_000_000),
                 "CanPlay": True, "CanPause": True, "CanGoNext": True, "CanGoPrevious": True,

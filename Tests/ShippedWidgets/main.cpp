@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-// Script results and watch values arrive through the event loop; the island model is a GUI object.
+// Script results and watch values arrive through the event loop; the island model and view are GUI objects.
 // Each run keeps its widget storage in a data folder of its own, so that tests run side by side
 // (one process each) never share a timer's or a clipboard's files.
 int main(int argc, char** argv)
@@ -22,7 +22,7 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
-        QGuiApplication application(argc, argv);
+        QApplication application(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }

@@ -13,6 +13,9 @@ fi
   echo
   gdbus call --session --dest "$name" --object-path /org/mpris/MediaPlayer2 \
     --method org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2 Identity
+  echo
+  gdbus call --session --dest "$name" --object-path /org/mpris/MediaPlayer2 \
+    --method org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2 DesktopEntry
 } 2>/dev/null | awk -v bus="$name" '
 function esc(s) {
   gsub(/\\/, "\\\\\\\\", s); gsub(/"/, "\\\"", s); gsub(/\n/, "\\n", s); gsub(/\r/, "\\r", s); gsub(/\t/, "\\t", s)
@@ -75,11 +78,16 @@ END {
   identity = part[2]
   sub(/^\(<\047?/, "", identity); sub(/\047?>,\)[ \t\n]*$/, "", identity)
   if (identity == "") { identity = bus; sub(/^org\.mpris\.MediaPlayer2\./, "", identity); sub(/\..*/, "", identity) }
+  # Without cover art the icon of the player stands in.
+  desktop = part[3]
+  sub(/^\(<\047?/, "", desktop); sub(/\047?>,\)[ \t\n]*$/, "", desktop)
+  cover = art(string(player, "mpris:artUrl"))
+  if (cover == "" && desktop ~ /^[A-Za-z0-9._-]+$/) cover = "app:" desktop
   status = string(player, "PlaybackStatus")
   length_s = number(player, "mpris:length") / 1000000
   position = number(player, "Position") / 1000000
   if (position > length_s) position = length_s
   printf "{\"present\": true, \"playing\": %s, \"status\": \"%s\", \"title\": \"%s\", \"artist\": \"%s\", \"album\": \"%s\", \"art\": \"%s\", \"player\": \"%s\", \"length\": %d, \"position\": %d, \"length_text\": \"%s\"}\n",
     (status == "Playing" ? "true" : "false"), esc(status), esc(string(player, "xesam:title")), esc(string(player, "xesam:artist")),
-    esc(string(player, "xesam:album")), esc(art(string(player, "mpris:artUrl"))), esc(identity), length_s, position, clock(length_s)
+    esc(string(player, "xesam:album")), esc(cover), esc(identity), length_s, position, clock(length_s)
 }'
