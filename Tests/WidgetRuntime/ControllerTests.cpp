@@ -2,6 +2,7 @@
 #include "RuntimeFixture.h"
 
 #include "Platform/Defaults.h"
+#include "Platform/Fake/FakeKeyTap.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
@@ -216,6 +217,100 @@ TEST_F(ControllerFixture, HintsFollowTheStoredShortcuts)
     EXPECT_FALSE(model.switchHint().isEmpty());
     defaults.setJSON(QStringLiteral("widgetShortcuts"), *JSONValue::parse(R"({"switch.previous": "", "switch.next": ""})"));
     EXPECT_EQ(model.switchHint(), QString());
+}
+
+} // namespace
+} // namespace tessellon::widgets::testing
+
+namespace tessellon::widgets::testing {
+namespace {
+
+platform::KeyPress pressOf(const char* text)
+{
+    return platform::KeyPress{*spec::KeyCombo::parse(text), true, false, 0};
+}
+
+class KeyFixture : public ControllerFixture {
+protected:
+    void SetUp() override
+    {
+        userWidget("alpha", widgetJSON("alpha", "Alpha", R"("shortcut": "cmd+shift+p")"));
+        userWidget("beta", widgetJSON("beta", "Beta", R"("shortcut": "cmd+shift+p")"));
+        defaults.setString(QStringLiteral("fallbackWidget"), QString()); // an empty island between presses
+        make();
+        controller->start({QStringLiteral("tessellon"), QStringLiteral("--states")});
+        controller->attachKeyTap(&keys);
+    }
+    platform::FakeKeyTap keys;
+};
+
+TEST_F(KeyFixture, AShortcutOpensItsWidgetAndFoldsItAwayAndTheFirstSwitchedOnIDWins)
+{
+    EXPECT_TRUE(keys.press(pressOf("cmd+shift+p")));
+    EXPECT_EQ(shown(), "alpha.main");
+    EXPECT_EQ(panel.keyboardTakes, 1);
+    EXPECT_TRUE(keys.press(pressOf("cmd+shift+p")));
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(logged.back(), "dismissed:alpha");
+
+    controller->setEnabled("alpha", false);
+    EXPECT_TRUE(keys.press(pressOf("cmd+shift+p")));
+    EXPECT_EQ(shown(), "beta.main") << "a switched-off widget leaves its shortcut to the next";
+    EXPECT_FALSE(keys.press(pressOf("cmd+shift+p"), true)) << "a repeat of a held key is no press";
+    EXPECT_EQ(shown(), "beta.main");
+
+    const int before = controller->launcherPresses();
+    EXPECT_TRUE(keys.press(pressOf("cmd+space")));
+    EXPECT_EQ(controller->launcherPresses(), before + 1);
+    EXPECT_EQ(shown(), "ai.main");
+}
+
+TEST_F(KeyFixture, RecordingTakesEveryPressUntilEscapeDeleteOrACombination)
+{
+    controller->setRecordingShortcut(std::string("alpha"));
+    EXPECT_TRUE(controller->keyPressed(*spec::KeyCombo::parse("k"), false));
+    EXPECT_EQ(controller->recordingShortcut(), "alpha") << "a key alone is ignored";
+    EXPECT_TRUE(controller->keyPressed(*spec::KeyCombo::parse("esc"), false));
+    EXPECT_FALSE(controller->recordingShortcut());
+    EXPECT_EQ(controller->shortcut("alpha"), spec::KeyCombo::parse("cmd+shift+p")) << "escape changes nothing";
+
+    controller->setRecordingShortcut(std::string("alpha"));
+    EXPECT_TRUE(keys.press(pressOf("cmd+space"))) << "even the launcher's shortcut goes to the recording";
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(controller->shortcut("alpha"), spec::KeyCombo::parse("cmd+space"));
+
+    controller->setRecordingShortcut(std::string("alpha"));
+    controller->keyPressed(*spec::KeyCombo::parse("delete"), false);
+    EXPECT_FALSE(controller->shortcut("alpha")) << "removed, the widget's own shortcut included";
+    EXPECT_EQ(defaults.json(QStringLiteral("widgetShortcuts"))->write(), R"({"alpha":""})");
+}
+
+TEST_F(KeyFixture, TestStatesListenedKeysAndTheLaunchersClash)
+{
+    int tested = 0;
+    controller->showTestState = [&](int digit) { tested = digit; };
+    EXPECT_TRUE(controller->keyPressed(*spec::KeyCombo::parse("cmd+3"), false));
+    EXPECT_EQ(tested, 3);
+    tested = 0;
+    controller->keyPressed(*spec::KeyCombo::parse("cmd+shift+3"), false);
+    EXPECT_EQ(tested, 0) << "not a state key";
+
+    // Escape is not held: it is heard, acts on the shown task, and is never withheld.
+    controller->runtime().open("alpha");
+    EXPECT_FALSE(keys.press(pressOf("esc")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), "");
+
+    EXPECT_FALSE(controller->launcherClash());
+    controller->desktopShortcuts = [] { return std::vector<std::string>{"<Super>space"}; };
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    EXPECT_EQ(controller->launcherClash(), "GNOME");
+    controller->desktopShortcuts = [] { return std::vector<std::string>{}; };
+    platform::FakeKeyTap other;
+    other.holdElsewhere(*spec::KeyCombo::parse("cmd+space"));
+    controller->attachKeyTap(&other);
+    EXPECT_EQ(controller->launcherClash(), "another program");
+    controller->attachKeyTap(nullptr);
 }
 
 } // namespace

@@ -2,10 +2,11 @@
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 
 #include "Agents/AgentConnection.h"
+#include "IslandSpec/ShortcutClash.h"
 #include "Platform/Defaults.h"
+#include "Platform/KeyTap.h"
 #include "Tessellon/App/AgentSettings.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
-#include "Tessellon/Widgets/Island/IslandColors.h"
 #include "Tessellon/Widgets/Island/IslandModel.h"
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
 #include "TessellonCore/DataPaths.h"
@@ -102,6 +103,7 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
             return;
         ++self->m_reloads;
         self->loadLibrary();
+        self->updateGrabs();
         emit self->willChange();
     };
     model.widgetList = [self] {
@@ -384,31 +386,9 @@ bool WidgetController::showsInRecordings() const
     return m_defaults.boolValue(recordingsKey).value_or(true);
 }
 
-std::optional<spec::KeyCombo> WidgetController::shortcut(const std::string& name) const
-{
-    if (const auto stored = m_defaults.json(shortcutsKey); stored && stored->object()) {
-        if (const auto* text = (*stored)[name]) {
-            // The user's own setting wins; empty or unreadable means no shortcut.
-            if (!text->string())
-                return std::nullopt;
-            return spec::KeyCombo::parse(*text->string());
-        }
-    }
-    if (const auto found = switchDefaults.find(name); found != switchDefaults.end())
-        return spec::KeyCombo::parse(found->second);
-    const auto widget = m_runtime->widgets().find(name);
-    if (widget != m_runtime->widgets().end())
-        return widget->second.spec.shortcut;
-    return std::nullopt;
-}
-
 QString WidgetController::keycapText(const std::optional<spec::KeyCombo>& combo) const
 {
-    QString text;
-    if (combo)
-        for (const auto& cap : app::keycaps(*combo))
-            text += cap;
-    return text;
+    return combo ? QString::fromStdString(combo->symbol()) : QString();
 }
 
 // Lists -----------------------------------------------------------------------------------------
@@ -555,6 +535,190 @@ void WidgetController::setEnabled(const std::string& id, bool on)
     if (!on && m_runtime->active() && m_runtime->active()->id == id)
         m_runtime->hide();
     m_runtime->reloadIfChanged(true);
+}
+
+} // namespace tessellon::widgets
+
+namespace tessellon::widgets {
+
+// Keys ----------------------------------------------------------------------------------------------
+
+void WidgetController::attachKeyTap(platform::KeyTap* keys)
+{
+    if (m_keys) {
+        for (const auto& combo : m_grabbed)
+            m_keys->ungrab(combo);
+        m_keys->setListener({});
+        m_keys->setDecider({});
+    }
+    m_grabbed.clear();
+    m_keys = keys;
+    if (!m_keys)
+        return;
+    QPointer<WidgetController> self(this);
+    // Shortcuts we hold: decided here, withheld when used.
+    m_keys->setDecider([self](const platform::KeyPress& press) {
+        if (!self || !press.isKnown || self->isOwnInput(press))
+            return false;
+        return self->keyPressed(press.combo, true);
+    });
+    // Everything else is heard, never withheld; it arrives on the tap's thread.
+    m_keys->setListener([self](const platform::KeyPress& press) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, press] {
+                if (!self || !press.isKnown || self->isOwnInput(press))
+                    return;
+                if (std::find(self->m_grabbed.begin(), self->m_grabbed.end(), press.combo) != self->m_grabbed.end())
+                    return;
+                self->keyPressed(press.combo, false);
+            },
+            Qt::QueuedConnection);
+    });
+    updateGrabs();
+}
+
+void WidgetController::updateGrabs()
+{
+    if (!m_keys)
+        return;
+    std::vector<spec::KeyCombo> wanted;
+    auto want = [&](const std::optional<spec::KeyCombo>& combo) {
+        if (combo && std::find(wanted.begin(), wanted.end(), *combo) == wanted.end())
+            wanted.push_back(*combo);
+    };
+    for (const auto& [id, widget] : m_runtime->widgets())
+        if (id == launcherID || isOn(id))
+            want(shortcut(id));
+    want(shortcut("switch.previous"));
+    want(shortcut("switch.next"));
+    for (const auto& combo : m_grabbed)
+        if (std::find(wanted.begin(), wanted.end(), combo) == wanted.end())
+            m_keys->ungrab(combo);
+    std::vector<spec::KeyCombo> grabbed;
+    const auto launcher = shortcut(launcherID);
+    m_launcherHeldElsewhere.reset();
+    for (const auto& combo : wanted) {
+        if (std::find(m_grabbed.begin(), m_grabbed.end(), combo) != m_grabbed.end()) {
+            grabbed.push_back(combo);
+            continue;
+        }
+        const auto result = m_keys->grab(combo);
+        if (result == platform::GrabResult::grabbed)
+            grabbed.push_back(combo);
+        else if (result == platform::GrabResult::heldByAnotherProgram && launcher && combo == *launcher)
+            m_launcherHeldElsewhere = combo;
+    }
+    m_grabbed = std::move(grabbed);
+}
+
+bool WidgetController::keyPressed(const spec::KeyCombo& combo, bool canSwallow)
+{
+    if (m_recording)
+        return record(combo, *m_recording);
+    for (const auto& [id, widget] : m_runtime->widgets()) { // ascending ids
+        const auto bound = shortcut(id);
+        if (!bound || !(*bound == combo))
+            continue;
+        if (id != launcherID && !isOn(id))
+            continue;
+        if (id == launcherID) {
+            ++m_launcherPresses;
+            emit launcherPressesChanged();
+        }
+        if (m_runtime->active() && m_runtime->active()->id == id)
+            m_runtime->dismiss("shortcut");
+        else
+            openForUser(id);
+        return canSwallow;
+    }
+    if (m_testingStates && combo.modifiers == std::set<spec::KeyCombo::Modifier>{spec::KeyCombo::Modifier::command}) {
+        for (const auto& [name, code] : spec::KeyCombo::codes()) {
+            if (code == combo.keyCode && name.size() == 1 && name[0] >= '1' && name[0] <= '9') {
+                showTestState(name[0] - '0');
+                return true;
+            }
+        }
+    }
+    const bool used = m_runtime->handle(combo);
+    return used && canSwallow;
+}
+
+std::optional<spec::KeyCombo> WidgetController::shortcut(const std::string& name) const
+{
+    if (const auto stored = m_defaults.json(shortcutsKey); stored && stored->object()) {
+        if (const auto* text = (*stored)[name]) {
+            // The user's own setting wins; empty or unreadable means no shortcut.
+            if (!text->string())
+                return std::nullopt;
+            return spec::KeyCombo::parse(*text->string());
+        }
+    }
+    if (const auto found = switchDefaults.find(name); found != switchDefaults.end())
+        return spec::KeyCombo::parse(found->second);
+    const auto widget = m_runtime->widgets().find(name);
+    if (widget != m_runtime->widgets().end())
+        return widget->second.spec.shortcut;
+    return std::nullopt;
+}
+
+void WidgetController::setShortcut(const std::optional<spec::KeyCombo>& combo, const std::string& name)
+{
+    emit willChange();
+    auto stored = m_defaults.json(shortcutsKey);
+    JSONValue::Object table;
+    if (stored && stored->object())
+        for (const auto& [key, value] : *stored->object())
+            if (value.string())
+                table.insert_or_assign(key, value);
+    table.insert_or_assign(name, JSONValue(combo ? combo->text() : std::string()));
+    m_defaults.setJSON(shortcutsKey, JSONValue(std::move(table)));
+    updateGrabs();
+}
+
+void WidgetController::setRecordingShortcut(std::optional<std::string> name)
+{
+    if (name == m_recording)
+        return;
+    m_recording = std::move(name);
+    emit recordingShortcutChanged();
+}
+
+bool WidgetController::record(const spec::KeyCombo& combo, const std::string& name)
+{
+    const std::string text = combo.text();
+    bool ends = false;
+    if (combo.modifiers.empty()) {
+        if (text == "esc") {
+            ends = true;
+        } else if (text == "delete") {
+            setShortcut(std::nullopt, name);
+            ends = true;
+        }
+    } else if (combo.isNamed()) {
+        setShortcut(combo, name);
+        ends = true;
+    }
+    if (ends) {
+        emit willChange();
+        setRecordingShortcut(std::nullopt);
+    }
+    return true;
+}
+
+std::optional<std::string> WidgetController::launcherClash() const
+{
+    const auto combo = shortcut(launcherID);
+    if (!combo)
+        return std::nullopt;
+    std::optional<std::string> desktop;
+    if (const char* current = std::getenv("XDG_CURRENT_DESKTOP"))
+        desktop = current;
+    if (auto owner = spec::ShortcutClash::owner(*combo, desktopShortcuts(), ulauncherHotkey(), desktop))
+        return owner;
+    if (m_launcherHeldElsewhere && *m_launcherHeldElsewhere == *combo)
+        return std::string("another program");
+    return std::nullopt;
 }
 
 } // namespace tessellon::widgets

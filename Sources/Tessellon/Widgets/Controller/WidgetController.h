@@ -24,7 +24,9 @@
 
 namespace tessellon::platform {
 class Defaults;
-}
+class KeyTap;
+struct KeyPress;
+} // namespace tessellon::platform
 namespace tessellon::app {
 class AgentSettings;
 }
@@ -111,16 +113,39 @@ public:
     void refreshActivity();
     const WidgetRuntime::Values& activity() const { return m_activity; }
 
+    // Global shortcuts: the combinations in use are taken from the key tap (and given back when
+    // they are no longer in use); every other press is only listened to.
+    void attachKeyTap(platform::KeyTap* keys);
+    // What a press means, in order: a recording, a widget's shortcut, the state tester's digits,
+    // the runtime's keys. True when it was used; `canSwallow` says whether it can be withheld.
+    bool keyPressed(const spec::KeyCombo& combo, bool canSwallow);
+    // The shortcut in force for a widget id or "switch.previous"/"switch.next".
+    std::optional<spec::KeyCombo> shortcut(const std::string& name) const;
+    // Stores the user's shortcut for the name; none stores the removal.
+    void setShortcut(const std::optional<spec::KeyCombo>& combo, const std::string& name);
+    const std::optional<std::string>& recordingShortcut() const { return m_recording; }
+    void setRecordingShortcut(std::optional<std::string> name);
+    int launcherPresses() const { return m_launcherPresses; }
+    // Who else has the launcher's shortcut: the desktop, Ulauncher or another program.
+    std::optional<std::string> launcherClash() const;
+    // Filled by the shell: the desktop's own shortcuts as GTK accelerator texts, Ulauncher's
+    // hotkey, whether a press is this program's own synthetic input, and the state tester.
+    std::function<std::vector<std::string>()> desktopShortcuts = [] { return std::vector<std::string>{}; };
+    std::function<std::optional<std::string>()> ulauncherHotkey = [] { return std::optional<std::string>(); };
+    std::function<bool(const platform::KeyPress&)> isOwnInput = [](const platform::KeyPress&) { return false; };
+    std::function<void(int digit)> showTestState = [](int) {};
+
 signals:
     // Before the facade changes anything, so pages bound to it recompute.
     void willChange();
+    void recordingShortcutChanged();
+    void launcherPressesChanged();
 
 private:
     void loadLibrary();
     std::vector<std::filesystem::path> widgetRoots() const;
     std::map<std::string, bool, std::less<>> storedSwitches() const;
     void openForUser(const std::string& id);
-    std::optional<spec::KeyCombo> shortcut(const std::string& name) const;
     QString keycapText(const std::optional<spec::KeyCombo>& combo) const;
 
     IslandPanel& m_panel;
@@ -138,6 +163,14 @@ private:
     std::optional<std::string> m_previewID;
     int m_reloads = 0;
     QTimer m_activityTimer;
+    platform::KeyTap* m_keys = nullptr;
+    std::vector<spec::KeyCombo> m_grabbed;
+    std::optional<spec::KeyCombo> m_launcherHeldElsewhere;
+    std::optional<std::string> m_recording;
+    int m_launcherPresses = 0;
+
+    void updateGrabs();
+    bool record(const spec::KeyCombo& combo, const std::string& name);
 };
 
 } // namespace tessellon::widgets
