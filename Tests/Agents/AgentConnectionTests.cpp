@@ -71,7 +71,20 @@ std::string promptText(const JSONValue& request)
 // Drives the connection against the scripted agent of Tests/Peers.
 class ScriptedAgent : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_peers = tessellon::testing::installedPeers(); }
+    static void SetUpTestSuite()
+    {
+        try {
+            s_peers = tessellon::testing::installedPeers();
+        } catch (const std::exception& error) {
+            s_problem = error.what();
+        }
+    }
+
+    void SetUp() override
+    {
+        if (!s_problem.empty())
+            GTEST_SKIP() << "the protocol peers are not installed: " << s_problem;
+    }
 
     AgentConnection::Configuration configuration(std::vector<std::string> flags = {})
     {
@@ -117,6 +130,7 @@ protected:
     }
 
     static inline std::filesystem::path s_peers;
+    static inline std::string s_problem;
     TemporaryFolder m_folder;
 };
 

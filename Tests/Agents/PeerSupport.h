@@ -41,10 +41,13 @@ inline std::filesystem::path installedPeers()
         QProcess install;
         install.setWorkingDirectory(QString::fromStdString(peers.string()));
         install.setProcessChannelMode(QProcess::ForwardedChannels);
-        install.start(QString::fromUtf8(npm), {QStringLiteral("ci"), QStringLiteral("--no-audit"), QStringLiteral("--no-fund")});
+        // The peers' own install scripts never run: the lock file pins what is fetched, not what runs.
+        install.start(QString::fromUtf8(npm),
+            {QStringLiteral("ci"), QStringLiteral("--ignore-scripts"), QStringLiteral("--no-audit"), QStringLiteral("--no-fund")});
         if (!install.waitForFinished(300000) || install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0) {
             ::close(lock);
-            throw std::runtime_error("npm ci failed in " + peers.string());
+            throw std::runtime_error("npm could not install the protocol peers in " + peers.string()
+                + " (is the npm registry reachable?)");
         }
         std::ofstream(stamp, std::ios::binary | std::ios::trunc) << wanted;
     }

@@ -10,11 +10,12 @@ target_include_directories(TessellonPeerActivity PRIVATE "${PROJECT_SOURCE_DIR}/
 
 add_test(NAME TessellonMCPPeers.install
   COMMAND /bin/sh "${PROJECT_SOURCE_DIR}/Tests/Peers/install-peers.sh" "${peers}" "${TESSELLON_NPM}")
-set_tests_properties(TessellonMCPPeers.install PROPERTIES FIXTURES_SETUP TessellonMCPPeers)
+set_tests_properties(TessellonMCPPeers.install PROPERTIES FIXTURES_SETUP TessellonMCPPeers SKIP_RETURN_CODE 77)
 
 foreach(mode widgets explore)
   add_test(NAME TessellonMCPPeers.${mode}
-    COMMAND "${TESSELLON_NODE}" "${peers}/mcp-client.mjs" --mode ${mode}
+    COMMAND /bin/sh "${PROJECT_SOURCE_DIR}/Tests/Peers/if-installed.sh" "${peers}"
+      "${TESSELLON_NODE}" "${peers}/mcp-client.mjs" --mode ${mode}
       --tessellon "$<TARGET_FILE:tessellon>" --activity "$<TARGET_FILE:TessellonPeerActivity>")
-  set_tests_properties(TessellonMCPPeers.${mode} PROPERTIES FIXTURES_REQUIRED TessellonMCPPeers)
+  set_tests_properties(TessellonMCPPeers.${mode} PROPERTIES FIXTURES_REQUIRED TessellonMCPPeers SKIP_RETURN_CODE 77)
 endforeach()
