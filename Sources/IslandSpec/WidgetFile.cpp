@@ -25,4 +25,24 @@ bool liesWithin(const fs::path& path, const fs::path& root)
     return true;
 }
 
+bool linkKeepsInside(const fs::path& folderOfLink, const fs::path& target)
+{
+    if (target.empty() || target.is_absolute())
+        return false;
+    long depth = 0;
+    for (const fs::path& part : folderOfLink) {
+        if (!part.empty() && part != ".")
+            depth += part == ".." ? -1 : 1;
+    }
+    for (const fs::path& part : target) {
+        if (part.empty() || part == ".")
+            continue;
+        depth += part == ".." ? -1 : 1;
+        if (depth < 0)
+            return false;
+    }
+    // A link to the root itself would make the folder contain itself.
+    return depth > 0;
+}
+
 } // namespace tessellon::spec

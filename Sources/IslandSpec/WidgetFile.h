@@ -19,4 +19,11 @@ std::string readWidgetFile(const std::filesystem::path& file);
 // (canonical), since only their components are compared.
 bool liesWithin(const std::filesystem::path& path, const std::filesystem::path& root);
 
+// Whether a symbolic link in a widget folder keeps to the folder judged by its text alone: the
+// link lies in `folderOfLink` (relative to the widget root, "" at the top) and `target` is what it
+// says. An absolute target, and one whose ".." climbs to the root or above it at any step, does
+// not: "../weather/notes.txt" names the folder by its own name, which another copy of the widget
+// does not have. Install copies only links that keep to the folder; the review marks the others.
+bool linkKeepsInside(const std::filesystem::path& folderOfLink, const std::filesystem::path& target);
+
 } // namespace tessellon::spec

@@ -10,7 +10,10 @@
 #include "TessellonCore/JSONValue.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace tessellon::spec {
 
@@ -33,13 +36,13 @@ bool entryExists(const fs::path& path)
     return fs::exists(fs::symlink_status(path, ignored));
 }
 
-// Whether a symbolic link, followed to its end, stays inside the folder being copied. An
-// absolute link never does once copied: it still names the place the widget came from.
+// Whether a symbolic link stays inside the folder being copied: by its text (the rule the review
+// uses), and followed to its end on the disk, since a link on the way may lead elsewhere.
 bool leadsInside(const fs::path& link, const fs::path& root)
 {
     std::error_code error;
     const fs::path target = fs::read_symlink(link, error);
-    if (error || target.is_absolute())
+    if (error || !linkKeepsInside(link.parent_path().lexically_relative(root), target))
         return false;
     const fs::path resolved = fs::weakly_canonical(link.parent_path() / target, error);
     return !error && liesWithin(resolved, root);
@@ -177,9 +180,21 @@ fs::path WidgetFolders::editable(std::string_view id) const
 
 WidgetFolders::Created WidgetFolders::create(std::string_view name) const
 {
-    const std::string id = freeID(slug(name));
+    const std::string base = slug(name);
+    fs::create_directories(user);
+    std::string id = freeID(base);
+    // mkdir claims the name, so two creations racing on one name never share a folder.
+    for (int count = 2;; ++count) {
+        if (!builtIn(id)) {
+            if (::mkdir((user / id).c_str(), 0777) == 0)
+                break;
+            const int error = errno;
+            if (error != EEXIST)
+                throw fs::filesystem_error("cannot create the widget folder", user / id, std::error_code(error, std::generic_category()));
+        }
+        id = base + "-" + std::to_string(count);
+    }
     const fs::path folder = user / id;
-    fs::create_directories(folder);
     writeFileAtomically(folder / widgetFile, pretty(starter(id, name)));
     return {id, folder};
 }

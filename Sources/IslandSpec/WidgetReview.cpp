@@ -3,6 +3,7 @@
 
 #include "IslandSpec/FileBytes.h"
 #include "IslandSpec/Regex.h"
+#include "IslandSpec/WidgetFile.h"
 #include "IslandSpec/WidgetSpec.h"
 
 #include <unicode/locid.h>
@@ -20,6 +21,8 @@ namespace tessellon::spec {
 namespace {
 
 const char* const notTextFlag = "Not text, so it can't be shown: it could do anything";
+const char* const tooLargeFlag = "Too large to show: it could do anything";
+const char* const notReadFlag = "Not read, since the review shows only so much: it could do anything";
 
 struct Pattern {
     const char* expression;
@@ -181,44 +184,46 @@ void addOnce(std::vector<std::string>& list, const std::string& text)
         list.push_back(text);
 }
 
-// Where a link leads, worked out on the names alone: the disk is never asked, so a link that
-// names the folder by another route (through a link of its own) counts as leading out.
-WidgetReview::File linkFile(const std::string& name, const std::string& folderOfLink, const fs::path& entry,
-    const std::string& root)
+// Where a link leads, judged on its text alone by the rule install copies links by.
+WidgetReview::File linkFile(const std::string& name, const std::string& folderOfLink, const fs::path& entry)
 {
     std::error_code error;
     const fs::path destination = fs::read_symlink(entry, error);
     const std::string written = error ? "?" : destination.string();
-    const std::string target = written.starts_with('/') ? written : root + folderOfLink + written;
-    const bool inside = fs::path(target).lexically_normal().string().starts_with(root);
+    const bool inside = !error && linkKeepsInside(folderOfLink, destination);
     return {name, std::nullopt, {"A link to " + written + (inside ? "" : ", outside its folder")}};
 }
 
-WidgetReview::File regularFile(const std::string& name, const fs::path& entry)
+WidgetReview::File regularFile(const std::string& name, const fs::path& entry, std::uintmax_t& budget)
 {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(entry, error);
+    if (!error && size > WidgetReview::maxFileBytes)
+        return {name, std::nullopt, {tooLargeFlag}};
+    if (!error && size > budget)
+        return {name, std::nullopt, {notReadFlag}};
     try {
-        std::string bytes = readFileBytes(entry, WidgetReview::maxFileBytes);
+        std::string bytes = readFileBytes(entry, std::min(budget, WidgetReview::maxFileBytes));
+        budget -= bytes.size();
         if (isUTF8(bytes)) {
             auto flags = concernLines(bytes);
             return {name, std::move(bytes), std::move(flags)};
         }
     } catch (const fs::filesystem_error&) {
-        // Unreadable, replaced by something else meanwhile, or too large to show.
+        // Unreadable, or replaced by something else (or something larger) meanwhile.
     }
     return {name, std::nullopt, {notTextFlag}};
 }
 
 std::vector<WidgetReview::File> filesIn(const fs::path& folder)
 {
-    std::error_code error;
-    fs::path resolved = fs::canonical(folder, error);
-    if (error)
-        resolved = fs::absolute(folder, error).lexically_normal();
-    std::string root = resolved.string();
-    if (!root.ends_with('/'))
-        root += '/';
-
-    std::vector<WidgetReview::File> files;
+    struct Entry {
+        std::string name;
+        std::string relative; // the folder holding it
+        fs::path path;
+        bool link;
+    };
+    std::vector<Entry> entries;
     std::vector<std::string> pending{""}; // folders to list, relative, each ending in "/" but the top
     while (!pending.empty()) {
         const std::string relative = std::move(pending.back());
@@ -233,21 +238,37 @@ std::vector<WidgetReview::File> filesIn(const fs::path& folder)
                 continue;
             switch (status.type()) {
             case fs::file_type::symlink:
-                files.push_back(linkFile(name, relative, entry, root));
+                entries.push_back({name, relative, entry, true});
                 break;
             case fs::file_type::directory:
                 pending.push_back(name + "/");
                 break;
             case fs::file_type::regular:
                 if (name != "widget.json")
-                    files.push_back(regularFile(name, entry));
+                    entries.push_back({name, relative, entry, false});
                 break;
             default:
                 break;
             }
         }
     }
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+
+    // Files are read in the order shown until the caps are reached; the rest are named only.
+    std::vector<WidgetReview::File> files;
+    files.reserve(entries.size());
+    std::uintmax_t budget = WidgetReview::maxTotalBytes;
+    std::size_t read = 0;
+    for (const Entry& entry : entries) {
+        if (entry.link)
+            files.push_back(linkFile(entry.name, entry.relative, entry.path));
+        else if (read >= WidgetReview::maxReadFiles)
+            files.push_back({entry.name, std::nullopt, {notReadFlag}});
+        else {
+            files.push_back(regularFile(entry.name, entry.path, budget));
+            read += files.back().text.has_value();
+        }
+    }
     return files;
 }
 

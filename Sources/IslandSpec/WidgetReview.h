@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,21 +18,26 @@ struct WidgetReview {
         std::string name;                // the path inside the folder, parts joined by "/"
         std::optional<std::string> text; // the content of a regular file that is UTF-8 text
         // For text, one concern line per concern found ("<label>: <what matched>, …"); for any
-        // other file the one line starting "Not text"; for a symbolic link the one line starting
-        // "A link to ", ending ", outside its folder" when it leads out of the folder.
+        // other file one line: "Not text…", "Too large to show…" or, beyond the caps below,
+        // "Not read…"; for a symbolic link the one line starting "A link to ", ending
+        // ", outside its folder" when it leads out of the folder (linkKeepsInside).
         std::vector<std::string> flags;
 
         friend bool operator==(const File&, const File&) = default;
     };
 
-    // Files are read up to this size; a larger one is listed as a file that cannot be shown.
+    // Files are read up to this size; a larger one is listed as too large to show.
     static constexpr std::uintmax_t maxFileBytes = 1024 * 1024;
+    // At most this many files are shown with their text, and this many bytes in all, in the order
+    // of their names; the rest are listed by name with a line saying they were not read.
+    static constexpr std::size_t maxReadFiles = 100;
+    static constexpr std::uintmax_t maxTotalBytes = 8 * 1024 * 1024;
 
     std::string id;                          // "id"
     std::string name;                        // "name", else the id
     std::optional<std::string> description;  // "description"
     std::vector<std::string> runsOnItsOwn;   // one sentence per thing that starts without the user
-    std::optional<std::string> shortcut;     // its own shortcut, as key-cap signs
+    std::optional<std::string> shortcut;     // its own shortcut, as shown (KeyCombo::symbol)
     std::vector<std::string> agentPrompts;   // every "ask" prompt, unfilled, each once
     std::vector<std::string> links;          // every "open_url" address, unfilled, each once
     std::vector<File> files;                 // sorted by name

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "IslandSpec/WidgetFolders.h"
+#include "IslandSpec/WidgetReview.h"
 
 #include "IslandSpec/WidgetSpec.h"
 
@@ -8,11 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
+
 #include <sys/stat.h>
 
 using tessellon::core::JSONValue;
 using tessellon::spec::WidgetFolderError;
 using tessellon::spec::WidgetFolders;
+using tessellon::spec::WidgetReview;
+using tessellon::spec::reviewWidget;
 using tessellon::spec::WidgetSpec;
 using tessellon::testing::readFile;
 using tessellon::testing::TemporaryFolder;
@@ -287,6 +295,72 @@ TEST_F(WidgetFoldersTest, InstallLeavesLinksOutOfTheFolderBehind)
     // An absolute link would lead back to where the widget was unpacked.
     for (const char* name : {"absolute-inside", "up", "absolute", "root", "chain", "data/deeper"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(copy / name))) << name;
+}
+
+// "weather" installed as "weather-2": a link naming the folder by its own name would read the
+// user's other widget. Install and the review judge each link by the same rule.
+TEST_F(WidgetFoldersTest, InstallAndReviewJudgeLinksAlike)
+{
+    struct LinkCase {
+        const char* name;
+        const char* target;
+        bool kept;
+    };
+    const LinkCase cases[] = {
+        {"near", "notes.txt", true},
+        {"dotted", "./sub/../notes.txt", true},
+        {"sub/up", "../notes.txt", true},
+        {"sub/across", "../other/more.txt", true},
+        {"back", "../weather/notes.txt", false},
+        {"sub/back", "../../weather/notes.txt", false},
+        {"self", ".", false},
+        {"sub/self", "..", false},
+        {"sub/detour", "../sub/../../weather/notes.txt", false},
+    };
+    widget(userFolder, "weather");
+    temp.write("data/widgets/weather/notes.txt", "the user's own");
+    temp.write("shared/weather/widget.json", "{\"id\": \"weather\", \"initial\": \"a\", \"states\": {\"a\": {}}}");
+    temp.write("shared/weather/notes.txt", "shared");
+    temp.write("shared/weather/other/more.txt", "more");
+    fs::create_directories(temp / "shared/weather/sub");
+    for (const LinkCase& c : cases)
+        fs::create_symlink(c.target, temp / "shared/weather" / c.name);
+
+    const WidgetReview review = reviewWidget(temp / "shared/weather");
+    ASSERT_EQ(folders.install(temp / "shared/weather"), "weather-2");
+    for (const LinkCase& c : cases) {
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(userFolder / "weather-2" / c.name)), c.kept) << c.name;
+        const auto file = std::find_if(review.files.begin(), review.files.end(), [&](const auto& f) { return f.name == c.name; });
+        ASSERT_NE(file, review.files.end()) << c.name;
+        EXPECT_EQ(file->flags.front().ends_with(", outside its folder"), !c.kept) << c.name;
+    }
+}
+
+// Two creations of one name at the same moment must each get a folder of their own.
+TEST_F(WidgetFoldersTest, CreationsRacingOnOneNameGetFoldersOfTheirOwn)
+{
+    constexpr int threads = 4;
+    constexpr int each = 10;
+    std::vector<std::vector<std::string>> made(threads);
+    std::atomic<bool> go = false;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < each; ++i)
+                made[t].push_back(folders.create("Race").id);
+        });
+    }
+    go = true;
+    for (auto& worker : workers)
+        worker.join();
+    std::set<std::string> ids;
+    for (const auto& list : made)
+        ids.insert(list.begin(), list.end());
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(threads * each));
+    for (const std::string& id : ids)
+        EXPECT_EQ(WidgetSpec::fromJSON(readFile(userFolder / id / "widget.json")).id, id);
 }
 
 TEST_F(WidgetFoldersTest, InstallLeavesPipesBehind)

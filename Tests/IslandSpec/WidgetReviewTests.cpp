@@ -8,6 +8,7 @@
 
 #include <unicode/locid.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -19,6 +20,19 @@ namespace fs = std::filesystem;
 namespace {
 
 using File = WidgetReview::File;
+
+} // namespace
+
+namespace tessellon::spec {
+void PrintTo(const WidgetReview::File& file, std::ostream* out)
+{
+    *out << file.name << (file.text ? " (text)" : "");
+    for (const auto& flag : file.flags)
+        *out << " [" << flag << "]";
+}
+} // namespace tessellon::spec
+
+namespace {
 
 const std::string notText = "Not text, so it can't be shown: it could do anything";
 const std::string smallestWidget = R"({"id": "w", "initial": "a", "states": {"a": {}}})";
@@ -163,11 +177,46 @@ TEST_F(WidgetReviewTest, ListsEveryEntryButTheWidgetFile)
         {".hidden/run.sh", "curl http://x", {"Reaches the network: curl, http://"}},
         {"empty.txt", "", {}},
         {"icon.png", std::nullopt, {notText}},
-        {"large.txt", std::nullopt, {notText}},
+        {"large.txt", std::nullopt, {"Too large to show: it could do anything"}},
         {"largest.txt", std::string(WidgetReview::maxFileBytes, 'a'), {}},
         {"sub/widget.json", "{}", {}},
     };
     EXPECT_EQ(review.files, expected);
+}
+
+// A shared widget can hold any number of files; the review keeps only so much text in memory
+// and still names every file, in the order shown.
+TEST_F(WidgetReviewTest, ReadsUpToItsCapsAndNamesTheRest)
+{
+    const std::string notRead = "Not read, since the review shows only so much: it could do anything";
+    write("widget.json", smallestWidget);
+    const std::size_t files = WidgetReview::maxReadFiles + 3;
+    for (std::size_t i = 0; i < files; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "many/%04zu.sh", i);
+        write(name, "curl x");
+    }
+    WidgetReview review = reviewWidget(folder());
+    ASSERT_EQ(review.files.size(), files);
+    for (std::size_t i = 0; i < files; ++i) {
+        const bool shown = i < WidgetReview::maxReadFiles;
+        EXPECT_EQ(review.files[i].text.has_value(), shown) << review.files[i].name;
+        EXPECT_EQ(review.files[i].flags, shown ? std::vector<std::string>{"Reaches the network: curl"}
+                                               : std::vector<std::string>{notRead})
+            << review.files[i].name;
+    }
+
+    fs::remove_all(folder() / "many");
+    const std::size_t full = WidgetReview::maxTotalBytes / WidgetReview::maxFileBytes;
+    for (std::size_t i = 0; i <= full; ++i)
+        write("big/" + std::to_string(i) + ".txt", std::string(WidgetReview::maxFileBytes, 'a'));
+    review = reviewWidget(folder());
+    ASSERT_EQ(review.files.size(), full + 1);
+    std::uintmax_t kept = 0;
+    for (const File& file : review.files)
+        kept += file.text ? file.text->size() : 0;
+    EXPECT_EQ(kept, WidgetReview::maxTotalBytes);
+    EXPECT_EQ(review.files.back().flags, std::vector<std::string>{notRead});
 }
 
 TEST_F(WidgetReviewTest, LinksAreListedWithWhereTheyLead)
@@ -196,10 +245,12 @@ TEST_F(WidgetReviewTest, LinksAreListedWithWhereTheyLead)
     };
     const std::vector<File> expected{
         {"absolute-alias", std::nullopt, out((m_temporary / "alias" / "same.txt").string())},
-        {"absolute-inside", std::nullopt, lead((resolved / "same.txt").string())},
+        // Once installed it would still name the place the widget came from.
+        {"absolute-inside", std::nullopt, out((resolved / "same.txt").string())},
         {"absolute-system", std::nullopt, out("/etc/passwd")},
         {"beside", std::nullopt, lead("same.txt")},
-        {"climb", std::nullopt, lead("sub/../../w/same.txt")},
+        // It names the folder by its own name, which an installed copy may not have.
+        {"climb", std::nullopt, out("sub/../../w/same.txt")},
         {"folder-link", std::nullopt, lead("sub")},
         {"missing", std::nullopt, lead("gone.txt")},
         {"parent", std::nullopt, out("..")},
