@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -136,6 +137,22 @@ void BM_IslandAtRest(benchmark::State& state)
     state.counters["timerEvents"] = timers;
 }
 BENCHMARK(BM_IslandAtRest)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Reading the symbol set compiled into the program, once per process at the first island.
+void BM_LoadSymbolSet(benchmark::State& state)
+{
+    QFile symbols(QStringLiteral(":/symbols/phosphor.json"));
+    QFile aliases(QStringLiteral(":/symbols/aliases.json"));
+    symbols.open(QIODevice::ReadOnly);
+    aliases.open(QIODevice::ReadOnly);
+    const QByteArray symbolBytes = symbols.readAll();
+    const QByteArray aliasBytes = aliases.readAll();
+    for (auto _ : state) {
+        SymbolSet set(symbolBytes, aliasBytes);
+        benchmark::DoNotOptimize(set.size());
+    }
+}
+BENCHMARK(BM_LoadSymbolSet)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
