@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "Support/ChildProcess.h"
+#include "Support/TemporaryFolder.h"
 #include "TessellonCore/JSONValue.h"
+#include "TessellonMCP/ToolServer.h"
+
+#include <fcntl.h>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +106,25 @@ TEST(ToolServer, DropsALineLongerThanItReads)
     const auto result = runProcess({TESSELLON_EXECUTABLE, "mcp", "--explore"}, ping("0") + "\n" + huge + "\n" + ping("2") + "\n");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, pong("0") + "\n" + pong("2") + "\n");
+}
+
+TEST(ToolServer, AnExceptionBelowTheLoopStillGetsAnAnswer)
+{
+    tessellon::agents::MCPServer server;
+    server.name = "t";
+    server.tools = {{"boom", "", tessellon::core::JSONValue::object({{"type", "object"}}), false}};
+    server.call = [](const std::string&, const tessellon::core::JSONValue&) -> tessellon::agents::MCPToolResult {
+        throw std::runtime_error("below");
+    };
+    tessellon::testing::TemporaryFolder folder;
+    folder.write("in", R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"boom"}})" "\n" + ping("8") + "\n");
+    const int input = ::open((folder / "in").c_str(), O_RDONLY | O_CLOEXEC);
+    const int output = ::open((folder / "out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    tessellon::mcp::serveMCP(server, input, output);
+    ::close(input);
+    ::close(output);
+    EXPECT_EQ(tessellon::testing::readFile(folder / "out"),
+        R"({"error":{"code":-32603,"message":"Internal error"},"id":7,"jsonrpc":"2.0"})" "\n" + pong("8") + "\n");
 }
 
 TEST(ToolServer, NamesUnknownWordsOnStandardError)
