@@ -259,6 +259,9 @@ TEST_F(ExploreToolsTest, SuggestWidgetStoresIdeasOnlyForARealRun)
 
 TEST_F(ExploreToolsTest, ListWidgetsDescribesTheInstalledOnes)
 {
+    // An empty shipped root, so that only the user's folder counts.
+    fs::create_directories(m_temp / "shipped");
+    m_defaults.setString(QStringLiteral("devWidgetsPath"), QString::fromStdString((m_temp / "shipped").string()));
     EXPECT_EQ(run("list_widgets"), agents::MCPToolResult::text("No widgets installed."));
     m_temp.write("widgets/tea/widget.json",
         R"({"id": "tea", "name": "Tea Timer", "initial": "a", "states": {"a": {"compact": {"leading": {"symbol": "cup"}}}}})");
