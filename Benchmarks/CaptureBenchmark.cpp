@@ -86,4 +86,20 @@ void CaptureDisplayReusingBuffer(benchmark::State& state)
 }
 BENCHMARK(CaptureDisplayReusingBuffer)->Unit(benchmark::kMillisecond);
 
+// The conversion alone, from memory to memory, for reading the figures above.
+void ConvertPixelsOnly(benchmark::State& state)
+{
+    std::vector<std::uint8_t> source(std::size_t(width) * height * 4, 0x5a);
+    tessellon::core::PixelBuffer picture;
+    picture.width = width;
+    picture.height = height;
+    picture.stride = width * 4;
+    picture.bytes.resize(source.size());
+    for (auto _ : state) {
+        x11::X11ScreenCapture::convertRows(source.data(), width * 4, picture, 0, 0, width, height);
+        benchmark::DoNotOptimize(picture.bytes.data());
+    }
+}
+BENCHMARK(ConvertPixelsOnly)->Unit(benchmark::kMillisecond);
+
 } // namespace
