@@ -264,7 +264,10 @@ TEST_F(ShippedFixture, TheClipboardKeepsRecentTextsAndCopiesThemAgain)
     // The widget reads the clipboard with xclip; this one prints what the test "copied".
     tessellon::testing::TemporaryFolder tools;
     const auto clip = tools / "clip";
-    tools.write("bin/xclip", "#!/bin/sh\ncat '" + clip.string() + "'\n");
+    const auto targets = tools / "targets";
+    tools.write("targets", "UTF8_STRING\n");
+    tools.write("bin/xclip", "#!/bin/sh\ncase \"$*\" in\n*TARGETS*) cat '" + targets.string()
+            + "' ;;\n*passwordManagerHint*) printf secret ;;\n*) cat '" + clip.string() + "' ;;\nesac\n");
     std::filesystem::permissions(tools / "bin" / "xclip", std::filesystem::perms::owner_all);
     EnvironmentScope path("PATH", (tools / "bin").string() + ":" + std::getenv("PATH"));
     EnvironmentScope wayland("WAYLAND_DISPLAY", "");
@@ -293,13 +296,20 @@ TEST_F(ShippedFixture, TheClipboardKeepsRecentTextsAndCopiesThemAgain)
     EXPECT_TRUE(waitFor([&] { return shown() == "clipboard.copied"; }));
     tools.write("clip", " \n\t");
     clipboard.copied();
+    // What a password manager copies is marked secret and never kept.
+    tools.write("targets", "UTF8_STRING\nx-kde-passwordManagerHint\n");
+    tools.write("clip", "hunter2");
+    clipboard.copied();
+    EXPECT_TRUE(waitFor([&] { return runtime->sources().running().empty(); }));
 
     ASSERT_TRUE(runtime->open("clipboard"));
     ASSERT_TRUE(waitFor([&] { return shown() == "clipboard.history" && draws("row first copy"); }));
     const auto lines = drawn();
     const std::vector<std::string> rows(std::find(lines.begin(), lines.end(), "row second line"), lines.end());
     ASSERT_GE(rows.size(), 2u) << ::testing::PrintToString(lines);
-    EXPECT_EQ(rows[1], "row first copy") << "newest first; blank copies are left out";
+    EXPECT_EQ(rows[1], "row first copy") << "newest first; blank and secret copies are left out";
+    EXPECT_THAT(lines, Not(Contains("row hunter2")));
+    EXPECT_EQ(readText(storage("clipboard") / "history.json").find("hunter2"), std::string::npos);
     ASSERT_TRUE(pickRow("second line"));
     EXPECT_TRUE(waitFor([&] { return !copied.empty(); }));
     EXPECT_EQ(copied, std::vector<std::string>{"second\n  line"}) << "the whole text is copied, not its short form";

@@ -3,10 +3,21 @@
 # bytes). Reads the clipboard with wl-paste on Wayland, else xclip or xsel.
 umask 077
 history="$TESSELLON_STORAGE/history.json"
+# Password managers mark what they copy as secret (KeePassXC, KDE); such texts are never kept.
+hint=x-kde-passwordManagerHint
 if [ -n "$WAYLAND_DISPLAY" ] && command -v wl-paste > /dev/null; then
-  text=$(wl-paste --no-newline --type text 2>/dev/null | head -c 4000)
+  if wl-paste --list-types 2>/dev/null | grep -qx "$hint" && [ "$(wl-paste --type "$hint" 2>/dev/null)" = secret ]; then
+    text=""
+  else
+    text=$(wl-paste --no-newline --type text 2>/dev/null | head -c 4000)
+  fi
 elif command -v xclip > /dev/null; then
-  text=$(xclip -out -selection clipboard 2>/dev/null | head -c 4000)
+  if xclip -out -selection clipboard -target TARGETS 2>/dev/null | grep -qx "$hint" &&
+    [ "$(xclip -out -selection clipboard -target "$hint" 2>/dev/null)" = secret ]; then
+    text=""
+  else
+    text=$(xclip -out -selection clipboard 2>/dev/null | head -c 4000)
+  fi
 else
   text=$(xsel --clipboard --output 2>/dev/null | head -c 4000)
 fi
