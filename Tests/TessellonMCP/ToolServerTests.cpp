@@ -211,6 +211,13 @@ TEST(ToolServer, ToolTextsSpeakOfTheIsland)
         ASSERT_NE(listed.find("island"), std::string::npos) << mode;
         EXPECT_EQ(listed.find("notch"), std::string::npos) << mode << ": nothing on Linux has a notch";
     }
+    // The shipped guide, as widget_docs gives it from the source tree.
+    tessellon::testing::TemporaryFolder home;
+    const auto guide = tessellon::testing::runProcess({TESSELLON_EXECUTABLE, "mcp", "--widgets"},
+        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"widget_docs"}})" "\n",
+        {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string()}).out;
+    ASSERT_NE(guide.find("island"), std::string::npos);
+    EXPECT_EQ(guide.find("notch"), std::string::npos);
 }
 
 } // namespace
