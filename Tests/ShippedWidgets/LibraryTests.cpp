@@ -110,6 +110,12 @@ TEST_F(ShippedFixture, NowPlayingShowsTheMPRISPlayerWhileItPlaysAndControlsIt)
              "text Blue in Green", "text Miles Davis", "note Kind of Blue", "slider 42.00/337.00 ticking"})
         EXPECT_THAT(drawn(), Contains(line));
 
+    // Dropping the slider's knob moves the song.
+    for (const auto* block : blocks())
+        if (const auto* slider = std::get_if<Rendered::Slider>(&block->payload))
+            runtime->perform(slider->onChange, {{"value", JSONValue(100)}});
+    EXPECT_TRUE(waitFor([&] { return draws("slider 100.00/337.00 ticking"); }));
+
     ASSERT_TRUE(runCommand(*runtime, "now-playing", "next"));
     EXPECT_TRUE(waitFor([&] { return draws("text It's \"Nice\" \\ Here"); })) << "quotes and backslashes come through";
     EXPECT_THAT(drawn(), Contains("leading image app:standin-player")) << "without cover art the player's icon";
@@ -118,7 +124,7 @@ TEST_F(ShippedFixture, NowPlayingShowsTheMPRISPlayerWhileItPlaysAndControlsIt)
     ASSERT_TRUE(click("(play.pause.fill)"));
     EXPECT_TRUE(waitFor([&] { return draws("trailing equalizer off"); }));
     EXPECT_THAT(drawn(), Contains("slider 42.00/61.00"));
-    EXPECT_EQ(readText(calls), "Next\nPlayPause\n");
+    EXPECT_EQ(readText(calls), "SetPosition /org/mpris/MediaPlayer2/Track/0 100000000\nNext\nPlayPause\n");
     runtime->dismiss("test");
     runtime->evaluate();
     EXPECT_EQ(shown(), "");

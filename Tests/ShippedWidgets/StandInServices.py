@@ -36,6 +36,7 @@ class Player(Properties):
         self.log = log
         self.track = 0
         self.status = "Playing"
+        self.position = 42_000_000
         self.update()
 
     def update(self):
@@ -52,7 +53,7 @@ class Player(Properties):
         self.interfaces = {
             "org.mpris.MediaPlayer2": {"Identity": "Stand-in Player", "DesktopEntry": "standin-player", "CanQuit": False},
             "org.mpris.MediaPlayer2.Player": {
-                "PlaybackStatus": self.status, "Metadata": metadata, "Position": dbus.Int64(42_000_000),
+                "PlaybackStatus": self.status, "Metadata": metadata, "Position": dbus.Int64(self.position),
                 "CanPlay": True, "CanPause": True, "CanGoNext": True, "CanGoPrevious": True,
             },
         }
@@ -60,6 +61,13 @@ class Player(Properties):
     def called(self, name):
         with open(self.log, "a") as out:
             out.write(name + "\n")
+
+    @dbus.service.method("org.mpris.MediaPlayer2.Player", in_signature="ox")
+    def SetPosition(self, track, position):
+        self.called("SetPosition %s %d" % (track, position))
+        if track == "/org/mpris/MediaPlayer2/Track/%d" % self.track:
+            self.position = position
+            self.update()
 
     @dbus.service.method("org.mpris.MediaPlayer2.Player")
     def PlayPause(self):
@@ -71,12 +79,14 @@ class Player(Properties):
     def Next(self):
         self.called("Next")
         self.track = (self.track + 1) % len(self.TRACKS)
+        self.position = 42_000_000
         self.update()
 
     @dbus.service.method("org.mpris.MediaPlayer2.Player")
     def Previous(self):
         self.called("Previous")
         self.track = (self.track - 1) % len(self.TRACKS)
+        self.position = 42_000_000
         self.update()
 
 
