@@ -188,7 +188,7 @@ TEST_F(ControllerFixture, ContextPreviewAndUpdate)
     make();
     controller->start({QStringLiteral("tessellon"), QStringLiteral("--preview"), QStringLiteral("weather"), QStringLiteral("main")});
     EXPECT_EQ(controller->context(), (WidgetRuntime::Values{{"activity", JSONValue(WidgetRuntime::Values{})}}));
-    controller->setFront(std::string("org.example.Editor"), std::string("https://example.com/"));
+    controller->contextChanged(std::string("https://example.com/"), std::string("org.example.Editor"));
     EXPECT_EQ(controller->context().at("app"), JSONValue("org.example.Editor"));
     EXPECT_EQ(controller->context().at("url"), JSONValue("https://example.com/"));
 
@@ -202,6 +202,41 @@ TEST_F(ControllerFixture, ContextPreviewAndUpdate)
     EXPECT_EQ(controller->runtime().data().at("highlight"), JSONValue("Faster search"));
     controller->showUpdate({"2.1.0", std::nullopt, {}}, true);
     EXPECT_EQ(shown(), "update.updated");
+}
+
+TEST_F(ControllerFixture, OnboardingPermissionsLogosAndIdeas)
+{
+    userWidget("agenda", widgetJSON("agenda", "Agenda", R"("show_when": {"meeting.soon": true}, "description": "Your day", "watch": [{"calendar": "next", "as": "meeting"}])"));
+    std::ofstream(core::DataPaths::widgets() / "agenda/play.sh") << "playerctl --player=spotify play-pause\n";
+    shipped.write("system/ai/logos/claude.svg", "<svg/>");
+    make();
+    controller->start({});
+    controller->applicationName = [](const std::string& app) -> std::optional<std::string> {
+        return app == "spotify" ? std::optional<std::string>("Spotify") : std::nullopt;
+    };
+    std::vector<std::string> asks;
+    for (const auto& row : controller->onboardingList())
+        asks.push_back(row.id + ":" + row.ask);
+    ASSERT_FALSE(asks.empty());
+    EXPECT_NE(std::find(asks.begin(), asks.end(), "clock:"), asks.end()) << "a widget that needs nothing";
+    const auto agenda = std::find_if(asks.begin(), asks.end(), [](const std::string& a) { return a.rfind("agenda:", 0) == 0; });
+    ASSERT_NE(agenda, asks.end());
+    EXPECT_EQ(agenda->rfind("agenda:Calendar", 0), 0u) << *agenda;
+
+    std::vector<std::string> permitted;
+    for (const auto& widget : controller->forPermissions())
+        permitted.push_back(widget.name + (widget.readsCalendar ? "*" : ""));
+    std::sort(permitted.begin(), permitted.end());
+    EXPECT_EQ(permitted, (std::vector<std::string>{"Agenda*", "Clock", "Launcher", "Weather"})) << "switched-off widgets are left out";
+
+    EXPECT_EQ(controller->agentLogos(), (std::vector<WidgetController::AgentLogo>{{shipped.path() / "system/ai/logos/claude.svg", std::string("#D97757")}}));
+    EXPECT_FALSE(controller->agentLogo("../../etc/passwd"));
+
+    int published = 0;
+    QObject::connect(&model, &app::IslandModel::newIdeasChanged, [&] { ++published; });
+    controller->setNewIdeas(2);
+    controller->setNewIdeas(2);
+    EXPECT_EQ(published, 1);
 }
 
 TEST_F(ControllerFixture, HintsFollowTheStoredShortcuts)

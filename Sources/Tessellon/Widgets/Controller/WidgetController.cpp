@@ -3,6 +3,7 @@
 
 #include "Agents/AgentConnection.h"
 #include "IslandSpec/ShortcutClash.h"
+#include "IslandSpec/WidgetReview.h"
 #include "Platform/Defaults.h"
 #include "Platform/KeyTap.h"
 #include "Tessellon/App/AgentSettings.h"
@@ -13,6 +14,7 @@
 
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -269,19 +271,98 @@ WidgetRuntime::Values WidgetController::context() const
     return values;
 }
 
-void WidgetController::setFront(std::optional<std::string> app, std::optional<std::string> url)
+void WidgetController::contextChanged(const std::optional<std::string>& url, const std::optional<std::string>& app)
 {
-    if (app == m_app && url == m_url)
-        return;
-    m_app = std::move(app);
-    m_url = std::move(url);
+    const bool sameApp = app == m_app;
+    m_url.reset();
+    if (url) {
+        const QUrl parsed(QString::fromStdString(*url), QUrl::StrictMode);
+        if (parsed.isValid() && !parsed.scheme().isEmpty())
+            m_url = parsed.toString().toStdString();
+    }
+    m_app = app;
     m_runtime->evaluate();
+    // A new application often means new figures; not more than once every few seconds.
+    if (!sameApp && m_today && std::chrono::steady_clock::now() - m_activityAt > std::chrono::seconds(5)) {
+        QPointer<WidgetController> self(this);
+        QTimer::singleShot(std::chrono::seconds(3), Qt::CoarseTimer, this, [self] {
+            if (self)
+                self->refreshActivity();
+        });
+    }
+}
+
+std::vector<WidgetController::OnboardingRow> WidgetController::onboardingList() const
+{
+    std::vector<OnboardingRow> rows;
+    for (const auto& entry : catalogue()) {
+        const auto found = m_runtime->widgets().find(entry.id);
+        if (found == m_runtime->widgets().end())
+            continue;
+        const auto& spec = found->second.spec;
+        std::vector<std::string> needs;
+        if (std::any_of(spec.watch.begin(), spec.watch.end(), [](const spec::Watch& w) { return w.kind() == spec::Watch::Kind::calendar; }))
+            needs.emplace_back("Calendar");
+        try {
+            for (const auto& app : spec::reviewWidget(found->second.dir).controlsApps())
+                needs.push_back(applicationName(app).value_or(app));
+        } catch (const std::exception&) {
+            // An unreadable folder still gets its row.
+        }
+        std::string ask;
+        for (const auto& need : needs)
+            ask += (ask.empty() ? "" : ", ") + need;
+        rows.push_back({entry.id, entry.name, spec.description, ask});
+    }
+    return rows;
+}
+
+std::vector<WidgetController::PermissionWidget> WidgetController::forPermissions() const
+{
+    std::vector<PermissionWidget> widgets;
+    for (const auto& [id, widget] : m_runtime->widgets()) {
+        if (id != launcherID && !isOn(id))
+            continue;
+        const auto& spec = widget.spec;
+        widgets.push_back({spec.name.value_or(id), widget.dir,
+                           std::any_of(spec.watch.begin(), spec.watch.end(),
+                                       [](const spec::Watch& w) { return w.kind() == spec::Watch::Kind::calendar; })});
+    }
+    return widgets;
+}
+
+std::optional<std::filesystem::path> WidgetController::agentLogo(const std::string& id) const
+{
+    const auto source = shippedSource();
+    if (!source || id.empty() || id.find('/') != std::string::npos || id == "." || id == "..")
+        return std::nullopt;
+    const auto file = *source / "system/ai/logos" / (id + ".svg");
+    std::error_code error;
+    return std::filesystem::is_regular_file(file, error) ? std::optional(file) : std::nullopt;
+}
+
+std::vector<WidgetController::AgentLogo> WidgetController::agentLogos() const
+{
+    static const std::pair<const char*, std::optional<std::string>> table[] = {
+        {"codex", std::nullopt}, {"claude", std::string("#D97757")}, {"gemini", std::string("#4796E3")}};
+    std::vector<AgentLogo> logos;
+    for (const auto& [id, color] : table)
+        if (const auto file = agentLogo(id))
+            logos.push_back({*file, color});
+    return logos;
+}
+
+void WidgetController::setNewIdeas(int count)
+{
+    if (m_panel.model().newIdeas() != count)
+        m_panel.model().setNewIdeas(count);
 }
 
 void WidgetController::refreshActivity()
 {
     if (!m_today)
         return;
+    m_activityAt = std::chrono::steady_clock::now();
     QPointer<WidgetController> self(this);
     auto* watcher = new QFutureWatcher<std::optional<JSONValue::Object>>(this);
     connect(watcher, &QFutureWatcher<std::optional<JSONValue::Object>>::finished, this, [self, watcher] {

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -100,8 +101,36 @@ public:
 
     // The values every widget's data starts from.
     WidgetRuntime::Values context() const;
-    // Set by the recorder's front-window tracking.
-    void setFront(std::optional<std::string> app, std::optional<std::string> url);
+    // The front address and application, from the recorder's tracking (none while private).
+    void contextChanged(const std::optional<std::string>& url, const std::optional<std::string>& app);
+
+    struct OnboardingRow {
+        std::string id;
+        std::string name;
+        std::optional<std::string> description;
+        std::string ask; // what it will need, e.g. "Calendar, Music"; empty when nothing
+        friend bool operator==(const OnboardingRow&, const OnboardingRow&) = default;
+    };
+    struct PermissionWidget {
+        std::string name;
+        std::filesystem::path dir;
+        bool readsCalendar = false;
+        friend bool operator==(const PermissionWidget&, const PermissionWidget&) = default;
+    };
+    struct AgentLogo {
+        std::filesystem::path file;
+        std::optional<std::string> color;
+        friend bool operator==(const AgentLogo&, const AgentLogo&) = default;
+    };
+    std::vector<OnboardingRow> onboardingList() const;
+    std::vector<PermissionWidget> forPermissions() const;
+    std::optional<std::filesystem::path> agentLogo(const std::string& id) const;
+    std::vector<AgentLogo> agentLogos() const;
+    void setNewIdeas(int count);
+    // Filled by the shell: an installed application's name by its id.
+    std::function<std::optional<std::string>(const std::string& app)> applicationName = [](const std::string&) {
+        return std::optional<std::string>();
+    };
 
     // Filled by the shell: opens the widget editor; describes the front window (none when it
     // cannot be told); whether it shows secrets; captures it as PNG.
@@ -163,6 +192,7 @@ private:
     std::optional<std::string> m_previewID;
     int m_reloads = 0;
     QTimer m_activityTimer;
+    std::chrono::steady_clock::time_point m_activityAt{};
     platform::KeyTap* m_keys = nullptr;
     std::vector<spec::KeyCombo> m_grabbed;
     std::optional<spec::KeyCombo> m_launcherHeldElsewhere;
