@@ -139,6 +139,7 @@ TEST(ImageStore, ReadsOnlyRegularFilesUnderTheCapOffTheMainThread)
 
     ImageStore::Limits limits;
     limits.maxFileBytes = 32 * 1024;
+    limits.retryAfterMs = 0;
     ImageStore store(limits);
     struct Case {
         const char* reference;
@@ -158,6 +159,23 @@ TEST(ImageStore, ReadsOnlyRegularFilesUnderTheCapOffTheMainThread)
     // A failure is not remembered: once the file is there, the next request finds it.
     write("missing.png", png(Qt::green));
     EXPECT_TRUE(settle(store, imageUrl(QStringLiteral("missing.png"), base)));
+}
+
+TEST(ImageStore, AFailedAddressIsNotAskedForAgainAtOnce)
+{
+    QTemporaryDir folder;
+    ImageStore::Limits limits;
+    limits.retryAfterMs = 60'000;
+    ImageStore store(limits);
+    const QUrl url = imageUrl(QStringLiteral("later.png"), folder.path());
+    EXPECT_FALSE(settle(store, url));
+    QFile file(folder.filePath(QStringLiteral("later.png")));
+    file.open(QIODevice::WriteOnly);
+    file.write(png(Qt::green));
+    file.close();
+    // A clock-driven view asks at every frame; the store does not read the file again yet.
+    EXPECT_FALSE(store.request(url));
+    EXPECT_FALSE(store.isLoading(url));
 }
 
 TEST(ImageStore, CacheIsBoundedAndPalettesAreSharedByAddress)

@@ -91,9 +91,10 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
-    QImage render(const std::string& name)
+    QImage render(const std::string& name, bool settled = true)
     {
-        view->settle();
+        if (settled)
+            view->settle();
         QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(2);
         image.fill(QColor(92, 112, 140)); // a desktop behind the island
@@ -569,4 +570,20 @@ TEST_F(IslandViewTest, ClicksCountOnlyInsideTheOutline)
     model.setHasNotch(false);
     view->settle();
     EXPECT_FALSE(view->containsPoint(view->islandRect().center()));
+}
+
+TEST_F(IslandViewTest, OpeningACardMovesThroughFiniteShapes)
+{
+    show(test::typicalCard(), false);
+    const double compact = view->islandRect().width();
+    model.setExpanded(true);
+    QTest::qWait(60);
+    const QRectF midway = view->islandRect();
+    for (double value : {midway.x(), midway.y(), midway.width(), midway.height()})
+        EXPECT_TRUE(std::isfinite(value));
+    EXPECT_GT(midway.width(), compact);
+    EXPECT_LT(midway.width(), 470 * 1.1);
+    render("card-opening", false);
+    view->settle();
+    EXPECT_EQ(view->islandRect().width(), 470);
 }

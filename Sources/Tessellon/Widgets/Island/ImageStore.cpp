@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QIcon>
@@ -77,6 +78,16 @@ QImage applicationIcon(const QString& id)
     return icon.pixmap(QSize(64, 64)).toImage();
 }
 
+qint64 monotonicMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
 } // namespace
 
 QUrl imageUrl(const QString& reference, const QString& base)
@@ -132,6 +143,11 @@ std::optional<QImage> ImageStore::request(const QUrl& url)
     const QString key = url.toString();
     if (m_loading.contains(key))
         return std::nullopt;
+    if (auto failed = m_failedAt.find(key); failed != m_failedAt.end()) {
+        if (monotonicMs() - *failed < m_limits.retryAfterMs)
+            return std::nullopt;
+        m_failedAt.erase(failed);
+    }
     if (url.isLocalFile())
         loadFile(url);
     else if (isWeb(url))
@@ -227,6 +243,9 @@ void ImageStore::finish(const QString& key, const QImage& image)
 {
     m_loading.remove(key);
     if (image.isNull()) {
+        if (m_failedAt.size() > 4096)
+            m_failedAt.clear();
+        m_failedAt.insert(key, monotonicMs());
         emit failed(key);
         return;
     }

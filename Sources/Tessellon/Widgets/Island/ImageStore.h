@@ -34,7 +34,9 @@ QUrl imageUrl(const QString& reference, const QString& base);
 //     `timeoutMs` and `maxDownloadBytes`, and only from a successful (2xx) answer;
 //   - decoding happens on a worker thread and very large pictures are scaled down as they are
 //     decoded, so neither a big file nor a hostile one stalls the island.
-// An address that failed is not remembered: the next request tries again. Main thread only.
+// An address that failed is tried again at a request after `retryAfterMs` (views that follow the
+// clock ask at every frame, and a missing file must not be read sixty times a second). Main
+// thread only.
 class ImageStore : public QObject {
     Q_OBJECT
 
@@ -47,6 +49,7 @@ public:
         qint64 maxCacheBytes = 96 * 1024 * 1024; // decoded pixels
         int maxPalettes = 512;
         int maxSide = 2048; // pictures are decoded at most this wide and high
+        int retryAfterMs = 5'000; // a failed address is asked for again after this long
     };
 
     explicit ImageStore(QObject* parent = nullptr);
@@ -94,6 +97,7 @@ private:
     QHash<QString, std::vector<core::RGB>> m_palettes;
     std::list<QString> m_paletteOrder;
     QSet<QString> m_loading;
+    QHash<QString, qint64> m_failedAt; // monotonic milliseconds
 };
 
 } // namespace tessellon::app

@@ -131,7 +131,7 @@ void IslandView::rebuild()
             return std::make_unique<GlyphItem>(*glyph, identity);
         }, slowdown));
         if (item.fade() < 1 && !item.isLeaving())
-            item.setEntryScale(0.6, slowdown);
+            item.setEntry(0.6, 0, slowdown);
         item.setClickable(!header);
         if (header && card && glyph->kind() == spec::Glyph::Kind::image)
             item.setTint(colorFromTint(card->tint));
@@ -156,7 +156,7 @@ void IslandView::rebuild()
     if (card) {
         auto& item = static_cast<CardItem&>(m_cards.take("card", [] { return std::make_unique<CardItem>(); }, slowdown));
         if (!hadCard && !m_first)
-            item.setEntryScale(0.92, slowdown, 0.04 * slowdown);
+            item.setEntry(0.92, -8, slowdown, 0.04 * slowdown);
         item.update(*card, !pill, content ? content->rendered.keys : std::vector<spec::Rendered::Key>{}, env);
     }
     m_cards.end(slowdown);
@@ -174,8 +174,10 @@ void IslandView::rebuild()
     const bool ideas = m_model.showsIdeas();
     if (ideas) {
         m_ideas->update(m_model.newIdeas(), [this] { m_model.onOpenIdeas(); });
-        if (!m_showsIdeas && !m_first)
+        if (!m_showsIdeas && !m_first) {
             m_ideas->fadeIn(slowdown);
+            m_ideas->setEntry(1, -6, slowdown);
+        }
     }
     m_showsIdeas = ideas;
     m_showsTopRow = !(pill && !content && ideas);

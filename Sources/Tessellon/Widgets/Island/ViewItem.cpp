@@ -103,15 +103,13 @@ void ViewItem::fadeOut(double slowdown)
     m_fade.animateTo(0, fadeSpring(slowdown * 0.6));
 }
 
-void ViewItem::setEntryScale(double from, double slowdown, double delay)
+void ViewItem::setEntry(double scaleFrom, double offsetFrom, double slowdown, double delay)
 {
-    m_scale.set(from);
+    m_scale.set(scaleFrom);
     m_scale.animateTo(1, geometry::fixedIslandSpring(slowdown));
+    m_offsetY.set(offsetFrom);
+    m_offsetY.animateTo(0, geometry::fixedIslandSpring(slowdown));
     m_delay = delay;
-    if (from < 0.95 && from > 0.9) { // the card also drops in from 8 points above
-        m_offsetY.set(-8);
-        m_offsetY.animateTo(0, geometry::fixedIslandSpring(slowdown));
-    }
 }
 
 void KeyedChildren::begin()

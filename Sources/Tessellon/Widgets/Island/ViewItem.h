@@ -94,8 +94,9 @@ public:
     bool isLeaving() const { return m_leaving; }
     bool isGone() const { return m_leaving && !m_fade.isMoving(); }
     double fade() const { return m_fade.value(); }
-    // Transition scale (glyphs grow from 0.6, the card from 0.92).
-    void setEntryScale(double from, double slowdown, double delay = 0);
+    // How it enters: glyphs grow from 0.6; the card grows from 0.92 and drops in from 8 points
+    // above; the ideas strip slides in from 6 points above.
+    void setEntry(double scaleFrom, double offsetFrom, double slowdown, double delay = 0);
     double scale() const { return m_scale.value(); }
     double offsetY() const { return m_offsetY.value(); }
 
