@@ -47,8 +47,9 @@ public:
     virtual bool isSupported() = 0;
     // The element that has the keyboard focus; nothing when none is known within 100 ms.
     virtual std::optional<AccessibleElement> focusedElement() = 0;
-    // The deepest element at a screen point in the windows of process `pid` (any process when 0);
-    // nothing when none is found within 100 ms.
+    // The deepest element at a screen point in the windows of process `pid`; nothing when none is
+    // found within 100 ms. With pid 0 every application is asked in turn and the first window
+    // holding the point wins, covered or not, so callers pass the pid of the window they see.
     virtual std::optional<AccessibleElement> elementAt(QPoint point, qint64 pid = 0) = 0;
     // The focused (else the first) window of process `pid` and the elements below it, depth first
     // in the tree's order, the window first. Empty, with the reason in `error`, when there is none.

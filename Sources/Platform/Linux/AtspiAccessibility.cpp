@@ -305,8 +305,15 @@ struct AtspiAccessibility::Private {
         Element desktop(atspi_get_desktop(0));
         if (!desktop)
             return false;
-        listener = atspi_event_listener_new(&Private::onFocus, this, nullptr);
+        // The registry answers only when the accessibility bus really runs.
         GError* error = nullptr;
+        atspi_accessible_get_child_count(desktop.get(), &error);
+        if (error) {
+            qCInfo(lcAccessibility) << "the accessibility bus does not answer:" << error->message;
+            drop(error);
+            return false;
+        }
+        listener = atspi_event_listener_new(&Private::onFocus, this, nullptr);
         if (!atspi_event_listener_register(listener, "object:state-changed:focused", &error))
             qCInfo(lcAccessibility) << "focus events are not followed";
         drop(error);
