@@ -122,22 +122,27 @@ TEST_F(AtspiTest, OutlinesTheWindowWithoutPasswords)
 
 TEST_F(AtspiTest, TellsAPasswordFieldHasTheFocus)
 {
-    ASSERT_TRUE(window.send("focus password"));
-    ASSERT_TRUE(waitFor([&] {
-        const auto focused = accessibility.focusedElement();
-        return focused && focused->password;
-    })) << "the password field never showed as focused";
-    const auto focused = accessibility.focusedElement();
-    EXPECT_EQ(focused->name, QStringLiteral("Password"));
-    EXPECT_TRUE(focused->value.isEmpty());
-    EXPECT_EQ(focused->pid, window.pid());
+    // Other tests' windows may take the activation on the shared X server, so the window asks
+    // for it again until its field shows as focused.
+    const auto focusUntil = [&](const char* command, const QString& name) -> std::optional<AccessibleElement> {
+        std::optional<AccessibleElement> focused;
+        for (int attempt = 0; attempt < 10 && window.send(command); ++attempt) {
+            if (waitFor([&] {
+                    focused = accessibility.focusedElement();
+                    return focused && focused->pid == window.pid() && focused->name == name;
+                }, 500))
+                return focused;
+        }
+        return std::nullopt;
+    };
+    const auto password = focusUntil("focus password", QStringLiteral("Password"));
+    ASSERT_TRUE(password.has_value()) << "the password field never showed as focused";
+    EXPECT_TRUE(password->password);
+    EXPECT_TRUE(password->value.isEmpty());
 
-    ASSERT_TRUE(window.send("focus name"));
-    ASSERT_TRUE(waitFor([&] {
-        const auto now = accessibility.focusedElement();
-        return now && now->name == QStringLiteral("Name");
-    }));
-    EXPECT_FALSE(accessibility.focusedElement()->password);
+    const auto name = focusUntil("focus name", QStringLiteral("Name"));
+    ASSERT_TRUE(name.has_value());
+    EXPECT_FALSE(name->password);
 }
 
 TEST_F(AtspiTest, FindsTheElementAtAPointAndPressesIt)
