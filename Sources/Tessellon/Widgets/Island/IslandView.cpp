@@ -302,6 +302,10 @@ void IslandView::layoutContent()
         y += IdeasStripItem::height;
     }
 
+    // Leaving items were placed for the old width; the content is drawn centred on the new one.
+    if (width != m_targetWidth)
+        for (KeyedChildren* children : {&m_leading, &m_trailing, &m_cards})
+            children->moveLeavingBy(QPointF((width - m_targetWidth) / 2, 0));
     m_targetWidth = width;
     m_targetHeight = y;
     // The laid-out size goes back to the model; the window moves its pointer zone on a change.

@@ -90,6 +90,12 @@ void ViewItem::forEachChild(const std::function<void(ViewItem&)>&) {}
 
 void ViewItem::followHost(QPointF) {}
 
+void ViewItem::moveBy(QPointF delta)
+{
+    m_frame.translate(delta);
+    forEachChild([delta](ViewItem& child) { child.moveBy(delta); });
+}
+
 void ViewItem::fadeIn(double slowdown)
 {
     m_leaving = false;
@@ -176,6 +182,12 @@ void KeyedChildren::forEach(const std::function<void(ViewItem&)>& visit)
 {
     for (auto& item : m_live)
         visit(*item);
+}
+
+void KeyedChildren::moveLeavingBy(QPointF delta)
+{
+    for (auto& item : m_leaving)
+        item->moveBy(delta);
 }
 
 bool KeyedChildren::runsWithClock() const

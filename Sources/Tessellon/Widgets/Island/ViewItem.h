@@ -85,6 +85,9 @@ public:
     virtual void release(QPointF point, bool inside, const ViewEnv& env);
     virtual QString toolTip(QPointF point) const;
     virtual void forEachChild(const std::function<void(ViewItem&)>& visit);
+    // Shifts the item and its children (a leaving item stays where it was drawn while the
+    // content around it is laid out anew).
+    void moveBy(QPointF delta);
     // The island moved inside its host: child widgets (text fields) follow.
     virtual void followHost(QPointF hostOrigin);
 
@@ -131,6 +134,7 @@ public:
     ViewItem* itemAt(QPointF point);
     void forEach(const std::function<void(ViewItem&)>& visit);
     bool runsWithClock() const;
+    void moveLeavingBy(QPointF delta);
 
 private:
     std::vector<std::unique_ptr<ViewItem>> m_live;
