@@ -39,12 +39,25 @@ std::string widgetJSON(const std::string& id, const std::string& name, const std
                         "updated": {"compact": {"leading": {"text": "updated {{ version | }}"}}}}})";
 }
 
+// Test processes run side by side, each with the data folder of its own, so that no test removes
+// the user's widgets of another.
+void privateDataHome()
+{
+    static tessellon::testing::TemporaryFolder home;
+    static const bool set = [] {
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(home.path().string()));
+        return true;
+    }();
+    (void)set;
+}
+
 // A shipped folder with a launcher and an update widget in "system", three library widgets of
 // which two are on by default, and the user's own widgets folder.
 class ControllerFixture : public ::testing::Test {
 protected:
     ControllerFixture()
-        : widths(measurer)
+        : privateHome((privateDataHome(), true))
+        , widths(measurer)
         , model(nullptr, widths)
         , panel(model)
         , defaults(QString::fromStdString((scratch.path() / "settings.json").string()))
@@ -89,6 +102,7 @@ protected:
         return active ? active->id + "." + active->state : "";
     }
 
+    bool privateHome;
     tessellon::testing::TemporaryFolder scratch;
     tessellon::testing::TemporaryFolder shipped;
     FixedMeasurer measurer;
