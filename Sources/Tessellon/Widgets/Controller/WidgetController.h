@@ -80,6 +80,8 @@ public:
     void setPaused(bool paused);
     bool testingStates() const { return m_testingStates; }
     const std::optional<std::string>& previewID() const { return m_previewID; }
+    // The widget the state tester works on, set by previews.
+    void setPreviewID(std::optional<std::string> id) { m_previewID = std::move(id); }
     int reloads() const { return m_reloads; }
 
     // The settings facade.
