@@ -63,6 +63,18 @@ TEST_F(WidgetEditingTest, SetFieldOnAShippedWidgetEditsTheUsersCopyInPlace)
     EXPECT_EQ(editing().spec("weather")->name, "Rain");
 }
 
+TEST_F(WidgetEditingTest, TheApplicationsOwnWidgetsAreNotCopiedForEditing)
+{
+    const auto own = home.write("shipped/system/update/widget.json", withIcon("update", "arrow.down"));
+    make();
+    ASSERT_TRUE(editing().spec("update"));
+    EXPECT_THROW(editing().setField("name", "update", JSONValue("Mine")), spec::WidgetFolderError);
+    EXPECT_THROW(editing().setIcon("update", std::nullopt), spec::WidgetFolderError);
+    EXPECT_FALSE(std::filesystem::exists(core::DataPaths::widgets() / "update"));
+    EXPECT_EQ(readText(own), withIcon("update", "arrow.down"));
+    EXPECT_EQ(runtime().errors(), std::vector<std::string>{});
+}
+
 TEST_F(WidgetEditingTest, SetFieldRefusesAWidgetFileThatIsNotUTF8)
 {
     const std::string broken = "{\"id\": \"odd\", \"name\": \"\xff\"}";
