@@ -13,11 +13,9 @@
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
-#include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -681,11 +679,6 @@ void IslandView::mouseReleaseEvent(QMouseEvent* event)
 void IslandView::leaveEvent(QEvent*)
 {
     setHovered(nullptr, {});
-}
-
-bool IslandView::event(QEvent* event)
-{
-    return QWidget::event(event);
 }
 
 std::unique_ptr<QMenu> IslandView::contextMenu()

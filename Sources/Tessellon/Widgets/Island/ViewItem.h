@@ -44,8 +44,6 @@ struct ViewEnv {
     WidgetFinder finder;
     QWidget* host = nullptr;               // the widget that child fields live in
     QPointF hostOrigin;                    // the island's top-left corner in the host
-    std::function<void()> requestLayout = [] {};
-    std::function<void()> requestFrames = [] {}; // an item started to move
 };
 
 // One node of the island's retained view tree. It is kept while its identity stays the same
