@@ -119,6 +119,19 @@ WidgetRuntime::WidgetRuntime(app::IslandModel& model, std::unique_ptr<Scheduler>
         }
         return QStringLiteral("Ask your agent");
     };
+    m_model.searchWidgets = [self](const QString& text) {
+        return self ? self->searchWidgets(text.toStdString()) : std::vector<spec::WidgetMatch>{};
+    };
+    m_model.onWidgetMatch = [self](const spec::WidgetMatch& match) {
+        if (self)
+            self->runMatch(match);
+    };
+    m_model.checkWidgetMatch = [self](const spec::WidgetMatch& match) -> std::optional<QString> {
+        if (!self)
+            return std::nullopt;
+        const auto problem = self->checkMatch(match);
+        return problem ? std::optional(QString::fromStdString(*problem)) : std::nullopt;
+    };
     m_model.onClose = [self] {
         if (self)
             self->dismiss("close");

@@ -6,6 +6,7 @@
 #include "IslandSpec/Component.h"
 #include "IslandSpec/KeyCombo.h"
 #include "IslandSpec/WidgetChooser.h"
+#include "IslandSpec/WidgetMatch.h"
 #include "IslandSpec/WidgetRing.h"
 #include "IslandSpec/WidgetSpec.h"
 #include "Tessellon/Widgets/Island/IslandContent.h"
@@ -93,6 +94,9 @@ public:
         std::function<bool(const std::string& url)> openURL = [](const std::string&) { return false; };
         // Grows whenever anything is copied.
         std::function<std::uint64_t()> clipboardChangeCount = [] { return std::uint64_t{0}; };
+        // The installed applications (name and desktop-entry id), and launching one.
+        std::function<std::vector<spec::AppEntry>()> applications = [] { return std::vector<spec::AppEntry>{}; };
+        std::function<bool(const std::string& app)> launch = [](const std::string&) { return false; };
     };
     struct CommandOutcome {
         bool ok = false;
@@ -199,6 +203,16 @@ public:
     QCoro::Task<bool> ask(spec::Action::Ask action, std::string question);
     void hideLater(const std::string& id, double seconds);
 
+    // The island's search: at most six matches for the typed text, and running a picked one.
+    std::vector<spec::WidgetMatch> searchWidgets(const std::string& text);
+    void runMatch(const spec::WidgetMatch& match);
+    // Why the typed inputs of a command match are refused; none when they may run.
+    std::optional<std::string> checkMatch(const spec::WidgetMatch& match) const;
+    // The application list, listed again after a minute.
+    std::vector<spec::AppEntry> installedApps();
+    // The entry that stands for this application itself in the search.
+    static constexpr const char* selfApp = "sh.tessellon.Tessellon";
+
     // A key the controller did not take: whether it was used and should be withheld.
     bool handle(const spec::KeyCombo& key);
     // Runs one of a widget's commands with checked inputs; `stay` keeps the widget on screen
@@ -258,6 +272,7 @@ private:
     std::set<std::string> m_visitors;
     std::set<std::string> m_switchedAside;
     std::map<std::string, std::vector<Scheduler::Handle>> m_hides; // pending hideLater timers by widget
+    std::optional<std::pair<std::vector<spec::AppEntry>, std::chrono::milliseconds>> m_apps;
 };
 
 } // namespace tessellon::widgets

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+// The island's search: widget matches, applications and command inputs.
+#include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
+
+#include "IslandSpec/WidgetSearch.h"
+#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Island/IslandModel.h"
+
+#include <QPointer>
+
+namespace tessellon::widgets {
+
+namespace {
+
+using core::JSONValue;
+
+constexpr std::size_t matchLimit = 6;
+constexpr std::chrono::milliseconds appListLifetime{60'000};
+
+} // namespace
+
+std::vector<spec::AppEntry> WidgetRuntime::installedApps()
+{
+    const auto now = m_scheduler->now();
+    if (m_apps && now - m_apps->second < appListLifetime)
+        return m_apps->first;
+    std::vector<spec::AppEntry> apps;
+    for (auto& app : services.applications())
+        if (app.path != selfApp)
+            apps.push_back(std::move(app));
+    apps.push_back({"Tessellon", selfApp});
+    m_apps.emplace(apps, now);
+    return apps;
+}
+
+std::vector<spec::WidgetMatch> WidgetRuntime::searchWidgets(const std::string& text)
+{
+    std::vector<spec::WidgetSpec> candidates;
+    for (const auto& [id, widget] : m_widgets)
+        if (isEnabled(id) && !(m_active && m_active->id == id))
+            candidates.push_back(widget.spec);
+    auto matches = spec::searchWidgets(text, candidates, installedApps(), matchLimit);
+    for (auto& match : matches) {
+        const auto* widget = loaded(match.widget);
+        if (!match.image || !widget)
+            continue;
+        // The rows load pictures without a widget folder: every reference leaves here absolute.
+        const QUrl url = app::imageUrl(QString::fromStdString(*match.image), QString::fromStdString(widget->dir.string()));
+        match.image = (url.isLocalFile() ? url.toLocalFile() : url.toString()).toStdString();
+    }
+    return matches;
+}
+
+std::optional<std::string> WidgetRuntime::checkMatch(const spec::WidgetMatch& match) const
+{
+    if (!match.command)
+        return std::nullopt;
+    const auto* widget = loaded(match.widget);
+    if (!widget)
+        return std::nullopt;
+    JSONValue::Object given;
+    for (const auto& [name, value] : match.values)
+        given.insert_or_assign(name, JSONValue(value));
+    const auto checked = widget->spec.inputs(*match.command, JSONValue(std::move(given)));
+    if (const auto* problem = std::get_if<spec::InputProblem>(&checked))
+        return problem->description;
+    return std::nullopt;
+}
+
+void WidgetRuntime::runMatch(const spec::WidgetMatch& match)
+{
+    if (!m_active)
+        return;
+    const std::string host = m_active->id;
+    if (match.app) {
+        if (!m_previewing)
+            log(host, "searched", {{"app", *match.app}});
+        endTask(host);
+        if (*match.app == selfApp)
+            m_model.onOpenApp();
+        else
+            services.launch(*match.app);
+        return;
+    }
+    if (!match.command) {
+        if (!m_previewing)
+            log(host, "searched", {{"widget", match.widget}, {"command", ""}});
+        Opening how;
+        how.replacing = true;
+        open(match.widget, how);
+        return;
+    }
+    if (!m_previewing)
+        log(host, "searched", {{"widget", match.widget}, {"command", *match.command}});
+    const auto* widget = loaded(match.widget);
+    if (!widget || checkMatch(match))
+        return;
+    JSONValue::Object given;
+    for (const auto& [name, value] : match.values)
+        given.insert_or_assign(name, JSONValue(value));
+    const auto checked = widget->spec.inputs(*match.command, JSONValue(std::move(given)));
+    const auto* values = std::get_if<spec::CommandSpec::Values>(&checked);
+    if (!values)
+        return;
+    Values inputs(values->begin(), values->end());
+    QPointer<WidgetRuntime> self(this);
+    const std::string target = match.widget;
+    const std::string command = *match.command;
+    QMetaObject::invokeMethod(
+        this,
+        [self, target, command, inputs = std::move(inputs), host]() mutable {
+            if (!self)
+                return;
+            [](QPointer<WidgetRuntime> runtime, std::string owner, std::string name, Values typed, std::string from) -> QCoro::Task<> {
+                co_await runtime->runCommand(owner, name, std::move(typed), std::nullopt);
+                if (runtime && owner != from)
+                    runtime->endTask(from);
+            }(self, target, command, std::move(inputs), host);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace tessellon::widgets

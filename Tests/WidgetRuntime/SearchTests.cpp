@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#include "RuntimeFixture.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace tessellon::widgets::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SearchFixture : public RuntimeFixture {
+protected:
+    SearchFixture()
+    {
+        widget("ai", R"({"id": "ai", "name": "Launcher", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "ai"}}}},
+            "commands": {"note": {"description": "Keep a note", "do": [{"set": {"noted": "yes"}}]}}})");
+        widget("timer", R"({"id": "timer", "name": "Timer", "icon": "icon.png", "initial": "main",
+            "states": {"main": {"compact": {"leading": {"text": "{{ input.minutes | - }}"}}}},
+            "commands": {"start": {"phrase": "timer {minutes}", "inputs": {"minutes": {"type": "number"}}, "do": [{"set": {"started": "yes"}}]}}})");
+        widget("off", R"({"id": "off", "name": "Timer off", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "x"}}}}})");
+        runtime->isEnabled = [](const std::string& id) { return id != "off"; };
+        runtime->services.applications = [this] {
+            ++listings;
+            return std::vector<spec::AppEntry>{{"Terminal Timer", "org.example.TimerApp"}, {"Old copy", WidgetRuntime::selfApp}};
+        };
+        runtime->services.launch = [this](const std::string& app) {
+            launched.push_back(app);
+            return true;
+        };
+        model.onOpenApp = [this] { ++mainWindows; };
+        load();
+        runtime->open("ai");
+    }
+    std::vector<std::string> titles(const std::vector<spec::WidgetMatch>& matches)
+    {
+        std::vector<std::string> out;
+        for (const auto& match : matches)
+            out.push_back(match.title);
+        return out;
+    }
+    int listings = 0;
+    int mainWindows = 0;
+    std::vector<std::string> launched;
+};
+
+TEST_F(SearchFixture, MatchesLeaveOutTheHostAndSwitchedOffWidgetsAndCarryAbsolutePictures)
+{
+    const auto matches = model.searchWidgets(QStringLiteral("timer"));
+    for (const auto& match : matches) {
+        EXPECT_NE(match.widget, "ai");
+        EXPECT_NE(match.widget, "off");
+    }
+    const auto widgetMatch = std::find_if(matches.begin(), matches.end(), [](const auto& m) { return m.widget == "timer" && !m.command; });
+    ASSERT_NE(widgetMatch, matches.end());
+    EXPECT_EQ(widgetMatch->image, (root / "timer/icon.png").string());
+    EXPECT_TRUE(std::any_of(matches.begin(), matches.end(), [](const auto& m) { return m.app == "org.example.TimerApp"; }));
+
+    model.searchWidgets(QStringLiteral("tim"));
+    EXPECT_EQ(listings, 1) << "the application list is kept for a minute";
+    scheduler->advance(61s);
+    model.searchWidgets(QStringLiteral("ti"));
+    EXPECT_EQ(listings, 2);
+    const auto self = model.searchWidgets(QStringLiteral("tessellon"));
+    EXPECT_EQ(std::count_if(self.begin(), self.end(), [](const auto& m) { return m.app == WidgetRuntime::selfApp; }), 1)
+        << "the application itself is listed once, under its own name";
+}
+
+TEST_F(SearchFixture, PickingApplicationsWidgetsAndCommands)
+{
+    spec::WidgetMatch app;
+    app.app = "org.example.TimerApp";
+    model.onWidgetMatch(app);
+    EXPECT_EQ(launched, (std::vector<std::string>{"org.example.TimerApp"}));
+    EXPECT_EQ(shown(), "") << "the launcher's task ended";
+
+    runtime->open("ai");
+    spec::WidgetMatch self;
+    self.app = WidgetRuntime::selfApp;
+    model.onWidgetMatch(self);
+    EXPECT_EQ(mainWindows, 1);
+    EXPECT_EQ(launched.size(), 1u);
+
+    runtime->open("ai");
+    spec::WidgetMatch missing;
+    missing.widget = "timer";
+    missing.command = "start";
+    const auto problem = model.checkWidgetMatch(missing);
+    ASSERT_TRUE(problem);
+    EXPECT_FALSE(problem->isEmpty());
+    model.onWidgetMatch(missing);
+    settle();
+    EXPECT_EQ(shown(), "ai.main") << "a refused command runs nothing";
+
+    auto typed = missing;
+    typed.values = {{"minutes", "5"}};
+    EXPECT_FALSE(model.checkWidgetMatch(typed));
+    model.onWidgetMatch(typed);
+    settle([&] { return shown() == "timer.main" && dataText("started") == "yes" && runtime->paused().empty(); });
+    EXPECT_EQ(dataText("started"), "yes");
+    EXPECT_TRUE(pausedIDs().empty()) << "the launcher's task ends after another widget's command";
+
+    runtime->hide();
+    runtime->open("ai");
+    spec::WidgetMatch own;
+    own.widget = "ai";
+    own.command = "note";
+    model.onWidgetMatch(own);
+    settle([&] { return dataText("noted") == "yes"; });
+    EXPECT_EQ(shown(), "ai.main") << "the launcher's own command leaves it alone";
+    EXPECT_EQ(events().back().rfind("command:ai", 0), 0u);
+}
+
+} // namespace
+} // namespace tessellon::widgets::testing
