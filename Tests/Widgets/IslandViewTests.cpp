@@ -587,3 +587,27 @@ TEST_F(IslandViewTest, OpeningACardMovesThroughFiniteShapes)
     view->settle();
     EXPECT_EQ(view->islandRect().width(), 470);
 }
+
+TEST_F(IslandViewTest, ClockDrivenItemsSetThePaceOfTheFrames)
+{
+    struct Case {
+        std::optional<Glyph> glyph;
+        std::optional<int> interval; // none: no timer at all
+    };
+    const Case cases[] = {
+        {Glyph{Glyph::Spinner{}}, IslandView::frameMs},
+        {Glyph{Glyph::Equalizer{true}}, IslandView::frameMs},
+        {Glyph{Glyph::Tessellons{}}, 190},
+        {Glyph{Glyph::Equalizer{false}}, std::nullopt},
+        {Glyph{Glyph::Group{{Glyph{Glyph::Tessellons{}}, Glyph{Glyph::Spinner{}}}}}, IslandView::frameMs},
+    };
+    for (const Case& c : cases) {
+        Rendered rendered;
+        rendered.trailing = c.glyph;
+        show(rendered, false);
+        EXPECT_EQ(view->isAnimating(), c.interval.has_value()) << c.glyph->identity();
+        if (c.interval) {
+            EXPECT_EQ(view->frameInterval(), *c.interval) << c.glyph->identity();
+        }
+    }
+}

@@ -341,7 +341,7 @@ public:
     bool flexible() const override { return false; }
     QSizeF measure(double, const ViewEnv&) override { return {16, 16}; }
     void paint(QPainter& painter, const ViewEnv&) override { painters::logo(painter, m_frame, m_color); }
-    bool runsWithClock() const override { return true; }
+    std::optional<double> clockPeriod() const override { return 0.19; }
 
 private:
     QColor m_color;
@@ -598,7 +598,10 @@ public:
             color = env.images->vivid(qs(*m_block.tintFromImage), env.base);
         painters::equalizer(painter, m_frame, m_block.active, color, env.now - m_since);
     }
-    bool runsWithClock() const override { return m_block.active; }
+    std::optional<double> clockPeriod() const override
+    {
+        return m_block.active ? std::optional<double>(everyFrame) : std::nullopt;
+    }
 
 private:
     Block::Equalizer m_block;
@@ -752,7 +755,7 @@ public:
         const bool children = m_children.step(seconds);
         return ViewItem::step(seconds) || children;
     }
-    bool runsWithClock() const override { return m_children.runsWithClock(); }
+    std::optional<double> clockPeriod() const override { return m_children.clockPeriod(); }
     ViewItem* itemAt(QPointF point) override { return m_children.itemAt(point); }
     void forEachChild(const std::function<void(ViewItem&)>& visit) override { m_children.forEach(visit); }
 
@@ -949,7 +952,10 @@ public:
                 QLatin1Char('-') + SliderState::time(remaining), font, white(0.5), Qt::AlignRight | Qt::AlignVCenter);
         }
     }
-    bool runsWithClock() const override { return m_slider.ticking; }
+    std::optional<double> clockPeriod() const override
+    {
+        return m_slider.ticking ? std::optional<double>(0.5) : std::nullopt;
+    }
     ViewItem* itemAt(QPointF point) override
     {
         return !isLeaving() && track().contains(point) ? this : nullptr;
@@ -1337,9 +1343,9 @@ bool CardItem::step(double seconds)
     return ViewItem::step(seconds) || blocks;
 }
 
-bool CardItem::runsWithClock() const
+std::optional<double> CardItem::clockPeriod() const
 {
-    return m_parts->blocks.runsWithClock();
+    return m_parts->blocks.clockPeriod();
 }
 
 ViewItem* CardItem::itemAt(QPointF point)

@@ -40,7 +40,7 @@ public:
     void place(const QRectF& rect, const ViewEnv& env) override;
     void paint(QPainter& painter, const ViewEnv& env) override;
     bool step(double seconds) override;
-    bool runsWithClock() const override;
+    std::optional<double> clockPeriod() const override;
     ViewItem* itemAt(QPointF point) override;
     void forEachChild(const std::function<void(ViewItem&)>& visit) override;
 

@@ -177,18 +177,21 @@ bool GlyphItem::step(double seconds)
     return ViewItem::step(seconds) || members || fading;
 }
 
-bool GlyphItem::runsWithClock() const
+std::optional<double> GlyphItem::clockPeriod() const
 {
     switch (m_glyph.kind()) {
     case spec::Glyph::Kind::spinner:
+        return everyFrame;
     case spec::Glyph::Kind::tessellons:
-        return true;
+        return 0.19;
     case spec::Glyph::Kind::equalizer:
-        return std::get<spec::Glyph::Equalizer>(m_glyph.payload).active;
+        if (std::get<spec::Glyph::Equalizer>(m_glyph.payload).active)
+            return everyFrame;
+        return std::nullopt;
     case spec::Glyph::Kind::group:
-        return m_members.runsWithClock();
+        return m_members.clockPeriod();
     default:
-        return false;
+        return std::nullopt;
     }
 }
 

@@ -26,7 +26,7 @@ public:
     void place(const QRectF& rect, const ViewEnv& env) override;
     void paint(QPainter& painter, const ViewEnv& env) override;
     bool step(double seconds) override;
-    bool runsWithClock() const override;
+    std::optional<double> clockPeriod() const override;
     ViewItem* itemAt(QPointF point) override;
     bool takesPointer() const override;
     void release(QPointF point, bool inside, const ViewEnv& env) override;

@@ -58,7 +58,7 @@ IslandView::IslandView(IslandModel& model, ImageStore& images, QWidget* parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
-    m_frames.setInterval(16);
+    m_frames.setInterval(frameMs);
     m_frames.setTimerType(Qt::PreciseTimer);
     connect(&m_frames, &QTimer::timeout, this, &IslandView::tick);
     m_clock.start();
@@ -363,6 +363,7 @@ void IslandView::resizeEvent(QResizeEvent*)
 
 void IslandView::startFrames()
 {
+    m_frames.setInterval(frameMs);
     if (m_frames.isActive())
         return;
     m_lastTick = m_clock.elapsed();
@@ -378,9 +379,10 @@ void IslandView::tick()
     for (SpringValue* value : {&m_width, &m_height, &m_left, &m_topRadius, &m_bottomRadius, &m_cornerRadius, &m_opacity,
              &m_scale})
         moving = value->step(seconds) || moving;
+    std::optional<double> period;
     for (KeyedChildren* children : {&m_leading, &m_trailing, &m_cards}) {
         moving = children->step(seconds) || moving;
-        moving = children->runsWithClock() || moving;
+        period = sooner(period, children->clockPeriod());
     }
     moving = m_dots->step(seconds) || moving;
     moving = m_ideas->step(seconds) || moving;
@@ -388,7 +390,13 @@ void IslandView::tick()
         m_hovered = nullptr;
     if (!isLive(m_pressed))
         m_pressed = nullptr;
-    if (!moving)
+    // Springs and fades take every frame; otherwise the clock-driven items set the pace (the
+    // logo five times a second, a ticking slider twice), and nothing at all at rest.
+    if (moving)
+        m_frames.setInterval(frameMs);
+    else if (period)
+        m_frames.setInterval(*period <= everyFrame ? frameMs : static_cast<int>(std::lround(*period * 1000)));
+    else
         m_frames.stop();
     followIsland();
     update();
@@ -415,7 +423,7 @@ void IslandView::settle()
         tick();
         bool clockOnly = false;
         for (KeyedChildren* children : {&m_leading, &m_trailing, &m_cards})
-            clockOnly = children->runsWithClock() || clockOnly;
+            clockOnly = children->clockPeriod().has_value() || clockOnly;
         const bool springs = m_width.isMoving() || m_height.isMoving() || m_left.isMoving() || m_opacity.isMoving()
             || m_scale.isMoving() || m_topRadius.isMoving() || m_bottomRadius.isMoving() || m_cornerRadius.isMoving();
         if (clockOnly && !springs && i > 40)

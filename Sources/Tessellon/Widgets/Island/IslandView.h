@@ -53,6 +53,9 @@ public:
     bool containsPoint(QPointF point) const { return insideOutline(point); }
     // The frame timer runs (something moves, or a clock-driven item is shown).
     bool isAnimating() const { return m_frames.isActive(); }
+    // Milliseconds between frames while it runs.
+    int frameInterval() const { return m_frames.interval(); }
+    static constexpr int frameMs = 16;
     // Jumps every animation to its end (screenshots, tests).
     void settle();
     // The island's context menu, built as it would be for a right click now.

@@ -190,9 +190,19 @@ void KeyedChildren::moveLeavingBy(QPointF delta)
         item->moveBy(delta);
 }
 
-bool KeyedChildren::runsWithClock() const
+std::optional<double> KeyedChildren::clockPeriod() const
 {
-    return std::any_of(m_live.begin(), m_live.end(), [](const auto& item) { return item->runsWithClock(); });
+    std::optional<double> period;
+    for (const auto& item : m_live)
+        period = sooner(period, item->clockPeriod());
+    return period;
+}
+
+std::optional<double> sooner(std::optional<double> a, std::optional<double> b)
+{
+    if (a && b)
+        return std::min(*a, *b);
+    return a ? a : b;
 }
 
 namespace paint {

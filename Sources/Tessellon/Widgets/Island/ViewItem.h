@@ -70,8 +70,10 @@ public:
 
     // Advances the item's own animations by `seconds`; true while something still moves.
     virtual bool step(double seconds);
-    // The item changes with the clock alone (a spinner, a bouncing equaliser, a ticking slider).
-    virtual bool runsWithClock() const { return false; }
+    // How often the item changes with the clock alone, in seconds (a spinner or a bouncing
+    // equaliser every frame, the logo every 0.19 s, a ticking slider every 0.5 s); none when it
+    // changes only with its values.
+    virtual std::optional<double> clockPeriod() const { return std::nullopt; }
 
     // The deepest item under the point that takes the pointer, or none.
     virtual ViewItem* itemAt(QPointF point);
@@ -131,7 +133,7 @@ public:
     void paint(QPainter& painter, const ViewEnv& env);
     ViewItem* itemAt(QPointF point);
     void forEach(const std::function<void(ViewItem&)>& visit);
-    bool runsWithClock() const;
+    std::optional<double> clockPeriod() const;
     void moveLeavingBy(QPointF delta);
 
 private:
@@ -140,6 +142,10 @@ private:
     std::vector<std::unique_ptr<ViewItem>> m_previous;
     bool m_started = false;
 };
+
+// The shorter of two clock periods.
+std::optional<double> sooner(std::optional<double> a, std::optional<double> b);
+constexpr double everyFrame = 1.0 / 60;
 
 // Painting helpers shared by the island's views.
 namespace paint {
