@@ -80,9 +80,11 @@ CommandSpec CommandSpec::read(const Reader& reader)
             phraseMember->refuse("names {" + part.text + "}, which the command doesn't declare");
     }
     // Inputs are kept in ascending order of name, so the first one left out is the one to report.
-    for (const auto& [name, input] : command.inputs) {
-        if (!input.isRequired())
+    for (const auto& entry : command.inputs) {
+        if (!entry.second.isRequired())
             continue;
+        // A plain reference, not the structured binding: clang 14 cannot capture one in a lambda.
+        const std::string& name = entry.first;
         const bool named = std::any_of(phrase.begin(), phrase.end(),
             [&](const PhrasePart& part) { return part.kind == PhrasePart::Kind::input && part.text == name; });
         if (!named)

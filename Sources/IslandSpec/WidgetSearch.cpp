@@ -329,7 +329,8 @@ void addWidget(const WidgetSpec& widget, const std::vector<Word>& words, Ranking
             continue;
         ranking.offer({.score = fit->score, .isCommand = true, .widget = &widget, .commandName = &name,
                           .command = &command, .values = std::move(fit->values)},
-            [&](Candidate& candidate) { candidate.title = phraseTitle(*command.phrase, candidate.values); });
+            // Through a plain reference: clang 14 cannot capture a structured binding in a lambda.
+            [&phrase = *command.phrase](Candidate& candidate) { candidate.title = phraseTitle(phrase, candidate.values); });
     }
     for (const auto& [name, command] : widget.commands) {
         const bool needsInput = std::any_of(command.inputs.begin(), command.inputs.end(),

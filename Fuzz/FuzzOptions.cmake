@@ -1,0 +1,14 @@
+# SPDX-License-Identifier: MIT
+# libFuzzer targets for the readers. Only clang has libFuzzer; the whole build is instrumented so
+# the fuzzers see coverage inside the libraries. Configure a separate build with clang for it:
+#   CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DTESSELLON_FUZZ=ON -DTESSELLON_PURE_ONLY=ON
+option(TESSELLON_FUZZ "Build the libFuzzer targets under Fuzz/ (needs clang)" OFF)
+if(TESSELLON_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(WARNING "TESSELLON_FUZZ needs clang for libFuzzer; the fuzz targets are left out")
+    set(TESSELLON_FUZZ OFF CACHE BOOL "" FORCE)
+  else()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
+endif()

@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: MIT
+#include "Invariants.h"
+
+#include "IslandSpec/KeyCombo.h"
+#include "IslandSpec/Panel.h"
+#include "IslandSpec/Rendering.h"
+#include "IslandSpec/SpecError.h"
+#include "IslandSpec/Templates.h"
+#include "IslandSpec/WidgetSpec.h"
+#include "TessellonCore/Changelog.h"
+#include "TessellonCore/JSONValue.h"
+#include "TessellonCore/PrivateSites.h"
+#include "TessellonCore/Secrets.h"
+
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
+namespace tessellon::fuzz {
+
+namespace {
+
+using core::JSONValue;
+using Failure = std::optional<std::string>;
+
+bool isValidUTF8(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
+}
+
+// Splits an input at its first NUL byte: two inputs for readers that take two.
+std::pair<std::string_view, std::string_view> halves(std::string_view bytes)
+{
+    const std::size_t cut = bytes.find('\0');
+    if (cut == std::string_view::npos)
+        return {bytes, {}};
+    return {bytes.substr(0, cut), bytes.substr(cut + 1)};
+}
+
+// Parsed JSON writes back to text that parses to an equal value and writes the same again.
+Failure checkJSON(std::string_view bytes)
+{
+    const auto value = JSONValue::parse(bytes);
+    if (!value)
+        return std::nullopt;
+    const auto text = value->write();
+    if (!text)
+        return std::nullopt; // 1e400 reads as infinity, which has no JSON form
+    const auto again = JSONValue::parse(*text);
+    if (!again || !(*again == *value))
+        return "written JSON does not read back equal: " + *text;
+    if (again->write() != text)
+        return "writing twice differs: " + *text;
+    return std::nullopt;
+}
+
+// A widget.json loads or fails with a SpecError whose text is valid UTF-8; a loaded widget renders
+// each of its states, and each rendering equals itself.
+Failure checkWidget(std::string_view bytes)
+{
+    const auto [document, dataText] = halves(bytes);
+    std::optional<spec::WidgetSpec> widget;
+    try {
+        widget = spec::WidgetSpec::fromJSON(document);
+    } catch (const spec::SpecError& error) {
+        if (!isValidUTF8(error.description()))
+            return "error text is not UTF-8: " + error.description();
+        return std::nullopt;
+    }
+    widget->allActions();
+    JSONValue data = JSONValue(JSONValue::Object{});
+    if (auto given = JSONValue::parse(dataText))
+        data = std::move(*given);
+    else if (widget->preview && widget->preview->data)
+        data = *widget->preview->data;
+    for (const auto& entry : widget->states) {
+        const auto first = spec::render(*widget, entry.first, data);
+        if (!first)
+            return "a state of the widget does not render: " + entry.first;
+        if (!(*first == *first))
+            return "a rendering is not equal to itself in state " + entry.first;
+        if (!(spec::render(*widget, entry.first, data) == first))
+            return "rendering twice differs in state " + entry.first;
+    }
+    return std::nullopt;
+}
+
+Failure checkPanel(std::string_view bytes)
+{
+    const auto value = JSONValue::parse(bytes);
+    if (!value)
+        return std::nullopt;
+    try {
+        const spec::Panel panel(*value);
+        for (const auto& block : panel.blocks)
+            spec::render(block, panel.data);
+    } catch (const spec::SpecError& error) {
+        if (!isValidUTF8(error.description()))
+            return "error text is not UTF-8: " + error.description();
+    }
+    return std::nullopt;
+}
+
+// A combination that reads writes back to text that reads as the same combination.
+Failure checkKeyCombo(std::string_view bytes)
+{
+    const auto combo = spec::KeyCombo::parse(bytes);
+    if (!combo)
+        return std::nullopt;
+    if (!combo->isNamed())
+        return std::string("a read combination has no key name");
+    if (spec::KeyCombo::parse(combo->text()) != combo)
+        return "text does not read back: " + combo->text();
+    if (combo->symbol().empty() || !isValidUTF8(combo->symbol()))
+        return "shown text is empty or not UTF-8";
+    return std::nullopt;
+}
+
+// Filling keeps text without templates as it is and never turns valid UTF-8 into invalid.
+Failure checkTemplate(std::string_view bytes)
+{
+    const auto [text, dataText] = halves(bytes);
+    const JSONValue data = JSONValue::parse(dataText).value_or(JSONValue::object({{"a", "x"}, {"n", 1.5}}));
+    const std::string filled = spec::fill(text, data);
+    if (text.find("{{") == std::string_view::npos && filled != text)
+        return "text without templates changed";
+    if (isValidUTF8(text) && isValidUTF8(dataText) && !isValidUTF8(filled))
+        return "filling made invalid UTF-8";
+    if (spec::fill(text, data) != filled)
+        return std::string("filling twice differs");
+    return std::nullopt;
+}
+
+// Every note of a release is one of the log's "- " lines.
+Failure checkChangelog(std::string_view bytes)
+{
+    const auto releases = core::Changelog::parse(bytes);
+    const auto notes = core::Changelog::notes(bytes);
+    std::size_t at = 0;
+    for (const auto& release : releases) {
+        if (release.version.empty())
+            return std::string("a release without a version");
+        for (const auto& note : release.notes) {
+            while (at < notes.size() && notes[at] != note)
+                ++at;
+            if (at == notes.size())
+                return "a release note that is not a note line: " + note;
+            ++at;
+        }
+    }
+    if (core::Changelog::parse(bytes) != releases)
+        return std::string("parsing twice differs");
+    return std::nullopt;
+}
+
+// Redacting once is enough, and valid UTF-8 stays valid.
+Failure checkRedaction(std::string_view bytes)
+{
+    const std::string once = core::redactSecrets(bytes);
+    if (core::redactSecrets(once) != once)
+        return "redacting twice differs from once: " + once;
+    if (isValidUTF8(bytes) && !isValidUTF8(once))
+        return std::string("redaction made invalid UTF-8");
+    return std::nullopt;
+}
+
+// A site made from typed text is a host with a dot, normalises to itself, and covers its own
+// address.
+Failure checkPrivateSite(std::string_view bytes)
+{
+    const auto site = core::privateSite(bytes);
+    if (!site)
+        return std::nullopt;
+    if (site->find('.') == std::string::npos || site->ends_with('.') || site->starts_with('.'))
+        return "not a host with a dot: " + *site;
+    if (core::privateSite(*site) != site)
+        return "the site does not normalise to itself: " + *site;
+    if (!core::isPrivateSite("https://" + *site + "/", {*site}))
+        return "the site does not cover its own address: " + *site;
+    if (site->starts_with("www.") && site->find('.', 4) != std::string::npos)
+        return "a www. label left in front of a host: " + *site;
+    return std::nullopt;
+}
+
+} // namespace
+
+const std::vector<Target>& targets()
+{
+    static const std::vector<Target> all{
+        {"json", checkJSON},
+        {"widget", checkWidget},
+        {"panel", checkPanel},
+        {"keycombo", checkKeyCombo},
+        {"template", checkTemplate},
+        {"changelog", checkChangelog},
+        {"redaction", checkRedaction},
+        {"privatesite", checkPrivateSite},
+    };
+    return all;
+}
+
+const Target* target(std::string_view name)
+{
+    for (const Target& each : targets()) {
+        if (name == each.name)
+            return &each;
+    }
+    return nullptr;
+}
+
+} // namespace tessellon::fuzz
