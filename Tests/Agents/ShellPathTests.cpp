@@ -115,7 +115,8 @@ TEST_P(ProbeTable, ProbesWithinTheLimit)
     const auto took = std::chrono::steady_clock::now() - started;
 
     EXPECT_EQ(path, completed(c.found, home));
-    EXPECT_LT(took, std::chrono::seconds(3));
+    // Well under the 30 s the shells hang for, with room for a loaded two-core machine.
+    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 INSTANTIATE_TEST_SUITE_P(ShellPath, ProbeTable,

@@ -202,7 +202,8 @@ TEST_F(StoreTest, EmptyBatchTakesNoLock)
     other.exec("BEGIN IMMEDIATE");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(describe([&] { store.append({}); }), "no error");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // Taking the lock would wait out the 2 s busy timeout; the bound leaves room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     other.exec("ROLLBACK");
 }
 
