@@ -57,7 +57,8 @@ std::optional<std::vector<std::uint8_t>> convert(X11Connection& x, const char* t
     if (!reply || reply->type == x.atom("INCR") || reply->bytes_after > 0)
         return std::nullopt;
     const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply.get()));
-    return std::vector<std::uint8_t>(data, data + xcb_get_property_value_length(reply.get()) * (reply->format / 8));
+    // The value length is in bytes already, whatever the format.
+    return std::vector<std::uint8_t>(data, data + xcb_get_property_value_length(reply.get()));
 }
 
 } // namespace
