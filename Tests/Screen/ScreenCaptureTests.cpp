@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: MIT
+#include "Screen/Screen.h"
+
+#include "Platform/Fake/FakeApplications.h"
+#include "Platform/Fake/FakeScreenCapture.h"
+#include "Platform/Fake/FakeScreens.h"
+#include "Platform/Fake/FakeWindowTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+using namespace tessellon::platform;
+using tessellon::screen::Screen;
+
+namespace {
+
+constexpr std::uint32_t grey = 0x808080, blue = 0x2040e0, green = 0x20b040;
+
+QImage decoded(const QByteArray& png)
+{
+    QImage image;
+    EXPECT_TRUE(image.loadFromData(png, "PNG"));
+    return image;
+}
+
+std::uint32_t rgbAt(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) & 0xffffffu;
+}
+
+// A desktop of solid windows, known alike to the window list and the capture.
+class ScreenFixture : public ::testing::Test {
+protected:
+    ScreenFixture()
+    {
+        screens.setDisplays({Display{QStringLiteral("main"), QStringLiteral("HDMI-1"), QRect(0, 0, 1920, 1080),
+            QRect(0, 0, 1920, 1080), true}});
+        applications.setInstalled({InstalledApp{QStringLiteral("org.example.Vault"), QStringLiteral("Vault"), {}, {}, {}},
+            InstalledApp{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), {}, {}, {}}});
+    }
+
+    // Opens a window in front of the others and makes it the active one.
+    quint64 open(const QString& app, qint64 pid, QRect frame, std::uint32_t rgb, bool own = false)
+    {
+        const quint64 id = next++;
+        capture.open(id, frame, rgb, own);
+        windows.open(WindowInfo{id, QStringLiteral("w"), app, pid, frame, own});
+        windows.focus(id);
+        return id;
+    }
+
+    Screen screen(QSet<QString> privateApps = {})
+    {
+        return Screen({windows, screens, capture, &applications}, std::move(privateApps));
+    }
+
+    FakeWindowTracker windows;
+    FakeScreens screens;
+    FakeScreenCapture capture{QRect(0, 0, 1920, 1080)};
+    FakeApplications applications;
+    quint64 next = 1;
+};
+
+std::string failureOf(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const Screen::Failure& failure) {
+        return failure.description();
+    }
+    return "(no failure)";
+}
+
+TEST(ScreenSizes, PictureKeepsTheLongerSideWithinLimitsAndNeverMoreThanDoubles)
+{
+    struct Case {
+        QSize area, picture;
+    };
+    const Case cases[] = {
+        {{400, 300}, {800, 600}},     // the scale stops at 2
+        {{2880, 1800}, {1440, 900}},  // shrunk to the longest side
+        {{1920, 1080}, {1440, 810}},
+        {{720, 480}, {1440, 960}},    // exactly doubled reaches the limit
+        {{300, 2000}, {216, 1440}},   // the height is the longer side
+        {{1001, 333}, {1440, 479}},   // truncated, not rounded
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Screen::pictureSize(c.area), c.picture) << c.area.width() << "x" << c.area.height();
+}
+
+TEST(ScreenSizes, IslandRegionIsTheTopCentreOfTheDisplay)
+{
+    EXPECT_EQ(Screen::islandRegion(QRect(0, 0, 1512, 982)), QRect(396, 0, 720, 440));
+    EXPECT_EQ(Screen::islandRegion(QRect(1920, 0, 2560, 1440)), QRect(1920 + 920, 0, 720, 440));
+}
+
+TEST_F(ScreenFixture, WindowPictureHasTheScaledSizeFrameAndName)
+{
+    struct Case {
+        QRect frame;
+        QSize picture;
+    };
+    const Case cases[] = {
+        {QRect(100, 100, 400, 300), {800, 600}},
+        {QRect(0, 0, 2880, 1800), {1440, 900}},
+    };
+    for (const auto& c : cases) {
+        open(QStringLiteral("org.example.Editor"), 42, c.frame, blue);
+        const auto shot = screen().screenshot(false);
+        const QImage image = decoded(shot.png);
+        EXPECT_EQ(image.size(), c.picture);
+        EXPECT_EQ(shot.frame, QRectF(c.frame));
+        EXPECT_EQ(shot.app, QStringLiteral("Editor"));
+        EXPECT_EQ(rgbAt(image, image.width() / 2, image.height() / 2), blue);
+    }
+}
+
+TEST_F(ScreenFixture, FrontApplicationRulesRefuseWithTheirSentence)
+{
+    struct Case {
+        const char* name;
+        QString app; // empty: no window in front
+        QRect frame;
+        bool wholeScreen;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"nothing in front", {}, {}, false, "no app in front"},
+        {"private, named by its entry", QStringLiteral("org.example.Vault"), QRect(0, 0, 500, 400), false,
+            "Vault is private; Tessellon doesn't look at it"},
+        {"private refuses the whole screen too", QStringLiteral("org.example.Vault"), QRect(0, 0, 500, 400), true,
+            "Vault is private; Tessellon doesn't look at it"},
+        {"private without an entry is named by its id", QStringLiteral("org.example.Hidden"), QRect(0, 0, 500, 400), false,
+            "org.example.Hidden is private; Tessellon doesn't look at it"},
+        {"only a narrow window", QStringLiteral("org.example.Editor"), QRect(0, 0, 100, 600), false,
+            "Editor has no window on screen"},
+        {"narrow window of an unnamed app", QStringLiteral("org.example.Unlisted"), QRect(0, 0, 90, 600), false,
+            "org.example.Unlisted has no window on screen"},
+    };
+    for (const auto& c : cases) {
+        FakeWindowTracker fresh;
+        if (!c.app.isEmpty()) {
+            capture.open(next, c.frame, green, false);
+            fresh.open(WindowInfo{next, QStringLiteral("w"), c.app, 7, c.frame, false});
+            fresh.focus(next++);
+        }
+        Screen s({fresh, screens, capture, &applications}, {QStringLiteral("org.example.Vault"), QStringLiteral("org.example.Hidden")});
+        EXPECT_EQ(failureOf([&] { s.screenshot(c.wholeScreen); }), c.failure) << c.name;
+    }
+}
+
+TEST_F(ScreenFixture, WindowWithoutAnApplicationIdIsNeverPrivate)
+{
+    open({}, 0, QRect(10, 10, 300, 200), green);
+    const auto shot = screen({QStringLiteral("org.example.Vault"), QString()}).screenshot(false);
+    EXPECT_EQ(decoded(shot.png).size(), QSize(600, 400));
+    EXPECT_EQ(shot.app, QString());
+}
+
+TEST_F(ScreenFixture, WindowPictureTakesAnotherWideWindowOfTheFrontApplication)
+{
+    open(QStringLiteral("org.example.Editor"), 42, QRect(0, 0, 500, 400), green);
+    open(QStringLiteral("org.example.Editor"), 42, QRect(600, 0, 80, 80), blue); // a narrow palette in front
+    const auto shot = screen().screenshot(false);
+    EXPECT_EQ(shot.frame, QRectF(0, 0, 500, 400));
+    EXPECT_EQ(rgbAt(decoded(shot.png), 10, 10), green);
+}
+
+TEST_F(ScreenFixture, PrivateWindowsAreBlackInWholeScreenPictures)
+{
+    // The private window lies behind the one in front, which covers its right part.
+    open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 800, 600), grey);
+    open(QStringLiteral("org.example.Editor"), 20, QRect(600, 100, 600, 400), blue);
+    const auto shot = screen({QStringLiteral("org.example.Vault")}).screenshot(true);
+    const QImage image = decoded(shot.png);
+    ASSERT_EQ(image.size(), QSize(1440, 810));
+    EXPECT_EQ(shot.frame, QRectF(0, 0, 1920, 1080));
+    const double s = 1440.0 / 1920.0;
+    auto at = [&](int x, int y) { return rgbAt(image, int(x * s), int(y * s)); };
+    EXPECT_EQ(at(100, 100), 0u) << "the private window's visible part";
+    EXPECT_EQ(at(500, 550), 0u);
+    EXPECT_EQ(at(700, 300), blue) << "the window in front of it stays";
+    EXPECT_EQ(at(1100, 300), blue);
+
+    // Not private any more: it shows.
+    const QImage open = decoded(screen().screenshot(true).png);
+    EXPECT_EQ(rgbAt(open, int(100 * s), int(100 * s)), grey);
+}
+
+TEST_F(ScreenFixture, OurOwnWindowsNeitherShowNorHidePrivateOnesInWholeScreenPictures)
+{
+    open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 800, 600), grey);
+    open(QStringLiteral("sh.tessellon.app"), 99, QRect(100, 100, 200, 200), green, true);
+    open(QStringLiteral("org.example.Editor"), 20, QRect(1000, 100, 600, 400), blue);
+    const QImage image = decoded(screen({QStringLiteral("org.example.Vault")}).screenshot(true).png);
+    const double s = 1440.0 / 1920.0;
+    EXPECT_EQ(rgbAt(image, int(200 * s), int(200 * s)), 0u);
+}
+
+TEST_F(ScreenFixture, IslandPictureIsTheTopCentreAtTwiceItsSizeWithPrivateWindowsBlack)
+{
+    // A private window across the left half of the island region, our own island panel in its middle.
+    open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 960, 300), grey);
+    open(QStringLiteral("sh.tessellon.app"), 99, QRect(1000, 0, 100, 40), green, true);
+    const QImage image = decoded(screen({QStringLiteral("org.example.Vault")}).islandShot());
+    ASSERT_EQ(image.size(), QSize(1440, 880));
+    // The region starts at x 600 of the display.
+    EXPECT_EQ(rgbAt(image, 2 * 100, 2 * 100), 0u) << "the private window";
+    EXPECT_EQ(rgbAt(image, 2 * 450, 2 * 20), green) << "our island is in its own picture";
+}
+
+TEST_F(ScreenFixture, IslandPictureIgnoresTheFrontApplication)
+{
+    EXPECT_EQ(decoded(screen().islandShot()).size(), QSize(1440, 880)) << "nothing in front";
+    open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 400, 300), grey);
+    EXPECT_EQ(decoded(screen({QStringLiteral("org.example.Vault")}).islandShot()).size(), QSize(1440, 880));
+}
+
+TEST_F(ScreenFixture, DisplayAndCaptureFailuresAreSentences)
+{
+    open(QStringLiteral("org.example.Editor"), 20, QRect(0, 0, 600, 400), blue);
+    auto s = screen();
+    screens.setDisplays({});
+    EXPECT_EQ(failureOf([&] { s.screenshot(true); }), "no display");
+    EXPECT_EQ(failureOf([&] { s.islandShot(); }), "no display");
+    capture.setSupported(false);
+    EXPECT_EQ(failureOf([&] { s.screenshot(false); }), "the screen can't be captured without an X11 session");
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+#include "Screen/Screen.h"
+
+#include "XSession.h"
+
+#include "Platform/ApplicationIds.h"
+#include "Platform/X11/X11ScreenCapture.h"
+#include "Platform/X11/X11Screens.h"
+#include "Platform/X11/X11WindowTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <optional>
+
+using namespace tessellon::platform;
+using namespace tessellon::testing;
+using tessellon::screen::Screen;
+
+namespace {
+
+// A real desktop: xterms under openbox, seen through the X11 facilities.
+class ScreenOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        REQUIRE_X_SESSION("xterm", "xdotool");
+        ids = std::make_unique<ApplicationIds>(QStringList{folder.path()});
+        tracker = std::make_unique<x11::X11WindowTracker>(*ids);
+        screens = std::make_unique<x11::X11Screens>();
+        capture = std::make_unique<x11::X11ScreenCapture>();
+    }
+
+    // An xterm of this class and background colour at a place and size, made the active window.
+    quint64 openTerminal(const std::string& title, const std::string& wmClass, const std::string& colour, QRect frame)
+    {
+        XSession::instance().launch({"xterm", "-T", title, "-class", wmClass, "-bg", colour, "-e", "sleep", "600"});
+        const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
+        const auto id = found.substr(0, found.find('\n'));
+        auto& x = XSession::instance();
+        x.run({"xdotool", "windowsize", "--sync", id, std::to_string(frame.width()), std::to_string(frame.height())});
+        x.run({"xdotool", "windowmove", "--sync", id, std::to_string(frame.x()), std::to_string(frame.y())});
+        x.run({"xdotool", "windowactivate", "--sync", id});
+        return std::stoull(id);
+    }
+
+    bool waitForFront(const QString& title)
+    {
+        return waitFor([&] {
+            const auto front = tracker->frontWindow();
+            return front && front->title == title;
+        });
+    }
+
+    std::optional<WindowInfo> windowOf(const QString& app) const
+    {
+        for (const auto& window : tracker->windows()) {
+            if (window.applicationId == app)
+                return window;
+        }
+        return std::nullopt;
+    }
+
+    Screen screen(QSet<QString> privateApps)
+    {
+        return Screen({*tracker, *screens, *capture, nullptr}, std::move(privateApps));
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<ApplicationIds> ids;
+    std::unique_ptr<x11::X11WindowTracker> tracker;
+    std::unique_ptr<x11::X11Screens> screens;
+    std::unique_ptr<x11::X11ScreenCapture> capture;
+};
+
+QImage kept(const QByteArray& png, const QString& name)
+{
+    QFile file(QDir::current().filePath(name + QStringLiteral(".png")));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(png);
+    return QImage::fromData(png, "PNG");
+}
+
+TEST_F(ScreenOnX11, PrivateWindowIsBlackInTheWholeScreenAndItsOwnPictureIsRefused)
+{
+    openTerminal("vault", "Vault", "red", QRect(40, 60, 500, 400));
+    openTerminal("editor", "Editor", "blue", QRect(900, 500, 400, 300));
+    ASSERT_TRUE(waitForFront(QStringLiteral("editor")));
+    const auto vault = windowOf(QStringLiteral("Vault"));
+    const auto editor = windowOf(QStringLiteral("Editor"));
+    ASSERT_TRUE(vault && editor);
+    auto s = screen({QStringLiteral("Vault")});
+
+    const auto whole = s.screenshot(true);
+    const QImage picture = kept(whole.png, QStringLiteral("screen-whole"));
+    ASSERT_EQ(picture.size(), Screen::pictureSize(screens->primary()->frame.size()));
+    const double scale = double(picture.width()) / whole.frame.width();
+    auto at = [&](QPoint p) { return picture.pixel(int(p.x() * scale), int(p.y() * scale)) & 0xffffffu; };
+    EXPECT_EQ(at(vault->frame.center()), 0u);
+    EXPECT_EQ(at(editor->frame.center()), 0x0000ffu);
+
+    // The front window alone, at twice its size.
+    const auto window = s.screenshot(false);
+    const QImage own = kept(window.png, QStringLiteral("screen-window"));
+    EXPECT_EQ(window.frame, QRectF(editor->frame));
+    EXPECT_EQ(window.app, QStringLiteral("Editor"));
+    EXPECT_EQ(own.pixel(own.width() / 2, own.height() / 2) & 0xffffffu, 0x0000ffu);
+    EXPECT_GE(own.width(), 2 * editor->frame.width() - 40);
+
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(vault->id)});
+    ASSERT_TRUE(waitForFront(QStringLiteral("vault")));
+    try {
+        s.screenshot(false);
+        ADD_FAILURE() << "the private window was pictured";
+    } catch (const Screen::Failure& failure) {
+        EXPECT_EQ(failure.description(), "Vault is private; Tessellon doesn't look at it");
+    }
+    EXPECT_EQ(kept(s.islandShot(), QStringLiteral("screen-island")).size(), QSize(1440, 880));
+}
+
+} // namespace
