@@ -104,8 +104,16 @@ MCPToolResult openWidget(const JSONValue& arguments, WidgetToolContext& context)
         return notFound(*id);
     platform::Notifications::UserInfo request{{QStringLiteral("id"), qt(widget->id)}};
     request.insert(chatClosing(arguments));
-    if (!context.channel.ask("openWidget", request, 3))
+    const auto reply = context.channel.ask("openWidget", request, 3);
+    if (!reply)
         return failed(context.channel.failure());
+    // The application says when the widget did not show after all.
+    if (const JSONValue* ok = (*reply)["ok"]; ok && ok->boolean() == false) {
+        const JSONValue* message = (*reply)["message"];
+        return failed(message && message->string() && !message->string()->empty()
+                          ? *message->string()
+                          : "Tessellon couldn't show " + widget->name.value_or(widget->id) + ".");
+    }
     return MCPToolResult::text("Opened " + widget->name.value_or(widget->id) + " on the island.");
 }
 

@@ -169,9 +169,27 @@ TEST_F(WidgetToolsTest, ChecksWhatItCanBeforeAsking)
     EXPECT_TRUE(requestsSeen(*responder).empty()) << "nothing is posted for a refused call";
 }
 
+struct MCPToolResultText {
+    const char* text;
+    bool isError;
+};
+
+TEST_F(WidgetToolsTest, OpenWidgetSaysWhenTheApplicationCouldNotShowIt)
+{
+    const std::pair<const char*, MCPToolResultText> cases[] = {
+        {R"({"ok": false, "message": "timer has no state named \"later\"."})", {"timer has no state named \"later\".", true}},
+        {R"({"ok": false})", {"Tessellon couldn't show Tea Timer.", true}},
+        {R"({})", {"Opened Tea Timer on the island.", false}},
+    };
+    for (const auto& [reply, expected] : cases) {
+        auto responder = startResponder({"--open", reply});
+        EXPECT_EQ(call("open_widget", JSONValue::object({{"id", "timer"}})), text(expected.text, expected.isError)) << reply;
+    }
+}
+
 TEST_F(WidgetToolsTest, OpenWidgetClosesTheChatOnlyInAChat)
 {
-    auto responder = startResponder({"--open", R"({"ok": false})", "--run", R"({"ok": true})"});
+    auto responder = startResponder({"--open", R"({"ok": true})", "--run", R"({"ok": true})"});
     const auto arguments = JSONValue::object({{"id", "timer"}, {"close_chat", true}});
     EXPECT_EQ(call("open_widget", arguments, true), text("Opened Tea Timer on the island.", false));
     EXPECT_EQ(call("open_widget", arguments, false), text("Opened Tea Timer on the island.", false));
