@@ -4,12 +4,19 @@
 #include "Platform/Applications.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/Screens.h"
+#include "Platform/SyntheticInput.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegion>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace tessellon::screen {
@@ -32,6 +39,49 @@ core::PixelBuffer sizedTo(core::PixelBuffer picture, QSize size)
     if (!scaled)
         throw Screen::Failure("couldn't encode the screenshot");
     return std::move(*scaled);
+}
+
+// Listed even without a label: what a user can act on.
+bool isActionable(const QString& role)
+{
+    static const QSet<QString> actionable{QStringLiteral("AXButton"), QStringLiteral("AXLink"),
+        QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"), QStringLiteral("AXCheckBox"),
+        QStringLiteral("AXRadioButton"), QStringLiteral("AXPopUpButton"), QStringLiteral("AXMenuButton"),
+        QStringLiteral("AXComboBox"), QStringLiteral("AXSlider"), QStringLiteral("AXTab"), QStringLiteral("AXMenuItem"),
+        QStringLiteral("AXSearchField"), QStringLiteral("AXCell"), QStringLiteral("AXRow")};
+    return actionable.contains(role);
+}
+
+constexpr int maxListedDepth = 30;
+constexpr int maxIndentLevels = 12;
+constexpr qsizetype maxValueLength = 120;
+
+QString cutValue(const QString& value)
+{
+    if (value.size() <= maxValueLength)
+        return value;
+    QString cut = value.left(maxValueLength);
+    if (cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut;
+}
+
+// Whole numbers truncated toward zero; none for what no integer can hold.
+std::optional<long long> whole(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
+        return std::nullopt;
+    return static_cast<long long>(std::trunc(value));
+}
+
+QString positionPart(const QRect& frame)
+{
+    if (frame.isEmpty())
+        return {};
+    const auto x = whole(frame.x() + frame.width() / 2.0), y = whole(frame.y() + frame.height() / 2.0);
+    if (!x || !y)
+        return {};
+    return QStringLiteral(" @ %1,%2 %3×%4").arg(*x).arg(*y).arg(frame.width()).arg(frame.height());
 }
 
 } // namespace
@@ -187,6 +237,176 @@ QByteArray Screen::islandShot() const
     const QRect region = islandRegion(mainDisplay());
     auto picture = captureRegion(region, false);
     return encodePng(sizedTo(std::move(picture), {islandWidth * 2, islandHeight * 2}));
+}
+
+QString Screen::roleWords(const QString& role)
+{
+    static const QRegularExpression boundary(QStringLiteral("([a-z])([A-Z])"));
+    QString words = role.startsWith(QLatin1String("AX")) ? role.mid(2) : role;
+    words.replace(boundary, QStringLiteral("\\1 \\2"));
+    return words.toLower();
+}
+
+QString Screen::outline(int maxElements)
+{
+    if (!m_facilities.accessibility || !m_facilities.accessibility->isSupported())
+        throw Failure("Tessellon needs Accessibility access to read the screen");
+    const auto front = frontApp();
+    const QString name = nameOf(front);
+    const auto elements = front.pid > 0 ? m_facilities.accessibility->outline(front.pid, {}) : QList<platform::AccessibleElement>{};
+    if (elements.isEmpty())
+        throw Failure(text((name.isEmpty() ? QStringLiteral("the app") : name) + QStringLiteral(" has no focused window")));
+
+    m_elements.clear();
+    QStringList lines{name + QStringLiteral(" — ") + elements.first().name};
+    // Depth counts listed ancestors only: an unlisted chain adds no level.
+    struct Ancestor {
+        int treeDepth;
+        bool listed;
+    };
+    QList<Ancestor> ancestors;
+    int listedAncestors = 0;
+    int count = 0;
+    for (const auto& element : elements) {
+        if (count >= maxElements)
+            break;
+        while (!ancestors.isEmpty() && ancestors.back().treeDepth >= element.depth) {
+            listedAncestors -= ancestors.back().listed ? 1 : 0;
+            ancestors.removeLast();
+        }
+        if (listedAncestors >= maxListedDepth)
+            continue;
+        QString label = element.name;
+        if (label.isEmpty())
+            label = element.description;
+        if (label.isEmpty())
+            label = cutValue(element.value);
+        const bool listed = !label.isEmpty() || isActionable(element.role);
+        if (listed) {
+            const QString id = QStringLiteral("e") + QString::number(++count);
+            m_elements.insert(id, element);
+            QString line = QString(2 * std::min(listedAncestors, maxIndentLevels), QLatin1Char(' ')) + id + QLatin1Char(' ')
+                + roleWords(element.role);
+            if (!label.isEmpty())
+                line += QStringLiteral(" \"") + QString(label).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('"');
+            lines.append(line + positionPart(element.frame));
+        }
+        ancestors.append({element.depth, listed});
+        listedAncestors += listed ? 1 : 0;
+    }
+    if (count >= maxElements)
+        lines.append(QStringLiteral("… (more elements not shown)"));
+    return lines.join(QLatin1Char('\n'));
+}
+
+platform::SyntheticInput& Screen::input() const
+{
+    if (!m_facilities.input || !m_facilities.input->isSupported())
+        throw Failure("input can't be sent without an X11 session");
+    return *m_facilities.input;
+}
+
+QString Screen::click(const std::optional<QString>& element, const std::optional<QPointF>& at)
+{
+    frontApp();
+    if (element) {
+        const auto found = m_elements.constFind(*element);
+        if (found == m_elements.constEnd())
+            throw Failure(text(QStringLiteral("no element ") + *element + QStringLiteral("; read the screen first")));
+        if (m_facilities.accessibility && found->handle != 0 && m_facilities.accessibility->perform(found->handle))
+            return QStringLiteral("pressed ") + *element;
+        if (found->frame.isEmpty())
+            throw Failure(text(*element + QStringLiteral(" has no position")));
+        const QRect& frame = found->frame;
+        const QPoint centre(int(std::trunc(frame.x() + frame.width() / 2.0)), int(std::trunc(frame.y() + frame.height() / 2.0)));
+        if (!input().click(centre))
+            throw Failure("the click couldn't be sent");
+        return QStringLiteral("clicked ") + *element;
+    }
+    if (at) {
+        const auto x = whole(at->x()), y = whole(at->y());
+        if (!x || !y || *x < INT_MIN || *x > INT_MAX || *y < INT_MIN || *y > INT_MAX)
+            throw Failure("give an element id or x and y");
+        if (!input().click(QPoint(int(*x), int(*y))))
+            throw Failure("the click couldn't be sent");
+        return QStringLiteral("clicked %1,%2").arg(*x).arg(*y);
+    }
+    throw Failure("give an element id or x and y");
+}
+
+void Screen::type(const QString& typed)
+{
+    frontApp();
+    if (!input().typeText(typed))
+        throw Failure("the text couldn't be typed");
+}
+
+std::optional<spec::KeyCombo> Screen::keyCombo(const QString& combo)
+{
+    QStringList pieces = combo.split(QLatin1Char('+'), Qt::SkipEmptyParts);
+    // The last piece is the key itself; only modifiers are renamed.
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+        const QString piece = pieces[i].trimmed().toLower();
+        if (piece == QLatin1String("cmd") || piece == QLatin1String("command"))
+            pieces[i] = QStringLiteral("ctrl");
+        else if (piece == QLatin1String("super"))
+            pieces[i] = QStringLiteral("cmd");
+    }
+    return spec::KeyCombo::parse(pieces.join(QLatin1Char('+')).toStdString());
+}
+
+void Screen::press(const QString& combo)
+{
+    frontApp();
+    const auto keys = keyCombo(combo);
+    if (!keys)
+        throw Failure(text(QStringLiteral("unknown key: ") + combo));
+    if (!input().pressKey(*keys))
+        throw Failure("the key couldn't be pressed");
+}
+
+QString Screen::open(const QString& target)
+{
+    const QString opened = QStringLiteral("opened ") + target;
+    if (!m_facilities.applications)
+        throw Failure(text(QStringLiteral("no app, file or URL called ") + target));
+    auto& applications = *m_facilities.applications;
+    auto hand = [&](const QUrl& url) {
+        QString error;
+        if (!applications.openUrl(url, &error))
+            throw Failure(text(error.isEmpty() ? QStringLiteral("couldn't open ") + target : error));
+    };
+
+    // A path never reads as an address: "/tmp/a:b" has no scheme.
+    const QUrl url(target, QUrl::StrictMode);
+    if (url.isValid() && !url.scheme().isEmpty() && !target.startsWith(QLatin1Char('/')) && !target.startsWith(QLatin1Char('~'))) {
+        hand(url);
+        return opened;
+    }
+
+    QString path = target;
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        hand(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        return opened;
+    }
+
+    std::optional<platform::InstalledApp> app = applications.find(target);
+    if (!app) {
+        for (const auto& installed : applications.installed()) {
+            if (installed.name.compare(target, Qt::CaseInsensitive) == 0) {
+                app = installed;
+                break;
+            }
+        }
+    }
+    if (!app)
+        throw Failure(text(QStringLiteral("no app, file or URL called ") + target));
+    QString error;
+    if (!applications.launch(app->id, {}, &error))
+        throw Failure(text(error.isEmpty() ? QStringLiteral("couldn't open ") + target : error));
+    return QStringLiteral("opened ") + app->id;
 }
 
 } // namespace tessellon::screen

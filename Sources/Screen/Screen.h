@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "IslandSpec/KeyCombo.h"
+#include "Platform/Accessibility.h"
 #include "Platform/WindowTracker.h"
 #include "TessellonCore/PixelBuffer.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QPointF>
 #include <QRectF>
 #include <QSet>
 #include <QSize>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -17,14 +22,17 @@ namespace tessellon::platform {
 class Applications;
 class ScreenCapture;
 class Screens;
+class SyntheticInput;
 } // namespace tessellon::platform
 
 namespace tessellon::screen {
 
-// What the user sees, for the agent's screen tools and the island's pictures: the front window,
-// the whole display and the island region. Windows of private applications never show: a picture
-// of one is refused, and in whole-display and island pictures they are black. Main thread only;
-// a capture blocks for a few round trips to the display server.
+// What the user sees and does, for the agent's screen tools and the island's pictures: pictures of
+// the front window, the whole display and the island region; an outline of the front window's
+// accessible elements; clicks, typing and key presses; opening addresses, files and applications.
+// Private applications are never read or driven: a picture or outline of one and input into one
+// are refused, and in whole-display and island pictures their windows are black. Main thread
+// only; a capture blocks for a few round trips to the display server.
 class Screen {
 public:
     // Every failure the screen reports: a short lower-case sentence shown as it stands.
@@ -40,12 +48,15 @@ public:
     };
 
     // The platform facilities the screen works through; each must outlive the screen.
-    // `applications` may be null: names are then the application ids.
+    // `applications` may be null: names are then the application ids and nothing can be opened.
+    // Without `accessibility` there is no outline, without `input` no clicks, typing or keys.
     struct Facilities {
         platform::WindowTracker& windows;
         platform::Screens& screens;
         platform::ScreenCapture& capture;
         platform::Applications* applications = nullptr;
+        platform::Accessibility* accessibility = nullptr;
+        platform::SyntheticInput* input = nullptr;
     };
 
     // The island region: this many pixels wide and high at the top centre of the main display,
@@ -67,6 +78,24 @@ public:
     // PNG of the island region of the main display, 1440 × 880 pixels.
     QByteArray islandShot() const;
 
+    // One line per labelled or actionable element of the front window, under a header line, with
+    // identifiers e1, e2, … that click() accepts until the next outline. At most maxElements lines.
+    QString outline(int maxElements);
+    // Presses the outlined element (clicking its centre when it has no action), else clicks the point.
+    QString click(const std::optional<QString>& element, const std::optional<QPointF>& at);
+    // Types the text into the front window.
+    void type(const QString& text);
+    // Presses a key combination such as "cmd+s". "cmd" is Control, since agents write shortcuts
+    // the macOS way; "super" is the Super key.
+    void press(const QString& combo);
+    // Opens an address, a file or folder, or an installed application by id or name.
+    QString open(const QString& target);
+
+    // The combination a press_key text stands for; none when it names no key.
+    static std::optional<spec::KeyCombo> keyCombo(const QString& text);
+    // "AXPopUpButton" → "pop up button".
+    static QString roleWords(const QString& role);
+
     // The picture size for an area of this size: scaled so the longer side is at most
     // longestSide pixels, and never more than twice the area's size.
     static QSize pictureSize(QSize area);
@@ -81,8 +110,11 @@ private:
     core::PixelBuffer captureRegion(const QRect& region, bool excludeOwnWindows) const;
     void blackOutPrivateWindows(core::PixelBuffer& picture, const QRect& region, bool ownLeftOut) const;
 
+    platform::SyntheticInput& input() const;
+
     Facilities m_facilities;
     QSet<QString> m_privateApps;
+    QHash<QString, platform::AccessibleElement> m_elements; // of the latest outline
 };
 
 } // namespace tessellon::screen

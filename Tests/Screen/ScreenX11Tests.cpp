@@ -6,6 +6,7 @@
 #include "Platform/ApplicationIds.h"
 #include "Platform/X11/X11ScreenCapture.h"
 #include "Platform/X11/X11Screens.h"
+#include "Platform/X11/X11SyntheticInput.h"
 #include "Platform/X11/X11WindowTracker.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ protected:
         tracker = std::make_unique<x11::X11WindowTracker>(*ids);
         screens = std::make_unique<x11::X11Screens>();
         capture = std::make_unique<x11::X11ScreenCapture>();
+        input = std::make_unique<x11::X11SyntheticInput>();
     }
 
     // An xterm of this class and background colour at a place and size, made the active window.
@@ -68,7 +70,7 @@ protected:
 
     Screen screen(QSet<QString> privateApps)
     {
-        return Screen({*tracker, *screens, *capture, nullptr}, std::move(privateApps));
+        return Screen({*tracker, *screens, *capture, nullptr, nullptr, input.get()}, std::move(privateApps));
     }
 
     QTemporaryDir folder;
@@ -76,6 +78,7 @@ protected:
     std::unique_ptr<x11::X11WindowTracker> tracker;
     std::unique_ptr<x11::X11Screens> screens;
     std::unique_ptr<x11::X11ScreenCapture> capture;
+    std::unique_ptr<x11::X11SyntheticInput> input;
 };
 
 QImage kept(const QByteArray& png, const QString& name)
@@ -121,6 +124,33 @@ TEST_F(ScreenOnX11, PrivateWindowIsBlackInTheWholeScreenAndItsOwnPictureIsRefuse
         EXPECT_EQ(failure.description(), "Vault is private; Tessellon doesn't look at it");
     }
     EXPECT_EQ(kept(s.islandShot(), QStringLiteral("screen-island")).size(), QSize(1440, 880));
+}
+
+TEST_F(ScreenOnX11, TypedTextAndKeysArriveInTheFrontWindow)
+{
+    // A terminal whose input lands in a file, line by line.
+    const QString file = folder.filePath(QStringLiteral("typed.txt"));
+    const QString ready = folder.filePath(QStringLiteral("ready"));
+    XSession::instance().launch({"xterm", "-u8", "-T", "typing", "-e", "sh", "-c",
+                                    "stty -echo; touch " + ready.toStdString() + "; exec cat > " + file.toStdString()},
+        {"LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
+    const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^typing$"});
+    const std::string window = found.substr(0, found.find('\n'));
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", window});
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(ready) && waitForFront(QStringLiteral("typing")); }));
+
+    auto s = screen({});
+    const QString text = QStringLiteral("héllo wörld ✓ ſ");
+    s.type(text);
+    s.press(QStringLiteral("return"));
+    QString typed;
+    waitFor([&] {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            typed = QString::fromUtf8(f.readAll());
+        return typed.endsWith(QLatin1Char('\n'));
+    });
+    EXPECT_EQ(typed.toStdString(), QString(text + QLatin1Char('\n')).toStdString());
 }
 
 } // namespace
