@@ -123,7 +123,22 @@ TEST_F(ScreenOnX11, PrivateWindowIsBlackInTheWholeScreenAndItsOwnPictureIsRefuse
     } catch (const Screen::Failure& failure) {
         EXPECT_EQ(failure.description(), "Vault is private; Tessellon doesn't look at it");
     }
-    EXPECT_EQ(kept(s.islandShot(), QStringLiteral("screen-island")).size(), QSize(1440, 880));
+
+    // The island region: the top centre of the display at twice its size, the private window black.
+    const QRect region = Screen::islandRegion(screens->primary()->frame);
+    XSession::instance().run({"xdotool", "windowmove", "--sync", std::to_string(vault->id), std::to_string(region.x() - 200), "0"});
+    openTerminal("mate", "Mate", "green", QRect(region.x() + 400, 0, 400, 300));
+    ASSERT_TRUE(waitForFront(QStringLiteral("mate")));
+    const auto movedVault = windowOf(QStringLiteral("Vault"));
+    const auto mate = windowOf(QStringLiteral("Mate"));
+    ASSERT_TRUE(movedVault && mate);
+    const QImage island = kept(s.islandShot(), QStringLiteral("screen-island"));
+    ASSERT_EQ(island.size(), QSize(1440, 880));
+    auto inIsland = [&](QPoint p) { return island.pixel(2 * (p.x() - region.x()), 2 * (p.y() - region.y())) & 0xffffffu; };
+    const QPoint vaultInside(region.x() + 50, movedVault->frame.center().y());
+    ASSERT_TRUE(movedVault->frame.contains(vaultInside));
+    EXPECT_EQ(inIsland(vaultInside), 0u);
+    EXPECT_EQ(inIsland(QPoint(mate->frame.x() + 100, mate->frame.center().y())), 0x00ff00u);
 }
 
 TEST_F(ScreenOnX11, TypedTextAndKeysArriveInTheFrontWindow)
