@@ -37,6 +37,9 @@ public:
     // Every managed window in stacking order, the front-most first (requests pipelined: about
     // one round trip). Empty when unsupported or the window manager keeps no list.
     virtual QList<WindowInfo> windows() const = 0;
+    // Asks the window manager to bring the window to the front and give it the keyboard. False
+    // when it cannot be asked (unsupported, no such window).
+    virtual bool activate(quint64 id) = 0;
 
 signals:
     // Another window became active, or the active window's title changed.

@@ -157,3 +157,18 @@ TYPED_TEST(WindowTrackerContract, ListsWindowsFrontMostFirstAndKnowsOurOwn)
 }
 
 } // namespace
+
+namespace {
+
+TYPED_TEST(WindowTrackerContract, ActivatingAWindowBringsItToTheFront)
+{
+    auto& tracker = this->driver->tracker;
+    const auto first = this->driver->open("first to raise", "ProbeClass");
+    this->driver->open("second on top", "ProbeClass");
+    ASSERT_TRUE(waitFor([&] { return this->frontTitle() == QLatin1String("second on top"); }));
+    EXPECT_TRUE(tracker.activate(first));
+    EXPECT_TRUE(waitFor([&] { return this->frontTitle() == QLatin1String("first to raise"); }));
+    EXPECT_FALSE(tracker.activate(0));
+}
+
+} // namespace

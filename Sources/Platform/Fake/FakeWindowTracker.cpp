@@ -42,6 +42,14 @@ void FakeWindowTracker::focus(quint64 id)
     emit frontWindowChanged();
 }
 
+bool FakeWindowTracker::activate(quint64 id)
+{
+    if (!m_supported || std::none_of(m_windows.begin(), m_windows.end(), [id](const WindowInfo& w) { return w.id == id; }))
+        return false;
+    focus(id);
+    return true;
+}
+
 void FakeWindowTracker::setTitle(quint64 id, const QString& title)
 {
     for (auto& window : m_windows) {

@@ -15,6 +15,7 @@ public:
     bool isSupported() const override { return m_supported; }
     std::optional<WindowInfo> frontWindow() const override;
     QList<WindowInfo> windows() const override { return m_supported ? m_windows : QList<WindowInfo>{}; }
+    bool activate(quint64 id) override;
 
     // Test controls. open() puts the window in front of the others without focusing it.
     void setSupported(bool supported) { m_supported = supported; }

@@ -63,6 +63,24 @@ bool X11WindowTracker::isSupported() const
     return m_x->isOpen();
 }
 
+bool X11WindowTracker::activate(quint64 id)
+{
+    if (!m_x->isOpen() || id == 0 || id > 0xffffffffu)
+        return false;
+    // The EWMH request a pager sends: the window manager decides, and raises and focuses it.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(id);
+    message.type = m_x->atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2; // from a pager, so focus stealing prevention lets it through
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(m_x->get(), 0, m_x->root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(m_x->get());
+    return true;
+}
+
 std::optional<WindowInfo> X11WindowTracker::frontWindow() const
 {
     std::lock_guard lock(m_mutex);

@@ -27,6 +27,7 @@ public:
     bool isSupported() const override;
     std::optional<WindowInfo> frontWindow() const override;
     QList<WindowInfo> windows() const override;
+    bool activate(quint64 id) override;
 
 private:
     void refreshFront();
