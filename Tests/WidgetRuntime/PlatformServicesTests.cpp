@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+#include "RuntimeFixture.h"
+
+#include "Platform/Fake/FakeApplications.h"
+#include "Platform/Fake/FakeSyntheticInput.h"
+#include "Platform/Fake/FakeWindowTracker.h"
+#include "Tessellon/Widgets/Runtime/PlatformServices.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace tessellon::widgets::testing {
+namespace {
+
+TEST_F(RuntimeFixture, PasteInBringsTheApplicationForwardAndUsesTheTerminalKeyWhereNeeded)
+{
+    platform::FakeWindowTracker windows;
+    platform::FakeSyntheticInput input;
+    platform::FakeApplications applications;
+    applications.setInstalled({{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), {}, {}, {}}});
+    windows.open({1, QStringLiteral("notes.txt"), QStringLiteral("org.example.Editor"), 10, {}, false});
+    windows.open({2, QStringLiteral("shell"), QStringLiteral("org.gnome.Terminal"), 11, {}, false});
+    windows.open({3, QStringLiteral("island"), QStringLiteral("org.example.Editor"), 12, {}, true});
+    runtime->services = platformServices({nullptr, &input, &windows, &applications, nullptr});
+    widget("w", R"({"id": "w", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "w"}}}}, "commands": {
+        "editor": {"do": [{"paste_in": "org.example.Editor"}]},
+        "terminal": {"do": [{"paste_in": "org.gnome.Terminal"}]},
+        "missing": {"do": [{"paste_in": "org.example.Gone"}]}}})");
+    load();
+    runtime->open("w");
+
+    struct Case {
+        const char* command;
+        bool ok;
+        std::optional<quint64> front;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"editor", true, 1, "ctrl+v"},
+        {"terminal", true, 2, "ctrl+shift+v"},
+        {"missing", false, std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto before = input.pressed().size();
+        auto task = runtime->runCommand("w", c.command, {}, true);
+        EXPECT_EQ(QCoro::waitFor(task).ok, c.ok) << c.command;
+        if (c.front) {
+            EXPECT_EQ(windows.frontWindow()->id, *c.front) << c.command << ": never our own window of the same id";
+        }
+        if (c.key) {
+            ASSERT_EQ(input.pressed().size(), before + 1) << c.command;
+            EXPECT_EQ(input.pressed().back(), *spec::KeyCombo::parse(c.key)) << c.command;
+        } else {
+            EXPECT_EQ(input.pressed().size(), before) << c.command;
+        }
+    }
+    EXPECT_EQ(runtime->services.applications().size(), 1u);
+}
+
+} // namespace
+} // namespace tessellon::widgets::testing
