@@ -93,6 +93,39 @@ Failure checkWidget(std::string_view bytes)
     return std::nullopt;
 }
 
+// One widget that shows data in every way a card and a compact slot can, rendered against the
+// input as data: each rendering equals itself and a second rendering.
+Failure checkRendering(std::string_view bytes)
+{
+    static const spec::WidgetSpec widget = spec::WidgetSpec::fromJSON(R"({"id": "r", "initial": "a",
+        "states": {"a": {
+            "compact": {"leading": {"ring": {"value": "{{ n }}", "max": "{{ max }}"}},
+                        "trailing": [{"text": "{{ t | none }}"}, {"sparkline": {"from": "s"}}]},
+            "expanded": {"title": "{{ t }}", "symbol": "{{ icon }}", "blocks": [
+                {"text": "{{ t }} {{ n }} {{ a.b.c }}"},
+                {"progress": {"value": "{{ n }}", "max": "{{ max }}", "label": "{{ t }}"}},
+                {"bars": {"from": "b", "value": "{{ item.v }}", "label": "{{ item.name }}"}},
+                {"bars": {"from": "s"}},
+                {"sparkline": {"from": "s"}},
+                {"list": {"from": "items", "title": "{{ item.name }}", "subtitle": "{{ item.v }}", "limit": 5,
+                          "do": [{"copy": "{{ item.v }}"}]}},
+                {"slider": {"value": "{{ n }}", "max": "{{ max }}", "on_change": []}},
+                {"row": [{"note": "{{ t }}"}, {"code": "{{ items.0.name }}"}]},
+                {"blocks_from": "cards"}]},
+            "keys": [{"key": "return", "label": "{{ t }}", "do": [{"copy": "{{ t }}"}]}]}}})");
+    const auto data = JSONValue::parse(bytes);
+    if (!data)
+        return std::nullopt;
+    const auto first = spec::render(widget, "a", *data);
+    if (!first)
+        return std::string("the state does not render");
+    if (!(*first == *first))
+        return std::string("a rendering is not equal to itself");
+    if (!(spec::render(widget, "a", *data) == first))
+        return std::string("rendering twice differs");
+    return std::nullopt;
+}
+
 Failure checkPanel(std::string_view bytes)
 {
     const auto value = JSONValue::parse(bytes);
@@ -197,6 +230,7 @@ const std::vector<Target>& targets()
     static const std::vector<Target> all{
         {"json", checkJSON},
         {"widget", checkWidget},
+        {"rendering", checkRendering},
         {"panel", checkPanel},
         {"keycombo", checkKeyCombo},
         {"template", checkTemplate},
