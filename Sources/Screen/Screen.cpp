@@ -31,16 +31,6 @@ std::string text(const QString& sentence)
     return sentence.toStdString();
 }
 
-core::PixelBuffer sizedTo(core::PixelBuffer picture, QSize size)
-{
-    if (picture.width == size.width() && picture.height == size.height())
-        return picture;
-    auto scaled = picture.scaled(size.width(), size.height());
-    if (!scaled)
-        throw Screen::Failure("couldn't encode the screenshot");
-    return std::move(*scaled);
-}
-
 // Listed even without a label: what a user can act on.
 bool isActionable(const QString& role)
 {
@@ -129,14 +119,18 @@ QRect Screen::islandRegion(const QRect& display)
     return {x, display.y(), islandWidth, islandHeight};
 }
 
-QByteArray Screen::encodePng(const core::PixelBuffer& picture)
+QByteArray Screen::encodePng(const core::PixelBuffer& picture, QSize size)
 {
     if (!picture.isValid())
         throw Failure("couldn't encode the screenshot");
-    const QImage image(picture.bytes.data(), picture.width, picture.height, picture.stride, QImage::Format_RGBA8888);
+    // Captures are opaque: without an alpha channel Qt scales them several times faster and the
+    // file is smaller.
+    QImage image(picture.bytes.data(), picture.width, picture.height, picture.stride, QImage::Format_RGBX8888);
+    if (size.isValid() && size != image.size())
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QByteArray png;
     QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || png.isEmpty())
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || png.isEmpty())
         throw Failure("couldn't encode the screenshot");
     return png;
 }
@@ -196,10 +190,9 @@ Screen::Shot Screen::screenshot(bool wholeScreen) const
 
     if (wholeScreen) {
         const QRect display = mainDisplay();
-        auto picture = captureRegion(display, true);
+        const auto picture = captureRegion(display, true);
         shot.frame = QRectF(display.topLeft(), QSizeF(picture.width, picture.height));
-        const QSize size = pictureSize({picture.width, picture.height});
-        shot.png = encodePng(sizedTo(std::move(picture), size));
+        shot.png = encodePng(picture, pictureSize({picture.width, picture.height}));
         return shot;
     }
 
@@ -227,16 +220,14 @@ Screen::Shot Screen::screenshot(bool wholeScreen) const
     if (!picture || !picture->isValid())
         throw Failure(text(name + QStringLiteral(" has no window on screen")));
     shot.frame = QRectF(chosen->frame);
-    const QSize size = pictureSize({picture->width, picture->height});
-    shot.png = encodePng(sizedTo(std::move(*picture), size));
+    shot.png = encodePng(*picture, pictureSize({picture->width, picture->height}));
     return shot;
 }
 
 QByteArray Screen::islandShot() const
 {
     const QRect region = islandRegion(mainDisplay());
-    auto picture = captureRegion(region, false);
-    return encodePng(sizedTo(std::move(picture), {islandWidth * 2, islandHeight * 2}));
+    return encodePng(captureRegion(region, false), {islandWidth * 2, islandHeight * 2});
 }
 
 QString Screen::roleWords(const QString& role)

@@ -102,8 +102,9 @@ public:
     static QSize pictureSize(QSize area);
     // Where the island sits on a display with this frame.
     static QRect islandRegion(const QRect& display);
-    // A complete PNG file of the picture; throws when it cannot be encoded.
-    static QByteArray encodePng(const core::PixelBuffer& picture);
+    // A complete PNG file of the (opaque) picture, scaled smoothly to `size` when that is given;
+    // throws when it cannot be encoded.
+    static QByteArray encodePng(const core::PixelBuffer& picture, QSize size = {});
 
 private:
     QString nameOf(const platform::WindowInfo& window) const;
