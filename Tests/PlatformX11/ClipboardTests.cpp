@@ -177,17 +177,15 @@ struct X11ClipboardDriver {
 };
 
 template <typename Driver>
-class ClipboardContract : public ::testing::Test {
+class ClipboardContract : public DriverTest<Driver> {
 protected:
     void SetUp() override
     {
-        application();
-        if (const auto reason = Driver::skipReason(); !reason.empty())
-            GTEST_SKIP() << reason;
-        driver = std::make_unique<Driver>();
-        ASSERT_TRUE(driver->clipboard.isSupported());
+        DriverTest<Driver>::SetUp();
+        if (this->IsSkipped())
+            return;
+        ASSERT_TRUE(this->driver->clipboard.isSupported());
     }
-    std::unique_ptr<Driver> driver;
 };
 
 using Drivers = ::testing::Types<FakeClipboardDriver, X11ClipboardDriver>;

@@ -34,15 +34,8 @@ struct X11IdleDriver {
 };
 
 template <typename Driver>
-class IdleTimeContract : public ::testing::Test {
+class IdleTimeContract : public DriverTest<Driver> {
 protected:
-    void SetUp() override
-    {
-        if (const auto reason = Driver::skipReason(); !reason.empty())
-            GTEST_SKIP() << reason;
-        driver = std::make_unique<Driver>();
-    }
-    std::unique_ptr<Driver> driver;
 };
 
 using Drivers = ::testing::Types<FakeIdleDriver, X11IdleDriver>;

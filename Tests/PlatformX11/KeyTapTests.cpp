@@ -99,27 +99,25 @@ struct X11KeyDriver {
 };
 
 template <typename Driver>
-class KeyTapContract : public ::testing::Test {
+class KeyTapContract : public DriverTest<Driver> {
 protected:
     void SetUp() override
     {
-        application();
-        if (const auto reason = Driver::skipReason(); !reason.empty())
-            GTEST_SKIP() << reason;
-        driver = std::make_unique<Driver>();
-        ASSERT_TRUE(driver->tap.isSupported());
+        DriverTest<Driver>::SetUp();
+        if (this->IsSkipped())
+            return;
+        ASSERT_TRUE(this->driver->tap.isSupported());
     }
     // Waits until `text` reached the window; all that arrived.
     std::string waitArrived(const std::string& text)
     {
         std::string all;
         waitFor([&] {
-            all += driver->arrived();
+            all += this->driver->arrived();
             return all.find(text) != std::string::npos;
         });
         return all;
     }
-    std::unique_ptr<Driver> driver;
 };
 
 using Drivers = ::testing::Types<FakeKeyDriver, X11KeyDriver>;

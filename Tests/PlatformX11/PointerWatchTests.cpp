@@ -130,22 +130,20 @@ struct X11PointerDriver {
 };
 
 template <typename Driver>
-class PointerWatchContract : public ::testing::Test {
+class PointerWatchContract : public DriverTest<Driver> {
 protected:
     void SetUp() override
     {
-        application();
-        if (const auto reason = Driver::skipReason(); !reason.empty())
-            GTEST_SKIP() << reason;
-        driver = std::make_unique<Driver>();
-        ASSERT_TRUE(driver->watch.isSupported());
+        DriverTest<Driver>::SetUp();
+        if (this->IsSkipped())
+            return;
+        ASSERT_TRUE(this->driver->watch.isSupported());
     }
     std::vector<PointerEvent> seen()
     {
         std::lock_guard lock(mutex);
         return events;
     }
-    std::unique_ptr<Driver> driver;
     std::mutex mutex;
     std::vector<PointerEvent> events;
 };

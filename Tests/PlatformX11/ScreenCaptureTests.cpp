@@ -52,17 +52,15 @@ struct X11CaptureDriver {
 };
 
 template <typename Driver>
-class ScreenCaptureContract : public ::testing::Test {
+class ScreenCaptureContract : public DriverTest<Driver> {
 protected:
     void SetUp() override
     {
-        application();
-        if (const auto reason = Driver::skipReason(); !reason.empty())
-            GTEST_SKIP() << reason;
-        driver = std::make_unique<Driver>();
-        ASSERT_TRUE(driver->capture.isSupported());
+        DriverTest<Driver>::SetUp();
+        if (this->IsSkipped())
+            return;
+        ASSERT_TRUE(this->driver->capture.isSupported());
     }
-    std::unique_ptr<Driver> driver;
 };
 
 using Drivers = ::testing::Types<FakeCaptureDriver, X11CaptureDriver>;

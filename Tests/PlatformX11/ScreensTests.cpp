@@ -57,16 +57,8 @@ struct X11ScreensDriver {
 };
 
 template <typename Driver>
-class ScreensContract : public ::testing::Test {
+class ScreensContract : public DriverTest<Driver> {
 protected:
-    void SetUp() override
-    {
-        application();
-        if (const auto reason = Driver::skipReason(); !reason.empty())
-            GTEST_SKIP() << reason;
-        driver = std::make_unique<Driver>();
-    }
-    std::unique_ptr<Driver> driver;
 };
 
 using Drivers = ::testing::Types<FakeScreensDriver, X11ScreensDriver>;

@@ -91,17 +91,15 @@ struct X11InputDriver {
 };
 
 template <typename Driver>
-class SyntheticInputContract : public ::testing::Test {
+class SyntheticInputContract : public DriverTest<Driver> {
 protected:
     void SetUp() override
     {
-        application();
-        if (const auto reason = Driver::skipReason(); !reason.empty())
-            GTEST_SKIP() << reason;
-        driver = std::make_unique<Driver>();
-        ASSERT_TRUE(driver->input.isSupported());
+        DriverTest<Driver>::SetUp();
+        if (this->IsSkipped())
+            return;
+        ASSERT_TRUE(this->driver->input.isSupported());
     }
-    std::unique_ptr<Driver> driver;
 };
 
 using Drivers = ::testing::Types<FakeInputDriver, X11InputDriver>;

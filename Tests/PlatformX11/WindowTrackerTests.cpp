@@ -90,21 +90,13 @@ struct X11TrackerDriver {
 };
 
 template <typename Driver>
-class WindowTrackerContract : public ::testing::Test {
+class WindowTrackerContract : public DriverTest<Driver> {
 protected:
-    void SetUp() override
-    {
-        application();
-        if (const auto reason = Driver::skipReason(); !reason.empty())
-            GTEST_SKIP() << reason;
-        driver = std::make_unique<Driver>();
-    }
     QString frontTitle() const
     {
-        const auto front = driver->tracker.frontWindow();
+        const auto front = this->driver->tracker.frontWindow();
         return front ? front->title : QString();
     }
-    std::unique_ptr<Driver> driver;
 };
 
 using Drivers = ::testing::Types<FakeTrackerDriver, X11TrackerDriver>;

@@ -3,8 +3,11 @@
 
 #include <QCoreApplication>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,21 @@ private:
 };
 
 QCoreApplication& application();
+
+// The base of a contract test that runs against each driver (the fake and the X11 backend): a
+// driver that cannot run here, without an X server or a program it needs, skips with its reason.
+template <typename Driver>
+class DriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        if (const auto reason = Driver::skipReason(); !reason.empty())
+            GTEST_SKIP() << reason;
+        driver = std::make_unique<Driver>();
+    }
+    std::unique_ptr<Driver> driver;
+};
 
 // Processes events until done() holds or the time is up; whether it held.
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));

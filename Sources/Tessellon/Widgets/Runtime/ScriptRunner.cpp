@@ -64,14 +64,6 @@ bool drain(int fd, std::string& into)
     }
 }
 
-std::filesystem::path storageFolder(const std::filesystem::path& folder)
-{
-    auto normal = folder.lexically_normal();
-    if (!normal.has_filename())
-        normal = normal.parent_path();
-    return core::DataPaths::widgetData() / normal.filename();
-}
-
 // Whole numbers within 64 bits in integer digits; others in the shortest %g form that reads back.
 std::string numberText(double value)
 {
@@ -87,6 +79,14 @@ std::string numberText(double value)
 }
 
 } // namespace
+
+std::filesystem::path storageFolder(const std::filesystem::path& folder)
+{
+    auto normal = folder.lexically_normal();
+    if (!normal.has_filename())
+        normal = normal.parent_path();
+    return core::DataPaths::widgetData() / normal.filename();
+}
 
 Result runBlocking(const std::filesystem::path& script, const std::filesystem::path& folder,
                    const std::map<std::string, std::string>& environment, const OutputHandler& onOutput,

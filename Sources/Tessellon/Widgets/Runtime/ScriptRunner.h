@@ -54,6 +54,9 @@ QFuture<Result> run(const std::filesystem::path& script, const std::filesystem::
 // replaces TESSELLON_DATA, TESSELLON_STORAGE or TESSELLON_TMP.
 std::map<std::string, std::string> environment(const core::JSONValue::Object& data);
 
+// Where the widget in `folder` keeps what it stores between runs (TESSELLON_STORAGE).
+std::filesystem::path storageFolder(const std::filesystem::path& folder);
+
 // The variable name a data key makes ("next-meeting.title" → TESSELLON_NEXT_MEETING_TITLE).
 std::string variableName(std::string_view key);
 

@@ -9,7 +9,6 @@
 #include "Platform/Session.h"
 #include "Platform/WindowTracker.h"
 #include "Tessellon/Widgets/Runtime/ScriptRunner.h"
-#include "TessellonCore/DataPaths.h"
 
 #include <QPointer>
 
@@ -34,14 +33,6 @@ std::string reasonName(platform::Session::Reason reason)
     case platform::Session::Reason::ScreensAsleep: return "screens asleep";
     }
     return "other";
-}
-
-std::filesystem::path storageOf(const std::filesystem::path& folder)
-{
-    auto normal = folder.lexically_normal();
-    if (!normal.has_filename())
-        normal = normal.parent_path();
-    return core::DataPaths::widgetData() / normal.filename();
 }
 
 // Links resolved as far as the path exists.
@@ -156,7 +147,7 @@ void WatchSources::update(Watches watches)
             std::optional<double> every = script->every;
             if (!every && script->on.empty())
                 every = 60;
-            scripts.insert_or_assign(script->as, Script{watch, folder / script->script, folder, storageOf(folder), every, script->on});
+            scripts.insert_or_assign(script->as, Script{watch, folder / script->script, folder, ScriptRunner::storageFolder(folder), every, script->on});
         }
     }
     m_scripts = std::move(scripts);
