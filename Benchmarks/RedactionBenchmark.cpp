@@ -28,13 +28,14 @@ const std::string& sample(int index)
         repeated("PASSWORD_TOKEN_", 16000),
         repeated("a.", 15997) + "://",
         repeated("DB_PASSWORD=\"hunter 2\" ", 16000),
+        repeated("eyJ-", 16000),
     };
     return samples[index];
 }
 
 void redact(benchmark::State& state)
 {
-    static const char* names[] = {"prose", "KEYKEY…", "PASSWORD_TOKEN_…", "a.a.…://", "assignments"};
+    static const char* names[] = {"prose", "KEYKEY…", "PASSWORD_TOKEN_…", "a.a.…://", "assignments", "eyJ-eyJ-…"};
     const std::string& text = sample(static_cast<int>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(redactSecrets(text));
@@ -44,4 +45,4 @@ void redact(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(redact)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(redact)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);

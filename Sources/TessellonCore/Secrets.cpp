@@ -128,6 +128,50 @@ bool looksRandom(const icu::UnicodeString& text, int32_t start, int32_t end)
     return upper >= 2 && lower >= 2 && digits >= 3;
 }
 
+constexpr std::size_t webTokenRule = 1;
+
+// The web-token rule, tried only where a token can begin. Its first part runs to the end of a run
+// of token characters, so when a start fails every later start in the same run fails the same way;
+// searching the usual way would try them all and take quadratic time on "eyJ-eyJ-…".
+bool replaceWebTokens(const icu::RegexPattern& pattern, icu::UnicodeString& text)
+{
+    static const icu::UnicodeString prefix = icu::UnicodeString::fromUTF8("eyJ");
+    static const std::unique_ptr<icu::RegexPattern> wordBoundary = compile(R"(\b)");
+    auto token = matcher(pattern, text);
+    token->useTransparentBounds(true);
+    auto boundary = matcher(*wordBoundary, text);
+    boundary->useTransparentBounds(true);
+    icu::UnicodeString result;
+    int32_t copied = 0;
+    const int32_t length = text.length();
+    for (int32_t at = text.indexOf(prefix); at >= 0 && at < length;) {
+        UErrorCode status = U_ZERO_ERROR;
+        token->region(at, length, status);
+        if (U_SUCCESS(status) && token->lookingAt(status) && U_SUCCESS(status)) {
+            const int32_t end = token->end(status);
+            result.append(text, copied, at - copied).append(icu::UnicodeString::fromUTF8(secretMark));
+            copied = end;
+            at = text.indexOf(prefix, end);
+            continue;
+        }
+        // Failing only for want of a word boundary says nothing about later starts in the run.
+        status = U_ZERO_ERROR;
+        boundary->region(at, length, status);
+        const bool atBoundary = U_SUCCESS(status) && boundary->lookingAt(status) && U_SUCCESS(status);
+        int32_t next = at + 1;
+        if (atBoundary) {
+            while (next < length && isRunCharacter(text.charAt(next)))
+                ++next;
+        }
+        at = text.indexOf(prefix, next);
+    }
+    if (copied == 0)
+        return false;
+    result.append(text, copied, length - copied);
+    text = std::move(result);
+    return true;
+}
+
 } // namespace
 
 std::string redactSecrets(std::string_view text)
@@ -140,6 +184,10 @@ std::string redactSecrets(std::string_view text)
         const auto& cues = compiled.cues[i];
         if (std::none_of(cues.begin(), cues.end(), [&](const icu::UnicodeString& cue) { return current.indexOf(cue) >= 0; }))
             continue;
+        if (i == webTokenRule) {
+            changed |= replaceWebTokens(*compiled.rules[i], current);
+            continue;
+        }
         auto found = matcher(*compiled.rules[i], current);
         if (!found->find())
             continue;
