@@ -16,7 +16,7 @@ struct WindowInfo {
     QString title;
     QString applicationId; // see ApplicationIds; empty when the window names no application
     qint64 pid = 0;        // 0 when the window does not say
-    QRect frame;           // global pixels, top-left origin
+    QRect frame;           // global pixels, top-left origin, with the window manager's decorations
     bool isOwn = false;    // one of this process's windows
 
     friend bool operator==(const WindowInfo&, const WindowInfo&) = default;

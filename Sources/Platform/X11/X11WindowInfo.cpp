@@ -3,6 +3,8 @@
 
 #include "Platform/X11/X11Connection.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace tessellon::platform::x11 {
@@ -10,7 +12,7 @@ namespace tessellon::platform::x11 {
 namespace {
 
 struct Cookies {
-    xcb_get_property_cookie_t netName, name, pid, wmClass, gtkId, kdeFile;
+    xcb_get_property_cookie_t netName, name, pid, wmClass, gtkId, kdeFile, extents;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
 };
@@ -50,6 +52,7 @@ Cookies request(X11Connection& x, xcb_window_t window)
         xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
         xcb_get_property(c, 0, window, x.atom("_GTK_APPLICATION_ID"), utf8String, 0, 256),
         xcb_get_property(c, 0, window, x.atom("_KDE_NET_WM_DESKTOP_FILE"), utf8String, 0, 256),
+        xcb_get_property(c, 0, window, x.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
         xcb_get_geometry(c, window),
         xcb_translate_coordinates(c, window, x.root(), 0, 0),
     };
@@ -97,6 +100,14 @@ std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_
         auto origin = adopt(xcb_translate_coordinates_reply(x.get(), c.origin, nullptr));
         if (geometry && origin)
             info.frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        // The window manager's decorations (title bar, borders) belong to the window: its title
+        // shows there, so what hides or captures the window must cover them too.
+        if (auto extents = adopt(xcb_get_property_reply(x.get(), c.extents, nullptr));
+            extents && extents->format == 32 && xcb_get_property_value_length(extents.get()) >= 16 && !info.frame.isEmpty()) {
+            const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(extents.get()));
+            const auto side = [](std::uint32_t value) { return static_cast<int>(std::min<std::uint32_t>(value, 512)); };
+            info.frame = info.frame.adjusted(-side(sides[0]), -side(sides[2]), side(sides[1]), side(sides[3]));
+        }
         info.applicationId = ids.resolve(hintsFrom(wmClass, gtkId, kdeFile, info.pid));
         info.isOwn = info.pid == ownPid;
         infos.push_back(std::move(info));
@@ -113,6 +124,7 @@ WindowHints readWindowHints(X11Connection& x, xcb_window_t window)
     const std::string wmClass = takeBytes(x, c.wmClass);
     const std::string gtkId = takeBytes(x, c.gtkId);
     const std::string kdeFile = takeBytes(x, c.kdeFile);
+    std::free(xcb_get_property_reply(x.get(), c.extents, nullptr));
     std::free(xcb_get_geometry_reply(x.get(), c.geometry, nullptr));
     std::free(xcb_translate_coordinates_reply(x.get(), c.origin, nullptr));
     return hintsFrom(wmClass, gtkId, kdeFile, pid);
