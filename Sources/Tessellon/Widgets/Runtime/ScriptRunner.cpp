@@ -4,6 +4,7 @@
 #include "Agents/ChildProcess.h"
 #include "TessellonCore/DataPaths.h"
 #include "TessellonCore/Graphemes.h"
+#include "TessellonCore/NumberText.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -62,20 +63,6 @@ bool drain(int fd, std::string& into)
             continue;
         return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
-}
-
-// Whole numbers within 64 bits in integer digits; others in the shortest %g form that reads back.
-std::string numberText(double value)
-{
-    if (std::isfinite(value) && std::trunc(value) == value && value >= -9.2233720368547758e18 && value < 9.2233720368547758e18)
-        return std::to_string(static_cast<long long>(value));
-    char text[40];
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(text, sizeof text, "%.*g", precision, value);
-        if (std::strtod(text, nullptr) == value)
-            break;
-    }
-    return text;
 }
 
 } // namespace
@@ -243,7 +230,7 @@ std::map<std::string, std::string> environment(const core::JSONValue::Object& da
         else if (const auto* string = value.string())
             text = *string;
         else if (const auto number = value.number())
-            text = numberText(*number);
+            text = core::numberText(*number);
         else
             continue;
         std::string name = variableName(key);
