@@ -13,23 +13,6 @@ namespace {
 
 using core::JSONValue;
 
-class PanelOnModel final : public IslandPanel {
-public:
-    explicit PanelOnModel(app::IslandModel& model) : m_model(model) {}
-    app::IslandModel& model() override { return m_model; }
-    void takeKeyboardIfNeeded() override { ++keyboardTakes; }
-    bool hasKeyboard() const override { return keyboard; }
-    QString focusedFieldText() const override { return fieldText; }
-    void setShownInCaptures(bool shown) override { shownInCaptures = shown; }
-
-    int keyboardTakes = 0;
-    bool keyboard = false;
-    QString fieldText;
-    bool shownInCaptures = false;
-
-private:
-    app::IslandModel& m_model;
-};
 
 std::string widgetJSON(const std::string& id, const std::string& name, const std::string& extra = "")
 {
@@ -350,6 +333,9 @@ TEST_F(KeyFixture, TestStatesListenedKeysAndTheLaunchersClash)
     QCoreApplication::processEvents();
     EXPECT_EQ(shown(), "");
 
+    // This machine's own desktop settings stay out of it.
+    controller->desktopShortcuts = [] { return std::vector<std::string>{}; };
+    controller->ulauncherHotkey = [] { return std::optional<std::string>(); };
     EXPECT_FALSE(controller->launcherClash());
     controller->desktopShortcuts = [] { return std::vector<std::string>{"<Super>space"}; };
     qputenv("XDG_CURRENT_DESKTOP", "GNOME");
@@ -360,6 +346,29 @@ TEST_F(KeyFixture, TestStatesListenedKeysAndTheLaunchersClash)
     controller->attachKeyTap(&other);
     EXPECT_EQ(controller->launcherClash(), "another program");
     controller->attachKeyTap(nullptr);
+}
+
+} // namespace
+} // namespace tessellon::widgets::testing
+
+#include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
+
+namespace tessellon::widgets::testing {
+namespace {
+
+TEST(DesktopShortcuts, ReadsTheDesktopsAcceleratorsFromItsTools)
+{
+    const std::string gsettings = "org.gnome.desktop.wm.keybindings switch-applications ['<Super>Tab', '<Alt>Tab']\n"
+                                  "org.gnome.desktop.wm.keybindings panel-run-dialog ['<Alt>F2']\n"
+                                  "org.gnome.desktop.wm.keybindings minimize @as []\n"
+                                  "org.gnome.settings-daemon.plugins.media-keys screenshot ['Print']\n";
+    EXPECT_EQ(DesktopShortcuts::fromGsettings(gsettings), (std::vector<std::string>{"<Super>Tab", "<Alt>Tab", "<Alt>F2"}));
+    const std::string xfconf = "/commands/custom/<Primary><Alt>Delete      xfce4-session-logout\n"
+                               "/commands/custom/override                  true\n"
+                               "/xfwm4/custom/<Super>space                 cycle_windows_key\n"
+                               "/commands/default/Print                    xfce4-screenshooter\n";
+    EXPECT_EQ(DesktopShortcuts::fromXfconf(xfconf), (std::vector<std::string>{"<Primary><Alt>Delete", "<Super>space"}));
+    EXPECT_TRUE(DesktopShortcuts::fromGsettings("").empty());
 }
 
 } // namespace

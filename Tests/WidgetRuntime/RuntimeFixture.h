@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Platform/Fake/FakeFolderWatcher.h"
+#include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/Widgets/Island/GlyphWidths.h"
 #include "Tessellon/Widgets/Island/IslandModel.h"
@@ -68,6 +69,25 @@ class FixedMeasurer final : public app::TextMeasurer {
 public:
     double textWidth(std::string_view text, const app::FontSpec&) const override { return 7.0 * static_cast<double>(text.size()); }
     std::optional<double> symbolWidth(std::string_view, double) const override { return 16.0; }
+};
+
+// The island window as the controller sees it, on a plain model.
+class PanelOnModel final : public IslandPanel {
+public:
+    explicit PanelOnModel(app::IslandModel& model) : m_model(model) {}
+    app::IslandModel& model() override { return m_model; }
+    void takeKeyboardIfNeeded() override { ++keyboardTakes; }
+    bool hasKeyboard() const override { return keyboard; }
+    QString focusedFieldText() const override { return fieldText; }
+    void setShownInCaptures(bool shown) override { shownInCaptures = shown; }
+
+    int keyboardTakes = 0;
+    bool keyboard = false;
+    QString fieldText;
+    bool shownInCaptures = false;
+
+private:
+    app::IslandModel& m_model;
 };
 
 struct LogLine {

@@ -3,6 +3,7 @@
 
 #include "Agents/AgentConnection.h"
 #include "IslandSpec/ShortcutClash.h"
+#include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
 #include "IslandSpec/WidgetReview.h"
 #include "Platform/Defaults.h"
 #include "Platform/KeyTap.h"
@@ -78,7 +79,8 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
             if (self)
                 self->m_runtime->dropWarmAgents();
         });
-    rt.log = std::move(log);
+    if (log)
+        rt.log = std::move(log);
     rt.roots = [self] {
         if (!self)
             return std::vector<std::filesystem::path>{};
@@ -186,6 +188,9 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
         answer.note = "[Screen] The user is in " + *description + ".";
         co_return answer;
     };
+
+    desktopShortcuts = DesktopShortcuts::read;
+    ulauncherHotkey = DesktopShortcuts::ulauncherHotkey;
 
     m_activityTimer.setInterval(std::chrono::seconds(30));
     m_activityTimer.setTimerType(Qt::CoarseTimer);

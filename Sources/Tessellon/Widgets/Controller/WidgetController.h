@@ -161,8 +161,8 @@ public:
     std::optional<std::string> launcherClash() const;
     // Filled by the shell: the desktop's own shortcuts as GTK accelerator texts, Ulauncher's
     // hotkey, whether a press is this program's own synthetic input, and the state tester.
-    std::function<std::vector<std::string>()> desktopShortcuts = [] { return std::vector<std::string>{}; };
-    std::function<std::optional<std::string>()> ulauncherHotkey = [] { return std::optional<std::string>(); };
+    std::function<std::vector<std::string>()> desktopShortcuts;
+    std::function<std::optional<std::string>()> ulauncherHotkey;
     std::function<bool(const platform::KeyPress&)> isOwnInput = [](const platform::KeyPress&) { return false; };
     std::function<void(int digit)> showTestState = [](int) {};
 

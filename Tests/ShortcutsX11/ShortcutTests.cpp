@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+#include "PlatformX11/XSession.h"
+#include "PlatformX11/XWindows.h"
+#include "WidgetRuntime/RuntimeFixture.h"
+
+#include "Platform/Defaults.h"
+#include "Platform/X11/X11KeyTap.h"
+#include "Tessellon/Widgets/Controller/WidgetController.h"
+#include "Tessellon/Widgets/Runtime/TodayActivity.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace tessellon::widgets::testing {
+namespace {
+
+using tessellon::testing::application;
+using tessellon::testing::TestWindows;
+using tessellon::testing::waitFor;
+using tessellon::testing::XSession;
+
+// A widget shortcut pressed with xdotool opens the widget and folds it away again; the press is
+// withheld from the window in front, a held key asks once, and typing goes on arriving.
+TEST(GlobalShortcuts, PressesFromAnotherProgramOpenAndDismissWidgetsAndTheKeyboardStaysFree)
+{
+    application();
+    if (!XSession::instance().unavailable().empty())
+        GTEST_SKIP() << XSession::instance().unavailable();
+    if (const auto lacking = XSession::lacking("xdotool"); !lacking.empty())
+        GTEST_SKIP() << lacking;
+
+    tessellon::testing::TemporaryFolder scratch;
+    tessellon::testing::TemporaryFolder shipped;
+    shipped.write("system/ai/widget.json", R"({"id": "ai", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "ai"}}}}})");
+    shipped.write("library/notes/widget.json", R"({"id": "notes", "shortcut": "ctrl+shift+p", "initial": "main",
+        "states": {"main": {"compact": {"leading": {"text": "notes"}}}}})");
+    shipped.write("library.json", R"({"on": ["notes"]})");
+    FixedMeasurer measurer;
+    app::GlyphWidths widths(measurer);
+    app::IslandModel model(nullptr, widths);
+    PanelOnModel panel(model);
+    platform::Defaults defaults(QString::fromStdString((scratch.path() / "settings.json").string()));
+    defaults.setString(QStringLiteral("fallbackWidget"), QString());
+    WidgetController controller(panel, defaults, shipped.path(), nullptr, {}, nullptr);
+    controller.start({});
+
+    TestWindows windows;
+    const auto front = windows.open("keys", "KeyProbe", QRect(200, 200, 300, 200));
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
+    XSession::instance().run({"xdotool", "windowfocus", "--sync", std::to_string(front)});
+
+    ASSERT_EQ(controller.runtime().widgets().count("notes"), 1u) << (controller.runtime().errors().empty() ? "" : controller.runtime().errors().front());
+    platform::x11::X11KeyTap tap;
+    ASSERT_TRUE(tap.isSupported());
+    controller.attachKeyTap(&tap);
+    auto shown = [&] {
+        const auto& active = controller.runtime().active();
+        return active ? active->id : std::string();
+    };
+
+    XSession::instance().run({"xdotool", "key", "ctrl+shift+p"});
+    EXPECT_TRUE(waitFor([&] { return shown() == "notes"; }, std::chrono::seconds(5)));
+    XSession::instance().run({"xdotool", "key", "ctrl+shift+p"});
+    EXPECT_TRUE(waitFor([&] { return shown().empty(); }, std::chrono::seconds(5))) << "the second press folds it away";
+
+    waitFor([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(windows.typed().find_first_of("pP"), std::string::npos) << "shortcut presses are withheld from the window in front";
+
+    // Held down: one press, no repeats reopening or closing it (the repeats go on to the window).
+    XSession::instance().run({"xdotool", "keydown", "ctrl+shift+p"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    XSession::instance().run({"xdotool", "keyup", "ctrl+shift+p"});
+    EXPECT_TRUE(waitFor([&] { return shown() == "notes"; }, std::chrono::seconds(5)));
+    waitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(shown(), "notes");
+
+    XSession::instance().run({"xdotool", "type", "ok"});
+    std::string typed;
+    EXPECT_TRUE(waitFor([&] { return (typed += windows.typed()).find("ok") != std::string::npos; }, std::chrono::seconds(5)))
+        << "typed: " << typed;
+    controller.attachKeyTap(nullptr);
+}
+
+} // namespace
+} // namespace tessellon::widgets::testing
