@@ -32,7 +32,7 @@ TEST(GlobalShortcuts, PressesFromAnotherProgramOpenAndDismissWidgetsAndTheKeyboa
 
     tessellon::testing::TemporaryFolder scratch;
     tessellon::testing::TemporaryFolder shipped;
-    shipped.write("system/ai/widget.json", R"({"id": "ai", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "ai"}}}}})");
+    shipped.write("system/ai/widget.json", R"({"id": "ai", "shortcut": "ctrl+shift+l", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "ai"}}}}})");
     shipped.write("library/notes/widget.json", R"({"id": "notes", "shortcut": "ctrl+shift+p", "initial": "main",
         "states": {"main": {"compact": {"leading": {"text": "notes"}}}}})");
     shipped.write("library.json", R"({"on": ["notes"]})");
@@ -51,9 +51,14 @@ TEST(GlobalShortcuts, PressesFromAnotherProgramOpenAndDismissWidgetsAndTheKeyboa
     XSession::instance().run({"xdotool", "windowfocus", "--sync", std::to_string(front)});
 
     ASSERT_EQ(controller.runtime().widgets().count("notes"), 1u) << (controller.runtime().errors().empty() ? "" : controller.runtime().errors().front());
+    // Another program holds the launcher's combination before we ask for it.
+    windows.grabElsewhere('l', 0x04 | 0x01);
     platform::x11::X11KeyTap tap;
     ASSERT_TRUE(tap.isSupported());
+    controller.desktopShortcuts = [] { return std::vector<std::string>{}; };
+    controller.ulauncherHotkey = [] { return std::optional<std::string>(); };
     controller.attachKeyTap(&tap);
+    EXPECT_EQ(controller.launcherClash(), "another program");
     auto shown = [&] {
         const auto& active = controller.runtime().active();
         return active ? active->id : std::string();
