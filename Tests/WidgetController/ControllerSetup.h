@@ -14,21 +14,6 @@
 
 namespace tessellon::widgets::testing {
 
-class PanelOnModel final : public IslandPanel {
-public:
-    explicit PanelOnModel(app::IslandModel& model) : m_model(model) {}
-    app::IslandModel& model() override { return m_model; }
-    void takeKeyboardIfNeeded() override { ++keyboardTakes; }
-    bool hasKeyboard() const override { return false; }
-    QString focusedFieldText() const override { return {}; }
-    void setShownInCaptures(bool) override {}
-
-    int keyboardTakes = 0;
-
-private:
-    app::IslandModel& m_model;
-};
-
 inline std::string readText(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
