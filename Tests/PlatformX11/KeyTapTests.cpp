@@ -149,6 +149,8 @@ TYPED_TEST(KeyTapContract, ListenerHearsEveryPressWithItsKey)
 TYPED_TEST(KeyTapContract, DeciderSwallowsOrPassesOnEachPress)
 {
     auto& tap = this->driver->tap;
+    // What the decider answers is under test here, not how fast: a loaded machine gets time.
+    tap.setDecisionTimeout(std::chrono::seconds(3));
     ASSERT_EQ(tap.grab(combo("ctrl+k")), GrabResult::grabbed);
     std::vector<std::string> asked;
     tap.setDecider([&](const KeyPress& press) {

@@ -55,6 +55,7 @@ TEST(GlobalShortcuts, PressesFromAnotherProgramOpenAndDismissWidgetsAndTheKeyboa
     windows.grabElsewhere('l', 0x04 | 0x01);
     platform::x11::X11KeyTap tap;
     ASSERT_TRUE(tap.isSupported());
+    tap.setDecisionTimeout(std::chrono::seconds(3)); // a loaded machine gets time to answer
     controller.desktopShortcuts = [] { return std::vector<std::string>{}; };
     controller.ulauncherHotkey = [] { return std::optional<std::string>(); };
     controller.attachKeyTap(&tap);
