@@ -36,7 +36,17 @@ inline std::filesystem::path installedPeers()
     if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
         throw std::runtime_error("cannot lock the peers folder");
     const auto stamp = peers / "node_modules" / ".installed-lock";
+    // A failed install is remembered for a few minutes, so that the many test processes of one run
+    // do not each wait for npm to fail again.
+    const auto failed = peers / ".install-failed";
     const std::string wanted = readFile(peers / "package-lock.json");
+    std::error_code ignored;
+    if (std::filesystem::exists(failed) && readFile(failed) == wanted
+        && std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(failed, ignored) < std::chrono::minutes(10)) {
+        ::close(lock);
+        throw std::runtime_error("npm could not install the protocol peers in " + peers.string()
+            + " a moment ago (is the npm registry reachable?)");
+    }
     if (!std::filesystem::exists(stamp) || readFile(stamp) != wanted) {
         QProcess install;
         install.setWorkingDirectory(QString::fromStdString(peers.string()));
@@ -45,11 +55,13 @@ inline std::filesystem::path installedPeers()
         install.start(QString::fromUtf8(npm),
             {QStringLiteral("ci"), QStringLiteral("--ignore-scripts"), QStringLiteral("--no-audit"), QStringLiteral("--no-fund")});
         if (!install.waitForFinished(300000) || install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0) {
+            std::ofstream(failed, std::ios::binary | std::ios::trunc) << wanted;
             ::close(lock);
             throw std::runtime_error("npm could not install the protocol peers in " + peers.string()
                 + " (is the npm registry reachable?)");
         }
         std::ofstream(stamp, std::ios::binary | std::ios::trunc) << wanted;
+        std::filesystem::remove(failed, ignored);
     }
     ::close(lock);
     return peers;
