@@ -112,10 +112,12 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
     };
     model.widgetList = [self] {
         std::vector<app::IslandModel::WidgetEntry> rows;
-        if (self)
-            for (const auto& row : self->allWidgets())
-                if (self->isOn(row.id))
-                    rows.push_back({row.id, row.name});
+        if (!self)
+            return rows;
+        const auto on = self->switchRule();
+        for (const auto& row : self->allWidgets())
+            if (on(row.id))
+                rows.push_back({row.id, row.name});
         return rows;
     };
     model.onOpenWidget = [self](const std::string& id) {
@@ -145,8 +147,9 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
         std::set<std::string> ids;
         if (!self || !self->switchesThroughAll())
             return ids;
+        const auto on = self->switchRule();
         for (const auto& row : self->allWidgets()) {
-            if (row.id != launcherID && !self->isOn(row.id))
+            if (!on(row.id))
                 continue;
             const auto found = self->m_runtime->widgets().find(row.id);
             if (found != self->m_runtime->widgets().end() && found->second.spec.anytime)
@@ -325,8 +328,9 @@ std::vector<WidgetController::OnboardingRow> WidgetController::onboardingList() 
 std::vector<WidgetController::PermissionWidget> WidgetController::forPermissions() const
 {
     std::vector<PermissionWidget> widgets;
+    const auto on = switchRule();
     for (const auto& [id, widget] : m_runtime->widgets()) {
-        if (id != launcherID && !isOn(id))
+        if (!on(id))
             continue;
         const auto& spec = widget.spec;
         widgets.push_back({spec.name.value_or(id), widget.dir,
@@ -443,13 +447,20 @@ void WidgetController::loadLibrary()
     }
 }
 
+std::function<bool(const std::string& id)> WidgetController::switchRule() const
+{
+    // The library's own table is empty: the user's switch decides, else the manifest.
+    return [stored = storedSwitches(), &library = m_library](const std::string& id) {
+        if (id == launcherID)
+            return true;
+        const auto found = stored.find(id);
+        return found != stored.end() ? found->second : library.isOn(id);
+    };
+}
+
 bool WidgetController::isOn(const std::string& id) const
 {
-    if (id == launcherID)
-        return true;
-    auto rule = m_library;
-    rule.switched = storedSwitches();
-    return rule.isOn(id);
+    return switchRule()(id);
 }
 
 spec::WidgetChooser::Fallback WidgetController::fallbackSetting() const
@@ -511,9 +522,10 @@ std::vector<std::string> WidgetController::libraryWidgets() const
 std::vector<WidgetController::CatalogueEntry> WidgetController::catalogue() const
 {
     std::vector<CatalogueEntry> entries;
+    const auto on = switchRule();
     for (const auto& [id, widget] : m_runtime->widgets())
         if (widget.spec.showWhen || widget.spec.ambient)
-            entries.push_back({id, widget.spec.name.value_or(id), isOn(id)});
+            entries.push_back({id, widget.spec.name.value_or(id), on(id)});
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return entries;
 }
@@ -526,9 +538,10 @@ std::vector<WidgetController::Row> WidgetController::ordered() const
         return at < 0 ? stored.size() : at;
     };
     std::vector<Row> rows;
+    const auto on = switchRule();
     for (const auto& row : allWidgets()) {
         const auto found = m_runtime->widgets().find(row.id);
-        if (isOn(row.id) && found != m_runtime->widgets().end() && found->second.spec.showWhen)
+        if (on(row.id) && found != m_runtime->widgets().end() && found->second.spec.showWhen)
             rows.push_back(row);
     }
     std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
@@ -570,9 +583,10 @@ void WidgetController::moveInOrder(const std::set<int>& from, int to)
 std::vector<WidgetController::Row> WidgetController::fallbackChoices() const
 {
     std::vector<Row> rows;
+    const auto on = switchRule();
     for (const auto& row : allWidgets()) {
         const auto found = m_runtime->widgets().find(row.id);
-        if (!isOn(row.id) || found == m_runtime->widgets().end())
+        if (!on(row.id) || found == m_runtime->widgets().end())
             continue;
         const auto& spec = found->second.spec;
         const auto state = spec.states.find(spec.initial);
@@ -591,9 +605,10 @@ std::optional<std::string> WidgetController::fallbackID() const
         return std::nullopt;
     std::optional<std::string> best;
     std::int64_t bestPriority = 0;
+    const auto on = switchRule();
     for (const auto& [id, widget] : m_runtime->widgets()) { // ascending ids: the smaller wins ties
         const auto& spec = widget.spec;
-        if (!spec.ambient || spec.showWhen || !isOn(id))
+        if (!spec.ambient || spec.showWhen || !on(id))
             continue;
         if (!best || spec.priority > bestPriority) {
             best = id;
@@ -673,16 +688,18 @@ void WidgetController::updateGrabs()
         if (combo && std::find(wanted.begin(), wanted.end(), *combo) == wanted.end())
             wanted.push_back(*combo);
     };
+    const auto shortcutOf = shortcutTable();
+    const auto on = switchRule();
     for (const auto& [id, widget] : m_runtime->widgets())
-        if (id == launcherID || isOn(id))
-            want(shortcut(id));
-    want(shortcut("switch.previous"));
-    want(shortcut("switch.next"));
+        if (on(id))
+            want(shortcutOf(id));
+    want(shortcutOf("switch.previous"));
+    want(shortcutOf("switch.next"));
     for (const auto& combo : m_grabbed)
         if (std::find(wanted.begin(), wanted.end(), combo) == wanted.end())
             m_keys->ungrab(combo);
     std::vector<spec::KeyCombo> grabbed;
-    const auto launcher = shortcut(launcherID);
+    const auto launcher = shortcutOf(launcherID);
     m_launcherHeldElsewhere.reset();
     for (const auto& combo : wanted) {
         if (std::find(m_grabbed.begin(), m_grabbed.end(), combo) != m_grabbed.end()) {
@@ -702,11 +719,13 @@ bool WidgetController::keyPressed(const spec::KeyCombo& combo, bool canSwallow)
 {
     if (m_recording)
         return record(combo, *m_recording);
+    const auto shortcutOf = shortcutTable();
+    const auto on = switchRule();
     for (const auto& [id, widget] : m_runtime->widgets()) { // ascending ids
-        const auto bound = shortcut(id);
+        const auto bound = shortcutOf(id);
         if (!bound || !(*bound == combo))
             continue;
-        if (id != launcherID && !isOn(id))
+        if (!on(id))
             continue;
         if (id == launcherID) {
             ++m_launcherPresses;
@@ -730,22 +749,29 @@ bool WidgetController::keyPressed(const spec::KeyCombo& combo, bool canSwallow)
     return used && canSwallow;
 }
 
+std::function<std::optional<spec::KeyCombo>(const std::string& name)> WidgetController::shortcutTable() const
+{
+    const auto stored = m_defaults.json(shortcutsKey);
+    JSONValue::Object custom = stored && stored->object() ? *stored->object() : JSONValue::Object{};
+    return [custom = std::move(custom), &widgets = m_runtime->widgets()](const std::string& name) -> std::optional<spec::KeyCombo> {
+        if (const auto entry = custom.find(name); entry != custom.end()) {
+            // The user's own setting wins; empty or unreadable means no shortcut.
+            if (!entry->second.string())
+                return std::nullopt;
+            return spec::KeyCombo::parse(*entry->second.string());
+        }
+        if (const auto found = switchDefaults.find(name); found != switchDefaults.end())
+            return spec::KeyCombo::parse(found->second);
+        const auto widget = widgets.find(name);
+        if (widget != widgets.end())
+            return widget->second.spec.shortcut;
+        return std::nullopt;
+    };
+}
+
 std::optional<spec::KeyCombo> WidgetController::shortcut(const std::string& name) const
 {
-    if (const auto stored = m_defaults.json(shortcutsKey); stored && stored->object()) {
-        if (const auto* text = (*stored)[name]) {
-            // The user's own setting wins; empty or unreadable means no shortcut.
-            if (!text->string())
-                return std::nullopt;
-            return spec::KeyCombo::parse(*text->string());
-        }
-    }
-    if (const auto found = switchDefaults.find(name); found != switchDefaults.end())
-        return spec::KeyCombo::parse(found->second);
-    const auto widget = m_runtime->widgets().find(name);
-    if (widget != m_runtime->widgets().end())
-        return widget->second.spec.shortcut;
-    return std::nullopt;
+    return shortcutTable()(name);
 }
 
 void WidgetController::setShortcut(const std::optional<spec::KeyCombo>& combo, const std::string& name)

@@ -176,6 +176,10 @@ private:
     void loadLibrary();
     std::vector<std::filesystem::path> widgetRoots() const;
     std::map<std::string, bool, std::less<>> storedSwitches() const;
+    // The switch rule and the shortcut table as the settings hold them now, read once for a
+    // whole walk over the widgets.
+    std::function<bool(const std::string& id)> switchRule() const;
+    std::function<std::optional<spec::KeyCombo>(const std::string& name)> shortcutTable() const;
     void openForUser(const std::string& id);
     QString keycapText(const std::optional<spec::KeyCombo>& combo) const;
 

@@ -51,17 +51,26 @@ std::vector<spec::WidgetMatch> WidgetRuntime::searchWidgets(const std::string& t
     return matches;
 }
 
-std::optional<std::string> WidgetRuntime::checkMatch(const spec::WidgetMatch& match) const
+namespace {
+
+// The inputs typed for a command match, checked and converted, or why they are refused; no
+// command or an unloaded widget has no inputs.
+std::variant<spec::CommandSpec::Values, spec::InputProblem> typedInputs(const WidgetRuntime::Loaded* widget,
+                                                                      const spec::WidgetMatch& match)
 {
-    if (!match.command)
-        return std::nullopt;
-    const auto* widget = loaded(match.widget);
-    if (!widget)
-        return std::nullopt;
+    if (!match.command || !widget)
+        return spec::CommandSpec::Values{};
     JSONValue::Object given;
     for (const auto& [name, value] : match.values)
         given.insert_or_assign(name, JSONValue(value));
-    const auto checked = widget->spec.inputs(*match.command, JSONValue(std::move(given)));
+    return widget->spec.inputs(*match.command, JSONValue(std::move(given)));
+}
+
+} // namespace
+
+std::optional<std::string> WidgetRuntime::checkMatch(const spec::WidgetMatch& match) const
+{
+    const auto checked = typedInputs(loaded(match.widget), match);
     if (const auto* problem = std::get_if<spec::InputProblem>(&checked))
         return problem->description;
     return std::nullopt;
@@ -93,12 +102,9 @@ void WidgetRuntime::runMatch(const spec::WidgetMatch& match)
     if (!m_previewing)
         log(host, "searched", {{"widget", match.widget}, {"command", *match.command}});
     const auto* widget = loaded(match.widget);
-    if (!widget || checkMatch(match))
+    if (!widget)
         return;
-    JSONValue::Object given;
-    for (const auto& [name, value] : match.values)
-        given.insert_or_assign(name, JSONValue(value));
-    const auto checked = widget->spec.inputs(*match.command, JSONValue(std::move(given)));
+    const auto checked = typedInputs(widget, match);
     const auto* values = std::get_if<spec::CommandSpec::Values>(&checked);
     if (!values)
         return;

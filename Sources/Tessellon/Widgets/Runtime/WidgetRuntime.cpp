@@ -172,9 +172,18 @@ WidgetRuntime::WidgetRuntime(app::IslandModel& model, std::unique_ptr<Scheduler>
 WidgetRuntime::~WidgetRuntime()
 {
     cancelDismissal();
-    for (const auto& [id, handles] : m_hides)
-        for (const auto handle : handles)
-            m_scheduler->cancel(handle);
+    while (!m_hides.empty())
+        cancelHides(m_hides.begin()->first);
+}
+
+void WidgetRuntime::cancelHides(const std::string& id)
+{
+    const auto pending = m_hides.find(id);
+    if (pending == m_hides.end())
+        return;
+    for (const auto handle : pending->second)
+        m_scheduler->cancel(handle);
+    m_hides.erase(pending);
 }
 
 const WidgetRuntime::Loaded* WidgetRuntime::loaded(const std::string& id) const
@@ -420,11 +429,7 @@ bool WidgetRuntime::open(const std::string& id, const Opening& how)
         return false;
 
     // Any hide still pending for this widget belongs to its earlier showing.
-    if (auto pending = m_hides.find(id); pending != m_hides.end()) {
-        for (const auto handle : pending->second)
-            m_scheduler->cancel(handle);
-        m_hides.erase(pending);
-    }
+    cancelHides(id);
 
     Values saved;
     for (auto it = m_paused.rbegin(); it != m_paused.rend(); ++it) {
@@ -573,11 +578,7 @@ void WidgetRuntime::clear()
     if (m_active) {
         m_visitors.erase(m_active->id);
         // A hide still pending belongs to the widget that is leaving.
-        if (auto pending = m_hides.find(m_active->id); pending != m_hides.end()) {
-            for (const auto handle : pending->second)
-                m_scheduler->cancel(handle);
-            m_hides.erase(pending);
-        }
+        cancelHides(m_active->id);
     }
     setActive(std::nullopt);
     m_model.setRingDots(std::nullopt);

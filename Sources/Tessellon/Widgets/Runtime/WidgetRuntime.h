@@ -242,6 +242,7 @@ private:
     void clear();
     void dismissLater(double seconds);
     void cancelDismissal();
+    void cancelHides(const std::string& id);
     void warmAgent(const spec::WidgetSpec& spec);
     void performLater(std::vector<spec::Action> actions, Values item);
     QCoro::Task<> performList(std::vector<spec::Action> actions, Values item);
