@@ -197,7 +197,7 @@ Rendered everyGlyph()
     Rendered rendered;
     rendered.leading = Glyph{Glyph::Group{{Glyph{Glyph::Ring{0.6, std::optional<spec::UnicodeText>("green")}},
         Glyph{Glyph::Sparkline{{1, 4, 2, 6, 3, 7}, std::optional<spec::UnicodeText>("cyan")}},
-        Glyph{Glyph::Keycap{"⌘K"}}, Glyph{Glyph::Tessellons{}}}}};
+        Glyph{Glyph::Keycap{"Ctrl+K"}}, Glyph{Glyph::Tessellons{}}}}};
     rendered.trailing = Glyph{Glyph::Group{{Glyph{Glyph::Image{"art.png"}},
         Glyph{Glyph::Image{"icon.svg", std::optional<spec::UnicodeText>("orange")}},
         Glyph{Glyph::Equalizer{true}}, Glyph{Glyph::Spinner{}},

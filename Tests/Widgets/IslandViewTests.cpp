@@ -184,7 +184,7 @@ TEST_F(IslandViewTest, TypicalCardAndEveryBlock)
 {
     model.setRingDots(IslandModel::RingDots{1, 4});
     model.switchHint = [] { return QStringLiteral("⌃⇥"); };
-    model.searchHint = [] { return std::optional<QString>(QStringLiteral("⌥Space")); };
+    model.searchHint = [] { return std::optional<QString>(QStringLiteral("Super+Space")); };
     show(test::typicalCard(), true);
     QImage typical = render("card-typical-notch");
     expectSaneGeometry();
@@ -318,7 +318,7 @@ TEST_F(IslandViewTest, TitleBarDotsAndStripCallTheirCallbacks)
     model.onOpenLauncher = [&] { ++launcher; };
     model.onOpenIdeas = [&] { ++ideas; };
     model.onSwitch = [&](int step) { steps.push_back(step); };
-    model.searchHint = [] { return std::optional<QString>(QStringLiteral("⌥Space")); };
+    model.searchHint = [] { return std::optional<QString>(QStringLiteral("Super+Space")); };
     model.setRingDots(IslandModel::RingDots{1, 5});
     model.setNewIdeas(2);
     show(test::typicalCard(), true);

@@ -134,22 +134,10 @@ private:
     SpringValue m_progress{1};
 };
 
-class TextItem final : public BlockItem {
+// Lines of text in one colour that cross-fade from the old lines when their text changes.
+class FadingTextItem : public BlockItem {
 public:
     using BlockItem::BlockItem;
-    void update(const Block& block, const ViewEnv& env) override
-    {
-        const auto& text = std::get<Block::Text>(block.payload);
-        const TextLines before = m_lines;
-        const QColor beforeColor = m_color;
-        m_lines.set(qs(text.text), styleFont(text.style), lineLimit(text.lines), text.truncate);
-        if (text.tint)
-            m_color = colorFromTint(text.tint);
-        else
-            m_color = white(text.style == spec::Rendered::TextStyle::caption ? 0.6 : 0.88);
-        if (before.text() != m_lines.text())
-            m_fade.change(before, beforeColor, !m_frame.isEmpty(), env.slowdown);
-    }
     QSizeF measure(double width, const ViewEnv&) override
     {
         if (m_lines.text().isEmpty())
@@ -172,48 +160,45 @@ public:
         return ViewItem::step(seconds) || fading;
     }
 
+protected:
+    // Takes the new text and colour, keeping the laid-out lines when nothing changed; a change of
+    // text fades the old lines out.
+    void show(const QString& text, const QFont& font, std::int64_t limit, spec::Rendered::Truncation truncation,
+              const QColor& color, const ViewEnv& env)
+    {
+        const TextLines before = m_lines;
+        const QColor beforeColor = m_color;
+        m_lines.set(text, font, limit, truncation);
+        m_color = color;
+        if (before.text() != m_lines.text())
+            m_fade.change(before, beforeColor, !m_frame.isEmpty(), env.slowdown);
+    }
+
 private:
     TextLines m_lines;
     QColor m_color;
     CrossFade m_fade;
 };
 
-class NoteItem final : public BlockItem {
+class TextItem final : public FadingTextItem {
 public:
-    using BlockItem::BlockItem;
+    using FadingTextItem::FadingTextItem;
     void update(const Block& block, const ViewEnv& env) override
     {
-        const TextLines before = m_lines;
-        m_lines.set(qs(std::get<Block::Note>(block.payload).text), paint::font(11), 10'000,
-            spec::Rendered::Truncation::tail);
-        if (before.text() != m_lines.text())
-            m_fade.change(before, white(0.5), !m_frame.isEmpty(), env.slowdown);
+        const auto& text = std::get<Block::Text>(block.payload);
+        show(qs(text.text), styleFont(text.style), lineLimit(text.lines), text.truncate,
+             text.tint ? colorFromTint(text.tint) : white(text.style == spec::Rendered::TextStyle::caption ? 0.6 : 0.88), env);
     }
-    QSizeF measure(double width, const ViewEnv&) override
-    {
-        if (m_lines.text().isEmpty())
-            return {0, 0};
-        return {width, m_lines.height(width)};
-    }
-    void paint(QPainter& painter, const ViewEnv&) override
-    {
-        m_fade.paintOld(painter, m_frame);
-        if (m_lines.text().isEmpty())
-            return;
-        painter.save();
-        painter.setOpacity(painter.opacity() * m_fade.progress());
-        m_lines.paint(painter, m_frame, white(0.5));
-        painter.restore();
-    }
-    bool step(double seconds) override
-    {
-        const bool fading = m_fade.step(seconds);
-        return ViewItem::step(seconds) || fading;
-    }
+};
 
-private:
-    TextLines m_lines;
-    CrossFade m_fade;
+class NoteItem final : public FadingTextItem {
+public:
+    using FadingTextItem::FadingTextItem;
+    void update(const Block& block, const ViewEnv& env) override
+    {
+        show(qs(std::get<Block::Note>(block.payload).text), paint::font(11), 10'000, spec::Rendered::Truncation::tail,
+             white(0.5), env);
+    }
 };
 
 class CodeItem final : public BlockItem {
