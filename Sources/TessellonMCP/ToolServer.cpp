@@ -7,6 +7,7 @@
 #include "TessellonCore/DataPaths.h"
 #include "TessellonMCP/AppChannel.h"
 #include "TessellonMCP/ExploreTools.h"
+#include "TessellonMCP/ScreenTools.h"
 #include "TessellonMCP/WidgetCatalogue.h"
 #include "TessellonMCP/WidgetTools.h"
 
@@ -241,14 +242,33 @@ struct ToolState {
     std::unique_ptr<WidgetCatalogue> widgets;
     std::unique_ptr<platform::SessionBusPoster> notifications;
     std::unique_ptr<AppChannel> channel;
+    std::unique_ptr<ScreenActions> screenActions;
+
+    platform::Defaults& settings()
+    {
+        if (!defaults)
+            defaults = std::make_unique<platform::Defaults>();
+        return *defaults;
+    }
 
     const WidgetCatalogue& catalogue()
     {
-        if (!widgets) {
-            defaults = std::make_unique<platform::Defaults>();
-            widgets = std::make_unique<WidgetCatalogue>(defaults.get());
-        }
+        if (!widgets)
+            widgets = std::make_unique<WidgetCatalogue>(&settings());
         return *widgets;
+    }
+
+    // The chat's screen, which never reads or drives the user's private applications.
+    ScreenActions& screen()
+    {
+        if (!screenActions) {
+            std::vector<std::string> privateApps;
+            settings().sync();
+            for (const QString& app : settings().stringList(QStringLiteral("privateApps")).value_or(QStringList{}))
+                privateApps.push_back(app.toStdString());
+            screenActions = loadScreenActions(privateApps);
+        }
+        return *screenActions;
     }
 
     AppChannel& appChannel()
@@ -276,10 +296,12 @@ MCPServer mcpServer(MCPMode mode)
         });
         return server;
     }
-    server.tools = widgetTools();
+    server.tools = mode == MCPMode::chat ? screenTools() : widgetTools();
     if (mode == MCPMode::widgets)
         std::erase_if(server.tools, [](const agents::MCPTool& tool) { return tool.name == "show_widget"; });
     server.call = guarded([state](const std::string& name, const JSONValue& arguments) {
+        if (isScreenTool(name))
+            return runScreenTool(name, arguments, state->screen());
         WidgetToolContext context{state->catalogue(), state->appChannel(), core::DataPaths::widgets()};
         return runWidgetTool(name, arguments, context);
     });

@@ -182,7 +182,8 @@ TEST(ToolServer, EachModeServesItsToolsInOrder)
 {
     using Names = std::vector<std::string>;
     EXPECT_EQ(listedTools(""), (Names{"list_widgets", "run_widget_command", "open_widget", "show_widget", "create_widget",
-                                  "widget_docs", "check_widget", "preview_widget"}));
+                                  "widget_docs", "check_widget", "preview_widget", "screenshot", "read_screen", "click",
+                                  "type", "press_key", "open"}));
     EXPECT_EQ(listedTools("--widgets"), (Names{"list_widgets", "run_widget_command", "open_widget", "create_widget",
                                             "widget_docs", "check_widget", "preview_widget"}));
     EXPECT_EQ(listedTools("--explore"), (Names{"activity_days", "timeline", "search_activity", "activity_detail",
@@ -201,6 +202,14 @@ TEST(ToolServer, SchemasAreTheAgreedOnes)
     EXPECT_EQ(*tools[0]["inputSchema"]->write(), R"({"properties":{},"type":"object"})");
     EXPECT_EQ(tools[5]["_meta"], nullptr) << "widget_docs is loaded on demand";
     EXPECT_EQ(*tools[0]["_meta"], JSONValue::object({{"anthropic/alwaysLoad", true}}));
+    ASSERT_EQ(tools.size(), 14u);
+    EXPECT_EQ(*tools[8]["inputSchema"]->write(),
+        R"({"properties":{"whole_screen":{"description":"The whole main display instead of the front window.","type":"boolean"}},"type":"object"})");
+    EXPECT_EQ(*tools[10]["inputSchema"]->write(),
+        R"({"properties":{"element":{"description":"An id like e12 from read_screen.","type":"string"},"x":{"type":"number"},"y":{"type":"number"}},"type":"object"})");
+    EXPECT_EQ(*tools[13]["inputSchema"]->write(), R"({"properties":{"target":{"type":"string"}},"required":["target"],"type":"object"})");
+    for (std::size_t i = 8; i < tools.size(); ++i)
+        EXPECT_EQ(tools[i]["_meta"], nullptr) << *tools[i]["name"]->string();
 }
 
 TEST(ToolServer, ToolTextsSpeakOfTheIsland)

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+// The screen tools' actions on the real desktop, loaded by the tool server when a screen tool is
+// first called: the display, accessibility and image libraries are loaded only then.
+#include "Screen/Screen.h"
+#include "TessellonMCP/ScreenTools.h"
+
+#include "Platform/ApplicationIds.h"
+#include "Platform/DBus/SessionBusPoster.h"
+#include "Platform/Linux/AtspiAccessibility.h"
+#include "Platform/SyntheticMarker.h"
+#include "Platform/X11/X11ScreenCapture.h"
+#include "Platform/X11/X11Screens.h"
+#include "Platform/X11/X11SyntheticInput.h"
+#include "Platform/X11/X11WindowTracker.h"
+#include "Platform/Xdg/XdgApplications.h"
+
+#include <stdexcept>
+
+namespace tessellon::screen {
+namespace {
+
+using namespace platform;
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+QSet<QString> setOf(const std::vector<std::string>& names)
+{
+    QSet<QString> set;
+    for (const auto& name : names)
+        set.insert(QString::fromStdString(name));
+    return set;
+}
+
+// The failures leave as plain runtime errors with the screen's sentence.
+template <typename Body>
+auto sentences(Body&& body)
+{
+    try {
+        return body();
+    } catch (const Screen::Failure& failure) {
+        throw std::runtime_error(failure.description());
+    }
+}
+
+class DesktopScreen final : public mcp::ScreenActions {
+public:
+    explicit DesktopScreen(const std::vector<std::string>& privateApps)
+        : m_tracker(m_ids)
+        , m_marker(m_poster)
+        , m_input(&m_marker)
+        , m_screen({m_tracker, m_screens, m_capture, &m_applications, &m_accessibility, &m_input}, setOf(privateApps))
+    {
+    }
+
+    mcp::ScreenPicture screenshot(bool wholeScreen) override
+    {
+        return sentences([&] {
+            const Screen::Shot shot = m_screen.screenshot(wholeScreen);
+            return mcp::ScreenPicture{shot.png.toStdString(), shot.frame.x(), shot.frame.y(), shot.frame.width(),
+                shot.frame.height(), utf8(shot.app)};
+        });
+    }
+
+    std::string outline(int maxElements) override
+    {
+        return sentences([&] { return utf8(m_screen.outline(maxElements)); });
+    }
+
+    std::string click(const std::optional<std::string>& element, const std::optional<std::pair<double, double>>& at) override
+    {
+        return sentences([&] {
+            std::optional<QString> id;
+            if (element)
+                id = QString::fromStdString(*element);
+            std::optional<QPointF> point;
+            if (at)
+                point = QPointF(at->first, at->second);
+            return utf8(m_screen.click(id, point));
+        });
+    }
+
+    void type(const std::string& text) override
+    {
+        sentences([&] { m_screen.type(QString::fromStdString(text)); });
+    }
+
+    void press(const std::string& keys) override
+    {
+        sentences([&] { m_screen.press(QString::fromStdString(keys)); });
+    }
+
+    std::string open(const std::string& target) override
+    {
+        return sentences([&] { return utf8(m_screen.open(QString::fromStdString(target))); });
+    }
+
+private:
+    ApplicationIds m_ids;
+    x11::X11WindowTracker m_tracker;
+    x11::X11Screens m_screens;
+    x11::X11ScreenCapture m_capture;
+    XdgApplications m_applications;
+    AtspiAccessibility m_accessibility;
+    SessionBusPoster m_poster;
+    SyntheticMarker m_marker;
+    x11::X11SyntheticInput m_input;
+    Screen m_screen;
+};
+
+} // namespace
+} // namespace tessellon::screen
+
+extern "C" __attribute__((visibility("default"))) tessellon::mcp::ScreenActions* tessellon_make_screen_actions(
+    const std::vector<std::string>* privateApps)
+{
+    return new tessellon::screen::DesktopScreen(*privateApps);
+}

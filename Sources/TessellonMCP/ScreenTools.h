@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Agents/MCPServer.h"
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessellon::mcp {
+
+// A picture of the screen for the agent: PNG bytes, the area pictured in screen pixels and the
+// pictured application's name.
+struct ScreenPicture {
+    std::string png;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    std::string app;
+};
+
+// What the screen tools do on the user's screen. Every refusal or failure is thrown as a
+// std::runtime_error whose text is the sentence the agent sees. The implementation lives in the
+// screen module, which is loaded only when a screen tool is first called, so the other tool sets
+// never load the display, accessibility and image libraries.
+class ScreenActions {
+public:
+    virtual ~ScreenActions() = default;
+    virtual ScreenPicture screenshot(bool wholeScreen) = 0;
+    virtual std::string outline(int maxElements) = 0;
+    virtual std::string click(const std::optional<std::string>& element, const std::optional<std::pair<double, double>>& at) = 0;
+    virtual void type(const std::string& text) = 0;
+    virtual void press(const std::string& keys) = 0;
+    virtual std::string open(const std::string& target) = 0;
+};
+
+// The chat's tools: the eight widget tools, then "screenshot", "read_screen", "click", "type",
+// "press_key" and "open".
+const std::vector<agents::MCPTool>& screenTools();
+bool isScreenTool(const std::string& name);
+
+// Runs one of the six screen tools. Failures of the screen are thrown on unchanged.
+agents::MCPToolResult runScreenTool(const std::string& name, const core::JSONValue& arguments, ScreenActions& screen);
+
+// "Editor: the picture shows x 10–410, y 20–320 in screen points."
+std::string pictureCaption(const ScreenPicture& picture);
+
+// The screen module's actions for a screen whose private applications are these. Throws when the
+// module can't be loaded.
+std::unique_ptr<ScreenActions> loadScreenActions(const std::vector<std::string>& privateApps);
+
+} // namespace tessellon::mcp
