@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: MIT
+// "tessellon mcp" in chat mode on a real desktop: a private Xvfb with openbox, the AT-SPI bus of
+// the test's session bus, a Qt and a GTK test window, and a private terminal.
+#include "XSession.h"
+
+#include "Platform/ApplicationIds.h"
+#include "Platform/X11/X11WindowTracker.h"
+#include "TessellonCore/JSONValue.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <optional>
+
+using namespace tessellon::platform;
+using namespace tessellon::testing;
+using tessellon::core::JSONValue;
+
+namespace {
+
+// A child whose standard output is read line by line.
+class Child {
+public:
+    Child(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(program, arguments);
+    }
+    ~Child()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+
+    // The next line that satisfies `wanted`, skipping others; empty when none comes in time.
+    QByteArray line(const std::function<bool(const QByteArray&)>& wanted = {}, int timeoutMs = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            while (m_process.canReadLine()) {
+                const QByteArray line = m_process.readLine().trimmed();
+                if (!wanted || wanted(line))
+                    return line;
+            }
+            m_process.waitForReadyRead(50);
+        }
+        return {};
+    }
+    void write(const QByteArray& line) { m_process.write(line + '\n'); }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+};
+
+QProcessEnvironment environmentWith(const QList<std::pair<QString, QString>>& entries)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : entries)
+        environment.insert(name, value);
+    return environment;
+}
+
+class ChatToolsOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        REQUIRE_X_SESSION("xterm", "xdotool");
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+        for (const char* folder : {"config/tessellon", "data", "runtime"})
+            QDir(home.path()).mkpath(QString::fromLatin1(folder));
+        QFile settings(home.filePath(QStringLiteral("config/tessellon/settings.json")));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(R"({"privateApps": ["Vault"]})");
+        settings.close();
+        ids = std::make_unique<ApplicationIds>(QStringList{home.path()});
+        tracker = std::make_unique<x11::X11WindowTracker>(*ids);
+        server = std::make_unique<Child>(QStringLiteral(TESSELLON_EXECUTABLE), QStringList{QStringLiteral("mcp")},
+            environmentWith({{QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config"))},
+                {QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data"))},
+                // No desktop entries: applications go by their window class, as this test's tracker sees them.
+                {QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("data"))},
+                {QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime"))}}));
+        const auto initialized = request("initialize",
+            JSONValue::object({{"protocolVersion", "2025-06-18"}, {"capabilities", JSONValue::object({})},
+                {"clientInfo", JSONValue::object({{"name", "screen-test"}, {"version", "1"}})}}));
+        ASSERT_TRUE(initialized["result"]) << *initialized.write();
+    }
+
+    JSONValue request(const std::string& method, JSONValue params)
+    {
+        const int id = ++lastId;
+        const auto message = JSONValue::object({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}});
+        server->write(QByteArray::fromStdString(*message.write()));
+        const QByteArray reply = server->line([&](const QByteArray& line) {
+            const auto value = JSONValue::parse(line.toStdString());
+            return value && (*value)["id"] && (*value)["id"]->number() == id;
+        }, 30000);
+        return JSONValue::parse(reply.toStdString()).value_or(JSONValue());
+    }
+
+    // The tool's result: its texts joined, its picture, its error flag.
+    struct Result {
+        std::string text;
+        QImage picture;
+        bool isError = true;
+    };
+    Result call(const std::string& tool, JSONValue arguments = JSONValue::object({}))
+    {
+        const auto reply = request("tools/call", JSONValue::object({{"name", tool}, {"arguments", std::move(arguments)}}));
+        Result result;
+        const JSONValue* body = reply["result"];
+        if (!body)
+            return {*reply.write(), {}, true};
+        result.isError = (*body)["isError"] && (*body)["isError"]->boolean() == true;
+        for (const auto& item : *(*body)["content"]->array()) {
+            if (*item["type"]->string() == "text")
+                result.text += *item["text"]->string();
+            else
+                result.picture = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(*item["data"]->string())), "PNG");
+        }
+        return result;
+    }
+
+    bool frontIs(qint64 pid)
+    {
+        return waitFor([&] {
+            const auto front = tracker->frontWindow();
+            return front && front->pid == pid;
+        });
+    }
+
+    // The outline once it shows `label` (the tree reaches the bus a little after the window shows).
+    std::string outlineShowing(const std::string& label)
+    {
+        std::string outline;
+        waitFor([&] {
+            outline = call("read_screen").text;
+            return outline.find(label) != std::string::npos;
+        }, std::chrono::seconds(15));
+        return outline;
+    }
+
+    static std::string idOf(const std::string& outline, const QString& line)
+    {
+        const auto match = QRegularExpression(QStringLiteral("(e\\d+) ") + line).match(QString::fromStdString(outline));
+        return match.hasMatch() ? match.captured(1).toStdString() : std::string();
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<ApplicationIds> ids;
+    std::unique_ptr<x11::X11WindowTracker> tracker;
+    std::unique_ptr<Child> server;
+    int lastId = 0;
+};
+
+TEST_F(ChatToolsOnX11, ListsFourteenToolsReadsAndDrivesQtAndGtkWindowsAndHidesPrivateOnes)
+{
+    std::vector<std::string> names;
+    const JSONValue listed = request("tools/list", JSONValue::object({}));
+    ASSERT_TRUE(listed["result"]) << *listed.write();
+    for (const auto& tool : *(*listed["result"])["tools"]->array())
+        names.push_back(*tool["name"]->string());
+    EXPECT_EQ(names, (std::vector<std::string>{"list_widgets", "run_widget_command", "open_widget", "show_widget",
+                         "create_widget", "widget_docs", "check_widget", "preview_widget", "screenshot", "read_screen",
+                         "click", "type", "press_key", "open"}));
+
+#ifdef TESSELLON_ACCESSIBLE_WINDOW
+    {
+        Child qt(QStringLiteral(TESSELLON_ACCESSIBLE_WINDOW), {},
+            environmentWith({{QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1")},
+                {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}}));
+        ASSERT_EQ(qt.line(), "ready");
+        ASSERT_TRUE(frontIs(qt.pid()));
+        const std::string outline = outlineShowing("button \"Press me\"");
+        RecordProperty("qt-outline", outline);
+        const std::string button = idOf(outline, QStringLiteral("button \"Press me\" @ \\d+,\\d+ \\d+×\\d+"));
+        ASSERT_FALSE(button.empty()) << outline;
+        EXPECT_NE(outline.find("text field \"Name\""), std::string::npos) << outline;
+        EXPECT_EQ(call("click", JSONValue::object({{"element", button}})).text, "pressed " + button);
+        EXPECT_EQ(qt.line(), "pressed");
+    }
+#endif
+
+    Child gtk(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSELLON_GTK_WINDOW)}, environmentWith({}));
+    ASSERT_EQ(gtk.line(), "ready");
+    ASSERT_EQ(XSession::instance().run({"xdotool", "search", "--sync", "--name", "^GTK test window$", "windowactivate", "--sync"}), 0);
+    ASSERT_TRUE(frontIs(gtk.pid()));
+    const std::string outline = outlineShowing("\"Press me\"");
+    RecordProperty("gtk-outline", outline);
+    const std::string button = idOf(outline, QStringLiteral("button \"Press me\""));
+    ASSERT_FALSE(button.empty()) << outline;
+    EXPECT_NE(outline.find("\"Note\""), std::string::npos) << outline;
+    EXPECT_EQ(call("click", JSONValue::object({{"element", button}})).text, "pressed " + button);
+    EXPECT_EQ(gtk.line(), "pressed");
+
+    // Non-ASCII text typed into the focused field, after a click into it.
+    const std::string field = idOf(outline, QStringLiteral("text[^\\n]*\"Note\""));
+    ASSERT_FALSE(field.empty()) << outline;
+    call("click", JSONValue::object({{"element", field}}));
+    const auto typed = call("type", JSONValue::object({{"text", "héllo wörld ✓ ſ"}}));
+    EXPECT_FALSE(typed.isError) << typed.text;
+    EXPECT_EQ(typed.text, "typed");
+    EXPECT_EQ(gtk.line([](const QByteArray& line) { return line.endsWith("ſ"); }).toStdString(), "text: héllo wörld ✓ ſ");
+
+    // The front window at twice its size, with where it is.
+    const auto window = call("screenshot");
+    ASSERT_FALSE(window.isError) << window.text;
+    const auto caption = QRegularExpression(QStringLiteral("x (-?\\d+)–(-?\\d+), y (-?\\d+)–(-?\\d+) in screen points\\.$"))
+                             .match(QString::fromStdString(window.text));
+    ASSERT_TRUE(caption.hasMatch()) << window.text;
+    const int width = caption.captured(2).toInt() - caption.captured(1).toInt();
+    window.picture.save(QDir::current().filePath(QStringLiteral("chat-window.png")));
+    EXPECT_NEAR(window.picture.width(), 2 * width, 2 * 40) << window.text;
+
+    // A private terminal is black in the whole-display picture.
+    XSession::instance().launch({"xterm", "-T", "vault", "-class", "Vault", "-bg", "red", "-geometry", "60x20+40+500", "-e", "sleep", "600"});
+    std::optional<WindowInfo> vault;
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& info : tracker->windows())
+            if (info.applicationId == QStringLiteral("Vault"))
+                vault = info;
+        return vault.has_value();
+    }));
+    ASSERT_EQ(XSession::instance().run({"xdotool", "search", "--sync", "--name", "^GTK test window$", "windowactivate", "--sync"}), 0);
+    ASSERT_TRUE(frontIs(gtk.pid()));
+    const auto whole = call("screenshot", JSONValue::object({{"whole_screen", true}}));
+    ASSERT_FALSE(whole.isError) << whole.text;
+    whole.picture.save(QDir::current().filePath(QStringLiteral("chat-whole.png")));
+    ASSERT_EQ(whole.picture.size(), QSize(1440, 810));
+    const double scale = 1440.0 / 1920.0;
+    const QPoint inside = vault->frame.center();
+    EXPECT_EQ(whole.picture.pixel(int(inside.x() * scale), int(inside.y() * scale)) & 0xffffffu, 0u);
+
+    // Its own picture and any input into it are refused.
+    ASSERT_EQ(XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(vault->id)}), 0);
+    ASSERT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->applicationId == QStringLiteral("Vault"); }));
+    for (const char* tool : {"screenshot", "read_screen", "type"}) {
+        const auto refused = call(tool, JSONValue::object({{"text", "x"}}));
+        EXPECT_TRUE(refused.isError) << tool;
+        EXPECT_EQ(refused.text, "Vault is private; Tessellon doesn't look at it") << tool;
+    }
+}
+
+} // namespace
