@@ -12,7 +12,7 @@ add_test(NAME TessellonMCPPeers.install
   COMMAND /bin/sh "${PROJECT_SOURCE_DIR}/Tests/Peers/install-peers.sh" "${peers}" "${TESSELLON_NPM}")
 set_tests_properties(TessellonMCPPeers.install PROPERTIES FIXTURES_SETUP TessellonMCPPeers SKIP_RETURN_CODE 77)
 
-foreach(mode widgets explore)
+foreach(mode widgets explore chat)
   add_test(NAME TessellonMCPPeers.${mode}
     COMMAND /bin/sh "${PROJECT_SOURCE_DIR}/Tests/Peers/if-installed.sh" "${peers}"
       "${TESSELLON_NODE}" "${peers}/mcp-client.mjs" --mode ${mode}
