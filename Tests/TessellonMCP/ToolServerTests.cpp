@@ -135,7 +135,7 @@ TEST(ToolServer, NamesUnknownWordsOnStandardError)
         std::size_t tools;
     };
     const Case cases[] = {
-        {{"--widget"}, "tessellon mcp: ignoring \"--widget\"; the known flags are --widgets (the widget tools) and --explore (the activity tools).\n", 8},
+        {{"--widget"}, "tessellon mcp: ignoring \"--widget\"; the known flags are --widgets (the widget tools) and --explore (the activity tools).\n", 14},
         {{"--widgets", "-v", "x"}, "tessellon mcp: ignoring \"-v\", \"x\"; the known flags are --widgets (the widget tools) and --explore (the activity tools).\n", 7},
         {{"--widgets"}, "", 7},
         {{"--explore", "--widgets"}, "", 8},
