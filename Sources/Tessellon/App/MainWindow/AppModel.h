@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tessellon::platform {
+class Defaults;
+}
+namespace tessellon::widgets {
+class WidgetController;
+}
+
+namespace tessellon::app {
+
+struct FeedbackRequest;
+
+// What the main window asks of the recorder. The shell hands in an adapter of the real one.
+class RecorderLink {
+public:
+    virtual ~RecorderLink() = default;
+    virtual bool isOn() const = 0;
+    // Records the pause or resume event; nothing for an unchanged value.
+    virtual void setOn(bool on) = 0;
+    virtual void setPrivateBundles(const std::set<std::string>& ids) = 0;
+    virtual void setPrivateSites(const std::vector<std::string>& hosts) = 0;
+    // The description of the last failed store write; none once a write succeeded again.
+    virtual std::optional<QString> lastWriteError() const = 0;
+    virtual std::int64_t eventsThisSession() const = 0;
+};
+
+// The main window's model: the page shown and what it works on, the permission snapshot, the
+// privacy lists and the recording switch. The permission members are filled by the shell's
+// permission checks (through the setters and the hooks below); this model only keeps and
+// publishes them. Every change signal is emitted after the value is stored. Main thread only.
+//
+//     AppModel app(defaults, recorderLink, widgetController, defaultPrivateApps);
+//     app.refreshPermissions = [&] { app.setPermissions(...); app.setAppPermissions(...); };
+//     app.changeLoginItem = ...; app.readLoginItem = ...; app.sendFeedback = ...;
+//     app.refresh(); // once the hooks are in place, then every 3 s while a window shows
+class AppModel : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Page { today, widgets, developer, general, island, agent, privacy, trend, hours, apps, sessions, widget, importReview, draft };
+    static constexpr int pageCount = 14;
+
+    // Exactly the case names, case-sensitive; none for anything else.
+    static std::optional<Page> pageNamed(const QString& name);
+    static QString name(Page page);
+    // The detail pages of the activity overview.
+    static bool isTodayDetail(Page page);
+
+    // The three system permissions as the shell found them.
+    struct Permissions {
+        bool accessibility = false;
+        bool inputMonitoring = false;
+        bool screenRecording = false;
+        // Under Wayland none of them can be had; the rows say an X11 session is needed.
+        bool needsX11Session = false;
+
+        int missing() const { return int(!accessibility) + int(!inputMonitoring) + int(!screenRecording); }
+        friend bool operator==(const Permissions&, const Permissions&) = default;
+    };
+
+    // One per-application permission row. On Linux the only rows are the browsers whose address
+    // bar is read over the accessibility bus.
+    struct AppPermission {
+        enum class Status { granted, denied, notAsked, notOpen, unknown };
+        std::string id; // the application id
+        QString name;
+        QString usedFor;
+        bool recordsWebsites = false;
+        Status status = Status::unknown;
+        friend bool operator==(const AppPermission&, const AppPermission&) = default;
+    };
+
+    struct Draft {
+        QString run;
+        QString idea;
+        friend bool operator==(const Draft&, const Draft&) = default;
+    };
+
+    // Reads the privacy lists from `defaults`; a value under "privateApps" that is missing or
+    // not a list of texts gives `defaultPrivateApps` (so recording never loses its private
+    // applications to a damaged file), one under "privateSites" gives an empty list.
+    AppModel(platform::Defaults& defaults, RecorderLink& recorder, widgets::WidgetController& widgets,
+             QStringList defaultPrivateApps, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    widgets::WidgetController& widgets() const { return m_widgets; }
+    platform::Defaults& defaults() const { return m_defaults; }
+    RecorderLink& recorder() const { return m_recorder; }
+
+    Page page() const { return m_page; }
+    void setPage(Page page);
+    const std::optional<QString>& editingWidget() const { return m_editingWidget; }
+    void setEditingWidget(std::optional<QString> id);
+    const std::optional<Draft>& openDraft() const { return m_openDraft; }
+    void setOpenDraft(std::optional<Draft> draft);
+
+    const Permissions& permissions() const { return m_permissions; }
+    const std::vector<AppPermission>& appPermissions() const { return m_appPermissions; }
+    // The browser rows whose access was refused: their websites are not recorded.
+    std::vector<AppPermission> deniedBrowsers() const;
+    const std::optional<QString>& writeError() const { return m_writeError; }
+    bool loginItem() const { return m_loginItem; }
+    // Fed by the shell's checks; each publishes only a change.
+    void setPermissions(const Permissions& permissions);
+    void setAppPermissions(std::vector<AppPermission> rows);
+    void setWriteError(std::optional<QString> error);
+    void setLoginItem(bool on);
+
+    // Reads the permissions again through `refreshPermissions`.
+    void refresh();
+    bool startsAtLogin() const { return m_loginItem; }
+    // Registers or unregisters the login item through `changeLoginItem`.
+    void setStartsAtLogin(bool on);
+
+    const QStringList& privateApps() const { return m_privateApps; }
+    void setPrivateApps(const QStringList& ids);
+    // Lets the user pick applications (through `pickApplications`) and appends the new ones.
+    void addPrivateApp();
+    // False when the text is not a site; true when it is listed now (also when it was already).
+    bool addPrivateSite(const QString& typed);
+    const QStringList& privateSites() const { return m_privateSites; }
+    void setPrivateSites(const QStringList& hosts);
+    bool recordsActivity() const { return m_recordsActivity; }
+    void setRecordsActivity(bool on);
+
+    // Open widget ideas, for the Widgets badge; fed by the ideas model.
+    int openIdeas() const { return m_openIdeas; }
+    void setOpenIdeas(int count);
+    // An update has been downloaded and waits to be installed; fed by the update model.
+    bool updateReady() const { return m_updateReady; }
+    void setUpdateReady(bool ready);
+
+    // The stored "developerMode" switch (absent reads as false).
+    bool developerMode() const;
+    // Stores the switch and has the widgets reloaded at once.
+    void setDeveloperMode(bool on);
+
+    // Filled by the shell.
+    std::function<void(const FeedbackRequest&)> sendFeedback = [](const FeedbackRequest&) {};
+    // Reads the system and application permissions again and calls the setters above.
+    std::function<void()> refreshPermissions = [] {};
+    // Registers (true) or unregisters the login item. False, with a sentence in `error`, when the
+    // change failed. The model reads `readLoginItem` afterwards either way.
+    std::function<bool(bool on, QString* error)> changeLoginItem = [](bool, QString*) { return false; };
+    std::function<bool()> readLoginItem = [] { return false; };
+    // Shows a failure to the user (a modal alert in the window).
+    std::function<void(const QString& text)> alert;
+    // The application ids the user picked; empty when cancelled.
+    std::function<QStringList()> pickApplications;
+
+signals:
+    void pageChanged();
+    void editingWidgetChanged();
+    void openDraftChanged();
+    void permissionsChanged();
+    void appPermissionsChanged();
+    void writeErrorChanged();
+    void loginItemChanged();
+    void privateAppsChanged();
+    void privateSitesChanged();
+    void recordsActivityChanged();
+    void openIdeasChanged();
+    void updateReadyChanged();
+    void developerModeChanged();
+
+private:
+    platform::Defaults& m_defaults;
+    RecorderLink& m_recorder;
+    widgets::WidgetController& m_widgets;
+
+    Page m_page = Page::today;
+    std::optional<QString> m_editingWidget;
+    std::optional<Draft> m_openDraft;
+    Permissions m_permissions;
+    std::vector<AppPermission> m_appPermissions;
+    std::optional<QString> m_writeError;
+    bool m_loginItem = false;
+    QStringList m_privateApps;
+    QStringList m_privateSites;
+    bool m_recordsActivity = false;
+    int m_openIdeas = 0;
+    bool m_updateReady = false;
+};
+
+} // namespace tessellon::app

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/App/MainWindow/MainView.h"
+
+#include "Tessellon/App/MainWindow/GeneralSettings.h"
+#include "Tessellon/App/MainWindow/Sidebar.h"
+#include "Tessellon/App/MainWindow/ViewPieces.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace tessellon::app {
+
+MainView::MainView(AppModel& app, widgets::WidgetController& widgets, std::function<QWidget*()> updatesSection,
+                   QWidget* parent)
+    : QWidget(parent)
+    , m_app(app)
+    , m_widgets(widgets)
+    , m_updatesSection(std::move(updatesSection))
+    , m_sidebar(new Sidebar(app, this))
+    , m_area(new QWidget(this))
+{
+    setMinimumSize(900, 620);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_sidebar);
+    auto* divider = new QWidget(this);
+    divider->setFixedWidth(1);
+    divider->setAutoFillBackground(true);
+    QPalette colors = divider->palette();
+    colors.setColor(QPalette::Window, primaryColor(this, 0.12));
+    divider->setPalette(colors);
+    layout->addWidget(divider);
+    layout->addWidget(m_area, 1);
+    auto* areaLayout = new QVBoxLayout(m_area);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    areaLayout->setSpacing(0);
+
+    connect(&m_app, &AppModel::pageChanged, this, &MainView::showPage);
+    // The editor and the draft belong to their widget and idea: another one is another page.
+    connect(&m_app, &AppModel::editingWidgetChanged, this, [this] {
+        if (m_app.page() == AppModel::Page::widget)
+            showPage();
+    });
+    connect(&m_app, &AppModel::openDraftChanged, this, [this] {
+        if (m_app.page() == AppModel::Page::draft)
+            showPage();
+    });
+    showPage();
+}
+
+void MainView::showPage()
+{
+    if (m_page) {
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_page = makePage(m_app.page());
+    if (m_page) {
+        m_area->layout()->addWidget(m_page);
+        m_page->show();
+    }
+}
+
+QWidget* MainView::makePage(AppModel::Page page)
+{
+    using Page = AppModel::Page;
+    switch (page) {
+    case Page::general: return new GeneralSettings(m_app, m_widgets, m_updatesSection, m_area);
+    // The activity, widgets, editor, ideas, island, agent, privacy and developer pages come with
+    // their own subsystems; until then their area stays empty.
+    case Page::today:
+    case Page::widgets:
+    case Page::developer:
+    case Page::island:
+    case Page::agent:
+    case Page::privacy:
+    case Page::trend:
+    case Page::hours:
+    case Page::apps:
+    case Page::sessions:
+    case Page::widget:
+    case Page::importReview:
+    case Page::draft: return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace tessellon::app

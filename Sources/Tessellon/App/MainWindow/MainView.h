@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Tessellon/App/MainWindow/AppModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace tessellon::app {
+
+class Sidebar;
+
+// The main window's content: the sidebar, a thin divider and the page area, which shows the view
+// of the page the model names. A page view is made afresh each time its page is shown, so its own
+// state starts new. Pages whose views come with later work show an empty area. Asks for at least
+// 900 by 620 pixels. Main thread only.
+class MainView : public QWidget {
+    Q_OBJECT
+
+public:
+    // `updatesSection` makes the General page's updates section each time that page is made.
+    MainView(AppModel& app, widgets::WidgetController& widgets, std::function<QWidget*()> updatesSection = {},
+             QWidget* parent = nullptr);
+
+    Sidebar* sidebar() const { return m_sidebar; }
+    // The view shown in the page area now; null for an empty page.
+    QWidget* page() const { return m_page; }
+
+private:
+    void showPage();
+    QWidget* makePage(AppModel::Page page);
+
+    AppModel& m_app;
+    widgets::WidgetController& m_widgets;
+    std::function<QWidget*()> m_updatesSection;
+    Sidebar* m_sidebar;
+    QWidget* m_area;
+    QPointer<QWidget> m_page;
+};
+
+} // namespace tessellon::app

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/App/MainWindow/MainWindow.h"
+
+#include "Platform/Defaults.h"
+#include "Tessellon/App/MainWindow/AppModel.h"
+#include "Tessellon/App/MainWindow/MainView.h"
+#include "Tessellon/App/MainWindow/ViewPieces.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QShortcut>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tessellon::app {
+
+namespace {
+
+const QString frameKey = QStringLiteral("mainWindowFrame");
+
+void addWindowShortcuts(QWidget* window)
+{
+    auto* close = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W")), window);
+    QObject::connect(close, &QShortcut::activated, window, &QWidget::close);
+    auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), window);
+    QObject::connect(quit, &QShortcut::activated, window, [] { QCoreApplication::quit(); });
+}
+
+void centre(QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+void bringForward(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+bool isTextField(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget)
+        || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+} // namespace
+
+MainWindow::MainWindow(AppModel& app, widgets::WidgetController& widgets, platform::Defaults& defaults,
+                       std::function<QWidget*()> updatesSection, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_app(app)
+    , m_defaults(defaults)
+    , m_view(new MainView(app, widgets, std::move(updatesSection), this))
+{
+    setWindowTitle(QStringLiteral("Tessellon"));
+    setFont(systemFont(13));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    resize(1100, 760);
+    addWindowShortcuts(this);
+    qApp->installEventFilter(this);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveFrame);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::present()
+{
+    if (!m_placed) {
+        m_placed = true;
+        const auto saved = m_defaults.string(frameKey);
+        if (!saved || !restoreGeometry(QByteArray::fromBase64(saved->toLatin1())))
+            centre(this);
+    }
+    m_app.refresh();
+    bringForward(this);
+    // On the next turn, once the window is up: no field holds the focus.
+    QTimer::singleShot(0, this, [this] {
+        if (QWidget* focused = focusWidget())
+            focused->clearFocus();
+    });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click on anything but the field being edited ends the editing; the click goes on as it was.
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        QWidget* focused = QApplication::focusWidget();
+        if (target && target->window() == this && focused && focused->window() == this && isTextField(focused)
+            && target != focused && !focused->isAncestorOf(target))
+            focused->clearFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    saveFrame();
+    QWidget::closeEvent(event);
+}
+
+void MainWindow::saveFrame()
+{
+    if (m_placed)
+        m_defaults.setString(frameKey, QString::fromLatin1(saveGeometry().toBase64()));
+}
+
+OnboardingWindow::OnboardingWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+{
+    setWindowTitle(QStringLiteral("Welcome to Tessellon"));
+    setFont(systemFont(13));
+    setFixedSize(600, 620);
+    addWindowShortcuts(this);
+    centre(this);
+}
+
+void OnboardingWindow::present()
+{
+    bringForward(this);
+}
+
+} // namespace tessellon::app

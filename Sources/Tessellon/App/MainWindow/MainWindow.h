@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+namespace tessellon::platform {
+class Defaults;
+}
+namespace tessellon::widgets {
+class WidgetController;
+}
+
+namespace tessellon::app {
+
+class AppModel;
+class MainView;
+
+// The main window: activity and settings pages, 1100 by 760 at first, titled "Tessellon", its frame
+// kept in the settings. Ctrl+W closes it, Ctrl+Q quits. Closing only hides it; the same window,
+// with its pages, comes back on the next present(). Main thread only.
+//
+//     auto window = std::make_unique<MainWindow>(appModel, widgetController, defaults,
+//                                                [&] { return new UpdatesSection(updates); });
+//     window->present(); // each time the main window is asked for
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    MainWindow(AppModel& app, widgets::WidgetController& widgets, platform::Defaults& defaults,
+               std::function<QWidget*()> updatesSection = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    MainView* view() const { return m_view; }
+
+    // Refreshes the model, shows the window (where it was left, else centred), brings it to the
+    // front and leaves no field focused.
+    void present();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void saveFrame();
+
+    AppModel& m_app;
+    platform::Defaults& m_defaults;
+    MainView* m_view;
+    bool m_placed = false;
+};
+
+// The first-run window, 600 by 620, titled "Welcome to Tessellon", centred when made. Its steps
+// come with the onboarding; until then it holds nothing. Ctrl+W closes it, Ctrl+Q quits.
+//
+//     auto onboarding = std::make_unique<OnboardingWindow>();
+//     onboarding->present();
+class OnboardingWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit OnboardingWindow(QWidget* parent = nullptr);
+    void present();
+};
+
+} // namespace tessellon::app

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Tessellon/App/MainWindow/SidebarModel.h"
+
+#include <QAbstractButton>
+
+namespace tessellon::app {
+
+// One clickable sidebar entry: icon, title, an optional count badge and text tag, highlighted
+// while selected or under the pointer. The whole 32-pixel row takes clicks.
+class SidebarRow : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit SidebarRow(const SidebarEntry& entry, QWidget* parent = nullptr);
+
+    const SidebarEntry& entry() const { return m_entry; }
+    void setEntry(const SidebarEntry& entry);
+    bool hovered() const { return m_hover; }
+    // The highlight's opacity of the text colour: 0.1 selected, 0.05 under the pointer, else 0.
+    double highlightOpacity() const;
+    // Where the badge and the tag are drawn; empty when not shown.
+    QRectF badgeRect() const;
+    QRectF tagRect() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QSizeF badgeSize() const;
+    QSizeF tagSize() const;
+
+    SidebarEntry m_entry;
+    bool m_hover = false;
+};
+
+} // namespace tessellon::app

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/App/MainWindow/ViewPieces.h"
+
+#include "Tessellon/Widgets/Island/SymbolSet.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace tessellon::app {
+
+QColor tintColor(Tint tint)
+{
+    switch (tint) {
+    case Tint::yellow: return QColor(0xff, 0xcc, 0x00);
+    case Tint::orange: return QColor(0xff, 0x95, 0x00);
+    case Tint::blue: return QColor(0x00, 0x7a, 0xff);
+    case Tint::red: return QColor(0xff, 0x3b, 0x30);
+    case Tint::green: return QColor(0x34, 0xc7, 0x59);
+    }
+    return QColor(0x00, 0x7a, 0xff);
+}
+
+QColor primaryColor(const QWidget* widget, double opacity)
+{
+    QColor color = (widget ? widget->palette() : QApplication::palette()).color(QPalette::WindowText);
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+QFont systemFont(double pixels, QFont::Weight weight)
+{
+    // The island's typeface, so the windows and the island read as one program.
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Inter"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(int(pixels + 0.5));
+    font.setWeight(weight);
+    return font;
+}
+
+void paintSymbol(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color)
+{
+    if (name.isEmpty())
+        paintRobot(painter, rect, color);
+    else
+        SymbolSet::standard().paint(painter, rect, name.toStdString(), color);
+}
+
+void paintRobot(QPainter& painter, const QRectF& rect, const QColor& color)
+{
+    const double side = std::min(rect.width(), rect.height());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(rect.center().x() - side / 2, rect.center().y() - side / 2);
+    painter.scale(side / 15.0, side / 15.0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(6, 0, 3, 3));
+    painter.drawRect(QRectF(6.9, 2, 1.2, 2.5));
+    QPainterPath head;
+    head.setFillRule(Qt::OddEvenFill);
+    head.addRoundedRect(QRectF(1.5, 4.5, 12, 9.5), 3, 3);
+    head.addEllipse(QRectF(4.2, 7.6, 2.3, 2.3));
+    head.addEllipse(QRectF(8.5, 7.6, 2.3, 2.3));
+    painter.drawPath(head);
+    painter.drawRoundedRect(QRectF(0, 7.5, 1, 3.5), 0.5, 0.5);
+    painter.drawRoundedRect(QRectF(14, 7.5, 1, 3.5), 0.5, 0.5);
+    painter.restore();
+}
+
+Divider::Divider(QWidget* parent, int inset)
+    : QWidget(parent)
+    , m_inset(inset)
+{
+    setFixedHeight(1);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Divider::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(QRect(m_inset, 0, width() - 2 * m_inset, 1), primaryColor(this, 0.1));
+}
+
+} // namespace tessellon::app

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Tessellon/App/MainWindow/SidebarModel.h"
+
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+#include <QString>
+
+class QPainter;
+class QRectF;
+class QWidget;
+
+namespace tessellon::app {
+
+// The system colours of the window pieces.
+QColor tintColor(Tint tint);
+// The text colour of `widget`'s palette at an opacity: the "primary colour" every fill and
+// highlight is drawn from, so the pieces follow a dark palette too.
+QColor primaryColor(const QWidget* widget, double opacity = 1.0);
+inline QColor secondaryColor(const QWidget* widget) { return primaryColor(widget, 0.55); }
+inline QColor tertiaryColor(const QWidget* widget) { return primaryColor(widget, 0.3); }
+
+// The interface font at a pixel size and weight.
+QFont systemFont(double pixels, QFont::Weight weight = QFont::Normal);
+
+// A dotted symbol name ("gearshape.fill") drawn in `rect` in `color`; an empty name draws the robot.
+void paintSymbol(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color);
+
+// The robot head of the "Agent" entry, drawn on a 15 by 15 grid scaled into `rect`: antenna,
+// head with its eyes cut out, ears.
+void paintRobot(QPainter& painter, const QRectF& rect, const QColor& color);
+
+// A thin horizontal line, inset 16 pixels on both sides.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget* parent = nullptr, int inset = 16);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_inset;
+};
+
+} // namespace tessellon::app

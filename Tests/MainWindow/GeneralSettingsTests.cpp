@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: MIT
+#include "MainWindow/MainWindowSetup.h"
+
+#include "IslandSpec/KeyCombo.h"
+#include "Tessellon/App/MainWindow/GeneralSettings.h"
+#include "Tessellon/App/MainWindow/ShortcutButton.h"
+#include "Tessellon/App/MainWindow/TessButton.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace tessellon::app::testing {
+namespace {
+
+TEST(GeneralStatus, WritesTheErrorTheCountOrThatNothingIsRecorded)
+{
+    struct Case {
+        std::optional<QString> error;
+        bool records;
+        std::int64_t events;
+        const char* expected;
+    };
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const std::vector<Case> cases{
+        {std::nullopt, true, 1, "Recording · 1 event this session"},
+        {std::nullopt, true, 0, "Recording · 0 events this session"},
+        {std::nullopt, true, 2, "Recording · 2 events this session"},
+        {std::nullopt, true, 12345, "Recording · 12,345 events this session"},
+        {std::nullopt, false, 7, "Not recording"},
+        {QStringLiteral("database is locked"), true, 7, "Not saving: database is locked"},
+        {QStringLiteral("database is locked"), false, 7, "Not saving: database is locked"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GeneralSettings::statusText(c.error, c.records, c.events, english), QString::fromUtf8(c.expected));
+}
+
+TEST(LauncherClashText, NamesTheOwner)
+{
+    EXPECT_EQ(LauncherClash::text(QStringLiteral("GNOME"), QStringLiteral("Super+Space"), true),
+              QStringLiteral("GNOME also uses Super+Space for one of its shortcuts. Record another one for Tessellon."));
+    EXPECT_EQ(LauncherClash::text(QStringLiteral("Ulauncher"), QStringLiteral("Ctrl+Space"), false),
+              QStringLiteral("Ulauncher also opens with Ctrl+Space. Record another shortcut, or change Ulauncher's."));
+}
+
+class GeneralPageTest : public MainWindowSetup {
+protected:
+    GeneralSettings& page()
+    {
+        if (!m_page) {
+            m_page = std::make_unique<GeneralSettings>(model(), *controller);
+            m_page->resize(869, 760);
+            m_page->show();
+        }
+        return *m_page;
+    }
+    template <typename T>
+    T* find(const QString& accessibleName)
+    {
+        for (T* widget : page().findChildren<T*>())
+            if (widget->accessibleName() == accessibleName || widget->text() == accessibleName)
+                return widget;
+        return nullptr;
+    }
+
+private:
+    std::unique_ptr<GeneralSettings> m_page;
+};
+
+TEST_F(GeneralPageTest, RecordingOffShowsTheNoticeAndTurnOnTurnsItBack)
+{
+    recorder.on = false;
+    EXPECT_EQ(page().shownStatus(), QStringLiteral("Not recording"));
+    EXPECT_TRUE(page().showsRecordingNotice());
+    auto* notice = find<QAbstractButton>(QStringLiteral("Activity recording is off. The Activity page stays empty and Tessellon "
+                                                         "can't find widget ideas in what you do. Widgets keep working."));
+    ASSERT_NE(notice, nullptr);
+    QTest::mouseClick(notice, Qt::LeftButton);
+    EXPECT_TRUE(app->recordsActivity());
+    EXPECT_TRUE(recorder.on);
+    EXPECT_FALSE(page().showsRecordingNotice());
+    EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("Record activity"))->isChecked());
+}
+
+TEST_F(GeneralPageTest, SwitchesDriveTheModel)
+{
+    bool registered = false;
+    model().readLoginItem = [&] { return registered; };
+    app->changeLoginItem = [&](bool on, QString*) {
+        registered = on;
+        return true;
+    };
+    auto* login = find<QAbstractButton>(QStringLiteral("Start at login"));
+    auto* records = find<QAbstractButton>(QStringLiteral("Record activity"));
+    ASSERT_TRUE(login && records);
+    QTest::mouseClick(login, Qt::LeftButton);
+    EXPECT_TRUE(registered);
+    EXPECT_TRUE(login->isChecked());
+    QTest::mouseClick(records, Qt::LeftButton);
+    EXPECT_FALSE(app->recordsActivity());
+    EXPECT_FALSE(records->isChecked());
+}
+
+TEST_F(GeneralPageTest, LoginSwitchSpringsBackWhenTheChangeFails)
+{
+    model().changeLoginItem = [](bool, QString* error) {
+        *error = QStringLiteral("No autostart folder.");
+        return false;
+    };
+    QStringList alerts;
+    app->alert = [&](const QString& text) { alerts << text; };
+    auto* login = find<QAbstractButton>(QStringLiteral("Start at login"));
+    QTest::mouseClick(login, Qt::LeftButton);
+    EXPECT_FALSE(login->isChecked());
+    EXPECT_EQ(alerts.size(), 1);
+}
+
+TEST_F(GeneralPageTest, StatusFollowsTheWriteError)
+{
+    recorder.events = 3;
+    EXPECT_EQ(page().shownStatus(), QStringLiteral("Recording · 3 events this session"));
+    recorder.writeError = QStringLiteral("disk full");
+    app->refresh();
+    EXPECT_EQ(page().shownStatus(), QStringLiteral("Not saving: disk full"));
+}
+
+TEST_F(GeneralPageTest, OtherShortcutsOpenBelowTheDisclosureRow)
+{
+    EXPECT_FALSE(page().otherShortcutsShown());
+    auto* disclosure = find<QAbstractButton>(QStringLiteral("Other shortcuts"));
+    ASSERT_NE(disclosure, nullptr);
+    QTest::mouseClick(disclosure, Qt::LeftButton, {}, QPoint(disclosure->width() / 2, disclosure->height() / 2));
+    EXPECT_TRUE(page().otherShortcutsShown());
+    QTest::mouseClick(disclosure, Qt::LeftButton);
+    EXPECT_FALSE(page().otherShortcutsShown());
+}
+
+TEST_F(GeneralPageTest, ClashWarningShowsWhileTheDesktopHoldsTheLauncherKeys)
+{
+    ::setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+    controller->desktopShortcuts = [] { return std::vector<std::string>{"<Primary>space"}; };
+    controller->ulauncherHotkey = [] { return std::optional<std::string>(); };
+    EXPECT_FALSE(page().showsClash());
+    controller->setShortcut(spec::KeyCombo::parse("ctrl+space"), widgets::WidgetController::launcherID);
+    settle();
+    ASSERT_TRUE(page().showsClash());
+    auto* clash = page().findChild<LauncherClash*>();
+    ASSERT_NE(clash, nullptr);
+    EXPECT_EQ(clash->text(), QStringLiteral("Ubuntu also uses Ctrl+Space for one of its shortcuts. Record another one for Tessellon."));
+    controller->setShortcut(spec::KeyCombo::parse("ctrl+alt+space"), widgets::WidgetController::launcherID);
+    settle();
+    EXPECT_FALSE(page().showsClash());
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+}
+
+using ShortcutButtonTest = MainWindowSetup;
+
+TEST_F(ShortcutButtonTest, RecordsShowsAndRemoves)
+{
+    ShortcutButton button(*controller, "switch.next");
+    button.show();
+    EXPECT_EQ(button.label(), QStringLiteral("Super+→")) << "the built-in default of the switching entry";
+    EXPECT_TRUE(button.showsRemove());
+
+    QTest::mouseClick(button.button(), Qt::LeftButton);
+    EXPECT_TRUE(button.recording());
+    EXPECT_EQ(button.label(), QStringLiteral("Press keys…"));
+    EXPECT_FALSE(button.showsRemove());
+    ShortcutButton other(*controller, "ai");
+    QTest::mouseClick(other.button(), Qt::LeftButton);
+    EXPECT_FALSE(button.recording()) << "one recording at a time";
+    QTest::mouseClick(other.button(), Qt::LeftButton);
+    EXPECT_FALSE(other.recording());
+
+    controller->setShortcut(spec::KeyCombo::parse("ctrl+shift+k"), "switch.next");
+    settle();
+    EXPECT_EQ(button.label(), QStringLiteral("Ctrl+Shift+K"));
+    controller->setShortcut(std::nullopt, "switch.next");
+    settle();
+    EXPECT_EQ(button.label(), QStringLiteral("Record Shortcut"));
+    EXPECT_FALSE(button.showsRemove());
+}
+
+} // namespace
+} // namespace tessellon::app::testing

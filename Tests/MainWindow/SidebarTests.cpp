@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: MIT
+#include "MainWindow/MainWindowSetup.h"
+
+#include "Tessellon/App/FeedbackRequest.h"
+#include "Tessellon/App/MainWindow/GeneralSettings.h"
+#include "Tessellon/App/MainWindow/MainView.h"
+#include "Tessellon/App/MainWindow/Sidebar.h"
+#include "Tessellon/App/MainWindow/SidebarModel.h"
+#include "Tessellon/App/MainWindow/SidebarRow.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tessellon::app::testing {
+namespace {
+
+using Page = AppModel::Page;
+using Kind = SidebarEntry::Kind;
+
+std::vector<std::string> titles(const std::vector<SidebarEntry>& entries)
+{
+    std::vector<std::string> shown;
+    for (const auto& entry : entries)
+        shown.push_back(entry.kind == Kind::space ? "<space>" : entry.kind == Kind::divider ? "<divider>" : entry.title.toStdString());
+    return shown;
+}
+
+std::vector<std::string> selected(const std::vector<SidebarEntry>& entries)
+{
+    std::vector<std::string> shown;
+    for (const auto& entry : entries)
+        if (entry.selected)
+            shown.push_back(entry.title.toStdString());
+    return shown;
+}
+
+const SidebarEntry& entry(const std::vector<SidebarEntry>& entries, const char* title)
+{
+    for (const auto& e : entries)
+        if (e.title == QLatin1String(title))
+            return e;
+    throw std::runtime_error(title);
+}
+
+TEST(SidebarModel, EntriesInOrderWithDeveloperOnlyInDeveloperMode)
+{
+    const std::vector<std::string> plain{"Overview", "Activity", "Widgets", "<space>", "Settings", "General", "Island",
+                                     "Agent", "Privacy", "<divider>", "Send Feedback"};
+    EXPECT_EQ(titles(sidebarEntries({})), plain);
+    auto withDeveloper = plain;
+    withDeveloper.insert(withDeveloper.begin() + 9, "Developer");
+    EXPECT_EQ(titles(sidebarEntries({Page::today, true})), withDeveloper);
+}
+
+TEST(SidebarModel, OneRowStandsForEachPage)
+{
+    struct Case {
+        Page page;
+        bool developerMode;
+        std::vector<std::string> selected;
+    };
+    const std::vector<Case> cases{
+        {Page::today, false, {"Activity"}},
+        {Page::hours, false, {"Activity"}},
+        {Page::trend, false, {"Activity"}},
+        {Page::apps, false, {"Activity"}},
+        {Page::sessions, false, {"Activity"}},
+        {Page::widgets, false, {"Widgets"}},
+        {Page::widget, false, {"Widgets"}},
+        {Page::importReview, false, {"Widgets"}},
+        {Page::draft, false, {"Widgets"}},
+        {Page::general, false, {"General"}},
+        {Page::island, false, {"Island"}},
+        {Page::agent, false, {"Agent"}},
+        {Page::privacy, false, {"Privacy"}},
+        {Page::developer, true, {"Developer"}},
+        {Page::developer, false, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(selected(sidebarEntries({c.page, c.developerMode})), c.selected) << AppModel::name(c.page).toStdString();
+}
+
+TEST(SidebarModel, BadgesAndTheUpdateTag)
+{
+    const auto quiet = sidebarEntries({Page::today, false, 0, 0, false});
+    EXPECT_EQ(entry(quiet, "Widgets").badge, 0);
+    EXPECT_EQ(entry(quiet, "Privacy").badge, 0);
+    EXPECT_EQ(entry(quiet, "General").tag, std::nullopt);
+
+    const auto busy = sidebarEntries({Page::today, false, 12, 2, true});
+    const auto& widgets = entry(busy, "Widgets");
+    EXPECT_EQ(widgets.badge, 12);
+    EXPECT_EQ(widgets.badgeSymbol, QStringLiteral("lightbulb.fill"));
+    EXPECT_EQ(widgets.badgeTint, Tint::yellow);
+    const auto& privacy = entry(busy, "Privacy");
+    EXPECT_EQ(privacy.badge, 2);
+    EXPECT_EQ(privacy.badgeSymbol, std::nullopt);
+    EXPECT_EQ(privacy.badgeTint, Tint::orange);
+    EXPECT_EQ(entry(busy, "General").tag, (SidebarEntry::Tag{QStringLiteral("New"), Tint::blue}));
+    EXPECT_EQ(entry(busy, "Send Feedback").page, std::nullopt);
+    EXPECT_TRUE(entry(busy, "Island").hasDeveloperSwitch);
+}
+
+class MainViewTest : public MainWindowSetup {
+protected:
+    MainView& view()
+    {
+        if (!m_view) {
+            m_view = std::make_unique<MainView>(model(), *controller);
+            m_view->resize(1100, 760);
+            m_view->show();
+        }
+        return *m_view;
+    }
+    void click(const char* title)
+    {
+        SidebarRow* row = view().sidebar()->row(QLatin1String(title));
+        ASSERT_NE(row, nullptr) << title;
+        // Off the title, on the row's empty middle: the whole row takes the click.
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 40, row->height() / 2));
+        settle();
+    }
+
+private:
+    std::unique_ptr<MainView> m_view;
+};
+
+TEST_F(MainViewTest, RowsSwitchPagesAndOnlyTheGeneralPageHasAViewYet)
+{
+    view();
+    EXPECT_EQ(view().page(), nullptr) << "the activity page comes later: an empty area, no stand-in";
+    click("General");
+    EXPECT_EQ(app->page(), Page::general);
+    EXPECT_NE(qobject_cast<GeneralSettings*>(view().page()), nullptr);
+    for (const char* title : {"Island", "Agent", "Privacy", "Widgets", "Activity"}) {
+        click(title);
+        EXPECT_EQ(view().page(), nullptr) << title;
+    }
+    EXPECT_EQ(app->page(), Page::today);
+}
+
+TEST_F(MainViewTest, APageStartsAfreshEachTimeItIsShown)
+{
+    model().setPage(Page::general);
+    QPointer<GeneralSettings> first = qobject_cast<GeneralSettings*>(view().page());
+    ASSERT_TRUE(first);
+    first->setOtherShortcutsShown(true);
+    app->setPage(Page::island);
+    app->setPage(Page::general);
+    settle();
+    EXPECT_TRUE(first.isNull());
+    auto* second = qobject_cast<GeneralSettings*>(view().page());
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->otherShortcutsShown());
+}
+
+TEST_F(MainViewTest, SelectionFollowsThePageWhereverItIsSet)
+{
+    view();
+    app->setPage(Page::hours);
+    EXPECT_TRUE(view().sidebar()->row(QStringLiteral("Activity"))->entry().selected);
+    app->setPage(Page::draft);
+    EXPECT_TRUE(view().sidebar()->row(QStringLiteral("Widgets"))->entry().selected);
+    EXPECT_FALSE(view().sidebar()->row(QStringLiteral("Activity"))->entry().selected);
+}
+
+TEST_F(MainViewTest, SendFeedbackOpensTheFormAndLeavesThePage)
+{
+    model().setPage(Page::privacy);
+    std::vector<FeedbackRequest> asked;
+    app->sendFeedback = [&](const FeedbackRequest& request) { asked.push_back(request); };
+    click("Send Feedback");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Send feedback"));
+    EXPECT_EQ(asked[0].detail, QStringLiteral("Something broken, missing or great? It goes straight to the team."));
+    EXPECT_EQ(asked[0].placeholder, QStringLiteral("What happened?"));
+    EXPECT_EQ(asked[0].prefill, QString());
+    EXPECT_EQ(asked[0].emailPrompt, QStringLiteral("Your email, if you'd like an answer"));
+    EXPECT_FALSE(asked[0].requiresEmail);
+    EXPECT_EQ(asked[0].context, std::nullopt);
+    EXPECT_EQ(app->page(), Page::privacy);
+    EXPECT_FALSE(view().sidebar()->row(QStringLiteral("Send Feedback"))->entry().selected);
+}
+
+TEST_F(MainViewTest, BadgesFollowTheModel)
+{
+    view();
+    SidebarRow* privacy = view().sidebar()->row(QStringLiteral("Privacy"));
+    EXPECT_EQ(privacy->entry().badge, 3) << "nothing granted before the first check";
+    EXPECT_FALSE(privacy->badgeRect().isEmpty());
+    app->setPermissions({true, true, true});
+    EXPECT_EQ(privacy->entry().badge, 0);
+    EXPECT_TRUE(privacy->badgeRect().isEmpty());
+    app->setOpenIdeas(4);
+    EXPECT_EQ(view().sidebar()->row(QStringLiteral("Widgets"))->entry().badge, 4);
+    app->setUpdateReady(true);
+    EXPECT_FALSE(view().sidebar()->row(QStringLiteral("General"))->tagRect().isEmpty());
+}
+
+TEST_F(MainViewTest, DeveloperRowComesAndGoesWithoutReopeningAndItsPageStays)
+{
+    view();
+    EXPECT_EQ(view().sidebar()->row(QStringLiteral("Developer")), nullptr);
+    app->setDeveloperMode(true);
+    settle();
+    ASSERT_NE(view().sidebar()->row(QStringLiteral("Developer")), nullptr);
+    click("Developer");
+    EXPECT_EQ(app->page(), Page::developer);
+    app->setDeveloperMode(false);
+    settle();
+    EXPECT_EQ(view().sidebar()->row(QStringLiteral("Developer")), nullptr);
+    EXPECT_EQ(app->page(), Page::developer);
+    for (SidebarRow* row : view().sidebar()->rows())
+        EXPECT_FALSE(row->entry().selected) << row->entry().title.toStdString();
+}
+
+TEST_F(MainViewTest, KeepsItsMinimumSizeAndAFixedSidebar)
+{
+    EXPECT_EQ(view().minimumSize(), QSize(900, 620));
+    for (int width : {900, 1100, 1600}) {
+        view().resize(width, 700);
+        settle();
+        EXPECT_EQ(view().sidebar()->width(), 230) << width;
+    }
+}
+
+} // namespace
+} // namespace tessellon::app::testing

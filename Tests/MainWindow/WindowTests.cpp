@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: MIT
+#include "MainWindow/MainWindowSetup.h"
+
+#include "Tessellon/App/MainWindow/GeneralSettings.h"
+#include "Tessellon/App/MainWindow/MainView.h"
+#include "Tessellon/App/MainWindow/MainWindow.h"
+#include "Tessellon/App/MainWindow/PermissionRows.h"
+#include "Tessellon/App/MainWindow/Sidebar.h"
+#include "Tessellon/App/MainWindow/ViewPieces.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace tessellon::app::testing {
+namespace {
+
+using Page = AppModel::Page;
+
+QString picturesFolder()
+{
+    const char* folder = std::getenv("TESSELLON_PICTURES");
+    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
+    QDir().mkpath(path);
+    return path;
+}
+
+// Share of pixels that differ from the top-left one: something was drawn.
+double ink(const QImage& image, const QRect& area)
+{
+    const QRgb background = image.pixel(area.topLeft());
+    int differing = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            differing += image.pixel(x, y) != background;
+    return double(differing) / double(area.width() * area.height());
+}
+
+class WindowTest : public MainWindowSetup {
+protected:
+    MainWindow& window()
+    {
+        if (!m_window)
+            m_window = std::make_unique<MainWindow>(model(), *controller, defaults);
+        return *m_window;
+    }
+    QImage shoot(const QString& name)
+    {
+        settle();
+        const QImage image = window().grab().toImage();
+        image.save(picturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+        return image;
+    }
+    std::unique_ptr<MainWindow> m_window;
+};
+
+TEST_F(WindowTest, TitleSizeAndShortcuts)
+{
+    window().present();
+    settle();
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Tessellon"));
+    EXPECT_EQ(window().size(), QSize(1100, 760));
+    EXPECT_TRUE(window().isVisible());
+    QTest::keyClick(&window(), Qt::Key_W, Qt::ControlModifier);
+    settle();
+    EXPECT_FALSE(window().isVisible()) << "Ctrl+W closes the window";
+    window().present();
+    settle();
+    EXPECT_TRUE(window().isVisible()) << "the same window comes back";
+}
+
+TEST_F(WindowTest, FrameIsKeptAcrossLaunches)
+{
+    window().present();
+    settle();
+    window().setGeometry(QRect(120, 90, 1000, 700));
+    settle();
+    window().close();
+    m_window.reset();
+    window().present();
+    settle();
+    EXPECT_EQ(window().size(), QSize(1000, 700));
+}
+
+TEST_F(WindowTest, AClickOutsideTheEditedFieldEndsTheEditing)
+{
+    window().present();
+    settle();
+    auto* field = new QLineEdit(window().view()->sidebar());
+    field->setGeometry(10, 300, 150, 24);
+    field->show();
+    field->setFocus();
+    window().activateWindow();
+    settle();
+    ASSERT_TRUE(field->hasFocus());
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(20, 12));
+    EXPECT_TRUE(field->hasFocus()) << "a click inside the field keeps it";
+    QTest::mouseClick(window().view()->sidebar(), Qt::LeftButton, {}, QPoint(100, 500));
+    EXPECT_FALSE(field->hasFocus());
+}
+
+TEST_F(WindowTest, OnboardingWindowSizeAndTitle)
+{
+    OnboardingWindow onboarding;
+    onboarding.present();
+    settle();
+    EXPECT_EQ(onboarding.windowTitle(), QStringLiteral("Welcome to Tessellon"));
+    EXPECT_EQ(onboarding.size(), QSize(600, 620));
+    EXPECT_EQ(onboarding.minimumSize(), onboarding.maximumSize()) << "not resizable";
+    onboarding.grab().toImage().save(picturesFolder() + QStringLiteral("/onboarding.png"));
+}
+
+// Every page and the sidebar's states, as PNGs to look at; the checks keep the obvious faults out.
+TEST_F(WindowTest, Pictures)
+{
+    window().present();
+    model().setPermissions({true, false, false});
+    struct Shot {
+        Page page;
+        const char* name;
+    };
+    for (const Shot shot : {Shot{Page::today, "today"}, Shot{Page::widgets, "widgets"}, Shot{Page::island, "island"},
+                            Shot{Page::agent, "agent"}, Shot{Page::privacy, "privacy"}, Shot{Page::hours, "hours"},
+                            Shot{Page::draft, "draft"}}) {
+        app->setPage(shot.page);
+        const QImage image = shoot(QStringLiteral("page-") + QLatin1String(shot.name));
+        EXPECT_EQ(image.size(), QSize(1100, 760) * image.devicePixelRatio());
+        EXPECT_GT(ink(image, QRect(0, 0, 230, 760)), 0.01) << shot.name << ": the sidebar is drawn";
+        EXPECT_EQ(ink(image, QRect(240, 0, 850, 760)), 0) << shot.name << ": no stand-in content";
+    }
+
+    app->setOpenIdeas(12);
+    app->setPermissions({false, false, false});
+    app->setUpdateReady(true);
+    app->setDeveloperMode(true);
+    app->setPage(Page::developer);
+    shoot(QStringLiteral("sidebar-badges"));
+
+    recorder.events = 12345;
+    app->setPage(Page::general);
+    const QImage general = shoot(QStringLiteral("general"));
+    EXPECT_GT(ink(general, QRect(240, 0, 850, 760)), 0.02);
+    auto* page = qobject_cast<GeneralSettings*>(window().view()->page());
+    ASSERT_NE(page, nullptr);
+    page->setOtherShortcutsShown(true);
+    shoot(QStringLiteral("general-other-shortcuts"));
+
+    ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+    controller->desktopShortcuts = [] { return std::vector<std::string>{"<Super>space"}; };
+    controller->setShortcut(spec::KeyCombo::parse("cmd+space"), widgets::WidgetController::launcherID);
+    app->setRecordsActivity(false);
+    recorder.writeError = QStringLiteral("database or disk is full");
+    app->refresh();
+    settle();
+    shoot(QStringLiteral("general-clash-off-error"));
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+
+    window().resize(900, 620);
+    settle();
+    const QImage small = shoot(QStringLiteral("general-smallest"));
+    EXPECT_EQ(small.size(), QSize(900, 620) * small.devicePixelRatio());
+}
+
+TEST_F(WindowTest, PermissionRowsPicture)
+{
+    using Status = AppModel::AppPermission::Status;
+    model().setPermissions({true, false, true});
+    app->setAppPermissions({
+        {"chromium", QStringLiteral("Chromium"), QStringLiteral("Websites in your activity"), true, Status::denied},
+        {"firefox", QStringLiteral("Firefox"), QStringLiteral("Websites in your activity and Tab Saver"), true, Status::granted},
+    });
+    QWidget frame;
+    frame.setFont(systemFont(13));
+    auto* rows = new PermissionRows(*app, &frame);
+    rows->setGeometry(32, 34, 806, 420);
+    frame.resize(870, 500);
+    frame.show();
+    settle();
+    EXPECT_EQ(rows->shown().size(), 5u);
+    frame.grab().toImage().save(picturesFolder() + QStringLiteral("/permission-rows.png"));
+}
+
+} // namespace
+} // namespace tessellon::app::testing
