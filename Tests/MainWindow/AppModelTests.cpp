@@ -32,8 +32,8 @@ TEST(PageNames, ActivityDetailsAreTheFourStatisticsPages)
 
 TEST(Permissions, MissingCountsTheUngranted)
 {
-    EXPECT_EQ((AppModel::Permissions{true, true, true}.missing()), 0);
-    EXPECT_EQ((AppModel::Permissions{false, true, false}.missing()), 2);
+    EXPECT_EQ((AppModel::Permissions{true, true, true, false}.missing()), 0);
+    EXPECT_EQ((AppModel::Permissions{false, true, false, false}.missing()), 2);
     EXPECT_EQ(AppModel::Permissions{}.missing(), 3);
 }
 
@@ -143,7 +143,7 @@ TEST_F(AppModelTest, RefreshPublishesOnlyChanges)
     int reads = 0;
     app->refreshPermissions = [&] {
         ++reads;
-        app->setPermissions({true, false, true});
+        app->setPermissions({true, false, true, false});
     };
     QSignalSpy permissions(app.get(), &AppModel::permissionsChanged);
     QSignalSpy error(app.get(), &AppModel::writeErrorChanged);

@@ -139,7 +139,7 @@ TEST(RobotIcon, EyesAreHolesInTheHead)
 
 TEST(PermissionRowTexts, SystemRowsSayWhatToDo)
 {
-    const auto granted = PermissionRows::systemRows({true, true, true});
+    const auto granted = PermissionRows::systemRows({true, true, true, false});
     ASSERT_EQ(granted.size(), 3u);
     EXPECT_EQ(granted[0].title, QStringLiteral("Accessibility"));
     EXPECT_EQ(granted[1].title, QStringLiteral("Input Monitoring"));
@@ -152,7 +152,7 @@ TEST(PermissionRowTexts, SystemRowsSayWhatToDo)
         EXPECT_FALSE(row.ok);
         EXPECT_TRUE(row.detail.contains(QStringLiteral("X11 session"))) << row.detail.toStdString();
     }
-    const auto x11 = PermissionRows::systemRows({false, true, true});
+    const auto x11 = PermissionRows::systemRows({false, true, true, false});
     EXPECT_TRUE(x11[0].detail.contains(QStringLiteral("AT-SPI")));
 }
 

@@ -48,10 +48,10 @@ TEST(SidebarModel, EntriesInOrderWithDeveloperOnlyInDeveloperMode)
 {
     const std::vector<std::string> plain{"Overview", "Activity", "Widgets", "<space>", "Settings", "General", "Island",
                                      "Agent", "Privacy", "<divider>", "Send Feedback"};
-    EXPECT_EQ(titles(sidebarEntries({})), plain);
+    EXPECT_EQ(titles(sidebarEntries({Page::today, false, 0, 0, false})), plain);
     auto withDeveloper = plain;
     withDeveloper.insert(withDeveloper.begin() + 9, "Developer");
-    EXPECT_EQ(titles(sidebarEntries({Page::today, true})), withDeveloper);
+    EXPECT_EQ(titles(sidebarEntries({Page::today, true, 0, 0, false})), withDeveloper);
 }
 
 TEST(SidebarModel, OneRowStandsForEachPage)
@@ -79,7 +79,7 @@ TEST(SidebarModel, OneRowStandsForEachPage)
         {Page::developer, false, {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(selected(sidebarEntries({c.page, c.developerMode})), c.selected) << AppModel::name(c.page).toStdString();
+        EXPECT_EQ(selected(sidebarEntries({c.page, c.developerMode, 0, 0, false})), c.selected) << AppModel::name(c.page).toStdString();
 }
 
 TEST(SidebarModel, BadgesAndTheUpdateTag)
@@ -190,7 +190,7 @@ TEST_F(MainViewTest, BadgesFollowTheModel)
     SidebarRow* privacy = view().sidebar()->row(QStringLiteral("Privacy"));
     EXPECT_EQ(privacy->entry().badge, 3) << "nothing granted before the first check";
     EXPECT_FALSE(privacy->badgeRect().isEmpty());
-    app->setPermissions({true, true, true});
+    app->setPermissions({true, true, true, false});
     EXPECT_EQ(privacy->entry().badge, 0);
     EXPECT_TRUE(privacy->badgeRect().isEmpty());
     app->setOpenIdeas(4);

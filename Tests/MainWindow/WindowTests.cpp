@@ -120,7 +120,7 @@ TEST_F(WindowTest, OnboardingWindowSizeAndTitle)
 TEST_F(WindowTest, Pictures)
 {
     window().present();
-    model().setPermissions({true, false, false});
+    model().setPermissions({true, false, false, false});
     struct Shot {
         Page page;
         const char* name;
@@ -136,7 +136,7 @@ TEST_F(WindowTest, Pictures)
     }
 
     app->setOpenIdeas(12);
-    app->setPermissions({false, false, false});
+    app->setPermissions({false, false, false, false});
     app->setUpdateReady(true);
     app->setDeveloperMode(true);
     app->setPage(Page::developer);
@@ -170,7 +170,7 @@ TEST_F(WindowTest, Pictures)
 TEST_F(WindowTest, PermissionRowsPicture)
 {
     using Status = AppModel::AppPermission::Status;
-    model().setPermissions({true, false, true});
+    model().setPermissions({true, false, true, false});
     app->setAppPermissions({
         {"chromium", QStringLiteral("Chromium"), QStringLiteral("Websites in your activity"), true, Status::denied},
         {"firefox", QStringLiteral("Firefox"), QStringLiteral("Websites in your activity and Tab Saver"), true, Status::granted},

@@ -34,6 +34,12 @@ std::vector<SidebarEntry> sidebarEntries(const SidebarState& state)
         return entry;
     };
 
+    const auto separator = [](Kind kind) {
+        SidebarEntry entry;
+        entry.kind = kind;
+        return entry;
+    };
+
     std::vector<SidebarEntry> entries;
     entries.push_back(header("Overview"));
     entries.push_back(row("Activity", "chart.bar.fill", Page::today));
@@ -42,7 +48,7 @@ std::vector<SidebarEntry> sidebarEntries(const SidebarState& state)
     widgets.badgeSymbol = QStringLiteral("lightbulb.fill");
     widgets.badgeTint = Tint::yellow;
     entries.push_back(widgets);
-    entries.push_back(SidebarEntry{Kind::space});
+    entries.push_back(separator(Kind::space));
     entries.push_back(header("Settings"));
     auto general = row("General", "gearshape.fill", Page::general);
     if (state.updateReady)
@@ -57,7 +63,7 @@ std::vector<SidebarEntry> sidebarEntries(const SidebarState& state)
     entries.push_back(privacy);
     if (state.developerMode)
         entries.push_back(row("Developer", "hammer.fill", Page::developer));
-    entries.push_back(SidebarEntry{Kind::divider});
+    entries.push_back(separator(Kind::divider));
     SidebarEntry feedback;
     feedback.title = QStringLiteral("Send Feedback");
     feedback.symbol = QStringLiteral("bubble.left.fill");
