@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+#include "LoopbackServer.h"
+#include "MailCatcher.h"
+#include "Platform/Defaults.h"
+#include "Tessellon/App/Feedback/FeedbackModel.h"
+#include "Tessellon/App/Feedback/FeedbackView.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tessellon;
+using namespace tessellon::app;
+
+namespace {
+
+struct View : ::testing::Test {
+    QTemporaryDir dir;
+    platform::Defaults defaults{dir.filePath(QStringLiteral("settings.json"))};
+    QString out = QDir::current().filePath(QStringLiteral("feedback-form"));
+
+    void shoot(QWidget& view, const QString& name)
+    {
+        QDir().mkpath(out);
+        view.adjustSize();
+        const QImage picture = view.grab().toImage();
+        EXPECT_EQ(picture.width(), 480 * picture.devicePixelRatio());
+        EXPECT_GT(picture.height(), 200);
+        picture.save(out + u'/' + name + QStringLiteral(".png"));
+    }
+};
+
+TEST_F(View, SendIsEnabledOnlyForAMessageWithLetters)
+{
+    FeedbackModel model(defaultFeedbackRequest(), defaults, QUrl());
+    int cancelled = 0;
+    FeedbackView view(model, [&] { ++cancelled; });
+    EXPECT_FALSE(view.sendButton()->isEnabled());
+    EXPECT_EQ(view.messageBox()->placeholderText(), QStringLiteral("What happened?"));
+    view.messageBox()->setPlainText(QStringLiteral(" "));
+    EXPECT_FALSE(view.sendButton()->isEnabled());
+    view.messageBox()->setPlainText(QStringLiteral(" a"));
+    EXPECT_TRUE(view.sendButton()->isEnabled());
+    EXPECT_EQ(model.message(), QStringLiteral(" a"));
+    view.emailField()->setText(QStringLiteral("me@example.org"));
+    emit view.emailField()->textEdited(view.emailField()->text());
+    EXPECT_EQ(model.email(), QStringLiteral("me@example.org"));
+}
+
+// The form as the user sees it; pictures go to the test's output folder.
+TEST_F(View, RendersFormErrorAndThanks)
+{
+    FeedbackModel empty(defaultFeedbackRequest(), defaults, QUrl());
+    FeedbackView first(empty, [] {});
+    first.show();
+    shoot(first, QStringLiteral("empty"));
+
+    auto request = defaultFeedbackRequest();
+    request.title = QStringLiteral("Request an agent");
+    request.detail = QStringLiteral("Which coding agent do you use? We'll email you when Tessellon works with it.");
+    request.context = QStringLiteral("Agents found: none");
+    request.requiresEmail = true;
+    FeedbackModel model(request, defaults, QUrl());
+    FeedbackView view(model, [] {});
+    view.show();
+    view.messageBox()->setPlainText(QStringLiteral("Add this agent: Aider"));
+    view.emailField()->setText(QStringLiteral("me@example.org"));
+    emit view.emailField()->textEdited(view.emailField()->text());
+    QImage shot(1600, 1000, QImage::Format_RGB32);
+    shot.fill(QColor(30, 30, 36));
+    model.setScreenshot(shot);
+    model.send(); // no address: the error line
+    ASSERT_TRUE(model.error());
+    shoot(view, QStringLiteral("error-with-screenshot"));
+
+    MailCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
+    FeedbackModel mailed(defaultFeedbackRequest(), defaults, QUrl(QStringLiteral("mailto:team@example.org")));
+    FeedbackView thanks(mailed, [] {});
+    thanks.show();
+    thanks.messageBox()->setPlainText(QStringLiteral("Great app"));
+    mailed.send();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    ASSERT_TRUE(mailed.sent());
+    tessellon::tests::waitUntil([] { return false; }, 500); // the thanks fade in
+    shoot(thanks, QStringLiteral("thanks-by-mail"));
+}
+
+} // namespace
