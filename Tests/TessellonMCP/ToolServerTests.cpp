@@ -152,12 +152,13 @@ TEST(ToolServer, NamesUnknownWordsOnStandardError)
     }
 }
 
-TEST(Executable, WithoutAModeSaysTheApplicationIsMissing)
+TEST(Executable, WithoutAModeStartsTheApplication)
 {
-    const auto result = runProcess({TESSELLON_EXECUTABLE}, "");
-    EXPECT_EQ(result.exitCode, 2);
+    // Without a display the application says what it needs instead of starting.
+    const auto result = runProcess({TESSELLON_EXECUTABLE}, "", {"DISPLAY=", "QT_QPA_PLATFORM="});
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("not built yet"), std::string::npos);
+    EXPECT_NE(result.err.find("needs an X11 session"), std::string::npos) << result.err;
 }
 
 } // namespace

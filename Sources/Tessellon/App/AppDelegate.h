@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Tessellon/App/FeedbackRequest.h"
+#include "Tessellon/App/Permissions.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace tessellon::core {
+class EventStore;
+}
+namespace tessellon::screen {
+class Screen;
+}
+namespace tessellon::widgets {
+class IslandPanel;
+class ToolRequests;
+class WidgetController;
+} // namespace tessellon::widgets
+
+namespace tessellon::app {
+
+class AgentSettings;
+class GlyphWidths;
+class ImageStore;
+class IslandModel;
+class QtTextMeasurer;
+class StatusItem;
+struct PlatformBundle;
+
+// The application: builds every long-lived part at launch in a fixed order, holds them for the
+// life of the process (members in dependency order, so they end in reverse), wires them to each
+// other, owns the tray item and the three windows, handles later launches and tessellon://
+// addresses, and records the end on termination. Main thread only.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    // `platform` outlives the delegate. `arguments` are the process's without the program path.
+    AppDelegate(PlatformBundle& platform, QStringList arguments, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // Decides whether this launch stays quiet; reads and removes "relaunchingAfterUpdate".
+    void willFinishLaunching();
+    // The launch sequence. False when the activity database cannot be opened: the user has been
+    // told, and the application should end.
+    bool didFinishLaunching();
+    // Records the end and closes agent connections; runs once, whatever asks first (the
+    // application quitting, SIGTERM, the session ending).
+    void willTerminate();
+
+    // A later launch's arguments, forwarded by the single instance: addresses, options, or
+    // nothing (the user opened the application again, which shows its window).
+    void handleLaunch(const QStringList& arguments);
+    // tessellon:// addresses; the first of that scheme decides.
+    void openUrls(const QStringList& addresses);
+
+    // The main window, or the onboarding window while onboarding is not done.
+    void showWindow();
+    void showOnboarding();
+    void showFeedback(const FeedbackRequest& request);
+    // Keeps the island paused until onboarding is done.
+    void updatePause();
+    // Reads the permissions again; called every 3 s while a window shows.
+    void refreshPermissions();
+
+    // The default feedback request, as the menu, the command line and the addresses send it.
+    static FeedbackRequest defaultFeedbackRequest(const QString& prefill = {});
+
+    // Shows the database failure; replaced by tests. Runs modally by default.
+    std::function<void(const QString& message, const QString& detail)> alert;
+    // Ends the application; replaced by tests.
+    std::function<void()> quit;
+
+    // For tests and the benchmark.
+    bool launchedQuietly() const { return m_launchedQuietly; }
+    bool terminated() const { return m_terminated; }
+    widgets::WidgetController* widgets() const { return m_widgets.get(); }
+    widgets::IslandPanel* islandPanel() const { return m_panel.get(); }
+    StatusItem* statusItem() const { return m_statusItem.get(); }
+    QWidget* mainWindow() const { return m_window; }
+    QWidget* onboardingWindow() const { return m_onboardingWindow; }
+    QWidget* feedbackWindow() const { return m_feedbackWindow; }
+    const std::optional<FeedbackRequest>& feedbackRequest() const { return m_feedbackRequest; }
+    const Permissions& permissions() const { return m_permissions; }
+    const PermissionCheck& permissionCheck() const { return m_permissionCheck; }
+    // The page the main window shows, and the widget the editor page edits.
+    const QString& page() const { return m_page; }
+    const std::optional<QString>& editingWidget() const { return m_editingWidget; }
+    void setPage(const QString& page);
+    // Whether the user asked for the updates section (an update address, "Check for Updates…").
+    int updatesShown() const { return m_updatesShown; }
+
+signals:
+    void pageChanged();
+    void permissionsChanged();
+    // The launch sequence is through; the island and the tray are up.
+    void launched();
+
+private:
+    void wireWidgets();
+    void startTimers();
+    void setUpStatusItem();
+    void handleCommandLine();
+    void celebrate();
+    void showUpdates();
+    void finishOnboarding();
+    void closeAgentConnections();
+    bool onboarded() const;
+    QWidget* makeWindow(const QString& title, QSize size);
+    void bringForward(QWidget* window, bool later);
+
+    PlatformBundle& m_platform;
+    QStringList m_arguments;
+    bool m_launchedQuietly = false;
+    bool m_terminated = false;
+
+    // In dependency order: each may hold the ones above it.
+    std::unique_ptr<core::EventStore> m_store;
+    std::unique_ptr<AgentSettings> m_agents;
+    std::unique_ptr<QtTextMeasurer> m_measurer;
+    std::unique_ptr<GlyphWidths> m_widths;
+    std::unique_ptr<IslandModel> m_islandModel;
+    std::unique_ptr<ImageStore> m_images;
+    std::unique_ptr<screen::Screen> m_screen;
+    std::unique_ptr<widgets::IslandPanel> m_panel;
+    std::unique_ptr<widgets::WidgetController> m_widgets;
+    std::unique_ptr<widgets::ToolRequests> m_toolRequests;
+    PermissionCheck m_permissionCheck;
+    Permissions m_permissions;
+    std::unique_ptr<StatusItem> m_statusItem;
+    std::vector<QTimer*> m_timers;
+
+    QString m_page = QStringLiteral("today");
+    std::optional<QString> m_editingWidget;
+    int m_updatesShown = 0;
+
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_onboardingWindow;
+    QPointer<QWidget> m_feedbackWindow;
+    std::optional<FeedbackRequest> m_feedbackRequest;
+};
+
+} // namespace tessellon::app

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/App/ApplicationMain.h"
+
+#include "Platform/DBus/DBusSingleInstance.h"
+#include "Platform/Defaults.h"
+#include "Tessellon/App/AppDelegate.h"
+#include "Tessellon/App/LinuxPlatform.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcEntry, "sh.tessellon.app")
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe calls here; the event loop reads the byte.
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM (the session ending, `kill`), SIGINT and SIGHUP end the event loop like Quit, so
+// termination runs the same way.
+void quitOnSignals(QObject* context)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [notifier] {
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(number, &action, nullptr);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(int argc, char** argv)
+{
+    using namespace tessellon;
+    // Under Wayland the application runs through XWayland; it reports what it cannot see there.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fputs("tessellon: there is no X display to start on: Tessellon needs an X11 session (or XWayland).\n", stderr);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tessellon"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("sh.tessellon.Tessellon"));
+    // No dock: the application lives in the tray and the island, not in its windows.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+
+    // One instance per session: a later launch hands its arguments over and ends.
+    auto instance = std::make_unique<platform::DBusSingleInstance>();
+    if (!instance->claim()) {
+        if (instance->forward(platform::SingleInstance::acceptedArguments(arguments)))
+            return 0;
+        std::fputs("tessellon: another instance holds the session but does not answer.\n", stderr);
+        return 1;
+    }
+    platform::SingleInstance* claimed = instance.get();
+
+    app::PlatformBundle platform = app::makeLinuxPlatform(std::move(instance));
+    app::AppDelegate delegate(platform, arguments);
+    quitOnSignals(&delegate);
+    QObject::connect(claimed, &platform::SingleInstance::activated, &delegate, &app::AppDelegate::handleLaunch);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &app::AppDelegate::willTerminate);
+    // The session is ending: record the end now, the session manager may not wait for more.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate, [&delegate](QSessionManager&) {
+        delegate.willTerminate();
+        QCoreApplication::quit();
+    });
+
+    delegate.willFinishLaunching();
+    if (!delegate.didFinishLaunching())
+        return 1;
+    const int status = QApplication::exec();
+    delegate.willTerminate();
+    return status;
+}

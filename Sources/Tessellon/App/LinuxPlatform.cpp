@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/App/LinuxPlatform.h"
+
+#include "Platform/ApplicationIds.h"
+#include "Platform/DBus/DBusDesktopNotifications.h"
+#include "Platform/DBus/DBusNotifications.h"
+#include "Platform/DBus/DBusPower.h"
+#include "Platform/DBus/DBusSession.h"
+#include "Platform/Defaults.h"
+#include "Platform/Linux/AtspiAccessibility.h"
+#include "Platform/Linux/InotifyFolderWatcher.h"
+#include "Platform/SingleInstance.h"
+#include "Platform/SyntheticMarker.h"
+#include "Platform/X11/X11Clipboard.h"
+#include "Platform/X11/X11IdleTime.h"
+#include "Platform/X11/X11KeyTap.h"
+#include "Platform/X11/X11PointerWatch.h"
+#include "Platform/X11/X11ScreenCapture.h"
+#include "Platform/X11/X11Screens.h"
+#include "Platform/X11/X11SyntheticInput.h"
+#include "Platform/X11/X11WindowTracker.h"
+#include "Platform/Xdg/XdgApplications.h"
+#include "Platform/Xdg/XdgAutostart.h"
+#include "Tessellon/App/AgentSettings.h"
+#include "Tessellon/Widgets/Controller/IslandPanel.h"
+#include "TessellonMCP/WidgetCatalogue.h"
+
+namespace tessellon::app {
+
+PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> instance)
+{
+    PlatformBundle bundle;
+    bundle.defaults = std::make_unique<platform::Defaults>();
+    bundle.applicationIds = std::make_unique<platform::ApplicationIds>();
+    bundle.instance = std::move(instance);
+    bundle.notifications = std::make_unique<platform::DBusNotifications>();
+    bundle.desktopNotifications = std::make_unique<platform::DBusDesktopNotifications>();
+    bundle.session = std::make_unique<platform::DBusSession>();
+    bundle.power = std::make_unique<platform::DBusPower>();
+    bundle.idle = std::make_unique<platform::x11::X11IdleTime>();
+    bundle.clipboard = std::make_unique<platform::x11::X11Clipboard>(*bundle.applicationIds);
+    bundle.windows = std::make_unique<platform::x11::X11WindowTracker>(*bundle.applicationIds);
+    bundle.screens = std::make_unique<platform::x11::X11Screens>();
+    bundle.capture = std::make_unique<platform::x11::X11ScreenCapture>();
+    bundle.marker = std::make_unique<platform::SyntheticMarker>(*bundle.notifications);
+    bundle.input = std::make_unique<platform::x11::X11SyntheticInput>(bundle.marker.get());
+    bundle.keys = std::make_unique<platform::x11::X11KeyTap>();
+    bundle.pointer = std::make_unique<platform::x11::X11PointerWatch>();
+    bundle.applications = std::make_unique<platform::XdgApplications>();
+    bundle.autostart = std::make_unique<platform::XdgAutostart>(
+        QString::fromStdString(AgentSettings::ownExecutable().value_or(std::string("tessellon"))));
+    bundle.accessibility = std::make_unique<platform::AtspiAccessibility>();
+    bundle.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
+    if (const auto shipped = mcp::WidgetCatalogue(nullptr).shippedWidgets())
+        bundle.shippedWidgets = *shipped;
+    return bundle;
+}
+
+} // namespace tessellon::app

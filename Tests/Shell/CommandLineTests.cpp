@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/App/LaunchOptions.h"
+#include "Tessellon/App/UrlScheme.h"
+
+#include <gtest/gtest.h>
+
+namespace tessellon::app {
+namespace {
+
+using Show = LaunchOptions::ShowRequest;
+
+struct ShowCase {
+    const char* name;
+    QStringList arguments;
+    std::optional<Show> expected;
+};
+
+class ShowRequestTest : public ::testing::TestWithParam<ShowCase> {};
+
+TEST_P(ShowRequestTest, ReadsTheFirstShowOption)
+{
+    EXPECT_EQ(LaunchOptions::showRequest(GetParam().arguments), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShowRequestTest,
+    ::testing::Values(
+        ShowCase{"None", {QStringLiteral("--background")}, std::nullopt},
+        ShowCase{"PageAndWidget", {QStringLiteral("--show"), QStringLiteral("widget"), QStringLiteral("timer")},
+            Show{QStringLiteral("widget"), QStringLiteral("timer")}},
+        ShowCase{"WidgetPageAlone", {QStringLiteral("--show"), QStringLiteral("widget")}, Show{QStringLiteral("widget"), std::nullopt}},
+        ShowCase{"StatsAlias", {QStringLiteral("--show-stats"), QStringLiteral("trend")}, Show{QStringLiteral("trend"), std::nullopt}},
+        ShowCase{"NoPage", {QStringLiteral("--show"), QStringLiteral("nowhere")}, Show{std::nullopt, std::nullopt}},
+        ShowCase{"CaseMatters", {QStringLiteral("--show"), QStringLiteral("Privacy")}, Show{std::nullopt, std::nullopt}},
+        ShowCase{"LastArgument", {QStringLiteral("--feedback"), QStringLiteral("--show")}, Show{std::nullopt, std::nullopt}},
+        ShowCase{"OnlyTheFirstCounts",
+            {QStringLiteral("--show"), QStringLiteral("apps"), QStringLiteral("--show"), QStringLiteral("hours")},
+            Show{QStringLiteral("apps"), QStringLiteral("--show")}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(LaunchOptions, QuietOnlyAfterAnUpdateOrWithBackground)
+{
+    EXPECT_TRUE(LaunchOptions::isQuiet(true, {}));
+    EXPECT_TRUE(LaunchOptions::isQuiet(false, {QStringLiteral("--background")}));
+    EXPECT_FALSE(LaunchOptions::isQuiet(false, {QStringLiteral("--backgrounds"), QStringLiteral("background")}));
+}
+
+TEST(LaunchOptions, AnyDoubleDashArgumentIsAnOption)
+{
+    EXPECT_TRUE(LaunchOptions::hasOption({QStringLiteral("--explore"), QStringLiteral("mcp")}));
+    EXPECT_FALSE(LaunchOptions::hasOption({QStringLiteral("tessellon://privacy"), QStringLiteral("-x")}));
+    EXPECT_EQ(LaunchOptions::addresses({QStringLiteral("--show"), QStringLiteral("tessellon://a"), QStringLiteral("https://b")}),
+        QStringList{QStringLiteral("tessellon://a")});
+}
+
+struct UrlCase {
+    const char* name;
+    QStringList addresses;
+    UrlAction expected;
+};
+
+class UrlRouteTest : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(UrlRouteTest, Routes)
+{
+    EXPECT_EQ(UrlScheme::route(GetParam().addresses), GetParam().expected);
+}
+
+const auto show = [](std::optional<QString> page) { return UrlAction{UrlAction::Kind::showWindow, {}, std::move(page)}; };
+
+INSTANTIATE_TEST_SUITE_P(Cases, UrlRouteTest,
+    ::testing::Values(
+        UrlCase{"Page", {QStringLiteral("tessellon://privacy")}, show(QStringLiteral("privacy"))},
+        UrlCase{"PageWithPath", {QStringLiteral("tessellon://widget/some/thing")}, show(QStringLiteral("widget"))},
+        UrlCase{"CapitalHostNamesNoPage", {QStringLiteral("tessellon://Privacy")}, show(std::nullopt)},
+        UrlCase{"UnknownHost", {QStringLiteral("tessellon://nowhere")}, show(std::nullopt)},
+        UrlCase{"NoHost", {QStringLiteral("tessellon:privacy")}, show(std::nullopt)},
+        UrlCase{"EscapesAreKept", {QStringLiteral("tessellon://priv%61cy")}, show(std::nullopt)},
+        UrlCase{"Updates", {QStringLiteral("tessellon://updates")}, show(QStringLiteral("general"))},
+        UrlCase{"InstallOnlyShowsTheUpdates", {QStringLiteral("tessellon://update/install")}, show(QStringLiteral("general"))},
+        UrlCase{"OtherUpdateDismisses", {QStringLiteral("tessellon://update/later")},
+            UrlAction{UrlAction::Kind::updateDismiss, {}, std::nullopt}},
+        UrlCase{"Feedback", {QStringLiteral("tessellon://feedback")}, UrlAction{UrlAction::Kind::feedback, {}, std::nullopt}},
+        UrlCase{"NotForMe", {QStringLiteral("tessellon://feedback/not-for-me")},
+            UrlAction{UrlAction::Kind::feedback, QStringLiteral("Why Tessellon isn't for me: "), std::nullopt}},
+        UrlCase{"NotForMeWithQuery", {QStringLiteral("tessellon://feedback/not-for-me/?from=site#top")},
+            UrlAction{UrlAction::Kind::feedback, QStringLiteral("Why Tessellon isn't for me: "), std::nullopt}},
+        UrlCase{"FirstOfTheSchemeDecides",
+            {QStringLiteral("https://feedback/x"), QStringLiteral("tessellon://feedback"), QStringLiteral("tessellon://privacy")},
+            UrlAction{UrlAction::Kind::feedback, {}, std::nullopt}},
+        UrlCase{"SchemeIsExact", {QStringLiteral("Tessellon://privacy")}, UrlAction{}},
+        UrlCase{"NothingOfTheScheme", {QStringLiteral("mailto:x@y.z")}, UrlAction{}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+} // namespace
+} // namespace tessellon::app

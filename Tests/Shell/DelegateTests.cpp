@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/Defaults.h"
+#include "Platform/Fake/FakeAccessibility.h"
+#include "Platform/Fake/FakeApplications.h"
+#include "Platform/Fake/FakeAutostart.h"
+#include "Platform/Fake/FakeClipboard.h"
+#include "Platform/Fake/FakeIdleTime.h"
+#include "Platform/Fake/FakeKeyTap.h"
+#include "Platform/Fake/FakeNotifications.h"
+#include "Platform/Fake/FakePower.h"
+#include "Platform/Fake/FakeScreenCapture.h"
+#include "Platform/Fake/FakeScreens.h"
+#include "Platform/Fake/FakeSession.h"
+#include "Platform/Fake/FakeSingleInstance.h"
+#include "Platform/Fake/FakeWindowTracker.h"
+#include "Platform/SyntheticMarker.h"
+#include "Support/TemporaryFolder.h"
+#include "Tessellon/App/AppDelegate.h"
+#include "Tessellon/App/PlatformBundle.h"
+#include "Tessellon/App/StatusItem.h"
+#include "Tessellon/App/UrlScheme.h"
+#include "Tessellon/Widgets/Controller/WidgetController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tessellon::app {
+namespace {
+
+using tessellon::testing::TemporaryFolder;
+
+// The delegate over the fake platform, with its settings, shipped widgets and database in a
+// temporary folder.
+class DelegateTest : public ::testing::Test {
+protected:
+    DelegateTest()
+    {
+        home.write("shipped/library.json", R"({"on": []})");
+        home.write("shipped/system/welcome/widget.json",
+            R"({"id": "welcome", "name": "Welcome", "initial": "hello", "states": {"hello": {"compact": {"left": [{"text": "Hi"}]}}}})");
+        std::filesystem::create_directories(home / "shipped/library");
+        platform.defaults = std::make_unique<platform::Defaults>(QString::fromStdString((home / "settings.json").string()));
+        platform.instance = std::make_unique<platform::FakeSingleInstance>();
+        platform.notifications = std::make_unique<platform::FakeNotifications>();
+        platform.session = std::make_unique<platform::FakeSession>();
+        platform.power = std::make_unique<platform::FakePower>();
+        platform.idle = std::make_unique<platform::FakeIdleTime>();
+        platform.clipboard = std::make_unique<platform::FakeClipboard>();
+        platform.windows = std::make_unique<platform::FakeWindowTracker>();
+        platform.screens = std::make_unique<platform::FakeScreens>();
+        platform.capture = std::make_unique<platform::FakeScreenCapture>();
+        platform.marker = std::make_unique<platform::SyntheticMarker>(*platform.notifications);
+        platform.keys = std::make_unique<platform::FakeKeyTap>();
+        platform.applications = std::make_unique<platform::FakeApplications>();
+        platform.autostart = std::make_unique<platform::FakeAutostart>();
+        platform.accessibility = std::make_unique<platform::FakeAccessibility>();
+        platform.shippedWidgets = home / "shipped";
+        platform.database = home / "data/tessellon.sqlite";
+    }
+    ~DelegateTest() override
+    {
+        delegate.reset();
+        settle();
+    }
+
+    void setOnboarded(bool onboarded) { platform.defaults->setBool(QStringLiteral("onboarded"), onboarded); }
+
+    bool launch(const QStringList& arguments)
+    {
+        delegate = std::make_unique<AppDelegate>(platform, arguments);
+        delegate->alert = [this](const QString& message, const QString& detail) { alerts << message + u'|' + detail; };
+        delegate->quit = [this] { ++quits; };
+        delegate->willFinishLaunching();
+        const bool launched = delegate->didFinishLaunching();
+        settle();
+        return launched;
+    }
+
+    // Lets deferred window steps run.
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    static bool shows(const QWidget* window) { return window && window->isVisible(); }
+
+    TemporaryFolder home;
+    PlatformBundle platform;
+    std::unique_ptr<AppDelegate> delegate;
+    QStringList alerts;
+    int quits = 0;
+};
+
+TEST_F(DelegateTest, FirstRunShowsTheOnboardingWindowOnly)
+{
+    ASSERT_TRUE(launch({}));
+    ASSERT_TRUE(shows(delegate->onboardingWindow()));
+    EXPECT_EQ(delegate->onboardingWindow()->windowTitle(), QStringLiteral("Welcome to Tessellon"));
+    EXPECT_EQ(delegate->onboardingWindow()->size(), QSize(600, 620));
+    EXPECT_EQ(delegate->mainWindow(), nullptr);
+    // The island waits for onboarding, and the tray item is there.
+    EXPECT_TRUE(delegate->widgets()->paused());
+    ASSERT_NE(delegate->statusItem(), nullptr);
+    // Opening the application before onboarding is done brings the onboarding back.
+    delegate->showWindow();
+    settle();
+    EXPECT_EQ(delegate->mainWindow(), nullptr);
+}
+
+struct LaunchCase {
+    const char* name;
+    QStringList arguments;
+    bool relaunchedAfterUpdate;
+    bool opensWindow;
+};
+
+class LaunchTest : public DelegateTest, public ::testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(LaunchTest, OpensTheMainWindowUnlessQuietOrAskedOtherwise)
+{
+    setOnboarded(true);
+    if (GetParam().relaunchedAfterUpdate)
+        platform.defaults->setBool(QStringLiteral("relaunchingAfterUpdate"), true);
+    ASSERT_TRUE(launch(GetParam().arguments));
+    EXPECT_EQ(shows(delegate->mainWindow()), GetParam().opensWindow);
+    EXPECT_FALSE(delegate->widgets()->paused());
+    // The flag lasts for one launch only.
+    EXPECT_FALSE(platform.defaults->contains(QStringLiteral("relaunchingAfterUpdate")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LaunchTest,
+    ::testing::Values(LaunchCase{"Plain", {}, false, true},
+        LaunchCase{"Background", {QStringLiteral("--background")}, false, false},
+        LaunchCase{"AfterAnUpdate", {}, true, false},
+        LaunchCase{"AnyOption", {QStringLiteral("--explore"), QStringLiteral("mcp")}, false, false},
+        LaunchCase{"ShowEvenInBackground", {QStringLiteral("--background"), QStringLiteral("--show"), QStringLiteral("apps")}, false, true},
+        LaunchCase{"AnAddress", {QStringLiteral("tessellon://privacy")}, false, true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(DelegateTest, MainWindowHasItsSizeAndTitleAndIsMadeOnce)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({}));
+    QWidget* window = delegate->mainWindow();
+    ASSERT_TRUE(shows(window));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tessellon"));
+    EXPECT_EQ(window->size(), QSize(1100, 760));
+    delegate->showWindow();
+    settle();
+    EXPECT_EQ(delegate->mainWindow(), window);
+}
+
+TEST_F(DelegateTest, ShowOpensThePageAndTheWidgetToEdit)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({QStringLiteral("--show"), QStringLiteral("widget"), QStringLiteral("timer")}));
+    EXPECT_EQ(delegate->page(), QStringLiteral("widget"));
+    EXPECT_EQ(delegate->editingWidget(), QStringLiteral("timer"));
+    EXPECT_TRUE(shows(delegate->mainWindow()));
+}
+
+TEST_F(DelegateTest, ShowBeforeOnboardingOpensTheOnboarding)
+{
+    ASSERT_TRUE(launch({QStringLiteral("--show"), QStringLiteral("trend")}));
+    EXPECT_EQ(delegate->page(), QStringLiteral("trend"));
+    EXPECT_EQ(delegate->mainWindow(), nullptr);
+    EXPECT_TRUE(shows(delegate->onboardingWindow()));
+}
+
+TEST_F(DelegateTest, FeedbackOptionOpensTheFormInsteadOfTheWindow)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({QStringLiteral("--feedback")}));
+    EXPECT_EQ(delegate->mainWindow(), nullptr);
+    ASSERT_TRUE(shows(delegate->feedbackWindow()));
+    EXPECT_EQ(delegate->feedbackWindow()->windowTitle(), QStringLiteral("Send Feedback"));
+    EXPECT_EQ(delegate->feedbackWindow()->size(), QSize(480, 420));
+    EXPECT_EQ(delegate->feedbackRequest(), AppDelegate::defaultFeedbackRequest());
+}
+
+TEST_F(DelegateTest, LaterLaunchesAreHandledByTheFirst)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({QStringLiteral("--background")}));
+    auto& instance = static_cast<platform::FakeSingleInstance&>(*platform.instance);
+    QObject::connect(&instance, &platform::SingleInstance::activated, delegate.get(), &AppDelegate::handleLaunch);
+
+    instance.launchAgain({QStringLiteral("tessellon://feedback/not-for-me")});
+    settle();
+    ASSERT_TRUE(shows(delegate->feedbackWindow()));
+    EXPECT_EQ(delegate->feedbackRequest()->prefill, UrlScheme::notForMePrefill);
+    EXPECT_EQ(delegate->mainWindow(), nullptr);
+
+    // The same address only brings the same form forward; another request replaces it.
+    const QPointer<QWidget> form = delegate->feedbackWindow();
+    instance.launchAgain({QStringLiteral("tessellon://feedback/not-for-me")});
+    settle();
+    EXPECT_EQ(delegate->feedbackWindow(), form.data());
+    instance.launchAgain({QStringLiteral("tessellon://feedback")});
+    settle();
+    EXPECT_NE(delegate->feedbackWindow(), form.data());
+    EXPECT_TRUE(delegate->feedbackRequest()->prefill.isEmpty());
+
+    instance.launchAgain({QStringLiteral("tessellon://privacy")});
+    settle();
+    EXPECT_EQ(delegate->page(), QStringLiteral("privacy"));
+    EXPECT_TRUE(shows(delegate->mainWindow()));
+
+    // Opened again with nothing to do, after the window was closed: the window comes back.
+    delegate->mainWindow()->close();
+    settle();
+    EXPECT_FALSE(shows(delegate->mainWindow()));
+    instance.launchAgain({});
+    settle();
+    EXPECT_TRUE(shows(delegate->mainWindow()));
+}
+
+TEST_F(DelegateTest, AnUpdateAddressOnlyBringsUpTheUpdates)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({QStringLiteral("--background")}));
+    delegate->openUrls({QStringLiteral("tessellon://update/install")});
+    settle();
+    EXPECT_EQ(delegate->page(), QStringLiteral("general"));
+    EXPECT_EQ(delegate->updatesShown(), 1);
+    EXPECT_TRUE(shows(delegate->mainWindow()));
+}
+
+TEST_F(DelegateTest, TheTrayMenuOpensTheWindowsAndTheUpdates)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({QStringLiteral("--background")}));
+    QMenu& menu = delegate->statusItem()->menu();
+    emit menu.aboutToShow();
+    const auto actions = menu.actions();
+    ASSERT_EQ(actions.size(), 5);
+    actions[1]->trigger(); // Check for Updates…
+    settle();
+    EXPECT_EQ(delegate->page(), QStringLiteral("general"));
+    EXPECT_TRUE(shows(delegate->mainWindow()));
+    actions[2]->trigger(); // Send Feedback…
+    settle();
+    EXPECT_TRUE(shows(delegate->feedbackWindow()));
+}
+
+TEST_F(DelegateTest, WindowKeysCloseAndTheApplicationStays)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({}));
+    QWidget* window = delegate->mainWindow();
+    ASSERT_TRUE(shows(window));
+    const auto shortcuts = [&] {
+        QList<QKeySequence> keys;
+        for (const QAction* action : window->actions())
+            keys << action->shortcut();
+        return keys;
+    }();
+    EXPECT_TRUE(shortcuts.contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
+    EXPECT_TRUE(shortcuts.contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    EXPECT_TRUE(shortcuts.contains(QKeySequence(Qt::CTRL | Qt::Key_M)));
+    for (QAction* action : window->actions())
+        if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_W))
+            action->trigger();
+    settle();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(delegate->mainWindow(), window); // kept for the next opening
+}
+
+TEST_F(DelegateTest, TheMainWindowKeepsItsFrame)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({}));
+    delegate->mainWindow()->setGeometry(100, 120, 900, 640);
+    delegate->mainWindow()->close();
+    delegate.reset();
+    ASSERT_TRUE(launch({}));
+    EXPECT_EQ(delegate->mainWindow()->size(), QSize(900, 640));
+}
+
+TEST_F(DelegateTest, ADatabaseThatCannotOpenIsToldAndEndsTheApplication)
+{
+    home.write("data/tessellon.sqlite", "this is not a database, and it is long enough to be read as one");
+    EXPECT_FALSE(launch({}));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].startsWith(u"Tessellon can't open its database|"));
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(delegate->statusItem(), nullptr);
+    EXPECT_EQ(delegate->widgets(), nullptr);
+    EXPECT_EQ(delegate->onboardingWindow(), nullptr);
+}
+
+TEST_F(DelegateTest, PermissionsFollowTheFacilities)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({}));
+    const Permissions got = delegate->permissions();
+    EXPECT_EQ(got, delegate->permissionCheck().read());
+    EXPECT_EQ(delegate->permissions().missing(), got.missing());
+}
+
+TEST_F(DelegateTest, TerminationRunsOnce)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({QStringLiteral("--background")}));
+    delegate->willTerminate();
+    EXPECT_TRUE(delegate->terminated());
+    delegate->willTerminate();
+    EXPECT_TRUE(delegate->terminated());
+}
+
+} // namespace
+} // namespace tessellon::app

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The real application on the test run's X server, on a session bus of its own: it starts
+# quietly, a second launch hands a tessellon:// address to it and ends with status 0, the first
+# shows the feedback form for it, and SIGTERM ends the first with status 0 after its termination.
+set -u
+program=$1
+if [ "${2:-}" != --inside ]; then
+  [ -n "${DISPLAY:-}" ] || { echo "SKIP: no X display"; exit 0; }
+  exec dbus-run-session -- "$0" "$program" --inside
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessellon-session.XXXXXX")
+app=
+cleanup() { [ -n "$app" ] && kill -KILL "$app" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- application log"; cat "$work/app.log"; exit 1; }
+
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/tessellon" && chmod 700 "$XDG_RUNTIME_DIR"
+echo '{"onboarded": true}' > "$XDG_CONFIG_HOME/tessellon/settings.json"
+export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="sh.tessellon.app.shell.info=true"
+
+owned() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+    string:sh.tessellon.app 2>/dev/null | grep -q true
+}
+window() { xdotool search --pid "$app" --name "$1" 2>/dev/null | head -1; }
+
+"$program" --background >"$work/app.log" 2>&1 &
+app=$!
+for _ in $(seq 200); do owned && break; kill -0 "$app" 2>/dev/null || fail "the application ended at launch"; sleep 0.05; done
+owned || fail "the application did not claim sh.tessellon.app"
+for _ in $(seq 100); do grep -q "launched" "$work/app.log" && break; sleep 0.05; done
+grep -q "launched" "$work/app.log" || fail "the launch sequence did not finish"
+[ -z "$(window '^Tessellon$')" ] || fail "--background opened the main window"
+
+"$program" tessellon://feedback/not-for-me >"$work/second.log" 2>&1
+status=$?
+[ "$status" -eq 0 ] || fail "the second launch ended with $status: $(cat "$work/second.log")"
+for _ in $(seq 100); do [ -n "$(window '^Send Feedback$')" ] && break; sleep 0.05; done
+[ -n "$(window '^Send Feedback$')" ] || fail "the first instance did not open the feedback form"
+
+"$program" >"$work/third.log" 2>&1 || fail "the third launch failed"
+for _ in $(seq 100); do [ -n "$(window '^Tessellon$')" ] && break; sleep 0.05; done
+[ -n "$(window '^Tessellon$')" ] || fail "opening the application again did not show its window"
+
+kill -TERM "$app"
+wait "$app"
+status=$?
+app=
+[ "$status" -eq 0 ] || fail "SIGTERM ended the application with $status"
+grep -q "ended" "$work/app.log" || fail "termination did not run"
+echo "PASS"
