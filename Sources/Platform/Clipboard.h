@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -17,6 +18,7 @@ struct ClipboardContent {
     bool isConcealed = false;    // the owner marked it as a secret (a password manager)
     QString applicationId;       // the owner's application when it can be told; else empty
     bool hasImage = false;
+    QStringList types;           // the owner's formats (targets) in its order; empty when unknown
 
     friend bool operator==(const ClipboardContent&, const ClipboardContent&) = default;
 };

@@ -44,6 +44,8 @@ public:
 signals:
     // Another window became active, or the active window's title changed.
     void frontWindowChanged();
+    // A window was opened or closed: windows() may answer differently.
+    void windowsChanged();
 };
 
 } // namespace tessellon::platform

@@ -18,6 +18,7 @@ bool FakeClipboard::setText(const QString& text)
     m_image.reset();
     ClipboardContent content;
     content.text = text;
+    content.types = {QStringLiteral("UTF8_STRING")};
     change(content);
     return true;
 }
@@ -30,6 +31,7 @@ bool FakeClipboard::setImage(const core::PixelBuffer& image)
     m_image = image;
     ClipboardContent content;
     content.hasImage = true;
+    content.types = {QStringLiteral("image/png")};
     change(content);
     return true;
 }
@@ -43,6 +45,9 @@ void FakeClipboard::copy(const QString& text, const QString& applicationId, bool
         content.text = text;
     content.isConcealed = concealed;
     content.applicationId = applicationId;
+    content.types = {QStringLiteral("UTF8_STRING")};
+    if (concealed)
+        content.types.append(QStringLiteral("x-kde-passwordManagerHint"));
     change(content);
 }
 

@@ -13,12 +13,25 @@ GrabResult FakeKeyTap::grab(const spec::KeyCombo& combo)
     return GrabResult::grabbed;
 }
 
+int FakeKeyTap::addListener(Listener listener)
+{
+    m_listeners.emplace_back(m_nextListener, std::move(listener));
+    return m_nextListener++;
+}
+
+void FakeKeyTap::removeListener(int id)
+{
+    std::erase_if(m_listeners, [id](const auto& entry) { return entry.first == id; });
+}
+
 bool FakeKeyTap::press(const KeyPress& press, bool isRepeat)
 {
     if (!m_supported || isRepeat)
         return false;
     if (m_listener)
         m_listener(press);
+    for (const auto& entry : std::vector(m_listeners))
+        entry.second(press);
     if (!m_decider || !m_grabbed.count(press.combo))
         return false;
     const auto started = std::chrono::steady_clock::now();

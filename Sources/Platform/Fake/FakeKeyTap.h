@@ -4,6 +4,8 @@
 #include "Platform/KeyTap.h"
 
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace tessellon::platform {
 
@@ -17,6 +19,8 @@ public:
 
     bool isSupported() const override { return m_supported; }
     void setListener(Listener listener) override { m_listener = std::move(listener); }
+    int addListener(Listener listener) override;
+    void removeListener(int id) override;
     void setDecider(Decider decider) override { m_decider = std::move(decider); }
     void setDecisionTimeout(std::chrono::milliseconds timeout) override { m_timeout = timeout; }
     GrabResult grab(const spec::KeyCombo& combo) override;
@@ -32,6 +36,8 @@ public:
 private:
     bool m_supported = true;
     Listener m_listener;
+    std::vector<std::pair<int, Listener>> m_listeners;
+    int m_nextListener = 1;
     Decider m_decider;
     std::chrono::milliseconds m_timeout = defaultDecisionTimeout;
     std::unordered_set<spec::KeyCombo> m_grabbed;

@@ -20,16 +20,23 @@ void FakeWindowTracker::open(const WindowInfo& window)
 {
     close(window.id);
     m_windows.prepend(window);
+    emit windowsChanged();
 }
 
 void FakeWindowTracker::close(quint64 id)
 {
     const bool wasActive = id == m_active && id != 0;
-    m_windows.removeIf([id](const WindowInfo& w) { return w.id == id; });
+    if (forget(id))
+        emit windowsChanged();
     if (wasActive) {
         m_active = 0;
         emit frontWindowChanged();
     }
+}
+
+bool FakeWindowTracker::forget(quint64 id)
+{
+    return m_windows.removeIf([id](const WindowInfo& w) { return w.id == id; }) > 0;
 }
 
 void FakeWindowTracker::focus(quint64 id)

@@ -25,6 +25,8 @@ public:
     void setTitle(quint64 id, const QString& title);
 
 private:
+    bool forget(quint64 id);
+
     bool m_supported = true;
     QList<WindowInfo> m_windows; // front-most first
     quint64 m_active = 0;

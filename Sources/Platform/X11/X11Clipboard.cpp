@@ -20,6 +20,7 @@ namespace tessellon::platform::x11 {
 namespace {
 
 constexpr const char* passwordHint = "x-kde-passwordManagerHint";
+constexpr std::size_t maxTypes = 64;
 constexpr const char* textTargets[] = {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "text/plain"};
 constexpr const char* imageTargets[] = {"image/png", "image/jpeg", "image/bmp", "image/x-bmp"};
 
@@ -238,6 +239,16 @@ ClipboardContent X11Clipboard::fetch(std::uint32_t owner)
     std::memcpy(targets.data(), targetBytes.data(), targets.size() * 4);
     auto offers = [&](const char* name) { return std::find(targets.begin(), targets.end(), x.atom(name)) != targets.end(); };
 
+    // The formats by name, asked for together: one round trip.
+    std::vector<xcb_get_atom_name_cookie_t> names;
+    for (std::size_t i = 0; i < std::min<std::size_t>(targets.size(), maxTypes); ++i)
+        names.push_back(xcb_get_atom_name(x.get(), targets[i]));
+    for (const auto cookie : names) {
+        if (auto reply = adopt(xcb_get_atom_name_reply(x.get(), cookie, nullptr))) {
+            content.types.append(QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                qsizetype(xcb_get_atom_name_name_length(reply.get()))));
+        }
+    }
     for (const char* name : imageTargets)
         content.hasImage = content.hasImage || offers(name);
     if (offers(passwordHint)) {

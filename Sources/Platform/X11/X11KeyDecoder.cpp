@@ -3,6 +3,28 @@
 
 namespace tessellon::platform::x11 {
 
+namespace {
+
+// Shift, Control, Caps Lock … Hyper (0xffe1 to 0xffee), the ISO level and group keys, Num Lock.
+bool isModifierSymbol(std::uint32_t sym)
+{
+    return (sym >= 0xffe1 && sym <= 0xffee) || (sym >= 0xfe01 && sym <= 0xfe0f) || sym == 0xff7f || sym == 0xff7e;
+}
+
+// The character a keysym stands for: Latin-1 directly, Unicode keysyms by their code point.
+QString textOf(std::uint32_t sym)
+{
+    if ((sym >= 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff))
+        return QString(QChar(char16_t(sym))).toLower();
+    if (sym >= 0x01000100 && sym <= 0x0110ffff) {
+        const char32_t code = sym - 0x01000000;
+        return QString::fromUcs4(&code, 1).toLower();
+    }
+    return {};
+}
+
+} // namespace
+
 KeyPress X11KeyDecoder::rawPress(std::uint8_t keycode, std::uint16_t source, qint64 now)
 {
     ++m_presses[keycode];
@@ -13,6 +35,10 @@ KeyPress X11KeyDecoder::rawPress(std::uint8_t keycode, std::uint16_t source, qin
     KeyPress press;
     press.time = now;
     press.isSynthetic = m_synthetic[keycode];
+    press.nativeCode = keycode;
+    const auto sym = keymap.symbol(keycode);
+    press.isModifierKey = isModifierSymbol(sym);
+    press.keyText = textOf(sym);
     const auto code = keymap.internalCode(keycode);
     press.isKnown = code.has_value();
     press.combo.keyCode = code.value_or(0);

@@ -82,6 +82,20 @@ void X11KeyTap::setListener(Listener listener)
     m_listener = std::move(listener);
 }
 
+int X11KeyTap::addListener(Listener listener)
+{
+    std::lock_guard lock(m_mutex);
+    m_listeners.emplace_back(m_nextListener, std::move(listener));
+    return m_nextListener++;
+}
+
+void X11KeyTap::removeListener(int id)
+{
+    std::lock_guard calling(m_listenerCall);
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_listeners, [id](const auto& entry) { return entry.first == id; });
+}
+
 void X11KeyTap::setDecider(Decider decider)
 {
     std::lock_guard lock(m_mutex);
@@ -173,15 +187,21 @@ void X11KeyTap::handle(void* rawEvent)
             return;
         Listener listener;
         KeyPress press;
+        std::unique_lock calling(m_listenerCall);
+        std::vector<std::pair<int, Listener>> others;
         {
             std::lock_guard lock(m_mutex);
             press = m_decoder->rawPress(std::uint8_t(raw->detail), raw->sourceid, nowMs());
             listener = m_listener;
+            others = m_listeners;
         }
-        if (listener) {
+        if (listener || !others.empty()) {
             setBusy(true);
             try {
-                listener(press);
+                if (listener)
+                    listener(press);
+                for (const auto& entry : others)
+                    entry.second(press);
             } catch (...) {
                 qCWarning(keysLog) << "key listener failed";
             }

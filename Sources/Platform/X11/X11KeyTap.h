@@ -26,6 +26,8 @@ public:
 
     bool isSupported() const override;
     void setListener(Listener listener) override;
+    int addListener(Listener listener) override;
+    void removeListener(int id) override;
     void setDecider(Decider decider) override;
     void setDecisionTimeout(std::chrono::milliseconds timeout) override;
     GrabResult grab(const spec::KeyCombo& combo) override;
@@ -49,6 +51,9 @@ private:
     std::optional<std::uint8_t> m_inputOpcode;
     mutable std::mutex m_mutex; // decoder's keymap, grabs, listener, decider, timeout
     Listener m_listener;
+    std::vector<std::pair<int, Listener>> m_listeners;
+    int m_nextListener = 1;
+    std::mutex m_listenerCall; // held while listeners run, so removeListener waits for them
     std::shared_ptr<Decider> m_decider;
     std::chrono::milliseconds m_timeout = defaultDecisionTimeout;
     std::map<std::pair<std::uint16_t, std::uint16_t>, Grab> m_grabs; // by internal code and modifier mask

@@ -59,6 +59,14 @@ void X11Keymap::assign(std::uint8_t minKeycode, const std::vector<std::array<std
     index();
 }
 
+std::uint32_t X11Keymap::symbol(std::uint8_t keycode) const
+{
+    if (keycode < m_min || std::size_t(keycode - m_min) >= m_symbols.size())
+        return 0;
+    const auto& levels = m_symbols[keycode - m_min];
+    return levels[0] ? levels[0] : levels[1];
+}
+
 void X11Keymap::index()
 {
     m_internal.fill(std::nullopt);

@@ -26,6 +26,8 @@ public:
 
     // The internal code of the key at this keycode; none for keys outside the table.
     std::optional<std::uint16_t> internalCode(std::uint8_t keycode) const { return m_internal[keycode]; }
+    // The keysym of the key without modifiers (the shifted one when it has no plain one); 0 for none.
+    std::uint32_t symbol(std::uint8_t keycode) const;
     // Which of our modifiers this keycode is (Shift_L …); none for other keys.
     std::optional<Modifier> modifierKey(std::uint8_t keycode) const { return m_modifierKey[keycode]; }
     // The core state bits for these modifiers.

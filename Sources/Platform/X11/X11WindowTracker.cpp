@@ -19,11 +19,14 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, QObject* parent)
     xcb_change_window_attributes(m_x->get(), m_x->root(), XCB_CW_EVENT_MASK, rootMask);
     const xcb_atom_t active = m_x->atom("_NET_ACTIVE_WINDOW");
     const xcb_atom_t names[] = {m_x->atom("_NET_WM_NAME"), XCB_ATOM_WM_NAME};
+    const xcb_atom_t clientList = m_x->atom("_NET_CLIENT_LIST");
     refreshFront();
-    m_x->startEvents([this, active, names](xcb_generic_event_t* event) {
+    m_x->startEvents([this, active, names, clientList](xcb_generic_event_t* event) {
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return;
         const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (property->window == m_x->root() && property->atom == clientList)
+            QMetaObject::invokeMethod(this, [this] { emit windowsChanged(); }, Qt::QueuedConnection);
         const bool activeChanged = property->window == m_x->root() && property->atom == active;
         const bool titleChanged = property->window == m_watched && property->window != XCB_NONE
             && (property->atom == names[0] || property->atom == names[1]);
