@@ -1,0 +1,552 @@
+// SPDX-License-Identifier: MIT
+#include "Recorder/ActivityRecording.h"
+
+#include "Platform/Applications.h"
+#include "Platform/Defaults.h"
+#include "Platform/IdleTime.h"
+#include "Platform/KeyTap.h"
+#include "Platform/PointerWatch.h"
+#include "Platform/WindowTracker.h"
+#include "Recorder/ProcessStats.h"
+#include "TessellonCore/EventStore.h"
+#include "TessellonCore/Secrets.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+namespace tessellon::recorder {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcRecording, "sh.tessellon.app.recording")
+
+using Kind = core::Event::Kind;
+using Payload = core::Event::Payload;
+
+constexpr double idleThresholdSeconds = 120;
+constexpr double idlePollSeconds = 5;
+constexpr int hourMs = 3600 * 1000;
+constexpr int dayMs = 24 * hourMs;
+constexpr int checkMs = 3000;
+// A click is recorded without its target when the element is not known by then.
+constexpr int clickTargetWaitMs = 150;
+
+const QString privateAppsKey = QStringLiteral("privateApps");
+const QString privateSitesKey = QStringLiteral("privateSites");
+const QString recordsActivityKey = QStringLiteral("recordsActivity");
+
+// Terminals take Ctrl+Shift+V for a paste.
+bool isTerminalApp(const std::string& app)
+{
+    static constexpr std::array<std::string_view, 20> terminals{
+        "org.gnome.Terminal", "org.gnome.Console", "org.gnome.Ptyxis", "org.kde.konsole", "xfce4-terminal",
+        "org.xfce.terminal", "xterm", "XTerm", "UXTerm", "debian-xterm", "debian-uxterm", "Alacritty", "kitty", "foot",
+        "org.wezfurlong.wezterm", "com.mitchellh.ghostty", "terminator", "com.gexperts.Tilix", "urxvt", "st"};
+    return std::find(terminals.begin(), terminals.end(), app) != terminals.end();
+}
+
+Payload compact(std::initializer_list<std::pair<const char*, std::optional<std::string>>> members)
+{
+    Payload payload;
+    for (const auto& [key, value] : members) {
+        if (value)
+            payload.emplace(key, *value);
+    }
+    return payload;
+}
+
+std::vector<std::string> stringsOf(const QStringList& list)
+{
+    std::vector<std::string> result;
+    for (const auto& item : list)
+        result.push_back(item.toStdString());
+    return result;
+}
+
+} // namespace
+
+const QStringList& ActivityRecording::defaultPrivateApps()
+{
+    static const QStringList apps{
+        QStringLiteral("1password"), QStringLiteral("bitwarden"), QStringLiteral("com.bitwarden.desktop"),
+        QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("org.gnome.seahorse.Application"),
+        QStringLiteral("org.gnome.World.Secrets"), QStringLiteral("signal-desktop"), QStringLiteral("org.signal.Signal"),
+        QStringLiteral("org.telegram.desktop"), QStringLiteral("whatsapp-desktop"),
+    };
+    return apps;
+}
+
+ActivityRecording::ActivityRecording(RecordingPlatform platform, platform::Defaults& defaults,
+    const std::filesystem::path& database, QObject* parent)
+    : QObject(parent)
+    , m_platform(platform)
+    , m_defaults(defaults)
+{
+    build(std::move(platform), Recorder::storeWriter(database), database);
+}
+
+ActivityRecording::ActivityRecording(RecordingPlatform platform, platform::Defaults& defaults, Recorder::Writer writer,
+    const std::filesystem::path& database, QObject* parent)
+    : QObject(parent)
+    , m_platform(platform)
+    , m_defaults(defaults)
+{
+    build(std::move(platform), std::move(writer), database);
+}
+
+ActivityRecording::~ActivityRecording() = default;
+
+void ActivityRecording::build(RecordingPlatform platform, Recorder::Writer writer, const std::filesystem::path& database)
+{
+    m_database = database;
+    m_recorder = std::make_unique<Recorder>(std::move(writer), database);
+    m_accessibility = std::make_unique<AccessibilityWorker>(std::move(platform.accessibility));
+    m_input = std::make_unique<InputSource>(platform.keys, platform.pointer, platform.marker);
+    m_windows = std::make_unique<WindowSource>(platform.windows);
+    m_browser = std::make_unique<BrowserSource>(*m_accessibility);
+
+    m_heartbeatTimer.setInterval(hourMs);
+    m_heartbeatTimer.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, [this] {
+        m_reportedStatus = sourceStatus();
+        m_recorder->heartbeat(m_reportedStatus);
+    });
+    m_dailyTimer.setInterval(dayMs);
+    m_dailyTimer.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_dailyTimer, &QTimer::timeout, this, [this] { m_recorder->forgetOldDetail(); });
+    m_checkTimer.setInterval(checkMs);
+    m_checkTimer.setTimerType(Qt::CoarseTimer);
+    connect(&m_checkTimer, &QTimer::timeout, this, &ActivityRecording::checkSources);
+}
+
+void ActivityRecording::readSettings()
+{
+    const auto apps = m_defaults.contains(privateAppsKey) ? m_defaults.stringList(privateAppsKey).value_or(QStringList{})
+                                                          : defaultPrivateApps();
+    const auto list = stringsOf(apps);
+    m_recorder->privateBundles = std::set<std::string>(list.begin(), list.end());
+    m_recorder->privateSites = stringsOf(m_defaults.stringList(privateSitesKey).value_or(QStringList{}));
+    m_recorder->setOn(m_defaults.boolValue(recordsActivityKey, true));
+}
+
+void ActivityRecording::start(const std::string& version, bool accessibility)
+{
+    if (m_started)
+        return;
+    m_started = true;
+    readSettings();
+    connect(&m_defaults, &platform::Defaults::changed, this, [this](const QString& key) {
+        if (key == privateAppsKey || key == privateSitesKey || key == recordsActivityKey)
+            readSettings();
+    });
+    ProcessStats::cpuPercentSinceLastCall();
+
+    m_windows->onChange = [this](const WindowSource::Change& change) { handleWindow(change); };
+    m_input->onActivity = [this](const InputSource::Activity& activity) { handleInput(activity); };
+    m_input->start();
+    m_clipboard = std::make_unique<ClipboardSource>(m_platform.clipboard, [this](const ClipboardSource::Copy& copy) { handleCopy(copy); });
+    m_workspace = std::make_unique<WorkspaceSource>(m_platform.windows, m_platform.session, m_platform.applications,
+        [this](const WorkspaceSource::Signal& signal) { handleSignal(signal); });
+    m_idle = std::make_unique<IdleSource>(m_platform.idle, idleThresholdSeconds, idlePollSeconds,
+        [this](const IdleSource::Change& change) { handleIdle(change); });
+
+    if (const auto front = m_workspace->frontApplication())
+        adopt(*front);
+    lookUpURL();
+    updateWidgetContext();
+
+    m_recorder->record(Kind::recorderStart, {{"version", version}, {"accessibility", accessibility}});
+    m_heartbeatTimer.start();
+    m_recorder->forgetOldDetail();
+    Recorder::redactStoredSecretsOnce(m_defaults, m_database);
+    m_dailyTimer.start();
+    m_reportedStatus = sourceStatus();
+    if (!m_input->isRunning() && m_platform.keys.isSupported())
+        m_checkTimer.start();
+}
+
+void ActivityRecording::stop()
+{
+    if (!m_started)
+        return;
+    m_input->finishBursts();
+    m_recorder->record(Kind::recorderStop, {{"reason", "quit"}});
+    flush();
+}
+
+void ActivityRecording::flush()
+{
+    m_input->finishBursts();
+    m_recorder->flush();
+    m_recorder->waitForWrites();
+}
+
+std::map<std::string, std::string> ActivityRecording::sourceStatus() const
+{
+    std::map<std::string, std::string> status{
+        {"workspace", m_platform.windows.isSupported() ? "ok" : "no_permission"},
+        {"idle", m_platform.idle.isSupported() ? "ok" : "no_permission"},
+        {"clipboard", "ok"},
+        {"windows", m_windows->isSupported() ? "ok" : "no_permission"},
+        {"input", m_input->isRunning() ? "ok" : m_platform.keys.isSupported() ? "error" : "no_permission"},
+        {"screenshots", m_platform.windows.isSupported() ? "ok" : "no_permission"},
+    };
+    for (const auto& browser : m_browser->denied())
+        status.emplace("browser:" + browser, "no_permission");
+    return status;
+}
+
+void ActivityRecording::checkSources()
+{
+    if (!m_input->isRunning() && m_platform.keys.isSupported())
+        m_input->start();
+    if (m_input->isRunning() || !m_platform.keys.isSupported())
+        m_checkTimer.stop();
+    auto status = sourceStatus();
+    if (status == m_reportedStatus)
+        return;
+    // A source whose state changed: see the front window again before anything else is recorded.
+    if (status.at("windows") != m_reportedStatus["windows"] && status.at("windows") == "ok")
+        adoptFront();
+    m_reportedStatus = status;
+    m_recorder->heartbeat(status);
+}
+
+// Input ----------------------------------------------------------------------------------------
+
+void ActivityRecording::handleInput(const InputSource::Activity& activity)
+{
+    if (const auto* burst = std::get_if<core::InputBursts::Burst>(&activity)) {
+        if (const auto* typing = std::get_if<core::InputBursts::Typing>(burst)) {
+            m_recorder->record(Kind::inputTyping,
+                {{"duration_ms", typing->end - typing->start}, {"keystrokes", typing->keystrokes}, {"deletes", typing->deletes}},
+                typing->start);
+        } else {
+            const auto& scroll = std::get<core::InputBursts::Scroll>(*burst);
+            m_recorder->record(Kind::inputScroll, {{"duration_ms", scroll.end - scroll.start}, {"dy", scroll.dy}}, scroll.start);
+        }
+        return;
+    }
+    if (const auto* shortcut = std::get_if<InputSource::Shortcut>(&activity)) {
+        m_recorder->record(Kind::inputShortcut, {{"keys", shortcut->keys}});
+        if (shortcut->keys == "ctrl+v" || (shortcut->keys == "ctrl+shift+v" && isTerminal()))
+            m_recorder->record(Kind::clipboardPaste, compact({{"source_app", m_lastCopyApp}}));
+        return;
+    }
+    const auto& click = std::get<InputSource::Click>(activity);
+    Payload payload{{"button", click.button}, {"count", click.count}, {"x", click.at.x()}, {"y", click.at.y()}};
+    const auto ts = QDateTime::currentMSecsSinceEpoch();
+    const Context at = m_recorder->context;
+    const bool isPrivate = m_recorder->isPrivate();
+    // Recorded once: with the target when it comes in time, else without.
+    auto recorded = std::make_shared<bool>(false);
+    QPointer<ActivityRecording> self(this);
+    auto finish = [self, recorded, payload, ts, at](const AccessibilityWorker::Description& target) mutable {
+        if (!self || *recorded)
+            return;
+        *recorded = true;
+        if (!target.empty()) {
+            core::JSONValue::Object object;
+            for (const auto& [key, value] : target)
+                object.emplace(key, value);
+            payload.emplace("target", std::move(object));
+        }
+        self->m_recorder->record(Kind::inputClick, std::move(payload), ts, at);
+    };
+    if (!isPrivate && m_accessibility->describeElementAt(click.at, at.pid.value_or(0), finish))
+        QTimer::singleShot(clickTargetWaitMs, this, [finish]() mutable { finish({}); });
+    else
+        finish({});
+}
+
+bool ActivityRecording::isTerminal() const
+{
+    return m_recorder->context.bundle && isTerminalApp(*m_recorder->context.bundle);
+}
+
+// Windows, copies, workspace, idle ------------------------------------------------------------------
+
+void ActivityRecording::handleWindow(const WindowSource::Change& change)
+{
+    auto& context = m_recorder->context;
+    if (const auto* title = std::get_if<WindowSource::Title>(&change)) {
+        const auto previous = m_recorder->isPrivate() ? std::nullopt : context.window;
+        if (title->title == context.window)
+            return;
+        context.window = title->title;
+        QPointer<ActivityRecording> self(this);
+        lookUpURL([self, previous] {
+            if (self)
+                self->m_recorder->record(Kind::windowTitle, compact({{"prev", previous}}));
+        });
+        contextChanged("switch");
+        return;
+    }
+    const auto& window = std::get<WindowSource::Focus>(change).window;
+    context.window = window.title;
+    QPointer<ActivityRecording> self(this);
+    lookUpURL([self, window] {
+        if (self)
+            self->m_recorder->record(Kind::windowFocus, compact({{"role", window.role}, {"subrole", window.subrole}}));
+    });
+    contextChanged("switch");
+}
+
+void ActivityRecording::handleCopy(const ClipboardSource::Copy& copy)
+{
+    core::JSONValue::Array types;
+    for (const auto& type : copy.types)
+        types.emplace_back(type);
+    Payload payload{{"types", std::move(types)}, {"bytes", copy.bytes}};
+    if (copy.text && !copy.concealed)
+        payload.emplace("text", *copy.text);
+    if (copy.concealed)
+        payload.emplace("concealed", true);
+    m_recorder->record(Kind::clipboardCopy, std::move(payload));
+    m_lastCopyApp = m_recorder->isPrivate() ? std::nullopt : m_recorder->context.bundle;
+}
+
+void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)
+{
+    std::visit(
+        [this](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, WorkspaceSource::Activated>) {
+                m_input->finishBursts();
+                adopt(value.app);
+                if (BrowserSource::supports(m_recorder->context.bundle)) {
+                    auto withoutTitle = m_recorder->context;
+                    withoutTitle.window.reset();
+                    m_recorder->record(Kind::appActivate, {}, std::nullopt, withoutTitle);
+                    QPointer<ActivityRecording> self(this);
+                    lookUpURL([self] {
+                        if (self)
+                            self->m_recorder->record(Kind::windowTitle);
+                    });
+                } else {
+                    m_recorder->record(Kind::appActivate);
+                    lookUpURL();
+                }
+                contextChanged("switch");
+                updateWidgetContext();
+            } else if constexpr (std::is_same_v<T, WorkspaceSource::Launched> || std::is_same_v<T, WorkspaceSource::Quit>) {
+                const auto id = value.app.id.empty() ? std::nullopt : std::optional<std::string>(value.app.id);
+                m_recorder->record(std::is_same_v<T, WorkspaceSource::Launched> ? Kind::appLaunch : Kind::appQuit,
+                    compact({{"bundle", id}, {"name", value.app.name}}));
+            } else if constexpr (std::is_same_v<T, WorkspaceSource::Lock>) {
+                m_input->finishBursts();
+                m_away = true;
+                m_recorder->record(Kind::screenLock, {{"reason", value.reason}});
+                m_idle->clearIdleSince();
+            } else if constexpr (std::is_same_v<T, WorkspaceSource::Unlock>) {
+                m_away = false;
+                adoptFront();
+                m_recorder->record(Kind::screenUnlock, {{"reason", value.reason}});
+                contextChanged("return");
+            } else if constexpr (std::is_same_v<T, WorkspaceSource::Sleep>) {
+                m_input->finishBursts();
+                m_away = true;
+                m_recorder->record(Kind::systemSleep);
+                m_recorder->flush();
+                m_idle->clearIdleSince();
+            } else {
+                m_away = false;
+                adoptFront();
+                m_recorder->record(Kind::systemWake);
+                contextChanged("return");
+            }
+        },
+        signal);
+}
+
+void ActivityRecording::handleIdle(const IdleSource::Change& change)
+{
+    m_away = change.start;
+    m_recorder->record(change.start ? Kind::idleStart : Kind::idleEnd, {{"idle_ms", change.ms}});
+    if (!change.start)
+        contextChanged("return");
+}
+
+// Front application and address ---------------------------------------------------------------
+
+void ActivityRecording::adopt(const RunningApp& app)
+{
+    auto& context = m_recorder->context;
+    context = Context{};
+    if (!app.id.empty())
+        context.bundle = app.id;
+    if (app.pid)
+        context.pid = app.pid;
+    m_front = app;
+    m_opaqueBrowser = false;
+    if (!app.id.empty() && m_platform.applications && m_upserted.insert(app.id).second) {
+        const auto entry = m_platform.applications->find(QString::fromStdString(app.id));
+        const auto name = entry && !entry->name.isEmpty() ? std::optional(entry->name.toStdString()) : app.name;
+        const auto path = entry && !entry->path.isEmpty() ? std::optional(entry->path.toStdString()) : std::nullopt;
+        (void)QtConcurrent::run([database = m_database, id = app.id, name, path] {
+            if (database.empty())
+                return;
+            try {
+                core::EventStore store(database);
+                store.upsertApp(id, name, std::nullopt, path);
+            } catch (const std::exception& failure) {
+                qCDebug(lcRecording) << "the applications table was not written:" << failure.what();
+            }
+        });
+    }
+    if (!m_recorder->isPrivate()) {
+        const auto window = m_windows->track(app);
+        context.window = window ? window->title : std::nullopt;
+        // A private browser window is known by its title before any address is read.
+        if (BrowserSource::supports(context.bundle) && BrowserSource::isPrivateWindowTitle(context.window))
+            context.privateWindow = true;
+    }
+    if (m_recorder->isPrivate())
+        m_windows->stop();
+}
+
+void ActivityRecording::adoptFront()
+{
+    if (!m_workspace)
+        return;
+    const auto front = m_workspace->frontApplication();
+    if (!front)
+        return;
+    adopt(*front);
+    // A browser's window may be private: it stays unchecked until its state is read again.
+    if (BrowserSource::supports(m_recorder->context.bundle))
+        lookUpURL();
+}
+
+void ActivityRecording::lookUpURL(std::function<void()> then)
+{
+    auto& front = m_recorder->context;
+    if (!front.bundle || m_recorder->privateBundles.count(*front.bundle)) {
+        if (then)
+            then();
+        return;
+    }
+    const bool earlier = m_recorder->isPrivate();
+    const bool browser = BrowserSource::supports(front.bundle);
+    if (browser)
+        front.unchecked = true;
+    const std::string asked = *front.bundle;
+    QPointer<ActivityRecording> self(this);
+    m_browser->lookUp(asked, front.pid.value_or(0), [self, asked, earlier, browser, then](const BrowserSource::Tab& tab) {
+        if (!self)
+            return;
+        auto& context = self->m_recorder->context;
+        if (context.bundle != asked)
+            return;
+        const auto previous = context.url;
+        if (BrowserSource::isPrivateWindowTitle(context.window) || tab.kind == BrowserSource::Tab::Kind::privateWindow) {
+            context.url.reset();
+            context.privateWindow = true;
+            context.unchecked = false;
+        } else if (tab.kind == BrowserSource::Tab::Kind::unknown) {
+            context.unchecked = false;
+            // Whether this window is private cannot be told: its title is not kept.
+            if (browser) {
+                self->m_opaqueBrowser = true;
+                context.window.reset();
+            }
+        } else {
+            context.url = tab.url;
+            context.privateWindow = false;
+            context.unchecked = false;
+            self->m_opaqueBrowser = false;
+        }
+        if (then)
+            then();
+        if (!self)
+            return;
+        if (context.url == previous) {
+            if (earlier == self->m_recorder->isPrivate())
+                return;
+        } else if (context.url) {
+            self->m_recorder->record(Kind::browserURL,
+                compact({{"prev", earlier ? std::nullopt : previous}, {"tab_title", context.window}}));
+        }
+        self->contextChanged("switch");
+        self->updateWidgetContext();
+    });
+}
+
+void ActivityRecording::updateWidgetContext()
+{
+    if (!onWidgetContext)
+        return;
+    if (m_recorder->isPrivate())
+        onWidgetContext(std::nullopt, std::nullopt);
+    else
+        onWidgetContext(m_recorder->context.url, m_recorder->context.bundle);
+}
+
+void ActivityRecording::contextChanged(const char* reason)
+{
+    if (onContextChanged)
+        onContextChanged(reason);
+}
+
+// Screen text, widgets ---------------------------------------------------------------------------------
+
+std::optional<Context> ActivityRecording::allowedContext() const
+{
+    const auto& context = m_recorder->context;
+    if (!m_recorder->isOn() || m_recorder->isPrivate() || m_away || m_opaqueBrowser
+        || (context.window && core::showsSecretsFile(*context.window)))
+        return std::nullopt;
+    return context;
+}
+
+void ActivityRecording::recordShot(std::int64_t ts, const Context& context, const std::string& reason, const std::string& text)
+{
+    m_recorder->record(Kind::screenshot, {{"reason", reason}, {"ocr_text", text}}, ts, context);
+}
+
+void ActivityRecording::logWidgetUsage(const std::string& widget, const std::string& name,
+    const std::map<std::string, std::string>& fields)
+{
+    Payload payload;
+    for (const auto& [key, value] : fields)
+        payload.emplace(key, value);
+    payload.insert_or_assign("widget", widget);
+    m_recorder->record(Kind("widget." + name), std::move(payload));
+}
+
+std::optional<std::string> ActivityRecording::frontDescription() const
+{
+    const auto& context = m_recorder->context;
+    if (m_recorder->isPrivate() || !context.bundle)
+        return std::nullopt;
+    std::vector<std::string> parts;
+    std::optional<std::string> name;
+    if (m_platform.applications) {
+        if (const auto entry = m_platform.applications->find(QString::fromStdString(*context.bundle)); entry && !entry->name.isEmpty())
+            name = entry->name.toStdString();
+    }
+    parts.push_back(name.value_or(*context.bundle));
+    if (context.window)
+        parts.push_back("window \u201c" + *context.window + "\u201d");
+    if (context.url)
+        parts.push_back(*context.url);
+    std::string text;
+    for (const auto& part : parts)
+        text += (text.empty() ? "" : " \u2014 ") + part;
+    return core::redactSecrets(text);
+}
+
+bool ActivityRecording::frontShowsSecrets() const
+{
+    const auto& window = m_recorder->context.window;
+    return window && core::showsSecretsFile(*window);
+}
+
+} // namespace tessellon::recorder

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Recorder/AccessibilityWorker.h"
+#include "Recorder/BrowserSource.h"
+#include "Recorder/DesktopSources.h"
+#include "Recorder/InputSource.h"
+#include "Recorder/Recorder.h"
+#include "Recorder/WindowSource.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace tessellon::platform {
+class Applications;
+class Clipboard;
+class Defaults;
+class IdleTime;
+class KeyTap;
+class PointerWatch;
+class Session;
+class SyntheticMarker;
+class WindowTracker;
+} // namespace tessellon::platform
+
+namespace tessellon::recorder {
+
+// The platform parts the recording listens to; all must outlive the recording.
+struct RecordingPlatform {
+    platform::KeyTap& keys;
+    platform::PointerWatch& pointer;
+    platform::IdleTime& idle;
+    platform::Clipboard& clipboard;
+    platform::WindowTracker& windows;
+    platform::Session& session;
+    const platform::Applications* applications = nullptr; // names of launched and quit applications
+    const platform::SyntheticMarker* marker = nullptr;    // our own synthetic input, not recorded
+    // Makes the accessibility used for click targets and browser addresses, on a thread of the
+    // recording's own (AT-SPI: [] { return std::make_unique<platform::AtspiAccessibility>(); }).
+    AccessibilityWorker::Factory accessibility;
+};
+
+// The activity recording of the application: the recorder, its sources and the handlers that
+// turn the sources' reports into events, with the front application's context. The composition
+// root makes one, at launch, after the data folder is prepared:
+//
+//     recorder::ActivityRecording recording(
+//         {keyTap, pointerWatch, idleTime, clipboard, windowTracker, session, &applications, &marker,
+//          [] { return std::make_unique<platform::AtspiAccessibility>(); }},
+//         defaults, core::DataPaths::database());   // throws core::StoreError: "can't open its database"
+//     recording.start(version, accessibilityTrusted);   // records "recorder.start"
+//     ...
+//     recording.stop();                                 // at termination: "recorder.stop", written at once
+//
+// The settings "privateApps", "privateSites" and "recordsActivity" are read at start and
+// followed when they change. The screen-text source plugs in through allowedContext(),
+// recordShot() and onContextChanged. Main thread only.
+class ActivityRecording : public QObject {
+    Q_OBJECT
+
+public:
+    // Private applications when the setting "privateApps" was never written.
+    static const QStringList& defaultPrivateApps();
+
+    ActivityRecording(RecordingPlatform platform, platform::Defaults& defaults, const std::filesystem::path& database,
+        QObject* parent = nullptr);
+    // For tests and tools: over a writer of one's own (a failing one, say).
+    ActivityRecording(RecordingPlatform platform, platform::Defaults& defaults, Recorder::Writer writer,
+        const std::filesystem::path& database, QObject* parent = nullptr);
+    ~ActivityRecording() override;
+
+    // The launch: settings, sources, the front application, "recorder.start", the hourly
+    // heartbeat, retention now and daily, the one-time redaction of stored secrets.
+    void start(const std::string& version, bool accessibility);
+    // Termination: closes open bursts, records "recorder.stop" and writes everything before it returns.
+    void stop();
+    // Before statistics read the activity: closes open bursts and writes everything now.
+    void flush();
+
+    Recorder& recorder() { return *m_recorder; }
+    const Recorder& recorder() const { return *m_recorder; }
+    InputSource& input() { return *m_input; }
+    bool isAway() const { return m_away; }
+
+    // "ok", "no_permission" or "error" per source, for the heartbeat.
+    std::map<std::string, std::string> sourceStatus() const;
+    // The permission check: restarts the input listeners when they stopped and records a
+    // heartbeat when a source's state changed (never otherwise).
+    void checkSources();
+
+    // Screen-text source: the context it may read now (none while off, private, away or while
+    // the front window shows a secrets file or a browser whose state cannot be read), and its readings.
+    std::optional<Context> allowedContext() const;
+    void recordShot(std::int64_t ts, const Context& context, const std::string& reason, const std::string& text);
+    // Called with "switch" or "return" when the screen-text source should read the front window again.
+    std::function<void(const std::string& reason)> onContextChanged;
+    // The widget side: the front address and application (both none while private).
+    std::function<void(const std::optional<std::string>& url, const std::optional<std::string>& app)> onWidgetContext;
+    // The widget runtime's usage log.
+    void logWidgetUsage(const std::string& widget, const std::string& name, const std::map<std::string, std::string>& fields);
+    // For the widget controller: the front window described for the agent; none while private.
+    std::optional<std::string> frontDescription() const;
+    bool frontShowsSecrets() const;
+
+private:
+    void build(RecordingPlatform platform, Recorder::Writer writer, const std::filesystem::path& database);
+    void readSettings();
+    void handleInput(const InputSource::Activity& activity);
+    void handleWindow(const WindowSource::Change& change);
+    void handleCopy(const ClipboardSource::Copy& copy);
+    void handleSignal(const WorkspaceSource::Signal& signal);
+    void handleIdle(const IdleSource::Change& change);
+    void adopt(const RunningApp& app);
+    void adoptFront();
+    void lookUpURL(std::function<void()> then = {});
+    void updateWidgetContext();
+    void contextChanged(const char* reason);
+    bool isTerminal() const;
+
+    RecordingPlatform m_platform;
+    platform::Defaults& m_defaults;
+    std::filesystem::path m_database;
+    std::unique_ptr<Recorder> m_recorder;
+    std::unique_ptr<AccessibilityWorker> m_accessibility;
+    std::unique_ptr<InputSource> m_input;
+    std::unique_ptr<WindowSource> m_windows;
+    std::unique_ptr<BrowserSource> m_browser;
+    std::unique_ptr<ClipboardSource> m_clipboard;
+    std::unique_ptr<WorkspaceSource> m_workspace;
+    std::unique_ptr<IdleSource> m_idle;
+    std::optional<RunningApp> m_front;
+    bool m_opaqueBrowser = false; // the front browser's private state could not be read
+    bool m_away = false;
+    bool m_started = false;
+    std::optional<std::string> m_lastCopyApp;
+    std::set<std::string> m_upserted; // applications written to the applications table this run
+    std::map<std::string, std::string> m_reportedStatus;
+    QTimer m_heartbeatTimer;
+    QTimer m_dailyTimer;
+    QTimer m_checkTimer;
+};
+
+} // namespace tessellon::recorder

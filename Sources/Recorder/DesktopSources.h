@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Platform/Session.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tessellon::platform {
+class Applications;
+class Clipboard;
+class IdleTime;
+class WindowTracker;
+struct WindowInfo;
+} // namespace tessellon::platform
+
+namespace tessellon::recorder {
+
+// A running application as the window list shows it.
+struct RunningApp {
+    std::string id;                  // application id; empty when its window names none
+    std::int32_t pid = 0;            // 0 when the window does not say
+    std::optional<std::string> name; // from its desktop entry
+
+    friend bool operator==(const RunningApp&, const RunningApp&) = default;
+};
+
+// The application behind a window.
+RunningApp applicationOf(const platform::WindowInfo& window, const platform::Applications* applications);
+
+// Application activations (the front window's application changed), launches and quits (an
+// application's first window opened, its last one closed), lock and unlock, sleep and wake.
+// Main thread only; the platform parts must outlive it.
+class WorkspaceSource : public QObject {
+    Q_OBJECT
+
+public:
+    struct Activated { RunningApp app; };
+    struct Launched { RunningApp app; };
+    struct Quit { RunningApp app; };
+    struct Lock { std::string reason; };   // "lock" (screen locked) or "session" (session left)
+    struct Unlock { std::string reason; };
+    struct Sleep {};
+    struct Wake {};
+    using Signal = std::variant<Activated, Launched, Quit, Lock, Unlock, Sleep, Wake>;
+
+    // `applications` may be null (no names then). Observation starts at once.
+    WorkspaceSource(platform::WindowTracker& windows, platform::Session& session, const platform::Applications* applications,
+        std::function<void(const Signal&)> onSignal, QObject* parent = nullptr);
+
+    // The application of the front window; none when no window is in front.
+    std::optional<RunningApp> frontApplication() const;
+
+private:
+    void frontChanged();
+    void windowsChanged();
+    void sessionChanged(platform::Session::Reason reason, bool holds);
+
+    platform::WindowTracker& m_windows;
+    const platform::Applications* m_applications;
+    std::function<void(const Signal&)> m_onSignal;
+    std::optional<RunningApp> m_front;
+    std::set<std::string> m_running;
+};
+
+// The user's idleness: `start` once the time since the last input reaches the threshold, `end`
+// with the whole idle stretch once input comes back. Polls only as often as it can matter: while
+// active, when the threshold could next be reached; while idle, every interval.
+class IdleSource : public QObject {
+    Q_OBJECT
+
+public:
+    struct Change {
+        bool start = true;     // false: the end of the stretch
+        std::int64_t ms = 0;   // idle so far (start) or the whole stretch (end)
+    };
+
+    IdleSource(platform::IdleTime& idle, double thresholdSeconds, double intervalSeconds, std::function<void(const Change&)> onChange,
+        QObject* parent = nullptr);
+
+    // Forgets the current idle stretch without reporting its end (lock and sleep end it).
+    void clearIdleSince() { m_idleSince.reset(); }
+    bool isIdle() const { return m_idleSince.has_value(); }
+    // One poll now (the timer calls it; tests may too).
+    void poll();
+
+private:
+    platform::IdleTime& m_idle;
+    double m_threshold;
+    double m_interval;
+    std::function<void(const Change&)> m_onChange;
+    std::optional<std::int64_t> m_idleSince; // ms since 1970
+    QTimer m_timer;
+};
+
+// Every change of the clipboard after creation: its formats, size and text (cut to 2000
+// characters). A concealed copy (a password manager's) is reported without its text.
+class ClipboardSource : public QObject {
+    Q_OBJECT
+
+public:
+    struct Copy {
+        std::vector<std::string> types;
+        std::optional<std::string> text;
+        std::int64_t bytes = 0;
+        bool concealed = false;
+        std::string applicationId; // the owner's, when it can be told
+    };
+
+    static constexpr std::size_t maxTextCharacters = 2000;
+
+    ClipboardSource(platform::Clipboard& clipboard, std::function<void(const Copy&)> onCopy, QObject* parent = nullptr);
+
+private:
+    void changed();
+
+    platform::Clipboard& m_clipboard;
+    std::function<void(const Copy&)> m_onCopy;
+    quint64 m_changeCount = 0;
+};
+
+} // namespace tessellon::recorder

@@ -1,0 +1,365 @@
+// SPDX-License-Identifier: MIT
+#include "Recorder/Recorder.h"
+
+#include "Platform/Defaults.h"
+#include "Recorder/ProcessStats.h"
+#include "TessellonCore/EventStore.h"
+#include "TessellonCore/PrivateSites.h"
+#include "TessellonCore/Secrets.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+namespace tessellon::recorder {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcRecorder, "sh.tessellon.app.recorder")
+
+constexpr std::string_view droppedWhenPrivate[] = {"window.", "browser.", "input.", "clipboard.", "screenshot"};
+const char* const redactedKey = "storedSecretsRedacted";
+
+std::string readBootID()
+{
+    std::ifstream file("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    if (!std::getline(file, id) || id.empty())
+        return "unknown";
+    return id;
+}
+
+void redactStrings(core::JSONValue& value)
+{
+    if (const auto* text = value.string()) {
+        auto redacted = core::redactSecrets(*text);
+        if (redacted != *text)
+            value = core::JSONValue(std::move(redacted));
+    } else if (auto* array = value.array()) {
+        for (auto& element : *array)
+            redactStrings(element);
+    } else if (auto* object = value.object()) {
+        for (auto& [key, member] : *object)
+            redactStrings(member);
+    }
+}
+
+} // namespace
+
+RecorderClock RecorderClock::system()
+{
+    return {
+        [] {
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::system_clock::now().time_since_epoch()).count();
+            return (us + (us >= 0 ? 500 : -500)) / 1000;
+        },
+        [] {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC_RAW, &now);
+            return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
+        },
+    };
+}
+
+// One batch handed to the writer thread, and what came of it.
+struct Recorder::Batch {
+    std::vector<core::Event> events;
+    bool done = false;
+    std::optional<std::string> error;
+};
+
+// The writer thread: one batch at a time.
+struct Recorder::Writing {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::shared_ptr<Batch> next;
+    bool stopping = false;
+    std::thread thread;
+};
+
+Recorder::Recorder(Writer writer, std::filesystem::path databasePath, RecorderClock clock, QObject* parent)
+    : QObject(parent)
+    , m_writer(std::move(writer))
+    , m_databasePath(std::move(databasePath))
+    , m_clock(std::move(clock))
+    , m_bootID(readBootID())
+    , m_writing(std::make_unique<Writing>())
+{
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setTimerType(Qt::CoarseTimer);
+    m_flushTimer.setInterval(flushDelayMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &Recorder::flush);
+
+    m_writing->thread = std::thread([writing = m_writing.get(), writer = m_writer, self = QPointer<Recorder>(this)] {
+        for (;;) {
+            std::shared_ptr<Batch> batch;
+            {
+                std::unique_lock lock(writing->mutex);
+                writing->wake.wait(lock, [&] { return writing->stopping || writing->next; });
+                if (!writing->next)
+                    return;
+                batch = writing->next;
+            }
+            std::optional<std::string> error;
+            try {
+                writer(batch->events);
+            } catch (const core::StoreError& failure) {
+                error = failure.description;
+            } catch (const std::exception& failure) {
+                error = failure.what();
+            } catch (...) {
+                error = "append: unknown failure";
+            }
+            {
+                std::lock_guard lock(writing->mutex);
+                batch->error = std::move(error);
+                batch->done = true;
+                writing->next.reset();
+            }
+            writing->wake.notify_all();
+            // self is only read here, never dereferenced off the main thread: the queued call
+            // is dropped by Qt when the recorder is gone.
+            QMetaObject::invokeMethod(self.data(), [self, batch] {
+                if (self)
+                    self->finishWrite(batch);
+            }, Qt::QueuedConnection);
+        }
+    });
+}
+
+Recorder::~Recorder()
+{
+    waitForWrites();
+    {
+        std::lock_guard lock(m_writing->mutex);
+        m_writing->stopping = true;
+    }
+    m_writing->wake.notify_all();
+    m_writing->thread.join();
+}
+
+Recorder::Writer Recorder::storeWriter(const std::filesystem::path& path)
+{
+    auto store = std::make_shared<core::EventStore>(path);
+    return [store](const std::vector<core::Event>& events) { store->append(events); };
+}
+
+bool Recorder::isPrivate(const Context& at, const std::set<std::string>& bundles, const std::vector<std::string>& sites)
+{
+    return at.privateWindow || at.unchecked || (at.bundle && bundles.count(*at.bundle)) || core::isPrivateSite(at.url, sites);
+}
+
+const std::optional<std::string>& Recorder::redactedWindow(const std::optional<std::string>& window)
+{
+    if (window != m_windowCache.first) {
+        m_windowCache.first = window;
+        m_windowCache.second = window ? std::optional<std::string>(core::redactSecrets(*window)) : std::nullopt;
+    }
+    return m_windowCache.second;
+}
+
+const std::optional<std::string>& Recorder::redactedUrl(const std::optional<std::string>& url)
+{
+    if (url != m_urlCache.first) {
+        m_urlCache.first = url;
+        m_urlCache.second = url ? std::optional<std::string>(core::redactSecrets(*url)) : std::nullopt;
+    }
+    return m_urlCache.second;
+}
+
+bool Recorder::record(const core::Event::Kind& kind, core::Event::Payload payload, std::optional<std::int64_t> ts,
+    const std::optional<Context>& at)
+{
+    if (!m_on)
+        return false;
+    const Context& stamp = at ? *at : context;
+    core::Event event;
+    event.kind = kind;
+    if (isPrivate(stamp, privateBundles, privateSites)) {
+        for (const auto prefix : droppedWhenPrivate) {
+            if (std::string_view(kind.rawValue).substr(0, prefix.size()) == prefix)
+                return false;
+        }
+        if (kind == core::Event::Kind::appActivate) {
+            event.kind = core::Event::Kind::privateActive;
+            payload.clear();
+        }
+    } else {
+        event.appBundle = stamp.bundle;
+        event.pid = stamp.pid;
+        event.window = redactedWindow(stamp.window);
+        event.url = redactedUrl(stamp.url);
+    }
+    for (auto& [key, value] : payload)
+        redactStrings(value);
+    payload.try_emplace("v", 1);
+    event.payload = std::move(payload);
+
+    const std::int64_t now = m_clock.nowMs();
+    event.ts = ts.value_or(now);
+    const std::uint64_t age = std::uint64_t(std::max<std::int64_t>(0, now - event.ts)) * 1000000u;
+    const std::uint64_t mono = m_clock.monoNs();
+    // A time from before this boot has no monotonic reading: it gets the start of the clock.
+    event.mono = age <= mono ? mono - age : 0;
+    event.bootID = m_bootID;
+
+    ++m_counts[event.kind.rawValue];
+    ++m_eventsThisSession;
+    m_buffer.push_back(std::move(event));
+    // While writes fail only the retry timer writes again, not every new event.
+    if (m_buffer.size() >= batchSize && !m_lastWriteError)
+        flush();
+    if (!m_flushTimer.isActive())
+        startTimer();
+    return true;
+}
+
+void Recorder::startTimer()
+{
+    m_flushTimer.start();
+}
+
+void Recorder::flush()
+{
+    m_flushTimer.stop();
+    if (m_buffer.empty())
+        return;
+    if (m_inFlight) {
+        m_flushAgain = true;
+        return;
+    }
+    m_flushAgain = false;
+    auto batch = std::make_shared<Batch>();
+    batch->events.swap(m_buffer);
+    m_buffer.reserve(batchSize);
+    m_inFlight = batch;
+    {
+        std::lock_guard lock(m_writing->mutex);
+        m_writing->next = batch;
+    }
+    m_writing->wake.notify_all();
+}
+
+void Recorder::waitForWrites()
+{
+    // A finished write may hand the events that waited for it to the writer at once.
+    while (const auto batch = m_inFlight) {
+        {
+            std::unique_lock lock(m_writing->mutex);
+            m_writing->wake.wait(lock, [&] { return batch->done; });
+        }
+        finishWrite(batch);
+    }
+}
+
+void Recorder::finishWrite(const std::shared_ptr<Batch>& batch)
+{
+    if (batch != m_inFlight)
+        return;
+    m_inFlight.reset();
+    if (!batch->error) {
+        if (m_lastWriteError) {
+            m_lastWriteError.reset();
+            emit writeErrorChanged();
+        }
+        if (m_flushAgain || m_buffer.size() >= batchSize)
+            flush();
+        else if (!m_buffer.empty() && !m_flushTimer.isActive())
+            startTimer();
+        return;
+    }
+    // Kept for the retry, older events first; the oldest go beyond the cap.
+    auto& events = batch->events;
+    events.insert(events.end(), std::make_move_iterator(m_buffer.begin()), std::make_move_iterator(m_buffer.end()));
+    if (events.size() > maxBuffered)
+        events.erase(events.begin(), events.end() - std::ptrdiff_t(maxBuffered));
+    m_buffer = std::move(events);
+    m_flushAgain = false;
+    const bool changed = m_lastWriteError != batch->error;
+    m_lastWriteError = batch->error;
+    qCWarning(lcRecorder) << "writing activity failed:" << QString::fromStdString(*batch->error);
+    startTimer();
+    if (changed)
+        emit writeErrorChanged();
+}
+
+void Recorder::setOn(bool on)
+{
+    if (on == m_on)
+        return;
+    if (!on) {
+        record(core::Event::Kind::recorderPause, {{"reason", "off"}});
+        m_on = false;
+        flush();
+        return;
+    }
+    m_on = true;
+    record(core::Event::Kind::recorderResume, {{"reason", "on"}});
+}
+
+void Recorder::heartbeat(const std::map<std::string, std::string>& sources)
+{
+    core::JSONValue::Object counts;
+    for (const auto& [kind, count] : m_counts)
+        counts.emplace(kind, count);
+    m_counts.clear();
+    core::JSONValue::Object sourceMap;
+    for (const auto& [name, state] : sources)
+        sourceMap.emplace(name, state);
+    core::Event::Payload payload;
+    payload.emplace("counts", std::move(counts));
+    payload.emplace("rss_mb", ProcessStats::residentMB());
+    payload.emplace("cpu_pct", ProcessStats::cpuPercentSinceLastCall());
+    payload.emplace("db_mb", m_databasePath.empty() ? 0.0 : ProcessStats::databaseMB(m_databasePath));
+    payload.emplace("sources", std::move(sourceMap));
+    record(core::Event::Kind::recorderHeartbeat, std::move(payload));
+}
+
+void Recorder::forgetOldDetail()
+{
+    flush();
+    if (m_databasePath.empty())
+        return;
+    const std::int64_t cutoff = m_clock.nowMs() - detailKeptMs;
+    // Not the writer's connection: the pass may take a while on a large database, and the
+    // write-ahead log with the busy time-out keeps it apart from the batches.
+    (void)QtConcurrent::run([path = m_databasePath, cutoff] {
+        try {
+            core::EventStore store(path);
+            store.forgetDetail(cutoff);
+        } catch (const std::exception& failure) {
+            qCInfo(lcRecorder) << "removing old detail failed:" << failure.what();
+        }
+    });
+}
+
+void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath)
+{
+    if (defaults.boolValue(QString::fromLatin1(redactedKey), false))
+        return;
+    QPointer<platform::Defaults> settings(&defaults);
+    QtConcurrent::run([databasePath] {
+        try {
+            core::EventStore store(databasePath);
+            store.rewriteText([](const std::string& text) { return core::redactSecrets(text); });
+            return true;
+        } catch (const std::exception& failure) {
+            qCInfo(lcRecorder) << "redacting stored text failed:" << failure.what();
+            return false;
+        }
+    }).then(&defaults, [settings](bool done) {
+        if (done && settings)
+            settings->setBool(QString::fromLatin1(redactedKey), true);
+    });
+}
+
+} // namespace tessellon::recorder

@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "TessellonCore/Event.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tessellon::platform {
+class Defaults;
+}
+
+namespace tessellon::recorder {
+
+// Who is in front as the recorder sees it.
+struct Context {
+    std::optional<std::string> bundle; // application id
+    std::optional<std::int32_t> pid;
+    std::optional<std::string> window; // title of the focused window
+    std::optional<std::string> url;    // address of the front browser tab
+    bool privateWindow = false;        // the front browser window is a private one
+    bool unchecked = false;            // a supported browser whose address is still being looked up
+
+    friend bool operator==(const Context&, const Context&) = default;
+};
+
+// Where the recorder's times come from; tests give their own.
+struct RecorderClock {
+    std::function<std::int64_t()> nowMs;   // wall clock, ms since 1970, rounded
+    std::function<std::uint64_t()> monoNs; // raw monotonic clock, ns
+
+    static RecorderClock system();
+};
+
+// The one gate between the recording sources and the activity database: drops events while off,
+// drops or blanks them in a private context, redacts secrets, stamps and buffers them, and writes
+// batches (200 events, or 2 s after the first) through the writer on a thread of its own, so a busy
+// or failing database never holds the main thread. A failed batch stays buffered (the newest
+// 10,000 events at most) and is retried every 2 s. Main thread only.
+class Recorder : public QObject {
+    Q_OBJECT
+
+public:
+    // Stores one batch in one transaction; throws (StoreError) when it fails. Runs on the writer thread.
+    using Writer = std::function<void(const std::vector<core::Event>&)>;
+
+    static constexpr std::size_t batchSize = 200;
+    static constexpr int flushDelayMs = 2000;
+    static constexpr std::size_t maxBuffered = 10000;
+    static constexpr std::int64_t detailKeptMs = 2592000000; // 30 days
+
+    // `databasePath` is the file the writer writes to: the retention pass and the heartbeat's size
+    // figure read it; empty leaves both out.
+    explicit Recorder(Writer writer, std::filesystem::path databasePath = {}, RecorderClock clock = RecorderClock::system(),
+        QObject* parent = nullptr);
+    // Waits for the batch being written; events still buffered are lost (call flush() and
+    // waitForWrites() first).
+    ~Recorder() override;
+
+    // A writer over its own connection to the database at `path`; throws StoreError when it cannot open.
+    static Writer storeWriter(const std::filesystem::path& path);
+
+    Context context; // kept current by the owner
+    std::set<std::string> privateBundles;
+    std::vector<std::string> privateSites;
+
+    static bool isPrivate(const Context& at, const std::set<std::string>& bundles, const std::vector<std::string>& sites);
+    bool isPrivate() const { return isPrivate(context, privateBundles, privateSites); }
+    bool isOn() const { return m_on; }
+    std::int64_t eventsThisSession() const { return m_eventsThisSession; }
+    const std::optional<std::string>& lastWriteError() const { return m_lastWriteError; }
+    std::size_t bufferedCount() const { return m_buffer.size(); }
+    const std::filesystem::path& databasePath() const { return m_databasePath; }
+
+    // Turning off records "recorder.pause" first and flushes; turning on records "recorder.resume".
+    void setOn(bool on);
+    // Buffers one event; false when it was dropped (off, or a private context's kind). `ts` for
+    // an event that began earlier, `at` for one that belongs to another moment's context.
+    bool record(const core::Event::Kind& kind, core::Event::Payload payload = {}, std::optional<std::int64_t> ts = std::nullopt,
+        const std::optional<Context>& at = std::nullopt);
+    // Hands the buffer to the writer now (after the batch in flight, when there is one).
+    void flush();
+    // Blocks until no batch is in flight, and applies its outcome. For termination and tests.
+    void waitForWrites();
+    // Records "recorder.heartbeat" with the counts since the last one, process figures and `sources`.
+    void heartbeat(const std::map<std::string, std::string>& sources);
+    // Flushes, then removes detail older than 30 days on a connection of its own, off the main thread.
+    // Errors are ignored: the next pass tries again.
+    void forgetOldDetail();
+    // Once per installation (the setting "storedSecretsRedacted"): rewrites the stored texts through
+    // the secret redaction in the background, on its own connection.
+    static void redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath);
+
+signals:
+    // lastWriteError() changed.
+    void writeErrorChanged();
+
+private:
+    struct Writing;
+    struct Batch;
+
+    void startTimer();
+    void finishWrite(const std::shared_ptr<Batch>& batch);
+    const std::optional<std::string>& redactedWindow(const std::optional<std::string>& window);
+    const std::optional<std::string>& redactedUrl(const std::optional<std::string>& url);
+
+    Writer m_writer;
+    std::filesystem::path m_databasePath;
+    RecorderClock m_clock;
+    std::string m_bootID;
+    bool m_on = true;
+    std::int64_t m_eventsThisSession = 0;
+    std::optional<std::string> m_lastWriteError;
+    std::vector<core::Event> m_buffer;
+    std::map<std::string, std::int64_t, std::less<>> m_counts;
+    QTimer m_flushTimer;
+    bool m_flushAgain = false;
+    std::shared_ptr<Batch> m_inFlight;
+    std::unique_ptr<Writing> m_writing;
+    // The last redaction of the context's title and address, kept while they stay the same.
+    std::pair<std::optional<std::string>, std::optional<std::string>> m_windowCache, m_urlCache;
+};
+
+} // namespace tessellon::recorder

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+#include "Recorder/ActivityRecording.h"
+#include "RecorderTesting.h"
+
+#include "Platform/Defaults.h"
+#include "Platform/Fake/FakeAccessibility.h"
+#include "Platform/Fake/FakeApplications.h"
+#include "Platform/Fake/FakeClipboard.h"
+#include "Platform/Fake/FakeIdleTime.h"
+#include "Platform/Fake/FakeKeyTap.h"
+#include "Platform/Fake/FakePointerWatch.h"
+#include "Platform/Fake/FakeSession.h"
+#include "Platform/Fake/FakeWindowTracker.h"
+#include "TessellonCore/EventStore.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tessellon::recorder {
+namespace {
+
+using Kind = core::Event::Kind;
+using Modifier = spec::KeyCombo::Modifier;
+using platform::Session;
+
+platform::WindowInfo window(quint64 id, const char* app, qint64 pid, const char* title)
+{
+    return platform::WindowInfo{id, QString::fromUtf8(title), QString::fromUtf8(app), pid, QRect(0, 0, 400, 300), false};
+}
+
+platform::KeyPress key(std::uint16_t code, std::set<Modifier> modifiers, const char* text)
+{
+    platform::KeyPress press;
+    press.isKnown = true;
+    press.combo = {code, std::move(modifiers)};
+    press.keyText = QString::fromUtf8(text);
+    press.time = QDateTime::currentMSecsSinceEpoch();
+    return press;
+}
+
+class ActivityRecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing::application();
+        ASSERT_TRUE(folder.isValid());
+        database = std::filesystem::path(folder.filePath(QStringLiteral("activity.sqlite")).toStdString());
+        windows.open(window(1, "xterm", 100, "~ build"));
+        windows.focus(1);
+        recording = std::make_unique<ActivityRecording>(
+            RecordingPlatform{keys, pointer, idle, clipboard, windows, session, &applications, nullptr,
+                [] {
+                    auto accessibility = std::make_unique<platform::FakeAccessibility>();
+                    platform::AccessibleElement button;
+                    button.role = QStringLiteral("AXButton");
+                    button.name = QStringLiteral("Run");
+                    button.frame = QRect(0, 0, 100, 100);
+                    button.depth = 1;
+                    platform::AccessibleElement frame;
+                    frame.role = QStringLiteral("AXWindow");
+                    accessibility->setWindow(100, {frame, button});
+                    return accessibility;
+                }},
+            defaults, database);
+        recording->start(std::string("dev"), true);
+    }
+    // Everything written so far, oldest first, without the launch's own events.
+    std::vector<core::Event> events()
+    {
+        testing::waitFor([] { return false; }, std::chrono::milliseconds(20));
+        recording->flush();
+        core::EventStore store(database);
+        auto all = store.events(0, std::numeric_limits<std::int64_t>::max());
+        std::erase_if(all, [](const core::Event& event) { return event.kind == Kind::recorderStart; });
+        return all;
+    }
+    static std::vector<std::string> kinds(const std::vector<core::Event>& events)
+    {
+        std::vector<std::string> result;
+        for (const auto& event : events)
+            result.push_back(event.kind.rawValue);
+        return result;
+    }
+
+    QTemporaryDir folder;
+    std::filesystem::path database;
+    platform::Defaults defaults{folder.filePath(QStringLiteral("settings.json"))};
+    platform::FakeKeyTap keys;
+    platform::FakePointerWatch pointer;
+    platform::FakeIdleTime idle;
+    platform::FakeClipboard clipboard;
+    platform::FakeWindowTracker windows;
+    platform::FakeSession session;
+    platform::FakeApplications applications;
+    std::unique_ptr<ActivityRecording> recording;
+};
+
+TEST_F(ActivityRecordingTest, SwitchesTitlesShortcutsPastesAndCopies)
+{
+    EXPECT_EQ(recording->recorder().context.window, "~ build");
+    windows.setTitle(1, QStringLiteral("~ make test"));
+    windows.open(window(2, "org.kde.kate", 200, "notes.txt"));
+    windows.focus(2);
+    clipboard.copy(QStringLiteral("some text"), QStringLiteral("org.kde.kate"));
+    windows.focus(1);
+    keys.press(key(9, {Modifier::control, Modifier::shift}, "v"));
+    keys.press(key(9, {Modifier::control}, "v"));
+    const auto all = events();
+    EXPECT_EQ(kinds(all), (std::vector<std::string>{"window.title", "app.launch", "app.activate", "clipboard.copy",
+                              "app.activate", "input.shortcut", "clipboard.paste", "input.shortcut", "clipboard.paste"}));
+    EXPECT_EQ(all[0].payload.at("prev"), core::JSONValue("~ build"));
+    EXPECT_EQ(all[0].window, "~ make test");
+    EXPECT_EQ(all[2].appBundle, "org.kde.kate");
+    EXPECT_EQ(all[2].window, "notes.txt");
+    EXPECT_EQ(all[3].payload.at("text"), core::JSONValue("some text"));
+    EXPECT_EQ(all[3].payload.at("bytes"), core::JSONValue(9));
+    EXPECT_EQ(all[6].payload.at("source_app"), core::JSONValue("org.kde.kate"));
+}
+
+TEST_F(ActivityRecordingTest, APrivateApplicationRecordsOnlyWhatTheRuleAllows)
+{
+    windows.open(window(3, "org.keepassxc.KeePassXC", 300, "Passwords.kdbx"));
+    windows.focus(3);
+    clipboard.copy(QStringLiteral("hunter2"), QStringLiteral("org.keepassxc.KeePassXC"), true);
+    keys.press(key(0, {}, "a"));
+    keys.press(key(9, {Modifier::control}, "v"));
+    pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+    windows.setTitle(3, QStringLiteral("Other.kdbx"));
+    recording->input().finishBursts();
+    const auto all = events();
+    EXPECT_EQ(kinds(all), (std::vector<std::string>{"app.launch", "private.active"}));
+    EXPECT_EQ(all[0].appBundle, "xterm"); // launched while the terminal was in front
+    EXPECT_FALSE(all[1].window || all[1].appBundle || all[1].pid);
+    EXPECT_FALSE(recording->allowedContext());
+}
+
+TEST_F(ActivityRecordingTest, AConcealedCopyKeepsNoText)
+{
+    clipboard.copy(QStringLiteral("hunter2"), QStringLiteral("xterm"), true);
+    const auto all = events();
+    ASSERT_EQ(kinds(all), (std::vector<std::string>{"clipboard.copy"}));
+    EXPECT_FALSE(all[0].payload.count("text"));
+    EXPECT_EQ(all[0].payload.at("concealed"), core::JSONValue(true));
+}
+
+TEST_F(ActivityRecordingTest, ClicksCarryTheirTarget)
+{
+    pointer.move({10, 10});
+    pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+    EXPECT_TRUE(testing::waitFor([&] { return recording->recorder().bufferedCount() > 0; }));
+    const auto all = events();
+    ASSERT_EQ(kinds(all), (std::vector<std::string>{"input.click"}));
+    EXPECT_EQ(all[0].payload.at("target"), core::JSONValue::object({{"role", "AXButton"}, {"title", "Run"}}));
+    EXPECT_EQ(all[0].payload.at("x"), core::JSONValue(10));
+}
+
+TEST_F(ActivityRecordingTest, LockSleepAndIdleMakeTheUserAway)
+{
+    session.set(Session::Reason::Locked, true);
+    EXPECT_TRUE(recording->isAway());
+    EXPECT_FALSE(recording->allowedContext());
+    session.set(Session::Reason::Locked, false);
+    EXPECT_TRUE(recording->allowedContext());
+    session.set(Session::Reason::Asleep, true);
+    session.set(Session::Reason::Asleep, false);
+    session.set(Session::Reason::Inactive, true);
+    session.set(Session::Reason::Inactive, false);
+    const auto all = events();
+    EXPECT_EQ(kinds(all), (std::vector<std::string>{"screen.lock", "screen.unlock", "system.sleep", "system.wake",
+                              "screen.lock", "screen.unlock"}));
+    EXPECT_EQ(all[0].payload.at("reason"), core::JSONValue("lock"));
+    EXPECT_EQ(all[4].payload.at("reason"), core::JSONValue("session"));
+    EXPECT_EQ(all[1].window, "~ build");
+}
+
+TEST_F(ActivityRecordingTest, HeartbeatsOnlyWhenASourceChanges)
+{
+    recording->checkSources();
+    recording->checkSources();
+    EXPECT_TRUE(events().empty());
+    windows.setSupported(false);
+    recording->checkSources();
+    recording->checkSources();
+    const auto all = events();
+    ASSERT_EQ(kinds(all), (std::vector<std::string>{"recorder.heartbeat"}));
+    const auto* state = all[0].payload.at("sources")["windows"];
+    ASSERT_TRUE(state);
+    EXPECT_EQ(*state, core::JSONValue("no_permission"));
+}
+
+TEST_F(ActivityRecordingTest, SettingsAreFollowed)
+{
+    defaults.setStringList(QStringLiteral("privateApps"), {QStringLiteral("xterm")});
+    EXPECT_TRUE(recording->recorder().isPrivate());
+    defaults.setBool(QStringLiteral("recordsActivity"), false);
+    EXPECT_FALSE(recording->recorder().isOn());
+    keys.press(key(9, {Modifier::control}, "v"));
+    EXPECT_EQ(kinds(events()), (std::vector<std::string>{"recorder.pause"}));
+}
+
+} // namespace
+} // namespace tessellon::recorder

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+#include "Recorder/InputSource.h"
+#include "RecorderTesting.h"
+
+#include "Platform/Fake/FakeKeyTap.h"
+#include "Platform/Fake/FakePointerWatch.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+namespace tessellon::recorder {
+namespace {
+
+using Modifier = spec::KeyCombo::Modifier;
+
+platform::KeyPress key(std::uint16_t code, std::set<Modifier> modifiers = {}, const char* text = "", qint64 time = 0)
+{
+    platform::KeyPress press;
+    press.isKnown = true;
+    press.combo.keyCode = code;
+    press.combo.modifiers = std::move(modifiers);
+    press.keyText = QString::fromUtf8(text);
+    press.time = time ? time : QDateTime::currentMSecsSinceEpoch();
+    return press;
+}
+
+struct NameCase {
+    platform::KeyPress press;
+    std::string name;
+};
+
+TEST(InputSourceNames, ShortcutsAreNamedWithTheKeyComboWords)
+{
+    platform::KeyPress unnamed;
+    unnamed.combo.modifiers = {Modifier::control};
+    unnamed.nativeCode = 191;
+    const NameCase cases[] = {
+        {key(40, {Modifier::command, Modifier::shift}, "k"), "shift+cmd+k"},
+        {key(123, {Modifier::control, Modifier::option}), "ctrl+opt+left"},
+        {key(9, {Modifier::control}, "v"), "ctrl+v"},
+        {key(9, {Modifier::control, Modifier::shift}, "v"), "ctrl+shift+v"},
+        {key(21, {Modifier::command, Modifier::shift}, "4"), "shift+cmd+4"},
+        {key(111, {Modifier::control, Modifier::option}), "ctrl+opt+f12"},
+        {key(43, {Modifier::control}, ","), "ctrl+,"},
+        {unnamed, "ctrl+key191"},
+        {key(0, {Modifier::shift}, "a"), ""},
+        {key(0, {Modifier::option}, "a"), ""},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(InputSource::shortcutName(entry.press), entry.name) << entry.name;
+}
+
+class InputSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing::application();
+        source.onActivity = [this](const InputSource::Activity& activity) { reports.push_back(activity); };
+        source.start();
+        ASSERT_TRUE(source.isRunning());
+    }
+    // Delivers what the listeners handed over.
+    void settle() { testing::waitFor([] { return false; }, std::chrono::milliseconds(30)); }
+
+    platform::FakeKeyTap keys;
+    platform::FakePointerWatch pointer;
+    InputSource source{keys, pointer, nullptr};
+    std::vector<InputSource::Activity> reports;
+};
+
+TEST_F(InputSourceTest, KeysMakeOneBurstThatClosesAfterTheGap)
+{
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() - 10000;
+    for (int i = 0; i < 10; ++i)
+        source.handleKey(key(i == 9 ? 51 : 0, {}, "a", start + i * 100));
+    EXPECT_TRUE(reports.empty());
+    source.handleKey(key(0, {}, "a", start + 900 + 2001));
+    ASSERT_EQ(reports.size(), 1u);
+    const auto& typing = std::get<core::InputBursts::Typing>(std::get<core::InputBursts::Burst>(reports[0]));
+    EXPECT_EQ(typing.keystrokes, 10);
+    EXPECT_EQ(typing.deletes, 1);
+    EXPECT_EQ(typing.start, start);
+    EXPECT_EQ(typing.end, start + 900);
+    // The open one closes by the expiry timer.
+    EXPECT_TRUE(testing::waitFor([&] { return reports.size() == 2; }, std::chrono::seconds(2)));
+}
+
+TEST_F(InputSourceTest, ShortcutsModifiersAndClicksThroughTheListeners)
+{
+    platform::KeyPress control = key(0, {Modifier::control});
+    control.isKnown = false;
+    control.isModifierKey = true;
+    keys.press(control);
+    keys.press(key(9, {Modifier::control}, "v"));
+    pointer.move({40, 50});
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    pointer.press(1, now);
+    pointer.press(1, now + 100);
+    pointer.press(3, now + 2000);
+    settle();
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(std::get<InputSource::Shortcut>(reports[0]).keys, "ctrl+v");
+    const auto& second = std::get<InputSource::Click>(reports[2]);
+    EXPECT_EQ(second.button, "left");
+    EXPECT_EQ(second.count, 2);
+    EXPECT_EQ(second.at, QPoint(40, 50));
+    EXPECT_EQ(std::get<InputSource::Click>(reports[3]).button, "right");
+    source.finishBursts();
+    EXPECT_EQ(reports.size(), 4u);
+}
+
+TEST_F(InputSourceTest, ScrollsAddUpAndCloseAfterTyping)
+{
+    pointer.scroll(0, 3);
+    pointer.scroll(0, -1);
+    keys.press(key(0, {}, "a"));
+    settle();
+    source.finishBursts();
+    ASSERT_EQ(reports.size(), 2u);
+    const auto& first = std::get<core::InputBursts::Burst>(reports[0]);
+    EXPECT_TRUE(std::holds_alternative<core::InputBursts::Typing>(first));
+    EXPECT_EQ(std::get<core::InputBursts::Scroll>(std::get<core::InputBursts::Burst>(reports[1])).dy, 2);
+}
+
+} // namespace
+} // namespace tessellon::recorder

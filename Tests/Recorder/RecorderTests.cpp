@@ -1,0 +1,248 @@
+// SPDX-License-Identifier: MIT
+#include "Recorder/ProcessStats.h"
+#include "Recorder/Recorder.h"
+#include "RecorderTesting.h"
+
+#include "TessellonCore/EventStore.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace tessellon::recorder {
+namespace {
+
+using testing::application;
+using testing::waitFor;
+using Kind = core::Event::Kind;
+
+// A writer that keeps what it was given, and fails while asked to.
+struct Sink {
+    std::mutex mutex;
+    std::vector<core::Event> stored;
+    int batches = 0;
+    std::atomic<bool> failing{false};
+
+    Recorder::Writer writer()
+    {
+        return [this](const std::vector<core::Event>& events) {
+            if (failing)
+                throw core::StoreError("append: database is locked");
+            std::lock_guard lock(mutex);
+            stored.insert(stored.end(), events.begin(), events.end());
+            ++batches;
+        };
+    }
+    std::vector<core::Event> events()
+    {
+        std::lock_guard lock(mutex);
+        return stored;
+    }
+};
+
+struct FixedClock {
+    std::int64_t now = 1'700'000'000'000;
+    std::uint64_t mono = 5'000'000'000'000;
+    RecorderClock clock()
+    {
+        return {[this] { return now; }, [this] { return mono; }};
+    }
+};
+
+class RecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override { application(); }
+    std::vector<core::Event> written()
+    {
+        recorder.flush();
+        recorder.waitForWrites();
+        return sink.events();
+    }
+    Sink sink;
+    FixedClock time;
+    Recorder recorder{sink.writer(), {}, time.clock()};
+};
+
+struct PrivateCase {
+    const char* name;
+    Context context;
+};
+
+TEST_F(RecorderTest, PrivateContextsDropContentKindsAndBlankTheRest)
+{
+    recorder.privateBundles = {"org.keepassxc.KeePassXC"};
+    recorder.privateSites = {"bank.example"};
+    const PrivateCase cases[] = {
+        {"private window", Context{"firefox", 4, "Inbox", std::nullopt, true, false}},
+        {"unchecked browser", Context{"firefox", 4, "Inbox", std::nullopt, false, true}},
+        {"private application", Context{"org.keepassxc.KeePassXC", 9, "Passwords", std::nullopt, false, false}},
+        {"private site", Context{"firefox", 4, "Account", "https://my.bank.example/login", false, false}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        recorder.context = entry.context;
+        EXPECT_TRUE(recorder.isPrivate());
+        for (const char* kind : {"input.typing", "window.title", "browser.url", "clipboard.copy", "screenshot"})
+            EXPECT_FALSE(recorder.record(Kind(kind), {{"text", "x"}})) << kind;
+        EXPECT_TRUE(recorder.record(Kind::appActivate, {{"bundle", "x"}}));
+        EXPECT_TRUE(recorder.record(Kind::appQuit, {{"bundle", "y"}}));
+    }
+    const auto events = written();
+    ASSERT_EQ(events.size(), 8u);
+    for (std::size_t i = 0; i < events.size(); i += 2) {
+        EXPECT_EQ(events[i].kind, Kind::privateActive);
+        EXPECT_EQ(events[i].payload, (core::Event::Payload{{"v", 1}}));
+        EXPECT_EQ(events[i + 1].kind, Kind::appQuit);
+        EXPECT_EQ(events[i + 1].payload, (core::Event::Payload{{"bundle", "y"}, {"v", 1}}));
+        for (const auto& event : {events[i], events[i + 1]}) {
+            EXPECT_FALSE(event.appBundle || event.pid || event.window || event.url);
+        }
+    }
+    EXPECT_EQ(recorder.eventsThisSession(), 8);
+}
+
+TEST_F(RecorderTest, AnAbsentAddressIsNoPrivateSite)
+{
+    recorder.privateSites = {"bank.example"};
+    recorder.context = Context{"firefox", 4, "Bank", std::nullopt, false, false};
+    EXPECT_FALSE(recorder.isPrivate());
+}
+
+TEST_F(RecorderTest, StampsVersionRedactsTextAndKeepsTheContext)
+{
+    recorder.context = Context{"xterm", 7, "deploy TOKEN=ghp_abcdefghijklmnopqrstuvwxyz0123456789", "https://example.com", false, false};
+    recorder.record(Kind::inputShortcut, {{"keys", "ctrl+v"}});
+    recorder.record(Kind("widget.opened"), {{"v", 2}, {"note", core::JSONValue::array({"key ghp_abcdefghijklmnopqrstuvwxyz0123456789", 3})}});
+    const auto events = written();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].payload, (core::Event::Payload{{"keys", "ctrl+v"}, {"v", 1}}));
+    EXPECT_EQ(events[0].appBundle, "xterm");
+    EXPECT_EQ(events[0].pid, 7);
+    EXPECT_EQ(events[0].url, "https://example.com");
+    ASSERT_TRUE(events[0].window);
+    EXPECT_EQ(events[0].window->find("ghp_"), std::string::npos);
+    EXPECT_NE(events[0].window->find("[secret]"), std::string::npos);
+    EXPECT_EQ(events[1].payload.at("v"), core::JSONValue(2));
+    const auto* note = events[1].payload.at("note").array();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(*(*note)[0].string(), "key [secret]");
+    EXPECT_EQ((*note)[1], core::JSONValue(3));
+}
+
+TEST_F(RecorderTest, MonotonicTimeIsSetBackByTheEventsAge)
+{
+    recorder.record(Kind::inputTyping, {}, time.now - 1500);
+    recorder.record(Kind::inputTyping, {}, time.now + 1500);
+    recorder.record(Kind::inputTyping, {}, std::int64_t(0)); // from before this boot
+    const auto events = written();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].mono, time.mono - 1'500'000'000u);
+    EXPECT_EQ(events[0].ts, time.now - 1500);
+    EXPECT_EQ(events[1].mono, time.mono);
+    EXPECT_EQ(events[2].mono, 0u);
+    EXPECT_FALSE(events[0].bootID.empty());
+}
+
+TEST_F(RecorderTest, WritesAFullBatchAtOnceAndTheRestAfterTwoSeconds)
+{
+    for (int i = 0; i < 199; ++i)
+        recorder.record(Kind::inputClick);
+    recorder.waitForWrites();
+    EXPECT_EQ(sink.batches, 0);
+    recorder.record(Kind::inputClick);
+    recorder.waitForWrites();
+    EXPECT_EQ(sink.batches, 1);
+    EXPECT_EQ(sink.events().size(), 200u);
+    recorder.record(Kind::inputClick);
+    EXPECT_TRUE(waitFor([&] { return sink.events().size() == 201; }, std::chrono::seconds(4)));
+    EXPECT_EQ(sink.batches, 2);
+}
+
+TEST_F(RecorderTest, AFailedWriteKeepsTheNewestTenThousandAndRetriesOnItsTimer)
+{
+    sink.failing = true;
+    for (int i = 0; i < 10050; ++i)
+        recorder.record(Kind::inputClick, {{"n", i}});
+    recorder.flush();
+    recorder.waitForWrites();
+    EXPECT_EQ(recorder.lastWriteError(), "append: database is locked");
+    EXPECT_EQ(recorder.bufferedCount(), 10000u);
+    // New events while failing do not write at once.
+    recorder.record(Kind::inputClick, {{"n", 10050}});
+    recorder.waitForWrites();
+    EXPECT_EQ(recorder.bufferedCount(), 10001u);
+    sink.failing = false;
+    EXPECT_TRUE(waitFor([&] { return !recorder.lastWriteError() && recorder.bufferedCount() == 0; }, std::chrono::seconds(5)));
+    const auto events = sink.events();
+    ASSERT_EQ(events.size(), 10001u);
+    EXPECT_EQ(events.front().payload.at("n"), core::JSONValue(50));
+    EXPECT_EQ(events.back().payload.at("n"), core::JSONValue(10050));
+}
+
+TEST_F(RecorderTest, SwitchRecordsPauseAndResumeOnce)
+{
+    recorder.setOn(false);
+    recorder.setOn(false);
+    EXPECT_FALSE(recorder.record(Kind::inputClick));
+    recorder.setOn(true);
+    recorder.setOn(true);
+    const auto events = written();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, Kind::recorderPause);
+    EXPECT_EQ(events[0].payload.at("reason"), core::JSONValue("off"));
+    EXPECT_EQ(events[1].kind, Kind::recorderResume);
+    EXPECT_EQ(recorder.eventsThisSession(), 2);
+}
+
+TEST_F(RecorderTest, HeartbeatCountsSinceTheLastOne)
+{
+    recorder.record(Kind::inputClick);
+    recorder.record(Kind::inputClick);
+    recorder.heartbeat({{"input", "ok"}});
+    recorder.heartbeat({{"input", "ok"}});
+    const auto events = written();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[2].payload.at("counts"), core::JSONValue::object({{"input.click", 2}}));
+    EXPECT_EQ(events[3].payload.at("counts"), core::JSONValue::object({{"recorder.heartbeat", 1}}));
+    EXPECT_EQ(events[3].payload.at("sources"), core::JSONValue::object({{"input", "ok"}}));
+    for (const char* key : {"rss_mb", "cpu_pct", "db_mb"})
+        EXPECT_TRUE(events[3].payload.at(key).isNumber()) << key;
+    EXPECT_GT(*events[3].payload.at("rss_mb").number(), 0);
+}
+
+TEST(ProcessStats, DatabaseSizeCountsTheCompanionsThatExist)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("recorder-stats-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto database = folder / "db.sqlite";
+    std::ofstream(database) << std::string(1572864, 'x');
+    EXPECT_EQ(ProcessStats::databaseMB(database), 1.5);
+    std::ofstream(folder / "db.sqlite-wal") << std::string(524288, 'x');
+    EXPECT_EQ(ProcessStats::databaseMB(database), 2.0);
+    EXPECT_EQ(ProcessStats::databaseMB(folder / "missing.sqlite"), 0.0);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(ProcessStats::oneDecimal(0.25), 0.3);
+}
+
+TEST_F(RecorderTest, RetentionAndRedactionRunOnTheirOwnConnection)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("recorder-retention-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "activity.sqlite";
+    {
+        Recorder stored(Recorder::storeWriter(path), path);
+        core::Event::Payload copy{{"text", "old secret"}, {"types", core::JSONValue::array({"UTF8_STRING"})}, {"bytes", 10}};
+        stored.record(Kind::clipboardCopy, copy, std::int64_t(1000));
+        stored.record(Kind::clipboardCopy, copy);
+        stored.forgetOldDetail();
+    }
+    core::EventStore reader(path);
+    EXPECT_TRUE(waitFor([&] {
+        const auto events = reader.events(0, std::numeric_limits<std::int64_t>::max());
+        return events.size() == 2 && !events[0].payload.count("text") && events[1].payload.count("text");
+    }));
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace tessellon::recorder
