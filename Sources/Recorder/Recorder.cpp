@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace tessellon::recorder {
 
@@ -266,6 +267,8 @@ void Recorder::finishWrite(const std::shared_ptr<Batch>& batch)
     if (batch != m_inFlight)
         return;
     m_inFlight.reset();
+    for (auto& then : std::exchange(m_afterWrite, {}))
+        then();
     if (!batch->error) {
         if (m_lastWriteError) {
             m_lastWriteError.reset();
@@ -331,15 +334,22 @@ void Recorder::forgetOldDetail()
         return;
     const std::int64_t cutoff = m_clock.nowMs() - detailKeptMs;
     // Not the writer's connection: the pass may take a while on a large database, and the
-    // write-ahead log with the busy time-out keeps it apart from the batches.
-    (void)QtConcurrent::run([path = m_databasePath, cutoff] {
-        try {
-            core::EventStore store(path);
-            store.forgetDetail(cutoff);
-        } catch (const std::exception& failure) {
-            qCInfo(lcRecorder) << "removing old detail failed:" << failure.what();
-        }
-    });
+    // write-ahead log with the busy time-out keeps it apart from the batches. It starts once
+    // the batch just handed over is stored, so that batch is passed over too.
+    auto pass = [path = m_databasePath, cutoff] {
+        (void)QtConcurrent::run([path, cutoff] {
+            try {
+                core::EventStore store(path);
+                store.forgetDetail(cutoff);
+            } catch (const std::exception& failure) {
+                qCInfo(lcRecorder) << "removing old detail failed:" << failure.what();
+            }
+        });
+    };
+    if (m_inFlight)
+        m_afterWrite.push_back(std::move(pass));
+    else
+        pass();
 }
 
 void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath)

@@ -126,6 +126,7 @@ private:
     QTimer m_flushTimer;
     bool m_flushAgain = false;
     std::shared_ptr<Batch> m_inFlight;
+    std::vector<std::function<void()>> m_afterWrite; // run once the batch in flight is done
     std::unique_ptr<Writing> m_writing;
     // The last redaction of the context's title and address, kept while they stay the same.
     std::pair<std::optional<std::string>, std::optional<std::string>> m_windowCache, m_urlCache;

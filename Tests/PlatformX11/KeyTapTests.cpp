@@ -31,7 +31,7 @@ struct FakeKeyDriver {
     static std::string skipReason() { return {}; }
     void press(const char* text)
     {
-        KeyPress press{combo(text), true, true, 0};
+        KeyPress press{combo(text), true, true, 0, false, {}, 0};
         if (!tap.press(press))
             window += std::string(text).back();
     }
@@ -44,7 +44,7 @@ struct FakeKeyDriver {
     void hold(const char* text)
     {
         for (int i = 0; i < 3; ++i) {
-            if (!tap.press(KeyPress{combo(text), true, true, 0}, i > 0))
+            if (!tap.press(KeyPress{combo(text), true, true, 0, false, {}, 0}, i > 0))
                 window += std::string(text).back();
         }
     }

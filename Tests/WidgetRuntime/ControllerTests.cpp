@@ -259,7 +259,7 @@ namespace {
 
 platform::KeyPress pressOf(const char* text)
 {
-    return platform::KeyPress{*spec::KeyCombo::parse(text), true, false, 0};
+    return platform::KeyPress{*spec::KeyCombo::parse(text), true, false, 0, false, {}, 0};
 }
 
 class KeyFixture : public ControllerFixture {
