@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: MIT
+#include "Screen/ScreenTextSource.h"
+
+#include "Platform/Accessibility.h"
+#include "Platform/KeyboardGrab.h"
+#include "Platform/ScreenCapture.h"
+#include "Platform/WindowTracker.h"
+#include "TessellonCore/Graphemes.h"
+#include "TessellonCore/PrivateSites.h"
+#include "TessellonCore/Secrets.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace tessellon::screen {
+
+Q_LOGGING_CATEGORY(screenshots, "screenshots")
+
+namespace {
+
+// Windows this narrow or low hold no text worth reading (palettes, tool tips, docks).
+constexpr int minimumSide = 100;
+
+std::uint64_t monotonicNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_RAW, &now);
+    return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
+}
+
+std::string readBootID()
+{
+    std::ifstream file("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(file, id);
+    return id;
+}
+
+// The picture at the size recognition reads best, smoothly scaled.
+core::PixelBuffer forRecognition(core::PixelBuffer picture)
+{
+    const auto [width, height] = ScreenTextSource::pictureSize(picture.width, picture.height);
+    if (width <= 0 || height <= 0 || (width == picture.width && height == picture.height))
+        return picture;
+    const QImage image(picture.bytes.data(), picture.width, picture.height, picture.stride, QImage::Format_RGBX8888);
+    const QImage scaled = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    core::PixelBuffer out{scaled.width(), scaled.height(), int(scaled.bytesPerLine()), {}};
+    out.bytes.assign(scaled.constBits(), scaled.constBits() + scaled.sizeInBytes());
+    return out;
+}
+
+} // namespace
+
+ScreenTextSource::ScreenTextSource(Facilities facilities, std::unique_ptr<TextRecognizer> recognizer, Timing timing, QObject* parent)
+    : QObject(parent)
+    , m_facilities(facilities)
+    , m_recognizer(std::move(recognizer))
+    , m_timing(timing)
+    , m_bootID(readBootID())
+{
+    m_worker.setMaxThreadCount(1);
+    // The worker stays while readings come at least once a minute, so the language data stays loaded.
+    m_worker.setExpiryTimeout(-1);
+    m_settle.setSingleShot(true);
+    m_settle.setTimerType(Qt::CoarseTimer);
+    m_periodic.setTimerType(Qt::CoarseTimer);
+    connect(&m_settle, &QTimer::timeout, this, [this] { read(m_settleReason); });
+    connect(&m_periodic, &QTimer::timeout, this, [this] { read(QStringLiteral("periodic")); });
+}
+
+ScreenTextSource::~ScreenTextSource()
+{
+    m_worker.waitForDone();
+}
+
+std::pair<int, int> ScreenTextSource::pictureSize(int width, int height)
+{
+    const int longer = std::max(width, height);
+    if (longer <= 0)
+        return {0, 0};
+    const double scale = std::min(double(longestSide) / double(longer), 2.0);
+    return {int(double(width) * scale), int(double(height) * scale)};
+}
+
+void ScreenTextSource::start(const std::string& oldShotsFolder)
+{
+    m_periodic.start(m_timing.periodic);
+    if (!oldShotsFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(oldShotsFolder, ignored);
+    }
+}
+
+void ScreenTextSource::contextChanged(const QString& reason)
+{
+    m_settleReason = reason;
+    m_settle.start(m_timing.settle);
+}
+
+bool ScreenTextSource::secureInput() const
+{
+    if (m_facilities.accessibility) {
+        const auto focused = m_facilities.accessibility->focusedElement();
+        if (focused && (focused->password || focused->roleName.contains(QLatin1String("password"))))
+            return true;
+    }
+    return m_facilities.keyboardGrab && m_facilities.keyboardGrab->heldByAnother();
+}
+
+bool ScreenTextSource::isPrivate(const Context& context) const
+{
+    return context.privateWindow || m_privacy.apps.contains(QString::fromStdString(context.appBundle))
+        || core::isPrivateSite(context.url, m_privacy.sites) || (context.window && core::showsSecretsFile(*context.window));
+}
+
+std::optional<quint64> ScreenTextSource::windowToRead(std::int32_t pid) const
+{
+    // Front-most first: the application's front window that is big enough to hold text.
+    for (const auto& window : m_facilities.windows.windows()) {
+        if (window.pid == pid && !window.isOwn && window.frame.width() > minimumSide && window.frame.height() > minimumSide)
+            return window.id;
+    }
+    return std::nullopt;
+}
+
+void ScreenTextSource::read(const QString& reason)
+{
+    if (m_busy)
+        return;
+    if (!m_facilities.capture.isSupported()) {
+        qCDebug(screenshots, "skip: no screen recording permission");
+        return;
+    }
+    if (secureInput()) {
+        qCDebug(screenshots, "skip: secure input");
+        return;
+    }
+    const auto context = m_allowed ? m_allowed() : std::nullopt;
+    if (!context || context->pid <= 0 || context->pid == ::getpid() || isPrivate(*context)) {
+        qCDebug(screenshots, "skip: not allowed");
+        return;
+    }
+    const auto window = windowToRead(context->pid);
+    if (!window) {
+        qCDebug(screenshots, "skip: no window for %d", int(context->pid));
+        return;
+    }
+    m_periodic.start(m_timing.periodic);
+    m_busy = true;
+    const std::int64_t ts = std::llround(double(QDateTime::currentMSecsSinceEpoch()));
+    const std::uint64_t mono = monotonicNow();
+    std::optional<core::FrameSignature> previous;
+    if (const auto found = m_last.find(*window); found != m_last.end())
+        previous = found->second;
+
+    // Capture, signature and recognition stay off the main thread; only the text comes back.
+    platform::ScreenCapture& capture = m_facilities.capture;
+    auto recognizer = m_recognizer;
+    const quint64 id = *window;
+    QtConcurrent::run(&m_worker, [&capture, recognizer, id, previous] {
+        Outcome outcome;
+        auto picture = capture.captureWindow(id);
+        if (!picture || !picture->isValid())
+            return outcome;
+        outcome.captured = true;
+        outcome.signature = core::FrameSignature(*picture);
+        outcome.changed = !previous || outcome.signature.differs(*previous);
+        if (!outcome.changed || !recognizer)
+            return outcome;
+        const std::string text = core::redactSecrets(recognizer->recognize(forRecognition(std::move(*picture))));
+        outcome.text = std::string(core::Graphemes::prefix(text, maxCharacters));
+        return outcome;
+    }).then(this, [this, id, context = *context, reason, ts, mono](Outcome outcome) {
+        finish(id, context, reason, ts, mono, std::move(outcome));
+    });
+}
+
+void ScreenTextSource::finish(quint64 window, const Context& context, const QString& reason, std::int64_t ts, std::uint64_t mono,
+    Outcome outcome)
+{
+    m_busy = false;
+    if (!outcome.captured) {
+        qCWarning(screenshots, "capture: window %llu not shareable", static_cast<unsigned long long>(window));
+    } else if (outcome.changed) {
+        // Stored before the text counts, so a window without text is not read again until it changes.
+        if (m_last.size() >= maxSignatures)
+            m_last.clear();
+        m_last[window] = std::move(outcome.signature);
+        if (!outcome.text.empty() && m_sink) {
+            core::Event event;
+            event.ts = ts;
+            event.mono = mono;
+            event.bootID = m_bootID;
+            event.kind = core::Event::Kind::screenshot;
+            event.appBundle = context.appBundle;
+            event.pid = context.pid;
+            event.window = context.window;
+            event.url = context.url;
+            event.payload = {{"reason", core::JSONValue(reason.toStdString())}, {"ocr_text", core::JSONValue(std::move(outcome.text))},
+                {"v", core::JSONValue(1)}};
+            m_sink(std::move(event));
+        }
+    }
+    emit readingEnded();
+}
+
+} // namespace tessellon::screen

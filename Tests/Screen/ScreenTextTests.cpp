@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: MIT
+// The screen-text source against fakes of the desktop and of text recognition: when it reads,
+// what it refuses to read, and what it hands on.
+#include "Screen/ScreenTextSource.h"
+
+#include "XSession.h"
+
+#include "Platform/Fake/FakeAccessibility.h"
+#include "Platform/Fake/FakeWindowTracker.h"
+#include "Platform/KeyboardGrab.h"
+#include "Platform/ScreenCapture.h"
+#include "TessellonCore/Graphemes.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+using namespace tessellon::platform;
+using namespace tessellon::testing;
+using tessellon::core::Event;
+using tessellon::screen::ScreenTextSource;
+using tessellon::screen::TextRecognizer;
+
+namespace {
+
+// Windows of one solid grey each, which the test can repaint.
+class GreyWindows final : public ScreenCapture {
+public:
+    bool isSupported() const override { return supported; }
+    std::optional<tessellon::core::PixelBuffer> captureRegion(const QRect&, bool) override { return std::nullopt; }
+    bool captureRegionInto(const QRect&, bool, tessellon::core::PixelBuffer&) override { return false; }
+    std::optional<tessellon::core::PixelBuffer> captureWindow(quint64 id) override
+    {
+        std::lock_guard lock(mutex);
+        const auto found = grey.find(id);
+        if (found == grey.end())
+            return std::nullopt;
+        tessellon::core::PixelBuffer picture{64, 48, 64 * 4, std::vector<std::uint8_t>(64 * 48 * 4, found->second)};
+        return picture;
+    }
+    void paint(quint64 id, std::uint8_t level)
+    {
+        std::lock_guard lock(mutex);
+        grey[id] = level;
+    }
+
+    bool supported = true;
+
+private:
+    std::mutex mutex;
+    std::map<quint64, std::uint8_t> grey;
+};
+
+class StubGrab final : public KeyboardGrab {
+public:
+    bool heldByAnother() override { return held; }
+    std::atomic<bool> held{false};
+};
+
+// Gives the same text for every picture and counts the pictures.
+class StubRecognizer final : public TextRecognizer {
+public:
+    explicit StubRecognizer(std::string text) : m_text(std::move(text)) {}
+    std::string recognize(const tessellon::core::PixelBuffer& picture) override
+    {
+        ++calls;
+        lastSize = {picture.width, picture.height};
+        return m_text;
+    }
+    std::atomic<int> calls{0};
+    std::pair<int, int> lastSize;
+
+private:
+    std::string m_text;
+};
+
+constexpr qint64 editorPid = 4242;
+
+class ScreenTextTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        application();
+        tracker.close(7);
+        tracker.close(8);
+        capture.supported = true;
+        grab.held = false;
+        accessibility.setFocused(std::nullopt);
+        context = ScreenTextSource::Context{"org.editor", editorPid, std::string("notes"), std::nullopt, false};
+        events.clear();
+        tracker.open({7, QStringLiteral("notes"), QStringLiteral("org.editor"), editorPid, QRect(100, 100, 400, 300), false});
+        tracker.focus(7);
+        capture.paint(7, 200);
+        make("Invoice 2041 is ready");
+    }
+
+    void make(std::string text)
+    {
+        source.reset();
+        auto stub = std::make_unique<StubRecognizer>(std::move(text));
+        recognizer = stub.get();
+        source = std::make_unique<ScreenTextSource>(ScreenTextSource::Facilities{tracker, capture, &accessibility, &grab},
+            std::move(stub), ScreenTextSource::Timing{std::chrono::milliseconds(60), std::chrono::seconds(30)});
+        source->setAllowedContext([this] { return context; });
+        source->setSink([this](Event event) { events.push_back(std::move(event)); });
+    }
+
+    // Reads now and waits for the reading to end; false when it was skipped before it began.
+    bool readNow(const QString& reason = QStringLiteral("switch"))
+    {
+        QSignalSpy ended(source.get(), &ScreenTextSource::readingEnded);
+        source->read(reason);
+        if (!source->isBusy())
+            return false;
+        EXPECT_TRUE(ended.wait(5000));
+        return true;
+    }
+
+    FakeWindowTracker tracker;
+    GreyWindows capture;
+    FakeAccessibility accessibility;
+    StubGrab grab;
+    StubRecognizer* recognizer = nullptr;
+    std::optional<ScreenTextSource::Context> context;
+    std::vector<Event> events;
+    std::unique_ptr<ScreenTextSource> source;
+};
+
+TEST_F(ScreenTextTest, ReadsTheFrontWindowOnceUntilItsPictureChanges)
+{
+    ASSERT_TRUE(readNow(QStringLiteral("switch")));
+    ASSERT_EQ(events.size(), 1u);
+    const Event& event = events.front();
+    EXPECT_EQ(event.kind, Event::Kind::screenshot);
+    EXPECT_EQ(event.appBundle, "org.editor");
+    EXPECT_EQ(event.pid, editorPid);
+    EXPECT_EQ(event.window, "notes");
+    EXPECT_FALSE(event.bootID.empty());
+    EXPECT_GT(event.mono, 0u);
+    EXPECT_NEAR(double(event.ts), double(QDateTime::currentMSecsSinceEpoch()), 5000.0);
+    EXPECT_EQ(event.payload, (Event::Payload{{"reason", "switch"}, {"ocr_text", "Invoice 2041 is ready"}, {"v", 1}}));
+    // A 64 × 48 window is read at twice its size.
+    EXPECT_EQ(recognizer->lastSize, (std::pair{128, 96}));
+
+    // Unchanged: captured, compared, not read.
+    ASSERT_TRUE(readNow(QStringLiteral("periodic")));
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(recognizer->calls, 1);
+
+    capture.paint(7, 20);
+    ASSERT_TRUE(readNow(QStringLiteral("return")));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(*events[1].payload["reason"].string(), "return");
+}
+
+TEST_F(ScreenTextTest, ReadsNothingWhereReadingIsNotAllowed)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ScreenTextTest&)> arrange;
+    };
+    const Case cases[] = {
+        {"no capture", [](ScreenTextTest& t) { t.capture.supported = false; }},
+        {"a password field has the focus",
+            [](ScreenTextTest& t) {
+                AccessibleElement field;
+                field.roleName = QStringLiteral("password text");
+                field.password = true;
+                t.accessibility.setFocused(field);
+            }},
+        {"another program holds the keyboard", [](ScreenTextTest& t) { t.grab.held = true; }},
+        {"no context", [](ScreenTextTest& t) { t.context.reset(); }},
+        {"a context without a process", [](ScreenTextTest& t) { t.context->pid = 0; }},
+        {"this process in front", [](ScreenTextTest& t) { t.context->pid = std::int32_t(QCoreApplication::applicationPid()); }},
+        {"a private application", [](ScreenTextTest& t) { t.source->setPrivacy({{QStringLiteral("org.editor")}, {}}); }},
+        {"a private site",
+            [](ScreenTextTest& t) {
+                t.context->url = "https://mail.bank.example/inbox";
+                t.source->setPrivacy({{}, {"bank.example"}});
+            }},
+        {"a private browser window", [](ScreenTextTest& t) { t.context->privateWindow = true; }},
+        {"a secrets file", [](ScreenTextTest& t) { t.context->window = "prod.env — editor"; }},
+        {"only a narrow window",
+            [](ScreenTextTest& t) {
+                t.tracker.close(7);
+                t.tracker.open({8, QStringLiteral("palette"), QStringLiteral("org.editor"), editorPid, QRect(0, 0, 100, 600), false});
+            }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.arrange(*this);
+        EXPECT_FALSE(readNow()) << c.what;
+        EXPECT_TRUE(events.empty()) << c.what;
+        EXPECT_EQ(recognizer->calls, 0) << c.what;
+    }
+}
+
+TEST_F(ScreenTextTest, TextIsRedactedAndCutBeforeItLeaves)
+{
+    make("token ghp_" + std::string(36, 'a') + "\n" + std::string(25000, 'x'));
+    ASSERT_TRUE(readNow());
+    ASSERT_EQ(events.size(), 1u);
+    const std::string text = *events.front().payload["ocr_text"].string();
+    EXPECT_EQ(text.find("ghp_"), std::string::npos) << text.substr(0, 60);
+    EXPECT_NE(text.find("[secret]"), std::string::npos) << text.substr(0, 60);
+    EXPECT_EQ(tessellon::core::Graphemes::boundaries(text).size() - 1, ScreenTextSource::maxCharacters);
+}
+
+TEST_F(ScreenTextTest, PictureWithoutTextReportsNothingAndIsNotReadAgain)
+{
+    make("");
+    ASSERT_TRUE(readNow());
+    ASSERT_TRUE(readNow());
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(recognizer->calls, 1);
+}
+
+TEST_F(ScreenTextTest, FiftySignaturesAreForgottenWhenAnotherComes)
+{
+    for (quint64 id = 100; id <= 150; ++id) {
+        tracker.close(7);
+        tracker.open({id, QStringLiteral("w"), QStringLiteral("org.editor"), editorPid, QRect(0, 0, 400, 300), false});
+        capture.paint(id, 100);
+        ASSERT_TRUE(readNow()) << id;
+        tracker.close(id);
+    }
+    EXPECT_EQ(recognizer->calls, 51);
+    // The 51st emptied the memory: the first window counts as changed again.
+    tracker.open({100, QStringLiteral("w"), QStringLiteral("org.editor"), editorPid, QRect(0, 0, 400, 300), false});
+    ASSERT_TRUE(readNow());
+    EXPECT_EQ(recognizer->calls, 52);
+}
+
+TEST_F(ScreenTextTest, ABurstOfChangesGivesOneReadingWithTheLastReason)
+{
+    QSignalSpy ended(source.get(), &ScreenTextSource::readingEnded);
+    source->contextChanged(QStringLiteral("switch"));
+    QTest::qWait(25);
+    source->contextChanged(QStringLiteral("switch"));
+    QTest::qWait(25);
+    source->contextChanged(QStringLiteral("return"));
+    ASSERT_TRUE(ended.wait(3000));
+    QTest::qWait(150);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(*events.front().payload["reason"].string(), "return");
+}
+
+TEST(ScreenTextSizes, RecognitionPicturesKeepTheLongerSideWithinLimitsAndNeverMoreThanDouble)
+{
+    EXPECT_EQ(ScreenTextSource::pictureSize(400, 300), (std::pair{800, 600}));
+    EXPECT_EQ(ScreenTextSource::pictureSize(2560, 1440), (std::pair{1280, 720}));
+    EXPECT_EQ(ScreenTextSource::pictureSize(3000, 1000), (std::pair{1280, 426}));
+    EXPECT_EQ(ScreenTextSource::pictureSize(0, 0), (std::pair{0, 0}));
+}
+
+TEST(ScreenTextStart, RemovesTheOldShotsFolder)
+{
+    application();
+    const auto folder = std::filesystem::temp_directory_path() / ("tessellon-shots-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "2024");
+    FakeWindowTracker tracker;
+    GreyWindows capture;
+    ScreenTextSource source({tracker, capture}, nullptr);
+    source.start(folder.string());
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    source.start(folder.string()); // already gone: nothing to do, nothing thrown
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// The screen-text source on a real desktop with real text recognition, storing into a real
+// activity database; and the keyboard-grab probe against a real grab.
+#include "Screen/ScreenTextSource.h"
+
+#include "XSession.h"
+
+#include "Platform/ApplicationIds.h"
+#include "Platform/X11/X11KeyboardGrab.h"
+#include "Platform/X11/X11ScreenCapture.h"
+#include "Platform/X11/X11WindowTracker.h"
+#include "TessellonCore/EventStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <limits>
+
+using namespace tessellon::platform;
+using namespace tessellon::testing;
+using tessellon::core::Event;
+using tessellon::core::EventStore;
+using tessellon::screen::ScreenTextSource;
+
+namespace {
+
+TEST(ScreenTextOnX11, StoresTheTextAfterASwitchAndSkipsTheUnchangedWindow)
+{
+    application();
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    XSession::instance().launch({"xterm", "-T", "ledger", "-fa", "DejaVu Sans Mono", "-fs", "14", "-geometry", "60x12+50+50",
+        "-e", "sh", "-c", "printf 'INVOICE 2041 IS READY\\nShipping to Berlin on Monday\\n'; exec sleep 600"});
+    const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^ledger$"});
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", found.substr(0, found.find('\n'))});
+
+    QTemporaryDir folder;
+    ApplicationIds ids(QStringList{folder.path()});
+    x11::X11WindowTracker tracker(ids);
+    x11::X11ScreenCapture capture;
+    x11::X11KeyboardGrab grab;
+    ASSERT_TRUE(waitFor([&] { return tracker.frontWindow() && tracker.frontWindow()->title == QStringLiteral("ledger"); }));
+    QTest::qWait(300); // the terminal draws its text
+
+    EventStore store((std::filesystem::path(folder.path().toStdString()) / "activity.sqlite"));
+    ScreenTextSource source({tracker, capture, nullptr, &grab}, tessellon::screen::makeTesseractRecognizer(),
+        ScreenTextSource::Timing{std::chrono::milliseconds(50), std::chrono::seconds(60)});
+    // As the recorder does: the front window's context while recording is allowed.
+    source.setAllowedContext([&]() -> std::optional<ScreenTextSource::Context> {
+        const auto front = tracker.frontWindow();
+        if (!front)
+            return std::nullopt;
+        return ScreenTextSource::Context{front->applicationId.toStdString(), std::int32_t(front->pid), front->title.toStdString(), {}, false};
+    });
+    source.setSink([&](Event event) { store.append({std::move(event)}); });
+    QSignalSpy ended(&source, &ScreenTextSource::readingEnded);
+
+    source.contextChanged(QStringLiteral("switch"));
+    ASSERT_TRUE(ended.wait(30000));
+    auto stored = store.events(0, std::numeric_limits<std::int64_t>::max());
+    ASSERT_EQ(stored.size(), 1u);
+    const Event& event = stored.front();
+    EXPECT_EQ(event.kind, Event::Kind::screenshot);
+    EXPECT_EQ(event.window, "ledger");
+    EXPECT_EQ(*event.payload.at("reason").string(), "switch");
+    const std::string text = *event.payload.at("ocr_text").string();
+    RecordProperty("ocr_text", text);
+    EXPECT_NE(text.find("INVOICE 2041 IS READY"), std::string::npos) << text;
+    EXPECT_NE(text.find("Berlin"), std::string::npos) << text;
+
+    // Switching back to the unchanged window reads nothing new.
+    source.contextChanged(QStringLiteral("switch"));
+    ASSERT_TRUE(ended.wait(30000));
+    EXPECT_EQ(store.events(0, std::numeric_limits<std::int64_t>::max()).size(), 1u);
+}
+
+TEST(KeyboardGrabOnX11, TellsAnotherClientsGrab)
+{
+    application();
+    REQUIRE_X_SESSION();
+    x11::X11KeyboardGrab probe;
+    EXPECT_FALSE(probe.heldByAnother());
+    EXPECT_FALSE(probe.heldByAnother()) << "probing must not leave a grab of its own behind";
+
+    // A password prompt's grab, made by another connection.
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    auto* reply = xcb_grab_keyboard_reply(other,
+        xcb_grab_keyboard(other, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    ASSERT_TRUE(reply && reply->status == XCB_GRAB_STATUS_SUCCESS);
+    std::free(reply);
+    EXPECT_TRUE(probe.heldByAnother());
+
+    xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
+    xcb_flush(other);
+    // A round trip: the ungrab has been handled.
+    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    EXPECT_FALSE(probe.heldByAnother());
+    xcb_disconnect(other);
+}
+
+} // namespace
