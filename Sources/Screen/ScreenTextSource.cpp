@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QImage>
 #include <QLoggingCategory>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <ctime>
@@ -166,21 +165,23 @@ void ScreenTextSource::read(const QString& reason)
     platform::ScreenCapture& capture = m_facilities.capture;
     auto recognizer = m_recognizer;
     const quint64 id = *window;
-    QtConcurrent::run(&m_worker, [&capture, recognizer, id, previous] {
+    m_worker.start([this, &capture, recognizer, id, previous, context = *context, reason, ts, mono] {
         Outcome outcome;
         auto picture = capture.captureWindow(id);
-        if (!picture || !picture->isValid())
-            return outcome;
-        outcome.captured = true;
-        outcome.signature = core::FrameSignature(*picture);
-        outcome.changed = !previous || outcome.signature.differs(*previous);
-        if (!outcome.changed || !recognizer)
-            return outcome;
-        const std::string text = core::redactSecrets(recognizer->recognize(forRecognition(std::move(*picture))));
-        outcome.text = std::string(core::Graphemes::prefix(text, maxCharacters));
-        return outcome;
-    }).then(this, [this, id, context = *context, reason, ts, mono](Outcome outcome) {
-        finish(id, context, reason, ts, mono, std::move(outcome));
+        if (picture && picture->isValid()) {
+            outcome.captured = true;
+            outcome.signature = core::FrameSignature(*picture);
+            outcome.changed = !previous || outcome.signature.differs(*previous);
+            if (outcome.changed && recognizer) {
+                const std::string text = core::redactSecrets(recognizer->recognize(forRecognition(std::move(*picture))));
+                outcome.text = std::string(core::Graphemes::prefix(text, maxCharacters));
+            }
+        }
+        // Always by way of the event loop, so a reading never ends inside read(). The destructor
+        // waits for this job, and a queued call to a destroyed source is dropped.
+        QMetaObject::invokeMethod(this, [this, id, context, reason, ts, mono, outcome = std::move(outcome)]() mutable {
+            finish(id, context, reason, ts, mono, std::move(outcome));
+        }, Qt::QueuedConnection);
     });
 }
 
