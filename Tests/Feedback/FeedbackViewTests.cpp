@@ -4,12 +4,12 @@
 #include "Platform/Defaults.h"
 #include "Tessellon/App/Feedback/FeedbackModel.h"
 #include "Tessellon/App/Feedback/FeedbackView.h"
+#include "Tessellon/App/MainWindow/TessButton.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>

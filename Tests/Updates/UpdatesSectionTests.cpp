@@ -6,7 +6,7 @@
 
 #include <QDir>
 #include <QLabel>
-#include <QPushButton>
+#include "Tessellon/App/MainWindow/TessButton.h"
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ TEST_F(SectionFixture, StatusTextFollowsThePhase)
     EXPECT_EQ(section.statusLabel()->text(), QStringLiteral("Downloading 1.3… 100%"));
     fake->ready();
     EXPECT_EQ(section.statusLabel()->text(), QStringLiteral("Tessellon 1.3 is ready. Install now, or it installs when you quit."));
-    EXPECT_EQ(section.button()->text(), QStringLiteral("Install && Restart"));
+    EXPECT_EQ(section.button()->text(), QStringLiteral("Install & Restart"));
     EXPECT_TRUE(section.button()->isEnabled());
     section.button()->click();
     EXPECT_EQ(section.statusLabel()->text(), QStringLiteral("Installing…"));

@@ -2,6 +2,8 @@
 #include "Tessellon/App/Feedback/FeedbackView.h"
 
 #include "Tessellon/App/Feedback/FeedbackModel.h"
+#include "Tessellon/App/MainWindow/TessButton.h"
+#include "Tessellon/App/MainWindow/ViewPieces.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,9 +19,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
-#include <QPushButton>
 #include <QStackedLayout>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tessellon::app {
@@ -58,12 +58,6 @@ QString fieldStyle(const QWidget* widget, const char* type)
         .arg(ink.blue());
 }
 
-QString prominentStyle()
-{
-    return QStringLiteral("QPushButton { background: #0a84ff; color: white; border: none; border-radius: 7px; padding: 6px 16px; font-weight: 600; }"
-                          "QPushButton:disabled { background: rgba(10,132,255,90); color: rgba(255,255,255,170); }");
-}
-
 QPixmap thumbnail(const QImage& image)
 {
     const QImage scaled = image.scaledToHeight(44 * 2, Qt::SmoothTransformation);
@@ -81,6 +75,33 @@ QPixmap thumbnail(const QImage& image)
     out.setDevicePixelRatio(2);
     return out;
 }
+
+// One symbol of the symbol set, drawn at a fixed size.
+class Symbol : public QWidget {
+public:
+    Symbol(QString name, QColor color, int side, QWidget* parent)
+        : QWidget(parent)
+        , m_name(std::move(name))
+        , m_color(color)
+    {
+        setFixedSize(side, side);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintSymbol(painter, QRectF(rect()), m_name, m_color);
+    }
+
+private:
+    QString m_name;
+    QColor m_color;
+};
+
+const QColor orange(0xff, 0x95, 0x00);
+const QColor blue(0x0a, 0x84, 0xff);
 
 } // namespace
 
@@ -135,17 +156,17 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
     withRow->setSpacing(12);
     m_thumbnail = new QLabel(m_withShot);
     withRow->addWidget(m_thumbnail);
-    auto* remove = new QPushButton(QStringLiteral("Remove"), m_withShot);
-    remove->setFlat(true);
+    auto* remove = new TessButton(QStringLiteral("Remove"), m_withShot);
+    remove->setControlSize(TessButton::ControlSize::small);
     withRow->addWidget(remove);
-    connect(remove, &QPushButton::clicked, this, [this] { m_model.setScreenshot({}); });
+    connect(remove, &TessButton::clicked, this, [this] { m_model.setScreenshot({}); });
     m_withoutShot = new QWidget(form);
     auto* withoutRow = new QHBoxLayout(m_withoutShot);
     withoutRow->setContentsMargins(0, 0, 0, 0);
     withoutRow->setSpacing(12);
-    auto* add = new QPushButton(QStringLiteral("Add Screenshot…"), m_withoutShot);
+    auto* add = new TessButton(QStringLiteral("Add Screenshot…"), m_withoutShot);
     withoutRow->addWidget(add);
-    connect(add, &QPushButton::clicked, this, [this] { m_model.chooseScreenshot(window()); });
+    connect(add, &TessButton::clicked, this, [this] { m_model.chooseScreenshot(window()); });
     auto* hint = text(QStringLiteral("or paste or drop one"), m_withoutShot, 0.85);
     tint(hint, 0.6);
     withoutRow->addWidget(hint);
@@ -169,26 +190,24 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
     auto* errorLayout = new QHBoxLayout(m_errorRow);
     errorLayout->setContentsMargins(0, 0, 0, 0);
     errorLayout->setSpacing(6);
-    auto* warning = new QLabel(m_errorRow);
-    warning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
-    errorLayout->addWidget(warning, 0, Qt::AlignTop);
+    errorLayout->addWidget(new Symbol(QStringLiteral("exclamationmark.triangle"), orange, 16, m_errorRow), 0, Qt::AlignTop);
     m_errorText = text(QString(), m_errorRow, 0.95);
     m_errorText->setWordWrap(true);
-    tint(m_errorText, 1.0, QColor(0xff, 0x8c, 0x00));
+    tint(m_errorText, 1.0, orange);
     errorLayout->addWidget(m_errorText, 1);
     column->addWidget(m_errorRow);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), form);
-    cancelButton->setAutoDefault(false);
+    auto* cancelButton = new TessButton(QStringLiteral("Cancel"), form);
+    cancelButton->setControlSize(TessButton::ControlSize::large);
     buttons->addWidget(cancelButton);
-    connect(cancelButton, &QPushButton::clicked, this, [this] { m_cancel(); });
-    m_send = new QPushButton(form);
-    m_send->setAutoDefault(false);
-    m_send->setStyleSheet(prominentStyle());
+    connect(cancelButton, &TessButton::clicked, this, [this] { m_cancel(); });
+    m_send = new TessButton(QString(), form);
+    m_send->setControlSize(TessButton::ControlSize::large);
+    m_send->setProminent(true);
     buttons->addWidget(m_send);
-    connect(m_send, &QPushButton::clicked, this, [this] { m_model.send(); });
+    connect(m_send, &TessButton::clicked, this, [this] { m_model.send(); });
     column->addLayout(buttons);
     m_pages->addWidget(form);
 
@@ -197,10 +216,7 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
     thanksColumn->setContentsMargins(24, 24, 24, 24);
     thanksColumn->setSpacing(12);
     thanksColumn->addStretch(1);
-    auto* plane = text(QStringLiteral("➤"), thanks, 2.6);
-    tint(plane, 1.0, QColor(0x0a, 0x84, 0xff));
-    plane->setAlignment(Qt::AlignHCenter);
-    thanksColumn->addWidget(plane);
+    thanksColumn->addWidget(new Symbol(QStringLiteral("paperplane.fill"), blue, 36, thanks), 0, Qt::AlignHCenter);
     m_thanks = text(QString(), thanks, 1.5, true);
     m_thanks->setAlignment(Qt::AlignHCenter);
     m_thanks->setWordWrap(true);

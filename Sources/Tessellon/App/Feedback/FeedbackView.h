@@ -8,12 +8,12 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 class QStackedLayout;
 
 namespace tessellon::app {
 
 class FeedbackModel;
+class TessButton;
 
 // The feedback window's whole content: the form for one FeedbackModel, then a short thanks.
 // Main thread only.
@@ -28,7 +28,7 @@ public:
     FeedbackView(FeedbackModel& model, std::function<void()> cancel, QWidget* parent = nullptr);
 
     // For tests.
-    QPushButton* sendButton() const { return m_send; }
+    TessButton* sendButton() const { return m_send; }
     QPlainTextEdit* messageBox() const { return m_message; }
     QLineEdit* emailField() const { return m_email; }
 
@@ -51,7 +51,7 @@ private:
     QLabel* m_thumbnail = nullptr;
     QWidget* m_errorRow = nullptr;
     QLabel* m_errorText = nullptr;
-    QPushButton* m_send = nullptr;
+    TessButton* m_send = nullptr;
     QLabel* m_thanks = nullptr;
     QLabel* m_thanksDetail = nullptr;
 };

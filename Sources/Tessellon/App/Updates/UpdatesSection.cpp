@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/Updates/UpdatesSection.h"
 
+#include "Tessellon/App/MainWindow/TessButton.h"
+#include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/App/Updates/UpdateModel.h"
 
 #include <QApplication>
@@ -9,7 +11,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -36,10 +37,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = palette().color(QPalette::WindowText);
-        fill.setAlphaF(0.05f);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
+        painter.setBrush(primaryColor(this, 0.05));
         painter.drawRoundedRect(QRectF(rect()), 14, 14);
     }
 };
@@ -59,9 +58,7 @@ QLabel* label(const QString& text, QWidget* parent, qreal pointSize = 0, bool bo
 void secondary(QLabel* label)
 {
     QPalette palette = label->palette();
-    QColor colour = palette.color(QPalette::WindowText);
-    colour.setAlphaF(0.6f);
-    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::WindowText, secondaryColor(label));
     label->setPalette(palette);
 }
 
@@ -164,10 +161,10 @@ UpdatesSection::UpdatesSection(UpdateModel& updates, QWidget* parent)
     lines->addWidget(m_status);
     row->addLayout(lines, 1);
     row->addSpacing(16);
-    m_button = new QPushButton(card);
+    m_button = new TessButton(QString(), card);
     row->addWidget(m_button);
     column->addWidget(card);
-    connect(m_button, &QPushButton::clicked, this, [this] {
+    connect(m_button, &TessButton::clicked, this, [this] {
         if (m_updates.phase().kind == UpdatePhase::Kind::ready)
             m_updates.install();
         else
@@ -239,12 +236,12 @@ void UpdatesSection::refresh()
     const auto kind = m_updates.phase().kind;
     m_status->setText(status(m_updates));
     if (kind == Kind::ready) {
-        m_button->setText(QStringLiteral("Install && Restart")); // "&&": a plain ampersand, not a mnemonic
+        m_button->setText(QStringLiteral("Install & Restart"));
         m_button->setEnabled(true);
-        m_button->setStyleSheet(QStringLiteral("QPushButton { background: #0a84ff; color: white; border: none; border-radius: 7px; padding: 5px 14px; font-weight: 600; }"));
+        m_button->setProminent(true);
     } else {
         m_button->setText(QStringLiteral("Check for Updates"));
-        m_button->setStyleSheet(QString());
+        m_button->setProminent(false);
         m_button->setEnabled(m_updates.hasUpdater() && kind != Kind::downloading && kind != Kind::checking && kind != Kind::installing);
     }
 

@@ -5,11 +5,11 @@
 #include <QWidget>
 
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 namespace tessellon::app {
 
+class TessButton;
 class UpdateModel;
 
 // The General page's updates section: the running version, the update status with the one
@@ -30,7 +30,7 @@ public:
     // every time zone; any other text as written.
     static QString formatted(const QString& date, const QLocale& locale = QLocale());
 
-    QPushButton* button() const { return m_button; }
+    TessButton* button() const { return m_button; }
     QLabel* statusLabel() const { return m_status; }
 
 private:
@@ -40,7 +40,7 @@ private:
 
     UpdateModel& m_updates;
     QLabel* m_status = nullptr;
-    QPushButton* m_button = nullptr;
+    TessButton* m_button = nullptr;
     QVBoxLayout* m_pendingSlot = nullptr;
     QWidget* m_pendingBlock = nullptr;
 };
