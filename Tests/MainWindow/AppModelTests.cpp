@@ -32,8 +32,8 @@ TEST(PageNames, ActivityDetailsAreTheFourStatisticsPages)
 
 TEST(Permissions, MissingCountsTheUngranted)
 {
-    EXPECT_EQ((AppModel::Permissions{true, true, true, false}.missing()), 0);
-    EXPECT_EQ((AppModel::Permissions{false, true, false, false}.missing()), 2);
+    EXPECT_EQ((permissions(true, true, true).missing()), 0);
+    EXPECT_EQ((permissions(false, true, false).missing()), 2);
     EXPECT_EQ(AppModel::Permissions{}.missing(), 3);
 }
 
@@ -143,16 +143,16 @@ TEST_F(AppModelTest, RefreshPublishesOnlyChanges)
     int reads = 0;
     app->refreshPermissions = [&] {
         ++reads;
-        app->setPermissions({true, false, true, false});
+        app->setPermissions(permissions(true, false, true));
     };
-    QSignalSpy permissions(app.get(), &AppModel::permissionsChanged);
+    QSignalSpy permissionsSpy(app.get(), &AppModel::permissionsChanged);
     QSignalSpy error(app.get(), &AppModel::writeErrorChanged);
     QSignalSpy login(app.get(), &AppModel::loginItemChanged);
     recorder.writeError = QStringLiteral("disk I/O error");
     app->refresh();
     app->refresh();
     EXPECT_EQ(reads, 2);
-    EXPECT_EQ(permissions.count(), 1);
+    EXPECT_EQ(permissionsSpy.count(), 1);
     EXPECT_EQ(app->permissions().missing(), 1);
     EXPECT_EQ(app->writeError(), QStringLiteral("disk I/O error"));
     recorder.writeError.reset();
@@ -192,9 +192,9 @@ TEST_F(AppModelTest, DeniedBrowsersAreTheRefusedBrowserRowsOnly)
 {
     using Status = AppModel::AppPermission::Status;
     model().setAppPermissions({
-        {"firefox", QStringLiteral("Firefox"), QStringLiteral("Websites in your activity"), true, Status::granted},
-        {"chromium", QStringLiteral("Chromium"), QStringLiteral("Websites in your activity"), true, Status::denied},
-        {"org.gnome.Evolution", QStringLiteral("Evolution"), QStringLiteral("Mail"), false, Status::denied},
+        appRow("firefox", "Firefox", "Websites in your activity", true, Status::granted),
+        appRow("chromium", "Chromium", "Websites in your activity", true, Status::denied),
+        appRow("org.gnome.Evolution", "Evolution", "Mail", false, Status::denied),
     });
     const auto denied = app->deniedBrowsers();
     ASSERT_EQ(denied.size(), 1u);

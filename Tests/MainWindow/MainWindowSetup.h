@@ -16,6 +16,21 @@
 
 namespace tessellon::app::testing {
 
+inline AppModel::Permissions permissions(bool accessibility, bool inputMonitoring, bool screenRecording)
+{
+    AppModel::Permissions made;
+    made.accessibility = accessibility;
+    made.inputMonitoring = inputMonitoring;
+    made.screenRecording = screenRecording;
+    return made;
+}
+
+inline AppModel::AppPermission appRow(const char* id, const char* name, const char* usedFor, bool recordsWebsites,
+                                      AppModel::AppPermission::Status status, const char* hint = "")
+{
+    return {id, QString::fromUtf8(name), QString::fromUtf8(usedFor), recordsWebsites, status, QString::fromUtf8(hint)};
+}
+
 // Keeps what the model hands the recorder; `setOn` counts and, like the real one, ignores an
 // unchanged value.
 class FakeRecorder final : public RecorderLink {

@@ -137,9 +137,9 @@ TEST(RobotIcon, EyesAreHolesInTheHead)
     EXPECT_FALSE(ink(1, 2)) << "nothing beside the antenna";
 }
 
-TEST(PermissionRowTexts, SystemRowsSayWhatToDo)
+TEST(PermissionRowTexts, MissingPermissionsShowTheShellsExplanation)
 {
-    const auto granted = PermissionRows::systemRows({true, true, true, false});
+    const auto granted = PermissionRows::systemRows(permissions(true, true, true));
     ASSERT_EQ(granted.size(), 3u);
     EXPECT_EQ(granted[0].title, QStringLiteral("Accessibility"));
     EXPECT_EQ(granted[1].title, QStringLiteral("Input Monitoring"));
@@ -147,26 +147,28 @@ TEST(PermissionRowTexts, SystemRowsSayWhatToDo)
     for (const auto& row : granted)
         EXPECT_TRUE(row.ok);
 
-    const auto wayland = PermissionRows::systemRows({false, false, false, true});
-    for (const auto& row : wayland) {
-        EXPECT_FALSE(row.ok);
-        EXPECT_TRUE(row.detail.contains(QStringLiteral("X11 session"))) << row.detail.toStdString();
-    }
-    const auto x11 = PermissionRows::systemRows({false, true, true, false});
-    EXPECT_TRUE(x11[0].detail.contains(QStringLiteral("AT-SPI")));
+    auto missing = permissions(false, true, false);
+    missing.accessibilityHint = QStringLiteral("Turn on the accessibility bus.");
+    missing.inputMonitoringHint = QStringLiteral("not shown while granted");
+    const auto rows = PermissionRows::systemRows(missing);
+    EXPECT_FALSE(rows[0].ok);
+    EXPECT_EQ(rows[0].detail, QStringLiteral("Turn on the accessibility bus."));
+    EXPECT_EQ(rows[1].detail, granted[1].detail);
+    EXPECT_EQ(rows[2].status, QStringLiteral("Missing"));
+    EXPECT_EQ(rows[2].detail, granted[2].detail) << "without an explanation the row says what it is for";
 }
 
 TEST(PermissionRowTexts, OnlyBrowserRowsAreShown)
 {
     using Status = AppModel::AppPermission::Status;
     const auto rows = PermissionRows::browserRows({
-        {"chromium", QStringLiteral("Chromium"), QStringLiteral("Websites in your activity"), true, Status::denied},
-        {"firefox", QStringLiteral("Firefox"), QStringLiteral("Websites in your activity"), true, Status::granted},
-        {"org.gnome.Evolution", QStringLiteral("Evolution"), QStringLiteral("Mail"), false, Status::denied},
+        appRow("chromium", "Chromium", "Websites in your activity", true, Status::denied, "Start Chromium with accessibility on."),
+        appRow("firefox", "Firefox", "Websites in your activity", true, Status::granted, "not shown while readable"),
+        appRow("org.gnome.Evolution", "Evolution", "Mail", false, Status::denied),
     });
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_FALSE(rows[0].ok);
-    EXPECT_TRUE(rows[0].detail.startsWith(QStringLiteral("Chromium doesn't show")));
+    EXPECT_EQ(rows[0].detail, QStringLiteral("Start Chromium with accessibility on."));
     EXPECT_TRUE(rows[1].ok);
     EXPECT_EQ(rows[1].detail, QStringLiteral("Websites in your activity"));
 }

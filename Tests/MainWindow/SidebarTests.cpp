@@ -190,7 +190,7 @@ TEST_F(MainViewTest, BadgesFollowTheModel)
     SidebarRow* privacy = view().sidebar()->row(QStringLiteral("Privacy"));
     EXPECT_EQ(privacy->entry().badge, 3) << "nothing granted before the first check";
     EXPECT_FALSE(privacy->badgeRect().isEmpty());
-    app->setPermissions({true, true, true, false});
+    app->setPermissions(permissions(true, true, true));
     EXPECT_EQ(privacy->entry().badge, 0);
     EXPECT_TRUE(privacy->badgeRect().isEmpty());
     app->setOpenIdeas(4);

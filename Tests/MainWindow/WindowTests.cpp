@@ -8,6 +8,7 @@
 #include "Tessellon/App/MainWindow/Sidebar.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -120,7 +121,7 @@ TEST_F(WindowTest, OnboardingWindowSizeAndTitle)
 TEST_F(WindowTest, Pictures)
 {
     window().present();
-    model().setPermissions({true, false, false, false});
+    model().setPermissions(permissions(true, false, false));
     struct Shot {
         Page page;
         const char* name;
@@ -136,7 +137,7 @@ TEST_F(WindowTest, Pictures)
     }
 
     app->setOpenIdeas(12);
-    app->setPermissions({false, false, false, false});
+    app->setPermissions(permissions(false, false, false));
     app->setUpdateReady(true);
     app->setDeveloperMode(true);
     app->setPage(Page::developer);
@@ -167,19 +168,40 @@ TEST_F(WindowTest, Pictures)
     EXPECT_EQ(small.size(), QSize(900, 620) * small.devicePixelRatio());
 }
 
+TEST_F(WindowTest, DarkPalettePicture)
+{
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2d));
+    dark.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xf2, 0xf2, 0xf2));
+    QApplication::setPalette(dark);
+    model().setOpenIdeas(3);
+    app->setPage(Page::general);
+    window().present();
+    const QImage image = shoot(QStringLiteral("general-dark"));
+    QApplication::setPalette(light);
+    EXPECT_LT(qGray(image.pixel(600, 700)), 80) << "the page follows the dark palette";
+}
+
 TEST_F(WindowTest, PermissionRowsPicture)
 {
     using Status = AppModel::AppPermission::Status;
-    model().setPermissions({true, false, true, false});
+    auto missing = permissions(true, false, true);
+    missing.inputMonitoringHint = QStringLiteral("The key listener isn't running: Tessellon needs an X11 session to see keys.");
+    model().setPermissions(missing);
     app->setAppPermissions({
-        {"chromium", QStringLiteral("Chromium"), QStringLiteral("Websites in your activity"), true, Status::denied},
-        {"firefox", QStringLiteral("Firefox"), QStringLiteral("Websites in your activity and Tab Saver"), true, Status::granted},
+        appRow("chromium", "Chromium", "Websites in your activity", true, Status::denied,
+               "Chromium shows its address only with accessibility on: start it with --force-renderer-accessibility."),
+        appRow("firefox", "Firefox", "Websites in your activity and Tab Saver", true, Status::granted),
     });
     QWidget frame;
     frame.setFont(systemFont(13));
     auto* rows = new PermissionRows(*app, &frame);
-    rows->setGeometry(32, 34, 806, 420);
-    frame.resize(870, 500);
+    rows->move(32, 34);
+    rows->resize(806, rows->heightForWidth(806) > 0 ? rows->heightForWidth(806) : rows->sizeHint().height());
+    frame.resize(870, rows->height() + 68);
     frame.show();
     settle();
     EXPECT_EQ(rows->shown().size(), 5u);

@@ -59,13 +59,16 @@ public:
     // The detail pages of the activity overview.
     static bool isTodayDetail(Page page);
 
-    // The three system permissions as the shell found them.
+    // The three system permissions as the shell found them, each missing one with the shell's
+    // explanation of what the user can do about it on this desktop (an X11 session, the
+    // accessibility bus), shown in place of the original platform's privacy settings.
     struct Permissions {
         bool accessibility = false;
         bool inputMonitoring = false;
         bool screenRecording = false;
-        // Under Wayland none of them can be had; the rows say an X11 session is needed.
-        bool needsX11Session = false;
+        QString accessibilityHint;
+        QString inputMonitoringHint;
+        QString screenRecordingHint;
 
         int missing() const { return int(!accessibility) + int(!inputMonitoring) + int(!screenRecording); }
         friend bool operator==(const Permissions&, const Permissions&) = default;
@@ -80,6 +83,7 @@ public:
         QString usedFor;
         bool recordsWebsites = false;
         Status status = Status::unknown;
+        QString hint; // how to let the application answer, while it doesn't
         friend bool operator==(const AppPermission&, const AppPermission&) = default;
     };
 

@@ -98,22 +98,24 @@ public:
         setMinimumHeight(48);
         setFocusPolicy(Qt::TabFocus);
         setText(QStringLiteral("Other shortcuts"));
+        setFont(systemFont(13));
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(16, 0, 16, 0);
-        auto* label = new QLabel(text(), this);
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(systemFont(13));
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        layout->addWidget(label);
         layout->addStretch(1);
-        layout->addSpacing(16);
         chevron = new SymbolView(QStringLiteral("chevron.right"), secondaryColor(parent), 11, this);
         layout->addWidget(chevron);
     }
     SymbolView* chevron;
 
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 16 + 16 + 11 + 16, 48}; }
+
 protected:
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(primaryColor(this));
+        painter.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    }
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 

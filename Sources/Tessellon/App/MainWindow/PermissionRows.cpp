@@ -12,8 +12,6 @@ namespace tessellon::app {
 
 namespace {
 
-const QString x11Needed = QStringLiteral("Needs an X11 session: log out and pick an X11 (Xorg) session at the login screen.");
-
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -49,22 +47,22 @@ QWidget* rowView(const PermissionRows::Row& row, QWidget* parent)
 
 std::vector<PermissionRows::Row> PermissionRows::systemRows(const AppModel::Permissions& permissions)
 {
-    const auto row = [&](const char* title, bool granted, const char* purpose, const char* missing) {
+    const auto row = [](const char* title, bool granted, const char* purpose, const QString& hint) {
         Row made{QLatin1String(title), QLatin1String(purpose), QStringLiteral("Granted"), granted};
         if (!granted) {
             made.status = QStringLiteral("Missing");
-            made.detail = permissions.needsX11Session ? x11Needed : QLatin1String(missing);
+            if (!hint.isEmpty())
+                made.detail = hint;
         }
         return made;
     };
     return {
         row("Accessibility", permissions.accessibility, "Window titles, the focused window and what you click.",
-            "Window titles can't be read, or the accessibility bus (AT-SPI) is off: turn on assistive technologies in "
-            "the desktop's accessibility settings."),
+            permissions.accessibilityHint),
         row("Input Monitoring", permissions.inputMonitoring, "Counts of typing and scrolling, and widget shortcuts.",
-            "The key listener isn't running yet. It starts by itself within a few seconds when the X server lets it."),
+            permissions.inputMonitoringHint),
         row("Screen Recording", permissions.screenRecording, "The text of the front window, read on this computer.",
-            "The screen can't be captured from the X server."),
+            permissions.screenRecordingHint),
     };
 }
 
@@ -78,15 +76,13 @@ std::vector<PermissionRows::Row> PermissionRows::browserRows(const std::vector<A
         Row shown{row.name, row.usedFor, QString(), row.status == Status::granted};
         switch (row.status) {
         case Status::granted: shown.status = QStringLiteral("Readable"); break;
-        case Status::denied:
-            shown.status = QStringLiteral("Accessibility off");
-            shown.detail = row.name + QStringLiteral(" doesn't show its address bar to the accessibility bus. Chromium-based "
-                                                     "browsers need accessibility switched on (chrome://accessibility).");
-            break;
+        case Status::denied: shown.status = QStringLiteral("Not readable"); break;
         case Status::notAsked: shown.status = QStringLiteral("Not checked yet"); break;
         case Status::notOpen: shown.status = QStringLiteral("Not running"); break;
-        case Status::unknown: shown.status = QStringLiteral("Unknown"); break;
+        case Status::unknown: shown.status = QStringLiteral("Not checked yet"); break;
         }
+        if (!shown.ok && !row.hint.isEmpty())
+            shown.detail = row.hint;
         made.push_back(std::move(shown));
     }
     return made;
@@ -130,6 +126,7 @@ void PermissionRows::rebuild()
     card(system);
     if (!browsers.empty())
         card(browsers);
+    m_layout->addStretch(1);
 }
 
 } // namespace tessellon::app
