@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QShortcut>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -254,18 +255,15 @@ TEST_F(DelegateTest, WindowKeysCloseAndTheApplicationStays)
     ASSERT_TRUE(launch({}));
     QWidget* window = delegate->mainWindow();
     ASSERT_TRUE(shows(window));
-    const auto shortcuts = [&] {
-        QList<QKeySequence> keys;
-        for (const QAction* action : window->actions())
-            keys << action->shortcut();
-        return keys;
-    }();
-    EXPECT_TRUE(shortcuts.contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
-    EXPECT_TRUE(shortcuts.contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
-    EXPECT_TRUE(shortcuts.contains(QKeySequence(Qt::CTRL | Qt::Key_M)));
-    for (QAction* action : window->actions())
-        if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_W))
-            action->trigger();
+    QList<QKeySequence> keys;
+    for (const QShortcut* shortcut : window->findChildren<QShortcut*>())
+        keys << shortcut->key();
+    EXPECT_TRUE(keys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
+    EXPECT_TRUE(keys.contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    EXPECT_TRUE(keys.contains(QKeySequence(Qt::CTRL | Qt::Key_M)));
+    for (QShortcut* shortcut : window->findChildren<QShortcut*>())
+        if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_W))
+            emit shortcut->activated();
     settle();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(delegate->mainWindow(), window); // kept for the next opening

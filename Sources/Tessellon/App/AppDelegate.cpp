@@ -4,6 +4,7 @@
 #include "Agents/AgentConnection.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Applications.h"
+#include "Platform/Autostart.h"
 #include "Platform/Clipboard.h"
 #include "Platform/Defaults.h"
 #include "Platform/FolderWatcher.h"
@@ -14,11 +15,19 @@
 #include "Platform/WindowTracker.h"
 #include "Screen/Screen.h"
 #include "Tessellon/App/AgentSettings.h"
+#include "Tessellon/App/AppPermissions.h"
+#include "Tessellon/App/Feedback/FeedbackModel.h"
+#include "Tessellon/App/Feedback/FeedbackView.h"
 #include "Tessellon/App/LaunchOptions.h"
+#include "Tessellon/App/MainWindow/AppModel.h"
+#include "Tessellon/App/MainWindow/MainWindow.h"
 #include "Tessellon/App/PlatformBundle.h"
 #include "Tessellon/App/PrivateApps.h"
 #include "Tessellon/App/StatusItem.h"
 #include "Tessellon/App/Timers.h"
+#include "Tessellon/App/Updates/UpdateModel.h"
+#include "Tessellon/App/Updates/Updater.h"
+#include "Tessellon/App/Updates/UpdatesSection.h"
 #include "Tessellon/App/UrlScheme.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/ToolRequests.h"
@@ -47,8 +56,10 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcShell, "sh.tessellon.app.shell")
 
@@ -58,7 +69,7 @@ namespace {
 
 const QString onboardedKey = QStringLiteral("onboarded");
 const QString relaunchingKey = QStringLiteral("relaunchingAfterUpdate");
-const QString mainFrameKey = QStringLiteral("mainWindowFrame");
+const QString recordsActivityKey = QStringLiteral("recordsActivity");
 
 // The island's model with nothing on screen: the widget side runs, and a window can be put on
 // the model later.
@@ -75,55 +86,12 @@ private:
     IslandModel& m_model;
 };
 
-void saveFrame(const QWidget& window, platform::Defaults& defaults)
+// Ctrl+M minimises, as the Window menu of other desktops does.
+void addMinimizeKey(QWidget& window)
 {
-    defaults.setString(mainFrameKey, QString::fromLatin1(window.saveGeometry().toBase64()));
+    auto* minimize = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), &window);
+    QObject::connect(minimize, &QShortcut::activated, &window, &QWidget::showMinimized);
 }
-
-bool isTextField(const QWidget* widget)
-{
-    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget)
-        || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
-}
-
-// The main window's own events: a click outside the field being edited ends the editing, and
-// the frame is kept across launches.
-class MainWindowEvents final : public QObject {
-public:
-    MainWindowEvents(QWidget& window, platform::Defaults& defaults)
-        : QObject(&window)
-        , m_window(window)
-        , m_defaults(defaults)
-    {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == &m_window && (event->type() == QEvent::Close || event->type() == QEvent::Hide))
-            saveFrame(m_window, m_defaults);
-        if (event->type() != QEvent::MouseButtonPress)
-            return false;
-        auto* target = qobject_cast<QWidget*>(watched);
-        if (!target || target->window() != &m_window || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
-            return false;
-        QWidget* editing = m_window.focusWidget();
-        if (!editing || !isTextField(editing))
-            return false;
-        if (target == editing || editing->isAncestorOf(target) || target->isAncestorOf(editing))
-            return false;
-        // Buttons and lists take the focus themselves; only clicks on empty space end the editing.
-        if (target->focusPolicy() & Qt::ClickFocus)
-            return false;
-        editing->clearFocus();
-        return false;
-    }
-
-private:
-    QWidget& m_window;
-    platform::Defaults& m_defaults;
-};
 
 void centre(QWidget& window)
 {
@@ -132,6 +100,27 @@ void centre(QWidget& window)
         frame.moveCenter(screen->availableGeometry().center());
         window.move(frame.topLeft());
     }
+}
+
+// Stands in for the recorder until it is part of the application: the switch is kept, nothing
+// is recorded and no write can fail.
+class SwitchOnlyRecorder final : public RecorderLink {
+public:
+    explicit SwitchOnlyRecorder(bool on) : m_on(on) {}
+    bool isOn() const override { return m_on; }
+    void setOn(bool on) override { m_on = on; }
+    void setPrivateBundles(const std::set<std::string>&) override {}
+    void setPrivateSites(const std::vector<std::string>&) override {}
+    std::optional<QString> lastWriteError() const override { return std::nullopt; }
+    std::int64_t eventsThisSession() const override { return 0; }
+
+private:
+    bool m_on;
+};
+
+QString executablePath()
+{
+    return QString::fromStdString(AgentSettings::ownExecutable().value_or(std::string()));
 }
 
 } // namespace
@@ -153,8 +142,17 @@ AppDelegate::AppDelegate(PlatformBundle& platform, QStringList arguments, QObjec
 AppDelegate::~AppDelegate()
 {
     willTerminate();
-    for (QWidget* window : {m_feedbackWindow.data(), m_onboardingWindow.data(), m_window.data()})
-        delete window;
+    delete m_feedbackWindow.data();
+}
+
+QWidget* AppDelegate::mainWindow() const
+{
+    return m_window.get();
+}
+
+QWidget* AppDelegate::onboardingWindow() const
+{
+    return m_onboardingWindow.get();
 }
 
 bool AppDelegate::onboarded() const
@@ -200,6 +198,9 @@ bool AppDelegate::didFinishLaunching()
 
     // 9–10. The widget side, paused until onboarding is done.
     wireWidgets();
+
+    // 11–12. The main window's model and the update checks.
+    makeMainWindowModel();
 
     // 13. The island runs once onboarding is done.
     updatePause();
@@ -306,10 +307,10 @@ void AppDelegate::wireWidgets()
         self->showWindow();
     };
     m_widgets->onEditWidget = [self](const std::string& id) {
-        if (!self)
+        if (!self || !self->m_app)
             return;
-        self->m_editingWidget = QString::fromStdString(id);
-        self->setPage(QStringLiteral("widget"));
+        self->m_app->setEditingWidget(QString::fromStdString(id));
+        self->m_app->setPage(AppModel::Page::widget);
         self->showWindow();
     };
 
@@ -341,6 +342,95 @@ void AppDelegate::wireWidgets()
     m_permissionCheck.captureWorks = [self] { return self && self->m_platform.capture && self->m_platform.capture->isSupported(); };
 }
 
+void AppDelegate::makeMainWindowModel()
+{
+    auto& defaults = *m_platform.defaults;
+    QPointer<AppDelegate> self(this);
+    m_recorderLink = std::make_unique<SwitchOnlyRecorder>(defaults.boolValue(recordsActivityKey, true));
+
+    const QString executable = executablePath();
+    const QString version = UpdateModel::buildVersion();
+    m_updates = std::make_unique<UpdateModel>(defaults, version, UpdateModel::shippedReleases(executable),
+        makeUpdater(executable, version));
+
+    m_app = std::make_unique<AppModel>(defaults, *m_recorderLink, *m_widgets, PrivateApps::defaults());
+    m_app->sendFeedback = [self](const FeedbackRequest& request) {
+        if (self)
+            self->showFeedback(request);
+    };
+    m_app->refreshPermissions = [self] {
+        if (self)
+            self->feedPermissions();
+    };
+    if (auto* autostart = m_platform.autostart.get()) {
+        m_app->changeLoginItem = [autostart](bool on, QString* error) { return autostart->setEnabled(on, error); };
+        m_app->readLoginItem = [autostart] { return autostart->isEnabled(); };
+    }
+    m_app->alert = [self](const QString& text) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Tessellon"), text, QMessageBox::Ok,
+            self ? self->mainWindow() : nullptr);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    };
+    m_app->setUpdateReady(m_updates->phase().kind == UpdatePhase::Kind::ready);
+    connect(m_updates.get(), &UpdateModel::phaseChanged, m_app.get(), [self] {
+        if (self)
+            self->m_app->setUpdateReady(self->m_updates->phase().kind == UpdatePhase::Kind::ready);
+    });
+
+    m_updates->onReady = [self](const UpdateModel::Release& release) {
+        if (self)
+            self->m_widgets->showUpdate(release, false);
+    };
+    m_updates->start();
+    greetAfterUpdate();
+}
+
+void AppDelegate::greetAfterUpdate()
+{
+    // Records the running version in any case; greets only a user who is past onboarding.
+    if (!m_updates->justUpdated() || !onboarded())
+        return;
+    UpdateModel::Release release;
+    release.version = m_updates->version().toStdString();
+    for (const auto& shipped : m_updates->releases())
+        if (shipped.version == release.version) {
+            release = shipped;
+            break;
+        }
+    QPointer<AppDelegate> self(this);
+    QTimer::singleShot(std::chrono::seconds(2), this, [self, release] {
+        if (self)
+            self->m_widgets->showUpdate(release, true);
+    });
+}
+
+void AppDelegate::feedPermissions()
+{
+    const PermissionFacts facts = m_permissionCheck.facts();
+    const Permissions now = permissionsFrom(facts);
+    if (now != m_permissions) {
+        m_permissions = now;
+        emit permissionsChanged();
+    }
+    if (!m_app)
+        return;
+    m_app->setPermissions({now.accessibility, now.inputMonitoring, now.screenRecording, facts.wayland});
+    // The browser rows wait for onboarding, like the rest of the privacy page's rows.
+    if (!onboarded() || !m_platform.applications)
+        return;
+    std::vector<platform::InstalledApp> installed;
+    for (const auto& app : m_platform.applications->installed())
+        installed.push_back(app);
+    AppPermissions::BrowserFacts browsers;
+    browsers.accessibilityBus = facts.accessibilityBus;
+    std::vector<AppModel::AppPermission> rows;
+    for (const auto& row : AppPermissions::rows(installed, browsers))
+        rows.push_back({row.id, QString::fromStdString(row.name), QString::fromStdString(row.usedFor), row.recordsWebsites,
+            static_cast<AppModel::AppPermission::Status>(row.status)});
+    m_app->setAppPermissions(std::move(rows));
+}
+
 void AppDelegate::startTimers()
 {
     QPointer<AppDelegate> self(this);
@@ -348,7 +438,7 @@ void AppDelegate::startTimers()
         if (!self)
             return;
         const auto shows = [](const QWidget* window) { return window && window->isVisible() && !window->isMinimized(); };
-        if (shows(self->m_window) || shows(self->m_onboardingWindow))
+        if (shows(self->m_window.get()) || shows(self->m_onboardingWindow.get()))
             self->refreshPermissions();
     }));
 }
@@ -378,8 +468,8 @@ void AppDelegate::handleCommandLine()
     if (const auto show = LaunchOptions::showRequest(m_arguments)) {
         if (show->page)
             setPage(*show->page);
-        if (m_page == u"widget")
-            m_editingWidget = show->widget;
+        if (m_app->page() == AppModel::Page::widget)
+            m_app->setEditingWidget(show->widget);
         showWindow();
     }
     if (!onboarded())
@@ -404,11 +494,11 @@ void AppDelegate::handleLaunch(const QStringList& arguments)
     const auto addresses = LaunchOptions::addresses(arguments);
     if (!addresses.isEmpty())
         openUrls(addresses);
-    if (const auto show = LaunchOptions::showRequest(arguments)) {
+    if (const auto show = LaunchOptions::showRequest(arguments); show && m_app) {
         if (show->page)
             setPage(*show->page);
-        if (m_page == u"widget")
-            m_editingWidget = show->widget;
+        if (m_app->page() == AppModel::Page::widget)
+            m_app->setEditingWidget(show->widget);
         showWindow();
     }
     if (arguments.contains(LaunchOptions::feedback))
@@ -431,7 +521,8 @@ void AppDelegate::openUrls(const QStringList& addresses)
         showFeedback(defaultFeedbackRequest(action.prefill));
         return;
     case UrlAction::Kind::updateDismiss:
-        // Nothing waits for an answer until the update model is part of the application.
+        if (m_updates)
+            m_updates->dismiss();
         return;
     case UrlAction::Kind::showWindow:
         if (action.page == u"general" && (addresses.first().contains(u"://update")))
@@ -448,14 +539,24 @@ void AppDelegate::showUpdates()
     ++m_updatesShown;
     setPage(QStringLiteral("general"));
     showWindow();
+    if (m_updates)
+        m_updates->checkForUpdates();
+}
+
+QString AppDelegate::page() const
+{
+    return AppModel::name(m_app ? m_app->page() : AppModel::Page::today);
+}
+
+std::optional<QString> AppDelegate::editingWidget() const
+{
+    return m_app ? m_app->editingWidget() : std::nullopt;
 }
 
 void AppDelegate::setPage(const QString& page)
 {
-    if (page == m_page)
-        return;
-    m_page = page;
-    emit pageChanged();
+    if (const auto named = AppModel::pageNamed(page); named && m_app)
+        m_app->setPage(*named);
 }
 
 QWidget* AppDelegate::makeWindow(const QString& title, QSize size)
@@ -463,18 +564,13 @@ QWidget* AppDelegate::makeWindow(const QString& title, QSize size)
     auto* window = new QWidget;
     window->setWindowTitle(title);
     window->resize(size);
-    // Ctrl+W and Ctrl+M act on the window, Ctrl+Q ends the application; closing the last window
-    // leaves the application running in the tray.
-    auto* close = new QAction(window);
-    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    connect(close, &QAction::triggered, window, &QWidget::close);
-    auto* minimize = new QAction(window);
-    minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    connect(minimize, &QAction::triggered, window, &QWidget::showMinimized);
-    auto* quitAction = new QAction(window);
-    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quitAction, &QAction::triggered, this, [] { QCoreApplication::quit(); });
-    window->addActions({close, minimize, quitAction});
+    // Ctrl+W closes, Ctrl+Q ends the application; closing the last window leaves the
+    // application running in the tray.
+    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), window);
+    connect(close, &QShortcut::activated, window, &QWidget::close);
+    auto* quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window);
+    connect(quitKey, &QShortcut::activated, this, [] { QCoreApplication::quit(); });
+    addMinimizeKey(*window);
     return window;
 }
 
@@ -506,34 +602,30 @@ void AppDelegate::showWindow()
         return;
     }
     if (!m_window) {
-        m_window = makeWindow(QStringLiteral("Tessellon"), QSize(1100, 760));
-        m_window->setMinimumSize(800, 560);
-        const auto saved = m_platform.defaults->string(mainFrameKey);
-        if (!saved || !m_window->restoreGeometry(QByteArray::fromBase64(saved->toLatin1())))
-            centre(*m_window);
-        new MainWindowEvents(*m_window, *m_platform.defaults);
+        QPointer<AppDelegate> self(this);
+        m_window = std::make_unique<MainWindow>(*m_app, *m_widgets, *m_platform.defaults,
+            [self]() -> QWidget* { return self ? new UpdatesSection(*self->m_updates) : nullptr; });
+        addMinimizeKey(*m_window);
     }
     refreshPermissions();
-    bringForward(m_window, true);
+    m_window->present();
 }
 
 void AppDelegate::showOnboarding()
 {
     if (!m_onboardingWindow) {
-        m_onboardingWindow = makeWindow(QStringLiteral("Welcome to Tessellon"), QSize(600, 620));
-        m_onboardingWindow->setFixedSize(600, 620);
-        centre(*m_onboardingWindow);
+        m_onboardingWindow = std::make_unique<OnboardingWindow>();
+        addMinimizeKey(*m_onboardingWindow);
     }
     refreshPermissions();
-    bringForward(m_onboardingWindow, true);
+    m_onboardingWindow->present();
 }
 
 void AppDelegate::finishOnboarding()
 {
     if (m_onboardingWindow) {
         m_onboardingWindow->close();
-        m_onboardingWindow->deleteLater();
-        m_onboardingWindow = nullptr;
+        m_onboardingWindow.release()->deleteLater();
     }
     updatePause();
     celebrate();
@@ -549,13 +641,8 @@ void AppDelegate::celebrate()
 
 FeedbackRequest AppDelegate::defaultFeedbackRequest(const QString& prefill)
 {
-    FeedbackRequest request;
-    request.title = QStringLiteral("Send feedback");
-    request.detail = QStringLiteral("Something broken, missing or great? It goes straight to the team.");
-    request.placeholder = QStringLiteral("What happened?");
+    FeedbackRequest request = app::defaultFeedbackRequest();
     request.prefill = prefill;
-    request.emailPrompt = QStringLiteral("Your email, if you'd like an answer");
-    request.requiresEmail = false;
     return request;
 }
 
@@ -572,10 +659,21 @@ void AppDelegate::showFeedback(const FeedbackRequest& request)
     }
     m_feedbackRequest = request;
     QWidget* window = makeWindow(QStringLiteral("Send Feedback"), QSize(480, 420));
-    // Closing forgets the window and what was typed into it.
+    // Closing forgets the window, its model and what was typed into it.
     window->setAttribute(Qt::WA_DeleteOnClose);
+    auto* model = new FeedbackModel(request, *m_platform.defaults, FeedbackModel::buildAddress(), window);
+    const QPointer<QWidget> closing(window);
+    const auto close = [closing] {
+        if (closing)
+            closing->close();
+    };
+    model->onDone = close;
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new FeedbackView(*model, close, window));
     centre(*window);
     m_feedbackWindow = window;
+    m_feedbackModel = model;
     bringForward(window, false);
 }
 
@@ -587,11 +685,10 @@ void AppDelegate::updatePause()
 
 void AppDelegate::refreshPermissions()
 {
-    const Permissions now = m_permissionCheck.read();
-    if (now == m_permissions)
-        return;
-    m_permissions = now;
-    emit permissionsChanged();
+    if (m_app)
+        m_app->refresh(); // feeds the permissions through feedPermissions()
+    else
+        feedPermissions();
 }
 
 void AppDelegate::closeAgentConnections()
@@ -608,8 +705,6 @@ void AppDelegate::willTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
-    if (m_window)
-        saveFrame(*m_window, *m_platform.defaults);
     closeAgentConnections();
     m_platform.defaults->sync();
     qCInfo(lcShell) << "ended";

@@ -31,11 +31,17 @@ class WidgetController;
 namespace tessellon::app {
 
 class AgentSettings;
+class AppModel;
+class FeedbackModel;
 class GlyphWidths;
 class ImageStore;
 class IslandModel;
+class MainWindow;
+class OnboardingWindow;
 class QtTextMeasurer;
+class RecorderLink;
 class StatusItem;
+class UpdateModel;
 struct PlatformBundle;
 
 // The application: builds every long-lived part at launch in a fixed order, holds them for the
@@ -76,6 +82,8 @@ public:
 
     // The default feedback request, as the menu, the command line and the addresses send it.
     static FeedbackRequest defaultFeedbackRequest(const QString& prefill = {});
+    // Ends onboarding: the island runs and the "welcome" widget opens.
+    void finishOnboarding();
 
     // Shows the database failure; replaced by tests. Runs modally by default.
     std::function<void(const QString& message, const QString& detail)> alert;
@@ -88,21 +96,23 @@ public:
     widgets::WidgetController* widgets() const { return m_widgets.get(); }
     widgets::IslandPanel* islandPanel() const { return m_panel.get(); }
     StatusItem* statusItem() const { return m_statusItem.get(); }
-    QWidget* mainWindow() const { return m_window; }
-    QWidget* onboardingWindow() const { return m_onboardingWindow; }
+    QWidget* mainWindow() const;
+    QWidget* onboardingWindow() const;
+    AppModel* appModel() const { return m_app.get(); }
+    UpdateModel* updates() const { return m_updates.get(); }
     QWidget* feedbackWindow() const { return m_feedbackWindow; }
     const std::optional<FeedbackRequest>& feedbackRequest() const { return m_feedbackRequest; }
     const Permissions& permissions() const { return m_permissions; }
     const PermissionCheck& permissionCheck() const { return m_permissionCheck; }
     // The page the main window shows, and the widget the editor page edits.
-    const QString& page() const { return m_page; }
-    const std::optional<QString>& editingWidget() const { return m_editingWidget; }
+    QString page() const;
+    std::optional<QString> editingWidget() const;
+    // A page name; a name that is no page changes nothing.
     void setPage(const QString& page);
-    // Whether the user asked for the updates section (an update address, "Check for Updates…").
+    // How often the updates section was asked for (an update address, "Check for Updates…").
     int updatesShown() const { return m_updatesShown; }
 
 signals:
-    void pageChanged();
     void permissionsChanged();
     // The launch sequence is through; the island and the tray are up.
     void launched();
@@ -114,10 +124,12 @@ private:
     void handleCommandLine();
     void celebrate();
     void showUpdates();
-    void finishOnboarding();
+    void makeMainWindowModel();
+    void feedPermissions();
     void closeAgentConnections();
     bool onboarded() const;
     QWidget* makeWindow(const QString& title, QSize size);
+    void greetAfterUpdate();
     void bringForward(QWidget* window, bool later);
 
     PlatformBundle& m_platform;
@@ -138,16 +150,17 @@ private:
     std::unique_ptr<widgets::ToolRequests> m_toolRequests;
     PermissionCheck m_permissionCheck;
     Permissions m_permissions;
+    std::unique_ptr<RecorderLink> m_recorderLink;
+    std::unique_ptr<UpdateModel> m_updates;
+    std::unique_ptr<AppModel> m_app;
     std::unique_ptr<StatusItem> m_statusItem;
     std::vector<QTimer*> m_timers;
-
-    QString m_page = QStringLiteral("today");
-    std::optional<QString> m_editingWidget;
     int m_updatesShown = 0;
 
-    QPointer<QWidget> m_window;
-    QPointer<QWidget> m_onboardingWindow;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<OnboardingWindow> m_onboardingWindow;
     QPointer<QWidget> m_feedbackWindow;
+    QPointer<FeedbackModel> m_feedbackModel;
     std::optional<FeedbackRequest> m_feedbackRequest;
 };
 
