@@ -415,7 +415,9 @@ void AppDelegate::feedPermissions()
     }
     if (!m_app)
         return;
-    m_app->setPermissions({now.accessibility, now.inputMonitoring, now.screenRecording, facts.wayland});
+    m_app->setPermissions({now.accessibility, now.inputMonitoring, now.screenRecording,
+        permissionExplanation(Permission::accessibility, facts), permissionExplanation(Permission::inputMonitoring, facts),
+        permissionExplanation(Permission::screenRecording, facts)});
     // The browser rows wait for onboarding, like the rest of the privacy page's rows.
     if (!onboarded() || !m_platform.applications)
         return;
@@ -427,7 +429,8 @@ void AppDelegate::feedPermissions()
     std::vector<AppModel::AppPermission> rows;
     for (const auto& row : AppPermissions::rows(installed, browsers))
         rows.push_back({row.id, QString::fromStdString(row.name), QString::fromStdString(row.usedFor), row.recordsWebsites,
-            static_cast<AppModel::AppPermission::Status>(row.status)});
+            static_cast<AppModel::AppPermission::Status>(row.status),
+            row.status == AppPermission::Status::granted ? QString() : row.hint});
     m_app->setAppPermissions(std::move(rows));
 }
 
