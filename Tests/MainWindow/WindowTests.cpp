@@ -7,6 +7,9 @@
 #include "Tessellon/App/MainWindow/PermissionRows.h"
 #include "Tessellon/App/MainWindow/Sidebar.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
+#include "Tessellon/App/Updates/FakeUpdater.h"
+#include "Tessellon/App/Updates/UpdateModel.h"
+#include "Tessellon/App/Updates/UpdatesSection.h"
 
 #include <QApplication>
 #include <QDir>
@@ -166,6 +169,28 @@ TEST_F(WindowTest, Pictures)
     settle();
     const QImage small = shoot(QStringLiteral("general-smallest"));
     EXPECT_EQ(small.size(), QSize(900, 620) * small.devicePixelRatio());
+}
+
+// The General page with the real updates section at its foot, a ready update tagging the row.
+TEST_F(WindowTest, GeneralPageWithTheUpdatesSection)
+{
+    auto owned = std::make_unique<FakeUpdater>();
+    FakeUpdater* fake = owned.get();
+    UpdateModel updates(defaults, QStringLiteral("0.1.0"), {{"0.1.0", "2026-12-01", {"The island grows out of the top edge"}}},
+                        std::move(owned));
+    updates.start();
+    QObject::connect(&updates, &UpdateModel::phaseChanged, &model(),
+                     [&] { app->setUpdateReady(updates.phase().kind == UpdatePhase::Kind::ready); });
+    m_window = std::make_unique<MainWindow>(model(), *controller, defaults, [&] { return new UpdatesSection(updates); });
+    app->setPage(Page::general);
+    window().present();
+    fake->find(QStringLiteral("0.2.0"), QStringLiteral("- Faster search"), UpdateStage::downloaded);
+    EXPECT_TRUE(app->updateReady());
+    auto* page = qobject_cast<GeneralSettings*>(window().view()->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->findChild<UpdatesSection*>(), nullptr);
+    shoot(QStringLiteral("general-updates"));
+    m_window.reset();
 }
 
 TEST_F(WindowTest, DarkPalettePicture)
