@@ -57,13 +57,23 @@ bool windowManagerRuns(void*& keep)
 
 } // namespace
 
+namespace {
+QCoreApplication* (*applicationFactory)(int&, char**) = nullptr;
+}
+
+void setApplicationFactory(QCoreApplication* (*make)(int& argc, char** argv))
+{
+    applicationFactory = make;
+}
+
 QCoreApplication& application()
 {
     static int argc = 1;
     static char name[] = "PlatformX11Tests";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    // Never destroyed: a GUI application would outlive the X server that the session stops.
+    static QCoreApplication* app = applicationFactory ? applicationFactory(argc, argv) : new QCoreApplication(argc, argv);
+    return *app;
 }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
@@ -92,7 +102,15 @@ std::string XSession::lacking(const std::string& program)
 
 XSession::XSession()
 {
+    start();
+    // The application comes after the server, so that a GUI one connects to it.
+    if (!m_unavailable.empty() && !qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     application();
+}
+
+void XSession::start()
+{
     for (const char* program : {"Xvfb", "openbox"}) {
         m_unavailable = lacking(program);
         if (!m_unavailable.empty())

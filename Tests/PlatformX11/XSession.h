@@ -35,12 +35,16 @@ public:
 
 private:
     XSession();
+    void start();
     std::string m_unavailable;
     std::vector<int> m_children;
     void* m_probe = nullptr; // the window manager probe's connection
 };
 
+// The test process's application, made on first use; a QCoreApplication unless the suite set
+// a factory before (one that shows windows needs a QApplication on the session's display).
 QCoreApplication& application();
+void setApplicationFactory(QCoreApplication* (*make)(int& argc, char** argv));
 
 // The base of a contract test that runs against each driver (the fake and the X11 backend): a
 // driver that cannot run here, without an X server or a program it needs, skips with its reason.

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/X11/X11PanelWindows.h"
+
+#include "Platform/X11/X11Connection.h"
+
+#include <xcb/shape.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace tessellon::platform::x11 {
+
+X11PanelWindows::X11PanelWindows()
+    : m_x(std::make_unique<X11Connection>())
+{
+    if (!m_x->isOpen())
+        return;
+    auto version = adopt(xcb_shape_query_version_reply(m_x->get(), xcb_shape_query_version(m_x->get()), nullptr));
+    m_shape = version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 1));
+    // The screen our connection uses names the compositor's selection.
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(m_x->get()));
+    for (int i = 0; it.rem; ++i, xcb_screen_next(&it)) {
+        if (it.data->root == m_x->root()) {
+            m_screenNumber = i;
+            break;
+        }
+    }
+}
+
+X11PanelWindows::~X11PanelWindows() = default;
+
+bool X11PanelWindows::isSupported() const
+{
+    return m_x->isOpen();
+}
+
+void X11PanelWindows::makePanel(quint64 window)
+{
+    if (!m_x->isOpen() || window == 0)
+        return;
+    auto* c = m_x->get();
+    const auto id = static_cast<xcb_window_t>(window);
+    // The states a window manager reads when it maps the window: above the others, on every
+    // desktop, in no task bar or pager.
+    const xcb_atom_t states[] = {m_x->atom("_NET_WM_STATE_ABOVE"), m_x->atom("_NET_WM_STATE_STICKY"),
+        m_x->atom("_NET_WM_STATE_SKIP_TASKBAR"), m_x->atom("_NET_WM_STATE_SKIP_PAGER")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, m_x->atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 4, states);
+    const xcb_atom_t type = m_x->atom("_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, m_x->atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+    const std::uint32_t allDesktops = 0xffffffffu;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, m_x->atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    // Nothing reaches the window until an input region says so.
+    if (m_shape)
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 0, nullptr);
+    xcb_flush(c);
+}
+
+void X11PanelWindows::setInputRegion(quint64 window, const QList<QRect>& rectangles)
+{
+    if (!m_x->isOpen() || !m_shape || window == 0)
+        return;
+    std::vector<xcb_rectangle_t> shape;
+    shape.reserve(rectangles.size());
+    for (const QRect& r : rectangles) {
+        if (r.isEmpty())
+            continue;
+        shape.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+            static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height())});
+    }
+    xcb_shape_rectangles(m_x->get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+        static_cast<xcb_window_t>(window), 0, 0, static_cast<std::uint32_t>(shape.size()), shape.data());
+    xcb_flush(m_x->get());
+}
+
+bool X11PanelWindows::hasCompositor() const
+{
+    if (!m_x->isOpen())
+        return false;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(m_screenNumber);
+    const xcb_atom_t selection = m_x->atom(name.c_str());
+    auto owner = adopt(xcb_get_selection_owner_reply(m_x->get(), xcb_get_selection_owner(m_x->get(), selection), nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
+void X11PanelWindows::focus(quint64 window)
+{
+    if (!m_x->isOpen())
+        return;
+    if (window == 0)
+        xcb_set_input_focus(m_x->get(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    else
+        xcb_set_input_focus(m_x->get(), XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window), XCB_CURRENT_TIME);
+    xcb_flush(m_x->get());
+}
+
+void X11PanelWindows::setHiddenFromCaptures(quint64 window, bool hidden)
+{
+    if (!m_x->isOpen() || window == 0)
+        return;
+    const xcb_atom_t property = m_x->atom(hiddenFromCapturesAtom);
+    if (hidden) {
+        const std::uint32_t one = 1;
+        xcb_change_property(m_x->get(), XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), property, XCB_ATOM_CARDINAL, 32, 1, &one);
+    } else {
+        xcb_delete_property(m_x->get(), static_cast<xcb_window_t>(window), property);
+    }
+    xcb_flush(m_x->get());
+}
+
+} // namespace tessellon::platform::x11

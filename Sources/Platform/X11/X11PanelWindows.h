@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Platform/PanelWindows.h"
+
+#include <memory>
+
+namespace tessellon::platform::x11 {
+
+class X11Connection;
+
+// Panels as docks with the EWMH above and sticky states, input regions through the shape
+// extension, the compositor from the owner of _NET_WM_CM_S<screen>.
+class X11PanelWindows final : public PanelWindows {
+public:
+    X11PanelWindows();
+    ~X11PanelWindows() override;
+
+    // The property that marks a window for our captures to leave out (CARDINAL 1).
+    static constexpr const char* hiddenFromCapturesAtom = "_TESSELLON_HIDDEN_FROM_CAPTURES";
+
+    bool isSupported() const override;
+    void makePanel(quint64 window) override;
+    void setInputRegion(quint64 window, const QList<QRect>& rectangles) override;
+    bool hasCompositor() const override;
+    void focus(quint64 window) override;
+    void setHiddenFromCaptures(quint64 window, bool hidden) override;
+
+private:
+    std::unique_ptr<X11Connection> m_x;
+    bool m_shape = false;
+    int m_screenNumber = 0;
+};
+
+} // namespace tessellon::platform::x11

@@ -1,0 +1,534 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Widgets/Window/IslandWindow.h"
+
+#include "Platform/Defaults.h"
+#include "Platform/PanelWindows.h"
+#include "Platform/Screens.h"
+#include "Platform/WindowTracker.h"
+#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Island/IslandView.h"
+#include "Tessellon/Widgets/Window/OverviewWatch.h"
+#include "Tessellon/Widgets/Window/PointerZone.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace tessellon::widgets {
+
+namespace {
+
+using core::IslandScreen::Choice;
+
+constexpr double zoneMargin = 40;
+constexpr double notchReach = 20; // the island's rectangle runs this far above the display
+constexpr double swipeThreshold = 40;
+constexpr double ideasBand = 24;
+
+QLineEdit* firstField(QWidget* root)
+{
+    for (auto* field : root->findChildren<QLineEdit*>()) {
+        if (field->isVisible() && field->isEnabled())
+            return field;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+IslandWindow::IslandWindow(app::IslandModel& model, app::ImageStore& images, Parts parts, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+            | Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint)
+    , m_model(model)
+    , m_parts(parts)
+    , m_choice(savedScreenChoice(parts.defaults))
+{
+    setWindowTitle(QStringLiteral("Tessellon Island"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11NetWmWindowTypeDock);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    m_translucent = m_parts.panels.hasCompositor();
+
+    m_view = new app::IslandView(m_model, images, this);
+    m_view->installEventFilter(this);
+    qApp->installEventFilter(this);
+
+    m_pointerScreenTimer.setInterval(pointerScreenIntervalMs);
+    m_pointerScreenTimer.setTimerType(Qt::CoarseTimer);
+    connect(&m_pointerScreenTimer, &QTimer::timeout, this, [this] {
+        if (m_model.isExpanded())
+            return; // an open card never moves
+        const auto screen = chosenScreen();
+        const std::optional<QString> id = screen ? std::optional(QString::fromStdString(screen->id)) : std::nullopt;
+        if (id != m_screenID)
+            arrive();
+    });
+    m_swipeEnd.setSingleShot(true);
+    m_swipeEnd.setInterval(swipeGestureEndMs);
+    connect(&m_swipeEnd, &QTimer::timeout, this, [this] { endSwipeGesture(); });
+
+    // The native window exists before it is shown, so the window manager reads it as a panel.
+    m_parts.panels.makePanel(winId());
+    place();
+    show();
+    raise();
+    m_parts.panels.setHiddenFromCaptures(winId(), !m_shownInCaptures);
+
+    QPointer<IslandWindow> self(this);
+    m_model.onContentChanged = [self] {
+        if (!self)
+            return;
+        self->keyboardFollowsContent();
+        self->updateInputRegion();
+        self->updateMouse();
+    };
+    if (m_parts.pointer) {
+        m_zone = std::make_unique<PointerZone>(
+            *m_parts.pointer, [self] { if (self) self->updateMouse(); },
+            [self](QPoint at) {
+                if (!self)
+                    return;
+                self->clickedOutside(at);
+                self->clickedEmptyNotch(at);
+            });
+    }
+    m_model.onResize = [self] {
+        if (!self)
+            return;
+        self->moveZone();
+        self->updateInputRegion();
+    };
+    connect(&m_model, &app::IslandModel::changed, this, [this] { updateInputRegion(); });
+    moveZone();
+    connect(&m_parts.screens, &platform::Screens::changed, this, [this] { place(); });
+    if (m_parts.overview)
+        connect(m_parts.overview, &OverviewWatch::changed, this, [this] { watchOverview(); });
+    followPointer();
+    updateInputRegion();
+    updateShape();
+}
+
+IslandWindow::~IslandWindow()
+{
+    qApp->removeEventFilter(this);
+    m_model.onContentChanged = [] {};
+    m_model.onResize = [] {};
+}
+
+Choice IslandWindow::savedScreenChoice(const platform::Defaults& defaults)
+{
+    const auto text = defaults.string(QString::fromLatin1(screenKey));
+    if (!text)
+        return Choice::builtIn();
+    if (*text == QLatin1String("main"))
+        return Choice::main();
+    if (*text == QLatin1String("cursor"))
+        return Choice::cursor();
+    if (text->startsWith(QLatin1String("display:")))
+        return Choice::display(text->mid(8).toStdString());
+    return Choice::builtIn();
+}
+
+QString IslandWindow::choiceText(const Choice& choice)
+{
+    switch (choice.kind) {
+    case Choice::Kind::builtIn:
+        return QStringLiteral("builtIn");
+    case Choice::Kind::main:
+        return QStringLiteral("main");
+    case Choice::Kind::cursor:
+        return QStringLiteral("cursor");
+    case Choice::Kind::display:
+        break;
+    }
+    return QStringLiteral("display:") + QString::fromStdString(choice.id);
+}
+
+void IslandWindow::setScreenChoice(const Choice& choice)
+{
+    m_choice = choice;
+    m_parts.defaults.setString(QString::fromLatin1(screenKey), choiceText(choice));
+    place();
+    followPointer();
+}
+
+std::optional<core::IslandScreen::Display> IslandWindow::chosenScreen() const
+{
+    std::vector<core::IslandScreen::Display> displays;
+    const auto all = m_parts.screens.displays();
+    for (int i = 0; i < all.size(); ++i) {
+        const QRect f = all[i].frame;
+        // A display of the X server never has a camera housing.
+        displays.push_back({all[i].identifier.toStdString(), {double(f.x()), double(f.y()), double(f.width()), double(f.height())},
+            false, i == 0});
+    }
+    core::IslandScreen::Point pointer;
+    if (m_choice.kind == Choice::Kind::cursor) {
+        if (const auto at = m_parts.screens.pointerPosition())
+            pointer = {double(at->x()), double(at->y())};
+    }
+    return core::IslandScreen::pick(m_choice, displays, pointer);
+}
+
+void IslandWindow::place()
+{
+    const auto picked = chosenScreen();
+    if (!picked)
+        return;
+    const auto all = m_parts.screens.displays();
+    const QString id = QString::fromStdString(picked->id);
+    const auto found = std::find_if(all.begin(), all.end(), [&id](const platform::Display& d) { return d.identifier == id; });
+    if (found == all.end())
+        return;
+    m_screenID = id;
+    const QRect frame = found->frame;
+    const double menuBar = found->workArea.isValid() ? found->workArea.top() - frame.top() : 0;
+    m_model.setMenuBarHeight(menuBar);
+    const double notchHeight = menuBar > 0 ? menuBar : platform::Screens::topPanelHeight(all.first());
+    m_model.setNotch(QSizeF(185, notchHeight));
+    m_model.setHasNotch(false);
+    m_model.screenWidth = frame.width();
+    const QRect panel(frame.x(), frame.y(), frame.width(), panelHeight);
+    if (geometry() != panel) {
+        setGeometry(panel);
+        m_view->setGeometry(rect());
+    }
+    update();
+    moveZone();
+    updateInputRegion();
+    updateShape();
+}
+
+QRectF IslandWindow::islandRect() const
+{
+    const QRectF panel = geometry();
+    const double w = m_model.size.width();
+    const double h = m_model.size.height();
+    double x = panel.center().x() - w / 2 + m_model.islandOffset();
+    if (m_model.prefersPill() && !m_model.pillOnly) {
+        switch (m_model.pillSpot()) {
+        case app::IslandModel::Spot::left:
+            x = panel.left() + 8;
+            break;
+        case app::IslandModel::Spot::right:
+            x = panel.left() + panel.width() - 8 - w;
+            break;
+        case app::IslandModel::Spot::center:
+            break;
+        }
+    }
+    if (m_model.isPill())
+        return QRectF(x, panel.top() + m_model.menuBarHeight() + 6, w, h);
+    return QRectF(x, panel.top() - notchReach, w, h + notchReach);
+}
+
+void IslandWindow::followPointer()
+{
+    m_pointerScreenTimer.stop();
+    if (m_choice.kind == Choice::Kind::cursor)
+        m_pointerScreenTimer.start();
+}
+
+void IslandWindow::arrive()
+{
+    if (m_model.hasWidget() && !m_model.stowed()) {
+        // Vanish at once, move, and come back on the new display with the usual animation.
+        m_model.setStowed(true);
+        m_view->settle();
+        place();
+        QPointer<IslandWindow> self(this);
+        QMetaObject::invokeMethod(
+            this, [self] { if (self) self->m_model.setStowed(false); }, Qt::QueuedConnection);
+        return;
+    }
+    place();
+}
+
+void IslandWindow::watchOverview()
+{
+    if (!m_parts.overview)
+        return;
+    const bool open = m_parts.overview->isOpen();
+    if (!m_model.hasWidget() && !m_model.stowed())
+        return;
+    if (open != m_model.stowed())
+        m_model.setStowed(open);
+}
+
+void IslandWindow::moveZone()
+{
+    if (m_zone)
+        m_zone->watch(islandRect().adjusted(-zoneMargin, -zoneMargin, zoneMargin, zoneMargin));
+}
+
+void IslandWindow::updateInputRegion()
+{
+    const bool takes = m_model.content() || m_model.showsIdeas();
+    QList<QRect> region;
+    if (takes) {
+        const double ratio = devicePixelRatioF();
+        const QRectF local = islandRect().intersected(QRectF(geometry())).translated(-QPointF(geometry().topLeft()));
+        const QRectF native(local.x() * ratio, local.y() * ratio, local.width() * ratio, local.height() * ratio);
+        region.append(native.toAlignedRect());
+    }
+    m_takesPointer = takes && !region.first().isEmpty();
+    if (region == m_inputRegion)
+        return;
+    m_inputRegion = region;
+    m_parts.panels.setInputRegion(winId(), region);
+}
+
+void IslandWindow::updateShape()
+{
+    if (m_translucent)
+        return;
+    // Without a compositor the transparent parts would show black: cut the panel to the island.
+    const QRect island = m_view->islandRect().toAlignedRect().adjusted(-2, -2, 2, 2).intersected(rect());
+    if (island == m_shapeRect)
+        return;
+    m_shapeRect = island;
+    if (island.isEmpty()) {
+        setMask(QRegion(0, 0, 1, 1));
+        return;
+    }
+    QImage picture(island.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.translate(-island.topLeft());
+        m_view->paintIsland(painter);
+    }
+    QRegion shape(QBitmap::fromImage(picture.createAlphaMask()));
+    if (shape.isEmpty())
+        shape = QRegion(0, 0, 1, 1);
+    setMask(shape.translated(island.topLeft()));
+}
+
+void IslandWindow::updateMouse()
+{
+    if (m_model.dragOffset())
+        return; // a pill drag runs
+    if (!m_model.content() && !m_model.showsIdeas())
+        return; // the panel lets everything through; hovering keeps its value
+    const auto pointer = m_parts.screens.pointerPosition();
+    if (!pointer)
+        return;
+    const QRectF r = islandRect();
+    const QPointF at(*pointer);
+    const bool inside = at.x() >= r.left() && at.x() < r.right() && at.y() >= r.top() && at.y() < r.bottom();
+    if (m_model.hovering() != inside)
+        m_model.setHovering(inside);
+    if (m_model.showsIdeas() && !m_model.isExpanded() && inside && at.y() > r.bottom() - ideasBand)
+        return; // the ideas strip opens no card
+    if (!inside) {
+        if (m_model.isExpanded() && m_model.openedByHover) {
+            m_model.setExpanded(false);
+            m_model.openedByHover = false;
+        }
+        return;
+    }
+    const auto* content = m_model.content();
+    if (!m_model.isExpanded() && content && content->hasCard()) {
+        m_model.setExpanded(true);
+        m_model.openedByHover = true;
+    }
+}
+
+bool IslandWindow::isOwnWindowAt(QPoint at) const
+{
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == this || !window->isVisible() || window->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        if (window->frameGeometry().contains(at))
+            return true;
+    }
+    return false;
+}
+
+void IslandWindow::clickedOutside(QPoint at)
+{
+    if (!m_model.content())
+        return;
+    // Where the pointer is now: a warped pointer leaves no motion for the watch to follow.
+    at = m_parts.screens.pointerPosition().value_or(at);
+    if (islandRect().contains(QPointF(at)) || isOwnWindowAt(at))
+        return;
+    m_model.onClickOutside();
+}
+
+void IslandWindow::clickedEmptyNotch(QPoint at)
+{
+    if (m_model.content() || m_model.isPill() || !m_model.hasNotch() || m_model.stowed())
+        return;
+    at = m_parts.screens.pointerPosition().value_or(at);
+    const QRectF panel = geometry();
+    const QSizeF notch = m_model.notch();
+    const QRectF rect(panel.center().x() - notch.width() / 2, panel.top(), notch.width(), notch.height());
+    if (rect.contains(QPointF(at)))
+        m_model.onOpenLauncher();
+}
+
+void IslandWindow::endSwipeGesture()
+{
+    m_swipe = 0.0;
+}
+
+bool IslandWindow::swiped(QWheelEvent* event)
+{
+    if (!m_model.isExpanded() || !m_model.ringDots())
+        return false;
+    const Qt::ScrollPhase phase = event->phase();
+    if (phase == Qt::ScrollMomentum)
+        return !m_swipe.has_value();
+    // Wheels report no phases: a pause ends the gesture.
+    if (phase == Qt::NoScrollPhase)
+        m_swipeEnd.start();
+    if (phase == Qt::ScrollBegin)
+        m_swipe = 0.0;
+    const bool ends = phase == Qt::ScrollEnd;
+    if (!m_swipe) {
+        if (ends)
+            m_swipe = 0.0;
+        return true;
+    }
+    // Points of travel: a pixel delta where the device gives one, else an eighth of the angle.
+    const QPointF delta = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 8.0;
+    if (std::abs(delta.x()) > std::abs(delta.y())) {
+        const double d = event->inverted() ? delta.x() : -delta.x();
+        const double s = *m_swipe + d;
+        m_swipe = s;
+        if (std::abs(s) > swipeThreshold) {
+            m_swipe.reset();
+            m_model.onSwitch(s < 0 ? 1 : -1);
+        }
+        if (ends)
+            m_swipe = 0.0;
+        return true;
+    }
+    if (ends)
+        m_swipe = 0.0;
+    return false;
+}
+
+void IslandWindow::takeKeyboardIfNeeded()
+{
+    const auto* content = m_model.content();
+    if (!content || !content->wantsKeyboard())
+        return;
+    m_holdsKeyboard = true;
+    m_resigningOurselves = false;
+    if (!isActiveWindow() && m_parts.windows) {
+        if (const auto front = m_parts.windows->frontWindow(); front && !front->isOwn)
+            m_previousFront = front->id;
+    }
+    raise();
+    // Focused directly: the window manager does not know the panel and would not focus it.
+    m_parts.panels.focus(winId());
+    // The field may come with the content being laid out now.
+    QPointer<IslandWindow> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            if (auto* field = firstField(self->m_view); field && !field->hasFocus())
+                field->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+bool IslandWindow::hasKeyboard() const
+{
+    return isActiveWindow();
+}
+
+QString IslandWindow::focusedFieldText() const
+{
+    if (const auto* field = qobject_cast<const QLineEdit*>(focusWidget()))
+        return field->text();
+    return {};
+}
+
+void IslandWindow::setShownInCaptures(bool shown)
+{
+    m_shownInCaptures = shown;
+    m_parts.panels.setHiddenFromCaptures(winId(), !shown);
+}
+
+void IslandWindow::keyboardFollowsContent()
+{
+    const auto* content = m_model.content();
+    if (!content)
+        m_holdsKeyboard = false;
+    if (content && content->wantsKeyboard()) {
+        if (m_holdsKeyboard && !isActiveWindow()) {
+            QPointer<IslandWindow> self(this);
+            QMetaObject::invokeMethod(
+                this, [self] { if (self && self->m_holdsKeyboard) self->takeKeyboardIfNeeded(); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (isActiveWindow()) {
+        m_resigningOurselves = true;
+        giveUpKeyboard();
+    }
+}
+
+void IslandWindow::giveUpKeyboard()
+{
+    // The window manager never saw the keyboard leave, so the window gets it back directly.
+    const auto previous = std::exchange(m_previousFront, std::nullopt);
+    m_parts.panels.focus(previous.value_or(0));
+}
+
+bool IslandWindow::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowDeactivate:
+        // The keyboard went elsewhere: by our own decision it stays promised to the content.
+        if (!m_resigningOurselves)
+            m_holdsKeyboard = false;
+        m_resigningOurselves = false;
+        break;
+    case QEvent::Resize:
+        m_view->setGeometry(rect());
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool IslandWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == m_view) {
+        if (type == QEvent::MouseMove || type == QEvent::Enter || type == QEvent::Leave)
+            updateMouse();
+        else if (type == QEvent::Paint && !m_translucent)
+            QMetaObject::invokeMethod(this, [this] { updateShape(); }, Qt::QueuedConnection);
+    }
+    if (type != QEvent::Wheel && type != QEvent::KeyPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    if (type == QEvent::Wheel)
+        return swiped(static_cast<QWheelEvent*>(event));
+    // Ctrl and a digit pick a search result by its number; the edit shortcuts are the fields' own.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() == Qt::ControlModifier && key->key() >= Qt::Key_1 && key->key() <= Qt::Key_9) {
+        emit pickResult(key->key() - Qt::Key_0);
+        return true;
+    }
+    return false;
+}
+
+} // namespace tessellon::widgets

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Tessellon/Widgets/Controller/IslandPanel.h"
+#include "TessellonCore/IslandScreen.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace tessellon::platform {
+class Defaults;
+class PanelWindows;
+class PointerWatch;
+class Screens;
+class WindowTracker;
+} // namespace tessellon::platform
+
+namespace tessellon::app {
+class ImageStore;
+class IslandModel;
+class IslandView;
+} // namespace tessellon::app
+
+namespace tessellon::widgets {
+
+class OverviewWatch;
+class PointerZone;
+
+// The panel that carries the island: a frameless, translucent dock window across the top 560
+// pixels of the chosen display, above other windows on every desktop. Pointer events reach it
+// only over the island (an input region that follows the island's rectangle); everywhere else
+// they fall through to the windows below. It takes the keyboard only for content with a text
+// field, and hands it back to the window that had it. Without a compositing manager the panel is
+// cut to the island's shape and drawn opaque.
+//
+// Usage (the composition root makes one for the life of the process):
+//     IslandWindow::Parts parts{screens, panelWindows, defaults};
+//     parts.windows = &windowTracker;   // gives the keyboard back; optional
+//     parts.pointer = &pointerWatch;    // an instance of its own (it is started here); optional
+//     parts.overview = &overviewWatch;  // the desktop's overview; optional
+//     IslandWindow window(model, images, parts);   // shows the panel
+//     WidgetController controller(window, defaults, …);
+// Main thread only; needs a QApplication.
+class IslandWindow final : public QWidget, public IslandPanel {
+    Q_OBJECT
+
+public:
+    struct Parts {
+        platform::Screens& screens;
+        platform::PanelWindows& panels;
+        platform::Defaults& defaults; // "islandScreen" and the island's settings
+        platform::WindowTracker* windows = nullptr;
+        platform::PointerWatch* pointer = nullptr;
+        OverviewWatch* overview = nullptr;
+    };
+
+    static constexpr int panelHeight = 560;
+    static constexpr const char* screenKey = "islandScreen";
+    // How long a wheel pause ends a swipe gesture: X11 wheel events carry no phases.
+    static constexpr int swipeGestureEndMs = 150;
+    static constexpr int pointerScreenIntervalMs = 500;
+
+    // `model` and `images` must outlive the window.
+    IslandWindow(app::IslandModel& model, app::ImageStore& images, Parts parts, QWidget* parent = nullptr);
+    ~IslandWindow() override;
+
+    // IslandPanel.
+    app::IslandModel& model() override { return m_model; }
+    void takeKeyboardIfNeeded() override;
+    bool hasKeyboard() const override;
+    QString focusedFieldText() const override;
+    void setShownInCaptures(bool shown) override;
+
+    app::IslandView& view() const { return *m_view; }
+
+    // The display choice: setting it saves it under "islandScreen", places the panel again and
+    // starts or stops following the pointer.
+    const core::IslandScreen::Choice& screenChoice() const { return m_choice; }
+    void setScreenChoice(const core::IslandScreen::Choice& choice);
+    static core::IslandScreen::Choice savedScreenChoice(const platform::Defaults& defaults);
+    static QString choiceText(const core::IslandScreen::Choice& choice);
+    // The identifier of the display the panel was last placed on.
+    const std::optional<QString>& screenID() const { return m_screenID; }
+
+    // The island's rectangle in global pixels: the pointer counts as over the island inside it,
+    // and pointer events reach the panel only there. In notch mode it reaches 20 pixels above
+    // the display's top edge.
+    QRectF islandRect() const;
+    // Whether pointer events reach the panel anywhere now.
+    bool takesPointer() const { return m_takesPointer; }
+    bool holdsKeyboard() const { return m_holdsKeyboard; }
+    bool followsPointer() const { return m_pointerScreenTimer.isActive(); }
+    bool translucent() const { return m_translucent; }
+
+    // Places the panel on the chosen display again (screens changed, a choice was made).
+    void place();
+
+signals:
+    // Ctrl+1 … Ctrl+9 over the island: the search picks its result with this number.
+    void pickResult(int n);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::optional<core::IslandScreen::Display> chosenScreen() const;
+    void followPointer();
+    void arrive();
+    void watchOverview();
+    void updateMouse();
+    void moveZone();
+    void updateInputRegion();
+    void updateShape();
+    void clickedOutside(QPoint at);
+    void clickedEmptyNotch(QPoint at);
+    bool swiped(class QWheelEvent* event);
+    void endSwipeGesture();
+    void keyboardFollowsContent();
+    void giveUpKeyboard();
+    bool isOwnWindowAt(QPoint at) const;
+
+    app::IslandModel& m_model;
+    Parts m_parts;
+    app::IslandView* m_view = nullptr;
+    std::unique_ptr<PointerZone> m_zone;
+    core::IslandScreen::Choice m_choice;
+    std::optional<QString> m_screenID;
+    QTimer m_pointerScreenTimer;
+    QTimer m_swipeEnd;
+    std::optional<double> m_swipe = 0.0;
+    bool m_takesPointer = false;
+    bool m_holdsKeyboard = false;
+    bool m_resigningOurselves = false;
+    bool m_translucent = true;
+    bool m_shownInCaptures = true;
+    std::optional<quint64> m_previousFront;
+    QList<QRect> m_inputRegion;
+    QRect m_shapeRect;
+};
+
+} // namespace tessellon::widgets

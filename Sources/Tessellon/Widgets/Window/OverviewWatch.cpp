@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Widgets/Window/OverviewWatch.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+
+namespace tessellon::widgets {
+
+namespace {
+const QString service = QStringLiteral("org.gnome.Shell");
+const QString path = QStringLiteral("/org/gnome/Shell");
+const QString interfaceName = QStringLiteral("org.gnome.Shell");
+const QString activeProperty = QStringLiteral("OverviewActive");
+} // namespace
+
+ShellOverviewWatch::ShellOverviewWatch(QDBusConnection bus, QObject* parent)
+    : OverviewWatch(parent)
+    , m_bus(std::move(bus))
+{
+    if (!m_bus.isConnected())
+        return;
+    m_bus.connect(service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
+        SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    auto* owner = new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this, [this](const QString&, const QString&, const QString& now) {
+        if (now.isEmpty())
+            set(false);
+        else
+            read();
+    });
+    read();
+}
+
+void ShellOverviewWatch::read()
+{
+    auto call = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << interfaceName << activeProperty;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *done;
+        set(!reply.isError() && reply.value().variant().toBool());
+    });
+}
+
+void ShellOverviewWatch::propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
+{
+    if (interface != interfaceName)
+        return;
+    if (const auto it = changed.find(activeProperty); it != changed.end())
+        set(it->toBool());
+    else if (invalidated.contains(activeProperty))
+        read();
+}
+
+void ShellOverviewWatch::set(bool open)
+{
+    if (open == m_open)
+        return;
+    m_open = open;
+    emit changed();
+}
+
+} // namespace tessellon::widgets

@@ -1,0 +1,253 @@
+// SPDX-License-Identifier: MIT
+#include "WindowFixture.h"
+
+#include "Tessellon/Widgets/Island/IslandView.h"
+#include "Tessellon/Widgets/Window/Confetti.h"
+#include "Tessellon/Widgets/Window/PointerZone.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+namespace tessellon::widgets::testing {
+namespace {
+
+using tessellon::testing::TestWindows;
+using tessellon::testing::XSession;
+
+TEST(PointerZoneTest, ReportsMovesInsideAndTheFirstOneOutside)
+{
+    const QRectF zone(100, 0, 200, 50);
+    const struct {
+        QPointF point;
+        bool reported;
+        bool inside;
+    } steps[] = {
+        {{50, 10}, false, false},  // outside, was outside
+        {{100, 0}, true, true},    // left and top edges are inside
+        {{150, 20}, true, true},   // each move inside
+        {{300, 20}, true, false},  // the right edge is outside: the first move out
+        {{350, 20}, false, false}, // then nothing
+        {{150, 50}, false, false}, // the bottom edge is outside
+    };
+    bool inside = false;
+    for (const auto& step : steps) {
+        EXPECT_EQ(PointerZone::reports(zone, inside, step.point), step.reported) << step.point.x() << "," << step.point.y();
+        EXPECT_EQ(inside, step.inside);
+    }
+    inside = false;
+    EXPECT_FALSE(PointerZone::reports(QRectF(), inside, QPointF(0, 0))) << "no zone holds no point";
+}
+
+TEST_F(WindowTest, PointerPassesThroughEverywhereButTheIsland)
+{
+    makeWindow();
+    PressProbe below(QRect(0, 0, 960, 400));
+    window->raise();
+    pump(200);
+    const QPoint island(480, 12);
+
+    // Nothing shown: every click reaches the window below, the island's spot too.
+    EXPECT_FALSE(window->takesPointer());
+    xdotool({"mousemove", "480", "12", "click", "1"});
+    EXPECT_TRUE(waitFor([&] { return below.presses == 1; }));
+
+    showCompact(true);
+    EXPECT_TRUE(window->takesPointer());
+    xdotool({"mousemove", "480", "12", "click", "1"});
+    pump(300);
+    EXPECT_EQ(below.presses, 1) << "the island takes the click";
+    xdotool({"mousemove", "100", "200", "click", "1"});
+    EXPECT_TRUE(waitFor([&] { return below.presses == 2; })) << "beside the island the click goes through";
+    screenshot("island-over-a-window");
+    {
+        TestWindows windows;
+        const auto front = windows.open("front", "FrontProbe", QRect(300, 0, 400, 300));
+        XSession::instance().run({"xdotool", "windowmove", "--sync", std::to_string(front), "300", "0"});
+        XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
+        XSession::instance().run({"xdotool", "windowraise", std::to_string(front)});
+        pump(300);
+        screenshot("island-over-raised-window");
+    }
+
+    // The region follows the island as it grows into its card.
+    model->setExpanded(true);
+    pump(100);
+    window->view().settle();
+    pump(100);
+    const QRectF card = window->islandRect();
+    EXPECT_GT(card.height(), 100);
+    const QPoint inCard(480, int(card.bottom()) - 10);
+    xdotool({"mousemove", std::to_string(inCard.x()), std::to_string(inCard.y()), "click", "1"});
+    pump(300);
+    EXPECT_EQ(below.presses, 2);
+    screenshot("card-over-a-window");
+    model->setExpanded(false);
+    model->setContent(std::nullopt);
+    pump(100);
+    EXPECT_FALSE(window->takesPointer());
+}
+
+TEST_F(WindowTest, HoverOpensAndClosesTheCardItOpened)
+{
+    makeWindow();
+    showCompact(true);
+    xdotool({"mousemove", "480", "10"});
+    EXPECT_TRUE(waitFor([&] { return model->isExpanded(); }));
+    EXPECT_TRUE(model->hovering());
+    EXPECT_TRUE(model->openedByHover);
+    xdotool({"mousemove", "480", "900"});
+    EXPECT_TRUE(waitFor([&] { return !model->isExpanded(); }));
+    EXPECT_FALSE(model->hovering());
+
+    // A card that something else opened stays when the pointer leaves.
+    model->setExpanded(true);
+    xdotool({"mousemove", "480", "10"});
+    EXPECT_TRUE(waitFor([&] { return model->hovering(); }));
+    xdotool({"mousemove", "480", "900"});
+    EXPECT_TRUE(waitFor([&] { return !model->hovering(); }));
+    EXPECT_TRUE(model->isExpanded());
+    model->setExpanded(false);
+
+    // With nothing shown the pointer changes nothing.
+    model->setContent(std::nullopt);
+    xdotool({"mousemove", "480", "10"});
+    pump(300);
+    EXPECT_FALSE(model->hovering());
+}
+
+TEST_F(WindowTest, ClicksElsewhereAreReportedWhileSomethingShows)
+{
+    makeWindow();
+    xdotool({"mousemove", "700", "800", "click", "1"});
+    pump(300);
+    EXPECT_EQ(clicksOutside, 0) << "nothing shown";
+    showCompact(false);
+    xdotool({"mousemove", "700", "800", "click", "1"});
+    EXPECT_TRUE(waitFor([&] { return clicksOutside == 1; }));
+    xdotool({"mousemove", "480", "10", "click", "1"});
+    pump(300);
+    EXPECT_EQ(clicksOutside, 1) << "a click on the island is not outside";
+    model->setStowed(true);
+    xdotool({"mousemove", "700", "800", "click", "1"});
+    pump(300);
+    EXPECT_EQ(clicksOutside, 1) << "a stowed island shows nothing";
+}
+
+TEST_F(WindowTest, ASwipeSwitchesOncePerGesture)
+{
+    makeWindow();
+    showCompact(true, false, app::IslandModel::RingDots{1, 3});
+    xdotool({"mousemove", "480", "10"});
+    ASSERT_TRUE(waitFor([&] { return model->isExpanded(); }));
+    window->view().settle();
+    pump(100);
+    // Horizontal wheel steps of 15 points each: the third passes 40.
+    xdotool({"click", "--repeat", "8", "--delay", "30", "6"});
+    EXPECT_TRUE(waitFor([&] { return switches == 1; }));
+    pump(100);
+    EXPECT_EQ(switches, 1) << "one gesture, one switch";
+    EXPECT_EQ(lastSwitch, 1);
+    pump(300); // the pause ends the gesture
+    xdotool({"click", "--repeat", "3", "--delay", "30", "7"});
+    EXPECT_TRUE(waitFor([&] { return switches == 2; }));
+    EXPECT_EQ(lastSwitch, -1);
+
+    // Vertical scrolling and a card without ring dots switch nothing.
+    pump(300);
+    xdotool({"click", "--repeat", "6", "--delay", "30", "5"});
+    pump(300);
+    model->setRingDots(std::nullopt);
+    xdotool({"click", "--repeat", "6", "--delay", "30", "6"});
+    pump(300);
+    EXPECT_EQ(switches, 2);
+}
+
+TEST_F(WindowTest, TakesTheKeyboardOnlyForATextFieldAndGivesItBack)
+{
+    makeWindow();
+    TestWindows windows;
+    const auto front = windows.open("front", "FrontProbe", QRect(200, 600, 400, 300));
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
+    ASSERT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->id == front; }));
+
+    showCompact(true);
+    model->setExpanded(true);
+    window->takeKeyboardIfNeeded();
+    pump(300);
+    EXPECT_FALSE(window->hasKeyboard()) << "no text field, no keyboard";
+    EXPECT_FALSE(window->holdsKeyboard());
+
+    showCompact(true, true);
+    window->view().settle();
+    window->takeKeyboardIfNeeded();
+    ASSERT_TRUE(waitFor([&] { return window->hasKeyboard(); }));
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<QLineEdit*>(window->focusWidget()) != nullptr; }));
+    xdotool({"type", "--delay", "20", "hello"});
+    EXPECT_TRUE(waitFor([&] { return window->focusedFieldText() == QStringLiteral("hello"); }))
+        << window->focusedFieldText().toStdString();
+    EXPECT_EQ(windows.typed(), "") << "the window in front got none of it";
+
+    std::vector<int> picks;
+    QObject::connect(window.get(), &IslandWindow::pickResult, [&](int n) { picks.push_back(n); });
+    xdotool({"key", "ctrl+3", "ctrl+0", "ctrl+alt+4"});
+    pump(300);
+    EXPECT_EQ(picks, std::vector<int>{3});
+
+    // A state without the field gives the keyboard back to the window that had it, but the
+    // island still holds it for a field that comes back.
+    showCompact(true);
+    EXPECT_TRUE(waitFor([&] { return !window->hasKeyboard(); }));
+    EXPECT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->id == front; }));
+    EXPECT_TRUE(window->holdsKeyboard());
+    showCompact(true, true);
+    EXPECT_TRUE(waitFor([&] { return window->hasKeyboard(); })) << "the field takes it back without being asked";
+
+    // The user clicks into another window: the island lets go for good.
+    XSession::instance().run({"xdotool", "mousemove", "--window", std::to_string(front), "100", "100", "click", "1"});
+    EXPECT_TRUE(waitFor([&] { return !window->hasKeyboard(); }));
+    EXPECT_FALSE(window->holdsKeyboard());
+    model->setContent(std::nullopt);
+    showCompact(true, true);
+    pump(300);
+    EXPECT_FALSE(window->hasKeyboard());
+}
+
+TEST_F(WindowTest, ConfettiFliesClickThroughAndGoes)
+{
+    makeWindow();
+    PressProbe below(QRect(960, 300, 600, 400));
+    pump(200);
+    Confetti::burst(QRect(1000, 0, 500, 560), *screens, *panels);
+    QElapsedTimer first;
+    first.start();
+    ASSERT_EQ(Confetti::windows().size(), 1);
+    const QWidget* confetti = Confetti::windows().front();
+    EXPECT_EQ(confetti->geometry(), QRect(960, 0, 960, 864)) << "the top 80 % of the display the rectangle touches";
+    pump(350);
+    const QImage shot = screenshot("confetti");
+    int colourful = 0;
+    for (int y = 0; y < 864; y += 2) {
+        for (int x = 960; x < 1920; x += 2) {
+            const QColor c = shot.pixelColor(x, y);
+            colourful += c.saturation() > 120 && c.value() > 120 && QRect(960, 300, 600, 400).contains(x, y) == false;
+        }
+    }
+    EXPECT_GT(colourful, 20);
+    xdotool({"mousemove", "1200", "500", "click", "1"});
+    EXPECT_TRUE(waitFor([&] { return below.presses == 1; })) << "clicks pass through the confetti";
+
+    pump(300);
+    Confetti::burst(QRect(-5000, -5000, 10, 10), *screens, *panels);
+    QElapsedTimer second;
+    second.start();
+    ASSERT_EQ(Confetti::windows().size(), 2);
+    EXPECT_EQ(Confetti::windows().back()->geometry().topLeft(), QPoint(0, 0)) << "off every display: the primary one";
+    EXPECT_TRUE(waitFor([] { return Confetti::windows().size() == 1; }, 6000));
+    EXPECT_GE(first.elapsed(), Confetti::closeMs - 50) << "each closes 4.5 s after its own burst";
+    EXPECT_EQ(Confetti::windows().front()->geometry().topLeft(), QPoint(0, 0)) << "the first one went";
+    EXPECT_TRUE(waitFor([] { return Confetti::windows().isEmpty(); }, 6000));
+    EXPECT_GE(second.elapsed(), Confetti::closeMs - 50);
+}
+
+} // namespace
+} // namespace tessellon::widgets::testing
