@@ -59,8 +59,9 @@ TEST(SavedScreenChoice, ReadsTheStoredText)
         else
             defaults.remove(QString::fromLatin1(IslandWindow::screenKey));
         EXPECT_EQ(IslandWindow::savedScreenChoice(defaults), c.expected) << c.stored.value_or("(absent)");
-        if (c.stored && c.expected.kind != Choice::Kind::builtIn)
+        if (c.stored && c.expected.kind != Choice::Kind::builtIn) {
             EXPECT_EQ(IslandWindow::choiceText(c.expected), QString::fromLatin1(*c.stored));
+        }
     }
 }
 
