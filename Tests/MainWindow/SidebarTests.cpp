@@ -8,8 +8,12 @@
 #include "Tessellon/App/MainWindow/SidebarModel.h"
 #include "Tessellon/App/MainWindow/SidebarRow.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +218,34 @@ TEST_F(MainViewTest, DeveloperRowComesAndGoesWithoutReopeningAndItsPageStays)
     EXPECT_EQ(app->page(), Page::developer);
     for (SidebarRow* row : view().sidebar()->rows())
         EXPECT_FALSE(row->entry().selected) << row->entry().title.toStdString();
+}
+
+TEST_F(MainViewTest, IslandRowsMenuHoldsTheDeveloperModeSwitch)
+{
+    view();
+    const int reloads = controller->reloads();
+    for (const bool expected : {true, false}) {
+        SidebarRow* island = view().sidebar()->row(QStringLiteral("Island"));
+        ASSERT_NE(island, nullptr);
+        bool checkedBefore = !expected;
+        // The menu is modal: pick its one item once it is up.
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            ASSERT_EQ(menu->actions().size(), 1);
+            EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Developer Mode"));
+            checkedBefore = menu->actions()[0]->isChecked();
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 16), island->mapToGlobal(QPoint(20, 16)));
+        QApplication::sendEvent(island, &event);
+        settle();
+        EXPECT_EQ(checkedBefore, !expected) << "the item shows the stored switch";
+        EXPECT_EQ(app->developerMode(), expected);
+        EXPECT_EQ(view().sidebar()->row(QStringLiteral("Developer")) != nullptr, expected);
+    }
+    EXPECT_EQ(controller->reloads(), reloads + 2);
 }
 
 TEST_F(MainViewTest, KeepsItsMinimumSizeAndAFixedSidebar)
