@@ -30,7 +30,7 @@ TEST(PageNames, ActivityDetailsAreTheFourStatisticsPages)
     EXPECT_EQ(details, (std::set<Page>{Page::trend, Page::hours, Page::apps, Page::sessions}));
 }
 
-TEST(Permissions, MissingCountsTheUngranted)
+TEST(AppModelPermissions, MissingCountsTheUngranted)
 {
     EXPECT_EQ((permissions(true, true, true).missing()), 0);
     EXPECT_EQ((permissions(false, true, false).missing()), 2);

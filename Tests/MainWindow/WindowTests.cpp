@@ -46,7 +46,7 @@ double ink(const QImage& image, const QRect& area)
     return double(differing) / double(area.width() * area.height());
 }
 
-class WindowTest : public MainWindowSetup {
+class MainWindowTest : public MainWindowSetup {
 protected:
     MainWindow& window()
     {
@@ -64,7 +64,7 @@ protected:
     std::unique_ptr<MainWindow> m_window;
 };
 
-TEST_F(WindowTest, TitleSizeAndShortcuts)
+TEST_F(MainWindowTest, TitleSizeAndShortcuts)
 {
     window().present();
     settle();
@@ -79,7 +79,7 @@ TEST_F(WindowTest, TitleSizeAndShortcuts)
     EXPECT_TRUE(window().isVisible()) << "the same window comes back";
 }
 
-TEST_F(WindowTest, FrameIsKeptAcrossLaunches)
+TEST_F(MainWindowTest, FrameIsKeptAcrossLaunches)
 {
     window().present();
     settle();
@@ -92,7 +92,7 @@ TEST_F(WindowTest, FrameIsKeptAcrossLaunches)
     EXPECT_EQ(window().size(), QSize(1000, 700));
 }
 
-TEST_F(WindowTest, AClickOutsideTheEditedFieldEndsTheEditing)
+TEST_F(MainWindowTest, AClickOutsideTheEditedFieldEndsTheEditing)
 {
     window().present();
     settle();
@@ -109,7 +109,7 @@ TEST_F(WindowTest, AClickOutsideTheEditedFieldEndsTheEditing)
     EXPECT_FALSE(field->hasFocus());
 }
 
-TEST_F(WindowTest, OnboardingWindowSizeAndTitle)
+TEST_F(MainWindowTest, OnboardingWindowSizeAndTitle)
 {
     OnboardingWindow onboarding;
     onboarding.present();
@@ -121,7 +121,7 @@ TEST_F(WindowTest, OnboardingWindowSizeAndTitle)
 }
 
 // Every page and the sidebar's states, as PNGs to look at; the checks keep the obvious faults out.
-TEST_F(WindowTest, Pictures)
+TEST_F(MainWindowTest, Pictures)
 {
     window().present();
     model().setPermissions(permissions(true, false, false));
@@ -172,7 +172,7 @@ TEST_F(WindowTest, Pictures)
 }
 
 // The General page with the real updates section at its foot, a ready update tagging the row.
-TEST_F(WindowTest, GeneralPageWithTheUpdatesSection)
+TEST_F(MainWindowTest, GeneralPageWithTheUpdatesSection)
 {
     auto owned = std::make_unique<FakeUpdater>();
     FakeUpdater* fake = owned.get();
@@ -193,7 +193,7 @@ TEST_F(WindowTest, GeneralPageWithTheUpdatesSection)
     m_window.reset();
 }
 
-TEST_F(WindowTest, DarkPalettePicture)
+TEST_F(MainWindowTest, DarkPalettePicture)
 {
     const QPalette light = QApplication::palette();
     QPalette dark = light;
@@ -210,7 +210,7 @@ TEST_F(WindowTest, DarkPalettePicture)
     EXPECT_LT(qGray(image.pixel(600, 700)), 80) << "the page follows the dark palette";
 }
 
-TEST_F(WindowTest, PermissionRowsPicture)
+TEST_F(MainWindowTest, PermissionRowsPicture)
 {
     using Status = AppModel::AppPermission::Status;
     auto missing = permissions(true, false, true);
