@@ -7,7 +7,12 @@
 #include "Tessellon/App/MainWindow/TessButton.h"
 
 #include <QDesktopServices>
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -50,6 +55,44 @@ TEST_F(View, SendIsEnabledOnlyForAMessageWithLetters)
     view.emailField()->setText(QStringLiteral("me@example.org"));
     emit view.emailField()->textEdited(view.emailField()->text());
     EXPECT_EQ(model.email(), QStringLiteral("me@example.org"));
+}
+
+TEST_F(View, DroppedImageFileBecomesTheScreenshotAndEscapeCancels)
+{
+    const QString png = dir.filePath(QStringLiteral("shot.png"));
+    QImage blank(40, 30, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    ASSERT_TRUE(blank.save(png));
+    const QString text = dir.filePath(QStringLiteral("notes.txt"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("words");
+    file.close();
+
+    FeedbackModel model(defaultFeedbackRequest(), defaults, QUrl());
+    int cancelled = 0;
+    struct Droppable : FeedbackView {
+        using FeedbackView::FeedbackView;
+        using FeedbackView::dropEvent;
+    } view(model, [&] { ++cancelled; });
+    auto drop = [&](const QStringList& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        view.dropEvent(&event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(drop({text}));
+    EXPECT_TRUE(model.screenshot().isNull());
+    EXPECT_TRUE(drop({text, png}));
+    EXPECT_EQ(model.screenshot().size(), QSize(40, 30));
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&view, &escape);
+    EXPECT_EQ(cancelled, 1);
 }
 
 // The form as the user sees it; pictures go to the test's output folder.
