@@ -200,6 +200,24 @@ TEST_F(SelfInstalled, GoodUpdateInstallsIntoThePrefixAndRelaunches)
     EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(prefix + QStringLiteral("/relaunched")); }, 10000));
 }
 
+TEST_F(SelfInstalled, ReadyUpdateInstallsWhenTheApplicationQuits)
+{
+    const auto archive = archiveOf(goodTree());
+    publish(archive, sign(archive));
+    auto updates = model();
+    updates->checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return updates->phase().kind == Kind::ready || updates->phase().kind == Kind::installFailed; }));
+    ASSERT_EQ(updates->phase(), UpdatePhase::of(Kind::ready)) << updates->phase().message.toStdString();
+    updates->quitting();
+    EXPECT_EQ(tree(prefix).at(QStringLiteral("bin/tessellon")), standIn);
+    EXPECT_FALSE(quitCalled);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("relaunchingAfterUpdate")));
+    previous.kill();
+    previous.waitForFinished();
+    QThread::msleep(500);
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/relaunched")));
+}
+
 TEST_F(SelfInstalled, BadDownloadInstallsNothingAndSaysWhy)
 {
     struct Case {

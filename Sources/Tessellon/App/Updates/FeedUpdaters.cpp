@@ -102,7 +102,7 @@ std::filesystem::path SelfInstalledUpdater::stagingFolder() const
     return m_options.prefix / "share/tessellon/.update";
 }
 
-UpdateReply SelfInstalledUpdater::reply(std::function<void()> install)
+UpdateReply SelfInstalledUpdater::reply(std::function<void(bool relaunch)> install)
 {
     // A reply is answered once; later answers are ignored.
     auto answered = std::make_shared<bool>(false);
@@ -110,20 +110,20 @@ UpdateReply SelfInstalledUpdater::reply(std::function<void()> install)
         if (!self || *answered)
             return;
         *answered = true;
-        if (choice == UpdateChoice::install)
-            install();
-        else
+        if (choice == UpdateChoice::dismiss)
             driver()->dismissed();
+        else
+            install(choice == UpdateChoice::install);
     };
 }
 
 void SelfInstalledUpdater::found(const FeedRelease& release)
 {
     if (m_ready && m_ready->version == release.version && m_ready->signature == release.signature) {
-        driver()->updateFound(item(release), UpdateStage::downloaded, reply([this] { installNow(); }));
+        driver()->updateFound(item(release), UpdateStage::downloaded, reply([this](bool relaunch) { installNow(relaunch); }));
         return;
     }
-    driver()->updateFound(item(release), UpdateStage::notDownloaded, reply([this, release] { download(release); }));
+    driver()->updateFound(item(release), UpdateStage::notDownloaded, reply([this, release](bool) { download(release); }));
 }
 
 void SelfInstalledUpdater::fail(const QString& clause, const FeedRelease& release)
@@ -237,11 +237,11 @@ void SelfInstalledUpdater::downloaded(const FeedRelease& release)
             return;
         }
         m_ready = release;
-        driver()->readyToInstall(reply([this] { installNow(); }));
+        driver()->readyToInstall(reply([this](bool relaunch) { installNow(relaunch); }));
     });
 }
 
-void SelfInstalledUpdater::installNow()
+void SelfInstalledUpdater::installNow(bool relaunch)
 {
     if (!m_ready)
         return;
@@ -259,6 +259,8 @@ void SelfInstalledUpdater::installNow()
     }
     std::error_code ignored;
     std::filesystem::remove_all(staging, ignored);
+    if (!relaunch)
+        return;
     const auto executable = QString::fromStdString((m_options.prefix / "bin/tessellon").string());
     relaunchAfterExit(m_options.waitForPid, executable);
     if (m_options.quit)

@@ -96,11 +96,11 @@ protected:
     bool working() const override { return m_download != nullptr || m_unpacking; }
 
 private:
-    UpdateReply reply(std::function<void()> install);
+    UpdateReply reply(std::function<void(bool relaunch)> install);
     void download(const FeedRelease& release);
     void downloaded(const FeedRelease& release);
     void fail(const QString& clause, const FeedRelease& release);
-    void installNow();
+    void installNow(bool relaunch);
 
     Options m_options;
     QPointer<QNetworkReply> m_download;

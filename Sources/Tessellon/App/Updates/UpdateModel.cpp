@@ -89,6 +89,12 @@ void UpdateModel::install()
     reply(UpdateChoice::install);
 }
 
+void UpdateModel::quitting()
+{
+    if (auto reply = std::exchange(m_installReply, nullptr))
+        reply(UpdateChoice::installOnQuit);
+}
+
 void UpdateModel::checkForUpdates()
 {
     if (!m_updater || !m_updater->canCheckForUpdates())

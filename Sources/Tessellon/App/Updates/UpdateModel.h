@@ -83,6 +83,9 @@ public:
     void start();
     bool justUpdated();
     void install();
+    // The application is quitting: a ready update is installed now, without a relaunch, as the
+    // section's "or it installs when you quit" promises. The shell calls it at termination.
+    void quitting();
     // A check the user asked for; nothing when the updater can't check now.
     void checkForUpdates();
     // The user turned the ready update down for now: the updater is told and the section goes back

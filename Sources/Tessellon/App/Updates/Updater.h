@@ -11,7 +11,8 @@
 namespace tessellon::app {
 
 // The answer to a found or downloaded update.
-enum class UpdateChoice { install, dismiss };
+// installOnQuit: the application is quitting; install without starting it again.
+enum class UpdateChoice { install, installOnQuit, dismiss };
 using UpdateReply = std::function<void(UpdateChoice)>;
 
 // A newer release from the feed.
