@@ -7,6 +7,7 @@
 #include "Platform/Fake/FakeIdleTime.h"
 #include "Platform/Fake/FakeKeyTap.h"
 #include "Platform/Fake/FakeNotifications.h"
+#include "Platform/Fake/FakePointerWatch.h"
 #include "Platform/Fake/FakePower.h"
 #include "Platform/Fake/FakeScreenCapture.h"
 #include "Platform/Fake/FakeScreens.h"
@@ -19,13 +20,18 @@
 #include "Tessellon/App/PlatformBundle.h"
 #include "Tessellon/App/StatusItem.h"
 #include "Tessellon/App/UrlScheme.h"
+#include "Tessellon/App/MainWindow/AppModel.h"
+#include "Tessellon/App/PrivateApps.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
+#include "TessellonCore/EventStore.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QShortcut>
 #include <QTest>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -56,9 +62,11 @@ protected:
         platform.capture = std::make_unique<platform::FakeScreenCapture>();
         platform.marker = std::make_unique<platform::SyntheticMarker>(*platform.notifications);
         platform.keys = std::make_unique<platform::FakeKeyTap>();
+        platform.pointer = std::make_unique<platform::FakePointerWatch>();
         platform.applications = std::make_unique<platform::FakeApplications>();
         platform.autostart = std::make_unique<platform::FakeAutostart>();
         platform.accessibility = std::make_unique<platform::FakeAccessibility>();
+        platform.makeAccessibility = [] { return std::make_unique<platform::FakeAccessibility>(); };
         platform.shippedWidgets = home / "shipped";
         platform.database = home / "data/tessellon.sqlite";
     }
@@ -299,6 +307,37 @@ TEST_F(DelegateTest, PermissionsFollowTheFacilities)
     const Permissions got = delegate->permissions();
     EXPECT_EQ(got, delegate->permissionCheck().read());
     EXPECT_EQ(delegate->permissions().missing(), got.missing());
+}
+
+TEST_F(DelegateTest, TheRecordingStartsAtLaunchAndIsWrittenAtTermination)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({QStringLiteral("--background")}));
+    ASSERT_NE(delegate->recording(), nullptr);
+    delegate->willTerminate();
+    std::vector<std::string> kinds;
+    for (const auto& event : core::EventStore(platform.database).events(0, std::numeric_limits<std::int64_t>::max()))
+        kinds.push_back(event.kind.rawValue);
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.front(), "recorder.start");
+    EXPECT_EQ(kinds.back(), "recorder.stop");
+}
+
+TEST_F(DelegateTest, EveryReaderSeesTheSamePrivateApplications)
+{
+    for (const char* stored : {"", "7", "[1, 2]"}) {
+        SCOPED_TRACE(stored);
+        home.write("settings.json", *stored ? std::string(R"({"onboarded": true, "privateApps": )") + stored + "}" : "{}");
+        platform.defaults = std::make_unique<platform::Defaults>(QString::fromStdString((home / "settings.json").string()));
+        ASSERT_TRUE(launch({QStringLiteral("--background")}));
+        EXPECT_EQ(platform.defaults->stringList(PrivateApps::key), PrivateApps::defaults());
+        EXPECT_EQ(delegate->appModel()->privateApps(), PrivateApps::defaults());
+        delegate.reset();
+    }
+    home.write("settings.json", R"({"privateApps": ["org.example.Vault"]})");
+    platform.defaults = std::make_unique<platform::Defaults>(QString::fromStdString((home / "settings.json").string()));
+    ASSERT_TRUE(launch({QStringLiteral("--background")}));
+    EXPECT_EQ(delegate->appModel()->privateApps(), QStringList{QStringLiteral("org.example.Vault")});
 }
 
 TEST_F(DelegateTest, TerminationRunsOnce)

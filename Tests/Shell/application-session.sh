@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The real application on the test run's X server, on a session bus of its own: it starts
 # quietly, a second launch hands a tessellon:// address to it and ends with status 0, the first
-# shows the feedback form for it, and SIGTERM ends the first with status 0 after its termination.
+# shows the feedback form for it, opening it again shows its window, and SIGTERM ends the first
+# with status 0 after "recorder.stop" is written.
 set -u
 program=$1
 if [ "${2:-}" != --inside ]; then
@@ -51,4 +52,9 @@ status=$?
 app=
 [ "$status" -eq 0 ] || fail "SIGTERM ended the application with $status"
 grep -q "ended" "$work/app.log" || fail "termination did not run"
+kinds=$(python3 -c 'import sqlite3, sys
+rows = sqlite3.connect(sys.argv[1]).execute("select kind from events order by id").fetchall()
+print(" ".join(kind for (kind,) in rows))' "$XDG_DATA_HOME/Tessellon/tessellon.sqlite") || fail "the activity database does not read"
+[ "${kinds%% *}" = recorder.start ] || fail "the recording did not start with recorder.start: $kinds"
+[ "${kinds##* }" = recorder.stop ] || fail "the recorder was not flushed with recorder.stop at SIGTERM: $kinds"
 echo "PASS"

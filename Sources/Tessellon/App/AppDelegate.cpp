@@ -9,11 +9,18 @@
 #include "Platform/Defaults.h"
 #include "Platform/FolderWatcher.h"
 #include "Platform/KeyTap.h"
+#include "Platform/KeyboardGrab.h"
+#include "Platform/PointerWatch.h"
+#include "Platform/Session.h"
+#include "Platform/IdleTime.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/Screens.h"
 #include "Platform/SyntheticMarker.h"
 #include "Platform/WindowTracker.h"
+#include "Recorder/ActivityRecording.h"
 #include "Screen/Screen.h"
+#include "Screen/ScreenTextSource.h"
+#include "Screen/TextRecognizer.h"
 #include "Tessellon/App/AgentSettings.h"
 #include "Tessellon/App/AppPermissions.h"
 #include "Tessellon/App/Feedback/FeedbackModel.h"
@@ -102,8 +109,26 @@ void centre(QWidget& window)
     }
 }
 
-// Stands in for the recorder until it is part of the application: the switch is kept, nothing
-// is recorded and no write can fail.
+// The main window's view of the recorder.
+class RecordingLink final : public RecorderLink {
+public:
+    explicit RecordingLink(recorder::Recorder& recorder) : m_recorder(recorder) {}
+    bool isOn() const override { return m_recorder.isOn(); }
+    void setOn(bool on) override { m_recorder.setOn(on); }
+    void setPrivateBundles(const std::set<std::string>& ids) override { m_recorder.privateBundles = ids; }
+    void setPrivateSites(const std::vector<std::string>& hosts) override { m_recorder.privateSites = hosts; }
+    std::optional<QString> lastWriteError() const override
+    {
+        const auto& error = m_recorder.lastWriteError();
+        return error ? std::optional(QString::fromStdString(*error)) : std::nullopt;
+    }
+    std::int64_t eventsThisSession() const override { return m_recorder.eventsThisSession(); }
+
+private:
+    recorder::Recorder& m_recorder;
+};
+
+// Where the desktop offers nothing to record from: the switch is kept, nothing is recorded.
 class SwitchOnlyRecorder final : public RecorderLink {
 public:
     explicit SwitchOnlyRecorder(bool on) : m_on(on) {}
@@ -173,15 +198,9 @@ bool AppDelegate::didFinishLaunching()
 {
     auto& defaults = *m_platform.defaults;
 
-    // 1. The data folder and the activity database.
+    // 1–7. The data folder, the activity database and the recording over it.
     try {
-        if (m_platform.database.empty()) {
-            core::DataPaths::prepare();
-            m_store = std::make_unique<core::EventStore>(core::DataPaths::database());
-        } else {
-            core::DataPaths::prepare(m_platform.database.parent_path());
-            m_store = std::make_unique<core::EventStore>(m_platform.database);
-        }
+        openRecording();
     } catch (const core::StoreError& error) {
         alert(QStringLiteral("Tessellon can't open its database"), QString::fromStdString(error.description));
         quit();
@@ -205,6 +224,10 @@ bool AppDelegate::didFinishLaunching()
     // 13. The island runs once onboarding is done.
     updatePause();
 
+    // 14–17. The recording starts: the front application, "recorder.start", the heartbeat, the
+    // retention pass and the screen text.
+    startRecording();
+
     // 18. The permission check.
     startTimers();
 
@@ -216,6 +239,89 @@ bool AppDelegate::didFinishLaunching()
     qCInfo(lcShell) << "launched";
     emit launched();
     return true;
+}
+
+void AppDelegate::openRecording()
+{
+    auto& defaults = *m_platform.defaults;
+    const auto database = m_platform.database.empty() ? core::DataPaths::database() : m_platform.database;
+    if (m_platform.database.empty())
+        core::DataPaths::prepare();
+    else
+        core::DataPaths::prepare(database.parent_path());
+
+    // Every reader of "privateApps" (the recording, the screen tools, the privacy page) must see
+    // the same list, so the default is written where the key is missing or unusable.
+    if (!defaults.stringList(PrivateApps::key)) {
+        if (defaults.contains(PrivateApps::key))
+            qCWarning(lcShell) << "\"privateApps\" is not a list of application ids; the default private applications apply";
+        defaults.setStringList(PrivateApps::key, PrivateApps::defaults());
+    }
+
+    auto& p = m_platform;
+    if (!p.keys || !p.pointer || !p.idle || !p.clipboard || !p.windows || !p.session) {
+        // Nothing to record from; the database is still checked.
+        qCWarning(lcShell) << "this desktop offers no input, windows or session to record";
+        core::EventStore check(database);
+        return;
+    }
+    m_recording = std::make_unique<recorder::ActivityRecording>(
+        recorder::RecordingPlatform{*p.keys, *p.pointer, *p.idle, *p.clipboard, *p.windows, *p.session, p.applications.get(),
+            p.marker.get(), p.makeAccessibility},
+        defaults, database);
+
+    if (p.makeTextRecognizer && p.capture) {
+        m_screenText = std::make_unique<screen::ScreenTextSource>(
+            screen::ScreenTextSource::Facilities{*p.windows, *p.capture, p.accessibility.get(), p.keyboardGrab.get()},
+            p.makeTextRecognizer());
+        recorder::ActivityRecording* recording = m_recording.get();
+        m_screenText->setAllowedContext([recording]() -> std::optional<screen::ScreenTextSource::Context> {
+            const auto context = recording->allowedContext();
+            if (!context || !context->bundle)
+                return std::nullopt;
+            return screen::ScreenTextSource::Context{*context->bundle, context->pid.value_or(0), context->window, context->url,
+                context->privateWindow};
+        });
+        m_screenText->setSink([recording](core::Event event) {
+            const auto text = [&](const char* key) {
+                const auto found = event.payload.find(key);
+                const std::string* value = found == event.payload.end() ? nullptr : found->second.string();
+                return value ? *value : std::string();
+            };
+            recorder::Context context;
+            context.bundle = event.appBundle;
+            context.pid = event.pid;
+            context.window = event.window;
+            context.url = event.url;
+            recording->recordShot(event.ts, context, text("reason"), text("ocr_text"));
+        });
+        screen::ScreenTextSource* source = m_screenText.get();
+        const auto privacy = [source, &defaults] {
+            screen::ScreenTextSource::Privacy rules;
+            for (const auto& id : PrivateApps::read(defaults))
+                rules.apps.insert(id);
+            for (const auto& site : defaults.stringList(QStringLiteral("privateSites")).value_or(QStringList()))
+                rules.sites.push_back(site.toStdString());
+            source->setPrivacy(std::move(rules));
+        };
+        privacy();
+        connect(&defaults, &platform::Defaults::changed, m_screenText.get(), [privacy](const QString& key) {
+            if (key == PrivateApps::key || key == u"privateSites")
+                privacy();
+        });
+        m_recording->onContextChanged = [source](const std::string& reason) { source->contextChanged(QString::fromStdString(reason)); };
+    }
+}
+
+void AppDelegate::startRecording()
+{
+    if (!m_recording)
+        return;
+    const QString version = UpdateModel::buildVersion();
+    m_recording->start(version.isEmpty() ? std::string("dev") : version.toStdString(),
+        m_platform.windows && m_platform.windows->isSupported());
+    if (m_screenText)
+        m_screenText->start(core::DataPaths::shots().string());
 }
 
 void AppDelegate::wireWidgets()
@@ -265,8 +371,21 @@ void AppDelegate::wireWidgets()
     runtime->makeFolderWatcher = m_platform.makeFolderWatcher;
 
     const auto database = m_platform.database.empty() ? core::DataPaths::database() : m_platform.database;
+    widgets::WidgetController::Log log;
+    if (auto* recording = m_recording.get())
+        log = [recording](const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields) {
+            recording->logWidgetUsage(id, event, fields);
+        };
     m_widgets = std::make_unique<widgets::WidgetController>(*m_panel, defaults, m_platform.shippedWidgets, m_agents.get(),
-        nullptr, std::make_unique<widgets::TodayActivity>(database), std::move(runtime));
+        std::move(log), std::make_unique<widgets::TodayActivity>(database), std::move(runtime));
+    if (auto* recording = m_recording.get()) {
+        m_widgets->frontDescription = [recording] { return recording->frontDescription(); };
+        m_widgets->frontShowsSecrets = [recording] { return recording->frontShowsSecrets(); };
+        widgets::WidgetController* controller = m_widgets.get();
+        recording->onWidgetContext = [controller](const std::optional<std::string>& url, const std::optional<std::string>& app) {
+            controller->contextChanged(url, app);
+        };
+    }
 
     QPointer<AppDelegate> self(this);
     if (auto* applications = m_platform.applications.get())
@@ -338,7 +457,13 @@ void AppDelegate::wireWidgets()
     m_permissionCheck.accessibilityBus = [self] {
         return self && self->m_platform.accessibility && self->m_platform.accessibility->isSupported();
     };
-    m_permissionCheck.keyTapRuns = [self] { return self && self->m_platform.keys && self->m_platform.keys->isSupported(); };
+    m_permissionCheck.keyTapRuns = [self] {
+        if (!self)
+            return false;
+        if (self->m_recording)
+            return self->m_recording->input().isRunning();
+        return self->m_platform.keys && self->m_platform.keys->isSupported();
+    };
     m_permissionCheck.captureWorks = [self] { return self && self->m_platform.capture && self->m_platform.capture->isSupported(); };
 }
 
@@ -346,7 +471,10 @@ void AppDelegate::makeMainWindowModel()
 {
     auto& defaults = *m_platform.defaults;
     QPointer<AppDelegate> self(this);
-    m_recorderLink = std::make_unique<SwitchOnlyRecorder>(defaults.boolValue(recordsActivityKey, true));
+    if (m_recording)
+        m_recorderLink = std::make_unique<RecordingLink>(m_recording->recorder());
+    else
+        m_recorderLink = std::make_unique<SwitchOnlyRecorder>(defaults.boolValue(recordsActivityKey, true));
 
     const QString executable = executablePath();
     const QString version = UpdateModel::buildVersion();
@@ -450,6 +578,12 @@ void AppDelegate::setUpStatusItem()
 {
     m_statusItem = std::make_unique<StatusItem>();
     QPointer<AppDelegate> self(this);
+    m_statusItem->writeError = [self]() -> std::optional<QString> {
+        if (!self || !self->m_recording)
+            return std::nullopt;
+        const auto& error = self->m_recording->recorder().lastWriteError();
+        return error ? std::optional(QString::fromStdString(*error)) : std::nullopt;
+    };
     m_statusItem->onOpen = [self] {
         if (self)
             self->showWindow();
@@ -708,6 +842,9 @@ void AppDelegate::willTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
+    // "recorder.stop" and everything buffered are written before this returns.
+    if (m_recording)
+        m_recording->stop();
     closeAgentConnections();
     m_platform.defaults->sync();
     qCInfo(lcShell) << "ended";

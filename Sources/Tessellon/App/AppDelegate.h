@@ -16,11 +16,12 @@
 
 class QTimer;
 
-namespace tessellon::core {
-class EventStore;
+namespace tessellon::recorder {
+class ActivityRecording;
 }
 namespace tessellon::screen {
 class Screen;
+class ScreenTextSource;
 }
 namespace tessellon::widgets {
 class IslandPanel;
@@ -99,6 +100,7 @@ public:
     QWidget* mainWindow() const;
     QWidget* onboardingWindow() const;
     AppModel* appModel() const { return m_app.get(); }
+    recorder::ActivityRecording* recording() const { return m_recording.get(); }
     UpdateModel* updates() const { return m_updates.get(); }
     QWidget* feedbackWindow() const { return m_feedbackWindow; }
     const std::optional<FeedbackRequest>& feedbackRequest() const { return m_feedbackRequest; }
@@ -118,6 +120,8 @@ signals:
     void launched();
 
 private:
+    void openRecording();
+    void startRecording();
     void wireWidgets();
     void startTimers();
     void setUpStatusItem();
@@ -138,7 +142,8 @@ private:
     bool m_terminated = false;
 
     // In dependency order: each may hold the ones above it.
-    std::unique_ptr<core::EventStore> m_store;
+    std::unique_ptr<recorder::ActivityRecording> m_recording;
+    std::unique_ptr<screen::ScreenTextSource> m_screenText;
     std::unique_ptr<AgentSettings> m_agents;
     std::unique_ptr<QtTextMeasurer> m_measurer;
     std::unique_ptr<GlyphWidths> m_widths;

@@ -13,6 +13,7 @@
 #include "Platform/SyntheticMarker.h"
 #include "Platform/X11/X11Clipboard.h"
 #include "Platform/X11/X11IdleTime.h"
+#include "Platform/X11/X11KeyboardGrab.h"
 #include "Platform/X11/X11KeyTap.h"
 #include "Platform/X11/X11PointerWatch.h"
 #include "Platform/X11/X11ScreenCapture.h"
@@ -21,6 +22,7 @@
 #include "Platform/X11/X11WindowTracker.h"
 #include "Platform/Xdg/XdgApplications.h"
 #include "Platform/Xdg/XdgAutostart.h"
+#include "Screen/TextRecognizer.h"
 #include "Tessellon/App/AgentSettings.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "TessellonMCP/WidgetCatalogue.h"
@@ -50,7 +52,10 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     bundle.autostart = std::make_unique<platform::XdgAutostart>(
         QString::fromStdString(AgentSettings::ownExecutable().value_or(std::string("tessellon"))));
     bundle.accessibility = std::make_unique<platform::AtspiAccessibility>();
+    bundle.keyboardGrab = std::make_unique<platform::x11::X11KeyboardGrab>();
     bundle.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
+    bundle.makeAccessibility = [] { return std::make_unique<platform::AtspiAccessibility>(); };
+    bundle.makeTextRecognizer = [] { return screen::makeTesseractRecognizer(); };
     if (const auto shipped = mcp::WidgetCatalogue(nullptr).shippedWidgets())
         bundle.shippedWidgets = *shipped;
     return bundle;

@@ -11,6 +11,7 @@
 #include "Platform/FolderWatcher.h"
 #include "Platform/IdleTime.h"
 #include "Platform/KeyTap.h"
+#include "Platform/KeyboardGrab.h"
 #include "Platform/Notifications.h"
 #include "Platform/PointerWatch.h"
 #include "Platform/Power.h"
@@ -21,6 +22,7 @@
 #include "Platform/SyntheticInput.h"
 #include "Platform/SyntheticMarker.h"
 #include "Platform/WindowTracker.h"
+#include "Screen/TextRecognizer.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 
 namespace tessellon::app {

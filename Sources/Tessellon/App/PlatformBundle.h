@@ -15,6 +15,7 @@ class Defaults;
 class DesktopNotifications;
 class FolderWatcher;
 class IdleTime;
+class KeyboardGrab;
 class KeyTap;
 class Notifications;
 class PointerWatch;
@@ -35,6 +36,9 @@ class IslandModel;
 
 namespace tessellon::widgets {
 class IslandPanel;
+}
+namespace tessellon::screen {
+class TextRecognizer;
 }
 
 namespace tessellon::app {
@@ -68,7 +72,12 @@ struct PlatformBundle {
     std::unique_ptr<platform::Applications> applications;
     std::unique_ptr<platform::Autostart> autostart;
     std::unique_ptr<platform::Accessibility> accessibility;
+    std::unique_ptr<platform::KeyboardGrab> keyboardGrab;
     std::function<std::unique_ptr<platform::FolderWatcher>()> makeFolderWatcher;
+    // Accessibility for the recording's own thread (click targets, browser addresses).
+    std::function<std::unique_ptr<platform::Accessibility>()> makeAccessibility;
+    // Text recognition for the screen-text source; without it the screen is not read.
+    std::function<std::unique_ptr<screen::TextRecognizer>()> makeTextRecognizer;
 
     // The folder of the shipped widgets ("library", "system", library.json).
     std::filesystem::path shippedWidgets;
