@@ -26,14 +26,16 @@ namespace tessellon::app {
 
 namespace {
 
-QLabel* text(const QString& content, QWidget* parent, qreal scale = 1.0, bool bold = false)
+// Pixel sizes of the text styles the form uses.
+constexpr double caption = 11;
+constexpr double callout = 12;
+constexpr double body = 13;
+
+QLabel* text(const QString& content, QWidget* parent, double pixels, bool bold = false)
 {
     auto* label = new QLabel(content, parent);
     label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setBold(bold);
-    label->setFont(font);
+    label->setFont(systemFont(pixels, bold ? QFont::DemiBold : QFont::Normal));
     return label;
 }
 
@@ -122,8 +124,8 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
 
     auto* heading = new QVBoxLayout;
     heading->setSpacing(4);
-    heading->addWidget(text(model.request().title, form, 1.6, true));
-    auto* detail = text(model.request().detail, form, 0.95);
+    heading->addWidget(text(model.request().title, form, 22, true));
+    auto* detail = text(model.request().detail, form, callout);
     detail->setWordWrap(true);
     tint(detail, 0.6);
     heading->addWidget(detail);
@@ -133,6 +135,7 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
     m_message->setPlainText(model.message());
     m_message->setPlaceholderText(model.request().placeholder);
     m_message->setFixedHeight(140);
+    m_message->setFont(systemFont(body));
     m_message->setTabChangesFocus(true);
     m_message->setAcceptDrops(false);
     m_message->setStyleSheet(fieldStyle(this, "QPlainTextEdit"));
@@ -142,6 +145,7 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
 
     m_email = new QLineEdit(model.email(), form);
     m_email->setPlaceholderText(model.request().emailPrompt);
+    m_email->setFont(systemFont(body));
     m_email->setAcceptDrops(false);
     m_email->setStyleSheet(fieldStyle(this, "QLineEdit"));
     m_email->installEventFilter(this);
@@ -167,7 +171,7 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
     auto* add = new TessButton(QStringLiteral("Add Screenshot…"), m_withoutShot);
     withoutRow->addWidget(add);
     connect(add, &TessButton::clicked, this, [this] { m_model.chooseScreenshot(window()); });
-    auto* hint = text(QStringLiteral("or paste or drop one"), m_withoutShot, 0.85);
+    auto* hint = text(QStringLiteral("or paste or drop one"), m_withoutShot, caption);
     tint(hint, 0.6);
     withoutRow->addWidget(hint);
     shotRow->addWidget(m_withShot);
@@ -181,7 +185,7 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
     facts += QStringLiteral("Tessellon ") + model.details().version + QStringLiteral(" · ") + model.details().os;
     if (!model.details().model.isEmpty())
         facts += QStringLiteral(" · ") + model.details().model;
-    auto* footnote = text(facts, form, 0.85);
+    auto* footnote = text(facts, form, caption);
     footnote->setWordWrap(true);
     tint(footnote, 0.6);
     column->addWidget(footnote);
@@ -191,7 +195,7 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
     errorLayout->setContentsMargins(0, 0, 0, 0);
     errorLayout->setSpacing(6);
     errorLayout->addWidget(new Symbol(QStringLiteral("exclamationmark.triangle"), orange, 16, m_errorRow), 0, Qt::AlignTop);
-    m_errorText = text(QString(), m_errorRow, 0.95);
+    m_errorText = text(QString(), m_errorRow, callout);
     m_errorText->setWordWrap(true);
     tint(m_errorText, 1.0, orange);
     errorLayout->addWidget(m_errorText, 1);
@@ -217,11 +221,11 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
     thanksColumn->setSpacing(12);
     thanksColumn->addStretch(1);
     thanksColumn->addWidget(new Symbol(QStringLiteral("paperplane.fill"), blue, 36, thanks), 0, Qt::AlignHCenter);
-    m_thanks = text(QString(), thanks, 1.5, true);
+    m_thanks = text(QString(), thanks, 20, true);
     m_thanks->setAlignment(Qt::AlignHCenter);
     m_thanks->setWordWrap(true);
     thanksColumn->addWidget(m_thanks);
-    m_thanksDetail = text(QString(), thanks, 0.95);
+    m_thanksDetail = text(QString(), thanks, callout);
     m_thanksDetail->setAlignment(Qt::AlignHCenter);
     m_thanksDetail->setWordWrap(true);
     tint(m_thanksDetail, 0.6);

@@ -43,15 +43,16 @@ protected:
     }
 };
 
-QLabel* label(const QString& text, QWidget* parent, qreal pointSize = 0, bool bold = false)
+// Pixel sizes of the text styles the section uses.
+constexpr double caption = 11;
+constexpr double callout = 12;
+constexpr double body = 13;
+
+QLabel* label(const QString& text, QWidget* parent, double pixels = body, bool bold = false)
 {
     auto* out = new QLabel(text, parent);
     out->setTextFormat(Qt::PlainText);
-    QFont font = out->font();
-    if (pointSize > 0)
-        font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    out->setFont(font);
+    out->setFont(systemFont(pixels, bold ? QFont::DemiBold : QFont::Normal));
     return out;
 }
 
@@ -141,7 +142,7 @@ UpdatesSection::UpdatesSection(UpdateModel& updates, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(label(QStringLiteral("Updates"), this, 0, true));
+    column->addWidget(label(QStringLiteral("Updates"), this, body, true));
 
     auto* card = new Surface(this);
     auto* row = new QHBoxLayout(card);
@@ -154,8 +155,8 @@ UpdatesSection::UpdatesSection(UpdateModel& updates, QWidget* parent)
     row->addWidget(icon);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    lines->addWidget(label(QStringLiteral("Tessellon ") + updates.version(), card, 11.5, true));
-    m_status = label(QString(), card);
+    lines->addWidget(label(QStringLiteral("Tessellon ") + updates.version(), card, 15, true));
+    m_status = label(QString(), card, callout);
     m_status->setWordWrap(true);
     secondary(m_status);
     lines->addWidget(m_status);
@@ -177,7 +178,7 @@ UpdatesSection::UpdatesSection(UpdateModel& updates, QWidget* parent)
 
     if (!updates.releases().empty()) {
         column->addSpacing(8);
-        column->addWidget(label(QStringLiteral("What's New"), this, 0, true));
+        column->addWidget(label(QStringLiteral("What's New"), this, body, true));
         for (const auto& release : updates.releases())
             column->addWidget(releaseBlock(release.version, release.notes, release.date, qt(release.version)));
     }
@@ -196,18 +197,15 @@ QWidget* UpdatesSection::releaseBlock(const std::string& version, const std::vec
     column->setSpacing(8);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(label(title, block, 0, true));
+    titleRow->addWidget(label(title, block, body, true));
     if (qt(version) == m_updates.version()) {
-        auto* badge = label(QStringLiteral("This version"), block, 0, true);
-        QFont font = badge->font();
-        font.setPointSizeF(font.pointSizeF() * 0.85);
-        badge->setFont(font);
+        auto* badge = label(QStringLiteral("This version"), block, caption, true);
         badge->setStyleSheet(QStringLiteral("QLabel { color: white; background: #0a84ff; border-radius: 8px; padding: 1px 6px; }"));
         titleRow->addWidget(badge);
     }
     titleRow->addStretch(1);
     if (date) {
-        auto* when = label(formatted(qt(*date)), block);
+        auto* when = label(formatted(qt(*date)), block, caption);
         secondary(when);
         titleRow->addWidget(when);
     }
@@ -220,6 +218,7 @@ QWidget* UpdatesSection::releaseBlock(const std::string& version, const std::vec
         noteRow->addWidget(bullet, 0, Qt::AlignTop);
         auto* text = new QLabel(block);
         text->setTextFormat(Qt::RichText);
+        text->setFont(systemFont(body));
         text->setText(noteHtml(qt(note)));
         text->setWordWrap(true);
         text->setOpenExternalLinks(false);
