@@ -6,9 +6,43 @@
 
 namespace tessellon::core {
 
+namespace {
+
+// Rec. 601 luma of one RGBA pixel.
+unsigned lumaOf(const std::uint8_t* pixel)
+{
+    return (299u * pixel[0] + 587u * pixel[1] + 114u * pixel[2] + 500u) / 1000u;
+}
+
+} // namespace
+
 FrameSignature::FrameSignature(const PixelBuffer& image)
 {
     cells.assign(static_cast<std::size_t>(side) * side, 0);
+    if (image.isValid() && image.width >= side && image.height >= side) {
+        // A picture larger than the square: each cell is the mean of the pixels that fall in it,
+        // each composited over black. One pass, a few milliseconds for a whole display, where the
+        // general resampler takes ten times as long.
+        std::vector<std::uint64_t> sums(cells.size(), 0);
+        std::vector<std::uint32_t> counts(cells.size(), 0);
+        std::vector<int> column(static_cast<std::size_t>(image.width));
+        for (int x = 0; x < image.width; ++x)
+            column[static_cast<std::size_t>(x)] = int(std::int64_t(x) * side / image.width);
+        for (int y = 0; y < image.height; ++y) {
+            const std::size_t rowCells = static_cast<std::size_t>(std::int64_t(y) * side / image.height) * side;
+            const std::uint8_t* pixel = image.bytes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.stride);
+            for (int x = 0; x < image.width; ++x, pixel += 4) {
+                const std::size_t at = rowCells + static_cast<std::size_t>(column[static_cast<std::size_t>(x)]);
+                sums[at] += lumaOf(pixel) * pixel[3];
+                ++counts[at];
+            }
+        }
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const std::uint64_t whole = 255u * std::uint64_t(counts[i]);
+            cells[i] = static_cast<std::uint8_t>((sums[i] + whole / 2) / whole);
+        }
+        return;
+    }
     // Nothing is drawn on the empty surface when the picture cannot be read.
     const auto small = image.scaled(side, side);
     if (!small)
@@ -16,7 +50,7 @@ FrameSignature::FrameSignature(const PixelBuffer& image)
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const std::uint8_t* pixel = small->bytes.data() + i * 4;
         // Rec. 601 luma, then composited over the black of an empty surface.
-        const unsigned luma = (299u * pixel[0] + 587u * pixel[1] + 114u * pixel[2] + 500u) / 1000u;
+        const unsigned luma = lumaOf(pixel);
         cells[i] = static_cast<std::uint8_t>((luma * pixel[3] + 127u) / 255u);
     }
 }

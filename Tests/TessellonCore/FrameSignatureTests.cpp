@@ -82,6 +82,21 @@ TEST(FrameSignature, StretchesThePictureToTheSquare)
     }
 }
 
+TEST(FrameSignature, ADisplaySizedPictureAveragesEachCell)
+{
+    // White on the left quarter and a grey that falls across cell 40 (1920 / 64 = 30 pixels a cell).
+    PixelBuffer display = picture(1920, 1080, {255, 255, 255, 255}, {0, 0, 0, 255}, 480);
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 1200; x < 1215; ++x)
+            std::fill_n(display.bytes.begin() + (y * 1920 + x) * 4, 3, std::uint8_t(200));
+    const FrameSignature signature(display);
+    for (int row : {0, 40, 63}) {
+        EXPECT_EQ(cell(signature, row, 15), 255);
+        EXPECT_EQ(cell(signature, row, 16), 0);
+        EXPECT_EQ(cell(signature, row, 40), 100) << "half the cell at 200";
+    }
+}
+
 struct DiffCase {
     const char* name;
     int delta;   // added to the changed cells

@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: MIT
+// The screen-text source's costs: capturing a 1920×1080 display and making its signature (the
+// capture alone is the reference in the same run); recognising the text of one window with
+// Tesseract on one thread; and the main thread's longest stall while readings run. Needs a
+// display for the capture figures, e.g.
+//   xvfb-run -a -s "-screen 0 1920x1080x24" Benchmarks/ScreenTextBenchmark
+#include "Platform/Fake/FakeWindowTracker.h"
+#include "Platform/X11/X11KeyboardGrab.h"
+#include "Platform/X11/X11ScreenCapture.h"
+#include "Screen/ScreenTextSource.h"
+#include "TessellonCore/FrameSignature.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+#include <memory>
+
+using namespace tessellon;
+
+namespace {
+
+constexpr int width = 1920, height = 1080;
+
+void CaptureDisplay(benchmark::State& state)
+{
+    platform::x11::X11ScreenCapture capture;
+    if (!capture.isSupported()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    core::PixelBuffer picture;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(capture.captureRegionInto(QRect(0, 0, width, height), false, picture));
+}
+BENCHMARK(CaptureDisplay)->Unit(benchmark::kMillisecond);
+
+void CaptureDisplayAndSignature(benchmark::State& state)
+{
+    platform::x11::X11ScreenCapture capture;
+    if (!capture.isSupported()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    core::PixelBuffer picture;
+    for (auto _ : state) {
+        capture.captureRegionInto(QRect(0, 0, width, height), false, picture);
+        benchmark::DoNotOptimize(core::FrameSignature(picture).cells.data());
+    }
+}
+BENCHMARK(CaptureDisplayAndSignature)->Unit(benchmark::kMillisecond);
+
+// A window of text as an editor shows it: 800 × 600 with 24 lines.
+core::PixelBuffer textWindow(int variant)
+{
+    QImage image(800, 600, QImage::Format_RGBX8888);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    // The second variant is scrolled by half a line, so every reading sees a changed window.
+    for (int line = 0; line < 24; ++line)
+        painter.drawText(12, 22 + line * 24 + variant * 12,
+            QStringLiteral("%1 Invoice %2 shipped to Berlin on Monday, %3 items, total %4.00 EUR")
+                .arg(line + 1).arg(2041 + line + variant * 100).arg(3 + line).arg(120 + line * 7));
+    painter.end();
+    core::PixelBuffer picture{image.width(), image.height(), int(image.bytesPerLine()), {}};
+    picture.bytes.assign(image.constBits(), image.constBits() + image.sizeInBytes());
+    return picture;
+}
+
+void RecognizeWindow(benchmark::State& state)
+{
+    const auto [w, h] = screen::ScreenTextSource::pictureSize(800, 600);
+    const QImage scaled = QImage(textWindow(0).bytes.data(), 800, 600, 800 * 4, QImage::Format_RGBX8888)
+                              .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    core::PixelBuffer picture{scaled.width(), scaled.height(), int(scaled.bytesPerLine()), {}};
+    picture.bytes.assign(scaled.constBits(), scaled.constBits() + scaled.sizeInBytes());
+    auto recognizer = screen::makeTesseractRecognizer();
+    recognizer->recognize(picture); // loads the language data
+    std::size_t characters = 0;
+    for (auto _ : state)
+        characters = recognizer->recognize(picture).size();
+    state.counters["characters"] = double(characters);
+}
+BENCHMARK(RecognizeWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Two pictures of text by turns, so every reading is a changed window that is recognised.
+class TextWindows final : public platform::ScreenCapture {
+public:
+    bool isSupported() const override { return true; }
+    std::optional<core::PixelBuffer> captureRegion(const QRect&, bool) override { return std::nullopt; }
+    bool captureRegionInto(const QRect&, bool, core::PixelBuffer&) override { return false; }
+    std::optional<core::PixelBuffer> captureWindow(quint64) override { return m_pictures[m_next++ % 2]; }
+
+private:
+    core::PixelBuffer m_pictures[2] = {textWindow(0), textWindow(1)};
+    std::atomic<int> m_next{0};
+};
+
+// The longest gap between ticks of a 1 ms timer on the main thread while readings run back to back,
+// against the same loop with no readings.
+void MainThreadStall(benchmark::State& state)
+{
+    const bool reading = state.range(0) != 0;
+    platform::FakeWindowTracker tracker;
+    tracker.open({7, QStringLiteral("ledger"), QStringLiteral("org.editor"), 4242, QRect(0, 0, 800, 600), false});
+    TextWindows capture;
+    std::unique_ptr<platform::x11::X11KeyboardGrab> grab;
+    if (qEnvironmentVariableIsSet("DISPLAY"))
+        grab = std::make_unique<platform::x11::X11KeyboardGrab>();
+    screen::ScreenTextSource source({tracker, capture, nullptr, grab.get()}, screen::makeTesseractRecognizer(),
+        screen::ScreenTextTiming{std::chrono::milliseconds(1), std::chrono::seconds(60)});
+    source.setAllowedContext([] { return screen::ScreenTextSource::Context{"org.editor", 4242, std::string("ledger"), {}, false}; });
+    int readings = 0;
+    source.setSink([&](core::Event) { ++readings; });
+    // The main thread's own share of a reading: deciding to read and handing the job over.
+    std::vector<double> readCalls;
+    const auto readNow = [&](const QString& reason) {
+        QElapsedTimer timer;
+        timer.start();
+        source.read(reason);
+        readCalls.push_back(double(timer.nsecsElapsed()) / 1e6);
+    };
+    QObject::connect(&source, &screen::ScreenTextSource::readingEnded, &source, [&] {
+        if (reading)
+            readNow(QStringLiteral("periodic"));
+    });
+
+    std::vector<double> gaps;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QElapsedTimer since;
+        since.start();
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            gaps.push_back(double(since.nsecsElapsed()) / 1e6);
+            since.restart();
+        });
+        tick.start(1);
+        if (reading)
+            readNow(QStringLiteral("switch"));
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    const auto quantile = [](std::vector<double> values, double q) {
+        if (values.empty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        return values[std::min(values.size() - 1, std::size_t(q * double(values.size())))];
+    };
+    state.counters["tick_gap_max_ms"] = quantile(gaps, 1.0);
+    state.counters["tick_gap_p99_ms"] = quantile(gaps, 0.99);
+    state.counters["read_call_max_ms"] = quantile(readCalls, 1.0);
+    state.counters["read_call_p50_ms"] = quantile(readCalls, 0.5);
+    state.counters["readings"] = double(readings);
+}
+BENCHMARK(MainThreadStall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Text is drawn with the offscreen platform; the capture figures use their own X11 connections.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
