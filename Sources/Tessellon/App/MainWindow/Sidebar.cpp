@@ -146,6 +146,7 @@ void Sidebar::clicked(const SidebarEntry& entry)
 void Sidebar::showContextMenu(const QPoint& at)
 {
     QMenu menu(this);
+    menu.setFont(systemFont(13));
     QAction* developer = menu.addAction(QStringLiteral("Developer Mode"));
     developer->setCheckable(true);
     developer->setChecked(m_app.developerMode());
