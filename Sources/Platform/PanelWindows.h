@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QRect>
 
 namespace tessellon::platform {
@@ -9,9 +10,11 @@ namespace tessellon::platform {
 // Our own windows that float over the desktop as panels: above other windows on every desktop,
 // out of the task bar, passing the pointer through outside an input region, and focused only
 // when we say so. Windows are named by their native id. Main thread only.
-class PanelWindows {
+class PanelWindows : public QObject {
+    Q_OBJECT
+
 public:
-    virtual ~PanelWindows() = default;
+    using QObject::QObject;
 
     // False under a Wayland session or without a display connection; the calls then do nothing.
     virtual bool isSupported() const = 0;
@@ -27,6 +30,10 @@ public:
     virtual void focus(quint64 window) = 0;
     // Marks the window to be left out of our own screen captures, or to be shown in them.
     virtual void setHiddenFromCaptures(quint64 window, bool hidden) = 0;
+
+signals:
+    // A compositing manager started or stopped.
+    void compositorChanged();
 };
 
 } // namespace tessellon::platform

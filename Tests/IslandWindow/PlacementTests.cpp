@@ -4,6 +4,14 @@
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Window/IslandSettings.h"
 
+#include "Support/ChildProcess.h"
+
+#include <QStandardPaths>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+
 namespace tessellon::widgets::testing {
 namespace {
 
@@ -114,6 +122,38 @@ TEST_F(WindowTest, SitsAtTheTopOfTheChosenDisplayAndRemembersTheChoice)
     screens->setDisplays({HalvesScreens::left(), later});
     EXPECT_EQ(window->screenID(), QStringLiteral("edid-later"));
     EXPECT_TRUE(waitFor([this] { return nativeGeometry().topLeft() == QPoint(960, 0); }));
+}
+
+TEST_F(WindowTest, IsTranslucentWhileACompositorRuns)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
+    if (program.isEmpty())
+        GTEST_SKIP() << "xcompmgr is not installed";
+    const auto grey = backdrop();
+    makeWindow();
+    showCompact(false);
+    EXPECT_FALSE(window->translucent()) << "no compositor: cut to the island's shape";
+
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t compositor = tessellon::testing::spawnProcess({program.toStdString()}, {}, null, null, null);
+    ::close(null);
+    const bool runs = waitFor([this] { return window->translucent(); });
+    if (runs) {
+        window->view().settle();
+        pump(300);
+        const QImage shot = screenshot("compact-translucent");
+        const QRectF rect = window->islandRect();
+        EXPECT_GT(island(shot, rect.toAlignedRect()), 0.8 * rect.width() * model->size.height());
+        EXPECT_EQ(island(shot, QRect(0, 60, 960, 500)), 0) << "the rest of the panel lets the desktop show";
+        EXPECT_EQ(qGray(shot.pixel(100, 10)), 150);
+    }
+    ::kill(compositor, SIGTERM);
+    ::waitpid(compositor, nullptr, 0);
+    ASSERT_TRUE(runs) << "the window did not notice xcompmgr";
+    EXPECT_TRUE(waitFor([this] { return !window->translucent(); })) << "the compositor's end";
+    pump(300);
+    const QImage shot = screenshot("compact-after-compositor");
+    EXPECT_EQ(island(shot, QRect(0, 60, 960, 500)), 0) << "cut to shape again, so no black panel";
 }
 
 TEST_F(WindowTest, PillSitsBelowTheTopPanelAtItsSpot)

@@ -10,6 +10,8 @@ namespace tessellon::platform {
 
 // Remembers what was asked of each window.
 class FakePanelWindows : public PanelWindows {
+    Q_OBJECT
+
 public:
     bool isSupported() const override { return true; }
     void makePanel(quint64 window) override { panels.insert(window); }

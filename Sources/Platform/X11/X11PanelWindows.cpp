@@ -4,6 +4,7 @@
 #include "Platform/X11/X11Connection.h"
 
 #include <xcb/shape.h>
+#include <xcb/xfixes.h>
 
 #include <cstdlib>
 #include <string>
@@ -11,8 +12,9 @@
 
 namespace tessellon::platform::x11 {
 
-X11PanelWindows::X11PanelWindows()
-    : m_x(std::make_unique<X11Connection>())
+X11PanelWindows::X11PanelWindows(QObject* parent)
+    : PanelWindows(parent)
+    , m_x(std::make_unique<X11Connection>())
 {
     if (!m_x->isOpen())
         return;
@@ -26,9 +28,27 @@ X11PanelWindows::X11PanelWindows()
             break;
         }
     }
+    // The compositor comes and goes with the owner of its selection.
+    const auto fixes = m_x->firstEvent(&xcb_xfixes_id);
+    if (!fixes)
+        return;
+    adopt(xcb_xfixes_query_version_reply(m_x->get(), xcb_xfixes_query_version(m_x->get(), 5, 0), nullptr));
+    const std::string name = "_NET_WM_CM_S" + std::to_string(m_screenNumber);
+    xcb_xfixes_select_selection_input(m_x->get(), m_x->helperWindow(), m_x->atom(name.c_str()),
+        XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+            | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    xcb_flush(m_x->get());
+    const std::uint8_t notify = *fixes + XCB_XFIXES_SELECTION_NOTIFY;
+    m_x->startEvents([this, notify](xcb_generic_event_t* event) {
+        if ((event->response_type & 0x7f) == notify)
+            QMetaObject::invokeMethod(this, [this] { emit compositorChanged(); }, Qt::QueuedConnection);
+    });
 }
 
-X11PanelWindows::~X11PanelWindows() = default;
+X11PanelWindows::~X11PanelWindows()
+{
+    m_x->stopEvents();
+}
 
 bool X11PanelWindows::isSupported() const
 {

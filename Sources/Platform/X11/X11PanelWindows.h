@@ -12,8 +12,10 @@ class X11Connection;
 // Panels as docks with the EWMH above and sticky states, input regions through the shape
 // extension, the compositor from the owner of _NET_WM_CM_S<screen>.
 class X11PanelWindows final : public PanelWindows {
+    Q_OBJECT
+
 public:
-    X11PanelWindows();
+    explicit X11PanelWindows(QObject* parent = nullptr);
     ~X11PanelWindows() override;
 
     // The property that marks a window for our captures to leave out (CARDINAL 1).

@@ -108,6 +108,14 @@ IslandWindow::IslandWindow(app::IslandModel& model, app::ImageStore& images, Par
     connect(&m_model, &app::IslandModel::changed, this, [this] { updateInputRegion(); });
     moveZone();
     connect(&m_parts.screens, &platform::Screens::changed, this, [this] { place(); });
+    connect(&m_parts.panels, &platform::PanelWindows::compositorChanged, this, [this] {
+        m_translucent = m_parts.panels.hasCompositor();
+        m_shapeRect = QRect();
+        if (m_translucent)
+            clearMask();
+        else
+            updateShape();
+    });
     if (m_parts.overview)
         connect(m_parts.overview, &OverviewWatch::changed, this, [this] { watchOverview(); });
     followPointer();

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# CPU and resident memory of the island at rest, next to an empty Qt window in the same run, on a
+# private 1920x1080 Xvfb with openbox (and xcompmgr with --compositor).
+#   island-at-rest.sh [build folder] [seconds] [--compositor]
+set -euo pipefail
+build=${1:-build/release}
+seconds=${2:-60}
+compositor=${3:-}
+harness="$build/Benchmarks/IslandAtRest"
+[ -x "$harness" ] || { echo "build the IslandAtRest target first ($harness)" >&2; exit 1; }
+
+children=()
+cleanup() { for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done; }
+trap cleanup EXIT
+# Many servers may start on this machine at once: take a random number and make sure the server
+# on it is ours (its lock file names it).
+for attempt in $(seq 1 20); do
+  display=$((200 + RANDOM % 700))
+  Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  server=$!
+  for _ in $(seq 1 100); do
+    if [ "$(tr -d ' \n' < "/tmp/.X$display-lock" 2>/dev/null)" = "$server" ] && [ -S "/tmp/.X11-unix/X$display" ]; then
+      break 2
+    fi
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill "$server" 2>/dev/null || true
+done
+children+=("$server")
+export DISPLAY=":$display"
+openbox --sm-disable >/dev/null 2>&1 &
+children+=("$!")
+if [ "$compositor" = "--compositor" ]; then
+  xcompmgr -c >/dev/null 2>&1 &
+  children+=("$!")
+fi
+sleep 1
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+rss_mb() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+
+measure() {
+  local label=$1; shift
+  "$@" > /tmp/island-at-rest.$$ 2>/dev/null &
+  local pid=$!
+  children+=("$pid")
+  for _ in $(seq 1 100); do grep -q ready /tmp/island-at-rest.$$ 2>/dev/null && break; sleep 0.1; done
+  sleep 5 # let start-up work and the first animations finish
+  local before; before=$(cpu_ticks "$pid")
+  sleep "$seconds"
+  local after; after=$(cpu_ticks "$pid")
+  local percent; percent=$(awk -v d=$((after - before)) -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.3f", 100 * d / t / s }')
+  printf '%-22s CPU %s %% of one core over %s s, resident %s MB\n' "$label" "$percent" "$seconds" "$(rss_mb "$pid")"
+  kill "$pid"
+  rm -f /tmp/island-at-rest.$$
+}
+
+measure "empty Qt window" "$harness" --reference
+measure "island, compact widget" "$harness"
