@@ -5,6 +5,7 @@
 #include "Platform/ScreenCapture.h"
 #include "Platform/Screens.h"
 #include "Platform/SyntheticInput.h"
+#include "TessellonCore/PrivateSites.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -93,14 +94,49 @@ QString Screen::nameOf(const platform::WindowInfo& window) const
     return window.applicationId;
 }
 
+bool Screen::isPrivateBrowserWindow(const QString& title)
+{
+    return title.endsWith(QLatin1String("Private Browsing")) || title.endsWith(QLatin1String("(Incognito)"))
+        || title.endsWith(QLatin1String("(Private)"));
+}
+
+bool Screen::isBrowser(const QString& applicationId)
+{
+    static const QSet<QString> browsers{QStringLiteral("brave-browser"), QStringLiteral("chromium"),
+        QStringLiteral("chromium-browser"), QStringLiteral("com.brave.Browser"), QStringLiteral("com.google.Chrome"),
+        QStringLiteral("com.microsoft.Edge"), QStringLiteral("com.opera.Opera"), QStringLiteral("com.vivaldi.Vivaldi"),
+        QStringLiteral("google-chrome"), QStringLiteral("google-chrome-beta"), QStringLiteral("microsoft-edge"),
+        QStringLiteral("opera"), QStringLiteral("org.chromium.Chromium"), QStringLiteral("vivaldi-stable"),
+        QStringLiteral("firefox"), QStringLiteral("firefox-esr"), QStringLiteral("io.gitlab.librewolf-community"),
+        QStringLiteral("librewolf"), QStringLiteral("org.mozilla.firefox")};
+    return browsers.contains(applicationId);
+}
+
+// A window that names no application can't be matched against the list, so only its title can
+// make it private.
+bool Screen::isPrivateWindow(const platform::WindowInfo& window) const
+{
+    return (!window.applicationId.isEmpty() && m_privateApps.contains(window.applicationId))
+        || isPrivateBrowserWindow(window.title);
+}
+
 platform::WindowInfo Screen::frontApp() const
 {
     const auto front = m_facilities.windows.frontWindow();
     if (!front)
         throw Failure("no app in front");
-    // A window that names no application can't be matched against the list, so it is never private.
-    if (!front->applicationId.isEmpty() && m_privateApps.contains(front->applicationId))
-        throw Failure(text(nameOf(*front) + QStringLiteral(" is private; Tessellon doesn't look at it")));
+    const auto refuse = [&] { return Failure(text(nameOf(*front) + QStringLiteral(" is private; Tessellon doesn't look at it"))); };
+    if (isPrivateWindow(*front))
+        throw refuse();
+    // A browser showing a private site: its address is read only when there are private sites.
+    if (!m_privateSites.empty() && m_facilities.accessibility && front->pid > 0 && isBrowser(front->applicationId)) {
+        auto address = m_facilities.accessibility->addressText(front->pid);
+        // Address fields leave out the scheme of secure pages.
+        if (address && !address->contains(QLatin1String("://")))
+            address->prepend(QLatin1String("https://"));
+        if (address && core::isPrivateSite(address->toStdString(), m_privateSites))
+            throw refuse();
+    }
     return *front;
 }
 
@@ -157,12 +193,10 @@ core::PixelBuffer Screen::captureRegion(const QRect& region, bool excludeOwnWind
 // it, is painted black. Our own windows hide nothing when the picture leaves them out.
 void Screen::blackOutPrivateWindows(core::PixelBuffer& picture, const QRect& region, bool ownLeftOut) const
 {
-    if (m_privateApps.isEmpty())
-        return;
     QRegion above;
     QRegion hidden;
     for (const auto& window : m_facilities.windows.windows()) {
-        if (!window.applicationId.isEmpty() && m_privateApps.contains(window.applicationId))
+        if (isPrivateWindow(window))
             hidden += QRegion(window.frame).subtracted(above);
         if (!(ownLeftOut && window.isOwn))
             above += window.frame;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tessellon::platform {
 class Applications;
@@ -71,6 +72,9 @@ public:
 
     const QSet<QString>& privateApps() const { return m_privateApps; }
     void setPrivateApps(QSet<QString> privateApps) { m_privateApps = std::move(privateApps); }
+    // Host names whose pages are private, their subdomains too: a browser in front showing one is
+    // treated as a private application.
+    void setPrivateSites(std::vector<std::string> sites) { m_privateSites = std::move(sites); }
 
     // The front application's active window; throws when none is in front or it is private.
     platform::WindowInfo frontApp() const;
@@ -94,6 +98,12 @@ public:
 
     // The combination a press_key text stands for; none when it names no key.
     static std::optional<spec::KeyCombo> keyCombo(const QString& text);
+    // Whether a window title is that of a private browser window ("… — Private Browsing",
+    // "… (Incognito)", "… (Private)"); such windows count as private applications' windows.
+    static bool isPrivateBrowserWindow(const QString& title);
+    // The browsers whose address the screen reads to tell a private site.
+    static bool isBrowser(const QString& applicationId);
+
     // "AXPopUpButton" → "pop up button".
     static QString roleWords(const QString& role);
 
@@ -115,7 +125,10 @@ private:
     platform::SyntheticInput& input() const;
 
     Facilities m_facilities;
+    bool isPrivateWindow(const platform::WindowInfo& window) const;
+
     QSet<QString> m_privateApps;
+    std::vector<std::string> m_privateSites;
     QHash<QString, platform::AccessibleElement> m_elements; // of the latest outline
 };
 

@@ -47,12 +47,13 @@ auto sentences(Body&& body)
 
 class DesktopScreen final : public mcp::ScreenActions {
 public:
-    explicit DesktopScreen(const std::vector<std::string>& privateApps)
+    explicit DesktopScreen(const mcp::ScreenPrivacy& privacy)
         : m_tracker(m_ids)
         , m_marker(m_poster)
         , m_input(&m_marker)
-        , m_screen({m_tracker, m_screens, m_capture, &m_applications, &m_accessibility, &m_input}, setOf(privateApps))
+        , m_screen({m_tracker, m_screens, m_capture, &m_applications, &m_accessibility, &m_input}, setOf(privacy.apps))
     {
+        m_screen.setPrivateSites(privacy.sites);
     }
 
     mcp::ScreenPicture screenshot(bool wholeScreen) override
@@ -114,7 +115,7 @@ private:
 } // namespace tessellon::screen
 
 extern "C" __attribute__((visibility("default"))) tessellon::mcp::ScreenActions* tessellon_make_screen_actions(
-    const std::vector<std::string>* privateApps)
+    const tessellon::mcp::ScreenPrivacy* privacy)
 {
-    return new tessellon::screen::DesktopScreen(*privateApps);
+    return new tessellon::screen::DesktopScreen(*privacy);
 }

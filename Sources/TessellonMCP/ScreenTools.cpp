@@ -135,9 +135,9 @@ std::vector<std::filesystem::path> modulePlaces()
 
 } // namespace
 
-std::unique_ptr<ScreenActions> loadScreenActions(const std::vector<std::string>& privateApps)
+std::unique_ptr<ScreenActions> loadScreenActions(const ScreenPrivacy& privacy)
 {
-    using Make = ScreenActions* (*)(const std::vector<std::string>*);
+    using Make = ScreenActions* (*)(const ScreenPrivacy*);
     static Make make = [] () -> Make {
         for (const auto& place : modulePlaces()) {
             if (!std::filesystem::exists(place))
@@ -150,7 +150,7 @@ std::unique_ptr<ScreenActions> loadScreenActions(const std::vector<std::string>&
     }();
     if (!make)
         throw std::runtime_error("the screen tools aren't installed with this copy of Tessellon");
-    return std::unique_ptr<ScreenActions>(make(&privateApps));
+    return std::unique_ptr<ScreenActions>(make(&privacy));
 }
 
 } // namespace tessellon::mcp

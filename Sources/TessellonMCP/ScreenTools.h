@@ -49,8 +49,14 @@ agents::MCPToolResult runScreenTool(const std::string& name, const core::JSONVal
 // "Editor: the picture shows x 10–410, y 20–320 in screen points."
 std::string pictureCaption(const ScreenPicture& picture);
 
-// The screen module's actions for a screen whose private applications are these. Throws when the
-// module can't be loaded.
-std::unique_ptr<ScreenActions> loadScreenActions(const std::vector<std::string>& privateApps);
+// What the screen never reads or drives: the user's private applications (their ids) and private
+// sites (host names).
+struct ScreenPrivacy {
+    std::vector<std::string> apps;
+    std::vector<std::string> sites;
+};
+
+// The screen module's actions on the desktop. Throws when the module can't be loaded.
+std::unique_ptr<ScreenActions> loadScreenActions(const ScreenPrivacy& privacy);
 
 } // namespace tessellon::mcp

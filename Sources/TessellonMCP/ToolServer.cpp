@@ -258,15 +258,17 @@ struct ToolState {
         return *widgets;
     }
 
-    // The chat's screen, which never reads or drives the user's private applications.
+    // The chat's screen, which never reads or drives the user's private applications and sites.
     ScreenActions& screen()
     {
         if (!screenActions) {
-            std::vector<std::string> privateApps;
+            ScreenPrivacy privacy;
             settings().sync();
             for (const QString& app : settings().stringList(QStringLiteral("privateApps")).value_or(QStringList{}))
-                privateApps.push_back(app.toStdString());
-            screenActions = loadScreenActions(privateApps);
+                privacy.apps.push_back(app.toStdString());
+            for (const QString& site : settings().stringList(QStringLiteral("privateSites")).value_or(QStringList{}))
+                privacy.sites.push_back(site.toStdString());
+            screenActions = loadScreenActions(privacy);
         }
         return *screenActions;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Screen/Screen.h"
 
+#include "Platform/Fake/FakeAccessibility.h"
 #include "Platform/Fake/FakeApplications.h"
 #include "Platform/Fake/FakeScreenCapture.h"
 #include "Platform/Fake/FakeScreens.h"
@@ -186,6 +187,39 @@ TEST_F(ScreenFixture, PrivateWindowsAreBlackInWholeScreenPictures)
     // Not private any more: it shows.
     const QImage open = decoded(screen().screenshot(true).png);
     EXPECT_EQ(rgbAt(open, int(100 * s), int(100 * s)), grey);
+}
+
+TEST_F(ScreenFixture, PrivateBrowserWindowsAndPrivateSitesCountAsPrivate)
+{
+    // A private browsing window behind the front one is black in the whole-display picture.
+    const quint64 incognito = open(QStringLiteral("google-chrome"), 30, QRect(0, 0, 800, 600), grey);
+    windows.setTitle(incognito, QStringLiteral("New Tab - Google Chrome (Incognito)"));
+    open(QStringLiteral("org.example.Editor"), 20, QRect(1000, 100, 600, 400), blue);
+    const double s = 1440.0 / 1920.0;
+    EXPECT_EQ(rgbAt(decoded(screen().screenshot(true).png), int(100 * s), int(100 * s)), 0u);
+
+    // In front, it is refused.
+    windows.focus(incognito);
+    EXPECT_EQ(failureOf([&] { screen().screenshot(false); }), "google-chrome is private; Tessellon doesn't look at it");
+
+    // A browser in front showing a private site, its address read from the address field.
+    FakeAccessibility accessibility;
+    accessibility.setWindow(40, {});
+    const quint64 browser = open(QStringLiteral("firefox"), 40, QRect(0, 0, 800, 600), green);
+    windows.setTitle(browser, QStringLiteral("Inbox — Mozilla Firefox"));
+    Screen withSites({windows, screens, capture, &applications, &accessibility}, {});
+    withSites.setPrivateSites({"bank.example"});
+    struct Case {
+        const char* address;
+        bool refused;
+    };
+    for (const Case c : {Case{"mail.bank.example/inbox", true}, Case{"https://bank.example/", true},
+             Case{"https://notbank.example/", false}, Case{"example.org", false}}) {
+        accessibility.setAddress(QString::fromUtf8(c.address));
+        EXPECT_EQ(failureOf([&] { withSites.screenshot(false); }),
+            c.refused ? "firefox is private; Tessellon doesn't look at it" : "(no failure)")
+            << c.address;
+    }
 }
 
 TEST_F(ScreenFixture, OurOwnWindowsNeitherShowNorHidePrivateOnesInWholeScreenPictures)
