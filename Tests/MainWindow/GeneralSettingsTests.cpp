@@ -127,6 +127,17 @@ TEST_F(GeneralPageTest, StatusFollowsTheWriteError)
     EXPECT_EQ(page().shownStatus(), QStringLiteral("Not saving: disk full"));
 }
 
+TEST_F(GeneralPageTest, StatusLineRefreshesOnlyWhileShown)
+{
+    EXPECT_TRUE(page().refreshesStatus());
+    page().hide();
+    EXPECT_FALSE(page().refreshesStatus());
+    recorder.events = 41;
+    page().show();
+    EXPECT_EQ(page().shownStatus(), QStringLiteral("Recording · 41 events this session")) << "up to date when it comes back";
+    EXPECT_TRUE(page().refreshesStatus());
+}
+
 TEST_F(GeneralPageTest, OtherShortcutsOpenBelowTheDisclosureRow)
 {
     EXPECT_FALSE(page().otherShortcutsShown());

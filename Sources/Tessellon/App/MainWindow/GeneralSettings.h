@@ -58,6 +58,8 @@ public:
     QString shownStatus() const;
     bool showsClash() const;
     bool showsRecordingNotice() const;
+    // The status line is rebuilt every 3 s only while the page is on screen.
+    bool refreshesStatus() const { return m_statusTimer.isActive(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
