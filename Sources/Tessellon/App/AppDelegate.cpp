@@ -40,6 +40,7 @@
 #include "Tessellon/Widgets/Controller/ToolRequests.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Island/GlyphWidths.h"
+#include "Tessellon/Widgets/Window/Confetti.h"
 #include "Tessellon/Widgets/Island/ImageStore.h"
 #include "Tessellon/Widgets/Island/IslandModel.h"
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
@@ -774,6 +775,9 @@ void AppDelegate::celebrate()
         return;
     m_widgets->runtime().open("welcome", widgets::WidgetRuntime::Opening{});
     m_panel->takeKeyboardIfNeeded();
+    const auto* window = dynamic_cast<const QWidget*>(m_panel.get());
+    if (window && m_platform.screens && m_platform.panels)
+        widgets::Confetti::burst(window->frameGeometry(), *m_platform.screens, *m_platform.panels);
 }
 
 FeedbackRequest AppDelegate::defaultFeedbackRequest(const QString& prefill)

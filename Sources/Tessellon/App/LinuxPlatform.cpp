@@ -15,6 +15,7 @@
 #include "Platform/X11/X11IdleTime.h"
 #include "Platform/X11/X11KeyboardGrab.h"
 #include "Platform/X11/X11KeyTap.h"
+#include "Platform/X11/X11PanelWindows.h"
 #include "Platform/X11/X11PointerWatch.h"
 #include "Platform/X11/X11ScreenCapture.h"
 #include "Platform/X11/X11Screens.h"
@@ -25,6 +26,8 @@
 #include "Screen/TextRecognizer.h"
 #include "Tessellon/App/AgentSettings.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
+#include "Tessellon/Widgets/Window/IslandWindow.h"
+#include "Tessellon/Widgets/Window/OverviewWatch.h"
 #include "TessellonMCP/WidgetCatalogue.h"
 
 namespace tessellon::app {
@@ -48,6 +51,7 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     bundle.input = std::make_unique<platform::x11::X11SyntheticInput>(bundle.marker.get());
     bundle.keys = std::make_unique<platform::x11::X11KeyTap>();
     bundle.pointer = std::make_unique<platform::x11::X11PointerWatch>();
+    bundle.panels = std::make_unique<platform::x11::X11PanelWindows>();
     bundle.applications = std::make_unique<platform::XdgApplications>();
     bundle.autostart = std::make_unique<platform::XdgAutostart>(
         QString::fromStdString(AgentSettings::ownExecutable().value_or(std::string("tessellon"))));
@@ -56,6 +60,20 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     bundle.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
     bundle.makeAccessibility = [] { return std::make_unique<platform::AtspiAccessibility>(); };
     bundle.makeTextRecognizer = [] { return screen::makeTesseractRecognizer(); };
+    // The island's window follows the pointer with a watch of its own, and steps aside while
+    // the desktop's overview shows.
+    bundle.islandPointer = std::make_unique<platform::x11::X11PointerWatch>();
+    auto overview = std::make_unique<widgets::ShellOverviewWatch>();
+    bundle.makeIslandPanel = [screens = bundle.screens.get(), panels = bundle.panels.get(), defaults = bundle.defaults.get(),
+                                 windows = bundle.windows.get(), pointer = bundle.islandPointer.get(),
+                                 overviewWatch = overview.get()](IslandModel& model, ImageStore& images) {
+        widgets::IslandWindow::Parts parts{*screens, *panels, *defaults};
+        parts.windows = windows;
+        parts.pointer = pointer;
+        parts.overview = overviewWatch;
+        return std::unique_ptr<widgets::IslandPanel>(std::make_unique<widgets::IslandWindow>(model, images, parts));
+    };
+    bundle.islandOverview = std::move(overview);
     if (const auto shipped = mcp::WidgetCatalogue(nullptr).shippedWidgets())
         bundle.shippedWidgets = *shipped;
     return bundle;

@@ -13,6 +13,7 @@
 #include "Platform/KeyTap.h"
 #include "Platform/KeyboardGrab.h"
 #include "Platform/Notifications.h"
+#include "Platform/PanelWindows.h"
 #include "Platform/PointerWatch.h"
 #include "Platform/Power.h"
 #include "Platform/ScreenCapture.h"
@@ -24,6 +25,8 @@
 #include "Platform/WindowTracker.h"
 #include "Screen/TextRecognizer.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
+
+#include <QObject>
 
 namespace tessellon::app {
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class QObject;
+
 namespace tessellon::platform {
 class Accessibility;
 class ApplicationIds;
@@ -18,6 +20,7 @@ class IdleTime;
 class KeyboardGrab;
 class KeyTap;
 class Notifications;
+class PanelWindows;
 class PointerWatch;
 class Power;
 class ScreenCapture;
@@ -69,6 +72,10 @@ struct PlatformBundle {
     std::unique_ptr<platform::SyntheticInput> input;
     std::unique_ptr<platform::KeyTap> keys;
     std::unique_ptr<platform::PointerWatch> pointer;
+    std::unique_ptr<platform::PanelWindows> panels;
+    // The island window's own pointer watch and the desktop's overview watch.
+    std::unique_ptr<platform::PointerWatch> islandPointer;
+    std::unique_ptr<QObject> islandOverview;
     std::unique_ptr<platform::Applications> applications;
     std::unique_ptr<platform::Autostart> autostart;
     std::unique_ptr<platform::Accessibility> accessibility;
