@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The real application on the test run's X server, on a session bus of its own: it starts
+# The real application on an X server and a session bus of its own: it starts
 # quietly, a second launch hands a tessellon:// address to it and ends with status 0, the first
 # shows the feedback form for it, opening it again shows its window, and SIGTERM ends the first
 # with status 0 after "recorder.stop" is written.
 set -u
 program=$1
 if [ "${2:-}" != --inside ]; then
+  # An X server of its own, so the island never shows in another test's pictures.
+  if command -v xvfb-run >/dev/null; then
+    exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program" --inside
+  fi
   [ -n "${DISPLAY:-}" ] || { echo "SKIP: no X display"; exit 0; }
   exec dbus-run-session -- "$0" "$program" --inside
 fi
@@ -26,7 +30,12 @@ owned() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
     string:sh.tessellon.app 2>/dev/null | grep -q true
 }
-window() { xdotool search --pid "$app" --name "$1" 2>/dev/null | head -1; }
+# A window of the application with exactly this title (xdotool's search ignores case).
+window() {
+  for id in $(xdotool search --pid "$app" --name "^$1\$" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return; }
+  done
+}
 
 "$program" --background >"$work/app.log" 2>&1 &
 app=$!
@@ -34,17 +43,17 @@ for _ in $(seq 200); do owned && break; kill -0 "$app" 2>/dev/null || fail "the 
 owned || fail "the application did not claim sh.tessellon.app"
 for _ in $(seq 100); do grep -q "launched" "$work/app.log" && break; sleep 0.05; done
 grep -q "launched" "$work/app.log" || fail "the launch sequence did not finish"
-[ -z "$(window '^Tessellon$')" ] || fail "--background opened the main window"
+[ -z "$(window Tessellon)" ] || fail "--background opened the main window"
 
 "$program" tessellon://feedback/not-for-me >"$work/second.log" 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "the second launch ended with $status: $(cat "$work/second.log")"
-for _ in $(seq 100); do [ -n "$(window '^Send Feedback$')" ] && break; sleep 0.05; done
-[ -n "$(window '^Send Feedback$')" ] || fail "the first instance did not open the feedback form"
+for _ in $(seq 100); do [ -n "$(window 'Send Feedback')" ] && break; sleep 0.05; done
+[ -n "$(window 'Send Feedback')" ] || fail "the first instance did not open the feedback form"
 
 "$program" >"$work/third.log" 2>&1 || fail "the third launch failed"
-for _ in $(seq 100); do [ -n "$(window '^Tessellon$')" ] && break; sleep 0.05; done
-[ -n "$(window '^Tessellon$')" ] || fail "opening the application again did not show its window"
+for _ in $(seq 100); do [ -n "$(window Tessellon)" ] && break; sleep 0.05; done
+[ -n "$(window Tessellon)" ] || fail "opening the application again did not show its window"
 
 kill -TERM "$app"
 wait "$app"
