@@ -5,6 +5,7 @@
 // display for the capture figures, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" Benchmarks/ScreenTextBenchmark
 #include "Platform/Fake/FakeWindowTracker.h"
+#include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/X11/X11KeyboardGrab.h"
 #include "Platform/X11/X11ScreenCapture.h"
 #include "Screen/ScreenTextSource.h"
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
@@ -110,17 +112,29 @@ private:
 };
 
 // The longest gap between ticks of a 1 ms timer on the main thread while readings run back to back,
-// against the same loop with no readings.
+// against the same loop with no readings. With a session bus, each reading first asks the
+// accessibility bus for the focused element, as in the application; a GTK window with a focused
+// text field is then shown so there is a tree to ask (run under dbus-run-session, with a window
+// manager for the window to be active).
 void MainThreadStall(benchmark::State& state)
 {
     const bool reading = state.range(0) != 0;
+    std::unique_ptr<platform::AtspiAccessibility> accessibility;
+    QProcess window;
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        window.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSELLON_GTK_WINDOW)});
+        window.waitForReadyRead(10000);
+        accessibility = std::make_unique<platform::AtspiAccessibility>();
+        if (!accessibility->isSupported())
+            accessibility.reset();
+    }
     platform::FakeWindowTracker tracker;
     tracker.open({7, QStringLiteral("ledger"), QStringLiteral("org.editor"), 4242, QRect(0, 0, 800, 600), false});
     TextWindows capture;
     std::unique_ptr<platform::x11::X11KeyboardGrab> grab;
     if (qEnvironmentVariableIsSet("DISPLAY"))
         grab = std::make_unique<platform::x11::X11KeyboardGrab>();
-    screen::ScreenTextSource source({tracker, capture, nullptr, grab.get()}, screen::makeTesseractRecognizer(),
+    screen::ScreenTextSource source({tracker, capture, accessibility.get(), grab.get()}, screen::makeTesseractRecognizer(),
         screen::ScreenTextTiming{std::chrono::milliseconds(1), std::chrono::seconds(60)});
     source.setAllowedContext([] { return screen::ScreenTextSource::Context{"org.editor", 4242, std::string("ledger"), {}, false}; });
     int readings = 0;
@@ -166,6 +180,9 @@ void MainThreadStall(benchmark::State& state)
     state.counters["read_call_max_ms"] = quantile(readCalls, 1.0);
     state.counters["read_call_p50_ms"] = quantile(readCalls, 0.5);
     state.counters["readings"] = double(readings);
+    state.counters["accessibility"] = accessibility ? 1 : 0;
+    window.closeWriteChannel();
+    window.waitForFinished(3000);
 }
 BENCHMARK(MainThreadStall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
