@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Launch-to-island-visible time and the application at rest (resident memory, CPU), next to an
+# empty Qt window in the same run, on a private 1920x1080 Xvfb with openbox and a session bus of
+# its own. The application starts as a login item would (--background, onboarding done), in a
+# fresh data and settings folder.
+#   app-launch.sh [build folder] [launches] [seconds at rest]
+set -euo pipefail
+build=$(realpath "${1:-build/release}")
+launches=${2:-5}
+seconds=${3:-30}
+program="$build/Sources/Tessellon/tessellon"
+reference="$build/Benchmarks/IslandAtRest"
+for file in "$program" "$reference"; do
+  [ -x "$file" ] || { echo "build the tessellon and IslandAtRest targets first ($file)" >&2; exit 1; }
+done
+
+if [ "${4:-}" != --inside ]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- "$0" "$build" "$launches" "$seconds" --inside
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessellon-launch.XXXXXX")
+children=()
+cleanup() { for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+openbox --sm-disable >/dev/null 2>&1 &
+children+=("$!")
+sleep 1
+
+now_ms() { date +%s%3N; }
+viewable() { xwininfo -name "$1" 2>/dev/null | grep -q IsViewable; }
+rss_mb() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+
+# Milliseconds from the start of the command until its window named $1 is mapped, in $elapsed;
+# the process keeps running, its id in $started.
+launch() {
+  local name=$1; shift
+  local start; start=$(now_ms)
+  "$@" >"$work/out" 2>&1 &
+  started=$!
+  children+=("$started")
+  for _ in $(seq 1 4000); do
+    viewable "$name" && { elapsed=$(($(now_ms) - start)); return; }
+    kill -0 "$started" 2>/dev/null || { echo "the program ended: $(cat "$work/out")" >&2; exit 1; }
+  done
+  echo "no window named $name appeared" >&2
+  exit 1
+}
+
+fresh() {
+  rm -rf "$work/home"
+  mkdir -p "$work/home/config/tessellon" "$work/home/runtime"
+  chmod 700 "$work/home/runtime"
+  echo '{"onboarded": true}' >"$work/home/config/tessellon/settings.json"
+}
+export XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/home/runtime"
+
+declare -a app_times ref_times
+for _ in $(seq 1 "$launches"); do
+  fresh
+  launch IslandAtRest "$reference" --reference
+  ref_times+=("$elapsed")
+  kill "$started"; wait "$started" 2>/dev/null || true
+  launch "Tessellon Island" "$program" --background
+  app_times+=("$elapsed")
+  kill -TERM "$started"; wait "$started" 2>/dev/null || true
+done
+printf 'launch to window visible, median of %s (polled every few ms):\n' "$launches"
+printf '  %-34s %s ms   (%s)\n' "empty Qt window (reference)" "$(printf '%s\n' "${ref_times[@]}" | median)" "${ref_times[*]}"
+printf '  %-34s %s ms   (%s)\n' "tessellon --background to island" "$(printf '%s\n' "${app_times[@]}" | median)" "${app_times[*]}"
+
+# At rest: the application after its launch work is done, beside the empty window.
+ticks=$(getconf CLK_TCK)
+at_rest() {
+  local label=$1 pid=$2
+  sleep 10
+  local before; before=$(cpu_ticks "$pid")
+  sleep "$seconds"
+  local after; after=$(cpu_ticks "$pid")
+  printf '  %-34s resident %s MB, CPU %s %% of one core over %s s\n' "$label" "$(rss_mb "$pid")" \
+    "$(awk -v d=$((after - before)) -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.3f", 100 * d / t / s }')" "$seconds"
+}
+fresh
+echo "at rest:"
+launch IslandAtRest "$reference" --reference
+at_rest "empty Qt window (reference)" "$started"
+kill "$started"
+launch "Tessellon Island" "$program" --background
+at_rest "tessellon --background" "$started"
+kill -TERM "$started"
