@@ -850,6 +850,9 @@ void AppDelegate::willTerminate()
     if (m_recording)
         m_recording->stop();
     closeAgentConnections();
+    // A ready update goes in now, as its section promises.
+    if (m_updates)
+        m_updates->quitting();
     m_platform.defaults->sync();
     qCInfo(lcShell) << "ended";
 }
