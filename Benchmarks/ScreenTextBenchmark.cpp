@@ -12,6 +12,7 @@
 #include "TessellonCore/FrameSignature.h"
 
 #include <benchmark/benchmark.h>
+#include <tesseract/baseapi.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <vector>
 #include <memory>
 
@@ -82,11 +84,39 @@ core::PixelBuffer textWindow(int variant)
     return picture;
 }
 
-void RecognizeWindow(benchmark::State& state)
+// The window's picture at the size the source reads it.
+QImage windowForRecognition()
 {
     const auto [w, h] = screen::ScreenTextSource::pictureSize(800, 600);
-    const QImage scaled = QImage(textWindow(0).bytes.data(), 800, 600, 800 * 4, QImage::Format_RGBX8888)
-                              .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return QImage(textWindow(0).bytes.data(), 800, 600, 800 * 4, QImage::Format_RGBX8888)
+        .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The reference: Tesseract as it comes, with its own threads. Runs before the source's recognizer
+// turns them off for the whole process.
+void RecognizeWindowWithTesseractThreads(benchmark::State& state)
+{
+    const QImage grey = windowForRecognition().convertToFormat(QImage::Format_Grayscale8);
+    tesseract::TessBaseAPI api;
+    if (api.Init(nullptr, "eng") != 0) {
+        state.SkipWithError("no English data");
+        return;
+    }
+    std::size_t characters = 0;
+    for (auto _ : state) {
+        api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+        api.SetSourceResolution(96);
+        const std::unique_ptr<char[]> text(api.GetUTF8Text());
+        characters = text ? std::strlen(text.get()) : 0;
+    }
+    state.counters["characters"] = double(characters);
+    api.End();
+}
+BENCHMARK(RecognizeWindowWithTesseractThreads)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void RecognizeWindow(benchmark::State& state)
+{
+    const QImage scaled = windowForRecognition();
     core::PixelBuffer picture{scaled.width(), scaled.height(), int(scaled.bytesPerLine()), {}};
     picture.bytes.assign(scaled.constBits(), scaled.constBits() + scaled.sizeInBytes());
     auto recognizer = screen::makeTesseractRecognizer();
@@ -96,7 +126,7 @@ void RecognizeWindow(benchmark::State& state)
         characters = recognizer->recognize(picture).size();
     state.counters["characters"] = double(characters);
 }
-BENCHMARK(RecognizeWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RecognizeWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Two pictures of text by turns, so every reading is a changed window that is recognised.
 class TextWindows final : public platform::ScreenCapture {
@@ -177,7 +207,9 @@ void MainThreadStall(benchmark::State& state)
     };
     state.counters["tick_gap_max_ms"] = quantile(gaps, 1.0);
     state.counters["tick_gap_p99_ms"] = quantile(gaps, 0.99);
-    state.counters["read_call_max_ms"] = quantile(readCalls, 1.0);
+    // The first call also connects to the accessibility bus, which the application has done long before.
+    state.counters["read_call_first_ms"] = readCalls.empty() ? 0.0 : readCalls.front();
+    state.counters["read_call_max_ms"] = quantile(std::vector<double>(readCalls.begin() + (readCalls.empty() ? 0 : 1), readCalls.end()), 1.0);
     state.counters["read_call_p50_ms"] = quantile(readCalls, 0.5);
     state.counters["readings"] = double(readings);
     state.counters["accessibility"] = accessibility ? 1 : 0;
