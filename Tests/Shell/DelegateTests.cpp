@@ -340,6 +340,25 @@ TEST_F(DelegateTest, EveryReaderSeesTheSamePrivateApplications)
     EXPECT_EQ(delegate->appModel()->privateApps(), QStringList{QStringLiteral("org.example.Vault")});
 }
 
+TEST_F(DelegateTest, TheMainWindowGetsPermissionsAndBrowserRows)
+{
+    setOnboarded(true);
+    static_cast<platform::FakeApplications&>(*platform.applications)
+        .setInstalled({{QStringLiteral("firefox-esr"), QStringLiteral("Firefox ESR"), {}, {}, {}},
+            {QStringLiteral("org.gnome.Calculator"), QStringLiteral("Calculator"), {}, {}, {}}});
+    static_cast<platform::FakeAccessibility&>(*platform.accessibility).setSupported(false);
+    ASSERT_TRUE(launch({}));
+    const auto& rows = delegate->appModel()->appPermissions();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, "firefox-esr");
+    EXPECT_EQ(rows[0].usedFor, QStringLiteral("Websites in your activity"));
+    // Without the accessibility bus no browser answers, and the rows say what to turn on.
+    EXPECT_EQ(rows[0].status, AppModel::AppPermission::Status::denied);
+    EXPECT_FALSE(rows[0].hint.isEmpty());
+    EXPECT_FALSE(delegate->appModel()->permissions().accessibility);
+    EXPECT_FALSE(delegate->appModel()->permissions().accessibilityHint.isEmpty());
+}
+
 TEST_F(DelegateTest, TerminationRunsOnce)
 {
     setOnboarded(true);

@@ -550,11 +550,18 @@ void AppDelegate::feedPermissions()
     // The browser rows wait for onboarding, like the rest of the privacy page's rows.
     if (!onboarded() || !m_platform.applications)
         return;
+    // Only the browsers are looked up: listing every application each time would read them all.
     std::vector<platform::InstalledApp> installed;
-    for (const auto& app : m_platform.applications->installed())
-        installed.push_back(app);
+    for (const auto& id : AppPermissions::browsers())
+        if (auto app = m_platform.applications->find(QString::fromStdString(id)))
+            installed.push_back(std::move(*app));
     AppPermissions::BrowserFacts browsers;
     browsers.accessibilityBus = facts.accessibilityBus;
+    // The recording tells which browsers refused to give their address.
+    if (m_recording)
+        for (const auto& [source, status] : m_recording->sourceStatus())
+            if (source.rfind("browser:", 0) == 0 && status == "no_permission")
+                browsers.denied.insert(source.substr(8));
     std::vector<AppModel::AppPermission> rows;
     for (const auto& row : AppPermissions::rows(installed, browsers))
         rows.push_back({row.id, QString::fromStdString(row.name), QString::fromStdString(row.usedFor), row.recordsWebsites,

@@ -2,44 +2,20 @@
 #include "Tessellon/App/AppPermissions.h"
 
 #include "Platform/Applications.h"
+#include "Recorder/BrowserSource.h"
 
 #include <algorithm>
 
 namespace tessellon::app::AppPermissions {
 
-namespace {
-
-const std::vector<std::string>& chromiumFamily()
-{
-    static const std::vector<std::string> ids{"brave-browser", "chromium", "com.brave.Browser", "com.google.Chrome",
-        "com.microsoft.Edge", "com.vivaldi.Vivaldi", "google-chrome", "microsoft-edge", "org.chromium.Chromium",
-        "vivaldi-stable"};
-    return ids;
-}
-
-const std::vector<std::string>& firefoxFamily()
-{
-    static const std::vector<std::string> ids{"firefox", "firefox-esr", "io.gitlab.librewolf-community",
-        "librewolf", "org.mozilla.firefox"};
-    return ids;
-}
-
-} // namespace
-
 const std::vector<std::string>& browsers()
 {
-    static const std::vector<std::string> all = [] {
-        auto ids = chromiumFamily();
-        ids.insert(ids.end(), firefoxFamily().begin(), firefoxFamily().end());
-        return ids;
-    }();
-    return all;
+    return recorder::BrowserSource::all();
 }
 
 bool isChromiumFamily(const std::string& id)
 {
-    const auto& ids = chromiumFamily();
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
+    return recorder::BrowserSource::isChromium(id);
 }
 
 std::vector<AppPermission> rows(const std::vector<platform::InstalledApp>& installed, const BrowserFacts& facts)

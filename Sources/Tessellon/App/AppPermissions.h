@@ -37,7 +37,7 @@ struct AppPermission {
 
 namespace AppPermissions {
 
-// The browsers whose address is read: the Chromium family, then the Firefox family, each sorted.
+// The browsers whose address the recording reads: the Chromium family, then the Firefox family.
 const std::vector<std::string>& browsers();
 bool isChromiumFamily(const std::string& id);
 
