@@ -347,7 +347,7 @@ void addWidget(const WidgetSpec& widget, const std::vector<Word>& words, Ranking
 }
 
 // The best `limit` candidates, best first.
-std::vector<Candidate> ranked(std::string_view text, const std::vector<WidgetSpec>& widgets,
+std::vector<Candidate> ranked(std::string_view text, const std::vector<const WidgetSpec*>& widgets,
     const std::vector<AppEntry>& apps, std::size_t limit)
 {
     const std::vector<Word> words = wordsOf(text);
@@ -355,8 +355,8 @@ std::vector<Candidate> ranked(std::string_view text, const std::vector<WidgetSpe
         return {};
 
     Ranking ranking(limit);
-    for (const WidgetSpec& widget : widgets)
-        addWidget(widget, words, ranking);
+    for (const WidgetSpec* widget : widgets)
+        addWidget(*widget, words, ranking);
     std::vector<Field> fields{{std::string(), 3}};
     for (const AppEntry& app : apps) {
         fields[0].text = folded(app.name);
@@ -389,18 +389,33 @@ WidgetMatch matchOf(Candidate& candidate)
     return match;
 }
 
+std::vector<const WidgetSpec*> pointersTo(const std::vector<WidgetSpec>& widgets)
+{
+    std::vector<const WidgetSpec*> pointers;
+    pointers.reserve(widgets.size());
+    for (const WidgetSpec& widget : widgets)
+        pointers.push_back(&widget);
+    return pointers;
+}
+
 } // namespace
 
 std::vector<ScoredMatch> rankedMatches(std::string_view text, const std::vector<WidgetSpec>& widgets,
     const std::vector<AppEntry>& apps)
 {
     std::vector<ScoredMatch> matches;
-    for (Candidate& candidate : ranked(text, widgets, apps, std::numeric_limits<std::size_t>::max()))
+    for (Candidate& candidate : ranked(text, pointersTo(widgets), apps, std::numeric_limits<std::size_t>::max()))
         matches.push_back({matchOf(candidate), candidate.score});
     return matches;
 }
 
 std::vector<WidgetMatch> searchWidgets(std::string_view text, const std::vector<WidgetSpec>& widgets,
+    const std::vector<AppEntry>& apps, std::size_t limit)
+{
+    return searchWidgets(text, pointersTo(widgets), apps, limit);
+}
+
+std::vector<WidgetMatch> searchWidgets(std::string_view text, const std::vector<const WidgetSpec*>& widgets,
     const std::vector<AppEntry>& apps, std::size_t limit)
 {
     if (limit == 0)

@@ -18,6 +18,9 @@ namespace tessellon::spec {
 // Pure: nothing is kept between calls.
 std::vector<WidgetMatch> searchWidgets(std::string_view text, const std::vector<WidgetSpec>& widgets,
     const std::vector<AppEntry>& apps, std::size_t limit);
+// The same over widgets kept elsewhere, which are not copied.
+std::vector<WidgetMatch> searchWidgets(std::string_view text, const std::vector<const WidgetSpec*>& widgets,
+    const std::vector<AppEntry>& apps, std::size_t limit);
 
 // A match with the score it is ranked by: per typed word, 3 where the word starts a word of a
 // text, 2 where it occurs only inside words, 1 where it begins the initials of the title, times

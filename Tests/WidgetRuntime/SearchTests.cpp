@@ -3,6 +3,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <mutex>
+
 namespace tessellon::widgets::testing {
 namespace {
 
@@ -19,9 +21,11 @@ protected:
             "commands": {"start": {"phrase": "timer {minutes}", "inputs": {"minutes": {"type": "number"}}, "do": [{"set": {"started": "yes"}}]}}})");
         widget("off", R"({"id": "off", "name": "Timer off", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "x"}}}}})");
         runtime->isEnabled = [](const std::string& id) { return id != "off"; };
+        // Listed on a worker thread after the first time.
         runtime->services.applications = [this] {
+            const std::lock_guard lock(appsLock);
             ++listings;
-            return std::vector<spec::AppEntry>{{"Terminal Timer", "org.example.TimerApp"}, {"Old copy", WidgetRuntime::selfApp}};
+            return apps;
         };
         runtime->services.launch = [this](const std::string& app) {
             launched.push_back(app);
@@ -38,7 +42,9 @@ protected:
             out.push_back(match.title);
         return out;
     }
+    std::mutex appsLock;
     int listings = 0;
+    std::vector<spec::AppEntry> apps{{"Terminal Timer", "org.example.TimerApp"}, {"Old copy", WidgetRuntime::selfApp}};
     int mainWindows = 0;
     std::vector<std::string> launched;
 };
@@ -57,9 +63,26 @@ TEST_F(SearchFixture, MatchesLeaveOutTheHostAndSwitchedOffWidgetsAndCarryAbsolut
 
     model.searchWidgets(QStringLiteral("tim"));
     EXPECT_EQ(listings, 1) << "the application list is kept for a minute";
+
+    // A minute on, the next search starts a listing on a worker and still answers from the list
+    // it has; the search after the listing sees what was installed meanwhile.
+    {
+        const std::lock_guard lock(appsLock);
+        apps.push_back({"Timer Deluxe", "org.example.Deluxe"});
+    }
     scheduler->advance(61s);
+    const auto stale = model.searchWidgets(QStringLiteral("deluxe"));
+    EXPECT_TRUE(stale.empty());
+    settle([&] {
+        const std::lock_guard lock(appsLock);
+        return listings == 2;
+    });
+    settle([&] { return !model.searchWidgets(QStringLiteral("deluxe")).empty(); });
+    const auto fresh = model.searchWidgets(QStringLiteral("deluxe"));
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fresh.front().app, "org.example.Deluxe");
     model.searchWidgets(QStringLiteral("ti"));
-    EXPECT_EQ(listings, 2);
+    EXPECT_EQ(listings, 2) << "one listing a minute";
     const auto self = model.searchWidgets(QStringLiteral("tessellon"));
     EXPECT_EQ(std::count_if(self.begin(), self.end(), [](const auto& m) { return m.app == WidgetRuntime::selfApp; }), 1)
         << "the application itself is listed once, under its own name";

@@ -295,17 +295,18 @@ TEST_F(IslandViewTest, InteractiveBlocksReportTheirValues)
     EXPECT_EQ(hex->size(), 7u);
     EXPECT_EQ(hex->front(), '#');
 
-    // Input: the typed text on Return, an empty one too.
+    // Input: the trimmed text on Return, which empties the field; nothing for a blank field.
     auto* field = view->findChild<QLineEdit*>();
     ASSERT_TRUE(field);
     field->setFocus();
-    QTest::keyClicks(field, QStringLiteral("hello"));
+    QTest::keyClicks(field, QStringLiteral("  hello "));
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_EQ(clicks.size(), 6u);
     EXPECT_EQ(clicks.back().values, (ClickValues{{"text", "hello"}}));
-    field->clear();
+    EXPECT_TRUE(field->text().isEmpty());
+    QTest::keyClicks(field, QStringLiteral("   "));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(clicks.back().values, (ClickValues{{"text", ""}}));
+    EXPECT_EQ(clicks.size(), 6u);
 }
 
 TEST_F(IslandViewTest, TitleBarDotsAndStripCallTheirCallbacks)

@@ -2,6 +2,7 @@
 #include "Tessellon/Widgets/Island/BlockItems.h"
 
 #include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Island/InputField.h"
 #include "Tessellon/Widgets/Island/InteractiveValues.h"
 #include "Tessellon/Widgets/Island/IslandColors.h"
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
@@ -12,8 +13,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QTextBlock>
@@ -1064,92 +1063,6 @@ private:
     std::optional<std::size_t> m_hover;
 };
 
-// A text field that sends its text on Return; a field that searches widgets runs the best
-// match instead when there is one.
-class FieldEdit final : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-    std::function<void()> onSubmit = [] {};
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            onSubmit();
-            event->accept();
-            return;
-        }
-        QLineEdit::keyPressEvent(event);
-    }
-};
-
-class InputItem final : public BlockItem {
-public:
-    using BlockItem::BlockItem;
-    ~InputItem() override { delete m_field.data(); }
-    void update(const Block& block, const ViewEnv& env) override
-    {
-        m_input = std::get<Block::Input>(block.payload);
-        m_env = env;
-        if (!m_field && env.host) {
-            auto* field = new FieldEdit(env.host);
-            field->setFrame(false);
-            field->setAttribute(Qt::WA_MacShowFocusRect, false);
-            field->setStyleSheet(QStringLiteral(
-                "QLineEdit { background: transparent; color: rgba(255,255,255,230); border: none;"
-                " selection-background-color: rgba(255,255,255,60); }"));
-            field->setFont(paint::font(13));
-            QPalette palette = field->palette();
-            palette.setColor(QPalette::PlaceholderText, white(0.4));
-            field->setPalette(palette);
-            field->onSubmit = [this] { submit(); };
-            m_field = field;
-            field->show();
-        }
-        if (m_field)
-            m_field->setPlaceholderText(qs(m_input.placeholder));
-    }
-    void submit()
-    {
-        if (!m_field)
-            return;
-        const QString text = m_field->text();
-        if (m_input.searchesWidgets) {
-            const auto matches = m_env.finder.find(text);
-            if (!matches.empty() && !text.isEmpty()) {
-                if (const auto problem = m_env.finder.check(matches.front())) {
-                    m_field->setToolTip(*problem);
-                    return;
-                }
-                m_env.finder.run(matches.front());
-                return;
-            }
-        }
-        const std::vector<spec::Action> actions = m_input.actions;
-        const ClickHandler onClick = m_env.onClick;
-        onClick(actions, values::input(text));
-    }
-    QSizeF measure(double width, const ViewEnv&) override { return {width, 34}; }
-    void place(const QRectF& rect, const ViewEnv& env) override
-    {
-        m_frame = rect;
-        followHost(env.hostOrigin);
-    }
-    void followHost(QPointF origin) override
-    {
-        m_env.hostOrigin = origin;
-        if (m_field)
-            m_field->setGeometry(m_frame.adjusted(14, 6, -14, -6).translated(origin).toAlignedRect());
-    }
-    void paint(QPainter& painter, const ViewEnv&) override { paint::fillContinuous(painter, m_frame, 12, white(0.08)); }
-    QLineEdit* field() const { return m_field; }
-
-private:
-    Block::Input m_input;
-    ViewEnv m_env;
-    QPointer<FieldEdit> m_field;
-};
-
 } // namespace
 
 std::string blockIdentity(std::size_t position, const spec::Rendered::Block& block)
@@ -1191,7 +1104,7 @@ std::unique_ptr<BlockItem> makeBlockItem(const spec::Rendered::Block& block, std
     case Block::Kind::list:
         return std::make_unique<ListItem>(std::move(identity));
     case Block::Kind::input:
-        return std::make_unique<InputItem>(std::move(identity));
+        return std::make_unique<InputFieldItem>(std::move(identity));
     case Block::Kind::row:
         return std::make_unique<GroupItem>(std::move(identity), true, depth);
     case Block::Kind::stack:

@@ -48,6 +48,19 @@ QImage decodeBytes(const QByteArray& bytes, int maxSide)
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// An icon that a desktop entry names by its path: a small regular file, read as it stands.
+QImage iconFile(const QString& path)
+{
+    std::string bytes;
+    try {
+        bytes = spec::readFileBytes(QFile::encodeName(path).toStdString(), 1024 * 1024, spec::Links::follow);
+    } catch (const std::exception&) {
+        return {};
+    }
+    const QImage image = decodeBytes(QByteArray::fromStdString(bytes), 256);
+    return image.isNull() ? image : image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 // The icon of an installed application by its application id (the desktop entry's name): the
 // theme icon of that name, else the Icon= of its desktop entry.
 QImage applicationIcon(const QString& id)
@@ -68,7 +81,9 @@ QImage applicationIcon(const QString& id)
         for (const QString& line : QString::fromStdString(bytes).split(QLatin1Char('\n'))) {
             if (line.startsWith(QLatin1String("Icon="))) {
                 const QString name = line.mid(5).trimmed();
-                icon = QDir::isAbsolutePath(name) ? QIcon() : QIcon::fromTheme(name);
+                if (QDir::isAbsolutePath(name))
+                    return iconFile(name);
+                icon = QIcon::fromTheme(name);
                 break;
             }
         }

@@ -148,6 +148,8 @@ signals:
     void ringDotsChanged();
     // After any published member above.
     void changed();
+    // Escape while the search field fills a command's phrase: the field goes back to its results.
+    void cancelFill();
 
 private:
     void publish(void (IslandModel::*signal)());

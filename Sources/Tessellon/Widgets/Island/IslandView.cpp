@@ -6,6 +6,7 @@
 #include "Tessellon/Widgets/Island/GlyphItem.h"
 #include "Tessellon/Widgets/Island/GlyphWidths.h"
 #include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Island/InputField.h"
 #include "Tessellon/Widgets/Island/IslandColors.h"
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
 #include "Tessellon/Widgets/Island/IslandModel.h"
@@ -68,6 +69,15 @@ IslandView::IslandView(IslandModel& model, ImageStore& images, QWidget* parent)
         update();
     });
     m_close->action = [this] { m_model.onClose(); };
+    connect(&m_model, &IslandModel::cancelFill, this, [this] {
+        std::function<void(ViewItem&)> visit = [&](ViewItem& item) {
+            if (auto* field = dynamic_cast<InputFieldItem*>(&item))
+                field->cancelFill();
+            else
+                item.forEachChild(visit);
+        };
+        m_cards.forEach(visit);
+    });
     rebuild();
 }
 
@@ -94,10 +104,17 @@ ViewEnv IslandView::env() const
     };
     env.finder.find = [model](const QString& text) { return model->searchWidgets(text); };
     env.finder.run = [model](const spec::WidgetMatch& match) { model->onWidgetMatch(match); };
-    env.finder.askLabel = m_model.askLabel();
+    env.finder.askLabel = [model] { return model->askLabel(); };
     env.finder.check = [model](const spec::WidgetMatch& match) { return model->checkWidgetMatch(match); };
     env.finder.setFilling = [model](bool filling) { model->fillingCommand = filling; };
     env.host = const_cast<IslandView*>(this);
+    env.relayout = [view = QPointer<IslandView>(const_cast<IslandView*>(this))] {
+        if (!view)
+            return;
+        view->layoutContent();
+        view->followIsland();
+        view->update();
+    };
     env.hostOrigin = QPointF(islandRect().center().x() - m_targetWidth / 2, islandRect().top());
     return env;
 }
@@ -566,6 +583,11 @@ bool IslandView::isLive(const ViewItem* item) const
              m_close.get()})
         found = found || chrome == item;
     return found;
+}
+
+ViewItem* IslandView::item(const std::string& identity) const
+{
+    return findItem(identity);
 }
 
 std::optional<QRectF> IslandView::itemRect(const std::string& identity) const

@@ -46,6 +46,8 @@ public:
     void paintIsland(QPainter& painter);
     // The island's rectangle in the widget as it is drawn now.
     QRectF islandRect() const;
+    // The shown item with the identity ("0.input", "search.row.1"), or none.
+    ViewItem* item(const std::string& identity) const;
     // The rectangle of the item with the identity, in the widget, when it is shown.
     std::optional<QRectF> itemRect(const std::string& identity) const;
     // The point (in the widget) lies inside the island's outline as it is drawn now; outside it

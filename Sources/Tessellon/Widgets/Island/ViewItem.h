@@ -44,6 +44,9 @@ struct ViewEnv {
     WidgetFinder finder;
     QWidget* host = nullptr;               // the widget that child fields live in
     QPointF hostOrigin;                    // the island's top-left corner in the host
+    // Lays the island out again and repaints it: an item whose size changed by itself (the
+    // search field's results as the user types) asks for it.
+    std::function<void()> relayout = [] {};
 };
 
 // One node of the island's retained view tree. It is kept while its identity stays the same

@@ -19,7 +19,8 @@ struct WidgetFinder {
         return std::vector<spec::WidgetMatch>{};
     };
     std::function<void(const spec::WidgetMatch&)> run = [](const spec::WidgetMatch&) {};
-    QString askLabel = QStringLiteral("Ask your agent");
+    // The caption of the row that hands the typed text on; asked only while results are shown.
+    std::function<QString()> askLabel = [] { return QStringLiteral("Ask your agent"); };
     std::function<std::optional<QString>(const spec::WidgetMatch&)> check = [](const spec::WidgetMatch&) {
         return std::optional<QString>();
     };

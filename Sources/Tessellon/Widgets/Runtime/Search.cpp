@@ -5,8 +5,12 @@
 #include "IslandSpec/WidgetSearch.h"
 #include "Tessellon/Widgets/Island/ImageStore.h"
 #include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Island/SymbolSet.h"
 
+#include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tessellon::widgets {
 
@@ -19,26 +23,56 @@ constexpr std::chrono::milliseconds appListLifetime{60'000};
 
 } // namespace
 
+namespace {
+
+// The platform's list with this application's own entry in place of any other copy of it.
+std::vector<spec::AppEntry> withSelf(std::vector<spec::AppEntry> listed)
+{
+    std::vector<spec::AppEntry> apps;
+    apps.reserve(listed.size() + 1);
+    for (auto& app : listed)
+        if (app.path != WidgetRuntime::selfApp)
+            apps.push_back(std::move(app));
+    apps.push_back({"Tessellon", WidgetRuntime::selfApp});
+    return apps;
+}
+
+} // namespace
+
 std::vector<spec::AppEntry> WidgetRuntime::installedApps()
 {
     const auto now = m_scheduler->now();
-    if (m_apps && now - m_apps->second < appListLifetime)
+    if (!m_apps) {
+        m_apps.emplace(withSelf(services.applications()), now);
         return m_apps->first;
-    std::vector<spec::AppEntry> apps;
-    for (auto& app : services.applications())
-        if (app.path != selfApp)
-            apps.push_back(std::move(app));
-    apps.push_back({"Tessellon", selfApp});
-    m_apps.emplace(apps, now);
-    return apps;
+    }
+    // Later listings read the application folders on a worker while the search goes on with the
+    // list it has; the fresh one serves the next keystroke.
+    if (now - m_apps->second >= appListLifetime && !m_listingApps) {
+        m_listingApps = true;
+        if (!m_appLister) {
+            m_appLister = std::make_unique<QThreadPool>();
+            m_appLister->setMaxThreadCount(1);
+        }
+        QPointer<WidgetRuntime> self(this);
+        QtConcurrent::run(m_appLister.get(), [list = services.applications] { return withSelf(list()); })
+            .then(this, [self, now](std::vector<spec::AppEntry> apps) {
+                if (!self)
+                    return;
+                self->m_listingApps = false;
+                self->m_apps.emplace(std::move(apps), now);
+            });
+    }
+    return m_apps->first;
 }
 
 std::vector<spec::WidgetMatch> WidgetRuntime::searchWidgets(const std::string& text)
 {
-    std::vector<spec::WidgetSpec> candidates;
+    std::vector<const spec::WidgetSpec*> candidates;
+    candidates.reserve(m_widgets.size());
     for (const auto& [id, widget] : m_widgets)
         if (isEnabled(id) && !(m_active && m_active->id == id))
-            candidates.push_back(widget.spec);
+            candidates.push_back(&widget.spec);
     auto matches = spec::searchWidgets(text, candidates, installedApps(), matchLimit);
     for (auto& match : matches) {
         const auto* widget = loaded(match.widget);
@@ -46,6 +80,14 @@ std::vector<spec::WidgetMatch> WidgetRuntime::searchWidgets(const std::string& t
             continue;
         // The rows load pictures without a widget folder: every reference leaves here absolute.
         const QUrl url = app::imageUrl(QString::fromStdString(*match.image), QString::fromStdString(widget->dir.string()));
+        // An icon may also name a symbol ("timer"): with no such file it is drawn as that symbol
+        // rather than as a picture that never loads.
+        if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())
+            && app::SymbolSet::standard().contains(*match.image)) {
+            match.symbol = std::move(*match.image);
+            match.image.reset();
+            continue;
+        }
         match.image = (url.isLocalFile() ? url.toLocalFile() : url.toString()).toStdString();
     }
     return matches;

@@ -102,6 +102,7 @@ WidgetRuntime::WidgetRuntime(app::IslandModel& model, std::unique_ptr<Scheduler>
     , m_sources(sources ? std::move(sources) : std::make_unique<WatchSources>())
 {
     QPointer<WidgetRuntime> self(this);
+    connect(this, &WidgetRuntime::cancelFill, &m_model, &app::IslandModel::cancelFill);
     m_sources->onChange = [self] {
         if (self)
             self->evaluate();

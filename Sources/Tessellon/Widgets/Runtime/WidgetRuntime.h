@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -94,7 +95,8 @@ public:
         std::function<bool(const std::string& url)> openURL = [](const std::string&) { return false; };
         // Grows whenever anything is copied.
         std::function<std::uint64_t()> clipboardChangeCount = [] { return std::uint64_t{0}; };
-        // The installed applications (name and desktop-entry id), and launching one.
+        // The installed applications (name and desktop-entry id), and launching one. Listing
+        // runs on a worker thread after the first time.
         std::function<std::vector<spec::AppEntry>()> applications = [] { return std::vector<spec::AppEntry>{}; };
         std::function<bool(const std::string& app)> launch = [](const std::string&) { return false; };
     };
@@ -208,7 +210,9 @@ public:
     void runMatch(const spec::WidgetMatch& match);
     // Why the typed inputs of a command match are refused; none when they may run.
     std::optional<std::string> checkMatch(const spec::WidgetMatch& match) const;
-    // The application list, listed again after a minute.
+    // The application list: read at the first search, then again on a worker thread at the first
+    // search after a minute (that search still gets the older list). `services.applications`
+    // must therefore be safe to call off the main thread.
     std::vector<spec::AppEntry> installedApps();
     // The entry that stands for this application itself in the search.
     static constexpr const char* selfApp = "sh.tessellon.Tessellon";
@@ -274,6 +278,8 @@ private:
     std::set<std::string> m_switchedAside;
     std::map<std::string, std::vector<Scheduler::Handle>> m_hides; // pending hideLater timers by widget
     std::optional<std::pair<std::vector<spec::AppEntry>, std::chrono::milliseconds>> m_apps;
+    bool m_listingApps = false;
+    std::unique_ptr<QThreadPool> m_appLister; // waits for a listing under way when it goes
 };
 
 } // namespace tessellon::widgets

@@ -1,0 +1,505 @@
+// SPDX-License-Identifier: MIT
+// The island's search field as the user meets it: typed into on a real island view whose model
+// a real widget runtime fills, over fixture widgets and a temporary XDG application tree, with
+// applications launched by their desktop entries.
+#include "Platform/Xdg/XdgApplications.h"
+#include "Tessellon/Widgets/Island/GlyphWidths.h"
+#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Island/InputField.h"
+#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Island/IslandView.h"
+#include "Tessellon/Widgets/Island/QtTextMeasurer.h"
+#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Runtime/PlatformServices.h"
+#include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tessellon;
+using namespace tessellon::app;
+using widgets::WidgetRuntime;
+
+namespace {
+
+const GlyphWidths& widths()
+{
+    static const QtTextMeasurer measurer([](std::string_view name) { return SymbolSet::standard().contains(name); });
+    static const GlyphWidths shared(measurer);
+    return shared;
+}
+
+QString screenshotPath(const QString& name)
+{
+    QDir folder(QStringLiteral(TESSELLON_SCREENSHOTS_DIR));
+    folder.mkpath(QStringLiteral("."));
+    return folder.filePath(name + QStringLiteral(".png"));
+}
+
+void write(const QString& path, const QByteArray& bytes, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFile::ExeOwner);
+}
+
+// Turns the event loop until `done` holds or two seconds pass.
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 2000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// The launcher (its head row sets "asked" instead of asking an agent), widgets with commands,
+// phrases, pictures, one switched off; three applications, one of them hidden from menus.
+class SearchField : public ::testing::Test {
+protected:
+    QTemporaryDir tree;
+    QString widgetRoot;
+    QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    QByteArray savedDataDirs = qgetenv("XDG_DATA_DIRS");
+    ImageStore images;
+    IslandModel model{nullptr, widths()};
+    std::unique_ptr<platform::XdgApplications> apps;
+    std::unique_ptr<WidgetRuntime> runtime;
+    std::unique_ptr<IslandView> view;
+    std::vector<std::string> logged;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(tree.isValid());
+        widgetRoot = tree.filePath(QStringLiteral("widgets"));
+        const QString data = tree.filePath(QStringLiteral("data"));
+        qputenv("XDG_DATA_HOME", data.toUtf8());
+        qputenv("XDG_DATA_DIRS", tree.filePath(QStringLiteral("nothing")).toUtf8());
+        writeWidgets();
+        writeApplications(data + QStringLiteral("/applications"));
+
+        apps = std::make_unique<platform::XdgApplications>();
+        runtime = std::make_unique<WidgetRuntime>(model);
+        widgets::PlatformParts parts;
+        parts.applications = apps.get();
+        parts.images = &images;
+        runtime->services = widgets::platformServices(parts);
+        runtime->roots = [this] { return std::vector<std::filesystem::path>{widgetRoot.toStdString()}; };
+        runtime->isEnabled = [](const std::string& id) { return id != "off"; };
+        runtime->log = [this](const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields) {
+            std::string line = event + ":" + id;
+            for (const auto& [key, value] : fields)
+                line += " " + key + "=" + value;
+            logged.push_back(line);
+        };
+        runtime->reloadIfChanged(true);
+        ASSERT_TRUE(runtime->errors().empty()) << runtime->errors().front();
+
+        model.screenWidth = 1000;
+        view = std::make_unique<IslandView>(model, images);
+        view->resize(1000, 700);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        openLauncher();
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        runtime.reset();
+        qputenv("XDG_DATA_HOME", savedDataHome);
+        qputenv("XDG_DATA_DIRS", savedDataDirs);
+    }
+
+    void writeWidgets()
+    {
+        auto widget = [&](const QString& folder, const QByteArray& json) {
+            write(widgetRoot + QLatin1Char('/') + folder + QStringLiteral("/widget.json"), json);
+        };
+        widget(QStringLiteral("ai"), R"({"id": "ai", "name": "Launcher", "initial": "search",
+            "states": {"search": {"task": true, "open": true, "compact": {"leading": {"symbol": "sparkles"}},
+              "expanded": {"blocks": [{"input": {"placeholder": "Search widgets and apps", "search_widgets": true,
+                "do": [{"set": {"asked": "{{ item.text }}"}}]}}]}}}})");
+        widget(QStringLiteral("timer"), R"({"id": "timer", "name": "Timer", "description": "Counts down", "icon": "timer",
+            "initial": "main", "states": {"main": {"compact": {"leading": {"text": "{{ minutes | idle }}"}}}},
+            "commands": {
+              "start": {"phrase": "timer {minutes} minutes", "description": "Start a countdown",
+                        "inputs": {"minutes": {"type": "number"}}, "do": [{"set": {"started": "yes"}}]},
+              "stop": {"description": "Stop the countdown", "do": [{"set": {"stopped": "yes"}}]}}})");
+        widget(QStringLiteral("notes"), R"({"id": "notes", "name": "Notes", "description": "Small notes", "icon": "note.svg",
+            "initial": "main", "states": {"main": {"compact": {"leading": {"text": "notes"}}}},
+            "commands": {"remember": {"phrase": "remember {what} at {when}", "description": "Keep a note for later",
+              "inputs": {"what": {"type": "string"}, "when": {"type": "string"}}, "do": [{"set": {"kept": "{{ input.what }}"}}]}}})");
+        widget(QStringLiteral("weather"), R"({"id": "weather", "name": "Weather", "description": "Today's forecast",
+            "icon": "cover.png", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "sun"}}}}})");
+        widget(QStringLiteral("deploy"), R"({"id": "deploy", "name": "Deploy", "initial": "main",
+            "states": {"main": {"compact": {"leading": {"text": "ok"}}}},
+            "commands": {"ship_it": {"do": [{"set": {"shipped": "yes"}}]}}})");
+        widget(QStringLiteral("off"), R"({"id": "off", "name": "Timer twin", "initial": "main",
+            "states": {"main": {"compact": {"leading": {"text": "x"}}}}})");
+        QImage cover(48, 48, QImage::Format_ARGB32);
+        cover.fill(QColor(220, 120, 40));
+        ASSERT_TRUE(cover.save(widgetRoot + QStringLiteral("/weather/cover.png")));
+        write(widgetRoot + QStringLiteral("/notes/note.svg"),
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16"><rect x="2" y="1" width="12" height="14" rx="2" fill="black"/></svg>)");
+    }
+
+    void writeApplications(const QString& folder)
+    {
+        QImage icon(64, 64, QImage::Format_ARGB32);
+        icon.fill(QColor(60, 140, 230));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString iconPath = tree.filePath(QStringLiteral("editor-icon.png"));
+        ASSERT_TRUE(icon.save(iconPath));
+        // The editor's program leaves a mark, so the test sees that the entry really started it.
+        const QString program = tree.filePath(QStringLiteral("editor.sh"));
+        write(program, "#!/bin/sh\ntouch \"$(dirname \"$0\")/editor-started\"\n", true);
+        write(folder + QStringLiteral("/org.example.Editor.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Text Editor\nExec=" + program.toUtf8() + " %F\nIcon=" + iconPath.toUtf8() + "\n");
+        write(folder + QStringLiteral("/org.example.Stopwatch.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Stopwatch Timer\nExec=true\nIcon=no-such-icon-anywhere\n");
+        write(folder + QStringLiteral("/org.example.Hidden.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Hidden Timer\nExec=true\nNoDisplay=true\n");
+    }
+
+    void openLauncher()
+    {
+        ASSERT_TRUE(runtime->open("ai"));
+        view->settle();
+        ASSERT_TRUE(field());
+    }
+
+    InputFieldItem* input() const { return dynamic_cast<InputFieldItem*>(view->item("0.input")); }
+    QLineEdit* field() const { return input() ? input()->searchField() : nullptr; }
+
+    void type(const QString& text)
+    {
+        field()->clear();
+        QTest::keyClicks(field(), text);
+    }
+
+    std::vector<std::string> titles() const
+    {
+        std::vector<std::string> out;
+        for (const auto& row : input()->rows())
+            out.push_back(row.title.toStdString());
+        return out;
+    }
+    std::vector<std::string> hints() const
+    {
+        std::vector<std::string> out;
+        for (const auto& row : input()->rows())
+            out.push_back(row.hint.toStdString());
+        return out;
+    }
+
+    QLineEdit* focusedBlank() const
+    {
+        const auto name = input()->focusedBlank();
+        if (!name)
+            return nullptr;
+        for (QLineEdit* blank : input()->blanks())
+            if (blank && blank->placeholderText().toStdString() == *name)
+                return blank;
+        return nullptr;
+    }
+
+    // Starts filling the phrase of result n and waits for the first blank to take the keyboard.
+    void fill(const QString& query, int n)
+    {
+        type(query);
+        QTest::keyClick(field(), Qt::Key_0 + n, Qt::ControlModifier);
+        ASSERT_TRUE(input()->isFilling());
+        ASSERT_TRUE(waitFor([&] { return focusedBlank() != nullptr; }));
+    }
+
+    std::string data(const std::string& key) const
+    {
+        const auto found = runtime->data().find(key);
+        return found != runtime->data().end() && found->second.string() ? *found->second.string() : "<none>";
+    }
+
+    std::string shown() const { return runtime->active() ? runtime->active()->id : ""; }
+
+    QImage render(const QString& name)
+    {
+        // Pictures load on worker threads; give them a moment to arrive.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        view->settle();
+        QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(QColor(92, 112, 140));
+        QPainter painter(&image);
+        view->render(&painter);
+        painter.end();
+        EXPECT_TRUE(image.save(screenshotPath(name)));
+        return image;
+    }
+};
+
+TEST_F(SearchField, ListsWidgetsCommandsAndApplicationsBestFirst)
+{
+    struct Case {
+        const char* query;
+        std::vector<std::string> titles; // the head row (the typed text) first
+    };
+    const Case cases[] = {
+        // The launcher itself, the switched-off twin and the entry hidden from menus never show.
+        {"timer", {"timer", "Timer", "Stopwatch Timer", "Timer: Stop", "timer … minutes"}},
+        {"timer 5", {"timer 5", "timer 5 minutes"}},
+        {"  weather ", {"weather", "Weather"}},
+        {"editor", {"editor", "Text Editor"}},
+        {"remember milk", {"remember milk", "remember milk at …"}},
+        {"tessellon", {"tessellon", "Tessellon"}},
+        {"zzqx", {}},
+        {"", {}},
+        {"   ", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        type(QString::fromUtf8(c.query));
+        EXPECT_EQ(titles(), c.titles);
+    }
+    type(QStringLiteral("weather"));
+    EXPECT_EQ(input()->rows()[1].image, widgetRoot + QStringLiteral("/weather/cover.png")) << "pictures come absolute";
+    type(QStringLiteral("o"));
+    render(QStringLiteral("search-results-pictures"));
+
+    type(QStringLiteral("timer"));
+    EXPECT_EQ(hints(), (std::vector<std::string>{"Enter", "Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4"}));
+    const auto rows = input()->rows();
+    EXPECT_EQ(rows[0].symbol, QStringLiteral("sparkles"));
+    EXPECT_EQ(rows[0].subtitle, QStringLiteral("Ask your agent"));
+    EXPECT_EQ(rows[1].symbol, QStringLiteral("timer")) << "an icon that names a symbol is drawn as the symbol";
+    EXPECT_FALSE(rows[1].image);
+    EXPECT_EQ(rows[2].app, QStringLiteral("org.example.Stopwatch"));
+    EXPECT_EQ(rows[2].symbol, QStringLiteral("app")) << "drawn when the application's icon is not found";
+    EXPECT_EQ(rows[3].symbol, QStringLiteral("timer")) << "a command shows its widget's icon";
+    EXPECT_EQ(rows[3].subtitle, QStringLiteral("Stop the countdown"));
+    type(QStringLiteral("ship"));
+    ASSERT_EQ(titles(), (std::vector<std::string>{"ship", "Deploy: Ship It"}));
+    EXPECT_EQ(input()->rows()[1].symbol, QStringLiteral("bolt.fill")) << "a command of a widget without icon or symbol";
+}
+
+TEST_F(SearchField, ArrowsMoveTheHighlightAndTypingBringsItBack)
+{
+    type(QStringLiteral("timer"));
+    ASSERT_EQ(input()->matches().size(), 4u);
+    QTest::keyClick(field(), Qt::Key_Up);
+    EXPECT_EQ(input()->selected(), 0) << "up on the head row stays there";
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(field(), Qt::Key_Down);
+    EXPECT_EQ(input()->selected(), 4) << "down on the last result stays there";
+    EXPECT_EQ(hints(), (std::vector<std::string>{"Enter", "Ctrl+1", "Ctrl+2", "Ctrl+3", "Enter"}));
+    EXPECT_TRUE(input()->rows()[4].selected);
+    QTest::keyClicks(field(), QStringLiteral(" "));
+    EXPECT_EQ(input()->selected(), 0);
+
+    // Without results the arrows go on unhandled and the highlight stays on the head row.
+    type(QStringLiteral("zzqx"));
+    QTest::keyClick(field(), Qt::Key_Down);
+    EXPECT_EQ(input()->selected(), 0);
+}
+
+TEST_F(SearchField, TheHeadRowHandsTheTypedTextToTheBlock)
+{
+    type(QStringLiteral("what is a monad "));
+    QTest::keyClick(field(), Qt::Key_Return); // nothing found: the head row is not even shown
+    EXPECT_TRUE(waitFor([&] { return data("asked") == "what is a monad"; }));
+    EXPECT_TRUE(field()->text().isEmpty());
+
+    type(QStringLiteral("weather"));
+    ASSERT_FALSE(input()->matches().empty());
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return data("asked") == "weather"; })) << "Return on the head row submits, it does not pick";
+    EXPECT_EQ(shown(), "ai");
+}
+
+TEST_F(SearchField, CtrlDigitsPickTheirResult)
+{
+    type(QStringLiteral("weather"));
+    QTest::keyClick(field(), Qt::Key_5, Qt::ControlModifier);
+    EXPECT_EQ(shown(), "ai") << "Ctrl+5 with one result does nothing";
+    QTest::keyClick(field(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(shown(), "weather");
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "searched:ai command= widget=weather"), logged.end());
+
+    openLauncher();
+    type(QStringLiteral("timer"));
+    QTest::keyClick(field(), Qt::Key_Down);
+    QTest::keyClick(field(), Qt::Key_3, Qt::ControlModifier); // whatever row is highlighted
+    EXPECT_TRUE(waitFor([&] { return data("stopped") == "yes"; }));
+    EXPECT_EQ(shown(), "timer");
+}
+
+TEST_F(SearchField, ACommandWithItsInputsTypedRunsAtOnce)
+{
+    type(QStringLiteral("timer 5"));
+    QTest::keyClick(field(), Qt::Key_Down);
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_FALSE(input() && input()->isFilling());
+    EXPECT_TRUE(waitFor([&] { return shown() == "timer" && data("started") == "yes"; }));
+    EXPECT_EQ(logged.back().rfind("command:timer", 0), 0u) << logged.back();
+}
+
+TEST_F(SearchField, TabCyclesThroughThePhraseBlanks)
+{
+    fill(QStringLiteral("remember"), 1);
+    EXPECT_TRUE(model.fillingCommand);
+    EXPECT_EQ(input()->blankNames(), (std::vector<std::string>{"what", "when"}));
+    EXPECT_EQ(input()->hintLine(), QStringLiteral("Tab next  ·  Enter run  ·  Esc back"));
+    EXPECT_FALSE(field()->isVisible());
+    EXPECT_EQ(input()->focusedBlank(), "what");
+    QTest::keyClick(focusedBlank(), Qt::Key_Tab);
+    EXPECT_EQ(input()->focusedBlank(), "when");
+    QTest::keyClick(focusedBlank(), Qt::Key_Tab);
+    EXPECT_EQ(input()->focusedBlank(), "what") << "Tab on the last blank goes to the first";
+    QTest::keyClick(focusedBlank(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(input()->focusedBlank(), "when") << "Shift+Tab on the first goes to the last";
+    render(QStringLiteral("search-phrase-two-blanks"));
+
+    // A word taken from the search fills its blank, and the keyboard starts in the next one.
+    model.cancelFill();
+    fill(QStringLiteral("remember milk"), 1);
+    EXPECT_EQ(input()->blanks()[0]->text(), QStringLiteral("milk"));
+    EXPECT_EQ(input()->focusedBlank(), "when");
+
+    // One blank: Tab keeps the keyboard there.
+    model.cancelFill();
+    fill(QStringLiteral("timer"), 4);
+    EXPECT_EQ(input()->hintLine(), QStringLiteral("Enter run  ·  Esc back"));
+    QTest::keyClick(focusedBlank(), Qt::Key_Tab);
+    EXPECT_EQ(input()->focusedBlank(), "minutes");
+}
+
+TEST_F(SearchField, ACheckThatFailsShowsItsSentenceAndKeepsThePhrase)
+{
+    fill(QStringLiteral("timer"), 4);
+    QTest::keyClicks(focusedBlank(), QStringLiteral("soon"));
+    QTest::keyClick(focusedBlank(), Qt::Key_Return);
+    EXPECT_EQ(input()->problem(), QStringLiteral("minutes should be a number, not \"soon\""));
+    EXPECT_TRUE(input()->isFilling());
+    render(QStringLiteral("search-phrase-problem"));
+
+    QTest::keyClick(focusedBlank(), Qt::Key_Backspace);
+    EXPECT_FALSE(input()->problem()) << "an edit hides the sentence";
+
+    // Spaces alone are no value: the required input is reported as missing.
+    focusedBlank()->clear();
+    QTest::keyClicks(focusedBlank(), QStringLiteral("  "));
+    QTest::keyClick(focusedBlank(), Qt::Key_Return);
+    EXPECT_EQ(input()->problem(), QStringLiteral("start needs minutes (number)"));
+    EXPECT_EQ(shown(), "ai");
+}
+
+TEST_F(SearchField, ReturnRunsTheFilledCommandThroughTheRuntime)
+{
+    fill(QStringLiteral("timer"), 4);
+    QTest::keyClicks(focusedBlank(), QStringLiteral("25"));
+    render(QStringLiteral("search-phrase"));
+    QTest::keyClick(focusedBlank(), Qt::Key_Return);
+    EXPECT_FALSE(model.fillingCommand);
+    EXPECT_TRUE(waitFor([&] { return shown() == "timer" && data("started") == "yes"; }));
+    EXPECT_EQ(logged.back().rfind("command:timer", 0), 0u) << logged.back();
+    EXPECT_TRUE(runtime->paused().empty()) << "the launcher's task ended after another widget's command";
+}
+
+TEST_F(SearchField, EscapeGoesBackToTheSearchAsItWas)
+{
+    fill(QStringLiteral("remember"), 1);
+    QTest::keyClicks(focusedBlank(), QStringLiteral("bread"));
+    // Escape reaches the runtime through the key tap, not the field.
+    EXPECT_TRUE(runtime->handle(*spec::KeyCombo::parse("esc")));
+    EXPECT_FALSE(input()->isFilling());
+    EXPECT_FALSE(model.fillingCommand);
+    EXPECT_EQ(field()->text(), QStringLiteral("remember"));
+    EXPECT_TRUE(field()->isVisible());
+    EXPECT_EQ(titles().size(), 2u);
+    EXPECT_EQ(shown(), "ai");
+
+    // Picked again, the phrase starts from the match's values, not the abandoned ones.
+    QTest::keyClick(field(), Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(input()->isFilling());
+    EXPECT_TRUE(input()->blanks()[0]->text().isEmpty());
+}
+
+TEST_F(SearchField, AnApplicationStartsFromItsDesktopEntry)
+{
+    type(QStringLiteral("edit"));
+    ASSERT_EQ(titles(), (std::vector<std::string>{"edit", "Text Editor"}));
+    render(QStringLiteral("search-results-application"));
+    QTest::keyClick(field(), Qt::Key_Down);
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_EQ(logged.back(), "searched:ai app=org.example.Editor");
+    EXPECT_EQ(shown(), "") << "the launcher's task ended";
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(tree.filePath(QStringLiteral("editor-started"))); }))
+        << "the entry's program ran";
+}
+
+TEST_F(SearchField, RowsAreLaidOutInsideTheCard)
+{
+    type(QStringLiteral("t"));
+    const QImage image = render(QStringLiteral("search-results"));
+    const QRectF island = view->islandRect();
+    const auto rows = input()->rows();
+    ASSERT_GE(rows.size(), 4u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string identity = "search.row." + std::to_string(i);
+        const auto rect = view->itemRect(identity);
+        ASSERT_TRUE(rect);
+        EXPECT_TRUE(island.contains(*rect));
+        auto* row = dynamic_cast<SearchRowItem*>(view->item(identity));
+        ASSERT_TRUE(row);
+        const auto parts = row->parts();
+        EXPECT_LE(parts.title.right() + 8, parts.hint.left() + 0.5) << "texts stop before the hint";
+        EXPECT_NEAR(parts.hint.right(), row->frame().right() - 8, 0.5);
+        EXPECT_NEAR(parts.picture.center().y(), row->frame().center().y(), 0.5);
+    }
+    // The rows after the head row carry pictures: some ink in each picture square.
+    auto ink = [&](const QRectF& rect) {
+        int count = 0;
+        const QRect pixels = QRectF(rect.topLeft() * 2, rect.size() * 2).toAlignedRect().intersected(image.rect());
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                count += qGray(image.pixel(x, y)) > 40 ? 1 : 0;
+        return count;
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto* row = dynamic_cast<SearchRowItem*>(view->item("search.row." + std::to_string(i)));
+        const QPointF origin = view->itemRect("search.row." + std::to_string(i))->topLeft() - row->frame().topLeft();
+        EXPECT_GT(ink(row->parts().picture.translated(origin)), 40) << rows[i].title.toStdString();
+    }
+
+    // A click in the empty stretch between a row's title and its hint picks it.
+    auto* weather = dynamic_cast<SearchRowItem*>(view->item("search.row.1"));
+    ASSERT_TRUE(weather);
+    const QPointF origin = view->itemRect("search.row.1")->topLeft() - weather->frame().topLeft();
+    const QPointF gap((weather->parts().hint.left() - 20), weather->frame().center().y());
+    const std::string picked = input()->matches().front().widget;
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, (gap + origin).toPoint());
+    EXPECT_EQ(shown(), picked);
+}
+
+} // namespace
