@@ -503,3 +503,114 @@ TEST_F(SearchField, RowsAreLaidOutInsideTheCard)
 }
 
 } // namespace
+
+namespace {
+
+// The field on a plain model whose search answers what the test sets, for the rows' own rules.
+class SearchRows : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    ImageStore images;
+    IslandModel model{nullptr, widths()};
+    std::unique_ptr<IslandView> view;
+    std::vector<spec::WidgetMatch> results;
+    std::vector<spec::WidgetMatch> ran;
+
+    void SetUp() override
+    {
+        model.searchWidgets = [this](const QString& text) {
+            return text.isEmpty() ? std::vector<spec::WidgetMatch>{} : results;
+        };
+        model.onWidgetMatch = [this](const spec::WidgetMatch& match) { ran.push_back(match); };
+        model.screenWidth = 1000;
+        view = std::make_unique<IslandView>(model, images);
+        view->resize(1000, 900);
+        spec::Rendered rendered;
+        rendered.expanded = spec::Rendered::Expanded{};
+        rendered.expanded->blocks.push_back({spec::Rendered::Block::Input{spec::UnicodeText("Search"), {}, true}});
+        IslandContent content;
+        content.rendered = rendered;
+        content.base = folder.path();
+        content.key = QStringLiteral("launcher.search");
+        model.setContent(content);
+        model.setExpanded(true);
+        view->settle();
+    }
+
+    InputFieldItem* input() const { return dynamic_cast<InputFieldItem*>(view->item("0.input")); }
+
+    static spec::WidgetMatch widgetMatch(const std::string& title)
+    {
+        spec::WidgetMatch match;
+        match.widget = title;
+        match.title = title;
+        return match;
+    }
+};
+
+TEST_F(SearchRows, NineResultsAtMostWithTheirDigits)
+{
+    for (int i = 1; i <= 12; ++i)
+        results.push_back(widgetMatch("Widget " + std::to_string(i)));
+    QTest::keyClicks(input()->searchField(), QStringLiteral("w"));
+    const auto rows = input()->rows();
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[9].title, QStringLiteral("Widget 9"));
+    EXPECT_EQ(rows[9].hint, QStringLiteral("Ctrl+9"));
+    EXPECT_EQ(rows[1].symbol, QStringLiteral("square.on.square"));
+    QTest::keyClick(input()->searchField(), Qt::Key_9, Qt::ControlModifier);
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran.front().title, "Widget 9");
+    EXPECT_TRUE(input()->searchField()->text().isEmpty()) << "what runs empties the field";
+}
+
+TEST_F(SearchRows, PicturesTitlesAndHintsKeepTheirPlaces)
+{
+    QImage png(40, 20, QImage::Format_ARGB32);
+    png.fill(QColor(40, 200, 120));
+    const QString picture = folder.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(png.save(picture));
+
+    auto withApp = widgetMatch("An application with a picture too");
+    withApp.widget.clear();
+    withApp.app = "org.example.NotInstalledAnywhere";
+    withApp.image = picture.toStdString();
+    auto long_ = widgetMatch(std::string(200, 'W'));
+    long_.subtitle = std::string(300, 's');
+    long_.image = picture.toStdString();
+    auto emptySubtitle = widgetMatch("No second line");
+    emptySubtitle.subtitle = "";
+    results = {withApp, long_, emptySubtitle};
+    QTest::keyClicks(input()->searchField(), QStringLiteral("x"));
+    const auto rows = input()->rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1].app, QStringLiteral("org.example.NotInstalledAnywhere"));
+    EXPECT_EQ(rows[1].symbol, QStringLiteral("app"));
+
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    view->settle();
+    QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(QColor(92, 112, 140));
+    QPainter painter(&image);
+    view->render(&painter);
+    painter.end();
+    EXPECT_TRUE(image.save(screenshotPath(QStringLiteral("search-rows-edges"))));
+
+    auto* longRow = dynamic_cast<SearchRowItem*>(view->item("search.row.2"));
+    auto* shortRow = dynamic_cast<SearchRowItem*>(view->item("search.row.3"));
+    ASSERT_TRUE(longRow && shortRow);
+    EXPECT_NEAR(longRow->parts().hint.right(), shortRow->parts().hint.right(), 0.5) << "a long title leaves the hint in place";
+    EXPECT_LE(longRow->parts().title.right(), longRow->parts().hint.left() - 8 + 0.5);
+    EXPECT_TRUE(shortRow->parts().subtitle.isNull()) << "an empty subtitle draws no second line";
+    EXPECT_LT(shortRow->frame().height(), longRow->frame().height());
+    // The picture fills its square with the green of the file.
+    const QPointF origin = view->itemRect("search.row.2")->topLeft() - longRow->frame().topLeft();
+    const QPointF centre = (longRow->parts().picture.center() + origin) * 2;
+    EXPECT_EQ(QColor(image.pixel(centre.toPoint())).green(), 200);
+}
+
+} // namespace

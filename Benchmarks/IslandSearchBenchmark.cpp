@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: MIT
+// A keystroke in the island's search field: the text changes, the runtime searches 300 loaded
+// widgets with 5 commands each (two with a phrase, two without inputs, one that needs an input)
+// and 200 applications, the rows are made and the island is laid out again; then the same with
+// the first frame after it painted at 2x. The reference in the same iterations is the bare search core over the
+// same widgets and applications. Target: a keystroke under 4 ms, rows' layout included.
+#include "SideBySide.h"
+
+#include "IslandSpec/WidgetSearch.h"
+#include "Tessellon/Widgets/Island/GlyphWidths.h"
+#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Island/InputField.h"
+#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Island/IslandView.h"
+#include "Tessellon/Widgets/Island/QtTextMeasurer.h"
+#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tessellon;
+
+namespace {
+
+const char* const nouns[] = {"Timer", "Weather", "Calendar", "Music", "Notes", "Café", "Mail", "Build", "Focus", "Battery"};
+const char* const verbs[] = {"start", "stop", "open", "show", "refresh", "pause", "send", "play"};
+
+// Someone typing "timer 5", then "play jazz", then "mail", letter by letter.
+const std::vector<QString>& keystrokes()
+{
+    static const std::vector<QString> typed = [] {
+        std::vector<QString> texts;
+        for (const char* words : {"timer 5", "play jazz", "mail"}) {
+            const QString whole = QString::fromUtf8(words);
+            for (qsizetype n = 1; n <= whole.size(); ++n)
+                texts.push_back(whole.left(n));
+        }
+        return texts;
+    }();
+    return typed;
+}
+
+std::string widgetJSON(int i)
+{
+    const std::string noun = nouns[i % 10];
+    const std::string verb = verbs[i % 8];
+    return R"({"id": "widget-)" + std::to_string(i) + R"(", "name": ")" + noun + " " + std::to_string(i)
+        + R"(", "description": "Keeps an eye on your )" + noun + R"( and more", "icon": "bolt", "initial": "s",
+        "states": {"s": {"compact": {"leading": {"symbol": "bolt"}}}}, "commands": {
+        "remind": {"phrase": "remind me in {minutes} minutes", "description": "A reminder",
+                   "inputs": {"minutes": {"type": "number"}}, "do": ["dismiss"]},
+        "find": {"phrase": ")" + verb + R"( {query}", "inputs": {"query": {"type": "string"}}, "do": ["dismiss"]},
+        ")" + verb + R"(_now": {"description": "Right away", "do": ["dismiss"]},
+        "reset": {"inputs": {"hard": {"type": "boolean", "optional": true}}, "do": ["dismiss"]},
+        "set": {"inputs": {"value": {"type": "string"}}, "do": ["dismiss"]}}})";
+}
+
+std::vector<spec::AppEntry> applications()
+{
+    std::vector<spec::AppEntry> apps;
+    for (int i = 0; i < 200; ++i)
+        apps.push_back({std::string(nouns[i % 10]) + " App " + std::to_string(i), "org.example.App" + std::to_string(i)});
+    return apps;
+}
+
+struct Launcher {
+    QTemporaryDir folder;
+    app::QtTextMeasurer measurer{[](std::string_view name) { return app::SymbolSet::standard().contains(name); }};
+    app::GlyphWidths widths{measurer};
+    app::ImageStore images;
+    app::IslandModel model{nullptr, widths};
+    widgets::WidgetRuntime runtime{model};
+    app::IslandView view{model, images};
+    std::vector<spec::WidgetSpec> specs; // the reference's copy
+    std::vector<spec::AppEntry> apps = applications();
+    QLineEdit* field = nullptr;
+
+    Launcher()
+    {
+        const std::filesystem::path root = folder.path().toStdString();
+        auto write = [&](const std::string& id, const std::string& json) {
+            std::filesystem::create_directories(root / id);
+            std::ofstream(root / id / "widget.json") << json;
+        };
+        write("ai", R"({"id": "ai", "name": "Launcher", "initial": "search", "states": {"search": {"task": true,
+            "open": true, "compact": {"leading": {"symbol": "sparkles"}}, "expanded": {"blocks": [{"input": {
+            "placeholder": "Search", "search_widgets": true, "do": ["dismiss"]}}]}}}})");
+        for (int i = 0; i < 300; ++i) {
+            write("widget-" + std::to_string(i), widgetJSON(i));
+            specs.push_back(spec::WidgetSpec::fromJSON(widgetJSON(i)));
+        }
+        runtime.roots = [root] { return std::vector<std::filesystem::path>{root}; };
+        runtime.services.applications = [apps = apps] { return apps; };
+        runtime.reloadIfChanged(true);
+        model.screenWidth = 1000;
+        view.resize(1000, 800);
+        runtime.open("ai");
+        view.settle();
+        auto* input = dynamic_cast<app::InputFieldItem*>(view.item("0.input"));
+        field = input ? input->searchField() : nullptr;
+        // Every row's pictures and fonts once, as after the first few keystrokes of a session.
+        for (const QString& text : keystrokes())
+            field->setText(text);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 200)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+};
+
+// Made at the first benchmark and gone before the application object.
+std::unique_ptr<Launcher> shared;
+
+Launcher& launcher()
+{
+    if (!shared)
+        shared = std::make_unique<Launcher>();
+    return *shared;
+}
+
+void keystrokeToLayout(benchmark::State& state)
+{
+    Launcher& island = launcher();
+    if (!island.field) {
+        state.SkipWithError("no search field");
+        return;
+    }
+    benchmarks::SideBySide measure;
+    std::size_t next = 0;
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        const QString& text = keystrokes()[next++ % keystrokes().size()];
+        measure.reference([&] {
+            benchmark::DoNotOptimize(spec::searchWidgets(text.trimmed().toStdString(), island.specs, island.apps, 6));
+        });
+        measure.work([&] { island.field->setText(text); });
+        shown += dynamic_cast<app::InputFieldItem*>(island.view.item("0.input"))->rows().size();
+    }
+    measure.report(state, "ms");
+    state.counters["rows"] = static_cast<double>(shown) / static_cast<double>(state.iterations());
+}
+BENCHMARK(keystrokeToLayout)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void keystrokeToPaintedFrame(benchmark::State& state)
+{
+    Launcher& island = launcher();
+    if (!island.field) {
+        state.SkipWithError("no search field");
+        return;
+    }
+    QImage image(island.view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    benchmarks::SideBySide measure;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const QString& text = keystrokes()[next++ % keystrokes().size()];
+        measure.reference([&] {
+            benchmark::DoNotOptimize(spec::searchWidgets(text.trimmed().toStdString(), island.specs, island.apps, 6));
+        });
+        measure.work([&] {
+            island.field->setText(text);
+            std::memset(image.bits(), 0, static_cast<std::size_t>(image.sizeInBytes()));
+            QPainter painter(&image);
+            island.view.paintIsland(painter);
+        });
+    }
+    measure.report(state, "ms");
+}
+BENCHMARK(keystrokeToPaintedFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLoggingCategory::setFilterRules(QStringLiteral("sh.tessellon.app.widgets.runtime.info=false"));
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    shared.reset();
+    return 0;
+}
