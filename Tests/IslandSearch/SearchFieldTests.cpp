@@ -562,6 +562,15 @@ TEST_F(SearchRows, NineResultsAtMostWithTheirDigits)
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran.front().title, "Widget 9");
     EXPECT_TRUE(input()->searchField()->text().isEmpty()) << "what runs empties the field";
+
+    // The island window takes Ctrl with a digit before any field sees it and tells the model.
+    QTest::keyClicks(input()->searchField(), QStringLiteral("w"));
+    emit model.pickResult(10);
+    emit model.pickResult(0);
+    EXPECT_EQ(ran.size(), 1u) << "no result has that number";
+    emit model.pickResult(2);
+    ASSERT_EQ(ran.size(), 2u);
+    EXPECT_EQ(ran.back().title, "Widget 2");
 }
 
 TEST_F(SearchRows, PicturesTitlesAndHintsKeepTheirPlaces)

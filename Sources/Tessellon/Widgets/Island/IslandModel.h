@@ -150,6 +150,9 @@ signals:
     void changed();
     // Escape while the search field fills a command's phrase: the field goes back to its results.
     void cancelFill();
+    // Ctrl with a digit 1-9 over the island (the island window sends it): the search field picks
+    // result n.
+    void pickResult(int n);
 
 private:
     void publish(void (IslandModel::*signal)());

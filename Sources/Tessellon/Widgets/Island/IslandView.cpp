@@ -69,15 +69,19 @@ IslandView::IslandView(IslandModel& model, ImageStore& images, QWidget* parent)
         update();
     });
     m_close->action = [this] { m_model.onClose(); };
-    connect(&m_model, &IslandModel::cancelFill, this, [this] {
+    // The runtime's Escape and the window's Ctrl+digit go to the card's search field.
+    auto toFields = [this](const std::function<void(InputFieldItem&)>& deliver) {
         std::function<void(ViewItem&)> visit = [&](ViewItem& item) {
             if (auto* field = dynamic_cast<InputFieldItem*>(&item))
-                field->cancelFill();
+                deliver(*field);
             else
                 item.forEachChild(visit);
         };
         m_cards.forEach(visit);
-    });
+    };
+    connect(&m_model, &IslandModel::cancelFill, this, [toFields] { toFields([](InputFieldItem& field) { field.cancelFill(); }); });
+    connect(&m_model, &IslandModel::pickResult, this,
+        [toFields](int n) { toFields([n](InputFieldItem& field) { field.pickResult(n); }); });
     rebuild();
 }
 

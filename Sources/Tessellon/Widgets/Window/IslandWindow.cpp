@@ -58,6 +58,7 @@ IslandWindow::IslandWindow(app::IslandModel& model, app::ImageStore& images, Par
 
     m_view = new app::IslandView(m_model, images, this);
     m_view->installEventFilter(this);
+    connect(this, &IslandWindow::pickResult, &m_model, &app::IslandModel::pickResult);
     qApp->installEventFilter(this);
 
     m_pointerScreenTimer.setInterval(pointerScreenIntervalMs);
