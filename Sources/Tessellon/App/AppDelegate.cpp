@@ -52,20 +52,11 @@
 #include "TessellonCore/DataPaths.h"
 #include "TessellonCore/EventStore.h"
 
-#include <QAbstractButton>
-#include <QAbstractSpinBox>
-#include <QAction>
-#include <QApplication>
-#include <QComboBox>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QShortcut>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -159,7 +150,8 @@ AppDelegate::AppDelegate(PlatformBundle& platform, QStringList arguments, QObjec
     alert = [](const QString& message, const QString& detail) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Tessellon"), message);
         box.setTextFormat(Qt::PlainText);
-        box.setInformativeText(detail);
+        // The error's text (a path, the database's own message) is shown as it stands.
+        box.setInformativeText(QStringLiteral("<p>%1</p>").arg(detail.toHtmlEscaped()));
         box.exec();
     };
     quit = [] { QCoreApplication::exit(1); };
