@@ -65,7 +65,8 @@ TEST_P(UrlRouteTest, Routes)
     EXPECT_EQ(UrlScheme::route(GetParam().addresses), GetParam().expected);
 }
 
-const auto show = [](std::optional<QString> page) { return UrlAction{UrlAction::Kind::showWindow, {}, std::move(page)}; };
+const auto show = [](std::optional<QString> page) { return UrlAction{UrlAction::Kind::showWindow, {}, std::move(page), false}; };
+const UrlAction updatesSection{UrlAction::Kind::showWindow, {}, QStringLiteral("general"), true};
 
 INSTANTIATE_TEST_SUITE_P(Cases, UrlRouteTest,
     ::testing::Values(
@@ -75,8 +76,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UrlRouteTest,
         UrlCase{"UnknownHost", {QStringLiteral("tessellon://nowhere")}, show(std::nullopt)},
         UrlCase{"NoHost", {QStringLiteral("tessellon:privacy")}, show(std::nullopt)},
         UrlCase{"EscapesAreKept", {QStringLiteral("tessellon://priv%61cy")}, show(std::nullopt)},
-        UrlCase{"Updates", {QStringLiteral("tessellon://updates")}, show(QStringLiteral("general"))},
-        UrlCase{"InstallOnlyShowsTheUpdates", {QStringLiteral("tessellon://update/install")}, show(QStringLiteral("general"))},
+        UrlCase{"Updates", {QStringLiteral("tessellon://updates")}, updatesSection},
+        UrlCase{"GeneralIsNotTheUpdates", {QStringLiteral("tessellon://general")}, show(QStringLiteral("general"))},
+        UrlCase{"InstallOnlyShowsTheUpdates", {QStringLiteral("tessellon://update/install")}, updatesSection},
         UrlCase{"OtherUpdateDismisses", {QStringLiteral("tessellon://update/later")},
             UrlAction{UrlAction::Kind::updateDismiss, {}, std::nullopt}},
         UrlCase{"Feedback", {QStringLiteral("tessellon://feedback")}, UrlAction{UrlAction::Kind::feedback, {}, std::nullopt}},

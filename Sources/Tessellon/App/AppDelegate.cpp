@@ -662,7 +662,7 @@ void AppDelegate::openUrls(const QStringList& addresses)
             m_updates->dismiss();
         return;
     case UrlAction::Kind::showWindow:
-        if (action.page == u"general" && (addresses.first().contains(u"://update")))
+        if (action.updates)
             ++m_updatesShown;
         if (action.page)
             setPage(*action.page);
@@ -744,8 +744,7 @@ void AppDelegate::showWindow()
             [self]() -> QWidget* { return self ? new UpdatesSection(*self->m_updates) : nullptr; });
         addMinimizeKey(*m_window);
     }
-    refreshPermissions();
-    m_window->present();
+    m_window->present(); // refreshes the model, and with it the permissions
 }
 
 void AppDelegate::showOnboarding()

@@ -54,8 +54,10 @@ UrlAction route(const QStringList& addresses)
             action.kind = UrlAction::Kind::showWindow;
             // An address must never install by itself: update/install only shows the updates
             // section, which lives on the General page.
-            if (host == u"updates" || host == u"update")
+            if (host == u"updates" || host == u"update") {
                 action.page = QStringLiteral("general");
+                action.updates = true;
+            }
             else if (LaunchOptions::isPageName(host))
                 action.page = host;
         }

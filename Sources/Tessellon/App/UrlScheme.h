@@ -21,6 +21,7 @@ struct UrlAction {
     Kind kind = Kind::none;
     QString prefill;             // feedback: the message the form starts with
     std::optional<QString> page; // showWindow: the page to show first; none keeps the page
+    bool updates = false;        // showWindow: for the updates section (on the General page)
 
     friend bool operator==(const UrlAction&, const UrlAction&) = default;
 };
