@@ -22,7 +22,9 @@
 #include "Tessellon/App/UrlScheme.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
 #include "Tessellon/App/PrivateApps.h"
+#include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
+#include "Tessellon/Widgets/Island/IslandModel.h"
 #include "TessellonCore/EventStore.h"
 
 #include <QAction>
@@ -357,6 +359,70 @@ TEST_F(DelegateTest, TheMainWindowGetsPermissionsAndBrowserRows)
     EXPECT_FALSE(rows[0].hint.isEmpty());
     EXPECT_FALSE(delegate->appModel()->permissions().accessibility);
     EXPECT_FALSE(delegate->appModel()->permissions().accessibilityHint.isEmpty());
+}
+
+// Runs the event loop until `done` holds or the time is up.
+template <typename Done>
+bool waitFor(Done done, int ms = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+std::string shownWidget(AppDelegate& delegate)
+{
+    const auto& active = delegate.widgets()->runtime().active();
+    return active ? active->id + "." + active->state : "";
+}
+
+TEST_F(DelegateTest, AfterAnUpdateTheUpdateWidgetGreetsOnceOnboarded)
+{
+    platform.shippedWidgets = std::filesystem::path(TESSELLON_SOURCE_DIR) / "Resources/widgets";
+    platform.defaults->setString(QStringLiteral("lastRunVersion"), QStringLiteral("0.0.1"));
+    // Before onboarding: no greeting, but the running version is recorded.
+    ASSERT_TRUE(launch({QStringLiteral("--background")}));
+    EXPECT_NE(platform.defaults->string(QStringLiteral("lastRunVersion")), QStringLiteral("0.0.1"));
+    EXPECT_FALSE(waitFor([&] { return shownWidget(*delegate).rfind("update.", 0) == 0; }, 2500));
+    delegate.reset();
+
+    setOnboarded(true);
+    platform.defaults->setString(QStringLiteral("lastRunVersion"), QStringLiteral("0.0.1"));
+    ASSERT_TRUE(launch({QStringLiteral("--background")}));
+    EXPECT_TRUE(waitFor([&] { return shownWidget(*delegate) == "update.updated"; })) << shownWidget(*delegate);
+}
+
+TEST_F(DelegateTest, TheCelebrationOpensTheWelcomeWidget)
+{
+    platform.shippedWidgets = std::filesystem::path(TESSELLON_SOURCE_DIR) / "Resources/widgets";
+    setOnboarded(true);
+    ASSERT_TRUE(launch({QStringLiteral("--celebrate")}));
+    EXPECT_EQ(delegate->mainWindow(), nullptr); // an option: no window
+    EXPECT_TRUE(waitFor([&] { return shownWidget(*delegate).rfind("welcome.", 0) == 0; })) << shownWidget(*delegate);
+}
+
+TEST_F(DelegateTest, TheIslandAndTheEditorOpenTheirPages)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({QStringLiteral("--background")}));
+    auto& island = delegate->islandPanel()->model();
+    island.onOpenIdeas();
+    settle();
+    EXPECT_EQ(delegate->page(), QStringLiteral("widgets"));
+    ASSERT_TRUE(shows(delegate->mainWindow()));
+    delegate->mainWindow()->close();
+    delegate->widgets()->onEditWidget("timer");
+    settle();
+    EXPECT_EQ(delegate->page(), QStringLiteral("widget"));
+    EXPECT_EQ(delegate->editingWidget(), QStringLiteral("timer"));
+    EXPECT_TRUE(shows(delegate->mainWindow()));
+    delegate->mainWindow()->close();
+    island.onOpenApp();
+    settle();
+    EXPECT_TRUE(shows(delegate->mainWindow()));
+    EXPECT_EQ(delegate->page(), QStringLiteral("widget"));
 }
 
 TEST_F(DelegateTest, TerminationRunsOnce)
