@@ -19,6 +19,9 @@ protected:
         widget("timer", R"({"id": "timer", "name": "Timer", "icon": "icon.png", "initial": "main",
             "states": {"main": {"compact": {"leading": {"text": "{{ input.minutes | - }}"}}}},
             "commands": {"start": {"phrase": "timer {minutes}", "inputs": {"minutes": {"type": "number"}}, "do": [{"set": {"started": "yes"}}]}}})");
+        widget("broken", R"({"id": "broken", "name": "Broken", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "b"}}}},
+            "commands": {"explode": {"do": [{"run": "fail.sh"}]}}})");
+        root.write("broken/fail.sh", "echo 'no luck' >&2\nexit 3\n");
         widget("off", R"({"id": "off", "name": "Timer off", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "x"}}}}})");
         runtime->isEnabled = [](const std::string& id) { return id != "off"; };
         // Listed on a worker thread after the first time.
@@ -121,6 +124,22 @@ TEST_F(SearchFixture, PickingApplicationsWidgetsAndCommands)
     settle([&] { return shown() == "timer.main" && dataText("started") == "yes" && runtime->paused().empty(); });
     EXPECT_EQ(dataText("started"), "yes");
     EXPECT_TRUE(pausedIDs().empty()) << "the launcher's task ends after another widget's command";
+
+    // A command of another widget that fails still ends the launcher's task.
+    runtime->hide();
+    runtime->open("ai");
+    spec::WidgetMatch failing;
+    failing.widget = "broken";
+    failing.command = "explode";
+    model.onWidgetMatch(failing);
+    const auto ranScript = [&] {
+        const auto all = events();
+        return std::any_of(all.begin(), all.end(), [](const std::string& line) { return line.rfind("ran:broken", 0) == 0; });
+    };
+    settle([&] { return ranScript() && runtime->paused().empty(); });
+    EXPECT_TRUE(ranScript());
+    EXPECT_EQ(shown(), "broken.main");
+    EXPECT_TRUE(pausedIDs().empty()) << "the launcher's task ends after a failed command too";
 
     runtime->hide();
     runtime->open("ai");

@@ -158,6 +158,7 @@ void retire(QPointer<T>& widget)
     if (!widget)
         return;
     widget->hide();
+    widget->disconnect();
     widget->deleteLater();
     widget = nullptr;
 }
@@ -247,7 +248,8 @@ struct InputFieldItem::State {
         edit->onReturn = [this] { submitField(); };
         edit->onMove = [this](int step) { return move(step); };
         edit->onPick = [this](int n) { pickResult(n); };
-        QObject::connect(edit, &QLineEdit::textChanged, edit, [this](const QString& value) {
+        // Connections live with this state (`text`), not with the widgets, which go later.
+        QObject::connect(edit, &QLineEdit::textChanged, &text, [this](const QString& value) {
             if (value != text.value())
                 text.setValue(value);
         });
@@ -409,7 +411,7 @@ struct InputFieldItem::State {
                     if (env.host)
                         env.host->update();
                 };
-                QObject::connect(blank, &QLineEdit::textEdited, blank, [this, name, blank](const QString& value) {
+                QObject::connect(blank, &QLineEdit::textEdited, &text, [this, name, blank](const QString& value) {
                     edited(name, value, blank);
                 });
                 blanks.emplace_back(blank);
@@ -419,7 +421,7 @@ struct InputFieldItem::State {
         relayout();
         // The first blank to fill takes the keyboard once the phrase is on screen.
         if (field) {
-            QTimer::singleShot(0, field, [this] {
+            QTimer::singleShot(0, &text, [this] {
                 if (!filling())
                     return;
                 const auto order = names();
