@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Agents/MCPServer.h"
 
-#include <QByteArray>
+#include "TessellonCore/Base64.h"
 
 #include <algorithm>
 
@@ -27,8 +27,7 @@ JSONValue failure(const JSONValue& id, int code, std::string message)
 
 JSONValue base64(const std::string& bytes)
 {
-    const QByteArray raw = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    return JSONValue(raw.toBase64().toStdString());
+    return JSONValue(core::base64Encode(bytes));
 }
 
 JSONValue contentItem(const MCPContent& item)

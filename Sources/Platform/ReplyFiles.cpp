@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/ReplyFiles.h"
 
-#include <QUuid>
+#include <sys/random.h>
+#include <system_error>
 
 #include <cerrno>
 #include <cstdio>
@@ -91,8 +92,27 @@ namespace ReplyFiles {
 
 std::string newName(std::string_view request)
 {
-    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    return "tessellon-" + std::string(request) + "-" + uuid.toStdString() + ".json";
+    // A random (version 4) UUID, written as 8-4-4-4-12 lower-case hex digits.
+    unsigned char random[16] = {};
+    std::size_t filled = 0;
+    while (filled < sizeof random) {
+        const ssize_t count = ::getrandom(random + filled, sizeof random - filled, 0);
+        if (count > 0)
+            filled += std::size_t(count);
+        else if (errno != EINTR)
+            throw std::system_error(errno, std::generic_category(), "getrandom");
+    }
+    random[6] = static_cast<unsigned char>((random[6] & 0x0f) | 0x40);
+    random[8] = static_cast<unsigned char>((random[8] & 0x3f) | 0x80);
+    constexpr char digits[] = "0123456789abcdef";
+    std::string uuid;
+    for (std::size_t i = 0; i < sizeof random; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            uuid += '-';
+        uuid += digits[random[i] >> 4];
+        uuid += digits[random[i] & 15];
+    }
+    return "tessellon-" + std::string(request) + "-" + uuid + ".json";
 }
 
 bool isReplyPath(const fs::path& path, const fs::path& folder)

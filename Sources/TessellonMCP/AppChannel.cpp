@@ -61,8 +61,8 @@ ReadOutcome readReply(const std::string& path, std::optional<JSONValue>& reply)
 
 } // namespace
 
-AppChannel::AppChannel(platform::Notifications& notifications, std::chrono::milliseconds pollInterval)
-    : m_notifications(notifications)
+AppChannel::AppChannel(platform::MessagePoster& poster, std::chrono::milliseconds pollInterval)
+    : m_poster(poster)
     , m_pollInterval(std::max(pollInterval, std::chrono::milliseconds(1)))
 {
 }
@@ -72,7 +72,7 @@ AppChannel::~AppChannel()
     removeLateReplies();
 }
 
-std::optional<JSONValue> AppChannel::ask(const std::string& request, platform::Notifications::UserInfo userInfo, int seconds)
+std::optional<JSONValue> AppChannel::ask(const std::string& request, platform::MessagePoster::Entries entries, int seconds)
 {
     removeLateReplies();
     m_failure = notRunning;
@@ -82,8 +82,8 @@ std::optional<JSONValue> AppChannel::ask(const std::string& request, platform::N
         return std::nullopt;
     }
     const std::string path = (*folder / platform::ReplyFiles::newName(request)).string();
-    userInfo.insert(QStringLiteral("reply"), QString::fromStdString(path));
-    if (!post(request, userInfo)) {
+    entries.insert_or_assign("reply", path);
+    if (!post(request, entries)) {
         m_failure = busUnreachable;
         return std::nullopt;
     }
@@ -108,9 +108,9 @@ std::optional<JSONValue> AppChannel::ask(const std::string& request, platform::N
     return std::nullopt;
 }
 
-bool AppChannel::post(const std::string& request, const platform::Notifications::UserInfo& userInfo)
+bool AppChannel::post(const std::string& request, const platform::MessagePoster::Entries& entries)
 {
-    return m_notifications.post(QString::fromStdString(notificationPrefix + request), userInfo);
+    return m_poster.post(notificationPrefix + request, entries);
 }
 
 void AppChannel::removeLateReplies()

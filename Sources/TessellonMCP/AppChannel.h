@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Platform/Notifications.h"
+#include "Platform/MessagePoster.h"
 #include "TessellonCore/JSONValue.h"
 
 #include <chrono>
@@ -21,7 +21,7 @@ extern const char* const busUnreachable;
 // then polling for that file.
 class AppChannel {
 public:
-    explicit AppChannel(platform::Notifications& notifications,
+    explicit AppChannel(platform::MessagePoster& poster,
         std::chrono::milliseconds pollInterval = std::chrono::milliseconds(100));
     // Removes replies that came after their request gave up.
     ~AppChannel();
@@ -31,10 +31,10 @@ public:
     // Posts "sh.tessellon.app." + request with a fresh reply path under "reply" and waits until
     // `seconds` after the post for a reply that parses as JSON; the file is deleted once read.
     // Absent when none came; failure() then says why.
-    std::optional<core::JSONValue> ask(const std::string& request, platform::Notifications::UserInfo userInfo, int seconds);
+    std::optional<core::JSONValue> ask(const std::string& request, platform::MessagePoster::Entries entries, int seconds);
 
     // Posts a request that gets no reply. False when it could not be sent.
-    bool post(const std::string& request, const platform::Notifications::UserInfo& userInfo);
+    bool post(const std::string& request, const platform::MessagePoster::Entries& entries);
 
     // Why the last ask() came back without a reply, in words for the agent.
     const std::string& failure() const { return m_failure; }
@@ -45,7 +45,7 @@ public:
 private:
     void removeLateReplies();
 
-    platform::Notifications& m_notifications;
+    platform::MessagePoster& m_poster;
     std::chrono::milliseconds m_pollInterval;
     std::string m_failure;
     std::vector<std::filesystem::path> m_abandoned; // reply paths of requests that gave up

@@ -3,7 +3,7 @@
 
 #include "Agents/LineSplitter.h"
 #include "Platform/DBus/SessionBusPoster.h"
-#include "Platform/Defaults.h"
+#include "Platform/SettingsFile.h"
 #include "TessellonCore/DataPaths.h"
 #include "TessellonMCP/AppChannel.h"
 #include "TessellonMCP/ExploreTools.h"
@@ -238,23 +238,33 @@ MCPServer::Call guarded(MCPServer::Call runner)
 // What the tools of one process share, each made on first use: the settings and the catalogue,
 // and the channel to the application (whose bus library loads only then).
 struct ToolState {
-    std::unique_ptr<platform::Defaults> defaults;
     std::unique_ptr<WidgetCatalogue> widgets;
     std::unique_ptr<platform::SessionBusPoster> notifications;
     std::unique_ptr<AppChannel> channel;
     std::unique_ptr<ScreenActions> screenActions;
 
-    platform::Defaults& settings()
+    // Read without Qt, afresh on every use.
+    platform::SettingsFile settings;
+
+    // An array of strings; empty when missing or when any element is not a string.
+    std::vector<std::string> stringList(const std::string& key) const
     {
-        if (!defaults)
-            defaults = std::make_unique<platform::Defaults>();
-        return *defaults;
+        std::vector<std::string> list;
+        const auto value = settings.value(key);
+        if (!value || !value->array())
+            return list;
+        for (const JSONValue& element : *value->array()) {
+            if (!element.string())
+                return {};
+            list.push_back(*element.string());
+        }
+        return list;
     }
 
     const WidgetCatalogue& catalogue()
     {
         if (!widgets)
-            widgets = std::make_unique<WidgetCatalogue>(&settings());
+            widgets = std::make_unique<WidgetCatalogue>([this](const std::string& key) { return settings.value(key); });
         return *widgets;
     }
 
@@ -263,11 +273,8 @@ struct ToolState {
     {
         if (!screenActions) {
             ScreenPrivacy privacy;
-            settings().sync();
-            for (const QString& app : settings().stringList(QStringLiteral("privateApps")).value_or(QStringList{}))
-                privacy.apps.push_back(app.toStdString());
-            for (const QString& site : settings().stringList(QStringLiteral("privateSites")).value_or(QStringList{}))
-                privacy.sites.push_back(site.toStdString());
+            privacy.apps = stringList("privateApps");
+            privacy.sites = stringList("privateSites");
             screenActions = loadScreenActions(privacy);
         }
         return *screenActions;

@@ -4,7 +4,6 @@
 #include "IslandSpec/SpecError.h"
 #include "IslandSpec/WidgetFile.h"
 #include "IslandSpec/WidgetSwitches.h"
-#include "Platform/Defaults.h"
 #include "TessellonCore/DataPaths.h"
 
 #include <unicode/utf8.h>
@@ -49,13 +48,13 @@ bool isUTF8(const std::string& text)
 
 } // namespace
 
-WidgetCatalogue::WidgetCatalogue(platform::Defaults* defaults)
-    : WidgetCatalogue(defaults, core::DataPaths::widgets())
+WidgetCatalogue::WidgetCatalogue(SettingReader readSetting)
+    : WidgetCatalogue(std::move(readSetting), core::DataPaths::widgets())
 {
 }
 
-WidgetCatalogue::WidgetCatalogue(platform::Defaults* defaults, fs::path userWidgets)
-    : m_defaults(defaults)
+WidgetCatalogue::WidgetCatalogue(SettingReader readSetting, fs::path userWidgets)
+    : m_readSetting(std::move(readSetting))
     , m_userWidgets(std::move(userWidgets))
 {
 }
@@ -89,10 +88,9 @@ std::vector<spec::WidgetSpec> WidgetCatalogue::installedWidgets() const
     spec::WidgetSwitches switches = spec::WidgetSwitches::load({}, shippedFolders, manifest);
     std::optional<core::JSONValue> widgetSwitches;
     std::optional<core::JSONValue> disabledWidgets;
-    if (m_defaults) {
-        m_defaults->sync();
-        widgetSwitches = m_defaults->json(QStringLiteral("widgetSwitches"));
-        disabledWidgets = m_defaults->json(QStringLiteral("disabledWidgets"));
+    if (m_readSetting) {
+        widgetSwitches = m_readSetting("widgetSwitches");
+        disabledWidgets = m_readSetting("disabledWidgets");
     }
     switches.switched = spec::WidgetSwitches::stored(widgetSwitches ? &*widgetSwitches : nullptr,
         disabledWidgets ? &*disabledWidgets : nullptr, switches.shipped);
@@ -107,11 +105,11 @@ std::vector<spec::WidgetSpec> WidgetCatalogue::installedWidgets() const
 
 std::optional<fs::path> WidgetCatalogue::shippedWidgets() const
 {
-    if (m_defaults) {
-        m_defaults->sync();
-        if (const auto developer = m_defaults->string(QStringLiteral("devWidgetsPath"))) {
-            const fs::path folder = fs::absolute(fs::path(developer->toStdString()));
-            if (!developer->isEmpty() && existsAt(folder))
+    if (m_readSetting) {
+        const auto developer = m_readSetting("devWidgetsPath");
+        if (const std::string* text = developer ? developer->string() : nullptr; text && !text->empty()) {
+            const fs::path folder = fs::absolute(fs::path(*text));
+            if (existsAt(folder))
                 return folder;
         }
     }

@@ -5,6 +5,7 @@
 #include "TessellonCore/JSONValue.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,14 @@ namespace tessellon::mcp {
 // reads, computed afresh on every call.
 class WidgetCatalogue {
 public:
-    // `defaults` may be null when the settings cannot be opened.
+    // Reads one user default afresh; absent when it is not set.
+    using SettingReader = std::function<std::optional<core::JSONValue>(const std::string& key)>;
+
+    // `readSetting` may be empty when the settings cannot be read.
+    explicit WidgetCatalogue(SettingReader readSetting);
+    WidgetCatalogue(SettingReader readSetting, std::filesystem::path userWidgets);
+    // The same reading through the application's Defaults (synced before each read); `defaults`
+    // may be null. Kept apart so that the tool server, which reads the file, links no Qt.
     explicit WidgetCatalogue(platform::Defaults* defaults);
     // The same with the user's widgets elsewhere than the data folder's.
     WidgetCatalogue(platform::Defaults* defaults, std::filesystem::path userWidgets);
@@ -40,7 +48,7 @@ public:
     static std::filesystem::path widgetFolder(const core::JSONValue& arguments);
 
 private:
-    platform::Defaults* m_defaults;
+    SettingReader m_readSetting;
     std::filesystem::path m_userWidgets;
 };
 

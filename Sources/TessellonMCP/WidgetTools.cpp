@@ -6,12 +6,12 @@
 #include "IslandSpec/WidgetCheck.h"
 #include "IslandSpec/WidgetFile.h"
 #include "IslandSpec/WidgetFolders.h"
+#include "TessellonCore/Base64.h"
 #include "TessellonCore/DataPaths.h"
 #include "TessellonMCP/AppChannel.h"
 #include "TessellonMCP/ToolSupport.h"
 #include "TessellonMCP/WidgetCatalogue.h"
 
-#include <QByteArray>
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,11 +32,6 @@ constexpr const char* closeChatDescription =
 constexpr const char* folderDescription = "The widget's folder; defaults to the current directory.";
 constexpr const char* showWidgetDescription =
     R"TXT(Show a temporary widget in the user's chat with you, under your reply, until their next message: data to look at, or choices to act on. For one-time things; build a widget instead if they'll want it again or it must keep running after this chat. `blocks` are card body blocks as in widget_docs, e.g. {"text": "3 PRs need review", "style": "title"}, {"note": "small gray line"}, {"markdown": "**bold**"}, {"list": {"from": "prs", "title": "{{item.title}}", "subtitle": "{{item.repo}}", "symbol": "arrow.triangle.pull", "do": [{"open_url": "{{item.url}}"}]}}, {"row": [{"button": {"label": "Approve all", "do": [{"reply": "Approve all of them"}]}}, "spacer"]}, {"progress": {"value": "0.4"}}, {"bars": {"from": "days", "value": "{{item.n}}", "label": "{{item.day}}"}}, {"image": "https://…"}. Buttons and list rows can only reply (sends you that text as the user's next message), open_url or copy. `data` holds what lists and charts read (`from` paths); write other text out. Keep it small: it shares an island-sized card with your reply. Calling it again replaces what's shown.)TXT";
-
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 std::optional<spec::WidgetSpec> findWidget(const WidgetCatalogue& catalogue, const std::string& id)
 {
@@ -76,14 +71,15 @@ MCPToolResult runWidgetCommand(const JSONValue& arguments, WidgetToolContext& co
     const auto& values = std::get<spec::CommandSpec::Values>(checked);
     JSONValue::Object inputs(values.begin(), values.end());
 
-    platform::Notifications::UserInfo request{
-        {QStringLiteral("id"), qt(widget->id)},
-        {QStringLiteral("command"), qt(command)},
-        {QStringLiteral("inputs"), qt(*JSONValue(std::move(inputs)).write())},
+    platform::MessagePoster::Entries request{
+        {"id", widget->id},
+        {"command", command},
+        {"inputs", *JSONValue(std::move(inputs)).write()},
     };
     if (const JSONValue* stay = arguments["stay"]; stay && stay->boolean())
-        request.insert(QStringLiteral("stay"), *stay->boolean() ? QStringLiteral("true") : QStringLiteral("false"));
-    request.insert(chatClosing(arguments));
+        request.insert_or_assign("stay", *stay->boolean() ? "true" : "false");
+    for (auto& [key, value] : chatClosing(arguments))
+        request.insert_or_assign(key, std::move(value));
 
     const auto reply = context.channel.ask("runCommand", request, 15);
     if (!reply)
@@ -102,8 +98,9 @@ MCPToolResult openWidget(const JSONValue& arguments, WidgetToolContext& context)
     const auto widget = findWidget(context.catalogue, *id);
     if (!widget)
         return notFound(*id);
-    platform::Notifications::UserInfo request{{QStringLiteral("id"), qt(widget->id)}};
-    request.insert(chatClosing(arguments));
+    platform::MessagePoster::Entries request{{"id", widget->id}};
+    for (auto& [key, value] : chatClosing(arguments))
+        request.insert_or_assign(key, std::move(value));
     const auto reply = context.channel.ask("openWidget", request, 3);
     if (!reply)
         return failed(context.channel.failure());
@@ -157,14 +154,12 @@ MCPToolResult previewWidget(const JSONValue& arguments, WidgetToolContext& conte
     }
     const std::string* stateArgument = textArgument(arguments, "state");
     const std::string state = stateArgument ? *stateArgument : widget->initial;
-    const auto reply = context.channel.ask("previewWidget", {{QStringLiteral("id"), qt(widget->id)}, {QStringLiteral("state"), qt(state)}}, 10);
+    const auto reply = context.channel.ask("previewWidget", {{"id", widget->id}, {"state", state}}, 10);
     if (!reply)
         return failed(context.channel.failure());
     if (const JSONValue* png = (*reply)["png"]; png && png->string()) {
-        const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(*png->string()),
-            QByteArray::AbortOnBase64DecodingErrors);
-        if (decoded)
-            return MCPToolResult{{MCPContent::makeImage(decoded.decoded.toStdString(), "image/png"),
+        if (auto decoded = core::base64Decode(*png->string()))
+            return MCPToolResult{{MCPContent::makeImage(std::move(*decoded), "image/png"),
                                      MCPContent::makeText(widget->id + " at state " + state + ", on the island with its preview data.")},
                 false};
     }
@@ -185,7 +180,7 @@ MCPToolResult showWidget(const JSONValue& arguments, WidgetToolContext& context)
     // Refused cards throw their located problem; what is sent is the card as given.
     spec::Panel checked(card);
     (void)checked;
-    if (!context.channel.post("showPanel", {{QStringLiteral("from"), QString::fromUtf8(conversation)}, {QStringLiteral("panel"), qt(*card.write())}}))
+    if (!context.channel.post("showPanel", {{"from", std::string(conversation)}, {"panel", *card.write()}}))
         return failed(busUnreachable);
     return MCPToolResult::text("Shown under your reply until the user's next message.");
 }
@@ -288,14 +283,14 @@ MCPToolResult runWidgetTool(const std::string& name, const JSONValue& arguments,
     return inOwnWords(entry->failure, [&] { return entry->run(arguments, context); });
 }
 
-platform::Notifications::UserInfo chatClosing(const JSONValue& arguments)
+platform::MessagePoster::Entries chatClosing(const JSONValue& arguments)
 {
-    platform::Notifications::UserInfo entries;
+    platform::MessagePoster::Entries entries;
     const JSONValue* close = arguments["close_chat"];
     const char* conversation = std::getenv("TESSELLON_CONVERSATION");
     if (close && close->boolean() == true && conversation) {
-        entries.insert(QStringLiteral("closeChat"), QStringLiteral("true"));
-        entries.insert(QStringLiteral("from"), QString::fromUtf8(conversation));
+        entries.insert_or_assign("closeChat", "true");
+        entries.insert_or_assign("from", std::string(conversation));
     }
     return entries;
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Agents/MCPServer.h"
-#include "Platform/Notifications.h"
+#include "Platform/MessagePoster.h"
 
 #include <filesystem>
 #include <vector>
@@ -27,6 +27,6 @@ const std::vector<agents::MCPTool>& widgetTools();
 agents::MCPToolResult runWidgetTool(const std::string& name, const core::JSONValue& arguments, WidgetToolContext& context);
 
 // "closeChat" and "from" when the call asks to close the chat and this server serves an island chat.
-platform::Notifications::UserInfo chatClosing(const core::JSONValue& arguments);
+platform::MessagePoster::Entries chatClosing(const core::JSONValue& arguments);
 
 } // namespace tessellon::mcp

@@ -81,8 +81,7 @@ TEST(SessionBusPoster, ReachesObserversOfTheSameUser)
     {
         SessionBusPoster poster;
         ASSERT_TRUE(poster.isSupported());
-        EXPECT_TRUE(poster.post(QStringLiteral("sh.tessellon.app.runCommand"),
-            {{QStringLiteral("inputs"), QStringLiteral("{\"n\": \"é ✓\"}")}, {QStringLiteral("id"), QStringLiteral("timer")}}));
+        EXPECT_TRUE(poster.post("sh.tessellon.app.runCommand", {{"inputs", "{\"n\": \"é ✓\"}"}, {"id", "timer"}}));
         ASSERT_TRUE(waitFor([&] { return !seen.isEmpty(); }));
     }
     EXPECT_EQ(seen.front(), (Notifications::UserInfo{{QStringLiteral("inputs"), QStringLiteral("{\"n\": \"é ✓\"}")},

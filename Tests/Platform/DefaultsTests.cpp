@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/Defaults.h"
+#include "Platform/SettingsFile.h"
 
 #include "Support/TemporaryFolder.h"
 
@@ -205,6 +206,50 @@ TEST(DefaultsFile, ReadingMakesNoFile)
     defaults.sync();
     EXPECT_FALSE(defaults.contains(QStringLiteral("a")));
     EXPECT_FALSE(std::filesystem::exists(temp / "tessellon"));
+}
+
+} // namespace
+
+namespace {
+
+// The tool server reads the settings without Qt: it must see what Defaults wrote, at the same path.
+TEST_F(DefaultsTest, TheSettingsFileReaderSeesWhatDefaultsWrote)
+{
+    {
+        Defaults defaults(settingsPath());
+        defaults.setString(QStringLiteral("devWidgetsPath"), QStringLiteral("/w é"));
+        defaults.setJSON(QStringLiteral("widgetSwitches"), JSONValue::object({{"timer", false}, {"notes", true}}));
+        defaults.setNumber(QStringLiteral("n"), 2.5);
+    }
+    const tessellon::platform::SettingsFile file(settingsPath().toStdString());
+    EXPECT_EQ(file.value("devWidgetsPath"), JSONValue("/w é"));
+    EXPECT_EQ(file.value("widgetSwitches"), JSONValue::object({{"timer", false}, {"notes", true}}));
+    EXPECT_EQ(file.value("n"), JSONValue(2.5));
+    EXPECT_FALSE(file.value("absent"));
+
+    for (const char* text : {"not json", "[1,2]", "{\"devWidgetsPath\":"}) {
+        m_temp.write("tessellon/settings.json", text);
+        EXPECT_FALSE(file.value("devWidgetsPath")) << text;
+    }
+    EXPECT_FALSE(tessellon::platform::SettingsFile(m_temp / "missing.json").value("devWidgetsPath"));
+}
+
+TEST(DefaultsPath, TheSettingsFileReaderUsesTheSamePath)
+{
+    const std::string savedConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    struct Case {
+        const char* config;
+        const char* home;
+    };
+    for (const Case& c : {Case{"/x/config", "/h"}, Case{nullptr, "/h"}, Case{"relative", "/h"}, Case{"", "/h"}}) {
+        c.config ? ::setenv("XDG_CONFIG_HOME", c.config, 1) : ::unsetenv("XDG_CONFIG_HOME");
+        ::setenv("HOME", c.home, 1);
+        EXPECT_EQ(tessellon::platform::SettingsFile::standardPath().string(), Defaults::standardFilePath().toStdString())
+            << (c.config ? c.config : "unset");
+    }
+    savedConfig.empty() ? ::unsetenv("XDG_CONFIG_HOME") : ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "TessellonMCP/AppChannel.h"
 
 #include "Platform/Fake/FakeNotifications.h"
+#include "Platform/NotificationsPoster.h"
 #include "Platform/ReplyFiles.h"
 #include "Support/TemporaryFolder.h"
 
@@ -34,6 +35,7 @@ protected:
     }
     TemporaryFolder m_runtime;
     FakeNotifications m_notifications;
+    tessellon::platform::NotificationsPoster m_poster{m_notifications};
 };
 
 TEST_F(AppChannelTest, PostsTheRequestAndReadsItsReply)
@@ -44,8 +46,8 @@ TEST_F(AppChannelTest, PostsTheRequestAndReadsItsReply)
             tessellon::platform::ReplyFiles::write(info.value(QStringLiteral("reply")).toStdString(),
                 JSONValue::object({{"ok", true}, {"message", "Ran " + info.value(QStringLiteral("command")).toStdString()}}));
         });
-    AppChannel channel(m_notifications, 10ms);
-    const auto reply = channel.ask("runCommand", {{QStringLiteral("id"), QStringLiteral("w")}, {QStringLiteral("command"), QStringLiteral("go")}}, 15);
+    AppChannel channel(m_poster, 10ms);
+    const auto reply = channel.ask("runCommand", {{"id", "w"}, {"command", "go"}}, 15);
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, JSONValue::object({{"ok", true}, {"message", "Ran go"}}));
     ASSERT_EQ(m_notifications.posted().size(), 1);
@@ -58,9 +60,9 @@ TEST_F(AppChannelTest, PostsTheRequestAndReadsItsReply)
 
 TEST_F(AppChannelTest, GivesUpAfterTheWaitAndLeavesNoFile)
 {
-    AppChannel channel(m_notifications, 10ms);
+    AppChannel channel(m_poster, 10ms);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(channel.ask("openWidget", {{QStringLiteral("id"), QStringLiteral("w")}}, 1));
+    EXPECT_FALSE(channel.ask("openWidget", {{"id", "w"}}, 1));
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_GE(waited, 990ms) << "the wait is one second, not a number of polls";
     EXPECT_LT(waited, 5s) << "wide enough for a loaded machine";
@@ -78,7 +80,7 @@ TEST_F(AppChannelTest, ReadsAHalfWrittenReplyAgainLater)
             replyPath = info.value(QStringLiteral("reply")).toStdString();
             std::ofstream(replyPath) << R"({"png":)";
         });
-    AppChannel channel(m_notifications, 10ms);
+    AppChannel channel(m_poster, 10ms);
     std::thread finisher([&] {
         std::this_thread::sleep_for(100ms);
         std::ofstream(replyPath) << R"({"png":"AA=="})";
@@ -96,7 +98,7 @@ TEST_F(AppChannelTest, RemovesAReplyThatComesAfterTheWait)
     QObject::connect(&m_notifications, &Notifications::received, &m_notifications,
         [&](const QString&, const Notifications::UserInfo& info) { replyPath = info.value(QStringLiteral("reply")).toStdString(); });
     {
-        AppChannel channel(m_notifications, 10ms);
+        AppChannel channel(m_poster, 10ms);
         EXPECT_FALSE(channel.ask("runCommand", {}, 1));
         ASSERT_TRUE(tessellon::platform::ReplyFiles::write(replyPath, JSONValue::object({{"ok", true}})));
         EXPECT_EQ(filesInRuntimeFolder(), 1u);
@@ -118,7 +120,7 @@ TEST_F(AppChannelTest, AReplyTooLargeToReadIsNoAnswer)
             ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(AppChannel::replyLimit + 1)), 0);
             ::close(fd);
         });
-    AppChannel channel(m_notifications, 10ms);
+    AppChannel channel(m_poster, 10ms);
     EXPECT_FALSE(channel.ask("previewWidget", {}, 10));
     EXPECT_EQ(channel.failure(), "Tessellon's reply was too large to read.");
     EXPECT_EQ(filesInRuntimeFolder(), 0u);
@@ -127,7 +129,7 @@ TEST_F(AppChannelTest, AReplyTooLargeToReadIsNoAnswer)
 TEST_F(AppChannelTest, SaysWhenTheRequestCannotBeSent)
 {
     m_notifications.setSupported(false);
-    AppChannel channel(m_notifications, 10ms);
+    AppChannel channel(m_poster, 10ms);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(channel.ask("openWidget", {}, 3));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "nothing can answer a request that was not sent";

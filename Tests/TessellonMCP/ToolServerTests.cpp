@@ -5,6 +5,10 @@
 #include "TessellonMCP/ToolServer.h"
 
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -228,6 +232,47 @@ TEST(ToolServer, ToolTextsSpeakOfTheIsland)
         {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string()}).out;
     ASSERT_NE(guide.find("island"), std::string::npos);
     EXPECT_EQ(guide.find("notch"), std::string::npos);
+}
+
+// The tool server starts often and must start fast: while it serves, neither Qt nor the D-Bus
+// libraries are in the process (they belong to the application and to the first post).
+TEST(ToolServer, ServesWithoutLoadingQtOrDBus)
+{
+    for (const char* mode : {"--explore", "--widgets"}) {
+        int toServer[2], fromServer[2];
+        ASSERT_EQ(::pipe2(toServer, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(fromServer, O_CLOEXEC), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(toServer[0], 0);
+            ::dup2(fromServer[1], 1);
+            ::execl(TESSELLON_EXECUTABLE, TESSELLON_EXECUTABLE, "mcp", mode, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(toServer[0]);
+        ::close(fromServer[1]);
+        const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\n";
+        ASSERT_EQ(::write(toServer[1], request.data(), request.size()), static_cast<ssize_t>(request.size()));
+        std::string reply;
+        char chunk[65536];
+        while (reply.find('\n') == std::string::npos) {
+            const ssize_t count = ::read(fromServer[0], chunk, sizeof chunk);
+            if (count <= 0)
+                break;
+            reply.append(chunk, static_cast<std::size_t>(count));
+        }
+        std::ostringstream maps;
+        maps << std::ifstream("/proc/" + std::to_string(pid) + "/maps").rdbuf();
+        ::close(toServer[1]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(fromServer[0]);
+        EXPECT_NE(reply.find(R"("tools":[)"), std::string::npos) << mode;
+        EXPECT_NE(maps.str().find("libc.so"), std::string::npos) << "the maps were read";
+        EXPECT_EQ(maps.str().find("libQt6"), std::string::npos) << mode;
+        EXPECT_EQ(maps.str().find("libdbus"), std::string::npos) << mode;
+    }
 }
 
 } // namespace

@@ -5,11 +5,11 @@
 #include "Platform/ReplyFiles.h"
 #include "TessellonCore/JSONValue.h"
 
-#include <QThread>
 
 #include <dbus/dbus.h>
 
 #include <cstdlib>
+#include <thread>
 #include <dlfcn.h>
 
 namespace tessellon::platform {
@@ -86,11 +86,11 @@ private:
     DBusError m_error;
 };
 
-std::string encode(const Notifications::UserInfo& userInfo)
+std::string encode(const MessagePoster::Entries& entries)
 {
     core::JSONValue::Object object;
-    for (auto it = userInfo.cbegin(); it != userInfo.cend(); ++it)
-        object.insert_or_assign(it.key().toStdString(), core::JSONValue(it.value().toStdString()));
+    for (const auto& [key, value] : entries)
+        object.insert_or_assign(key, core::JSONValue(value));
     return *core::JSONValue(std::move(object)).write();
 }
 
@@ -110,16 +110,13 @@ struct SessionBusPoster::Connection {
     DBusConnection* connection;
 };
 
-SessionBusPoster::SessionBusPoster(QObject* parent)
-    : Notifications(parent)
-{
-}
+SessionBusPoster::SessionBusPoster() = default;
 
 SessionBusPoster::~SessionBusPoster()
 {
-    constexpr qint64 linger = 500;
-    if (m_sincePost.isValid() && m_sincePost.elapsed() < linger)
-        QThread::msleep(static_cast<unsigned long>(linger - m_sincePost.elapsed()));
+    constexpr auto linger = std::chrono::milliseconds(500);
+    if (m_posted != std::chrono::steady_clock::time_point{})
+        std::this_thread::sleep_until(m_posted + linger);
     if (m_connection) {
         m_connection->library.close(m_connection->connection);
         m_connection->library.connectionUnref(m_connection->connection);
@@ -154,7 +151,7 @@ bool SessionBusPoster::isSupported() const
     return connect();
 }
 
-bool SessionBusPoster::post(const QString& name, const UserInfo& userInfo)
+bool SessionBusPoster::post(const std::string& name, const Entries& entries)
 {
     if (!connect())
         return false;
@@ -163,16 +160,15 @@ bool SessionBusPoster::post(const QString& name, const UserInfo& userInfo)
     DBusMessage* signal = library.newSignal(NotificationSignal::path, NotificationSignal::interface, NotificationSignal::member);
     if (!signal)
         return false;
-    const std::string nameText = name.toStdString();
-    const std::string infoText = encode(userInfo);
-    const char* nameArgument = nameText.c_str();
+    const std::string infoText = encode(entries);
+    const char* nameArgument = name.c_str();
     const char* infoArgument = infoText.c_str();
     const bool sent = library.appendArgs(signal, DBUS_TYPE_STRING, &nameArgument, DBUS_TYPE_STRING, &infoArgument, DBUS_TYPE_INVALID)
         && library.send(connection, signal, nullptr);
     library.messageUnref(signal);
     if (!sent)
         return false;
-    m_sincePost.start();
+    m_posted = std::chrono::steady_clock::now();
     // Messages of one connection leave in order: once the bus answers a ping sent after the signal,
     // it holds the signal, so a process that ends right after posting does not lose it.
     DBusMessage* ping = library.newMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer", "Ping");
@@ -185,10 +181,6 @@ bool SessionBusPoster::post(const QString& name, const UserInfo& userInfo)
         return false;
     library.messageUnref(answer);
     return true;
-}
-
-void SessionBusPoster::observe(const QString&)
-{
 }
 
 } // namespace tessellon::platform

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Platform/Notifications.h"
+#include "Platform/MessagePoster.h"
 
-#include <QElapsedTimer>
-
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,16 +17,18 @@ std::optional<std::string> sessionBusAddress();
 
 // Posts notifications as DBusNotifications does, for a process that only posts (the tool server).
 // libdbus is loaded on the first post, so a process that never talks to the application never
-// loads the D-Bus libraries. It cannot observe: observe() does nothing.
-class SessionBusPoster : public Notifications {
+// loads the D-Bus libraries; no Qt either.
+class SessionBusPoster final : public MessagePoster {
 public:
-    explicit SessionBusPoster(QObject* parent = nullptr);
+    SessionBusPoster();
     // Stays on the bus a moment after a recent post, so that receivers can still look up our user.
     ~SessionBusPoster() override;
+    SessionBusPoster(const SessionBusPoster&) = delete;
+    SessionBusPoster& operator=(const SessionBusPoster&) = delete;
 
-    bool isSupported() const override;
-    bool post(const QString& name, const UserInfo& userInfo) override;
-    void observe(const QString& name) override;
+    // Whether the bus can be reached (connects on the first call).
+    bool isSupported() const;
+    bool post(const std::string& name, const Entries& entries) override;
 
 private:
     struct Connection;
@@ -35,7 +36,7 @@ private:
 
     mutable std::unique_ptr<Connection> m_connection;
     mutable bool m_tried = false;
-    QElapsedTimer m_sincePost;
+    std::chrono::steady_clock::time_point m_posted{};
 };
 
 } // namespace tessellon::platform
