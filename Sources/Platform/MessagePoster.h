@@ -14,6 +14,8 @@ public:
     using Entries = std::map<std::string, std::string>;
 
     virtual ~MessagePoster() = default;
+    // False when there is no channel to post on.
+    virtual bool isSupported() const { return true; }
     // False when the post could not be sent.
     virtual bool post(const std::string& name, const Entries& entries) = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "Platform/ApplicationIds.h"
 #include "Platform/DBus/SessionBusPoster.h"
+#include "Platform/NotificationsPoster.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/SyntheticMarker.h"
 #include "Platform/X11/X11ScreenCapture.h"
@@ -49,7 +50,8 @@ class DesktopScreen final : public mcp::ScreenActions {
 public:
     explicit DesktopScreen(const mcp::ScreenPrivacy& privacy)
         : m_tracker(m_ids)
-        , m_marker(m_poster)
+        , m_notifications(m_poster)
+        , m_marker(m_notifications)
         , m_input(&m_marker)
         , m_screen({m_tracker, m_screens, m_capture, &m_applications, &m_accessibility, &m_input}, setOf(privacy.apps))
     {
@@ -106,6 +108,7 @@ private:
     XdgApplications m_applications;
     AtspiAccessibility m_accessibility;
     SessionBusPoster m_poster;
+    platform::PostingNotifications m_notifications;
     SyntheticMarker m_marker;
     x11::X11SyntheticInput m_input;
     Screen m_screen;

@@ -27,7 +27,7 @@ public:
     SessionBusPoster& operator=(const SessionBusPoster&) = delete;
 
     // Whether the bus can be reached (connects on the first call).
-    bool isSupported() const;
+    bool isSupported() const override;
     bool post(const std::string& name, const Entries& entries) override;
 
 private:
