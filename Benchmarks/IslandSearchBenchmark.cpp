@@ -162,7 +162,11 @@ void keystrokeToPaintedFrame(benchmark::State& state)
         state.SkipWithError("no search field");
         return;
     }
-    QImage image(island.view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    // The island's rectangle with the longest list, at 2x, as a 2x screen shows it.
+    island.field->setText(QStringLiteral("t"));
+    island.view.settle();
+    const QRectF rect = island.view.islandRect();
+    QImage image(rect.size().toSize() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     benchmarks::SideBySide measure;
     std::size_t next = 0;
@@ -173,8 +177,10 @@ void keystrokeToPaintedFrame(benchmark::State& state)
         });
         measure.work([&] {
             island.field->setText(text);
+            // Cleared by hand: QImage::fill hands large images to worker threads.
             std::memset(image.bits(), 0, static_cast<std::size_t>(image.sizeInBytes()));
             QPainter painter(&image);
+            painter.translate(-rect.topLeft());
             island.view.paintIsland(painter);
         });
     }
