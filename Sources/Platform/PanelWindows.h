@@ -20,6 +20,9 @@ public:
     virtual bool isSupported() const = 0;
     // Call once the window exists and before it is first shown.
     virtual void makePanel(quint64 window) = 0;
+    // Keeps the window above the windows of other programs: whenever one is mapped or stacked
+    // right above it (a full-screen window, say), the window rises again.
+    virtual void keepAbove(quint64 window) = 0;
     // Pointer events reach the window only inside these rectangles (window coordinates); with
     // none, everything passes through to what lies below.
     virtual void setInputRegion(quint64 window, const QList<QRect>& rectangles) = 0;

@@ -15,6 +15,7 @@ class FakePanelWindows : public PanelWindows {
 public:
     bool isSupported() const override { return true; }
     void makePanel(quint64 window) override { panels.insert(window); }
+    void keepAbove(quint64 window) override { keptAbove.insert(window); }
     void setInputRegion(quint64 window, const QList<QRect>& rectangles) override { inputRegions[window] = rectangles; }
     bool hasCompositor() const override { return compositor; }
     void focus(quint64 window) override { focused = window; }
@@ -27,6 +28,7 @@ public:
     }
 
     std::set<quint64> panels;
+    std::set<quint64> keptAbove;
     std::map<quint64, QList<QRect>> inputRegions;
     bool compositor = true;
     quint64 focused = 0;

@@ -28,21 +28,65 @@ X11PanelWindows::X11PanelWindows(QObject* parent)
             break;
         }
     }
+    m_idMask = xcb_get_setup(m_x->get())->resource_id_mask;
     // The compositor comes and goes with the owner of its selection.
-    const auto fixes = m_x->firstEvent(&xcb_xfixes_id);
-    if (!fixes)
-        return;
-    adopt(xcb_xfixes_query_version_reply(m_x->get(), xcb_xfixes_query_version(m_x->get(), 5, 0), nullptr));
-    const std::string name = "_NET_WM_CM_S" + std::to_string(m_screenNumber);
-    xcb_xfixes_select_selection_input(m_x->get(), m_x->helperWindow(), m_x->atom(name.c_str()),
-        XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
-            | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    std::optional<std::uint8_t> notify;
+    if (const auto fixes = m_x->firstEvent(&xcb_xfixes_id)) {
+        adopt(xcb_xfixes_query_version_reply(m_x->get(), xcb_xfixes_query_version(m_x->get(), 5, 0), nullptr));
+        const std::string name = "_NET_WM_CM_S" + std::to_string(m_screenNumber);
+        xcb_xfixes_select_selection_input(m_x->get(), m_x->helperWindow(), m_x->atom(name.c_str()),
+            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        notify = std::uint8_t(*fixes + XCB_XFIXES_SELECTION_NOTIFY);
+    }
     xcb_flush(m_x->get());
-    const std::uint8_t notify = *fixes + XCB_XFIXES_SELECTION_NOTIFY;
     m_x->startEvents([this, notify](xcb_generic_event_t* event) {
-        if ((event->response_type & 0x7f) == notify)
+        const auto type = event->response_type & 0x7f;
+        if (notify && type == *notify) {
             QMetaObject::invokeMethod(this, [this] { emit compositorChanged(); }, Qt::QueuedConnection);
+        } else if (type == XCB_MAP_NOTIFY) {
+            const auto* mapped = reinterpret_cast<xcb_map_notify_event_t*>(event);
+            if (mapped->event == m_x->root())
+                restacked(mapped->window, XCB_NONE, true); // new windows map on top
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            const auto* configured = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            if (configured->event == m_x->root())
+                restacked(configured->window, configured->above_sibling, false);
+        }
     });
+}
+
+void X11PanelWindows::keepAbove(quint64 window)
+{
+    if (!m_x->isOpen() || window == 0)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_kept.empty()) {
+            const std::uint32_t mask[] = {XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+            xcb_change_window_attributes(m_x->get(), m_x->root(), XCB_CW_EVENT_MASK, mask);
+        }
+        m_kept.push_back(static_cast<std::uint32_t>(window));
+    }
+    const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(m_x->get(), static_cast<xcb_window_t>(window), XCB_CONFIG_WINDOW_STACK_MODE, above);
+    xcb_flush(m_x->get());
+}
+
+// Event thread. A window of another program (its id from another client's range) that was mapped
+// or went right above a kept window sends that window to the top again.
+void X11PanelWindows::restacked(std::uint32_t window, std::uint32_t above, bool created)
+{
+    std::lock_guard lock(m_mutex);
+    for (const std::uint32_t kept : m_kept) {
+        if ((window & ~m_idMask) == (kept & ~m_idMask))
+            continue; // our own windows (menus among them) may lie above the panel
+        if (!created && above != kept)
+            continue;
+        const std::uint32_t top[] = {XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(m_x->get(), kept, XCB_CONFIG_WINDOW_STACK_MODE, top);
+    }
+    xcb_flush(m_x->get());
 }
 
 X11PanelWindows::~X11PanelWindows()

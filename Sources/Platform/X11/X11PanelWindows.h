@@ -3,7 +3,10 @@
 
 #include "Platform/PanelWindows.h"
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace tessellon::platform::x11 {
 
@@ -23,13 +26,19 @@ public:
 
     bool isSupported() const override;
     void makePanel(quint64 window) override;
+    void keepAbove(quint64 window) override;
     void setInputRegion(quint64 window, const QList<QRect>& rectangles) override;
     bool hasCompositor() const override;
     void focus(quint64 window) override;
     void setHiddenFromCaptures(quint64 window, bool hidden) override;
 
 private:
+    void restacked(std::uint32_t window, std::uint32_t above, bool created);
+
     std::unique_ptr<X11Connection> m_x;
+    std::mutex m_mutex;
+    std::vector<std::uint32_t> m_kept;
+    std::uint32_t m_idMask = 0;
     bool m_shape = false;
     int m_screenNumber = 0;
 };

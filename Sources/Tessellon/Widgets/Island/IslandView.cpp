@@ -625,6 +625,11 @@ ViewItem* IslandView::itemAt(QPointF point)
     return nullptr;
 }
 
+QPainterPath IslandView::outline() const
+{
+    return m_opacity.target() > 0 ? outlinePath(islandRect()) : QPainterPath();
+}
+
 bool IslandView::insideOutline(QPointF point) const
 {
     return m_opacity.target() > 0 && outlinePath(islandRect()).contains(point);

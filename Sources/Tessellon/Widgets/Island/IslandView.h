@@ -53,6 +53,9 @@ public:
     // The point (in the widget) lies inside the island's outline as it is drawn now; outside it
     // the panel lets clicks through, and the context menu and drag do not start.
     bool containsPoint(QPointF point) const { return insideOutline(point); }
+    // The island's outline as it is drawn now (in the widget); empty while the island is
+    // hidden or fading out.
+    QPainterPath outline() const;
     // The frame timer runs (something moves, or a clock-driven item is shown).
     bool isAnimating() const { return m_frames.isActive(); }
     // Milliseconds between frames while it runs.

@@ -11,8 +11,6 @@
 #include "Tessellon/Widgets/Window/PointerZone.h"
 
 #include <QApplication>
-#include <QBitmap>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -106,12 +104,15 @@ IslandWindow::IslandWindow(app::IslandModel& model, app::ImageStore& images, Par
         self->moveZone();
         self->updateInputRegion();
     };
-    connect(&m_model, &app::IslandModel::changed, this, [this] { updateInputRegion(); });
+    connect(&m_model, &app::IslandModel::changed, this, [this] {
+        updateInputRegion();
+        updateShape();
+    });
     moveZone();
     connect(&m_parts.screens, &platform::Screens::changed, this, [this] { place(); });
     connect(&m_parts.panels, &platform::PanelWindows::compositorChanged, this, [this] {
         m_translucent = m_parts.panels.hasCompositor();
-        m_shapeRect = QRect();
+        m_shape = QRegion();
         if (m_translucent)
             clearMask();
         else
@@ -299,25 +300,15 @@ void IslandWindow::updateShape()
     if (m_translucent)
         return;
     // Without a compositor the transparent parts would show black: cut the panel to the island.
-    const QRect island = m_view->islandRect().toAlignedRect().adjusted(-2, -2, 2, 2).intersected(rect());
-    if (island == m_shapeRect)
-        return;
-    m_shapeRect = island;
-    if (island.isEmpty()) {
-        setMask(QRegion(0, 0, 1, 1));
-        return;
-    }
-    QImage picture(island.size(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.translate(-island.topLeft());
-        m_view->paintIsland(painter);
-    }
-    QRegion shape(QBitmap::fromImage(picture.createAlphaMask()));
+    QRegion shape(m_view->outline().toFillPolygon().toPolygon());
     if (shape.isEmpty())
-        shape = QRegion(0, 0, 1, 1);
-    setMask(shape.translated(island.topLeft()));
+        shape = QRegion(-1, -1, 1, 1);
+    if (shape == m_shape)
+        return;
+    m_shape = shape;
+    setMask(shape);
+    // Paints outside the old shape were clipped away: what it now uncovers needs drawing.
+    m_view->update();
 }
 
 void IslandWindow::updateMouse()
@@ -519,10 +510,16 @@ bool IslandWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (watched == m_view) {
+        if (type == QEvent::Paint && !m_keptAbove) {
+            // Only once the panel shows: restacking it earlier loses its first exposure.
+            m_keptAbove = true;
+            m_parts.panels.keepAbove(winId());
+        }
         if (type == QEvent::MouseMove || type == QEvent::Enter || type == QEvent::Leave)
             updateMouse();
-        else if (type == QEvent::Paint && !m_translucent)
+        else if (type == QEvent::Paint && !m_translucent) {
             QMetaObject::invokeMethod(this, [this] { updateShape(); }, Qt::QueuedConnection);
+        }
     }
     if (type != QEvent::Wheel && type != QEvent::KeyPress)
         return false;

@@ -140,7 +140,8 @@ private:
     bool m_shownInCaptures = true;
     std::optional<quint64> m_previousFront;
     QList<QRect> m_inputRegion;
-    QRect m_shapeRect;
+    QRegion m_shape;
+    bool m_keptAbove = false;
 };
 
 } // namespace tessellon::widgets
