@@ -39,12 +39,13 @@ namespace {
 const char* const nouns[] = {"Timer", "Weather", "Calendar", "Music", "Notes", "Café", "Mail", "Build", "Focus", "Battery"};
 const char* const verbs[] = {"start", "stop", "open", "show", "refresh", "pause", "send", "play"};
 
-// Someone typing "timer 5", then "play jazz", then "mail", letter by letter.
+// Someone typing "timer 5", then "play jazz", "mail" and "music app" (applications only), letter
+// by letter.
 const std::vector<QString>& keystrokes()
 {
     static const std::vector<QString> typed = [] {
         std::vector<QString> texts;
-        for (const char* words : {"timer 5", "play jazz", "mail"}) {
+        for (const char* words : {"timer 5", "play jazz", "mail", "music app"}) {
             const QString whole = QString::fromUtf8(words);
             for (qsizetype n = 1; n <= whole.size(); ++n)
                 texts.push_back(whole.left(n));

@@ -54,6 +54,8 @@ protected:
 
 TEST_F(SearchFixture, MatchesLeaveOutTheHostAndSwitchedOffWidgetsAndCarryAbsolutePictures)
 {
+    EXPECT_TRUE(model.searchWidgets(QStringLiteral(" \n")).empty());
+    EXPECT_EQ(listings, 0) << "an empty field lists no applications";
     const auto matches = model.searchWidgets(QStringLiteral("timer"));
     for (const auto& match : matches) {
         EXPECT_NE(match.widget, "ai");

@@ -68,6 +68,9 @@ std::vector<spec::AppEntry> WidgetRuntime::installedApps()
 
 std::vector<spec::WidgetMatch> WidgetRuntime::searchWidgets(const std::string& text)
 {
+    // Nothing typed finds nothing; the launcher opening with an empty field lists no folders.
+    if (QString::fromStdString(text).trimmed().isEmpty())
+        return {};
     std::vector<const spec::WidgetSpec*> candidates;
     candidates.reserve(m_widgets.size());
     for (const auto& [id, widget] : m_widgets)
