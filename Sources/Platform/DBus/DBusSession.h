@@ -13,7 +13,7 @@ namespace tessellon::platform {
 // The session's state from logind (PrepareForSleep; the session's Lock, Unlock, Active and
 // LockedHint), from the screen saver's ActiveChanged, and, where the desktop publishes it, the
 // displays' power-save mode (GNOME's display configuration). Elsewhere ScreensAsleep is
-// unsupported.
+// unsupported here; the X server's X11ScreensAsleep follows it, merged with this one.
 class DBusSession : public Session {
     Q_OBJECT
 

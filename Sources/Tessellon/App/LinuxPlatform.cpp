@@ -9,6 +9,7 @@
 #include "Platform/Defaults.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/InotifyFolderWatcher.h"
+#include "Platform/MergedSession.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/SyntheticMarker.h"
 #include "Platform/X11/X11Clipboard.h"
@@ -19,6 +20,7 @@
 #include "Platform/X11/X11PointerWatch.h"
 #include "Platform/X11/X11ScreenCapture.h"
 #include "Platform/X11/X11Screens.h"
+#include "Platform/X11/X11ScreensAsleep.h"
 #include "Platform/X11/X11SyntheticInput.h"
 #include "Platform/X11/X11WindowTracker.h"
 #include "Platform/Xdg/XdgApplications.h"
@@ -40,7 +42,11 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     bundle.instance = std::move(instance);
     bundle.notifications = std::make_unique<platform::DBusNotifications>();
     bundle.desktopNotifications = std::make_unique<platform::DBusDesktopNotifications>();
-    bundle.session = std::make_unique<platform::DBusSession>();
+    // The screens' sleep comes from GNOME's display settings where they exist, and from the X server.
+    std::vector<std::unique_ptr<platform::Session>> sessionSources;
+    sessionSources.push_back(std::make_unique<platform::DBusSession>());
+    sessionSources.push_back(std::make_unique<platform::x11::X11ScreensAsleep>());
+    bundle.session = std::make_unique<platform::MergedSession>(std::move(sessionSources));
     bundle.power = std::make_unique<platform::DBusPower>();
     bundle.idle = std::make_unique<platform::x11::X11IdleTime>();
     bundle.clipboard = std::make_unique<platform::x11::X11Clipboard>(*bundle.applicationIds);
