@@ -3,12 +3,16 @@
 #include "Platform/Fake/FakeSingleInstance.h"
 
 #include "EventLoop.h"
+#include "Support/ChildProcess.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
 #include <QProcess>
 
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tessellon::platform;
@@ -94,6 +98,64 @@ TEST(DBusSingleInstance, OnlyOneClaimHoldsAndTheNameIsFreedAfterwards)
     DBusSingleInstance next(nullptr, service);
     EXPECT_FALSE(next.forward({QStringLiteral("--feedback")}));
     EXPECT_TRUE(next.claim());
+}
+
+// Calls Activate on the instance: "accepted", or "refused:" and the error's name.
+constexpr const char* activator = R"PY(
+import sys, dbus
+bus = dbus.bus.BusConnection(sys.argv[1])
+app = bus.get_object(sys.argv[2], '/sh/tessellon/App')
+try:
+    app.Activate(dbus.Array(['--feedback'], signature='s'), dbus_interface='sh.tessellon.App', timeout=5)
+    print('accepted', flush=True)
+except dbus.DBusException as error:
+    print('refused:' + error.get_dbus_name(), flush=True)
+)PY";
+
+TEST(DBusSingleInstance, RefusesAnActivationFromAnotherUser)
+{
+    namespace fs = std::filesystem;
+    if (::getuid() != 0 || !fs::exists("/usr/bin/setpriv") || !fs::exists("/usr/bin/dbus-daemon"))
+        GTEST_SKIP() << "calling as another user needs root (to switch to nobody), setpriv and dbus-daemon";
+    if (tessellon::testing::runProcess({TESSELLON_SYSTEM_PYTHON, "-c", "import dbus"}, "").exitCode != 0)
+        GTEST_SKIP() << "the caller needs python3-dbus";
+
+    // A bus that admits every user, as a system-wide or carelessly configured one would.
+    tessellon::testing::TemporaryFolder folder;
+    ::chmod(folder.path().c_str(), 0755);
+    folder.write("bus.conf", R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:abstract=)" + folder.path().filename().string() + R"(</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+    folder.write("activate.py", activator);
+    ::chmod((folder / "activate.py").c_str(), 0644);
+    tessellon::testing::BackgroundProcess daemon(
+        {"/usr/bin/dbus-daemon", "--config-file=" + (folder / "bus.conf").string(), "--nofork", "--print-address=1"});
+    const auto address = daemon.readLine();
+    ASSERT_TRUE(address) << "dbus-daemon did not start";
+
+    const std::string service = "sh.tessellon.apptest.u" + std::to_string(::getpid());
+    tessellon::testing::BackgroundProcess instance({TESSELLON_SINGLE_INSTANCE_PROBE, service}, {"DBUS_SESSION_BUS_ADDRESS=" + *address});
+    ASSERT_EQ(instance.readLine(), "instance");
+
+    const std::string script = (folder / "activate.py").string();
+    tessellon::testing::BackgroundProcess stranger({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+        TESSELLON_SYSTEM_PYTHON, script, *address, service});
+    EXPECT_EQ(stranger.readLine(), "refused:org.freedesktop.DBus.Error.AccessDenied");
+    // The same call from our own user goes through: the refusal was the other user's.
+    tessellon::testing::BackgroundProcess own({TESSELLON_SYSTEM_PYTHON, script, *address, service});
+    EXPECT_EQ(own.readLine(), "accepted");
+    EXPECT_EQ(instance.readLine(), "activated:--feedback") << "only our own call reached the application";
 }
 
 TEST(FakeSingleInstance, KeepsTheContract)
