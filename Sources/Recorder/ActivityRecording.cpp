@@ -30,10 +30,7 @@ Q_LOGGING_CATEGORY(lcRecording, "sh.tessellon.app.recording")
 using Kind = core::Event::Kind;
 using Payload = core::Event::Payload;
 
-constexpr double idleThresholdSeconds = 120;
-constexpr double idlePollSeconds = 5;
-constexpr int hourMs = 3600 * 1000;
-constexpr int dayMs = 24 * hourMs;
+constexpr int dayMs = 24 * 3600 * 1000;
 constexpr int checkMs = 3000;
 // A click is recorded without its target when the element is not known by then.
 constexpr int clickTargetWaitMs = 150;
@@ -112,7 +109,6 @@ void ActivityRecording::build(RecordingPlatform platform, Recorder::Writer write
     m_windows = std::make_unique<WindowSource>(platform.windows);
     m_browser = std::make_unique<BrowserSource>(*m_accessibility);
 
-    m_heartbeatTimer.setInterval(hourMs);
     m_heartbeatTimer.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, [this] {
         m_reportedStatus = sourceStatus();
@@ -151,10 +147,11 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
     m_windows->onChange = [this](const WindowSource::Change& change) { handleWindow(change); };
     m_input->onActivity = [this](const InputSource::Activity& activity) { handleInput(activity); };
     m_input->start();
+    m_accessibility->prepare();
     m_clipboard = std::make_unique<ClipboardSource>(m_platform.clipboard, [this](const ClipboardSource::Copy& copy) { handleCopy(copy); });
     m_workspace = std::make_unique<WorkspaceSource>(m_platform.windows, m_platform.session, m_platform.applications,
         [this](const WorkspaceSource::Signal& signal) { handleSignal(signal); });
-    m_idle = std::make_unique<IdleSource>(m_platform.idle, idleThresholdSeconds, idlePollSeconds,
+    m_idle = std::make_unique<IdleSource>(m_platform.idle, m_times.idleThresholdSeconds, m_times.idlePollSeconds,
         [this](const IdleSource::Change& change) { handleIdle(change); });
 
     if (const auto front = m_workspace->frontApplication())
@@ -163,7 +160,7 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
     updateWidgetContext();
 
     m_recorder->record(Kind::recorderStart, {{"version", version}, {"accessibility", accessibility}});
-    m_heartbeatTimer.start();
+    m_heartbeatTimer.start(m_times.heartbeatMs);
     m_recorder->forgetOldDetail();
     Recorder::redactStoredSecretsOnce(m_defaults, m_database);
     m_dailyTimer.start();

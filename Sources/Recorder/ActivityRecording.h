@@ -48,6 +48,13 @@ struct RecordingPlatform {
     AccessibilityWorker::Factory accessibility;
 };
 
+// How often the recording looks; the defaults are the application's, tests and tools shorten them.
+struct RecordingTimes {
+    double idleThresholdSeconds = 120;
+    double idlePollSeconds = 5;
+    int heartbeatMs = 3600 * 1000;
+};
+
 // The activity recording of the application: the recorder, its sources and the handlers that
 // turn the sources' reports into events, with the front application's context. The composition
 // root makes one, at launch, after the data folder is prepared:
@@ -77,6 +84,8 @@ public:
         const std::filesystem::path& database, QObject* parent = nullptr);
     ~ActivityRecording() override;
 
+    // Before start().
+    void setTimes(const RecordingTimes& times) { m_times = times; }
     // The launch: settings, sources, the front application, "recorder.start", the hourly
     // heartbeat, retention now and daily, the one-time redaction of stored secrets.
     void start(const std::string& version, bool accessibility);
@@ -126,6 +135,7 @@ private:
     bool isTerminal() const;
 
     RecordingPlatform m_platform;
+    RecordingTimes m_times;
     platform::Defaults& m_defaults;
     std::filesystem::path m_database;
     std::unique_ptr<Recorder> m_recorder;

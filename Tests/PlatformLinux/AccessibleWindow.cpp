@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A small window for the accessibility tests: a tool bar with an address field, a text field,
 // a password field and a button. Lines on standard input move the focus ("focus name",
-// "focus password") or set the address ("address TEXT"); pressing the button prints "pressed".
+// "focus password"), set the address ("address TEXT") or the window title ("title TEXT"); pressing
+// the button prints "pressed".
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
             password->setFocus();
         else if (command.startsWith("address "))
             address->setText(QString::fromUtf8(command.mid(8)));
+        else if (command.startsWith("title "))
+            window.setWindowTitle(QString::fromUtf8(command.mid(6)));
         std::printf("ok\n");
         std::fflush(stdout);
     });

@@ -124,6 +124,11 @@ void X11PointerWatch::handle(void* rawEvent)
     }
     case XCB_INPUT_RAW_BUTTON_PRESS:
     case XCB_INPUT_RAW_BUTTON_RELEASE: {
+        // A warped pointer (xdotool, a window manager) moves without raw motion: a press asks.
+        if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && raw->detail < 4) {
+            if (auto reply = adopt(xcb_query_pointer_reply(m_x->get(), xcb_query_pointer(m_x->get(), m_x->root()), nullptr)))
+                m_position = QPoint(reply->root_x, reply->root_y);
+        }
         auto decoded = decodeButton(int(raw->detail), generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS, raw->time, m_position, m_clicks);
         if (!decoded)
             return;

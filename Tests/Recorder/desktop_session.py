@@ -1,0 +1,178 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""A private desktop (Xvfb, openbox, the session bus of dbus-run-session, stand-in logind and
+screen saver) with the recorder harness, driven by real programs. Shared by the scripted session
+test and the kill benchmark.
+
+Desktop(harness, accessible_window, standins) starts everything but the harness; start_recorder()
+starts the harness on a database of the desktop's own folder."""
+
+import ctypes
+import json
+import os
+import random
+import shutil
+import signal
+import sqlite3
+import subprocess
+import tempfile
+import time
+
+
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with_parent():
+    # PR_SET_PDEATHSIG: nothing of the desktop outlives a test that was killed.
+    _libc.prctl(1, signal.SIGKILL)
+
+
+class Desktop:
+    def __init__(self, harness, accessible_window, standins, settings=None):
+        self.harness = harness
+        self.accessible_window = accessible_window
+        self.folder = tempfile.mkdtemp(prefix="tessellon-recorder-")
+        self.children = []
+        self.recorder = None
+        self.database = os.path.join(self.folder, "data", "activity.sqlite")
+        for sub in ("data", "config/tessellon", "run", "bin"):
+            os.makedirs(os.path.join(self.folder, sub), mode=0o700, exist_ok=True)
+        with open(os.path.join(self.folder, "config/tessellon/settings.json"), "w") as file:
+            json.dump(settings or {}, file)
+        self.env = dict(os.environ)
+        self.env.update({
+            "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
+            "XDG_DATA_HOME": os.path.join(self.folder, "data"),
+            "XDG_RUNTIME_DIR": os.path.join(self.folder, "run"),
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_QPA_PLATFORM": "xcb",
+            "NO_AT_BRIDGE": "0",
+        })
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self._start_x()
+        self.standins = self.spawn(["/usr/bin/python3", standins, "logind", "screensaver"],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        assert self.standins.stdout.readline().strip() == b"ready", "the stand-in services did not start"
+
+    # Processes -------------------------------------------------------------------------------
+
+    def spawn(self, argv, **options):
+        process = subprocess.Popen(argv, env=self.env, preexec_fn=_die_with_parent, **options)
+        self.children.append(process)
+        return process
+
+    def run(self, *argv, check=True):
+        return subprocess.run(list(argv), env=self.env, check=check, capture_output=True, text=True).stdout
+
+    def _start_x(self):
+        # A display number of our own, away from the low ones that other sessions take first.
+        for number in random.sample(range(400, 900), 20):
+            if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                      stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+            self.env["DISPLAY"] = f":{number}"
+            try:
+                self.wait(lambda: server.poll() is not None or self.run("xdpyinfo", check=False), "Xvfb", 10)
+            except AssertionError:
+                server.kill()
+                continue
+            if server.poll() is None:
+                self.children.append(server)
+                break
+        else:
+            raise AssertionError("no X server")
+        self.spawn(["openbox", "--sm-disable"], stderr=subprocess.DEVNULL)
+        self.wait(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run("xprop", "-root", check=False), "openbox")
+
+    def service(self, command):
+        self.standins.stdin.write(command.encode() + b"\n")
+        self.standins.stdin.flush()
+        assert self.standins.stdout.readline().strip() == b"ok"
+
+    @staticmethod
+    def wait(condition, what, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.05)
+        raise AssertionError("timed out waiting for " + what)
+
+    # The recorder ---------------------------------------------------------------------------
+
+    def start_recorder(self, *options):
+        self.recorder = self.spawn([self.harness, "--database", self.database, "--logind-on-session-bus", *options],
+                                   stdout=subprocess.PIPE)
+        line = self.recorder.stdout.readline().decode().strip()
+        assert line.startswith("ready"), "the recorder did not start: " + line
+        return line
+
+    def stop_recorder(self):
+        self.recorder.send_signal(signal.SIGTERM)
+        assert self.recorder.stdout.readline().strip() == b"stopped"
+        self.recorder.wait(10)
+
+    def kill_recorder(self):
+        self.recorder.kill()
+        self.recorder.wait(10)
+
+    def events(self):
+        with sqlite3.connect(self.database) as db:
+            db.row_factory = sqlite3.Row
+            return [dict(row) | {"payload": json.loads(row["payload"])}
+                    for row in db.execute("SELECT * FROM events ORDER BY ts, id")]
+
+    # Windows and input ----------------------------------------------------------------------
+
+    def window(self, name):
+        self.wait(lambda: self.run("xdotool", "search", "--name", name, check=False).strip(), "window " + name)
+        return self.run("xdotool", "search", "--name", name).split()[0]
+
+    def activate(self, window):
+        self.run("xdotool", "windowactivate", "--sync", window)
+        time.sleep(0.3)
+
+    def xterm(self, title, klass=None):
+        argv = ["xterm", "-title", title]
+        if klass:
+            argv += ["-class", klass]
+        self.spawn(argv)
+        window = self.window(title)
+        self.activate(window)
+        return window
+
+    def app(self, name):
+        """The accessible test window under another program's name (its window class): as
+        "firefox", its tool bar's field is the browser's address."""
+        link = os.path.join(self.folder, "bin", name)
+        if not os.path.exists(link):
+            os.symlink(self.accessible_window, link)
+        process = self.spawn([link], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        assert process.stdout.readline().strip() == b"ready"
+        self.wait(lambda: self.run("xdotool", "search", "--pid", str(process.pid), check=False).strip(), name)
+        window = self.run("xdotool", "search", "--pid", str(process.pid)).split()[-1]
+        self.activate(window)
+        return process, window
+
+    def copy(self, text):
+        # xclip stays behind as the clipboard's owner: it must not hold our pipes.
+        process = self.spawn(["xclip", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        process.communicate(text.encode(), timeout=10)
+
+    @staticmethod
+    def tell(process, command):
+        process.stdin.write(command.encode() + b"\n")
+        process.stdin.flush()
+        assert process.stdout.readline().strip() == b"ok"
+
+    def close(self):
+        for process in reversed(self.children):
+            if process.poll() is None:
+                process.kill()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    pass
+        shutil.rmtree(self.folder, ignore_errors=True)

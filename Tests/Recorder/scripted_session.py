@@ -1,0 +1,153 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""A scripted desktop session with real programs, recorded into a temporary database: switches,
+titles, bursts, shortcuts, pastes, clicks with targets, copies, idle, lock, sleep, heartbeats, a
+browser's address; and a private application, a private site and a private browser window that
+record nothing but what the private rule allows.
+
+Usage: scripted_session.py HARNESS ACCESSIBLE_WINDOW STANDINS   (under dbus-run-session)"""
+
+import shutil
+import sys
+import time
+
+from desktop_session import Desktop
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what, flush=True)
+
+
+def main():
+    harness, accessible_window, standins = sys.argv[1:4]
+    lacking = [program for program in ("Xvfb", "openbox", "xdotool", "xclip", "xterm", "xprop", "xdpyinfo")
+               if not shutil.which(program)]
+    if lacking:
+        print("skipped: not installed:", " ".join(lacking))
+        return 77
+    desktop = Desktop(harness, accessible_window, standins,
+                      settings={"privateApps": ["keepassxc"], "privateSites": ["bank.example"]})
+    try:
+        session(desktop)
+    finally:
+        desktop.close()
+    if failures:
+        print(f"{len(failures)} checks failed", flush=True)
+        return 1
+    print("all checks passed", flush=True)
+    return 0
+
+
+def session(desktop):
+    shell = desktop.xterm("build shell")
+    ready = desktop.start_recorder("--idle-threshold", "6", "--idle-poll", "0.5", "--heartbeat-ms", "6000")
+    check(ready == "ready input=ok", "the input listeners run: " + ready)
+
+    # Typing, shortcuts and a paste in a terminal; a title change; a copy; clicks and scrolling.
+    desktop.run("xdotool", "type", "--delay", "40", "make test")
+    desktop.run("xdotool", "key", "BackSpace", "ctrl+shift+v", "ctrl+l")
+    desktop.run("xdotool", "set_window", "--name", "build shell: tests", shell)
+    desktop.copy("copied words")
+    time.sleep(0.5)
+    desktop.run("xdotool", "mousemove", "--window", shell, "40", "40", "click", "--repeat", "2", "--delay", "80", "1")
+    desktop.run("xdotool", "click", "--repeat", "3", "5", "click", "4")
+    time.sleep(2.5)
+
+    # A browser (the accessible window under Firefox's name): its address, clicks with targets.
+    browser, browser_window = desktop.app("firefox")
+    time.sleep(1.0)
+    desktop.run("xdotool", "mousemove", "--window", browser_window, "100", "35", "click", "1")
+    time.sleep(0.5)
+    # A private site: navigating there changes the title; nothing of it is recorded.
+    desktop.tell(browser, "address https://my.bank.example/account")
+    desktop.tell(browser, "title Account overview")
+    time.sleep(1.0)
+    desktop.run("xdotool", "type", "--delay", "30", "pin")
+    desktop.run("xdotool", "mousemove", "--window", browser_window, "100", "35", "click", "1")
+    time.sleep(2.5)
+    # A private window of the browser.
+    desktop.tell(browser, "address https://example.org/hidden")
+    desktop.tell(browser, "title Hidden page \u2014 Mozilla Firefox Private Browsing")
+    time.sleep(1.0)
+    desktop.run("xdotool", "type", "--delay", "30", "secret")
+    time.sleep(2.5)
+
+    # A private application.
+    vault, _ = desktop.app("keepassxc")
+    desktop.tell(vault, "title vault")
+    desktop.run("xdotool", "type", "--delay", "30", "hunter2")
+    desktop.copy("vault copy")
+    time.sleep(2.5)
+
+    # Back to the terminal; idle, lock and sleep.
+    desktop.activate(shell)
+    time.sleep(7.5)
+    desktop.run("xdotool", "mousemove", "200", "200")
+    time.sleep(1.0)
+    desktop.service("lock")
+    time.sleep(0.3)
+    desktop.service("unlock")
+    desktop.service("sleep 1")
+    time.sleep(0.3)
+    desktop.service("sleep 0")
+    time.sleep(1.5)
+    desktop.stop_recorder()
+    verify(desktop.events())
+
+
+def verify(events):
+    kinds = [event["kind"] for event in events]
+    for event in events:
+        print(event["kind"], event["app_bundle"], repr(event["window"]), event["url"], event["payload"])
+    for kind in ("recorder.start", "app.activate", "app.launch", "window.title", "input.typing", "input.shortcut",
+                 "clipboard.paste", "input.click", "input.scroll", "clipboard.copy", "browser.url", "private.active",
+                 "idle.start", "idle.end", "screen.lock", "screen.unlock", "system.sleep", "system.wake",
+                 "recorder.heartbeat", "recorder.stop"):
+        check(kind in kinds, "recorded " + kind)
+
+    def first(kind, where=lambda event: True):
+        return next((event for event in events if event["kind"] == kind and where(event)), None)
+
+    typing = first("input.typing", lambda e: e["window"] and e["window"].startswith("build shell"))
+    check(typing and typing["payload"]["keystrokes"] == 10 and typing["payload"]["deletes"] == 1,
+          "the terminal's typing burst counts 10 keys, one deletion")
+    check(first("input.shortcut", lambda e: e["payload"]["keys"] == "ctrl+shift+v"), "ctrl+shift+v named")
+    paste = first("clipboard.paste")
+    check(paste and paste["app_bundle"] and "xterm" in paste["app_bundle"].lower(), "a terminal's paste")
+    title = first("window.title", lambda e: e["window"] == "build shell: tests")
+    check(title and title["payload"].get("prev") == "build shell", "a title change with the previous title")
+    copy = first("clipboard.copy", lambda e: e["payload"].get("text") == "copied words")
+    check(copy and copy["payload"]["bytes"] == 12 and copy["payload"]["types"], "the copy with its text and formats")
+    double = first("input.click", lambda e: e["payload"]["count"] == 2)
+    check(double is not None, "a double click")
+    scroll = first("input.scroll")
+    check(scroll and scroll["payload"]["dy"] == 2, "the scroll burst sums its steps")
+    url = first("browser.url")
+    check(url and url["url"] == "https://example.com/page", "the browser's address")
+    target = first("input.click", lambda e: "target" in e["payload"])
+    check(target and target["payload"]["target"].get("role") == "AXTextField", "a click target from the accessibility tree")
+    check(first("idle.start") and first("idle.start")["payload"]["idle_ms"] >= 6000, "idle after the threshold")
+    check(first("screen.lock")["payload"]["reason"] == "lock", "the lock's reason")
+    heartbeat = first("recorder.heartbeat")
+    check(heartbeat and heartbeat["payload"]["sources"].get("input") == "ok", "the heartbeat's sources")
+
+    # Nothing of the private application, site or window beyond what the rule allows.
+    secret_words = ("bank.example", "Account overview", "Hidden page", "example.org", "vault", "hunter2", "keepassxc")
+    for event in events:
+        if event["kind"] in ("app.launch", "app.quit"):
+            continue  # they name the application, private or not
+        text = " ".join(str(event[key]) for key in ("app_bundle", "window", "url", "payload"))
+        for word in secret_words:
+            check(word not in text, f"{event['kind']} holds nothing private ({word})")
+    private = [event for event in events if event["kind"] == "private.active"]
+    check(private and all(event["payload"] == {"v": 1} for event in private), "private activations are blank")
+    typed = [event["payload"]["keystrokes"] for event in events if event["kind"] == "input.typing"]
+    check(3 not in typed and 6 not in typed and 7 not in typed, "no typing in the private contexts: %s" % typed)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
