@@ -241,7 +241,8 @@ void ActivityRecording::handleInput(const InputSource::Activity& activity)
     Payload payload{{"button", click.button}, {"count", click.count}, {"x", click.at.x()}, {"y", click.at.y()}};
     const auto ts = QDateTime::currentMSecsSinceEpoch();
     const Context at = m_recorder->context;
-    const bool isPrivate = m_recorder->isPrivate();
+    // An unreadable browser window may be a private one: its elements' titles are not kept either.
+    const bool isPrivate = m_recorder->isPrivate() || m_opaqueBrowser;
     // Recorded once: with the target when it comes in time, else without.
     auto recorded = std::make_shared<bool>(false);
     QPointer<ActivityRecording> self(this);

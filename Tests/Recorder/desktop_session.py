@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""A private desktop (Xvfb, openbox, the session bus of dbus-run-session, stand-in logind and
-screen saver) with the recorder harness, driven by real programs. Shared by the scripted session
+"""A private desktop (Xvfb, openbox, a session bus of its own, stand-in logind and screen saver) with the recorder harness, driven by real programs. Shared by the scripted session
 test and the kill benchmark.
 
 Desktop(harness, accessible_window, standins) starts everything but the harness; start_recorder()
 starts the harness on a database of the desktop's own folder."""
 
+import contextlib
 import ctypes
 import json
 import os
@@ -48,8 +48,10 @@ class Desktop:
             "QT_QPA_PLATFORM": "xcb",
             "NO_AT_BRIDGE": "0",
         })
-        self.env.pop("WAYLAND_DISPLAY", None)
+        for name in ("WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"):
+            self.env.pop(name, None)
         self._start_x()
+        self._start_bus()
         self.standins = self.spawn(["/usr/bin/python3", standins, "logind", "screensaver"],
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         assert self.standins.stdout.readline().strip() == b"ready", "the stand-in services did not start"
@@ -85,6 +87,22 @@ class Desktop:
         self.spawn(["openbox", "--sm-disable"], stderr=subprocess.DEVNULL)
         self.wait(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run("xprop", "-root", check=False), "openbox")
 
+    def _start_bus(self):
+        # A session bus of our own, started with our display: services it starts (the accessibility
+        # bus among them) see this desktop, not the one the test runner may have.
+        read, write = os.pipe()
+        self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write}"],
+                   pass_fds=(write,), stderr=subprocess.DEVNULL)
+        os.close(write)
+        address = b""
+        while not address.endswith(b"\n"):
+            chunk = os.read(read, 512)
+            if not chunk:
+                raise AssertionError("the session bus did not start")
+            address += chunk
+        os.close(read)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address.decode().strip()
+
     def service(self, command):
         self.standins.stdin.write(command.encode() + b"\n")
         self.standins.stdin.flush()
@@ -118,7 +136,9 @@ class Desktop:
         self.recorder.wait(10)
 
     def events(self):
-        with sqlite3.connect(self.database) as db:
+        if not os.path.exists(self.database):
+            return []
+        with contextlib.closing(sqlite3.connect(self.database)) as db:
             db.row_factory = sqlite3.Row
             return [dict(row) | {"payload": json.loads(row["payload"])}
                     for row in db.execute("SELECT * FROM events ORDER BY ts, id")]
