@@ -229,6 +229,18 @@ TEST_F(DelegateTest, LaterLaunchesAreHandledByTheFirst)
     instance.launchAgain({});
     settle();
     EXPECT_TRUE(shows(delegate->mainWindow()));
+
+    // A second login-item start changes nothing; "--show" opens its page.
+    delegate->mainWindow()->close();
+    settle();
+    instance.launchAgain({QStringLiteral("--background")});
+    settle();
+    EXPECT_FALSE(shows(delegate->mainWindow()));
+    instance.launchAgain({QStringLiteral("--show"), QStringLiteral("widget"), QStringLiteral("clock")});
+    settle();
+    EXPECT_TRUE(shows(delegate->mainWindow()));
+    EXPECT_EQ(delegate->page(), QStringLiteral("widget"));
+    EXPECT_EQ(delegate->editingWidget(), QStringLiteral("clock"));
 }
 
 TEST_F(DelegateTest, AnUpdateAddressOnlyBringsUpTheUpdates)
