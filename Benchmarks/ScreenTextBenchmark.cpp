@@ -4,10 +4,12 @@
 // Tesseract on one thread; and the main thread's longest stall while readings run. Needs a
 // display for the capture figures, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" Benchmarks/ScreenTextBenchmark
+#include "Platform/ApplicationIds.h"
 #include "Platform/Fake/FakeWindowTracker.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/X11/X11KeyboardGrab.h"
 #include "Platform/X11/X11ScreenCapture.h"
+#include "Platform/X11/X11WindowTracker.h"
 #include "Screen/ScreenTextSource.h"
 #include "TessellonCore/FrameSignature.h"
 
@@ -21,6 +23,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -143,9 +146,10 @@ private:
 
 // The longest gap between ticks of a 1 ms timer on the main thread while readings run back to back,
 // against the same loop with no readings. With a session bus, each reading first asks the
-// accessibility bus for the focused element, as in the application; a GTK window with a focused
-// text field is then shown so there is a tree to ask (run under dbus-run-session, with a window
-// manager for the window to be active).
+// accessibility bus whether a password field has the focus, as in the application; a GTK window
+// with a focused text field is then shown so there is a tree to ask (run under dbus-run-session,
+// with a window manager for the window to be active and listed). When the window manager lists
+// it, the window to read is looked up in the real window list too.
 void MainThreadStall(benchmark::State& state)
 {
     const bool reading = state.range(0) != 0;
@@ -158,15 +162,34 @@ void MainThreadStall(benchmark::State& state)
         if (!accessibility->isSupported())
             accessibility.reset();
     }
-    platform::FakeWindowTracker tracker;
-    tracker.open({7, QStringLiteral("ledger"), QStringLiteral("org.editor"), 4242, QRect(0, 0, 800, 600), false});
+    platform::FakeWindowTracker fakeTracker;
+    fakeTracker.open({7, QStringLiteral("ledger"), QStringLiteral("org.editor"), 4242, QRect(0, 0, 800, 600), false});
+    platform::WindowTracker* tracker = &fakeTracker;
+    std::int32_t pid = 4242;
+    platform::ApplicationIds ids(QStringList{});
+    std::unique_ptr<platform::x11::X11WindowTracker> x11Tracker;
+    if (qEnvironmentVariableIsSet("DISPLAY") && window.state() == QProcess::Running) {
+        x11Tracker = std::make_unique<platform::x11::X11WindowTracker>(ids);
+        QElapsedTimer waited;
+        waited.start();
+        const auto listed = [&] {
+            const auto windows = x11Tracker->windows();
+            return std::any_of(windows.begin(), windows.end(), [&](const platform::WindowInfo& w) { return w.pid == window.processId(); });
+        };
+        while (!listed() && waited.elapsed() < 3000)
+            QThread::msleep(50);
+        if (listed()) {
+            tracker = x11Tracker.get();
+            pid = std::int32_t(window.processId());
+        }
+    }
     TextWindows capture;
     std::unique_ptr<platform::x11::X11KeyboardGrab> grab;
     if (qEnvironmentVariableIsSet("DISPLAY"))
         grab = std::make_unique<platform::x11::X11KeyboardGrab>();
-    screen::ScreenTextSource source({tracker, capture, accessibility.get(), grab.get()}, screen::makeTesseractRecognizer(),
+    screen::ScreenTextSource source({*tracker, capture, accessibility.get(), grab.get()}, screen::makeTesseractRecognizer(),
         screen::ScreenTextTiming{std::chrono::milliseconds(1), std::chrono::seconds(60)});
-    source.setAllowedContext([] { return screen::ScreenTextSource::Context{"org.editor", 4242, std::string("ledger"), {}, false}; });
+    source.setAllowedContext([pid] { return screen::ScreenTextSource::Context{"org.editor", pid, std::string("ledger"), {}, false}; });
     int readings = 0;
     source.setSink([&](core::Event) { ++readings; });
     // The main thread's own share of a reading: deciding to read and handing the job over.
@@ -213,6 +236,7 @@ void MainThreadStall(benchmark::State& state)
     state.counters["read_call_p50_ms"] = quantile(readCalls, 0.5);
     state.counters["readings"] = double(readings);
     state.counters["accessibility"] = accessibility ? 1 : 0;
+    state.counters["window_list"] = tracker == x11Tracker.get() ? 1 : 0;
     window.closeWriteChannel();
     window.waitForFinished(3000);
 }

@@ -29,8 +29,8 @@ struct AccessibleElement {
 };
 
 // Elements of other applications' windows through the desktop's accessibility service.
-// Every call is synchronous on the main thread and bounded in time; a busy or hung application
-// gives "nothing", never a stall. Main thread only.
+// Every call is synchronous and bounded in time; a busy or hung application gives "nothing",
+// never a stall. Main thread only, unless the implementation says otherwise.
 class Accessibility : public QObject {
     Q_OBJECT
 
@@ -47,6 +47,13 @@ public:
     virtual bool isSupported() = 0;
     // The element that has the keyboard focus; nothing when none is known within 100 ms.
     virtual std::optional<AccessibleElement> focusedElement() = 0;
+    // Whether the element that has the keyboard focus is a password field: false when none is
+    // known to have it; nothing when that cannot be told in time (a busy or hung application).
+    virtual std::optional<bool> passwordFocused()
+    {
+        const auto focused = focusedElement();
+        return focused && (focused->password || focused->roleName.contains(QLatin1String("password")));
+    }
     // The deepest element at a screen point in the windows of process `pid`; nothing when none is
     // found within 100 ms. With pid 0 every application is asked in turn and the first window
     // holding the point wins, covered or not, so callers pass the pid of the window they see.

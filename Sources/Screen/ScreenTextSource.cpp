@@ -107,11 +107,9 @@ void ScreenTextSource::contextChanged(const QString& reason)
 
 bool ScreenTextSource::secureInput() const
 {
-    if (m_facilities.accessibility) {
-        const auto focused = m_facilities.accessibility->focusedElement();
-        if (focused && (focused->password || focused->roleName.contains(QLatin1String("password"))))
-            return true;
-    }
+    // A focus that cannot be told in time counts as a password field: nothing is read then.
+    if (m_facilities.accessibility && m_facilities.accessibility->passwordFocused() != false)
+        return true;
     return m_facilities.keyboardGrab && m_facilities.keyboardGrab->heldByAnother();
 }
 
@@ -139,67 +137,66 @@ void ScreenTextSource::read(const QString& reason)
         qCDebug(screenshots, "skip: no screen recording permission");
         return;
     }
-    if (secureInput()) {
-        qCDebug(screenshots, "skip: secure input");
-        return;
-    }
     const auto context = m_allowed ? m_allowed() : std::nullopt;
     if (!context || context->pid <= 0 || context->pid == ::getpid() || isPrivate(*context)) {
         qCDebug(screenshots, "skip: not allowed");
         return;
     }
-    const auto window = windowToRead(context->pid);
-    if (!window) {
-        qCDebug(screenshots, "skip: no window for %d", int(context->pid));
-        return;
-    }
-    m_periodic.start(m_timing.periodic);
     m_busy = true;
-    const std::int64_t ts = std::llround(double(QDateTime::currentMSecsSinceEpoch()));
-    const std::uint64_t mono = monotonicNow();
-    std::optional<core::FrameSignature> previous;
-    if (const auto found = m_last.find(*window); found != m_last.end())
-        previous = found->second;
 
-    // Capture, signature and recognition stay off the main thread; only the text comes back.
-    platform::ScreenCapture& capture = m_facilities.capture;
-    auto recognizer = m_recognizer;
-    const quint64 id = *window;
-    m_worker.start([this, &capture, recognizer, id, previous, context = *context, reason, ts, mono] {
+    // Everything that waits on another process stays off the main thread: the focus query, the
+    // keyboard probe and the window list (each a round trip), the capture and the recognition.
+    // `m_last` changes only in finish(), never while this runs.
+    m_worker.start([this, context = *context, reason] {
         Outcome outcome;
-        auto picture = capture.captureWindow(id);
-        if (picture && picture->isValid()) {
-            outcome.captured = true;
-            outcome.signature = core::FrameSignature(*picture);
-            outcome.changed = !previous || outcome.signature.differs(*previous);
-            if (outcome.changed && recognizer) {
-                const std::string text = core::redactSecrets(recognizer->recognize(forRecognition(std::move(*picture))));
-                outcome.text = std::string(core::Graphemes::prefix(text, maxCharacters));
+        if (secureInput()) {
+            outcome.skipped = Skip::secureInput;
+        } else if (const auto window = windowToRead(context.pid); !window) {
+            outcome.skipped = Skip::noWindow;
+        } else {
+            outcome.window = *window;
+            // The periodic reading comes a full interval after this one starts.
+            QMetaObject::invokeMethod(this, [this] { m_periodic.start(m_timing.periodic); }, Qt::QueuedConnection);
+            outcome.ts = std::llround(double(QDateTime::currentMSecsSinceEpoch()));
+            outcome.mono = monotonicNow();
+            auto picture = m_facilities.capture.captureWindow(*window);
+            if (picture && picture->isValid()) {
+                outcome.captured = true;
+                outcome.signature = core::FrameSignature(*picture);
+                const auto previous = m_last.find(*window);
+                outcome.changed = previous == m_last.end() || outcome.signature.differs(previous->second);
+                if (outcome.changed && m_recognizer) {
+                    const std::string text = core::redactSecrets(m_recognizer->recognize(forRecognition(std::move(*picture))));
+                    outcome.text = std::string(core::Graphemes::prefix(text, maxCharacters));
+                }
             }
         }
         // Always by way of the event loop, so a reading never ends inside read(). The destructor
         // waits for this job, and a queued call to a destroyed source is dropped.
-        QMetaObject::invokeMethod(this, [this, id, context, reason, ts, mono, outcome = std::move(outcome)]() mutable {
-            finish(id, context, reason, ts, mono, std::move(outcome));
+        QMetaObject::invokeMethod(this, [this, context, reason, outcome = std::move(outcome)]() mutable {
+            finish(context, reason, std::move(outcome));
         }, Qt::QueuedConnection);
     });
 }
 
-void ScreenTextSource::finish(quint64 window, const Context& context, const QString& reason, std::int64_t ts, std::uint64_t mono,
-    Outcome outcome)
+void ScreenTextSource::finish(const Context& context, const QString& reason, Outcome outcome)
 {
     m_busy = false;
-    if (!outcome.captured) {
-        qCWarning(screenshots, "capture: window %llu not shareable", static_cast<unsigned long long>(window));
+    if (outcome.skipped == Skip::secureInput) {
+        qCDebug(screenshots, "skip: secure input");
+    } else if (outcome.skipped == Skip::noWindow) {
+        qCDebug(screenshots, "skip: no window for %d", int(context.pid));
+    } else if (!outcome.captured) {
+        qCWarning(screenshots, "capture: window %llu not shareable", static_cast<unsigned long long>(outcome.window));
     } else if (outcome.changed) {
         // Stored before the text counts, so a window without text is not read again until it changes.
         if (m_last.size() >= maxSignatures)
             m_last.clear();
-        m_last[window] = std::move(outcome.signature);
+        m_last[outcome.window] = std::move(outcome.signature);
         if (!outcome.text.empty() && m_sink) {
             core::Event event;
-            event.ts = ts;
-            event.mono = mono;
+            event.ts = outcome.ts;
+            event.mono = outcome.mono;
             event.bootID = m_bootID;
             event.kind = core::Event::Kind::screenshot;
             event.appBundle = context.appBundle;

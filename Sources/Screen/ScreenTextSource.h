@@ -44,9 +44,13 @@ struct ScreenTextTiming {
 //
 // Nothing is read while a password field has the keyboard focus or another program holds the
 // keyboard, nor from a private application, a private site, a private browser window, a window
-// naming a secrets file, or this program. The capture, its signature and the recognition run on a
-// worker thread of the source, one reading at a time; a reading that falls due meanwhile is dropped.
-// Lives on the main thread; the callbacks are called there.
+// naming a secrets file, or this program; nor while the focus cannot be told in time. The main
+// thread only decides from what it holds (permission, context, privacy) and hands the reading to a
+// worker thread of the source: the focus query, the keyboard probe, the window list, the capture,
+// its signature and the recognition run there, one reading at a time; a reading that falls due
+// meanwhile is dropped. The accessibility, the keyboard probe, the window tracker's windows() and
+// the capture are therefore used from that thread. Lives on the main thread; the callbacks are
+// called there.
 class ScreenTextSource : public QObject {
     Q_OBJECT
 
@@ -108,11 +112,17 @@ public:
     static std::pair<int, int> pictureSize(int width, int height);
 
 signals:
-    // A reading ended: reported, found unchanged, without text, or failed.
+    // A reading ended: reported, found unchanged, without text, failed, or skipped on the worker
+    // (secure input, no window).
     void readingEnded();
 
 private:
+    enum class Skip { none, secureInput, noWindow };
     struct Outcome {
+        Skip skipped = Skip::none;
+        quint64 window = 0;
+        std::int64_t ts = 0;    // wall clock at the capture's start
+        std::uint64_t mono = 0; // the raw monotonic clock then
         bool captured = false;
         bool changed = false;
         core::FrameSignature signature;
@@ -122,7 +132,7 @@ private:
     bool secureInput() const;
     bool isPrivate(const Context& context) const;
     std::optional<quint64> windowToRead(std::int32_t pid) const;
-    void finish(quint64 window, const Context& context, const QString& reason, std::int64_t ts, std::uint64_t mono, Outcome outcome);
+    void finish(const Context& context, const QString& reason, Outcome outcome);
 
     Facilities m_facilities;
     std::shared_ptr<TextRecognizer> m_recognizer;

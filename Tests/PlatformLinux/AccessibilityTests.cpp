@@ -139,10 +139,12 @@ TEST_F(AtspiTest, TellsAPasswordFieldHasTheFocus)
     ASSERT_TRUE(password.has_value()) << "the password field never showed as focused";
     EXPECT_TRUE(password->password);
     EXPECT_TRUE(password->value.isEmpty());
+    EXPECT_EQ(accessibility.passwordFocused(), std::optional<bool>(true));
 
     const auto name = focusUntil("focus name", QStringLiteral("Name"));
     ASSERT_TRUE(name.has_value());
     EXPECT_FALSE(name->password);
+    EXPECT_EQ(accessibility.passwordFocused(), std::optional<bool>(false));
 }
 
 TEST_F(AtspiTest, FindsTheElementAtAPointAndPressesIt)
@@ -188,6 +190,9 @@ TEST_F(AtspiTest, AHungApplicationCostsAboutATenthOfASecond)
     const qint64 pointTime = timer.restart();
     accessibility.focusedElement();
     const qint64 focusTime = timer.restart();
+    // The focused field's application does not answer: whether it is a password field is unknown.
+    const auto password = accessibility.passwordFocused();
+    const qint64 passwordTime = timer.restart();
     const auto address = accessibility.addressText(window.pid());
     const qint64 addressTime = timer.elapsed();
     ::kill(pid_t(window.pid()), SIGCONT);
@@ -195,6 +200,8 @@ TEST_F(AtspiTest, AHungApplicationCostsAboutATenthOfASecond)
     // The library's own limit is 25 s; a few tenths show the bound holds.
     EXPECT_LT(pointTime, 1000);
     EXPECT_LT(focusTime, 1000);
+    EXPECT_FALSE(password.has_value());
+    EXPECT_LT(passwordTime, 1000);
     EXPECT_FALSE(address.has_value());
     EXPECT_LT(addressTime, 1000);
 }

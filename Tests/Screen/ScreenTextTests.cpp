@@ -37,6 +37,7 @@ public:
     bool captureRegionInto(const QRect&, bool, tessellon::core::PixelBuffer&) override { return false; }
     std::optional<tessellon::core::PixelBuffer> captureWindow(quint64 id) override
     {
+        ++captures;
         std::lock_guard lock(mutex);
         const auto found = grey.find(id);
         if (found == grey.end())
@@ -51,6 +52,7 @@ public:
     }
 
     bool supported = true;
+    std::atomic<int> captures{0};
 
 private:
     std::mutex mutex;
@@ -92,6 +94,7 @@ public:
         capture.supported = true;
         grab.held = false;
         accessibility.setFocused(std::nullopt);
+        accessibility.setFocusUnknown(false);
         context = ScreenTextSource::Context{"org.editor", editorPid, std::string("notes"), std::nullopt, false};
         events.clear();
         tracker.open({7, QStringLiteral("notes"), QStringLiteral("org.editor"), editorPid, QRect(100, 100, 400, 300), false});
@@ -111,15 +114,17 @@ public:
         source->setSink([this](Event event) { events.push_back(std::move(event)); });
     }
 
-    // Reads now and waits for the reading to end; false when it was skipped before it began.
+    // Reads now and waits for the reading to end; false when no picture was taken.
     bool readNow(const QString& reason = QStringLiteral("switch"))
     {
         QSignalSpy ended(source.get(), &ScreenTextSource::readingEnded);
+        const int before = capture.captures;
         source->read(reason);
-        if (!source->isBusy())
-            return false;
-        EXPECT_TRUE(ended.wait(5000));
-        return true;
+        if (source->isBusy()) {
+            EXPECT_TRUE(ended.wait(5000));
+        }
+        EXPECT_FALSE(source->isBusy());
+        return capture.captures > before;
     }
 
     FakeWindowTracker tracker;
@@ -174,6 +179,7 @@ TEST_F(ScreenTextTest, ReadsNothingWhereReadingIsNotAllowed)
                 field.password = true;
                 t.accessibility.setFocused(field);
             }},
+        {"the focus cannot be told in time", [](ScreenTextTest& t) { t.accessibility.setFocusUnknown(true); }},
         {"another program holds the keyboard", [](ScreenTextTest& t) { t.grab.held = true; }},
         {"no context", [](ScreenTextTest& t) { t.context.reset(); }},
         {"a context without a process", [](ScreenTextTest& t) { t.context->pid = 0; }},

@@ -6,6 +6,9 @@
 #include "XSession.h"
 
 #include "Platform/ApplicationIds.h"
+#include "Platform/Fake/FakeWindowTracker.h"
+#include "Platform/ScreenCapture.h"
+#include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/X11/X11KeyboardGrab.h"
 #include "Platform/X11/X11ScreenCapture.h"
 #include "Platform/X11/X11WindowTracker.h"
@@ -13,12 +16,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <limits>
 
@@ -78,6 +87,89 @@ TEST(ScreenTextOnX11, StoresTheTextAfterASwitchAndSkipsTheUnchangedWindow)
     ASSERT_TRUE(ended.wait(30000));
     EXPECT_EQ(store.events(0, std::numeric_limits<std::int64_t>::max()).size(), 1u);
 }
+
+#ifdef TESSELLON_ACCESSIBLE_WINDOW
+
+// A grey picture for every window; counts the captures.
+class CountingCapture final : public ScreenCapture {
+public:
+    bool isSupported() const override { return true; }
+    std::optional<tessellon::core::PixelBuffer> captureRegion(const QRect&, bool) override { return std::nullopt; }
+    bool captureRegionInto(const QRect&, bool, tessellon::core::PixelBuffer&) override { return false; }
+    std::optional<tessellon::core::PixelBuffer> captureWindow(quint64) override
+    {
+        const std::uint8_t grey = std::uint8_t(40 * ++captures);
+        return tessellon::core::PixelBuffer{64, 48, 64 * 4, std::vector<std::uint8_t>(64 * 48 * 4, grey)};
+    }
+    std::atomic<int> captures{0};
+};
+
+class FixedText final : public tessellon::screen::TextRecognizer {
+public:
+    std::string recognize(const tessellon::core::PixelBuffer&) override { return "Quarterly figures"; }
+};
+
+// The application in front stops answering while it has the focus: the focus query runs out of
+// time off the main thread, and the reading is skipped, not let through.
+TEST(ScreenTextOnX11, AHungFocusedApplicationNeitherStallsTheMainThreadNorLetsAReadingThrough)
+{
+    application();
+    REQUIRE_X_SESSION();
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+    QProcess window;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    window.setProcessEnvironment(environment);
+    window.start(QStringLiteral(TESSELLON_ACCESSIBLE_WINDOW), {});
+    ASSERT_TRUE(window.waitForStarted());
+    const pid_t pid = pid_t(window.processId());
+    const auto resume = qScopeGuard([&] {
+        ::kill(pid, SIGCONT);
+        window.closeWriteChannel();
+        if (!window.waitForFinished(3000))
+            window.kill();
+    });
+    ASSERT_TRUE(waitFor([&] { return window.canReadLine(); }, std::chrono::seconds(10)));
+    ASSERT_EQ(window.readLine().trimmed(), "ready");
+
+    AtspiAccessibility accessibility;
+    ASSERT_TRUE(accessibility.isSupported());
+    // The window's text field has the focus; on a shared bus another window may hold it meanwhile.
+    ASSERT_TRUE(waitFor([&] {
+        window.write("focus name\n");
+        return accessibility.passwordFocused() == false;
+    }, std::chrono::seconds(10)));
+
+    FakeWindowTracker tracker;
+    tracker.open({7, QStringLiteral("Accessible test window"), QStringLiteral("accessible-window"), pid, QRect(100, 100, 400, 200), false});
+    CountingCapture capture;
+    ScreenTextSource source({tracker, capture, &accessibility, nullptr}, std::make_unique<FixedText>());
+    source.setAllowedContext([&] {
+        return ScreenTextSource::Context{"accessible-window", std::int32_t(pid), std::string("Accessible test window"), {}, false};
+    });
+    int readings = 0;
+    source.setSink([&](Event) { ++readings; });
+    QSignalSpy ended(&source, &ScreenTextSource::readingEnded);
+
+    source.read(QStringLiteral("switch"));
+    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_EQ(readings, 1) << "an answering application is read";
+
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    QElapsedTimer timer;
+    timer.start();
+    source.read(QStringLiteral("switch"));
+    const qint64 onMainThread = timer.elapsed();
+    ASSERT_TRUE(ended.wait(5000));
+    // The focus query alone may take 100 ms with a hung application; none of it is the main thread's.
+    EXPECT_LT(onMainThread, 50);
+    EXPECT_EQ(capture.captures, 1) << "no picture while the focus can't be told";
+    EXPECT_EQ(readings, 1);
+}
+
+#endif
 
 TEST(KeyboardGrabOnX11, TellsAnotherClientsGrab)
 {

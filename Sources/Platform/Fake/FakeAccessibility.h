@@ -17,6 +17,10 @@ public:
 
     bool isSupported() override { return m_supported; }
     std::optional<AccessibleElement> focusedElement() override { return m_supported ? m_focused : std::nullopt; }
+    std::optional<bool> passwordFocused() override
+    {
+        return m_focusUnknown ? std::nullopt : Accessibility::passwordFocused();
+    }
     std::optional<AccessibleElement> elementAt(QPoint point, qint64 pid = 0) override;
     QList<AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) override;
     std::optional<QString> addressText(qint64 pid) override
@@ -28,6 +32,8 @@ public:
     // Test controls. A window's elements are given window first, with their depths.
     void setSupported(bool supported) { m_supported = supported; }
     void setFocused(std::optional<AccessibleElement> element) { m_focused = std::move(element); }
+    // The focus query gives no answer, as with a hung application.
+    void setFocusUnknown(bool unknown) { m_focusUnknown = unknown; }
     void setWindow(qint64 pid, QList<AccessibleElement> elements);
     void setAddress(std::optional<QString> address) { m_address = std::move(address); }
     // (handle, action) of every action performed.
@@ -36,6 +42,7 @@ public:
 private:
     bool m_supported = true;
     std::optional<AccessibleElement> m_focused;
+    bool m_focusUnknown = false;
     std::optional<QString> m_address;
     qint64 m_pid = 0;
     QList<AccessibleElement> m_window;

@@ -11,7 +11,14 @@
 #include <QHash>
 #include <QLoggingCategory>
 
+#include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace tessellon::platform {
@@ -23,6 +30,8 @@ Q_LOGGING_CATEGORY(lcAccessibility, "sh.tessellon.app.accessibility")
 using namespace std::chrono_literals;
 constexpr auto pointBudget = 100ms;
 constexpr auto addressBudget = 200ms;
+// How long a caller waits for the focus query, which may queue behind another query.
+constexpr auto focusWait = 500ms;
 constexpr int maxTextLength = 1000;
 constexpr int maxSearch = 2000;
 
@@ -52,6 +61,8 @@ private:
 };
 
 using Element = Ref<AtspiAccessible>;
+
+void adopt(AtspiAccessible* object);
 
 // Sets libatspi's call timeout to what is left of an operation's budget.
 class Deadline {
@@ -98,8 +109,10 @@ std::vector<Element> childrenOf(AtspiAccessible* object, const Deadline& deadlin
     for (int i = 0; i < std::min(count, limit) && deadline.arm(); ++i) {
         AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, &error);
         drop(error);
-        if (child)
+        if (child) {
+            adopt(child);
             result.emplace_back(child);
+        }
     }
     return result;
 }
@@ -275,33 +288,101 @@ bool isAddressField(AtspiAccessible* object, bool inToolBar, const Deadline& dea
         || name.contains(QLatin1String("url"));
 }
 
-} // namespace
-
-struct AtspiAccessibility::Private {
-    int initialized = -1; // -1 not tried, 0 failed, 1 ready
-    std::vector<Element> kept;
-    Element lastFocus;
-    QHash<qint64, Element> addressFields;
-    AtspiEventListener* listener = nullptr;
-
-    static void onFocus(AtspiEvent* event, void* data)
+// libatspi keeps global state without locks (its bus connection, caches, call timeout and event
+// queue), so every call into it in this process is made on this one thread, which also runs the
+// library's dispatch on a main context of its own. The connections to applications that the
+// library opens on the default main context (the GUI thread's) are moved here as they are met.
+// Made on first use; it lives as long as the process.
+class AtspiThread {
+public:
+    static AtspiThread& instance()
     {
-        auto* self = static_cast<Private*>(data);
-        if (event->detail1 && event->source)
-            self->lastFocus = Element(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
-        g_boxed_free(ATSPI_TYPE_EVENT, event);
+        static auto* thread = new AtspiThread; // never destroyed: it may be inside a call at exit
+        return *thread;
     }
 
+    // Runs `work` on the thread and waits for it; at once when called there. With a limit, waits
+    // at most that long and gives false when the work has not finished (it still runs later, so
+    // it must own what it touches).
+    bool run(std::function<void()> work, std::optional<std::chrono::milliseconds> limit = std::nullopt)
+    {
+        if (g_thread_self() == m_thread) {
+            work();
+            return true;
+        }
+        auto job = std::make_shared<Job>();
+        job->work = std::move(work);
+        // Below the library's own idle work, so events that have come in are handled first.
+        g_main_context_invoke_full(m_context, G_PRIORITY_DEFAULT_IDLE + 1, &AtspiThread::runJob, new std::shared_ptr<Job>(job),
+            [](gpointer data) { delete static_cast<std::shared_ptr<Job>*>(data); });
+        std::unique_lock lock(job->mutex);
+        const auto done = [&] { return job->done; };
+        if (!limit) {
+            job->finished.wait(lock, done);
+            return true;
+        }
+        return job->finished.wait_for(lock, *limit, done);
+    }
+
+    // -1 not tried yet, 0 failed, 1 ready; may be read on any thread.
+    int state() const { return m_initialized; }
+
+    // The rest is for the thread only.
+
+    // Connects once; later calls give the first answer.
     bool init()
     {
-        if (initialized >= 0)
-            return initialized == 1;
-        initialized = 0;
+        if (m_initialized < 0)
+            m_initialized = connect() ? 1 : 0;
+        return m_initialized == 1;
+    }
+
+    // Keeps the library's connection to the object's application on this thread.
+    void adopt(AtspiAccessible* object)
+    {
+        AtspiApplication* app = object ? ATSPI_OBJECT(object)->app : nullptr;
+        if (!app || !app->bus)
+            return;
+        DBusConnection*& home = m_adopted[app];
+        if (home == app->bus)
+            return;
+        home = app->bus;
+        atspi_dbus_connection_setup_with_g_main(app->bus, m_context);
+    }
+
+    // The element that gained the keyboard focus last, as focus events tell.
+    Element lastFocus;
+
+private:
+    struct Job {
+        std::function<void()> work;
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+    };
+
+    AtspiThread()
+        : m_context(g_main_context_new())
+    {
+        std::promise<GThread*> started;
+        auto thread = started.get_future();
+        std::thread([this, &started] {
+            g_main_context_push_thread_default(m_context);
+            GMainLoop* loop = g_main_loop_new(m_context, FALSE);
+            started.set_value(g_thread_self());
+            g_main_loop_run(loop);
+        }).detach();
+        m_thread = thread.get();
+    }
+
+    bool connect()
+    {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
             return false;
         atspi_set_timeout(1000, 1000);
         if (atspi_init() > 1)
             return false;
+        atspi_set_main_context(m_context);
         Element desktop(atspi_get_desktop(0));
         if (!desktop)
             return false;
@@ -313,13 +394,94 @@ struct AtspiAccessibility::Private {
             drop(error);
             return false;
         }
-        listener = atspi_event_listener_new(&Private::onFocus, this, nullptr);
-        if (!atspi_event_listener_register(listener, "object:state-changed:focused", &error))
+        m_listener = atspi_event_listener_new(&AtspiThread::onFocus, this, nullptr);
+        if (!atspi_event_listener_register(m_listener, "object:state-changed:focused", &error))
             qCInfo(lcAccessibility) << "focus events are not followed";
         drop(error);
-        initialized = 1;
         return true;
     }
+
+    static gboolean runJob(gpointer data)
+    {
+        const auto& job = *static_cast<std::shared_ptr<Job>*>(data);
+        job->work();
+        {
+            std::lock_guard lock(job->mutex);
+            job->done = true;
+        }
+        job->finished.notify_all();
+        return G_SOURCE_REMOVE;
+    }
+
+    static void onFocus(AtspiEvent* event, void* data)
+    {
+        auto* self = static_cast<AtspiThread*>(data);
+        if (event->detail1 && event->source) {
+            self->adopt(event->source);
+            self->lastFocus = Element(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+        }
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+    }
+
+    GMainContext* m_context = nullptr;
+    GThread* m_thread = nullptr;
+    std::atomic<int> m_initialized{-1};
+    AtspiEventListener* m_listener = nullptr;
+    QHash<AtspiApplication*, DBusConnection*> m_adopted;
+};
+
+AtspiThread& atspiThread()
+{
+    return AtspiThread::instance();
+}
+
+void adopt(AtspiAccessible* object)
+{
+    atspiThread().adopt(object);
+}
+
+// Runs `work` on the accessibility thread and gives its result.
+template <typename Work>
+auto onThread(Work work) -> decltype(work())
+{
+    std::optional<decltype(work())> result;
+    atspiThread().run([&] { result.emplace(work()); });
+    return std::move(*result);
+}
+
+// Whether the object has the state: none when it cannot be told in time.
+std::optional<bool> stateOf(AtspiAccessible* object, AtspiStateType state, const Deadline& deadline)
+{
+    if (!deadline.arm())
+        return std::nullopt;
+    AtspiStateSet* states = atspi_accessible_get_state_set(object);
+    if (!states)
+        return std::nullopt;
+    const bool has = atspi_state_set_contains(states, state);
+    g_object_unref(states);
+    return has;
+}
+
+// Whether the focused object is a password field: none when its role cannot be told in time.
+std::optional<bool> isPassword(AtspiAccessible* object, const Deadline& deadline)
+{
+    if (!deadline.arm())
+        return std::nullopt;
+    GError* error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(object, &error);
+    if (error) {
+        drop(error);
+        return std::nullopt;
+    }
+    return role == ATSPI_ROLE_PASSWORD_TEXT;
+}
+
+} // namespace
+
+// Each instance's own state; touched on the accessibility thread only.
+struct AtspiAccessibility::Private {
+    std::vector<Element> kept;
+    QHash<qint64, Element> addressFields;
 };
 
 AtspiAccessibility::AtspiAccessibility(QObject* parent)
@@ -330,209 +492,281 @@ AtspiAccessibility::AtspiAccessibility(QObject* parent)
 
 AtspiAccessibility::~AtspiAccessibility()
 {
-    if (d->listener) {
-        atspi_event_listener_deregister(d->listener, "object:state-changed:focused", nullptr);
-        g_object_unref(d->listener);
-    }
+    // The references are given back where they were taken.
+    atspiThread().run([this] { d.reset(); });
 }
 
 bool AtspiAccessibility::isSupported()
 {
-    return d->init();
+    // Known after the first answer: asked again often (the permission check), it never waits.
+    if (const int state = atspiThread().state(); state >= 0)
+        return state == 1;
+    bool supported = false;
+    atspiThread().run([&] { supported = atspiThread().init(); });
+    return supported;
 }
 
 std::optional<AccessibleElement> AtspiAccessibility::focusedElement()
 {
-    if (!d->init())
-        return std::nullopt;
-    const Deadline deadline(pointBudget);
-    if (d->lastFocus && deadline.arm() && hasState(d->lastFocus.get(), ATSPI_STATE_FOCUSED))
-        return describe(d->lastFocus.get(), deadline, false);
-    // No focus event seen (or it is stale): search the active windows.
-    std::deque<Element> queue;
-    for (Element& app : applications(0, deadline)) {
-        for (Element& window : childrenOf(app.get(), deadline)) {
-            if (deadline.arm() && hasState(window.get(), ATSPI_STATE_ACTIVE))
-                queue.push_back(std::move(window));
+    std::optional<AccessibleElement> result;
+    atspiThread().run([&] {
+        if (!atspiThread().init())
+            return;
+        const Deadline deadline(pointBudget);
+        Element& last = atspiThread().lastFocus;
+        if (last && stateOf(last.get(), ATSPI_STATE_FOCUSED, deadline).value_or(false)) {
+            result = describe(last.get(), deadline, false);
+            return;
         }
-    }
-    for (int seen = 0; !queue.empty() && seen < maxSearch && deadline.arm(); ++seen) {
-        Element current = std::move(queue.front());
-        queue.pop_front();
-        if (seen > 0 && hasState(current.get(), ATSPI_STATE_FOCUSED)) {
-            d->lastFocus = current;
-            return describe(current.get(), deadline, false);
+        // No focus event seen (or it is stale): search the active windows.
+        std::deque<Element> queue;
+        for (Element& app : applications(0, deadline)) {
+            for (Element& window : childrenOf(app.get(), deadline)) {
+                if (deadline.arm() && hasState(window.get(), ATSPI_STATE_ACTIVE))
+                    queue.push_back(std::move(window));
+            }
         }
-        for (Element& child : childrenOf(current.get(), deadline))
-            queue.push_back(std::move(child));
-    }
-    return std::nullopt;
+        for (int seen = 0; !queue.empty() && seen < maxSearch && deadline.arm(); ++seen) {
+            Element current = std::move(queue.front());
+            queue.pop_front();
+            if (seen > 0 && hasState(current.get(), ATSPI_STATE_FOCUSED)) {
+                last = current;
+                result = describe(current.get(), deadline, false);
+                return;
+            }
+            for (Element& child : childrenOf(current.get(), deadline))
+                queue.push_back(std::move(child));
+        }
+    });
+    return result;
+}
+
+std::optional<bool> AtspiAccessibility::passwordFocused()
+{
+    // Owned by the job, which may finish after the caller stopped waiting.
+    auto answer = std::make_shared<std::optional<bool>>();
+    const bool answered = atspiThread().run([answer] {
+        // Without the service no field can be told a password field.
+        if (!atspiThread().init()) {
+            *answer = false;
+            return;
+        }
+        const Deadline deadline(pointBudget);
+        Element& last = atspiThread().lastFocus;
+        if (last) {
+            const auto focused = stateOf(last.get(), ATSPI_STATE_FOCUSED, deadline);
+            if (!focused)
+                return;
+            if (*focused) {
+                *answer = isPassword(last.get(), deadline);
+                return;
+            }
+        }
+        // No focus event seen, or the focus moved where no event told: search the active windows,
+        // below them. Only a search that ends in time says no field has the focus.
+        std::deque<Element> queue;
+        for (Element& app : applications(0, deadline)) {
+            for (Element& window : childrenOf(app.get(), deadline)) {
+                if (stateOf(window.get(), ATSPI_STATE_ACTIVE, deadline).value_or(false)) {
+                    for (Element& child : childrenOf(window.get(), deadline))
+                        queue.push_back(std::move(child));
+                }
+            }
+        }
+        for (int seen = 0; !queue.empty(); ++seen) {
+            if (seen >= maxSearch || deadline.passed())
+                return;
+            Element current = std::move(queue.front());
+            queue.pop_front();
+            const auto focused = stateOf(current.get(), ATSPI_STATE_FOCUSED, deadline);
+            if (!focused)
+                return;
+            if (*focused) {
+                last = current;
+                *answer = isPassword(current.get(), deadline);
+                return;
+            }
+            for (Element& child : childrenOf(current.get(), deadline))
+                queue.push_back(std::move(child));
+        }
+        if (!deadline.passed())
+            *answer = false;
+    }, focusWait);
+    return answered ? *answer : std::nullopt;
 }
 
 std::optional<AccessibleElement> AtspiAccessibility::elementAt(QPoint point, qint64 pid)
 {
-    if (!d->init())
-        return std::nullopt;
-    const Deadline deadline(pointBudget);
-    GError* error = nullptr;
-    for (Element& app : applications(pid, deadline)) {
-        for (Element& window : childrenOf(app.get(), deadline)) {
-            if (!deadline.arm() || !hasState(window.get(), ATSPI_STATE_SHOWING))
-                continue;
-            Element current = window;
-            for (int depth = 0; depth < 64 && deadline.arm(); ++depth) {
-                AtspiComponent* component = atspi_accessible_get_component_iface(current.get());
-                if (!component)
-                    break;
-                AtspiAccessible* child = deadline.arm()
-                    ? atspi_component_get_accessible_at_point(component, point.x(), point.y(), ATSPI_COORD_TYPE_SCREEN, &error)
-                    : nullptr;
-                drop(error);
-                g_object_unref(component);
-                if (!child)
-                    break;
-                Element next(child);
-                if (next.get() == current.get())
-                    break;
-                current = std::move(next);
+    return onThread([&]() -> std::optional<AccessibleElement> {
+        if (!atspiThread().init())
+            return std::nullopt;
+        const Deadline deadline(pointBudget);
+        GError* error = nullptr;
+        for (Element& app : applications(pid, deadline)) {
+            for (Element& window : childrenOf(app.get(), deadline)) {
+                if (!deadline.arm() || !hasState(window.get(), ATSPI_STATE_SHOWING))
+                    continue;
+                Element current = window;
+                for (int depth = 0; depth < 64 && deadline.arm(); ++depth) {
+                    AtspiComponent* component = atspi_accessible_get_component_iface(current.get());
+                    if (!component)
+                        break;
+                    AtspiAccessible* child = deadline.arm()
+                        ? atspi_component_get_accessible_at_point(component, point.x(), point.y(), ATSPI_COORD_TYPE_SCREEN, &error)
+                        : nullptr;
+                    drop(error);
+                    g_object_unref(component);
+                    if (!child)
+                        break;
+                    Element next(child);
+                    if (next.get() == current.get())
+                        break;
+                    current = std::move(next);
+                }
+                if (current.get() == window.get())
+                    continue;
+                if (deadline.passed())
+                    return std::nullopt;
+                AccessibleElement element = describe(current.get(), deadline, false);
+                if (deadline.passed())
+                    return std::nullopt;
+                return element;
             }
-            if (current.get() == window.get())
-                continue;
-            if (deadline.passed())
-                return std::nullopt;
-            AccessibleElement element = describe(current.get(), deadline, false);
-            if (deadline.passed())
-                return std::nullopt;
-            return element;
         }
-    }
-    return std::nullopt;
+        return std::nullopt;
+    });
 }
 
 QList<AccessibleElement> AtspiAccessibility::outline(qint64 pid, const OutlineLimits& limits, QString* error)
 {
-    const auto fail = [error](QString why) {
-        if (error)
-            *error = std::move(why);
-        return QList<AccessibleElement>{};
-    };
-    if (!d->init())
-        return fail(QStringLiteral("the accessibility service is not running"));
-    const Deadline deadline(limits.budget);
-    const auto apps = applications(pid, deadline);
-    if (apps.empty())
-        return fail(QStringLiteral("the app does not show its elements"));
-    Element window;
-    for (const Element& app : apps) {
-        for (Element& candidate : childrenOf(app.get(), deadline)) {
-            if (!window)
-                window = candidate;
-            if (deadline.arm() && hasState(candidate.get(), ATSPI_STATE_ACTIVE)) {
-                window = candidate;
-                break;
+    return onThread([&]() -> QList<AccessibleElement> {
+        const auto fail = [error](QString why) {
+            if (error)
+                *error = std::move(why);
+            return QList<AccessibleElement>{};
+        };
+        if (!atspiThread().init())
+            return fail(QStringLiteral("the accessibility service is not running"));
+        const Deadline deadline(limits.budget);
+        const auto apps = applications(pid, deadline);
+        if (apps.empty())
+            return fail(QStringLiteral("the app does not show its elements"));
+        Element window;
+        for (const Element& app : apps) {
+            for (Element& candidate : childrenOf(app.get(), deadline)) {
+                if (!window)
+                    window = candidate;
+                if (deadline.arm() && hasState(candidate.get(), ATSPI_STATE_ACTIVE)) {
+                    window = candidate;
+                    break;
+                }
             }
         }
-    }
-    if (!window)
-        return fail(QStringLiteral("the app has no window"));
+        if (!window)
+            return fail(QStringLiteral("the app has no window"));
 
-    d->kept.clear();
-    QList<AccessibleElement> elements;
-    std::vector<std::pair<Element, int>> stack;
-    stack.emplace_back(window, 0);
-    while (!stack.empty() && elements.size() < limits.maxElements && !deadline.passed()) {
-        auto [current, depth] = std::move(stack.back());
-        stack.pop_back();
-        AccessibleElement element = describe(current.get(), deadline, true);
-        element.depth = depth;
-        // An application's children are its top-level windows, whatever role the toolkit gives them.
-        if (depth == 0)
-            element.role = QStringLiteral("AXWindow");
-        d->kept.push_back(current);
-        element.handle = d->kept.size();
-        elements << element;
-        if (depth >= limits.maxDepth)
-            continue;
-        auto below = childrenOf(current.get(), deadline);
-        for (auto it = below.rbegin(); it != below.rend(); ++it)
-            stack.emplace_back(std::move(*it), depth + 1);
-    }
-    return elements;
+        d->kept.clear();
+        QList<AccessibleElement> elements;
+        std::vector<std::pair<Element, int>> stack;
+        stack.emplace_back(window, 0);
+        while (!stack.empty() && elements.size() < limits.maxElements && !deadline.passed()) {
+            auto [current, depth] = std::move(stack.back());
+            stack.pop_back();
+            AccessibleElement element = describe(current.get(), deadline, true);
+            element.depth = depth;
+            // An application's children are its top-level windows, whatever role the toolkit gives them.
+            if (depth == 0)
+                element.role = QStringLiteral("AXWindow");
+            d->kept.push_back(current);
+            element.handle = d->kept.size();
+            elements << element;
+            if (depth >= limits.maxDepth)
+                continue;
+            auto below = childrenOf(current.get(), deadline);
+            for (auto it = below.rbegin(); it != below.rend(); ++it)
+                stack.emplace_back(std::move(*it), depth + 1);
+        }
+        return elements;
+    });
 }
 
 std::optional<QString> AtspiAccessibility::addressText(qint64 pid)
 {
-    if (pid == 0 || !d->init())
+    return onThread([&]() -> std::optional<QString> {
+        if (pid == 0 || !atspiThread().init())
+            return std::nullopt;
+        const Deadline deadline(addressBudget);
+        // The field found last time, while it is still on screen.
+        if (const auto known = d->addressFields.find(pid); known != d->addressFields.end()) {
+            if (deadline.arm() && hasState(known->get(), ATSPI_STATE_SHOWING))
+                return textOf(known->get(), deadline);
+            d->addressFields.erase(known);
+        }
+        const auto apps = applications(pid, deadline);
+        std::deque<std::pair<Element, bool>> queue;
+        for (const Element& app : apps) {
+            for (Element& window : childrenOf(app.get(), deadline)) {
+                if (deadline.arm() && hasState(window.get(), ATSPI_STATE_ACTIVE))
+                    queue.emplace_front(std::move(window), false);
+                else
+                    queue.emplace_back(std::move(window), false);
+            }
+        }
+        GError* error = nullptr;
+        for (int seen = 0; !queue.empty() && seen < maxSearch && deadline.arm(); ++seen) {
+            auto [current, inToolBar] = std::move(queue.front());
+            queue.pop_front();
+            if (isAddressField(current.get(), inToolBar, deadline)) {
+                d->addressFields.insert(pid, current);
+                const QString text = textOf(current.get(), deadline);
+                return deadline.passed() ? std::nullopt : std::optional<QString>(text);
+            }
+            if (!deadline.arm())
+                break;
+            const bool toolBar = inToolBar || atspi_accessible_get_role(current.get(), &error) == ATSPI_ROLE_TOOL_BAR;
+            drop(error);
+            for (Element& child : childrenOf(current.get(), deadline))
+                queue.emplace_back(std::move(child), toolBar);
+        }
         return std::nullopt;
-    const Deadline deadline(addressBudget);
-    // The field found last time, while it is still on screen.
-    if (const auto known = d->addressFields.find(pid); known != d->addressFields.end()) {
-        if (deadline.arm() && hasState(known->get(), ATSPI_STATE_SHOWING))
-            return textOf(known->get(), deadline);
-        d->addressFields.erase(known);
-    }
-    const auto apps = applications(pid, deadline);
-    std::deque<std::pair<Element, bool>> queue;
-    for (const Element& app : apps) {
-        for (Element& window : childrenOf(app.get(), deadline)) {
-            if (deadline.arm() && hasState(window.get(), ATSPI_STATE_ACTIVE))
-                queue.emplace_front(std::move(window), false);
-            else
-                queue.emplace_back(std::move(window), false);
-        }
-    }
-    GError* error = nullptr;
-    for (int seen = 0; !queue.empty() && seen < maxSearch && deadline.arm(); ++seen) {
-        auto [current, inToolBar] = std::move(queue.front());
-        queue.pop_front();
-        if (isAddressField(current.get(), inToolBar, deadline)) {
-            d->addressFields.insert(pid, current);
-            const QString text = textOf(current.get(), deadline);
-            return deadline.passed() ? std::nullopt : std::optional<QString>(text);
-        }
-        if (!deadline.arm())
-            break;
-        const bool toolBar = inToolBar || atspi_accessible_get_role(current.get(), &error) == ATSPI_ROLE_TOOL_BAR;
-        drop(error);
-        for (Element& child : childrenOf(current.get(), deadline))
-            queue.emplace_back(std::move(child), toolBar);
-    }
-    return std::nullopt;
+    });
 }
 
 bool AtspiAccessibility::perform(quint64 handle, const QString& action, QString* error)
 {
-    const auto fail = [error](QString why) {
-        if (error)
-            *error = std::move(why);
-        return false;
-    };
-    if (handle == 0 || handle > d->kept.size())
-        return fail(QStringLiteral("no such element"));
-    AtspiAccessible* object = d->kept[handle - 1].get();
-    const Deadline deadline(1000ms);
-    AtspiAction* actions = deadline.arm() ? atspi_accessible_get_action_iface(object) : nullptr;
-    if (!actions)
-        return fail(QStringLiteral("the element has no actions"));
-    GError* failure = nullptr;
-    const int count = atspi_action_get_n_actions(actions, &failure);
-    drop(failure);
-    int index = -1;
-    for (int i = 0; i < count && index < 0 && deadline.arm(); ++i) {
-        if (action.isEmpty() || take(atspi_action_get_action_name(actions, i, &failure)) == action)
-            index = i;
+    return onThread([&]() -> bool {
+        const auto fail = [error](QString why) {
+            if (error)
+                *error = std::move(why);
+            return false;
+        };
+        if (handle == 0 || handle > d->kept.size())
+            return fail(QStringLiteral("no such element"));
+        AtspiAccessible* object = d->kept[handle - 1].get();
+        const Deadline deadline(1000ms);
+        AtspiAction* actions = deadline.arm() ? atspi_accessible_get_action_iface(object) : nullptr;
+        if (!actions)
+            return fail(QStringLiteral("the element has no actions"));
+        GError* failure = nullptr;
+        const int count = atspi_action_get_n_actions(actions, &failure);
         drop(failure);
-    }
-    bool done = false;
-    if (index >= 0 && deadline.arm())
-        done = atspi_action_do_action(actions, index, &failure);
-    drop(failure);
-    g_object_unref(actions);
-    if (index < 0)
-        return fail(QStringLiteral("the element has no action called ") + action);
-    if (!done)
-        return fail(QStringLiteral("the element did not respond"));
-    return true;
+        int index = -1;
+        for (int i = 0; i < count && index < 0 && deadline.arm(); ++i) {
+            if (action.isEmpty() || take(atspi_action_get_action_name(actions, i, &failure)) == action)
+                index = i;
+            drop(failure);
+        }
+        bool done = false;
+        if (index >= 0 && deadline.arm())
+            done = atspi_action_do_action(actions, index, &failure);
+        drop(failure);
+        g_object_unref(actions);
+        if (index < 0)
+            return fail(QStringLiteral("the element has no action called ") + action);
+        if (!done)
+            return fail(QStringLiteral("the element did not respond"));
+        return true;
+    });
 }
 
 } // namespace tessellon::platform

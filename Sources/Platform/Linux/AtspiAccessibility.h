@@ -10,6 +10,8 @@ namespace tessellon::platform {
 // Accessibility through AT-SPI 2 (libatspi). Each D-Bus call is given at most what is left of
 // the operation's time, so a hung application costs 100 ms at a time, not the library's 25 s.
 // The focused element is followed through focus events and checked again when asked for.
+// May be called from any thread: the library is used from one thread of its own, shared by every
+// instance in the process, and each call waits for it there.
 class AtspiAccessibility : public Accessibility {
     Q_OBJECT
 
@@ -19,6 +21,8 @@ public:
 
     bool isSupported() override;
     std::optional<AccessibleElement> focusedElement() override;
+    // Waits at most half a second, as the query may queue behind another caller's.
+    std::optional<bool> passwordFocused() override;
     std::optional<AccessibleElement> elementAt(QPoint point, qint64 pid = 0) override;
     QList<AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) override;
     std::optional<QString> addressText(qint64 pid) override;
