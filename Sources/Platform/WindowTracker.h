@@ -22,7 +22,8 @@ struct WindowInfo {
     friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
 };
 
-// The front window, its application and the window list. Main thread only.
+// The front window, its application and the window list. Main thread only, except windows(),
+// which may be asked from any thread (the fake's only while the test changes nothing).
 class WindowTracker : public QObject {
     Q_OBJECT
 
