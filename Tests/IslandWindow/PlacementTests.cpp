@@ -124,6 +124,37 @@ TEST_F(WindowTest, SitsAtTheTopOfTheChosenDisplayAndRemembersTheChoice)
     EXPECT_TRUE(waitFor([this] { return nativeGeometry().topLeft() == QPoint(960, 0); }));
 }
 
+TEST_F(WindowTest, StaysAboveOtherWindows)
+{
+    makeWindow();
+    showCompact(false);
+    QWidget full(nullptr, Qt::Window);
+    full.setWindowTitle(QStringLiteral("full screen"));
+    full.setAutoFillBackground(true);
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(150, 150, 150));
+    full.setPalette(palette);
+    full.showFullScreen();
+    full.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return full.isActiveWindow(); }));
+    xdotool({"windowactivate", "--sync", std::to_string(full.winId())});
+    window->view().settle();
+    pump(500);
+    const QImage shot = screenshot("island-over-full-screen");
+    const QRectF rect = window->islandRect();
+    EXPECT_GT(island(shot, rect.toAlignedRect()), 0.8 * rect.width() * model->size.height());
+    EXPECT_EQ(qGray(shot.pixel(900, 600)), 150) << "the full-screen window covers the rest";
+
+    // Another program's window that needs no window manager, mapped and then raised over it.
+    tessellon::testing::TestWindows windows;
+    const auto cover = windows.openSolid(QRect(0, 0, 960, 300), 0x969696, false);
+    pump(300);
+    EXPECT_GT(island(screenshot("island-over-mapped-window"), rect.toAlignedRect()), 0.8 * rect.width() * model->size.height());
+    xdotool({"windowraise", std::to_string(cover)});
+    pump(300);
+    EXPECT_GT(island(screenshot("island-over-raised-window"), rect.toAlignedRect()), 0.8 * rect.width() * model->size.height());
+}
+
 TEST_F(WindowTest, IsTranslucentWhileACompositorRuns)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
