@@ -18,7 +18,8 @@ public:
     // False under a Wayland session or without a display connection.
     virtual bool isSupported() const = 0;
     // The region (global pixels; a display's frame for a whole display), clipped to the screen.
-    // With excludeOwnWindows this program's windows are left out and what lies below them shows.
+    // With excludeOwnWindows this program's windows, and windows that asked to stay out of our
+    // captures (PanelWindows::setHiddenFromCaptures), are left out and what lies below them shows.
     // None when unsupported, the region is off screen or the server refused.
     virtual std::optional<core::PixelBuffer> captureRegion(const QRect& region, bool excludeOwnWindows) = 0;
     // The same into `picture`, whose storage is reused when the size stays, for callers that

@@ -4,6 +4,7 @@
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Window/Confetti.h"
 #include "Tessellon/Widgets/Window/PointerZone.h"
+#include "Platform/X11/X11ScreenCapture.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -247,6 +248,34 @@ TEST_F(WindowTest, ConfettiFliesClickThroughAndGoes)
     EXPECT_EQ(Confetti::windows().front()->geometry().topLeft(), QPoint(0, 0)) << "the first one went";
     EXPECT_TRUE(waitFor([] { return Confetti::windows().isEmpty(); }, 6000));
     EXPECT_GE(second.elapsed(), Confetti::closeMs - 50);
+}
+
+TEST_F(WindowTest, OurCapturesLeaveOutAWindowThatAsksToBeHidden)
+{
+    makeWindow();
+    window->setShownInCaptures(false);
+    EXPECT_NE(XSession::instance().read({"xprop", "-id", std::to_string(window->winId()), platform::x11::X11PanelWindows::hiddenFromCapturesAtom})
+                  .find("= 1"),
+        std::string::npos);
+    window->setShownInCaptures(true);
+    EXPECT_NE(XSession::instance().read({"xprop", "-id", std::to_string(window->winId()), platform::x11::X11PanelWindows::hiddenFromCapturesAtom})
+                  .find("not found"),
+        std::string::npos);
+
+    // Another program's window (no pid of ours) that asks to be left out.
+    TestWindows windows;
+    const auto other = windows.openSolid(QRect(100, 600, 200, 200), 0xff0000, false);
+    platform::x11::X11ScreenCapture capture;
+    auto red = [&](bool leaveOutOurs) {
+        const auto picture = capture.captureRegion(QRect(150, 650, 10, 10), leaveOutOurs);
+        return picture && picture->bytes[0] > 200 && picture->bytes[1] < 50;
+    };
+    EXPECT_TRUE(red(true));
+    panels->setHiddenFromCaptures(other, true);
+    EXPECT_FALSE(red(true)) << "left out like our own windows";
+    EXPECT_TRUE(red(false)) << "a capture that keeps our windows keeps it too";
+    panels->setHiddenFromCaptures(other, false);
+    EXPECT_TRUE(red(true));
 }
 
 } // namespace

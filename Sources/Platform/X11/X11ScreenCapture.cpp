@@ -2,6 +2,7 @@
 #include "Platform/X11/X11ScreenCapture.h"
 
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11PanelWindows.h"
 
 #include <xcb/composite.h>
 #include <xcb/shm.h>
@@ -214,6 +215,12 @@ bool X11ScreenCapture::captureRegionInto(const QRect& region, bool excludeOwnWin
     const int count = xcb_query_tree_children_length(tree.get());
     const xcb_atom_t pidAtom = m_x->atom("_NET_WM_PID");
     const std::uint32_t ownPid = std::uint32_t(::getpid());
+    // Windows of the application that asked to stay out of our captures count as our own.
+    const xcb_atom_t hiddenAtom = m_x->atom(X11PanelWindows::hiddenFromCapturesAtom);
+    auto leftOut = [&](xcb_window_t w) {
+        return propertyCardinal(*m_x, w, pidAtom, XCB_ATOM_CARDINAL) == ownPid
+            || propertyCardinal(*m_x, w, hiddenAtom, XCB_ATOM_CARDINAL) == 1u;
+    };
     std::vector<TopLevel> windows;
     bool anyOwnInside = false;
     for (int i = 0; i < count; ++i) {
@@ -226,12 +233,12 @@ bool X11ScreenCapture::captureRegionInto(const QRect& region, bool excludeOwnWin
             continue;
         const QRect frame(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
             geometry->height + 2 * geometry->border_width);
-        bool own = propertyCardinal(*m_x, window, pidAtom, XCB_ATOM_CARDINAL) == ownPid;
+        bool own = leftOut(window);
         if (!own) {
             auto inner = adopt(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
             const auto* clients = inner ? xcb_query_tree_children(inner.get()) : nullptr;
             for (int k = 0; inner && k < xcb_query_tree_children_length(inner.get()) && !own; ++k)
-                own = propertyCardinal(*m_x, clients[k], pidAtom, XCB_ATOM_CARDINAL) == ownPid;
+                own = leftOut(clients[k]);
         }
         anyOwnInside = anyOwnInside || (own && frame.intersects(area));
         windows.push_back({window, frame, own});
