@@ -6,6 +6,7 @@
 #include "Tessellon/App/Clock.h"
 #include "Tessellon/App/Permissions.h"
 #include "Tessellon/App/PrivateApps.h"
+#include "Tessellon/App/SharedAccessibility.h"
 #include "Tessellon/App/StatusItem.h"
 #include "Tessellon/App/Timers.h"
 
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 namespace tessellon::app {
 namespace {
@@ -149,6 +152,56 @@ TEST_F(PrivateAppsTest, TheUsersListWinsEvenWhenEmpty)
 {
     EXPECT_EQ(PrivateApps::read(*settings(R"({"privateApps": ["x", "y"]})")), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
     EXPECT_TRUE(PrivateApps::read(*settings(R"({"privateApps": []})")).isEmpty());
+}
+
+// Counts how many callers are inside at once; the accessibility library allows one.
+class CountingAccessibility final : public platform::Accessibility {
+public:
+    bool isSupported() override { return enter(), true; }
+    std::optional<platform::AccessibleElement> focusedElement() override { return enter(), std::nullopt; }
+    std::optional<platform::AccessibleElement> elementAt(QPoint, qint64) override { return enter(), std::nullopt; }
+    QList<platform::AccessibleElement> outline(qint64, const OutlineLimits&, QString*) override { return enter(), QList<platform::AccessibleElement>(); }
+    std::optional<QString> addressText(qint64) override { return enter(), std::nullopt; }
+    bool perform(quint64, const QString&, QString*) override { return enter(), false; }
+
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::atomic<int> calls{0};
+
+private:
+    void enter()
+    {
+        const int now = ++inside;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ++calls;
+        --inside;
+    }
+};
+
+TEST(SharedAccessibility, OneCallAtATimeFromAnyThread)
+{
+    auto shared = std::make_shared<SharedAccessibility::Shared>();
+    auto counting = std::make_unique<CountingAccessibility>();
+    CountingAccessibility& probe = *counting;
+    shared->accessibility = std::move(counting);
+    SharedAccessibility mainThread(shared);
+    std::thread worker([shared] {
+        SharedAccessibility workerThread(shared);
+        for (int i = 0; i < 20; ++i) {
+            workerThread.elementAt(QPoint(1, 1), 1);
+            workerThread.addressText(1);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        mainThread.isSupported();
+        mainThread.focusedElement();
+    }
+    worker.join();
+    EXPECT_EQ(probe.calls, 80);
+    EXPECT_EQ(probe.most, 1);
 }
 
 TEST(Clock, BootIDIsTheFirstLineOfItsFile)

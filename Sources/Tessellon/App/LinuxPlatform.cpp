@@ -27,6 +27,7 @@
 #include "Platform/Xdg/XdgAutostart.h"
 #include "Screen/TextRecognizer.h"
 #include "Tessellon/App/AgentSettings.h"
+#include "Tessellon/App/SharedAccessibility.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"
 #include "Tessellon/Widgets/Window/OverviewWatch.h"
@@ -61,10 +62,13 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     bundle.applications = std::make_unique<platform::XdgApplications>();
     bundle.autostart = std::make_unique<platform::XdgAutostart>(
         QString::fromStdString(AgentSettings::ownExecutable().value_or(std::string("tessellon"))));
-    bundle.accessibility = std::make_unique<platform::AtspiAccessibility>();
+    // One accessibility for the whole process, shared with the recording's worker thread.
+    auto accessibility = std::make_shared<SharedAccessibility::Shared>();
+    accessibility->accessibility = std::make_unique<platform::AtspiAccessibility>();
+    bundle.accessibility = std::make_unique<SharedAccessibility>(accessibility);
     bundle.keyboardGrab = std::make_unique<platform::x11::X11KeyboardGrab>();
     bundle.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
-    bundle.makeAccessibility = [] { return std::make_unique<platform::AtspiAccessibility>(); };
+    bundle.makeAccessibility = [accessibility] { return std::make_unique<SharedAccessibility>(accessibility); };
     bundle.makeTextRecognizer = [] { return screen::makeTesseractRecognizer(); };
     // The island's window follows the pointer with a watch of its own, and steps aside while
     // the desktop's overview shows.

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/App/SharedAccessibility.h"
+
+namespace tessellon::app {
+
+SharedAccessibility::SharedAccessibility(std::shared_ptr<Shared> shared)
+    : m_shared(std::move(shared))
+{
+}
+
+bool SharedAccessibility::isSupported()
+{
+    const std::lock_guard guard(m_shared->lock);
+    return m_shared->accessibility->isSupported();
+}
+
+std::optional<platform::AccessibleElement> SharedAccessibility::focusedElement()
+{
+    const std::lock_guard guard(m_shared->lock);
+    return m_shared->accessibility->focusedElement();
+}
+
+std::optional<platform::AccessibleElement> SharedAccessibility::elementAt(QPoint point, qint64 pid)
+{
+    const std::lock_guard guard(m_shared->lock);
+    return m_shared->accessibility->elementAt(point, pid);
+}
+
+QList<platform::AccessibleElement> SharedAccessibility::outline(qint64 pid, const OutlineLimits& limits, QString* error)
+{
+    const std::lock_guard guard(m_shared->lock);
+    return m_shared->accessibility->outline(pid, limits, error);
+}
+
+std::optional<QString> SharedAccessibility::addressText(qint64 pid)
+{
+    const std::lock_guard guard(m_shared->lock);
+    return m_shared->accessibility->addressText(pid);
+}
+
+bool SharedAccessibility::perform(quint64 handle, const QString& action, QString* error)
+{
+    const std::lock_guard guard(m_shared->lock);
+    return m_shared->accessibility->perform(handle, action, error);
+}
+
+} // namespace tessellon::app
