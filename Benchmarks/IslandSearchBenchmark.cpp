@@ -2,7 +2,8 @@
 // A keystroke in the island's search field: the text changes, the runtime searches 300 loaded
 // widgets with 5 commands each (two with a phrase, two without inputs, one that needs an input)
 // and 200 applications, the rows are made and the island is laid out again; then the same with
-// the first frame after it painted at 2x. The reference in the same iterations is the bare search core over the
+// the first frame after it painted at 2x; and the keystroke on an island that the widget
+// controller wires, as in the application. The reference in the same iterations is the bare search core over the
 // same widgets and applications. Target: a keystroke under 4 ms, rows' layout included.
 #include "SideBySide.h"
 
@@ -14,7 +15,12 @@
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
 #include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Platform/Defaults.h"
+#include "Tessellon/Widgets/Controller/IslandPanel.h"
+#include "Tessellon/Widgets/Controller/WidgetController.h"
+#include "Tessellon/Widgets/Runtime/TodayActivity.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
+#include "TessellonCore/DataPaths.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -123,6 +129,75 @@ struct Launcher {
     }
 };
 
+// The island as the application wires it: the widget controller answers which widgets are on
+// from the settings file (the user switched 30 of them), the widgets are the user's own.
+class PanelOnModel final : public widgets::IslandPanel {
+public:
+    explicit PanelOnModel(app::IslandModel& model) : m_model(model) {}
+    app::IslandModel& model() override { return m_model; }
+    void takeKeyboardIfNeeded() override {}
+    bool hasKeyboard() const override { return true; }
+    QString focusedFieldText() const override { return {}; }
+    void setShownInCaptures(bool) override {}
+
+private:
+    app::IslandModel& m_model;
+};
+
+struct WiredLauncher {
+    QTemporaryDir home;
+    app::QtTextMeasurer measurer{[](std::string_view name) { return app::SymbolSet::standard().contains(name); }};
+    app::GlyphWidths widths{measurer};
+    app::ImageStore images;
+    app::IslandModel model{nullptr, widths};
+    PanelOnModel panel{model};
+    std::unique_ptr<platform::Defaults> defaults;
+    std::unique_ptr<widgets::WidgetController> controller;
+    std::unique_ptr<app::IslandView> view;
+    QLineEdit* field = nullptr;
+
+    WiredLauncher()
+    {
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        const std::filesystem::path shipped = home.filePath(QStringLiteral("shipped")).toStdString();
+        auto write = [](const std::filesystem::path& folder, const std::string& json) {
+            std::filesystem::create_directories(folder);
+            std::ofstream(folder / "widget.json") << json;
+        };
+        std::filesystem::create_directories(shipped / "library");
+        std::ofstream(shipped / "library.json") << R"({"on": []})";
+        write(shipped / "system/ai", R"({"id": "ai", "name": "Launcher", "initial": "search", "states": {"search": {"task": true,
+            "open": true, "compact": {"leading": {"symbol": "sparkles"}}, "expanded": {"blocks": [{"input": {
+            "placeholder": "Search", "search_widgets": true, "do": ["dismiss"]}}]}}}})");
+        for (int i = 0; i < 300; ++i)
+            write(core::DataPaths::widgets() / ("widget-" + std::to_string(i)), widgetJSON(i));
+        defaults = std::make_unique<platform::Defaults>(home.filePath(QStringLiteral("config/tessellon/settings.json")));
+        defaults->setString(QStringLiteral("devWidgetsPath"), QString::fromStdString(shipped.string()));
+        QMap<QString, bool> switches;
+        for (int i = 0; i < 30; ++i)
+            switches.insert(QStringLiteral("widget-%1").arg(i * 10), i % 3 != 0);
+        defaults->setBoolMap(QStringLiteral("widgetSwitches"), switches);
+        defaults->sync();
+        auto runtime = std::make_unique<widgets::WidgetRuntime>(model);
+        runtime->services.applications = [apps = applications()] { return apps; };
+        controller = std::make_unique<widgets::WidgetController>(panel, *defaults, shipped, nullptr,
+            [](const std::string&, const std::string&, const std::map<std::string, std::string>&) {}, nullptr,
+            std::move(runtime));
+        controller->start({});
+        model.screenWidth = 1000;
+        view = std::make_unique<app::IslandView>(model, images);
+        view->resize(1000, 800);
+        controller->runtime().open("ai");
+        view->settle();
+        auto* input = dynamic_cast<app::InputFieldItem*>(view->item("0.input"));
+        field = input ? input->searchField() : nullptr;
+        if (field)
+            for (const QString& text : keystrokes())
+                field->setText(text);
+    }
+};
+
 // Made at the first benchmark and gone before the application object.
 std::unique_ptr<Launcher> shared;
 
@@ -189,6 +264,30 @@ void keystrokeToPaintedFrame(benchmark::State& state)
 }
 BENCHMARK(keystrokeToPaintedFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+std::unique_ptr<WiredLauncher> wired;
+
+void keystrokeThroughTheController(benchmark::State& state)
+{
+    if (!wired)
+        wired = std::make_unique<WiredLauncher>();
+    if (!wired->field) {
+        state.SkipWithError("no search field");
+        return;
+    }
+    const Launcher& island = launcher();
+    benchmarks::SideBySide measure;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const QString& text = keystrokes()[next++ % keystrokes().size()];
+        measure.reference([&] {
+            benchmark::DoNotOptimize(spec::searchWidgets(text.trimmed().toStdString(), island.specs, island.apps, 6));
+        });
+        measure.work([&] { wired->field->setText(text); });
+    }
+    measure.report(state, "ms");
+}
+BENCHMARK(keystrokeThroughTheController)->Unit(benchmark::kMillisecond)->MinTime(2);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -199,6 +298,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    wired.reset();
     shared.reset();
     return 0;
 }

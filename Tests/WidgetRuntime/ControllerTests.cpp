@@ -149,9 +149,22 @@ TEST_F(ControllerFixture, SwitchesListsAndTheLauncher)
     EXPECT_EQ(announced, 2) << "before the change, and again after the reload";
     EXPECT_TRUE(controller->isOn("battery"));
 
+    // The search reads the same switches, once per keystroke.
+    controller->runtime().open("ai");
+    auto found = [&](const char* text) {
+        std::vector<std::string> widgets;
+        for (const auto& match : model.searchWidgets(QString::fromUtf8(text)))
+            widgets.push_back(match.widget);
+        return widgets;
+    };
+    EXPECT_EQ(found("battery"), std::vector<std::string>{"battery"});
+    controller->setEnabled("battery", false);
+    EXPECT_TRUE(found("battery").empty());
+
     controller->setPaused(true);
     EXPECT_FALSE(controller->runtime().isEnabled("ai"));
     EXPECT_TRUE(controller->isOn("ai"));
+    EXPECT_TRUE(found("clock").empty()) << "a paused island finds no widgets";
 }
 
 TEST_F(ControllerFixture, OrderAndFallback)

@@ -94,6 +94,11 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
     loadLibrary();
 
     rt.isEnabled = [self](const std::string& id) { return self && !self->m_paused && self->isOn(id); };
+    rt.enabledRule = [self]() -> std::function<bool(const std::string&)> {
+        if (!self || self->m_paused)
+            return [](const std::string&) { return false; };
+        return self->switchRule();
+    };
     rt.fallback = [self] { return self ? self->fallbackSetting() : spec::WidgetChooser::Fallback::automatic(); };
     rt.order = [self] {
         std::vector<std::string> order;

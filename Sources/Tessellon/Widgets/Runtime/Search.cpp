@@ -71,10 +71,11 @@ std::vector<spec::WidgetMatch> WidgetRuntime::searchWidgets(const std::string& t
     // Nothing typed finds nothing; the launcher opening with an empty field lists no folders.
     if (QString::fromStdString(text).trimmed().isEmpty())
         return {};
+    const auto on = enabledRule ? enabledRule() : isEnabled;
     std::vector<const spec::WidgetSpec*> candidates;
     candidates.reserve(m_widgets.size());
     for (const auto& [id, widget] : m_widgets)
-        if (isEnabled(id) && !(m_active && m_active->id == id))
+        if (on(id) && !(m_active && m_active->id == id))
             candidates.push_back(&widget.spec);
     auto matches = spec::searchWidgets(text, candidates, installedApps(), matchLimit);
     for (auto& match : matches) {

@@ -119,6 +119,9 @@ public:
     std::function<std::vector<std::filesystem::path>()> roots = [] { return std::vector<std::filesystem::path>{}; };
     std::function<Values()> context = [] { return Values{}; };
     std::function<bool(const std::string& id)> isEnabled = [](const std::string&) { return true; };
+    // The same answer as one rule for a walk over every widget (a keystroke in the search), so the
+    // user's switches are read once per walk rather than once per widget; isEnabled when unset.
+    std::function<std::function<bool(const std::string& id)>()> enabledRule;
     std::function<spec::WidgetChooser::Fallback()> fallback = [] { return spec::WidgetChooser::Fallback::automatic(); };
     std::function<std::vector<std::string>()> order = [] { return std::vector<std::string>{}; };
     std::function<bool()> canSwallow = [] { return false; };
