@@ -163,6 +163,8 @@ TEST(ScreenTextOnX11, AHungFocusedApplicationNeitherStallsTheMainThreadNorLetsAR
     source.read(QStringLiteral("switch"));
     const qint64 onMainThread = timer.elapsed();
     ASSERT_TRUE(ended.wait(5000));
+    RecordProperty("main_thread_ms", int(onMainThread));
+    RecordProperty("until_skipped_ms", int(timer.elapsed()));
     // The focus query alone may take 100 ms with a hung application; none of it is the main thread's.
     EXPECT_LT(onMainThread, 50);
     EXPECT_EQ(capture.captures, 1) << "no picture while the focus can't be told";
