@@ -159,6 +159,7 @@ class CountingAccessibility final : public platform::Accessibility {
 public:
     bool isSupported() override { return enter(), true; }
     std::optional<platform::AccessibleElement> focusedElement() override { return enter(), std::nullopt; }
+    std::optional<bool> passwordFocused() override { return enter(), std::nullopt; }
     std::optional<platform::AccessibleElement> elementAt(QPoint, qint64) override { return enter(), std::nullopt; }
     QList<platform::AccessibleElement> outline(qint64, const OutlineLimits&, QString*) override { return enter(), QList<platform::AccessibleElement>(); }
     std::optional<QString> addressText(qint64) override { return enter(), std::nullopt; }
@@ -198,9 +199,11 @@ TEST(SharedAccessibility, OneCallAtATimeFromAnyThread)
     for (int i = 0; i < 20; ++i) {
         mainThread.isSupported();
         mainThread.focusedElement();
+        // Not answered in time stays unknown, never "no password field".
+        EXPECT_EQ(mainThread.passwordFocused(), std::nullopt);
     }
     worker.join();
-    EXPECT_EQ(probe.calls, 80);
+    EXPECT_EQ(probe.calls, 100);
     EXPECT_EQ(probe.most, 1);
 }
 

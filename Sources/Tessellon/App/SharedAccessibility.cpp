@@ -20,6 +20,13 @@ std::optional<platform::AccessibleElement> SharedAccessibility::focusedElement()
     return m_shared->accessibility->focusedElement();
 }
 
+// Passed on as asked: the accessibility's own answer tells a focus it cannot make out in time.
+std::optional<bool> SharedAccessibility::passwordFocused()
+{
+    const std::lock_guard guard(m_shared->lock);
+    return m_shared->accessibility->passwordFocused();
+}
+
 std::optional<platform::AccessibleElement> SharedAccessibility::elementAt(QPoint point, qint64 pid)
 {
     const std::lock_guard guard(m_shared->lock);

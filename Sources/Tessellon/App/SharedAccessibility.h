@@ -24,6 +24,7 @@ public:
 
     bool isSupported() override;
     std::optional<platform::AccessibleElement> focusedElement() override;
+    std::optional<bool> passwordFocused() override;
     std::optional<platform::AccessibleElement> elementAt(QPoint point, qint64 pid = 0) override;
     QList<platform::AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) override;
     std::optional<QString> addressText(qint64 pid) override;
