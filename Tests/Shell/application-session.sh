@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The real application on an X server and a session bus of its own: it starts
-# quietly, a second launch hands a tessellon:// address to it and ends with status 0, the first
+# quietly with the island on screen, a second launch hands a tessellon:// address to it and ends with status 0, the first
 # shows the feedback form for it, opening it again shows its window, and SIGTERM ends the first
 # with status 0 after "recorder.stop" is written.
 set -u
@@ -44,6 +44,8 @@ owned || fail "the application did not claim sh.tessellon.app"
 for _ in $(seq 100); do grep -q "launched" "$work/app.log" && break; sleep 0.05; done
 grep -q "launched" "$work/app.log" || fail "the launch sequence did not finish"
 [ -z "$(window Tessellon)" ] || fail "--background opened the main window"
+for _ in $(seq 100); do xwininfo -name "Tessellon Island" 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done
+xwininfo -name "Tessellon Island" 2>/dev/null | grep -q IsViewable || fail "the island is not on screen"
 
 "$program" tessellon://feedback/not-for-me >"$work/second.log" 2>&1
 status=$?
