@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# CPU and resident memory of the island at rest, next to an empty Qt window in the same run, on a
-# private 1920x1080 Xvfb with openbox (and xcompmgr with --compositor).
+# CPU and resident memory at rest, on a private 1920x1080 Xvfb with openbox (and xcompmgr with
+# --compositor): an empty Qt window (the floor of any Qt program), the island window alone with a
+# compact widget, and the whole application (fresh settings, onboarding done) previewing the
+# compact "clipboard" widget. A picture of the screen at the end shows what was measured.
 #   island-at-rest.sh [build folder] [seconds] [--compositor]
 set -euo pipefail
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  exec dbus-run-session -- "$0" "$@"
+fi
 build=${1:-build/release}
 seconds=${2:-60}
 compositor=${3:-}
@@ -10,7 +15,7 @@ harness="$build/Benchmarks/IslandAtRest"
 [ -x "$harness" ] || { echo "build the IslandAtRest target first ($harness)" >&2; exit 1; }
 
 children=()
-cleanup() { for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done; }
+cleanup() { for pid in "${children[@]}"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; done; }
 trap cleanup EXIT
 # Many servers may start on this machine at once: take a random number and make sure the server
 # on it is ours (its lock file names it).
@@ -19,7 +24,7 @@ for attempt in $(seq 1 20); do
   Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   server=$!
   for _ in $(seq 1 100); do
-    if [ "$(tr -d ' \n' < "/tmp/.X$display-lock" 2>/dev/null)" = "$server" ] && [ -S "/tmp/.X11-unix/X$display" ]; then
+    if [ "$(cat "/tmp/.X$display-lock" 2>/dev/null | tr -d ' \n')" = "$server" ] && [ -S "/tmp/.X11-unix/X$display" ]; then
       break 2
     fi
     kill -0 "$server" 2>/dev/null || break
@@ -48,14 +53,28 @@ measure() {
   children+=("$pid")
   for _ in $(seq 1 100); do grep -q ready /tmp/island-at-rest.$$ 2>/dev/null && break; sleep 0.1; done
   sleep 5 # let start-up work and the first animations finish
+  [ -n "${shot:-}" ] && import -window root "$shot.start.png" 
   local before; before=$(cpu_ticks "$pid")
   sleep "$seconds"
   local after; after=$(cpu_ticks "$pid")
   local percent; percent=$(awk -v d=$((after - before)) -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.3f", 100 * d / t / s }')
-  printf '%-22s CPU %s %% of one core over %s s, resident %s MB\n' "$label" "$percent" "$seconds" "$(rss_mb "$pid")"
+  printf '%-34s CPU %s %% of one core over %s s, resident %s MB\n' "$label" "$percent" "$seconds" "$(rss_mb "$pid")"
+  [ -n "${shot:-}" ] && import -window root "$shot.end.png"
   kill "$pid"
   rm -f /tmp/island-at-rest.$$
 }
 
 measure "empty Qt window" "$harness" --reference
-measure "island, compact widget" "$harness"
+measure "island window, compact widget" "$harness"
+app="$build/Sources/Tessellon/tessellon"
+if [ -x "$app" ]; then
+  home=$(mktemp -d)
+  mkdir -p "$home/config/tessellon" "$home/data" "$home/run"
+  chmod 700 "$home/run"
+  echo '{"onboarded": true}' > "$home/config/tessellon/settings.json"
+  shot="${TMPDIR:-/tmp}/island-at-rest-app"
+  measure "application, compact widget" env XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    XDG_RUNTIME_DIR="$home/run" "$app" --preview clipboard
+  echo "pictures of the screen: $shot.start.png, $shot.end.png"
+  rm -rf "$home"
+fi

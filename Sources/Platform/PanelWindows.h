@@ -20,8 +20,9 @@ public:
     virtual bool isSupported() const = 0;
     // Call once the window exists and before it is first shown.
     virtual void makePanel(quint64 window) = 0;
-    // Keeps the window above the windows of other programs: whenever one is mapped or stacked
-    // right above it (a full-screen window, say), the window rises again.
+    // Keeps the window above the managed windows of other programs: whenever one is mapped or
+    // stacked right above it (a full-screen window, say), the window rises again. Menus and
+    // tooltips, which bypass the window manager, may still cover it.
     virtual void keepAbove(quint64 window) = 0;
     // Pointer events reach the window only inside these rectangles (window coordinates); with
     // none, everything passes through to what lies below.

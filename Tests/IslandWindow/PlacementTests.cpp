@@ -124,7 +124,7 @@ TEST_F(WindowTest, SitsAtTheTopOfTheChosenDisplayAndRemembersTheChoice)
     EXPECT_TRUE(waitFor([this] { return nativeGeometry().topLeft() == QPoint(960, 0); }));
 }
 
-TEST_F(WindowTest, StaysAboveOtherWindows)
+TEST_F(WindowTest, StaysAboveAFullScreenWindowButNotAMenu)
 {
     makeWindow();
     showCompact(false);
@@ -145,14 +145,11 @@ TEST_F(WindowTest, StaysAboveOtherWindows)
     EXPECT_GT(island(shot, rect.toAlignedRect()), 0.8 * rect.width() * model->size.height());
     EXPECT_EQ(qGray(shot.pixel(900, 600)), 150) << "the full-screen window covers the rest";
 
-    // Another program's window that needs no window manager, mapped and then raised over it.
+    // Another program's menu (a window that bypasses the window manager) may cover it.
     tessellon::testing::TestWindows windows;
-    const auto cover = windows.openSolid(QRect(0, 0, 960, 300), 0x969696, false);
+    windows.openSolid(QRect(0, 0, 960, 300), 0x969696, false);
     pump(300);
-    EXPECT_GT(island(screenshot("island-over-mapped-window"), rect.toAlignedRect()), 0.8 * rect.width() * model->size.height());
-    xdotool({"windowraise", std::to_string(cover)});
-    pump(300);
-    EXPECT_GT(island(screenshot("island-over-raised-window"), rect.toAlignedRect()), 0.8 * rect.width() * model->size.height());
+    EXPECT_EQ(island(screenshot("menu-over-island"), rect.toAlignedRect()), 0);
 }
 
 TEST_F(WindowTest, IsTranslucentWhileACompositorRuns)

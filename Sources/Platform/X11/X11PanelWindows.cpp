@@ -46,11 +46,11 @@ X11PanelWindows::X11PanelWindows(QObject* parent)
             QMetaObject::invokeMethod(this, [this] { emit compositorChanged(); }, Qt::QueuedConnection);
         } else if (type == XCB_MAP_NOTIFY) {
             const auto* mapped = reinterpret_cast<xcb_map_notify_event_t*>(event);
-            if (mapped->event == m_x->root())
+            if (mapped->event == m_x->root() && !mapped->override_redirect)
                 restacked(mapped->window, XCB_NONE, true); // new windows map on top
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             const auto* configured = reinterpret_cast<xcb_configure_notify_event_t*>(event);
-            if (configured->event == m_x->root())
+            if (configured->event == m_x->root() && !configured->override_redirect)
                 restacked(configured->window, configured->above_sibling, false);
         }
     });
@@ -73,8 +73,9 @@ void X11PanelWindows::keepAbove(quint64 window)
     xcb_flush(m_x->get());
 }
 
-// Event thread. A window of another program (its id from another client's range) that was mapped
-// or went right above a kept window sends that window to the top again.
+// Event thread. A managed window of another program (its id from another client's range) that
+// was mapped or went right above a kept window sends that window to the top again. Windows that
+// bypass the window manager (menus, tooltips, notifications) may cover it.
 void X11PanelWindows::restacked(std::uint32_t window, std::uint32_t above, bool created)
 {
     std::lock_guard lock(m_mutex);
