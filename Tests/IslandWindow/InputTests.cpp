@@ -189,7 +189,7 @@ TEST_F(WindowTest, TakesTheKeyboardOnlyForATextFieldAndGivesItBack)
     EXPECT_EQ(windows.typed(), "") << "the window in front got none of it";
 
     std::vector<int> picks;
-    QObject::connect(window.get(), &IslandWindow::pickResult, [&](int n) { picks.push_back(n); });
+    QObject::connect(model.get(), &app::IslandModel::pickResult, [&](int n) { picks.push_back(n); });
     xdotool({"key", "ctrl+3", "ctrl+0", "ctrl+alt+4"});
     pump(300);
     EXPECT_EQ(picks, std::vector<int>{3});
