@@ -117,6 +117,12 @@ void ActivityRecording::build(RecordingPlatform platform, Recorder::Writer write
     m_dailyTimer.setInterval(dayMs);
     m_dailyTimer.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_dailyTimer, &QTimer::timeout, this, [this] { m_recorder->forgetOldDetail(); });
+    m_clickTimer.setSingleShot(true);
+    m_clickTimer.setInterval(clickTargetWaitMs);
+    connect(&m_clickTimer, &QTimer::timeout, this, [this] {
+        if (m_pendingClick)
+            finishClick({});
+    });
     m_checkTimer.setInterval(checkMs);
     m_checkTimer.setTimerType(Qt::CoarseTimer);
     connect(&m_checkTimer, &QTimer::timeout, this, &ActivityRecording::checkSources);
@@ -240,28 +246,39 @@ void ActivityRecording::handleInput(const InputSource::Activity& activity)
     const auto& click = std::get<InputSource::Click>(activity);
     Payload payload{{"button", click.button}, {"count", click.count}, {"x", click.at.x()}, {"y", click.at.y()}};
     const auto ts = QDateTime::currentMSecsSinceEpoch();
-    const Context at = m_recorder->context;
     // An unreadable browser window may be a private one: its elements' titles are not kept either.
     const bool isPrivate = m_recorder->isPrivate() || m_opaqueBrowser;
-    // Recorded once: with the target when it comes in time, else without.
-    auto recorded = std::make_shared<bool>(false);
+    // One click at a time waits for its target; the others are recorded without.
+    if (isPrivate || m_pendingClick) {
+        m_recorder->record(Kind::inputClick, std::move(payload), ts);
+        return;
+    }
+    const auto id = ++m_clickCount;
     QPointer<ActivityRecording> self(this);
-    auto finish = [self, recorded, payload, ts, at](const AccessibilityWorker::Description& target) mutable {
-        if (!self || *recorded)
-            return;
-        *recorded = true;
-        if (!target.empty()) {
-            core::JSONValue::Object object;
-            for (const auto& [key, value] : target)
-                object.emplace(key, value);
-            payload.emplace("target", std::move(object));
-        }
-        self->m_recorder->record(Kind::inputClick, std::move(payload), ts, at);
-    };
-    if (!isPrivate && m_accessibility->describeElementAt(click.at, at.pid.value_or(0), finish))
-        QTimer::singleShot(clickTargetWaitMs, this, [finish]() mutable { finish({}); });
+    const bool asked = m_accessibility->describeElementAt(click.at, m_recorder->context.pid.value_or(0),
+        [self, id](const AccessibilityWorker::Description& target) {
+            if (self && self->m_pendingClick && self->m_pendingClick->id == id)
+                self->finishClick(target);
+        });
+    m_pendingClick = PendingClick{id, std::move(payload), ts, m_recorder->context};
+    if (asked)
+        m_clickTimer.start();
     else
-        finish({});
+        finishClick({});
+}
+
+void ActivityRecording::finishClick(const AccessibilityWorker::Description& target)
+{
+    m_clickTimer.stop();
+    auto click = std::move(*m_pendingClick);
+    m_pendingClick.reset();
+    if (!target.empty()) {
+        core::JSONValue::Object object;
+        for (const auto& [key, value] : target)
+            object.emplace(key, value);
+        click.payload.emplace("target", std::move(object));
+    }
+    m_recorder->record(Kind::inputClick, std::move(click.payload), click.ts, click.at);
 }
 
 bool ActivityRecording::isTerminal() const

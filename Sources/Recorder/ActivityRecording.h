@@ -123,6 +123,7 @@ private:
     void build(RecordingPlatform platform, Recorder::Writer writer, const std::filesystem::path& database);
     void readSettings();
     void handleInput(const InputSource::Activity& activity);
+    void finishClick(const AccessibilityWorker::Description& target);
     void handleWindow(const WindowSource::Change& change);
     void handleCopy(const ClipboardSource::Copy& copy);
     void handleSignal(const WorkspaceSource::Signal& signal);
@@ -153,6 +154,16 @@ private:
     std::optional<std::string> m_lastCopyApp;
     std::set<std::string> m_upserted; // applications written to the applications table this run
     std::map<std::string, std::string> m_reportedStatus;
+    // The click waiting for the element under it (at most one).
+    struct PendingClick {
+        std::uint64_t id = 0;
+        core::Event::Payload payload;
+        std::int64_t ts = 0;
+        Context at;
+    };
+    std::optional<PendingClick> m_pendingClick;
+    std::uint64_t m_clickCount = 0;
+    QTimer m_clickTimer;
     QTimer m_heartbeatTimer;
     QTimer m_dailyTimer;
     QTimer m_checkTimer;

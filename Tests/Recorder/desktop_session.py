@@ -67,7 +67,8 @@ class Desktop:
         return subprocess.run(list(argv), env=self.env, check=check, capture_output=True, text=True).stdout
 
     def _start_x(self):
-        # A display number of our own, away from the low ones that other sessions take first.
+        # A display number of our own, away from the low ones that other sessions take first; a
+        # number another server took meanwhile makes ours fail, and the next one is tried.
         for number in random.sample(range(400, 900), 20):
             if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
                 continue
@@ -76,16 +77,21 @@ class Desktop:
             self.env["DISPLAY"] = f":{number}"
             try:
                 self.wait(lambda: server.poll() is not None or self.run("xdpyinfo", check=False), "Xvfb", 10)
+                if server.poll() is not None:
+                    continue
+                manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stderr=subprocess.DEVNULL,
+                                           preexec_fn=_die_with_parent)
+                self.wait(lambda: manager.poll() is not None
+                          or "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run("xprop", "-root", check=False), "openbox")
+                if server.poll() is None and manager.poll() is None:
+                    self.children += [server, manager]
+                    return
+                manager.kill()
             except AssertionError:
-                server.kill()
-                continue
-            if server.poll() is None:
-                self.children.append(server)
-                break
-        else:
-            raise AssertionError("no X server")
-        self.spawn(["openbox", "--sm-disable"], stderr=subprocess.DEVNULL)
-        self.wait(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run("xprop", "-root", check=False), "openbox")
+                pass
+            server.kill()
+            server.wait()
+        raise AssertionError("no X server with a window manager")
 
     def _start_bus(self):
         # A session bus of our own, started with our display: services it starts (the accessibility
@@ -142,6 +148,13 @@ class Desktop:
             db.row_factory = sqlite3.Row
             return [dict(row) | {"payload": json.loads(row["payload"])}
                     for row in db.execute("SELECT * FROM events ORDER BY ts, id")]
+
+    def used_bytes(self):
+        """The database's pages in use as a reader sees them (the write-ahead log's included)."""
+        with contextlib.closing(sqlite3.connect(self.database)) as db:
+            pages, free, size = (db.execute(f"PRAGMA {name}").fetchone()[0]
+                                 for name in ("page_count", "freelist_count", "page_size"))
+        return (pages - free) * size
 
     # Windows and input ----------------------------------------------------------------------
 

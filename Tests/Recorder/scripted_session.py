@@ -7,6 +7,7 @@ record nothing but what the private rule allows.
 
 Usage: scripted_session.py HARNESS ACCESSIBLE_WINDOW STANDINS"""
 
+import os
 import shutil
 import sys
 import time
@@ -46,6 +47,7 @@ def session(desktop):
     shell = desktop.xterm("build shell")
     ready = desktop.start_recorder("--idle-threshold", "6", "--idle-poll", "0.5", "--heartbeat-ms", "6000")
     check(ready == "ready input=ok", "the input listeners run: " + ready)
+    empty = desktop.used_bytes()
 
     # Typing, shortcuts and a paste in a terminal; a title change; a copy; clicks and scrolling.
     desktop.run("xdotool", "type", "--delay", "40", "make test")
@@ -102,7 +104,12 @@ def session(desktop):
     desktop.service("sleep 0")
     time.sleep(1.5)
     desktop.stop_recorder()
-    verify(desktop.events())
+    events = desktop.events()
+    verify(events)
+    grown = desktop.used_bytes() - empty
+    span = (events[-1]["ts"] - events[0]["ts"]) / 1000
+    print(f"database: grew {grown / 1024:.0f} KiB with {len(events)} events over {span:.0f} s of session,"
+          f" about {grown * 3600 / span / 1048576:.1f} MiB per hour at this pace", flush=True)
 
 
 def verify(events):

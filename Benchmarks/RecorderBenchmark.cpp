@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+// What one input event costs the main thread, from the listener's hand-over to the buffered event:
+// key presses (bursts), shortcuts, clicks and scroll steps through the recording's handlers, and
+// the recorder's own step for one event. The writer is a no-op, so the database is not measured
+// here (EventStoreBenchmark does that); the batch hand-over to the writer thread is.
+#include "Platform/Defaults.h"
+#include "Platform/Fake/FakeClipboard.h"
+#include "Platform/Fake/FakeIdleTime.h"
+#include "Platform/Fake/FakeKeyTap.h"
+#include "Platform/Fake/FakePointerWatch.h"
+#include "Platform/Fake/FakeSession.h"
+#include "Platform/Fake/FakeWindowTracker.h"
+#include "Recorder/ActivityRecording.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace tessellon;
+using Modifier = spec::KeyCombo::Modifier;
+
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "RecorderBenchmark";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// The recording over fakes, in front a terminal whose title holds a path and an address.
+struct Desk {
+    QTemporaryDir folder;
+    platform::Defaults defaults{folder.filePath(QStringLiteral("settings.json"))};
+    platform::FakeKeyTap keys;
+    platform::FakePointerWatch pointer;
+    platform::FakeIdleTime idle;
+    platform::FakeClipboard clipboard;
+    platform::FakeWindowTracker windows;
+    platform::FakeSession session;
+    std::unique_ptr<recorder::ActivityRecording> recording;
+
+    Desk()
+    {
+        application();
+        windows.open(platform::WindowInfo{1, QStringLiteral("~/src/tessellon — vim Sources/Recorder/Recorder.cpp"),
+            QStringLiteral("org.gnome.Terminal"), 100, QRect(0, 0, 800, 600), false});
+        windows.focus(1);
+        recording = std::make_unique<recorder::ActivityRecording>(
+            recorder::RecordingPlatform{keys, pointer, idle, clipboard, windows, session, nullptr, nullptr, {}}, defaults,
+            [](const std::vector<core::Event>&) {}, std::filesystem::path());
+        recording->start("bench", true);
+    }
+    // Hands what the listeners queued to the main thread's handlers.
+    static void deliver() { QCoreApplication::processEvents(); }
+};
+
+platform::KeyPress key(std::uint16_t code, std::set<Modifier> modifiers, const char* text)
+{
+    platform::KeyPress press;
+    press.isKnown = true;
+    press.combo = {code, std::move(modifiers)};
+    press.keyText = QString::fromUtf8(text);
+    return press;
+}
+
+// Typing: 20 keys a burst, 2.1 s apart, so every 20th key closes a burst into an event.
+void KeyPressThroughTheRecording(benchmark::State& state)
+{
+    Desk desk;
+    auto press = key(0, {}, "a");
+    qint64 time = QDateTime::currentMSecsSinceEpoch() - 1'000'000'000;
+    int n = 0;
+    for (auto _ : state) {
+        time += (++n % 20 == 0) ? 2100 : 60;
+        press.time = time;
+        desk.keys.press(press);
+        if (n % 64 == 0)
+            Desk::deliver();
+    }
+    Desk::deliver();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(KeyPressThroughTheRecording);
+
+// A shortcut is an event of its own: "input.shortcut", and for ctrl+v a paste too.
+void ShortcutThroughTheRecording(benchmark::State& state)
+{
+    Desk desk;
+    auto press = key(8, {Modifier::control}, "c");
+    int n = 0;
+    for (auto _ : state) {
+        press.time = QDateTime::currentMSecsSinceEpoch();
+        desk.keys.press(press);
+        if (++n % 64 == 0)
+            Desk::deliver();
+    }
+    Desk::deliver();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ShortcutThroughTheRecording);
+
+// A click: the target asked of the accessibility thread (which has none here), its answer, the
+// event. Each click waits for its event, so every one asks; the CPU column is the main thread's.
+void ClickThroughTheRecording(benchmark::State& state)
+{
+    Desk desk;
+    qint64 time = QDateTime::currentMSecsSinceEpoch();
+    const auto& recorder = desk.recording->recorder();
+    for (auto _ : state) {
+        time += 500;
+        const auto before = recorder.eventsThisSession();
+        desk.pointer.press(1, time);
+        while (recorder.eventsThisSession() == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ClickThroughTheRecording);
+
+void ScrollStepThroughTheRecording(benchmark::State& state)
+{
+    Desk desk;
+    int n = 0;
+    for (auto _ : state) {
+        desk.pointer.scroll(0, 1);
+        if (++n % 64 == 0)
+            Desk::deliver();
+    }
+    Desk::deliver();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ScrollStepThroughTheRecording);
+
+// Reference: one queued call to the main thread and nothing else, as every listener hand-over pays.
+void QueuedCallReference(benchmark::State& state)
+{
+    application();
+    QObject context;
+    int calls = 0;
+    int n = 0;
+    for (auto _ : state) {
+        QMetaObject::invokeMethod(&context, [&calls] { ++calls; }, Qt::QueuedConnection);
+        if (++n % 64 == 0)
+            Desk::deliver();
+    }
+    Desk::deliver();
+    benchmark::DoNotOptimize(calls);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(QueuedCallReference);
+
+// Reference for the click: a call to a worker thread that calls back, waited for as the click is.
+void WorkerRoundTripReference(benchmark::State& state)
+{
+    application();
+    QThread thread;
+    QObject worker;
+    worker.moveToThread(&thread);
+    thread.start();
+    QObject home;
+    int answers = 0;
+    for (auto _ : state) {
+        const int before = answers;
+        QMetaObject::invokeMethod(&worker, [&home, &answers] {
+            QMetaObject::invokeMethod(&home, [&answers] { ++answers; }, Qt::QueuedConnection);
+        }, Qt::QueuedConnection);
+        while (answers == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    thread.quit();
+    thread.wait();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(WorkerRoundTripReference);
+
+// The recorder's own step for one typing event: private test, redaction, stamp, buffer.
+void RecordOneEvent(benchmark::State& state)
+{
+    application();
+    recorder::Recorder recorder([](const std::vector<core::Event>&) {});
+    recorder.context = recorder::Context{"org.gnome.Terminal", 100, "~/src/tessellon — vim Sources/Recorder/Recorder.cpp",
+        std::nullopt, false, false};
+    recorder.privateBundles = {"org.keepassxc.KeePassXC", "1password", "signal-desktop"};
+    recorder.privateSites = {"bank.example", "mail.example"};
+    for (auto _ : state) {
+        recorder.record(core::Event::Kind::inputTyping, {{"duration_ms", 1200}, {"keystrokes", 20}, {"deletes", 1}});
+    }
+    recorder.flush();
+    recorder.waitForWrites();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(RecordOneEvent);
+
+} // namespace

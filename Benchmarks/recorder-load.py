@@ -1,0 +1,87 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""What recording costs while the user types and clicks without pause: the CPU of the recorder
+(the recording of the application on the real desktop parts) on a private desktop, first at
+rest (the reference), then while xdotool types about 25 keys a second and clicks 5 times a
+second into a terminal; and how fast the database grows during that, per hour.
+
+Usage: Benchmarks/recorder-load.py [BUILD_DIR] [SECONDS] [KEY_DELAY_MS] [CLICK_DELAY_MS]
+       (default build/release, 60 s, a key every 40 ms, a click every 200 ms: faster than anyone
+       types and clicks for long; 120 and 1000 are a brisk typist)"""
+
+import os
+import sqlite3
+import subprocess
+import sys
+import time
+
+root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
+from desktop_session import Desktop  # noqa: E402
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as file:
+        fields = file.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def measure(pid, seconds):
+    start_cpu, start = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    return (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start) * 100
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build", "release")
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
+    key_delay = sys.argv[3] if len(sys.argv) > 3 else "40"
+    click_delay = sys.argv[4] if len(sys.argv) > 4 else "200"
+    desktop = Desktop(os.path.join(build, "Tests", "Recorder", "RecorderHarness"),
+                      os.path.join(build, "Tests", "PlatformLinux", "AccessibleWindow"),
+                      os.path.join(root, "Tests", "PlatformLinux", "standins.py"))
+    try:
+        shell = desktop.xterm("load test")
+        desktop.run("xdotool", "mousemove", "--window", shell, "50", "50")
+        desktop.start_recorder()
+        pid = desktop.recorder.pid
+        time.sleep(2)
+        rest = measure(pid, min(seconds, 20))
+
+        before_bytes = desktop.used_bytes()
+        with sqlite3.connect(desktop.database) as db:
+            before_events = db.execute("SELECT count(*) FROM events").fetchone()[0]
+        typer = desktop.spawn(["sh", "-c", f"while :; do xdotool type --delay {key_delay} 'the quick brown fox jumps over the lazy dog '; done"])
+        clicker = desktop.spawn(["xdotool", "click", "--repeat", "1000000", "--delay", click_delay, "1"])
+        started = time.monotonic()
+        active = measure(pid, seconds)
+        typer.kill()
+        clicker.kill()
+        subprocess.run(["pkill", "-P", str(typer.pid)], check=False)
+        time.sleep(2.5)
+        elapsed = time.monotonic() - started
+        desktop.stop_recorder()
+        after_bytes = desktop.used_bytes()
+        with sqlite3.connect(desktop.database) as db:
+            rows = db.execute("SELECT kind, count(*) FROM events WHERE id > ? GROUP BY kind ORDER BY 2 DESC",
+                              (before_events,)).fetchall()
+            keys = db.execute("SELECT sum(json_extract(payload, '$.keystrokes')) FROM events WHERE id > ?",
+                              (before_events,)).fetchone()[0] or 0
+    finally:
+        desktop.close()
+    events = sum(count for _, count in rows)
+    per_hour = 3600 / elapsed
+    print(f"recorder CPU at rest (reference): {rest:.2f} % of one core")
+    clicks = dict(rows).get("input.click", 0)
+    print(f"recorder CPU while typing {keys / elapsed:.0f} keys/s and clicking {clicks / elapsed:.1f} times/s:"
+          f" {active:.2f} % of one core")
+    print(f"events in {elapsed:.0f} s: {events} ({', '.join(f'{kind} {count}' for kind, count in rows)})")
+    print(f"database growth: {(after_bytes - before_bytes) / 1024:.0f} KiB in {elapsed:.0f} s,"
+          f" about {(after_bytes - before_bytes) * per_hour / 1048576:.1f} MiB and {events * per_hour:.0f} events per hour")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
