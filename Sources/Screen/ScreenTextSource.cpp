@@ -18,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace tessellon::screen {
@@ -148,6 +149,9 @@ void ScreenTextSource::read(const QString& reason)
     // keyboard probe and the window list (each a round trip), the capture and the recognition.
     // `m_last` changes only in finish(), never while this runs.
     m_worker.start([this, context = *context, reason] {
+        // Background work: the worker gives way to the user's programs and to our own GUI thread.
+        static thread_local const bool lowered = ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10) == 0;
+        Q_UNUSED(lowered);
         Outcome outcome;
         if (secureInput()) {
             outcome.skipped = Skip::secureInput;
