@@ -3,6 +3,7 @@
 
 #include "IslandSpec/WidgetFolders.h"
 #include "Platform/Defaults.h"
+#include "Tessellon/Archive/SafeArchive.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 
 #include <QUuid>
@@ -25,40 +26,9 @@ namespace tessellon::widgets::SharedWidgets {
 
 namespace {
 
-struct ArchiveDeleter {
-    void operator()(archive* a) const
-    {
-        if (a)
-            archive_free(a);
-    }
-};
-using Archive = std::unique_ptr<archive, ArchiveDeleter>;
-
 struct EntryDeleter {
     void operator()(archive_entry* e) const { archive_entry_free(e); }
 };
-
-struct FD {
-    int fd = -1;
-    ~FD()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-// A relative path of plain names: no root, no "." or "..", no empty parts.
-bool isSafe(const std::filesystem::path& path)
-{
-    if (path.empty() || path.is_absolute() || path.has_root_name())
-        return false;
-    for (const auto& part : path) {
-        const auto text = part.string();
-        if (text.empty() || text == "." || text == "..")
-            return false;
-    }
-    return true;
-}
 
 void addFile(archive* zip, const std::filesystem::path& file, const std::string& name, const struct stat& info)
 {
@@ -72,7 +42,7 @@ void addFile(archive* zip, const std::filesystem::path& file, const std::string&
             throw Error(cannotWrite);
         return;
     }
-    FD in{::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    SafeArchive::FileDescriptor in(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.fd < 0)
         throw Error(cannotWrite);
     archive_entry_set_filetype(entry.get(), AE_IFREG);
@@ -120,20 +90,6 @@ void addTree(archive* zip, const std::filesystem::path& folder, const std::strin
     }
 }
 
-void writeAll(int fd, const void* data, std::size_t size)
-{
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw Error(cannotOpen);
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
 } // namespace
 
 void exportFolder(const std::filesystem::path& folder, const std::filesystem::path& destination)
@@ -143,7 +99,7 @@ void exportFolder(const std::filesystem::path& folder, const std::filesystem::pa
         throw Error(cannotWrite);
     const auto temporary = destination.parent_path() / ("." + destination.filename().string() + "." + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
     try {
-        Archive zip(archive_write_new());
+        SafeArchive::Archive zip(archive_write_new());
         if (!zip || archive_write_set_format_zip(zip.get()) != ARCHIVE_OK || archive_write_open_filename(zip.get(), temporary.c_str()) != ARCHIVE_OK)
             throw Error(cannotWrite);
         auto normal = folder.lexically_normal();
@@ -165,66 +121,16 @@ std::filesystem::path unpack(const std::filesystem::path& zipFile, const std::fi
     const auto target = temporaryRoot / ("import-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString());
     std::error_code error;
     std::filesystem::create_directories(temporaryRoot, error);
-    if (::mkdir(target.c_str(), 0700) != 0)
-        throw Error(cannotOpen);
-
-    Archive reader(archive_read_new());
-    archive_read_support_format_zip(reader.get());
-    archive_read_support_filter_all(reader.get());
-    if (archive_read_open_filename(reader.get(), zipFile.c_str(), 65536) != ARCHIVE_OK)
-        throw Error(cannotOpen);
-
-    std::size_t count = 0;
-    std::uint64_t total = 0;
-    archive_entry* entry = nullptr;
-    for (;;) {
-        const int status = archive_read_next_header(reader.get(), &entry);
-        if (status == ARCHIVE_EOF)
-            break;
-        if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
+    SafeArchive::Rules rules;
+    rules.entries = limits.entries;
+    rules.totalBytes = limits.totalBytes;
+    try {
+        if (SafeArchive::unpack(zipFile, target, rules) == 0)
             throw Error(cannotOpen);
-        if (++count > limits.entries)
-            throw Error(tooLarge);
-        const char* name = archive_entry_pathname(entry);
-        const std::filesystem::path relative = name ? std::filesystem::path(name).lexically_normal() : std::filesystem::path();
-        const auto type = archive_entry_filetype(entry);
-        // Only plain files and folders at plain relative paths; links, devices and pipes are
-        // never made, and nothing lands outside the import folder.
-        std::filesystem::path clean = relative;
-        if (!clean.empty() && !clean.has_filename())
-            clean = clean.parent_path();
-        if (!isSafe(clean) || (type != AE_IFREG && type != AE_IFDIR)) {
-            archive_read_data_skip(reader.get());
-            continue;
-        }
-        const auto path = target / clean;
-        // Parent folders are made here, never followed through links (none are ever made).
-        std::filesystem::create_directories(type == AE_IFDIR ? path : path.parent_path(), error);
-        if (error)
-            throw Error(cannotOpen);
-        if (type == AE_IFDIR)
-            continue;
-        const bool executable = (archive_entry_perm(entry) & 0100) != 0;
-        FD out{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, executable ? 0700 : 0600)};
-        if (out.fd < 0) {
-            archive_read_data_skip(reader.get());
-            continue; // a second entry of the same name
-        }
-        std::array<char, 65536> buffer;
-        for (;;) {
-            const la_ssize_t n = archive_read_data(reader.get(), buffer.data(), buffer.size());
-            if (n < 0)
-                throw Error(cannotOpen);
-            if (n == 0)
-                break;
-            total += static_cast<std::uint64_t>(n);
-            if (total > limits.totalBytes)
-                throw Error(tooLarge);
-            writeAll(out.fd, buffer.data(), static_cast<std::size_t>(n));
-        }
+    } catch (const SafeArchive::Failure& failure) {
+        const bool tooMuch = failure.problem == SafeArchive::Problem::tooManyEntries || failure.problem == SafeArchive::Problem::tooLarge;
+        throw Error(tooMuch ? tooLarge : cannotOpen);
     }
-    if (count == 0)
-        throw Error(cannotOpen);
 
     std::vector<std::filesystem::path> candidates{target};
     for (std::filesystem::directory_iterator it(target, error), end; !error && it != end; it.increment(error))
