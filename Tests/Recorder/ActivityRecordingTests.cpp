@@ -175,6 +175,29 @@ TEST_F(ActivityRecordingTest, LockSleepAndIdleMakeTheUserAway)
     EXPECT_EQ(all[1].window, "~ build");
 }
 
+TEST_F(ActivityRecordingTest, APrivateBrowserWindowStaysPrivateAfterUnlockAndWake)
+{
+    windows.open(window(5, "firefox", 500, "Bank \u2014 Mozilla Firefox Private Browsing"));
+    windows.focus(5);
+    EXPECT_TRUE(recording->recorder().isPrivate());
+    for (const auto reason : {Session::Reason::Locked, Session::Reason::Asleep}) {
+        session.set(reason, true);
+        session.set(reason, false);
+        EXPECT_TRUE(recording->recorder().isPrivate());
+        EXPECT_FALSE(recording->allowedContext());
+        keys.press(key(9, {Modifier::control}, "v"));
+    }
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(500)); // the address look-ups answer
+    EXPECT_TRUE(recording->recorder().isPrivate());
+    for (const auto& event : events()) {
+        if (event.kind == Kind::appLaunch)
+            continue; // while the terminal was in front
+        EXPECT_FALSE(event.kind.rawValue.rfind("input.", 0) == 0 || event.kind.rawValue.rfind("clipboard.", 0) == 0)
+            << event.kind.rawValue;
+        EXPECT_FALSE(event.window || event.url) << event.kind.rawValue;
+    }
+}
+
 TEST_F(ActivityRecordingTest, HeartbeatsOnlyWhenASourceChanges)
 {
     recording->checkSources();
