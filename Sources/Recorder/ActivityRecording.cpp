@@ -32,8 +32,9 @@ using Payload = core::Event::Payload;
 
 constexpr int dayMs = 24 * 3600 * 1000;
 constexpr int checkMs = 3000;
-// A click is recorded without its target when the element is not known by then.
-constexpr int clickTargetWaitMs = 150;
+// The accessibility thread always answers (each request is bounded); a click still waiting this
+// long when the next one comes is recorded without its target.
+constexpr std::int64_t clickTargetGiveUpMs = 1000;
 
 const QString privateAppsKey = QStringLiteral("privateApps");
 const QString privateSitesKey = QStringLiteral("privateSites");
@@ -117,12 +118,6 @@ void ActivityRecording::build(RecordingPlatform platform, Recorder::Writer write
     m_dailyTimer.setInterval(dayMs);
     m_dailyTimer.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_dailyTimer, &QTimer::timeout, this, [this] { m_recorder->forgetOldDetail(); });
-    m_clickTimer.setSingleShot(true);
-    m_clickTimer.setInterval(clickTargetWaitMs);
-    connect(&m_clickTimer, &QTimer::timeout, this, [this] {
-        if (m_pendingClick)
-            finishClick({});
-    });
     m_checkTimer.setInterval(checkMs);
     m_checkTimer.setTimerType(Qt::CoarseTimer);
     connect(&m_checkTimer, &QTimer::timeout, this, &ActivityRecording::checkSources);
@@ -187,6 +182,8 @@ void ActivityRecording::stop()
 void ActivityRecording::flush()
 {
     m_input->finishBursts();
+    if (m_pendingClick)
+        finishClick({});
     m_recorder->flush();
     m_recorder->waitForWrites();
 }
@@ -248,28 +245,27 @@ void ActivityRecording::handleInput(const InputSource::Activity& activity)
     const auto ts = QDateTime::currentMSecsSinceEpoch();
     // An unreadable browser window may be a private one: its elements' titles are not kept either.
     const bool isPrivate = m_recorder->isPrivate() || m_opaqueBrowser;
+    if (m_pendingClick && ts - m_pendingClick->ts > clickTargetGiveUpMs)
+        finishClick({});
     // One click at a time waits for its target; the others are recorded without.
     if (isPrivate || m_pendingClick) {
         m_recorder->record(Kind::inputClick, std::move(payload), ts);
         return;
     }
     const auto id = ++m_clickCount;
+    m_pendingClick = PendingClick{id, std::move(payload), ts, m_recorder->context};
     QPointer<ActivityRecording> self(this);
     const bool asked = m_accessibility->describeElementAt(click.at, m_recorder->context.pid.value_or(0),
         [self, id](const AccessibilityWorker::Description& target) {
             if (self && self->m_pendingClick && self->m_pendingClick->id == id)
                 self->finishClick(target);
         });
-    m_pendingClick = PendingClick{id, std::move(payload), ts, m_recorder->context};
-    if (asked)
-        m_clickTimer.start();
-    else
+    if (!asked)
         finishClick({});
 }
 
 void ActivityRecording::finishClick(const AccessibilityWorker::Description& target)
 {
-    m_clickTimer.stop();
     auto click = std::move(*m_pendingClick);
     m_pendingClick.reset();
     if (!target.empty()) {

@@ -163,7 +163,6 @@ private:
     };
     std::optional<PendingClick> m_pendingClick;
     std::uint64_t m_clickCount = 0;
-    QTimer m_clickTimer;
     QTimer m_heartbeatTimer;
     QTimer m_dailyTimer;
     QTimer m_checkTimer;
