@@ -54,6 +54,11 @@ TEST_F(WindowTest, PointerPassesThroughEverywhereButTheIsland)
 
     showCompact(true);
     EXPECT_TRUE(window->takesPointer());
+    // The island grows in with a spring: on a loaded machine it may not reach the spot within the
+    // fixture's pump, and the input region only covers what is drawn.
+    window->view().settle();
+    ASSERT_TRUE(waitFor([&] { return window->islandRect().contains(QPointF(island)); }));
+    pump(100);
     xdotool({"mousemove", "480", "12", "click", "1"});
     pump(300);
     EXPECT_EQ(below.presses, 1) << "the island takes the click";
