@@ -1,23 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/ApplicationIds.h"
 
+#include "Platform/Xdg/DesktopEntry.h"
+
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 
 namespace tessellon::platform {
 
 namespace {
 
-constexpr qint64 maximumEntrySize = 256 * 1024;
-
 // The program of an Exec line: the first word that is not "env" or an assignment.
-QString programOf(const QString& exec)
+QString programOf(const DesktopEntry& entry)
 {
-    const auto words = exec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (QString word : words) {
-        word.remove(QLatin1Char('"'));
+    const auto words = DesktopEntry::splitExec(entry.string(QStringLiteral("Exec")));
+    if (!words)
+        return {};
+    for (const QString& word : *words) {
         if (word == QLatin1String("env") || word.endsWith(QLatin1String("/env")) || word.contains(QLatin1Char('=')))
             continue;
         return QFileInfo(word).fileName();
@@ -55,31 +55,13 @@ ApplicationIds::ApplicationIds(const QStringList& applicationFolders)
             id.replace(QLatin1Char('/'), QLatin1Char('-'));
             if (m_entries.contains(id))
                 continue;
-            QFile file(path);
-            if (QFileInfo(path).size() > maximumEntrySize || !file.open(QIODevice::ReadOnly))
+            const auto desktop = DesktopEntry::load(path);
+            if (!desktop)
                 continue;
             Entry entry;
-            bool inMain = false;
-            while (!file.atEnd()) {
-                const QString line = QString::fromUtf8(file.readLine()).trimmed();
-                if (line.startsWith(QLatin1Char('['))) {
-                    inMain = line == QLatin1String("[Desktop Entry]");
-                    continue;
-                }
-                if (!inMain)
-                    continue;
-                const auto equals = line.indexOf(QLatin1Char('='));
-                if (equals < 0)
-                    continue;
-                const QString key = line.left(equals).trimmed();
-                const QString value = line.mid(equals + 1).trimmed();
-                if (key == QLatin1String("StartupWMClass"))
-                    entry.startupWMClass = value;
-                else if (key == QLatin1String("Exec"))
-                    entry.program = programOf(value);
-                else if (key == QLatin1String("Hidden"))
-                    entry.hidden = value == QLatin1String("true");
-            }
+            entry.startupWMClass = desktop->string(QStringLiteral("StartupWMClass"));
+            entry.program = programOf(*desktop);
+            entry.hidden = desktop->boolean(QStringLiteral("Hidden"));
             // A hidden entry is deleted, yet still hides the same id in later folders.
             m_entries.insert(id, entry);
         }
