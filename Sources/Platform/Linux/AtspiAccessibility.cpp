@@ -276,16 +276,20 @@ bool isAddressField(AtspiAccessible* object, bool inToolBar, const Deadline& dea
         return false;
     const AtspiRole role = atspi_accessible_get_role(object, &error);
     drop(error);
+    const auto namedAsAddress = [&] {
+        const QString name = take(atspi_accessible_get_name(object, &error)).toLower();
+        drop(error);
+        return name.contains(QLatin1String("address")) || name.contains(QLatin1String("location"))
+            || name.contains(QLatin1String("url"));
+    };
+    // Firefox's address bar is a combo box ("Search or enter address") whose text is the address.
+    if (role == ATSPI_ROLE_COMBO_BOX)
+        return deadline.arm() && namedAsAddress();
     if (role != ATSPI_ROLE_ENTRY && role != ATSPI_ROLE_TEXT)
         return false;
     if (!hasState(object, ATSPI_STATE_EDITABLE) || hasState(object, ATSPI_STATE_MULTI_LINE))
         return false;
-    if (inToolBar)
-        return true;
-    const QString name = take(atspi_accessible_get_name(object, &error)).toLower();
-    drop(error);
-    return name.contains(QLatin1String("address")) || name.contains(QLatin1String("location"))
-        || name.contains(QLatin1String("url"));
+    return inToolBar || namedAsAddress();
 }
 
 // libatspi keeps global state without locks (its bus connection, caches, call timeout and event
