@@ -20,4 +20,7 @@ struct FeedbackRequest {
     friend bool operator==(const FeedbackRequest&, const FeedbackRequest&) = default;
 };
 
+// The request every general feedback entry point opens.
+FeedbackRequest defaultFeedbackRequest();
+
 } // namespace tessellon::app

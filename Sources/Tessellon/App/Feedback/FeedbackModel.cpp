@@ -62,17 +62,6 @@ QString readLine(const QString& path)
 
 } // namespace
 
-FeedbackRequest defaultFeedbackRequest()
-{
-    return {QStringLiteral("Send feedback"),
-            QStringLiteral("Something broken, missing or great? It goes straight to the team."),
-            QStringLiteral("What happened?"),
-            QString(),
-            QStringLiteral("Your email, if you'd like an answer"),
-            false,
-            std::nullopt};
-}
-
 FeedbackDetails FeedbackDetails::current()
 {
     return {QStringLiteral(TESSELLON_VERSION), QSysInfo::prettyProductName(), readLine(QStringLiteral("/sys/class/dmi/id/product_name"))};

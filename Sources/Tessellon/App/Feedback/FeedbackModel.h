@@ -20,9 +20,6 @@ class Defaults;
 
 namespace tessellon::app {
 
-// The request every general feedback entry point opens.
-FeedbackRequest defaultFeedbackRequest();
-
 // Facts about the running system, sent with every message and shown in the form's footnote.
 struct FeedbackDetails {
     QString version; // Tessellon's

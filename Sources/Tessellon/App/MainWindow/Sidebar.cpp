@@ -15,16 +15,6 @@ namespace tessellon::app {
 
 namespace {
 
-FeedbackRequest defaultFeedbackRequest()
-{
-    FeedbackRequest request;
-    request.title = QStringLiteral("Send feedback");
-    request.detail = QStringLiteral("Something broken, missing or great? It goes straight to the team.");
-    request.placeholder = QStringLiteral("What happened?");
-    request.emailPrompt = QStringLiteral("Your email, if you'd like an answer");
-    return request;
-}
-
 class SectionHeader : public QLabel {
 public:
     SectionHeader(const QString& title, QWidget* parent)
