@@ -58,6 +58,25 @@ void write(const QString& path, const QByteArray& bytes, bool executable = false
         file.setPermissions(file.permissions() | QFile::ExeOwner);
 }
 
+// The view at twice its size over a desktop colour, saved under `name` for a look.
+QImage snapshot(IslandView& view, const QString& name)
+{
+    // Pictures load on worker threads; give them a moment to arrive.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    view.settle();
+    QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(QColor(92, 112, 140));
+    QPainter painter(&image);
+    view.render(&painter);
+    painter.end();
+    EXPECT_TRUE(image.save(screenshotPath(name)));
+    return image;
+}
+
 // Turns the event loop until `done` holds or two seconds pass.
 bool waitFor(const std::function<bool()>& done)
 {
@@ -239,23 +258,7 @@ protected:
 
     std::string shown() const { return runtime->active() ? runtime->active()->id : ""; }
 
-    QImage render(const QString& name)
-    {
-        // Pictures load on worker threads; give them a moment to arrive.
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 300)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        view->settle();
-        QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(QColor(92, 112, 140));
-        QPainter painter(&image);
-        view->render(&painter);
-        painter.end();
-        EXPECT_TRUE(image.save(screenshotPath(name)));
-        return image;
-    }
+    QImage render(const QString& name) { return snapshot(*view, name); }
 };
 
 TEST_F(SearchField, ListsWidgetsCommandsAndApplicationsBestFirst)
@@ -596,18 +599,7 @@ TEST_F(SearchRows, PicturesTitlesAndHintsKeepTheirPlaces)
     EXPECT_EQ(rows[1].app, QStringLiteral("org.example.NotInstalledAnywhere"));
     EXPECT_EQ(rows[1].symbol, QStringLiteral("app"));
 
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 300)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    view->settle();
-    QImage image(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(QColor(92, 112, 140));
-    QPainter painter(&image);
-    view->render(&painter);
-    painter.end();
-    EXPECT_TRUE(image.save(screenshotPath(QStringLiteral("search-rows-edges"))));
+    const QImage image = snapshot(*view, QStringLiteral("search-rows-edges"));
 
     auto* longRow = dynamic_cast<SearchRowItem*>(view->item("search.row.2"));
     auto* shortRow = dynamic_cast<SearchRowItem*>(view->item("search.row.3"));
