@@ -5,6 +5,7 @@
 // the first frame after it painted at 2x; and the keystroke on an island that the widget
 // controller wires, as in the application. The reference in the same iterations is the bare search core over the
 // same widgets and applications. Target: a keystroke under 4 ms, rows' layout included.
+#include "SearchLibrary.h"
 #include "SideBySide.h"
 
 #include "IslandSpec/WidgetSearch.h"
@@ -42,9 +43,6 @@ using namespace tessellon;
 
 namespace {
 
-const char* const nouns[] = {"Timer", "Weather", "Calendar", "Music", "Notes", "Café", "Mail", "Build", "Focus", "Battery"};
-const char* const verbs[] = {"start", "stop", "open", "show", "refresh", "pause", "send", "play"};
-
 // Someone typing "timer 5", then "play jazz", "mail" and "music app" (applications only), letter
 // by letter.
 const std::vector<QString>& keystrokes()
@@ -61,28 +59,8 @@ const std::vector<QString>& keystrokes()
     return typed;
 }
 
-std::string widgetJSON(int i)
-{
-    const std::string noun = nouns[i % 10];
-    const std::string verb = verbs[i % 8];
-    return R"({"id": "widget-)" + std::to_string(i) + R"(", "name": ")" + noun + " " + std::to_string(i)
-        + R"(", "description": "Keeps an eye on your )" + noun + R"( and more", "icon": "bolt", "initial": "s",
-        "states": {"s": {"compact": {"leading": {"symbol": "bolt"}}}}, "commands": {
-        "remind": {"phrase": "remind me in {minutes} minutes", "description": "A reminder",
-                   "inputs": {"minutes": {"type": "number"}}, "do": ["dismiss"]},
-        "find": {"phrase": ")" + verb + R"( {query}", "inputs": {"query": {"type": "string"}}, "do": ["dismiss"]},
-        ")" + verb + R"(_now": {"description": "Right away", "do": ["dismiss"]},
-        "reset": {"inputs": {"hard": {"type": "boolean", "optional": true}}, "do": ["dismiss"]},
-        "set": {"inputs": {"value": {"type": "string"}}, "do": ["dismiss"]}}})";
-}
-
-std::vector<spec::AppEntry> applications()
-{
-    std::vector<spec::AppEntry> apps;
-    for (int i = 0; i < 200; ++i)
-        apps.push_back({std::string(nouns[i % 10]) + " App " + std::to_string(i), "org.example.App" + std::to_string(i)});
-    return apps;
-}
+using benchmarks::libraryApplications;
+using benchmarks::libraryWidgetJSON;
 
 struct Launcher {
     QTemporaryDir folder;
@@ -93,7 +71,7 @@ struct Launcher {
     widgets::WidgetRuntime runtime{model};
     app::IslandView view{model, images};
     std::vector<spec::WidgetSpec> specs; // the reference's copy
-    std::vector<spec::AppEntry> apps = applications();
+    std::vector<spec::AppEntry> apps = libraryApplications();
     QLineEdit* field = nullptr;
 
     Launcher()
@@ -106,9 +84,9 @@ struct Launcher {
         write("ai", R"({"id": "ai", "name": "Launcher", "initial": "search", "states": {"search": {"task": true,
             "open": true, "compact": {"leading": {"symbol": "sparkles"}}, "expanded": {"blocks": [{"input": {
             "placeholder": "Search", "search_widgets": true, "do": ["dismiss"]}}]}}}})");
-        for (int i = 0; i < 300; ++i) {
-            write("widget-" + std::to_string(i), widgetJSON(i));
-            specs.push_back(spec::WidgetSpec::fromJSON(widgetJSON(i)));
+        for (int i = 0; i < benchmarks::libraryWidgetCount; ++i) {
+            write("widget-" + std::to_string(i), libraryWidgetJSON(i));
+            specs.push_back(spec::WidgetSpec::fromJSON(libraryWidgetJSON(i)));
         }
         runtime.roots = [root] { return std::vector<std::filesystem::path>{root}; };
         runtime.services.applications = [apps = apps] { return apps; };
@@ -170,8 +148,8 @@ struct WiredLauncher {
         write(shipped / "system/ai", R"({"id": "ai", "name": "Launcher", "initial": "search", "states": {"search": {"task": true,
             "open": true, "compact": {"leading": {"symbol": "sparkles"}}, "expanded": {"blocks": [{"input": {
             "placeholder": "Search", "search_widgets": true, "do": ["dismiss"]}}]}}}})");
-        for (int i = 0; i < 300; ++i)
-            write(core::DataPaths::widgets() / ("widget-" + std::to_string(i)), widgetJSON(i));
+        for (int i = 0; i < benchmarks::libraryWidgetCount; ++i)
+            write(core::DataPaths::widgets() / ("widget-" + std::to_string(i)), libraryWidgetJSON(i));
         defaults = std::make_unique<platform::Defaults>(home.filePath(QStringLiteral("config/tessellon/settings.json")));
         defaults->setString(QStringLiteral("devWidgetsPath"), QString::fromStdString(shipped.string()));
         QMap<QString, bool> switches;
@@ -180,7 +158,7 @@ struct WiredLauncher {
         defaults->setBoolMap(QStringLiteral("widgetSwitches"), switches);
         defaults->sync();
         auto runtime = std::make_unique<widgets::WidgetRuntime>(model);
-        runtime->services.applications = [apps = applications()] { return apps; };
+        runtime->services.applications = [apps = libraryApplications()] { return apps; };
         controller = std::make_unique<widgets::WidgetController>(panel, *defaults, shipped, nullptr,
             [](const std::string&, const std::string&, const std::map<std::string, std::string>&) {}, nullptr,
             std::move(runtime));

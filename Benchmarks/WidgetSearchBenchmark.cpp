@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The island's search over a large library: 300 widgets with 5 commands each (two with a
-// phrase, two without inputs, one that needs an input) and 200 applications, one query per
-// iteration. Target: under 2 ms per query.
+// The island's search over a large library (SearchLibrary.h), one query per iteration.
+// Target: under 2 ms per query.
 #include "IslandSpec/WidgetSearch.h"
+#include "SearchLibrary.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -14,36 +14,12 @@ using namespace tessellon::spec;
 
 namespace {
 
-const char* const nouns[] = {"Timer", "Weather", "Calendar", "Music", "Notes", "Café", "Mail", "Build", "Focus", "Battery"};
-const char* const verbs[] = {"start", "stop", "open", "show", "refresh", "pause", "send", "play"};
-
 std::vector<WidgetSpec> library()
 {
     std::vector<WidgetSpec> widgets;
-    for (int i = 0; i < 300; ++i) {
-        const std::string noun = nouns[i % 10];
-        const std::string id = "widget-" + std::to_string(i);
-        const std::string verb = verbs[i % 8];
-        const std::string json = R"({"id": ")" + id + R"(", "name": ")" + noun + " " + std::to_string(i)
-            + R"(", "description": "Keeps an eye on your )" + noun + R"( and more", "initial": "s",
-            "states": {"s": {"compact": {"leading": {"symbol": "bolt"}}}}, "commands": {
-            "remind": {"phrase": "remind me in {minutes} minutes", "description": "A reminder",
-                       "inputs": {"minutes": {"type": "number"}}, "do": ["dismiss"]},
-            "find": {"phrase": ")" + verb + R"( {query}", "inputs": {"query": {"type": "string"}}, "do": ["dismiss"]},
-            ")" + verb + R"(_now": {"description": "Right away", "do": ["dismiss"]},
-            "reset": {"inputs": {"hard": {"type": "boolean", "optional": true}}, "do": ["dismiss"]},
-            "set": {"inputs": {"value": {"type": "string"}}, "do": ["dismiss"]}}})";
-        widgets.push_back(WidgetSpec::fromJSON(json));
-    }
+    for (int i = 0; i < tessellon::benchmarks::libraryWidgetCount; ++i)
+        widgets.push_back(WidgetSpec::fromJSON(tessellon::benchmarks::libraryWidgetJSON(i)));
     return widgets;
-}
-
-std::vector<AppEntry> applications()
-{
-    std::vector<AppEntry> apps;
-    for (int i = 0; i < 200; ++i)
-        apps.push_back({std::string(nouns[i % 10]) + " App " + std::to_string(i), "/usr/share/applications/" + std::to_string(i)});
-    return apps;
 }
 
 const std::vector<WidgetSpec>& widgets()
@@ -54,7 +30,7 @@ const std::vector<WidgetSpec>& widgets()
 
 const std::vector<AppEntry>& apps()
 {
-    static const std::vector<AppEntry> instance = applications();
+    static const std::vector<AppEntry> instance = tessellon::benchmarks::libraryApplications();
     return instance;
 }
 
