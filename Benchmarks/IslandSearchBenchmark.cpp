@@ -62,12 +62,16 @@ const std::vector<QString>& keystrokes()
 using benchmarks::libraryApplications;
 using benchmarks::libraryWidgetJSON;
 
-struct Launcher {
-    QTemporaryDir folder;
+// What every island below is drawn with.
+struct IslandParts {
     app::QtTextMeasurer measurer{[](std::string_view name) { return app::SymbolSet::standard().contains(name); }};
     app::GlyphWidths widths{measurer};
     app::ImageStore images;
     app::IslandModel model{nullptr, widths};
+};
+
+struct Launcher : IslandParts {
+    QTemporaryDir folder;
     widgets::WidgetRuntime runtime{model};
     app::IslandView view{model, images};
     std::vector<spec::WidgetSpec> specs; // the reference's copy
@@ -122,12 +126,8 @@ private:
     app::IslandModel& m_model;
 };
 
-struct WiredLauncher {
+struct WiredLauncher : IslandParts {
     QTemporaryDir home;
-    app::QtTextMeasurer measurer{[](std::string_view name) { return app::SymbolSet::standard().contains(name); }};
-    app::GlyphWidths widths{measurer};
-    app::ImageStore images;
-    app::IslandModel model{nullptr, widths};
     PanelOnModel panel{model};
     std::unique_ptr<platform::Defaults> defaults;
     std::unique_ptr<widgets::WidgetController> controller;
