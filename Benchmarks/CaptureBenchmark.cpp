@@ -14,6 +14,8 @@
 #include <sys/shm.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 using namespace tessellon::platform;
 
@@ -21,7 +23,9 @@ namespace {
 
 constexpr int width = 1920, height = 1080;
 
-void PlainShmGetImage(benchmark::State& state)
+// With `copyOut`, the pixels are also copied once into memory of our own: the least a capture into
+// a caller's buffer can do, for reading the figures below.
+void shmGetImage(benchmark::State& state, bool copyOut)
 {
     x11::X11Connection x;
     if (!x.isOpen()) {
@@ -40,6 +44,7 @@ void PlainShmGetImage(benchmark::State& state)
         state.SkipWithError("no shared memory with the server");
         return;
     }
+    std::vector<std::uint8_t> copy(copyOut ? std::size_t(width) * height * 4 : 0);
     for (auto _ : state) {
         auto* reply = xcb_shm_get_image_reply(c,
             xcb_shm_get_image(c, root, 0, 0, width, height, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0), nullptr);
@@ -47,13 +52,27 @@ void PlainShmGetImage(benchmark::State& state)
             state.SkipWithError("GetImage failed");
             break;
         }
+        if (copyOut) {
+            std::memcpy(copy.data(), address, copy.size());
+            benchmark::DoNotOptimize(copy.data());
+        }
         benchmark::DoNotOptimize(static_cast<volatile std::uint8_t*>(address)[width * 4 * 500]);
         std::free(reply);
     }
     xcb_shm_detach(c, segment);
     shmdt(address);
 }
+void PlainShmGetImage(benchmark::State& state)
+{
+    shmGetImage(state, false);
+}
 BENCHMARK(PlainShmGetImage)->Unit(benchmark::kMillisecond);
+
+void PlainShmGetImageAndCopy(benchmark::State& state)
+{
+    shmGetImage(state, true);
+}
+BENCHMARK(PlainShmGetImageAndCopy)->Unit(benchmark::kMillisecond);
 
 void CaptureDisplay(benchmark::State& state)
 {
