@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""The recorder with a real Firefox (skipped when firefox-esr or firefox is not installed): the
+front tab's address is read from the address bar through AT-SPI, each new address is recorded
+with the one before, and a private window records nothing of itself.
+
+Usage: firefox_session.py HARNESS ACCESSIBLE_WINDOW STANDINS"""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+from desktop_session import Desktop
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what, flush=True)
+
+
+def main():
+    harness, accessible_window, standins = sys.argv[1:4]
+    firefox = shutil.which("firefox-esr") or shutil.which("firefox")
+    lacking = [program for program in ("Xvfb", "dbus-daemon", "openbox", "xdotool", "xterm") if not shutil.which(program)]
+    if not firefox or lacking:
+        print("skipped: not installed:", " ".join(lacking) or "firefox")
+        return 77
+    desktop = Desktop(harness, accessible_window, standins)
+    desktop.env.update({"GNOME_ACCESSIBILITY": "1", "HOME": desktop.folder, "MOZ_CRASHREPORTER_DISABLE": "1"})
+    try:
+        session(desktop, firefox)
+    finally:
+        desktop.close()
+    print(f"{len(failures)} checks failed" if failures else "all checks passed", flush=True)
+    return 1 if failures else 0
+
+
+def session(desktop, firefox):
+    pages = {}
+    for name, title in (("first", "First page"), ("second", "Second page"), ("hidden", "Hidden page")):
+        pages[name] = os.path.join(desktop.folder, name + ".html")
+        with open(pages[name], "w") as file:
+            file.write(f"<title>{title}</title><p>{title}")
+    profile = os.path.join(desktop.folder, "profile")
+    os.makedirs(profile)
+    shell = desktop.xterm("shell")
+    desktop.start_recorder()
+    desktop.spawn([firefox, "--no-remote", "--profile", profile, "file://" + pages["first"]],
+                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    window = desktop.window("First page")
+    desktop.activate(window)
+    # Its accessibility tree may come late: each activation reads the address again.
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and not any(e["kind"] == "browser.url" for e in desktop.events()):
+        time.sleep(2)
+        desktop.activate(shell)
+        desktop.activate(window)
+    desktop.run("xdotool", "key", "ctrl+l")
+    desktop.run("xdotool", "type", "--delay", "20", "file://" + pages["second"])
+    desktop.run("xdotool", "key", "Return")
+    desktop.wait(lambda: "Second page" in desktop.run("xdotool", "getactivewindow", "getwindowname", check=False), "the second page")
+    time.sleep(3)
+    desktop.spawn([firefox, "--profile", profile, "--private-window", "file://" + pages["hidden"]],
+                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    desktop.activate(desktop.window("Hidden page"))
+    time.sleep(1.5)
+    desktop.run("xdotool", "type", "--delay", "30", "secret")
+    time.sleep(3)
+    desktop.stop_recorder()
+
+    events = desktop.events()
+    for event in events:
+        print(event["kind"], event["app_bundle"], repr(event["window"]), event["url"], event["payload"])
+    urls = [e for e in events if e["kind"] == "browser.url"]
+    check(any(e["url"] == "file://" + pages["first"] for e in urls), "the first page's address")
+    second = next((e for e in urls if e["url"] == "file://" + pages["second"]), None)
+    check(second and second["payload"].get("prev") == "file://" + pages["first"], "the second address with the first as prev")
+    for event in events:
+        text = " ".join(str(event[key]) for key in ("window", "url", "payload"))
+        check("Hidden page" not in text and "hidden.html" not in text, f"{event['kind']} holds nothing of the private window")
+        if event["kind"] == "input.typing":
+            check(event["payload"]["keystrokes"] != 6, "no typing recorded in the private window")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
