@@ -2,6 +2,7 @@
 #include "Platform/Linux/AtspiAccessibility.h"
 
 #include "EventLoop.h"
+#include "Support/AccessibilityBus.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // Qt finds the bus through the session bus; given the variable, this Qt never joins.
+        environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(TESSELLON_ACCESSIBLE_WINDOW), {});
@@ -74,6 +77,12 @@ protected:
         tessellon::testing::application();
         if (qEnvironmentVariableIsEmpty("DISPLAY") || !QDBusConnection::sessionBus().isConnected())
             GTEST_SKIP() << "needs an X server and a session bus (run under xvfb-run and dbus-run-session)";
+        ASSERT_TRUE(ownBus) << "no session bus of the test's own";
+        // The shared display's root window may name another accessibility bus, and libatspi
+        // looks there before asking the session bus.
+        const std::string address = tessellon::testing::accessibilityBusAddress();
+        ASSERT_FALSE(address.empty()) << "the accessibility bus did not start";
+        qputenv("AT_SPI_BUS_ADDRESS", QByteArray::fromStdString(address));
         ASSERT_TRUE(window.ready());
         ASSERT_TRUE(accessibility.isSupported());
         // The window's tree appears on the bus a little after it is shown.
@@ -85,6 +94,9 @@ protected:
         }, 10000));
     }
 
+    // Before the window starts and before anything in the process uses the session bus (the
+    // D-Bus library keeps the address it first read).
+    bool ownBus = tessellon::testing::usePrivateAccessibilityBus();
     TestWindow window;
     AtspiAccessibility accessibility;
 };

@@ -3,6 +3,8 @@
 
 #include "XSession.h"
 
+#include "Support/AccessibilityBus.h"
+
 #include "Platform/ApplicationIds.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/X11/X11ScreenCapture.h"
@@ -28,6 +30,8 @@ namespace {
 // A Qt window with fields and a button, its accessibility on, read through AT-SPI.
 TEST(ScreenOutlineOnX11, OutlinesAQtWindowAndClickingByIdPressesItsButton)
 {
+    // First: the process's D-Bus library keeps the session bus address it first read.
+    usePrivateAccessibilityBus();
     application();
     REQUIRE_X_SESSION();
     if (!QDBusConnection::sessionBus().isConnected())

@@ -5,6 +5,8 @@
 
 #include "XSession.h"
 
+#include "Support/AccessibilityBus.h"
+
 #include "Platform/ApplicationIds.h"
 #include "Platform/Fake/FakeWindowTracker.h"
 #include "Platform/ScreenCapture.h"
@@ -113,6 +115,9 @@ public:
 // time off the main thread, and the reading is skipped, not let through.
 TEST(ScreenTextOnX11, AHungFocusedApplicationNeitherStallsTheMainThreadNorLetsAReadingThrough)
 {
+    // Our own bus, first (the process's D-Bus library keeps the address it first read): on the
+    // shared one a window of another test could take the focus meanwhile.
+    usePrivateAccessibilityBus();
     application();
     REQUIRE_X_SESSION();
     if (!QDBusConnection::sessionBus().isConnected())

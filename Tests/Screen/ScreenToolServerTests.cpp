@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// "tessellon mcp" in chat mode on a real desktop: a private Xvfb with openbox, the AT-SPI bus of
-// the test's session bus, a Qt and a GTK test window, and a private terminal.
+// "tessellon mcp" in chat mode on a real desktop: a private Xvfb with openbox, an AT-SPI bus of
+// the test's own, a Qt and a GTK test window, and a private terminal.
 #include "XSession.h"
+
+#include "Support/AccessibilityBus.h"
 
 #include "Platform/ApplicationIds.h"
 #include "Platform/X11/X11WindowTracker.h"
@@ -77,6 +79,8 @@ class ChatToolsOnX11 : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // First: the process's D-Bus library keeps the session bus address it first read.
+        usePrivateAccessibilityBus();
         application();
         REQUIRE_X_SESSION("xterm", "xdotool");
         if (!QDBusConnection::sessionBus().isConnected())

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <optional>
 
 using namespace tessellon::platform;
@@ -44,11 +45,18 @@ protected:
         XSession::instance().launch({"xterm", "-T", title, "-class", wmClass, "-bg", colour, "-e", "sleep", "600"});
         const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
         const auto id = found.substr(0, found.find('\n'));
+        // The window has its name before it is mapped, and the window manager places a window as
+        // it takes it on, over any place given before: so first wait until it is managed.
+        const quint64 window = std::stoull(id);
+        EXPECT_TRUE(waitFor([&] {
+            const auto all = tracker->windows();
+            return std::any_of(all.begin(), all.end(), [&](const WindowInfo& info) { return info.id == window; });
+        })) << title << " was never managed";
         auto& x = XSession::instance();
         x.run({"xdotool", "windowsize", "--sync", id, std::to_string(frame.width()), std::to_string(frame.height())});
         x.run({"xdotool", "windowmove", "--sync", id, std::to_string(frame.x()), std::to_string(frame.y())});
         x.run({"xdotool", "windowactivate", "--sync", id});
-        return std::stoull(id);
+        return window;
     }
 
     bool waitForFront(const QString& title)
