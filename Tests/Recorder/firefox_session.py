@@ -26,12 +26,16 @@ def check(condition, what):
 def main():
     harness, accessible_window, standins = sys.argv[1:4]
     firefox = shutil.which("firefox-esr") or shutil.which("firefox")
-    lacking = [program for program in ("Xvfb", "dbus-daemon", "openbox", "xdotool", "xterm") if not shutil.which(program)]
+    lacking = [program for program in ("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xdotool", "xterm") if not shutil.which(program)]
     if not firefox or lacking:
         print("skipped: not installed:", " ".join(lacking) or "firefox")
         return 77
     desktop = Desktop(harness, accessible_window, standins)
-    desktop.env.update({"GNOME_ACCESSIBILITY": "1", "HOME": desktop.folder, "MOZ_CRASHREPORTER_DISABLE": "1"})
+    desktop.env.update({"HOME": desktop.folder, "MOZ_CRASHREPORTER_DISABLE": "1"})
+    # The desktop's accessibility switch, as its settings or a screen reader turn it on: without
+    # it Firefox shows no accessibility tree, and its windows count as unreadable.
+    desktop.run("dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true")
     try:
         session(desktop, firefox)
     finally:
