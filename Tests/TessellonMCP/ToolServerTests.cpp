@@ -272,6 +272,11 @@ TEST(ToolServer, ServesWithoutLoadingQtOrDBus)
         EXPECT_NE(maps.str().find("libc.so"), std::string::npos) << "the maps were read";
         EXPECT_EQ(maps.str().find("libQt6"), std::string::npos) << mode;
         EXPECT_EQ(maps.str().find("libdbus"), std::string::npos) << mode;
+#if TESSELLON_STATIC_TOOL_LIBS
+        // Linked into the executable: loading their shared objects was most of the rest of the start.
+        EXPECT_EQ(maps.str().find("libicu"), std::string::npos) << mode;
+        EXPECT_EQ(maps.str().find("libsqlite3"), std::string::npos) << mode;
+#endif
     }
 }
 
