@@ -274,7 +274,10 @@ TEST(ToolServer, ServesWithoutLoadingQtOrDBus)
         EXPECT_EQ(maps.str().find("libdbus"), std::string::npos) << mode;
 #if TESSELLON_STATIC_TOOL_LIBS
         // Linked into the executable: loading their shared objects was most of the rest of the start.
-        EXPECT_EQ(maps.str().find("libicu"), std::string::npos) << mode;
+        // ICU's data library (data alone, nothing to resolve) is mapped in their place.
+        EXPECT_EQ(maps.str().find("libicuuc"), std::string::npos) << mode;
+        EXPECT_EQ(maps.str().find("libicui18n"), std::string::npos) << mode;
+        EXPECT_NE(maps.str().find("libicudata"), std::string::npos) << mode;
         EXPECT_EQ(maps.str().find("libsqlite3"), std::string::npos) << mode;
 #endif
     }
