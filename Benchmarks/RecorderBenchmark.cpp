@@ -3,7 +3,11 @@
 // key presses (bursts), shortcuts, clicks and scroll steps through the recording's handlers, and
 // the recorder's own step for one event. The writer is a no-op, so the database is not measured
 // here (EventStoreBenchmark does that); the batch hand-over to the writer thread is.
+// For clicks, whose handling waits for the accessibility thread, "gui_ns" is the figure: the time
+// the main thread spends inside its event handlers per click (the event loop's own wake-ups and
+// waiting are left out; WorkerRoundTripReference gives those for a bare round trip).
 #include "Platform/Defaults.h"
+#include "Platform/Fake/FakeAccessibility.h"
 #include "Platform/Fake/FakeClipboard.h"
 #include "Platform/Fake/FakeIdleTime.h"
 #include "Platform/Fake/FakeKeyTap.h"
@@ -19,19 +23,49 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 namespace {
 
 using namespace tessellon;
 using Modifier = spec::KeyCombo::Modifier;
 
-QCoreApplication& application()
+// Adds up the wall time of every event handled on the main thread.
+class TimedApplication : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (QThread::currentThread() != thread())
+            return QCoreApplication::notify(receiver, event);
+        const auto start = std::chrono::steady_clock::now();
+        const bool handled = QCoreApplication::notify(receiver, event);
+        handlerTime += std::chrono::steady_clock::now() - start;
+        return handled;
+    }
+
+    std::chrono::nanoseconds handlerTime{0};
+};
+
+TimedApplication& application()
 {
     static int argc = 1;
     static char name[] = "RecorderBenchmark";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    static TimedApplication app(argc, argv);
     return app;
 }
+
+// Main-thread handler time per iteration, from the benchmark loop's start.
+struct HandlerTime {
+    std::chrono::nanoseconds start = application().handlerTime;
+    void report(benchmark::State& state) const
+    {
+        state.counters["gui_ns"] = benchmark::Counter(
+            double((application().handlerTime - start).count()), benchmark::Counter::kAvgIterations);
+    }
+};
 
 // The recording over fakes, in front a terminal whose title holds a path and an address.
 struct Desk {
@@ -45,16 +79,34 @@ struct Desk {
     platform::FakeSession session;
     std::unique_ptr<recorder::ActivityRecording> recording;
 
-    Desk()
+    explicit Desk(bool withTargets = false)
     {
         application();
         windows.open(platform::WindowInfo{1, QStringLiteral("~/src/tessellon — vim Sources/Recorder/Recorder.cpp"),
             QStringLiteral("org.gnome.Terminal"), 100, QRect(0, 0, 800, 600), false});
         windows.focus(1);
         recording = std::make_unique<recorder::ActivityRecording>(
-            recorder::RecordingPlatform{keys, pointer, idle, clipboard, windows, session, nullptr, nullptr, {}}, defaults,
+            recorder::RecordingPlatform{keys, pointer, idle, clipboard, windows, session, nullptr, nullptr,
+                withTargets ? recorder::AccessibilityWorker::Factory(&button) : recorder::AccessibilityWorker::Factory()},
+            defaults,
             [](const std::vector<core::Event>&) {}, std::filesystem::path());
         recording->start("bench", true);
+    }
+    // Every click lands on a "Save" button of the terminal.
+    static std::unique_ptr<platform::Accessibility> button()
+    {
+        auto accessibility = std::make_unique<platform::FakeAccessibility>();
+        platform::AccessibleElement window;
+        window.role = QStringLiteral("AXWindow");
+        window.frame = QRect(0, 0, 800, 600);
+        platform::AccessibleElement save;
+        save.role = QStringLiteral("AXButton");
+        save.name = QStringLiteral("Save");
+        save.description = QStringLiteral("Save the current file");
+        save.frame = QRect(0, 0, 800, 600);
+        save.depth = 1;
+        accessibility->setWindow(100, {window, save});
+        return accessibility;
     }
     // Hands what the listeners queued to the main thread's handlers.
     static void deliver() { QCoreApplication::processEvents(); }
@@ -105,13 +157,16 @@ void ShortcutThroughTheRecording(benchmark::State& state)
 }
 BENCHMARK(ShortcutThroughTheRecording);
 
-// A click: the target asked of the accessibility thread (which has none here), its answer, the
-// event. Each click waits for its event, so every one asks; the CPU column is the main thread's.
+// A click: the target asked of the accessibility thread (a button there), its answer, the event.
+// Each click waits for its event, so every one asks. The CPU column is the main thread's, with the
+// listener's hand-over (its own thread in the application) and the event loop's waiting; gui_ns is
+// the time in the main thread's handlers alone.
 void ClickThroughTheRecording(benchmark::State& state)
 {
-    Desk desk;
+    Desk desk(true);
     qint64 time = QDateTime::currentMSecsSinceEpoch();
     const auto& recorder = desk.recording->recorder();
+    const HandlerTime handlers;
     for (auto _ : state) {
         time += 500;
         const auto before = recorder.eventsThisSession();
@@ -119,6 +174,7 @@ void ClickThroughTheRecording(benchmark::State& state)
         while (recorder.eventsThisSession() == before)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    handlers.report(state);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(ClickThroughTheRecording);
@@ -165,6 +221,7 @@ void WorkerRoundTripReference(benchmark::State& state)
     thread.start();
     QObject home;
     int answers = 0;
+    const HandlerTime handlers;
     for (auto _ : state) {
         const int before = answers;
         QMetaObject::invokeMethod(&worker, [&home, &answers] {
@@ -173,6 +230,7 @@ void WorkerRoundTripReference(benchmark::State& state)
         while (answers == before)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    handlers.report(state);
     thread.quit();
     thread.wait();
     state.SetItemsProcessed(state.iterations());
