@@ -30,8 +30,10 @@ QStringList SingleInstance::acceptedArguments(const QStringList& arguments)
                 accepted << arguments[++i];
         } else if (argument.size() <= maxAddressLength && argument.startsWith(QLatin1String("tessellon:"))) {
             const QUrl url(argument, QUrl::StrictMode);
+            // Passed on as written: the first instance reads the host with its case and escapes, as it
+            // does for its own arguments.
             if (url.isValid() && url.scheme() == u"tessellon")
-                accepted << url.toString(QUrl::FullyEncoded);
+                accepted << argument;
         }
     }
     return accepted;

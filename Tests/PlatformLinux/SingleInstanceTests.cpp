@@ -38,6 +38,8 @@ TEST(SingleInstanceArguments, KeepsOnlyTheDocumentedOnes)
         {{QStringLiteral("mcp"), QStringLiteral("--explore"), QStringLiteral("--BACKGROUND"), QStringLiteral("-background"),
              QStringLiteral("--background=1"), QStringLiteral("--states")},
             {QStringLiteral("--states")}},
+        {{QStringLiteral("tessellon://Privacy"), QStringLiteral("tessellon://feedback/a%20b")},
+            {QStringLiteral("tessellon://Privacy"), QStringLiteral("tessellon://feedback/a%20b")}},
         {{QStringLiteral("tessellon://") + QString(3000, u'a')}, {}},
         {QStringList(100, QStringLiteral("--preview")), QStringList(16, QStringLiteral("--preview"))},
     };
