@@ -170,7 +170,8 @@ void X11PanelWindows::setHiddenFromCaptures(quint64 window, bool hidden)
     } else {
         xcb_delete_property(m_x->get(), static_cast<xcb_window_t>(window), property);
     }
-    xcb_flush(m_x->get());
+    // Captures read the property on another connection: it must be in place before this returns.
+    m_x->sync();
 }
 
 } // namespace tessellon::platform::x11
