@@ -243,6 +243,18 @@ TEST_F(DelegateTest, LaterLaunchesAreHandledByTheFirst)
     EXPECT_EQ(delegate->editingWidget(), QStringLiteral("clock"));
 }
 
+TEST_F(DelegateTest, AForwardedHostKeepsItsCase)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({QStringLiteral("--background")}));
+    auto& instance = static_cast<platform::FakeSingleInstance&>(*platform.instance);
+    QObject::connect(&instance, &platform::SingleInstance::activated, delegate.get(), &AppDelegate::handleLaunch);
+    instance.launchAgain({QStringLiteral("tessellon://Privacy")});
+    settle();
+    EXPECT_TRUE(shows(delegate->mainWindow()));
+    EXPECT_EQ(delegate->page(), QStringLiteral("today"));
+}
+
 TEST_F(DelegateTest, AnUpdateAddressOnlyBringsUpTheUpdates)
 {
     setOnboarded(true);
