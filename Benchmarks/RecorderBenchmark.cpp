@@ -19,11 +19,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -157,24 +160,37 @@ void ShortcutThroughTheRecording(benchmark::State& state)
 }
 BENCHMARK(ShortcutThroughTheRecording);
 
-// A click: the target asked of the accessibility thread (a button there), its answer, the event.
-// Each click waits for its event, so every one asks. The CPU column is the main thread's, with the
-// listener's hand-over (its own thread in the application) and the event loop's waiting; gui_ns is
-// the time in the main thread's handlers alone.
+// A click: heard on a listener thread of its own (as the application's pointer watch), the target
+// asked of the accessibility thread (a button there), its answer, the event. Each click waits for
+// its event, so every one asks. The CPU column is the main thread's with the event loop's waiting
+// and waking the listener; gui_ns is the time in the main thread's handlers alone.
 void ClickThroughTheRecording(benchmark::State& state)
 {
     Desk desk(true);
     qint64 time = QDateTime::currentMSecsSinceEpoch();
     const auto& recorder = desk.recording->recorder();
+    QSemaphore clicks;
+    std::atomic<bool> done{false};
+    std::thread listener([&] {
+        for (;;) {
+            clicks.acquire();
+            if (done)
+                return;
+            time += 500;
+            desk.pointer.press(1, time);
+        }
+    });
     const HandlerTime handlers;
     for (auto _ : state) {
-        time += 500;
         const auto before = recorder.eventsThisSession();
-        desk.pointer.press(1, time);
+        clicks.release();
         while (recorder.eventsThisSession() == before)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     handlers.report(state);
+    done = true;
+    clicks.release();
+    listener.join();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(ClickThroughTheRecording);

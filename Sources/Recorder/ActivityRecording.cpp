@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -131,6 +132,7 @@ void ActivityRecording::readSettings()
     m_recorder->privateBundles = std::set<std::string>(list.begin(), list.end());
     m_recorder->privateSites = stringsOf(m_defaults.stringList(privateSitesKey).value_or(QStringList{}));
     m_recorder->setOn(m_defaults.boolValue(recordsActivityKey, true));
+    publishTargetPid();
 }
 
 void ActivityRecording::start(const std::string& version, bool accessibility)
@@ -147,6 +149,14 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
 
     m_windows->onChange = [this](const WindowSource::Change& change) { handleWindow(change); };
     m_input->onActivity = [this](const InputSource::Activity& activity) { handleInput(activity); };
+    // The listener asks for a click's element itself: the main thread is woken once, by the answer.
+    m_input->askTarget = [pid = m_targetPid, worker = m_accessibility.get()](QPoint at, qint64& asked) -> std::uint64_t {
+        asked = pid->load(std::memory_order_relaxed);
+        return asked ? worker->askElementAt(at, asked) : 0;
+    };
+    m_accessibility->onElement = [this](std::uint64_t ticket, AccessibilityWorker::Description&& target) {
+        elementFound(ticket, std::move(target));
+    };
     m_input->start();
     m_accessibility->prepare();
     m_clipboard = std::make_unique<ClipboardSource>(m_platform.clipboard, [this](const ClipboardSource::Copy& copy) { handleCopy(copy); });
@@ -245,36 +255,49 @@ void ActivityRecording::handleInput(const InputSource::Activity& activity)
     const auto ts = QDateTime::currentMSecsSinceEpoch();
     // An unreadable browser window may be a private one: its elements' titles are not kept either.
     const bool isPrivate = m_recorder->isPrivate() || m_opaqueBrowser;
+    const auto pid = m_recorder->context.pid.value_or(0);
+    auto early = std::move(m_earlyTarget);
+    m_earlyTarget.reset();
     if (m_pendingClick && ts - m_pendingClick->ts > clickTargetGiveUpMs)
         finishClick({});
-    // One click at a time waits for its target; the others are recorded without.
-    if (isPrivate || m_pendingClick) {
+    // One click at a time waits for its target; the others are recorded without. An element asked
+    // of another process than the one now in front (the click switched applications) is not used.
+    const bool askedHere = click.target && click.targetPid == pid;
+    if (isPrivate || m_pendingClick || (click.target && !askedHere)) {
         m_recorder->record(Kind::inputClick, std::move(payload), ts);
         return;
     }
-    const auto id = ++m_clickCount;
-    m_pendingClick = PendingClick{id, std::move(payload), ts, m_recorder->context};
-    QPointer<ActivityRecording> self(this);
-    const bool asked = m_accessibility->describeElementAt(click.at, m_recorder->context.pid.value_or(0),
-        [self, id](const AccessibilityWorker::Description& target) {
-            if (self && self->m_pendingClick && self->m_pendingClick->id == id)
-                self->finishClick(target);
-        });
-    if (!asked)
-        finishClick({});
+    const auto ticket = askedHere ? click.target : m_accessibility->askElementAt(click.at, pid);
+    if (!ticket) {
+        m_recorder->record(Kind::inputClick, std::move(payload), ts);
+        return;
+    }
+    m_pendingClick = PendingClick{ticket, std::move(payload), ts, m_recorder->context};
+    if (early && early->first == ticket)
+        finishClick(std::move(early->second));
 }
 
-void ActivityRecording::finishClick(const AccessibilityWorker::Description& target)
+void ActivityRecording::elementFound(std::uint64_t ticket, AccessibilityWorker::Description&& target)
+{
+    if (m_pendingClick && m_pendingClick->id == ticket)
+        finishClick(std::move(target));
+    else if (!m_pendingClick)
+        m_earlyTarget.emplace(ticket, std::move(target));
+}
+
+void ActivityRecording::publishTargetPid()
+{
+    const bool isPrivate = m_recorder->isPrivate() || m_opaqueBrowser;
+    m_targetPid->store(isPrivate ? 0 : m_recorder->context.pid.value_or(0), std::memory_order_relaxed);
+}
+
+void ActivityRecording::finishClick(AccessibilityWorker::Description target)
 {
     auto click = std::move(*m_pendingClick);
     m_pendingClick.reset();
-    if (!target.empty()) {
-        core::JSONValue::Object object;
-        for (const auto& [key, value] : target)
-            object.emplace(key, value);
-        click.payload.emplace("target", std::move(object));
-    }
-    m_recorder->record(Kind::inputClick, std::move(click.payload), click.ts, click.at);
+    if (!target.empty())
+        click.payload.emplace("target", std::move(target));
+    m_recorder->record(Kind::inputClick, std::move(click.payload), click.ts, std::move(click.at));
 }
 
 bool ActivityRecording::isTerminal() const
@@ -286,6 +309,7 @@ bool ActivityRecording::isTerminal() const
 
 void ActivityRecording::handleWindow(const WindowSource::Change& change)
 {
+    const auto publish = qScopeGuard([this] { publishTargetPid(); });
     auto& context = m_recorder->context;
     if (const auto* title = std::get_if<WindowSource::Title>(&change)) {
         const auto previous = m_recorder->isPrivate() ? std::nullopt : context.window;
@@ -326,6 +350,7 @@ void ActivityRecording::handleCopy(const ClipboardSource::Copy& copy)
 
 void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)
 {
+    const auto publish = qScopeGuard([this] { publishTargetPid(); });
     std::visit(
         [this](const auto& value) {
             using T = std::decay_t<decltype(value)>;
@@ -379,6 +404,7 @@ void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)
 
 void ActivityRecording::handleIdle(const IdleSource::Change& change)
 {
+    const auto publish = qScopeGuard([this] { publishTargetPid(); });
     m_away = change.start;
     m_recorder->record(change.start ? Kind::idleStart : Kind::idleEnd, {{"idle_ms", change.ms}});
     if (!change.start)
@@ -421,6 +447,7 @@ void ActivityRecording::adopt(const RunningApp& app)
     }
     if (m_recorder->isPrivate())
         m_windows->stop();
+    publishTargetPid();
 }
 
 void ActivityRecording::adoptFront()
@@ -448,6 +475,7 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
     const bool browser = BrowserSource::supports(front.bundle);
     if (browser)
         front.unchecked = true;
+    publishTargetPid();
     const std::string asked = *front.bundle;
     QPointer<ActivityRecording> self(this);
     m_browser->lookUp(asked, front.pid.value_or(0), [self, asked, earlier, browser, then](const BrowserSource::Tab& tab) {
@@ -456,6 +484,10 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
         auto& context = self->m_recorder->context;
         if (context.bundle != asked)
             return;
+        const auto publish = qScopeGuard([self] {
+            if (self)
+                self->publishTargetPid();
+        });
         const auto previous = context.url;
         if (BrowserSource::isPrivateWindowTitle(context.window) || tab.kind == BrowserSource::Tab::Kind::privateWindow) {
             context.url.reset();

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -123,7 +124,10 @@ private:
     void build(RecordingPlatform platform, Recorder::Writer writer, const std::filesystem::path& database);
     void readSettings();
     void handleInput(const InputSource::Activity& activity);
-    void finishClick(const AccessibilityWorker::Description& target);
+    void finishClick(AccessibilityWorker::Description target);
+    void elementFound(std::uint64_t ticket, AccessibilityWorker::Description&& target);
+    // Tells the pointer listener whose elements a click may ask for now (none while private).
+    void publishTargetPid();
     void handleWindow(const WindowSource::Change& change);
     void handleCopy(const ClipboardSource::Copy& copy);
     void handleSignal(const WorkspaceSource::Signal& signal);
@@ -162,7 +166,10 @@ private:
         Context at;
     };
     std::optional<PendingClick> m_pendingClick;
-    std::uint64_t m_clickCount = 0;
+    // An answer that came before its click was handed over.
+    std::optional<std::pair<std::uint64_t, AccessibilityWorker::Description>> m_earlyTarget;
+    // Read on the pointer listener's thread; 0: its clicks ask for no element.
+    std::shared_ptr<std::atomic<qint64>> m_targetPid = std::make_shared<std::atomic<qint64>>(0);
     QTimer m_heartbeatTimer;
     QTimer m_dailyTimer;
     QTimer m_checkTimer;
