@@ -156,6 +156,22 @@ TEST_F(ActivityRecordingTest, ClicksCarryTheirTarget)
     EXPECT_EQ(all[0].payload.at("x"), core::JSONValue(10));
 }
 
+// The element is asked for when the click is heard; when the click is handed over after another
+// application came to the front, an element of the first one is not kept.
+TEST_F(ActivityRecordingTest, AClickThatSwitchedApplicationsKeepsNoTarget)
+{
+    windows.open(window(2, "gedit", 200, "notes.txt"));
+    pointer.move({10, 10});
+    pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+    windows.focus(2);
+    EXPECT_TRUE(testing::waitFor([&] { return recording->recorder().bufferedCount() > 0; }));
+    const auto all = events();
+    const auto click = std::find_if(all.begin(), all.end(), [](const core::Event& event) { return event.kind == Kind::inputClick; });
+    ASSERT_NE(click, all.end());
+    EXPECT_EQ(click->appBundle, "gedit");
+    EXPECT_FALSE(click->payload.count("target"));
+}
+
 TEST_F(ActivityRecordingTest, LockSleepAndIdleMakeTheUserAway)
 {
     session.set(Session::Reason::Locked, true);
