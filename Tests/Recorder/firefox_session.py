@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""The recorder with a real Firefox (skipped when firefox-esr or firefox is not installed): the
+"""The recorder with a real Firefox (run when TESSELLON_FIREFOX_SESSION=1 and firefox-esr or firefox is installed): the
 front tab's address is read from the address bar through AT-SPI, each new address is recorded
 with the one before, and a private window records nothing of itself.
 
@@ -25,6 +25,11 @@ def check(condition, what):
 
 def main():
     harness, accessible_window, standins = sys.argv[1:4]
+    # A real browser's start and its accessibility tree keep their own pace, which this session
+    # can only wait for with generous sleeps: it runs when asked for, not in every test run.
+    if os.environ.get("TESSELLON_FIREFOX_SESSION") != "1":
+        print("skipped: set TESSELLON_FIREFOX_SESSION=1 to drive a real Firefox")
+        return 77
     firefox = shutil.which("firefox-esr") or shutil.which("firefox")
     lacking = [program for program in ("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xdotool", "xterm") if not shutil.which(program)]
     if not firefox or lacking:
