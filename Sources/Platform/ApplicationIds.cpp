@@ -7,6 +7,9 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
+
 namespace tessellon::platform {
 
 namespace {
@@ -116,6 +119,15 @@ QString ApplicationIds::resolve(const WindowHints& hints) const
             return match;
     }
     return hints.wmClassName.isEmpty() ? hints.wmClassInstance : hints.wmClassName;
+}
+
+bool isTerminal(std::string_view applicationId)
+{
+    static constexpr std::array<std::string_view, 20> terminals{
+        "org.gnome.Terminal", "org.gnome.Console", "org.gnome.Ptyxis", "org.kde.konsole", "xfce4-terminal",
+        "org.xfce.terminal", "xterm", "XTerm", "UXTerm", "debian-xterm", "debian-uxterm", "Alacritty", "kitty", "foot",
+        "org.wezfurlong.wezterm", "com.mitchellh.ghostty", "terminator", "com.gexperts.Tilix", "urxvt", "st"};
+    return std::find(terminals.begin(), terminals.end(), applicationId) != terminals.end();
 }
 
 } // namespace tessellon::platform

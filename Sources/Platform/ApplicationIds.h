@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
+
 namespace tessellon::platform {
 
 // What a window says about the program behind it.
@@ -43,5 +45,9 @@ private:
 
     QMap<QString, Entry> m_entries; // by id, sorted so that ties resolve the same way every time
 };
+
+// Whether an application id (as resolve gives it) names a terminal: terminals take Ctrl+Shift+V
+// for a paste, everything else Ctrl+V.
+bool isTerminal(std::string_view applicationId);
 
 } // namespace tessellon::platform

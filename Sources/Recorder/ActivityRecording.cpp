@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Recorder/ActivityRecording.h"
 
+#include "Platform/ApplicationIds.h"
 #include "Platform/Applications.h"
 #include "Platform/Defaults.h"
 #include "Platform/IdleTime.h"
@@ -17,10 +18,7 @@
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <algorithm>
-#include <array>
 #include <cmath>
-#include <string_view>
 
 namespace tessellon::recorder {
 
@@ -40,16 +38,6 @@ constexpr std::int64_t clickTargetGiveUpMs = 1000;
 const QString privateAppsKey = QStringLiteral("privateApps");
 const QString privateSitesKey = QStringLiteral("privateSites");
 const QString recordsActivityKey = QStringLiteral("recordsActivity");
-
-// Terminals take Ctrl+Shift+V for a paste.
-bool isTerminalApp(const std::string& app)
-{
-    static constexpr std::array<std::string_view, 20> terminals{
-        "org.gnome.Terminal", "org.gnome.Console", "org.gnome.Ptyxis", "org.kde.konsole", "xfce4-terminal",
-        "org.xfce.terminal", "xterm", "XTerm", "UXTerm", "debian-xterm", "debian-uxterm", "Alacritty", "kitty", "foot",
-        "org.wezfurlong.wezterm", "com.mitchellh.ghostty", "terminator", "com.gexperts.Tilix", "urxvt", "st"};
-    return std::find(terminals.begin(), terminals.end(), app) != terminals.end();
-}
 
 Payload compact(std::initializer_list<std::pair<const char*, std::optional<std::string>>> members)
 {
@@ -302,7 +290,7 @@ void ActivityRecording::finishClick(AccessibilityWorker::Description target)
 
 bool ActivityRecording::isTerminal() const
 {
-    return m_recorder->context.bundle && isTerminalApp(*m_recorder->context.bundle);
+    return m_recorder->context.bundle && platform::isTerminal(*m_recorder->context.bundle);
 }
 
 // Windows, copies, workspace, idle ------------------------------------------------------------------

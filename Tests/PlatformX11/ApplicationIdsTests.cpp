@@ -67,4 +67,13 @@ TEST(ApplicationIds, EarlierFolderWinsForTheSameId)
     EXPECT_EQ(ids.resolve({{}, {}, {}, QStringLiteral("SystemClass"), {}}), QLatin1String("SystemClass"));
 }
 
+// Debian's xterm resolves to its desktop-entry id, not to the class name.
+TEST(ApplicationIds, TerminalsAreKnownByTheirResolvedIds)
+{
+    for (const char* id : {"org.gnome.Terminal", "debian-xterm", "XTerm", "kitty"})
+        EXPECT_TRUE(isTerminal(id)) << id;
+    for (const char* id : {"org.example.Editor", "", "terminal", "St"})
+        EXPECT_FALSE(isTerminal(id)) << id;
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Runtime/PlatformServices.h"
 
+#include "Platform/ApplicationIds.h"
 #include "Platform/Applications.h"
 #include "Platform/Clipboard.h"
 #include "Platform/SyntheticInput.h"
@@ -10,21 +11,9 @@
 #include <QImage>
 #include <QUrl>
 
-#include <algorithm>
-#include <array>
 #include <cstring>
-#include <string_view>
 
 namespace tessellon::widgets {
-
-bool isTerminal(const std::string& app)
-{
-    static constexpr std::array<std::string_view, 18> terminals{
-        "org.gnome.Terminal", "org.gnome.Console", "org.gnome.Ptyxis", "org.kde.konsole", "xfce4-terminal",
-        "org.xfce.terminal", "xterm", "XTerm", "UXTerm", "Alacritty", "kitty", "foot", "org.wezfurlong.wezterm",
-        "com.mitchellh.ghostty", "terminator", "com.gexperts.Tilix", "urxvt", "st"};
-    return std::find(terminals.begin(), terminals.end(), app) != terminals.end();
-}
 
 WidgetRuntime::Services platformServices(const PlatformParts& parts)
 {
@@ -59,7 +48,7 @@ WidgetRuntime::Services platformServices(const PlatformParts& parts)
     }
     if (auto* input = parts.input) {
         services.sendPaste = [input](const std::string& app) {
-            input->pressKey(*spec::KeyCombo::parse(isTerminal(app) ? "ctrl+shift+v" : "ctrl+v"));
+            input->pressKey(*spec::KeyCombo::parse(platform::isTerminal(app) ? "ctrl+shift+v" : "ctrl+v"));
         };
     }
     if (auto* applications = parts.applications) {

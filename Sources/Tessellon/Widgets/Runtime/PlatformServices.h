@@ -27,7 +27,4 @@ struct PlatformParts {
 
 WidgetRuntime::Services platformServices(const PlatformParts& parts);
 
-// Terminals take Ctrl+Shift+V for a paste; everything else Ctrl+V.
-bool isTerminal(const std::string& app);
-
 } // namespace tessellon::widgets
