@@ -3,6 +3,7 @@
 
 #include "Platform/Defaults.h"
 #include "Recorder/ProcessStats.h"
+#include "TessellonCore/BootID.h"
 #include "TessellonCore/EventStore.h"
 #include "TessellonCore/PrivateSites.h"
 #include "TessellonCore/Secrets.h"
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -28,15 +28,6 @@ Q_LOGGING_CATEGORY(lcRecorder, "sh.tessellon.app.recorder")
 
 constexpr std::string_view droppedWhenPrivate[] = {"window.", "browser.", "input.", "clipboard.", "screenshot"};
 const char* const redactedKey = "storedSecretsRedacted";
-
-std::string readBootID()
-{
-    std::ifstream file("/proc/sys/kernel/random/boot_id");
-    std::string id;
-    if (!std::getline(file, id) || id.empty())
-        return "unknown";
-    return id;
-}
 
 void redactStrings(core::JSONValue& value)
 {
@@ -92,7 +83,6 @@ Recorder::Recorder(Writer writer, std::filesystem::path databasePath, RecorderCl
     , m_writer(std::move(writer))
     , m_databasePath(std::move(databasePath))
     , m_clock(std::move(clock))
-    , m_bootID(readBootID())
     , m_writing(std::make_unique<Writing>())
 {
     m_flushTimer.setSingleShot(true);
@@ -211,7 +201,7 @@ bool Recorder::record(const core::Event::Kind& kind, core::Event::Payload payloa
     const std::uint64_t mono = m_clock.monoNs();
     // A time from before this boot has no monotonic reading: it gets the start of the clock.
     event.mono = age <= mono ? mono - age : 0;
-    event.bootID = m_bootID;
+    event.bootID = core::bootID();
 
     ++m_counts[event.kind.rawValue];
     ++m_eventsThisSession;

@@ -117,7 +117,6 @@ private:
     Writer m_writer;
     std::filesystem::path m_databasePath;
     RecorderClock m_clock;
-    std::string m_bootID;
     bool m_on = true;
     std::int64_t m_eventsThisSession = 0;
     std::optional<std::string> m_lastWriteError;

@@ -5,6 +5,7 @@
 #include "Platform/KeyboardGrab.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/WindowTracker.h"
+#include "TessellonCore/BootID.h"
 #include "TessellonCore/Graphemes.h"
 #include "TessellonCore/PrivateSites.h"
 #include "TessellonCore/Secrets.h"
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -35,14 +35,6 @@ std::uint64_t monotonicNow()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC_RAW, &now);
     return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
-}
-
-std::string readBootID()
-{
-    std::ifstream file("/proc/sys/kernel/random/boot_id");
-    std::string id;
-    std::getline(file, id);
-    return id;
 }
 
 // The picture at the size recognition reads best, smoothly scaled.
@@ -65,7 +57,7 @@ ScreenTextSource::ScreenTextSource(Facilities facilities, std::unique_ptr<TextRe
     , m_facilities(facilities)
     , m_recognizer(std::move(recognizer))
     , m_timing(timing)
-    , m_bootID(readBootID())
+    , m_bootID(core::bootID())
 {
     m_worker.setMaxThreadCount(1);
     // The worker stays while readings come at least once a minute, so the language data stays loaded.

@@ -3,7 +3,6 @@
 #include "Platform/Defaults.h"
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/App/AppPermissions.h"
-#include "Tessellon/App/Clock.h"
 #include "Tessellon/App/Permissions.h"
 #include "Tessellon/App/PrivateApps.h"
 #include "Tessellon/App/SharedAccessibility.h"
@@ -18,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <thread>
 
 namespace tessellon::app {
@@ -205,25 +203,6 @@ TEST(SharedAccessibility, OneCallAtATimeFromAnyThread)
     worker.join();
     EXPECT_EQ(probe.calls, 100);
     EXPECT_EQ(probe.most, 1);
-}
-
-TEST(Clock, BootIDIsTheFirstLineOfItsFile)
-{
-    TemporaryFolder folder;
-    EXPECT_EQ(Clock::bootIDFrom(folder.write("a", "0d7f2c5e-1111-2222-3333-444455556666\n")), "0d7f2c5e-1111-2222-3333-444455556666");
-    EXPECT_EQ(Clock::bootIDFrom(folder.write("b", "")), "unknown");
-    EXPECT_EQ(Clock::bootIDFrom(folder / "missing"), "unknown");
-    EXPECT_EQ(Clock::bootIDFrom(folder.write("c", std::string("ab\xff", 3))), "ab\xef\xbf\xbd");
-    EXPECT_EQ(Clock::bootIDFrom(folder.write("d", std::string(4096, 'x'))).size(), 128u);
-}
-
-TEST(Clock, BootIDIsTheKernelsAndStaysTheSame)
-{
-    std::ifstream in("/proc/sys/kernel/random/boot_id");
-    std::string kernel;
-    std::getline(in, kernel);
-    EXPECT_EQ(Clock::bootID(), kernel.empty() ? "unknown" : kernel);
-    EXPECT_EQ(&Clock::bootID(), &Clock::bootID());
 }
 
 TEST(Timers, RepeatingAndOneShot)
