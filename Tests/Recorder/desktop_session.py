@@ -4,7 +4,8 @@
 test and the kill benchmark.
 
 Desktop(harness, accessible_window, standins) starts everything but the harness; start_recorder()
-starts the harness on a database of the desktop's own folder."""
+starts the harness on a database of the desktop's own folder. check() and verdict() keep a session
+test's checks."""
 
 import contextlib
 import ctypes
@@ -20,6 +21,21 @@ import time
 
 
 _libc = ctypes.CDLL(None, use_errno=True)
+
+# A session test's failed checks: it goes on after one, to report them all.
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what, flush=True)
+
+
+def verdict():
+    """Prints the outcome of the checks; the session test's exit status."""
+    print(f"{len(failures)} checks failed" if failures else "all checks passed", flush=True)
+    return 1 if failures else 0
 
 
 def _die_with_parent():

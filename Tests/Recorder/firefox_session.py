@@ -12,15 +12,7 @@ import subprocess
 import sys
 import time
 
-from desktop_session import Desktop
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
+from desktop_session import Desktop, check, verdict
 
 
 def main():
@@ -45,8 +37,7 @@ def main():
         session(desktop, firefox)
     finally:
         desktop.close()
-    print(f"{len(failures)} checks failed" if failures else "all checks passed", flush=True)
-    return 1 if failures else 0
+    return verdict()
 
 
 def session(desktop, firefox):

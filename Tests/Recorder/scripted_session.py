@@ -12,15 +12,7 @@ import shutil
 import sys
 import time
 
-from desktop_session import Desktop
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
+from desktop_session import Desktop, check, verdict
 
 
 def main():
@@ -36,11 +28,7 @@ def main():
         session(desktop)
     finally:
         desktop.close()
-    if failures:
-        print(f"{len(failures)} checks failed", flush=True)
-        return 1
-    print("all checks passed", flush=True)
-    return 0
+    return verdict()
 
 
 def session(desktop):
