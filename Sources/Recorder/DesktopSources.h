@@ -89,7 +89,6 @@ public:
 
     // Forgets the current idle stretch without reporting its end (lock and sleep end it).
     void clearIdleSince() { m_idleSince.reset(); }
-    bool isIdle() const { return m_idleSince.has_value(); }
     // One poll now (the timer calls it; tests may too).
     void poll();
 
