@@ -39,7 +39,7 @@ std::vector<spec::AppEntry> withSelf(std::vector<spec::AppEntry> listed)
 
 } // namespace
 
-std::vector<spec::AppEntry> WidgetRuntime::installedApps()
+const std::vector<spec::AppEntry>& WidgetRuntime::installedApps()
 {
     const auto now = m_scheduler->now();
     if (!m_apps) {

@@ -215,8 +215,9 @@ public:
     std::optional<std::string> checkMatch(const spec::WidgetMatch& match) const;
     // The application list: read at the first search, then again on a worker thread at the first
     // search after a minute (that search still gets the older list). `services.applications`
-    // must therefore be safe to call off the main thread.
-    std::vector<spec::AppEntry> installedApps();
+    // must therefore be safe to call off the main thread. The list is replaced only from the
+    // event loop, so the reference holds for the caller's own work.
+    const std::vector<spec::AppEntry>& installedApps();
     // The entry that stands for this application itself in the search.
     static constexpr const char* selfApp = "sh.tessellon.Tessellon";
 
