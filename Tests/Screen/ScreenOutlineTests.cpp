@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Screen/Screen.h"
 
+#include "AccessibleWindow.h"
 #include "XSession.h"
 
 #include "Support/AccessibilityBus.h"
@@ -14,8 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -37,20 +36,8 @@ TEST(ScreenOutlineOnX11, OutlinesAQtWindowAndClickingByIdPressesItsButton)
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
 
-    QProcess window;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    window.setProcessEnvironment(environment);
-    window.start(QStringLiteral(TESSELLON_ACCESSIBLE_WINDOW), {});
-    auto line = [&] {
-        QElapsedTimer timer;
-        timer.start();
-        while (!window.canReadLine() && timer.elapsed() < 5000)
-            window.waitForReadyRead(50);
-        return window.readLine().trimmed();
-    };
-    ASSERT_EQ(line(), "ready");
+    AccessibleWindow window;
+    ASSERT_TRUE(window.ready());
 
     QTemporaryDir folder;
     ApplicationIds ids(QStringList{folder.path()});
@@ -60,7 +47,7 @@ TEST(ScreenOutlineOnX11, OutlinesAQtWindowAndClickingByIdPressesItsButton)
     AtspiAccessibility accessibility;
     ASSERT_TRUE(waitFor([&] {
         const auto front = tracker.frontWindow();
-        return front && front->pid == window.processId();
+        return front && front->pid == window.pid();
     }));
     Screen screen({tracker, screens, capture, nullptr, &accessibility, nullptr}, {});
 
@@ -84,11 +71,7 @@ TEST(ScreenOutlineOnX11, OutlinesAQtWindowAndClickingByIdPressesItsButton)
     ASSERT_TRUE(match.hasMatch()) << outline.toStdString();
     const QString id = match.captured(1);
     EXPECT_EQ(screen.click(id, std::nullopt), QStringLiteral("pressed ") + id);
-    EXPECT_EQ(line(), "pressed");
-
-    window.closeWriteChannel();
-    if (!window.waitForFinished(3000))
-        window.kill();
+    EXPECT_EQ(window.line(), "pressed");
 }
 
 #endif

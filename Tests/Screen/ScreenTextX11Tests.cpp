@@ -3,6 +3,7 @@
 // activity database; and the keyboard-grab probe against a real grab.
 #include "Screen/ScreenTextSource.h"
 
+#include "AccessibleWindow.h"
 #include "XSession.h"
 
 #include "Support/AccessibilityBus.h"
@@ -20,9 +21,7 @@
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTemporaryDir>
 
@@ -122,22 +121,9 @@ TEST(ScreenTextOnX11, AHungFocusedApplicationNeitherStallsTheMainThreadNorLetsAR
     REQUIRE_X_SESSION();
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
-    QProcess window;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    window.setProcessEnvironment(environment);
-    window.start(QStringLiteral(TESSELLON_ACCESSIBLE_WINDOW), {});
-    ASSERT_TRUE(window.waitForStarted());
-    const pid_t pid = pid_t(window.processId());
-    const auto resume = qScopeGuard([&] {
-        ::kill(pid, SIGCONT);
-        window.closeWriteChannel();
-        if (!window.waitForFinished(3000))
-            window.kill();
-    });
-    ASSERT_TRUE(waitFor([&] { return window.canReadLine(); }, std::chrono::seconds(10)));
-    ASSERT_EQ(window.readLine().trimmed(), "ready");
+    AccessibleWindow window(10000);
+    ASSERT_TRUE(window.ready());
+    const pid_t pid = pid_t(window.pid());
 
     AtspiAccessibility accessibility;
     ASSERT_TRUE(accessibility.isSupported());
