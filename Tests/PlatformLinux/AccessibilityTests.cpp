@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <cstdlib>
 
 using namespace tessellon::platform;
 using tessellon::testing::waitFor;
@@ -216,6 +217,29 @@ TEST_F(AtspiTest, AHungApplicationCostsAboutATenthOfASecond)
     EXPECT_LT(passwordTime, 1000);
     EXPECT_FALSE(address.has_value());
     EXPECT_LT(addressTime, 1000);
+}
+
+} // namespace
+
+extern "C" int atspi_init(void);
+
+namespace {
+
+// libatspi aborts on its first call after a start that found no bus; a start made elsewhere in the
+// process must leave the platform unsupported, not bring the process down.
+TEST(AtspiStart, AStartElsewhereThatFoundNoBusIsNotSupport)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            qunsetenv("AT_SPI_BUS_ADDRESS");
+            qunsetenv("DISPLAY");
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tessellon-bus");
+            const int started = atspi_init();
+            AtspiAccessibility accessibility;
+            std::exit(started == 2 && !accessibility.isSupported() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -384,7 +384,9 @@ private:
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
             return false;
         atspi_set_timeout(1000, 1000);
-        if (atspi_init() > 1)
+        // This is the one call in the process, so 1 ("already started") means some other code got
+        // there first, and perhaps failed: the library then keeps no bus and aborts on the next call.
+        if (atspi_init() != 0)
             return false;
         atspi_set_main_context(m_context);
         Element desktop(atspi_get_desktop(0));
