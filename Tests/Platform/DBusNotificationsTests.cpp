@@ -3,6 +3,7 @@
 #include "Platform/DBus/SessionBusPoster.h"
 #include "Platform/Fake/FakeNotifications.h"
 #include "Support/ChildProcess.h"
+#include "Support/OpenBus.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -133,29 +134,14 @@ TEST(DBusNotifications, IgnoresSignalsFromAnotherUser)
     if (::getuid() != 0 || !fs::exists("/usr/bin/setpriv") || !fs::exists("/usr/bin/python3"))
         GTEST_SKIP() << "sending as another user needs root, setpriv and python3-dbus";
 
-    // A bus that lets any user connect, as a system-wide or misconfigured bus would.
-    tessellon::testing::TemporaryFolder folder;
-    ::chmod(folder.path().c_str(), 0755);
-    folder.write("bus.conf", R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:abstract=)" + folder.path().filename().string() + R"(</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
+    tessellon::testing::OpenBus openBus(R"(    <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)");
+    <allow own="*"/>)");
+    const auto& folder = openBus.folder;
+    const auto& address = openBus.address;
+    ASSERT_TRUE(address) << "dbus-daemon did not start";
     folder.write("sender.py", sender);
     ::chmod((folder / "sender.py").c_str(), 0644);
-    tessellon::testing::BackgroundProcess daemon({"/usr/bin/dbus-daemon", "--config-file=" + (folder / "bus.conf").string(), "--nofork",
-        "--print-address=1"});
-    const auto address = daemon.readLine();
-    ASSERT_TRUE(address) << "dbus-daemon did not start";
 
     QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(*address), QStringLiteral("other-user-test"));
     ASSERT_TRUE(bus.isConnected());

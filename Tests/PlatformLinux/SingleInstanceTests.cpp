@@ -4,6 +4,7 @@
 
 #include "EventLoop.h"
 #include "Support/ChildProcess.h"
+#include "Support/OpenBus.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -122,29 +123,14 @@ TEST(DBusSingleInstance, RefusesAnActivationFromAnotherUser)
     if (tessellon::testing::runProcess({TESSELLON_SYSTEM_PYTHON, "-c", "import dbus"}, "").exitCode != 0)
         GTEST_SKIP() << "the caller needs python3-dbus";
 
-    // A bus that admits every user, as a system-wide or carelessly configured one would.
-    tessellon::testing::TemporaryFolder folder;
-    ::chmod(folder.path().c_str(), 0755);
-    folder.write("bus.conf", R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:abstract=)" + folder.path().filename().string() + R"(</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*"/>
+    tessellon::testing::OpenBus bus(R"(    <allow send_destination="*"/>
     <allow receive_sender="*"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)");
+    <allow own="*"/>)");
+    const auto& folder = bus.folder;
+    const auto& address = bus.address;
+    ASSERT_TRUE(address) << "dbus-daemon did not start";
     folder.write("activate.py", activator);
     ::chmod((folder / "activate.py").c_str(), 0644);
-    tessellon::testing::BackgroundProcess daemon(
-        {"/usr/bin/dbus-daemon", "--config-file=" + (folder / "bus.conf").string(), "--nofork", "--print-address=1"});
-    const auto address = daemon.readLine();
-    ASSERT_TRUE(address) << "dbus-daemon did not start";
 
     const std::string service = "sh.tessellon.apptest.u" + std::to_string(::getpid());
     tessellon::testing::BackgroundProcess instance({TESSELLON_SINGLE_INSTANCE_PROBE, service}, {"DBUS_SESSION_BUS_ADDRESS=" + *address});
