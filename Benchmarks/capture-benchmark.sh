@@ -3,20 +3,7 @@
 set -euo pipefail
 build=${1:-build/release}
 shift || true
-# Many servers may start on this machine at once: take a random number and make sure the server
-# on it is ours (its lock file names it).
-for attempt in $(seq 1 20); do
-  display=$((200 + RANDOM % 700))
-  Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  server=$!
-  for _ in $(seq 1 100); do
-    if [ "$(tr -d ' \n' < "/tmp/.X$display-lock" 2>/dev/null)" = "$server" ] && [ -S "/tmp/.X11-unix/X$display" ]; then
-      break 2
-    fi
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill "$server" 2>/dev/null || true
-done
+source "$(dirname "$0")/private-xvfb.sh"
+start_xvfb
 trap 'kill "$server" 2>/dev/null || true' EXIT
 DISPLAY=":$display" "$build/Benchmarks/CaptureBenchmark" "$@"

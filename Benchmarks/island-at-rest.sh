@@ -17,21 +17,8 @@ harness="$build/Benchmarks/IslandAtRest"
 children=()
 cleanup() { for pid in "${children[@]}"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; done; }
 trap cleanup EXIT
-# Many servers may start on this machine at once: take a random number and make sure the server
-# on it is ours (its lock file names it).
-for attempt in $(seq 1 20); do
-  display=$((200 + RANDOM % 700))
-  Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  server=$!
-  for _ in $(seq 1 100); do
-    if [ "$(cat "/tmp/.X$display-lock" 2>/dev/null | tr -d ' \n')" = "$server" ] && [ -S "/tmp/.X11-unix/X$display" ]; then
-      break 2
-    fi
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill "$server" 2>/dev/null || true
-done
+source "$(dirname "$0")/private-xvfb.sh"
+start_xvfb
 children+=("$server")
 export DISPLAY=":$display"
 openbox --sm-disable >/dev/null 2>&1 &
