@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/Defaults.h"
+#include "Platform/SettingsFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -161,10 +162,7 @@ Defaults::~Defaults()
 
 QString Defaults::standardFilePath()
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!base.startsWith(QLatin1Char('/')))
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/tessellon/settings.json");
+    return QString::fromLocal8Bit(SettingsFile::standardPath().c_str());
 }
 
 QString Defaults::filePath() const
