@@ -4,7 +4,6 @@
 #include "Platform/Xdg/DesktopEntry.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -48,14 +47,7 @@ QStringList ApplicationIds::standardFolders()
 ApplicationIds::ApplicationIds(const QStringList& applicationFolders)
 {
     for (const auto& folder : applicationFolders) {
-        const QString root = QDir(folder).absolutePath() + QLatin1Char('/');
-        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            // Entries in subfolders get ids with "-" for each "/", as the XDG menu rules say.
-            QString id = path.mid(root.size());
-            id.chop(8);
-            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+        for (const auto& [id, path] : DesktopEntry::entriesBelow(folder)) {
             if (m_entries.contains(id))
                 continue;
             const auto desktop = DesktopEntry::load(path);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/Xdg/DesktopEntry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -255,6 +256,36 @@ std::optional<QStringList> DesktopEntry::command(const QList<QUrl>& targets, con
     if (result.isEmpty() || result.first().isEmpty())
         return std::nullopt;
     return result;
+}
+
+namespace {
+
+void collectEntries(const QString& root, const QString& folder, QList<QPair<QString, QString>>& out, int depth)
+{
+    if (depth > 8)
+        return;
+    const QDir dir(folder);
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable,
+             QDir::Name)) {
+        if (info.isDir() && !info.isSymLink()) {
+            collectEntries(root, info.filePath(), out, depth + 1);
+        } else if (info.isFile() && info.fileName().endsWith(QLatin1String(".desktop"))) {
+            QString id = info.filePath().mid(root.size() + 1);
+            id.chop(int(qstrlen(".desktop")));
+            id.replace(u'/', u'-');
+            out.append({id, info.filePath()});
+        }
+    }
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> DesktopEntry::entriesBelow(const QString& applicationsFolder)
+{
+    QList<QPair<QString, QString>> entries;
+    const QString root = QDir::cleanPath(applicationsFolder);
+    collectEntries(root, root, entries, 0);
+    return entries;
 }
 
 } // namespace tessellon::platform

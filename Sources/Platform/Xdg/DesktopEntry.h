@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -35,6 +37,10 @@ public:
 
     // Splits an unescaped Exec value into words; nothing when a quote is left open.
     static std::optional<QStringList> splitExec(const QString& exec);
+
+    // Every desktop entry file below an applications folder as {id, path}, in path order; the id
+    // of "sub/a.desktop" is "sub-a". Linked folders are not followed.
+    static QList<QPair<QString, QString>> entriesBelow(const QString& applicationsFolder);
 
 private:
     QString m_path;

@@ -33,25 +33,6 @@ QStringList splitPathList(const QString& value)
     return out;
 }
 
-// Every desktop entry below one applications folder, with its id ("sub/a.desktop" is "sub-a").
-void collectEntries(const QString& root, const QString& folder, QList<QPair<QString, QString>>& out, int depth = 0)
-{
-    if (depth > 8)
-        return;
-    const QDir dir(folder);
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable,
-             QDir::Name)) {
-        if (info.isDir() && !info.isSymLink()) {
-            collectEntries(root, info.filePath(), out, depth + 1);
-        } else if (info.isFile() && info.fileName().endsWith(QLatin1String(".desktop"))) {
-            QString id = info.filePath().mid(root.size() + 1);
-            id.chop(int(qstrlen(".desktop")));
-            id.replace(u'/', u'-');
-            out.append({id, info.filePath()});
-        }
-    }
-}
-
 QString resolveProgram(const QString& program)
 {
     if (program.contains(u'/')) {
@@ -138,10 +119,7 @@ QList<InstalledApp> XdgApplications::installed() const
     QList<InstalledApp> apps;
     QSet<QString> seen;
     for (const QString& folder : dataFolders()) {
-        const QString root = folder + QStringLiteral("/applications");
-        QList<QPair<QString, QString>> entries;
-        collectEntries(root, root, entries);
-        for (const auto& [id, path] : entries) {
+        for (const auto& [id, path] : DesktopEntry::entriesBelow(folder + QStringLiteral("/applications"))) {
             // The first entry of an id hides later ones, also when it hides itself.
             if (seen.contains(id))
                 continue;
@@ -162,10 +140,7 @@ std::optional<QString> XdgApplications::entryPath(const QString& id) const
     if (!validId.match(id).hasMatch())
         return std::nullopt;
     for (const QString& folder : dataFolders()) {
-        const QString root = folder + QStringLiteral("/applications");
-        QList<QPair<QString, QString>> entries;
-        collectEntries(root, root, entries);
-        for (const auto& [entryId, path] : entries) {
+        for (const auto& [entryId, path] : DesktopEntry::entriesBelow(folder + QStringLiteral("/applications"))) {
             if (entryId == id)
                 return path;
         }
