@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessellon::platform;
 
@@ -72,8 +73,12 @@ TEST(SessionBusPoster, ReachesObserversOfTheSameUser)
         GTEST_SKIP() << "no session bus (run under dbus-run-session)";
     DBusNotifications receiver;
     QList<Notifications::UserInfo> seen;
-    QObject::connect(&receiver, &Notifications::received, &receiver,
-        [&](const QString&, const Notifications::UserInfo& info) { seen.append(info); });
+    // Other tests running at the same time post the same name on this bus: keep only our own.
+    const QString id = QStringLiteral("timer-%1").arg(::getpid());
+    QObject::connect(&receiver, &Notifications::received, &receiver, [&](const QString&, const Notifications::UserInfo& info) {
+        if (info.value(QStringLiteral("id")) == id)
+            seen.append(info);
+    });
     receiver.observe(QStringLiteral("sh.tessellon.app.runCommand"));
     QDBusConnection::sessionBus()
         .asyncCall(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -82,11 +87,11 @@ TEST(SessionBusPoster, ReachesObserversOfTheSameUser)
     {
         SessionBusPoster poster;
         ASSERT_TRUE(poster.isSupported());
-        EXPECT_TRUE(poster.post("sh.tessellon.app.runCommand", {{"inputs", "{\"n\": \"é ✓\"}"}, {"id", "timer"}}));
+        EXPECT_TRUE(poster.post("sh.tessellon.app.runCommand", {{"inputs", "{\"n\": \"é ✓\"}"}, {"id", id.toStdString()}}));
         ASSERT_TRUE(waitFor([&] { return !seen.isEmpty(); }));
     }
     EXPECT_EQ(seen.front(), (Notifications::UserInfo{{QStringLiteral("inputs"), QStringLiteral("{\"n\": \"é ✓\"}")},
-                                {QStringLiteral("id"), QStringLiteral("timer")}}));
+                                {QStringLiteral("id"), id}}));
 }
 
 TEST(SessionBusPoster, FindsTheBusWhereTheVariablesPointOrInTheRuntimeFolder)
