@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 namespace tessellon::app {
@@ -152,57 +153,51 @@ TEST_F(PrivateAppsTest, TheUsersListWinsEvenWhenEmpty)
     EXPECT_TRUE(PrivateApps::read(*settings(R"({"privateApps": []})")).isEmpty());
 }
 
-// Counts how many callers are inside at once; the accessibility library allows one.
-class CountingAccessibility final : public platform::Accessibility {
+// Counts the calls; elementAt() holds its caller until released, like a slow application.
+class HoldingAccessibility final : public platform::Accessibility {
 public:
-    bool isSupported() override { return enter(), true; }
-    std::optional<platform::AccessibleElement> focusedElement() override { return enter(), std::nullopt; }
-    std::optional<bool> passwordFocused() override { return enter(), std::nullopt; }
-    std::optional<platform::AccessibleElement> elementAt(QPoint, qint64) override { return enter(), std::nullopt; }
-    QList<platform::AccessibleElement> outline(qint64, const OutlineLimits&, QString*) override { return enter(), QList<platform::AccessibleElement>(); }
-    std::optional<QString> addressText(qint64) override { return enter(), std::nullopt; }
-    bool perform(quint64, const QString&, QString*) override { return enter(), false; }
-
-    std::atomic<int> inside{0};
-    std::atomic<int> most{0};
-    std::atomic<int> calls{0};
-
-private:
-    void enter()
+    bool isSupported() override { return ++calls, true; }
+    std::optional<platform::AccessibleElement> focusedElement() override { return ++calls, std::nullopt; }
+    std::optional<bool> passwordFocused() override { return ++calls, std::nullopt; }
+    std::optional<platform::AccessibleElement> elementAt(QPoint, qint64) override
     {
-        const int now = ++inside;
-        int seen = most.load();
-        while (now > seen && !most.compare_exchange_weak(seen, now)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ++calls;
-        --inside;
+        entered.set_value();
+        released.get_future().wait();
+        return std::nullopt;
     }
+    QList<platform::AccessibleElement> outline(qint64, const OutlineLimits&, QString*) override { return ++calls, QList<platform::AccessibleElement>(); }
+    std::optional<QString> addressText(qint64) override { return ++calls, std::nullopt; }
+    bool perform(quint64, const QString&, QString*) override { return ++calls, false; }
+
+    std::atomic<int> calls{0};
+    std::promise<void> entered;
+    std::promise<void> released;
 };
 
-TEST(SharedAccessibility, OneCallAtATimeFromAnyThread)
+// The one accessibility keeps calls apart itself; the permission check on the main thread must
+// not wait behind a slow call of the recording's.
+TEST(SharedAccessibility, EveryThreadReachesTheOneAccessibilityWithoutWaitingForTheOther)
 {
-    auto shared = std::make_shared<SharedAccessibility::Shared>();
-    auto counting = std::make_unique<CountingAccessibility>();
-    CountingAccessibility& probe = *counting;
-    shared->accessibility = std::move(counting);
-    SharedAccessibility mainThread(shared);
-    std::thread worker([shared] {
-        SharedAccessibility workerThread(shared);
-        for (int i = 0; i < 20; ++i) {
-            workerThread.elementAt(QPoint(1, 1), 1);
+    auto holding = std::make_shared<HoldingAccessibility>();
+    SharedAccessibility mainThread(holding);
+    std::thread worker([holding] {
+        SharedAccessibility workerThread(holding);
+        workerThread.elementAt(QPoint(1, 1), 1);
+        for (int i = 0; i < 20; ++i)
             workerThread.addressText(1);
-        }
     });
+    holding->entered.get_future().wait();
     for (int i = 0; i < 20; ++i) {
-        mainThread.isSupported();
+        EXPECT_TRUE(mainThread.isSupported());
         mainThread.focusedElement();
         // Not answered in time stays unknown, never "no password field".
         EXPECT_EQ(mainThread.passwordFocused(), std::nullopt);
     }
+    EXPECT_EQ(holding->calls, 61); // the worker is still held inside its first call
+    holding->released.set_value();
     worker.join();
-    EXPECT_EQ(probe.calls, 100);
-    EXPECT_EQ(probe.most, 1);
+    EXPECT_EQ(holding->calls, 81);
 }
 
 TEST(Timers, RepeatingAndOneShot)

@@ -63,8 +63,7 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     bundle.autostart = std::make_unique<platform::XdgAutostart>(
         QString::fromStdString(AgentSettings::ownExecutable().value_or(std::string("tessellon"))));
     // One accessibility for the whole process, shared with the recording's worker thread.
-    auto accessibility = std::make_shared<SharedAccessibility::Shared>();
-    accessibility->accessibility = std::make_unique<platform::AtspiAccessibility>();
+    auto accessibility = std::shared_ptr<platform::Accessibility>(std::make_unique<platform::AtspiAccessibility>());
     bundle.accessibility = std::make_unique<SharedAccessibility>(accessibility);
     bundle.keyboardGrab = std::make_unique<platform::x11::X11KeyboardGrab>();
     bundle.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };

@@ -3,52 +3,45 @@
 
 namespace tessellon::app {
 
-SharedAccessibility::SharedAccessibility(std::shared_ptr<Shared> shared)
+SharedAccessibility::SharedAccessibility(std::shared_ptr<platform::Accessibility> shared)
     : m_shared(std::move(shared))
 {
 }
 
 bool SharedAccessibility::isSupported()
 {
-    const std::lock_guard guard(m_shared->lock);
-    return m_shared->accessibility->isSupported();
+    return m_shared->isSupported();
 }
 
 std::optional<platform::AccessibleElement> SharedAccessibility::focusedElement()
 {
-    const std::lock_guard guard(m_shared->lock);
-    return m_shared->accessibility->focusedElement();
+    return m_shared->focusedElement();
 }
 
 // Passed on as asked: the accessibility's own answer tells a focus it cannot make out in time.
 std::optional<bool> SharedAccessibility::passwordFocused()
 {
-    const std::lock_guard guard(m_shared->lock);
-    return m_shared->accessibility->passwordFocused();
+    return m_shared->passwordFocused();
 }
 
 std::optional<platform::AccessibleElement> SharedAccessibility::elementAt(QPoint point, qint64 pid)
 {
-    const std::lock_guard guard(m_shared->lock);
-    return m_shared->accessibility->elementAt(point, pid);
+    return m_shared->elementAt(point, pid);
 }
 
 QList<platform::AccessibleElement> SharedAccessibility::outline(qint64 pid, const OutlineLimits& limits, QString* error)
 {
-    const std::lock_guard guard(m_shared->lock);
-    return m_shared->accessibility->outline(pid, limits, error);
+    return m_shared->outline(pid, limits, error);
 }
 
 std::optional<QString> SharedAccessibility::addressText(qint64 pid)
 {
-    const std::lock_guard guard(m_shared->lock);
-    return m_shared->accessibility->addressText(pid);
+    return m_shared->addressText(pid);
 }
 
 bool SharedAccessibility::perform(quint64 handle, const QString& action, QString* error)
 {
-    const std::lock_guard guard(m_shared->lock);
-    return m_shared->accessibility->perform(handle, action, error);
+    return m_shared->perform(handle, action, error);
 }
 
 } // namespace tessellon::app

@@ -4,23 +4,17 @@
 #include "Platform/Accessibility.h"
 
 #include <memory>
-#include <mutex>
 
 namespace tessellon::app {
 
-// The desktop's accessibility library keeps one connection per process: it must be started once
-// and never entered from two threads at a time. The main thread (the screen-text source, the
-// permission check) and the recording's worker thread (click targets, browser addresses) each get
-// one of these over the same accessibility, one call at a time. Any thread; each call may wait
-// for the other thread's call to end.
+// One accessibility for the whole process: the main thread (the screen-text source, the
+// permission check) and the recording's worker thread (click targets, browser addresses) each
+// get one of these over it. The accessibility itself must be safe to call from any thread (the
+// desktop's one makes every call on a thread of its own), so nothing is locked here: the
+// permission check never waits behind the recording's calls.
 class SharedAccessibility final : public platform::Accessibility {
 public:
-    struct Shared {
-        std::mutex lock;
-        std::unique_ptr<platform::Accessibility> accessibility;
-    };
-
-    explicit SharedAccessibility(std::shared_ptr<Shared> shared);
+    explicit SharedAccessibility(std::shared_ptr<platform::Accessibility> shared);
 
     bool isSupported() override;
     std::optional<platform::AccessibleElement> focusedElement() override;
@@ -31,7 +25,7 @@ public:
     bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) override;
 
 private:
-    std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<platform::Accessibility> m_shared;
 };
 
 } // namespace tessellon::app
