@@ -303,6 +303,30 @@ TEST_F(DelegateTest, WindowKeysCloseAndTheApplicationStays)
     EXPECT_EQ(delegate->mainWindow(), window); // kept for the next opening
 }
 
+TEST_F(DelegateTest, PermissionsAreReadAgainOnlyWhileAWindowShows)
+{
+    ASSERT_TRUE(launch({}));
+    EXPECT_TRUE(delegate->refreshesPermissions()); // the onboarding window
+    delegate->onboardingWindow()->hide();
+    settle();
+    EXPECT_FALSE(delegate->refreshesPermissions());
+
+    setOnboarded(true);
+    delegate->showWindow();
+    settle();
+    ASSERT_TRUE(shows(delegate->mainWindow()));
+    EXPECT_TRUE(delegate->refreshesPermissions());
+    delegate->mainWindow()->setWindowState(Qt::WindowMinimized);
+    settle();
+    EXPECT_FALSE(delegate->refreshesPermissions());
+    delegate->mainWindow()->setWindowState(Qt::WindowNoState); // restored
+    settle();
+    EXPECT_TRUE(delegate->refreshesPermissions());
+    delegate->mainWindow()->close();
+    settle();
+    EXPECT_FALSE(delegate->refreshesPermissions());
+}
+
 TEST_F(DelegateTest, TheMainWindowKeepsItsFrame)
 {
     setOnboarded(true);

@@ -31,7 +31,6 @@
 #include "Tessellon/App/PlatformBundle.h"
 #include "Tessellon/App/PrivateApps.h"
 #include "Tessellon/App/StatusItem.h"
-#include "Tessellon/App/Timers.h"
 #include "Tessellon/App/Updates/UpdateModel.h"
 #include "Tessellon/App/Updates/Updater.h"
 #include "Tessellon/App/Updates/UpdatesSection.h"
@@ -222,7 +221,7 @@ bool AppDelegate::didFinishLaunching()
     startRecording();
 
     // 18. The permission check.
-    startTimers();
+    setUpPermissionRefresh();
 
     // 19. The tray item.
     setUpStatusItem();
@@ -562,16 +561,36 @@ void AppDelegate::feedPermissions()
     m_app->setAppPermissions(std::move(rows));
 }
 
-void AppDelegate::startTimers()
+void AppDelegate::setUpPermissionRefresh()
 {
-    QPointer<AppDelegate> self(this);
-    m_timers.push_back(onMain(this, std::chrono::seconds(3), true, [self] {
-        if (!self)
-            return;
-        const auto shows = [](const QWidget* window) { return window && window->isVisible() && !window->isMinimized(); };
-        if (shows(self->m_window.get()) || shows(self->m_onboardingWindow.get()))
-            self->refreshPermissions();
-    }));
+    // Runs only while a window that shows the permissions is on screen (followPermissionRefresh).
+    m_permissionRefresh = new QTimer(this);
+    m_permissionRefresh->setInterval(std::chrono::seconds(3));
+    m_permissionRefresh->setTimerType(Qt::CoarseTimer);
+    connect(m_permissionRefresh, &QTimer::timeout, this, &AppDelegate::refreshPermissions);
+}
+
+void AppDelegate::followPermissionRefresh()
+{
+    const auto shows = [](const QWidget* window) { return window && window->isVisible() && !window->isMinimized(); };
+    if (!shows(m_window.get()) && !shows(m_onboardingWindow.get()))
+        m_permissionRefresh->stop();
+    else if (!m_permissionRefresh->isActive())
+        m_permissionRefresh->start();
+}
+
+bool AppDelegate::refreshesPermissions() const
+{
+    return m_permissionRefresh && m_permissionRefresh->isActive();
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    // Decided once the event is through, when the window's visibility and state are final.
+    const auto type = event->type();
+    if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange)
+        QMetaObject::invokeMethod(this, &AppDelegate::followPermissionRefresh, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::setUpStatusItem()
@@ -743,6 +762,7 @@ void AppDelegate::showWindow()
         m_window = std::make_unique<MainWindow>(*m_app, *m_widgets, *m_platform.defaults,
             [self]() -> QWidget* { return self ? new UpdatesSection(*self->m_updates) : nullptr; });
         addMinimizeKey(*m_window);
+        m_window->installEventFilter(this);
     }
     m_window->present(); // refreshes the model, and with it the permissions
 }
@@ -752,6 +772,7 @@ void AppDelegate::showOnboarding()
     if (!m_onboardingWindow) {
         m_onboardingWindow = std::make_unique<OnboardingWindow>();
         addMinimizeKey(*m_onboardingWindow);
+        m_onboardingWindow->installEventFilter(this);
     }
     refreshPermissions();
     m_onboardingWindow->present();

@@ -113,6 +113,8 @@ public:
     void setPage(const QString& page);
     // How often the updates section was asked for (an update address, "Check for Updates…").
     int updatesShown() const { return m_updatesShown; }
+    // Whether the permissions are read again every few seconds (only while a window shows).
+    bool refreshesPermissions() const;
 
 signals:
     void permissionsChanged();
@@ -123,7 +125,9 @@ private:
     void openRecording();
     void startRecording();
     void wireWidgets();
-    void startTimers();
+    void setUpPermissionRefresh();
+    void followPermissionRefresh();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void setUpStatusItem();
     void handleCommandLine();
     void celebrate();
@@ -159,7 +163,7 @@ private:
     std::unique_ptr<UpdateModel> m_updates;
     std::unique_ptr<AppModel> m_app;
     std::unique_ptr<StatusItem> m_statusItem;
-    std::vector<QTimer*> m_timers;
+    QTimer* m_permissionRefresh = nullptr;
     int m_updatesShown = 0;
 
     std::unique_ptr<MainWindow> m_window;
