@@ -61,11 +61,21 @@ std::vector<std::string> stringsOf(const QStringList& list)
 
 const QStringList& ActivityRecording::defaultPrivateApps()
 {
+    // Password managers and messengers as Debian and Flathub ship them.
     static const QStringList apps{
-        QStringLiteral("1password"), QStringLiteral("bitwarden"), QStringLiteral("com.bitwarden.desktop"),
-        QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("org.gnome.seahorse.Application"),
-        QStringLiteral("org.gnome.World.Secrets"), QStringLiteral("signal-desktop"), QStringLiteral("org.signal.Signal"),
-        QStringLiteral("org.telegram.desktop"), QStringLiteral("whatsapp-desktop"),
+        QStringLiteral("1password"),                             // 1Password
+        QStringLiteral("com.bitwarden.desktop"),                 // Bitwarden (Flathub)
+        QStringLiteral("bitwarden"),                             // Bitwarden (.deb)
+        QStringLiteral("org.keepassxc.KeePassXC"),               // KeePassXC
+        QStringLiteral("org.gnome.World.Secrets"),               // Secrets
+        QStringLiteral("org.gnome.seahorse.Application"),        // Passwords and Keys
+        QStringLiteral("com.github.eneshecan.WhatsAppForLinux"), // WhatsApp for Linux
+        QStringLiteral("io.github.mimbrero.WhatsAppDesktop"),    // WhatsApp Desktop
+        QStringLiteral("whatsapp-desktop"),                      // WhatsApp Desktop (.deb)
+        QStringLiteral("sm.puri.Chatty"),                        // Chats (SMS)
+        QStringLiteral("signal-desktop"),                        // Signal (.deb)
+        QStringLiteral("org.signal.Signal"),                     // Signal (Flathub)
+        QStringLiteral("org.telegram.desktop"),                  // Telegram
     };
     return apps;
 }

@@ -2,6 +2,7 @@
 #include "Tessellon/App/PrivateApps.h"
 
 #include "Platform/Defaults.h"
+#include "Recorder/ActivityRecording.h"
 
 #include <QLoggingCategory>
 
@@ -11,21 +12,7 @@ namespace tessellon::app::PrivateApps {
 
 const QStringList& defaults()
 {
-    static const QStringList ids{
-        QStringLiteral("1password"),                             // 1Password
-        QStringLiteral("com.bitwarden.desktop"),                 // Bitwarden (Flathub)
-        QStringLiteral("bitwarden"),                             // Bitwarden (.deb)
-        QStringLiteral("org.keepassxc.KeePassXC"),               // KeePassXC
-        QStringLiteral("org.gnome.World.Secrets"),               // Secrets
-        QStringLiteral("org.gnome.seahorse.Application"),        // Passwords and Keys
-        QStringLiteral("com.github.eneshecan.WhatsAppForLinux"), // WhatsApp for Linux
-        QStringLiteral("io.github.mimbrero.WhatsAppDesktop"),    // WhatsApp Desktop
-        QStringLiteral("sm.puri.Chatty"),                        // Chats (SMS)
-        QStringLiteral("signal-desktop"),                        // Signal (.deb)
-        QStringLiteral("org.signal.Signal"),                     // Signal (Flathub)
-        QStringLiteral("org.telegram.desktop"),                  // Telegram
-    };
-    return ids;
+    return recorder::ActivityRecording::defaultPrivateApps();
 }
 
 QStringList read(const platform::Defaults& settings)

@@ -15,7 +15,7 @@ namespace PrivateApps {
 
 inline const QString key = QStringLiteral("privateApps");
 
-// Password managers and messengers as Debian and Flathub ship them.
+// The recording's own default list: one list for every reader.
 const QStringList& defaults();
 
 // The user's list under "privateApps"; the default list when the key is absent, and also when it
