@@ -15,6 +15,7 @@
 #include "Platform/Fake/FakeSingleInstance.h"
 #include "Platform/Fake/FakeWindowTracker.h"
 #include "Platform/SyntheticMarker.h"
+#include "Screen/Screen.h"
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/App/AppDelegate.h"
 #include "Tessellon/App/PlatformBundle.h"
@@ -388,6 +389,11 @@ TEST_F(DelegateTest, EveryReaderSeesTheSamePrivateApplications)
     platform.defaults = std::make_unique<platform::Defaults>(QString::fromStdString((home / "settings.json").string()));
     ASSERT_TRUE(launch({QStringLiteral("--background")}));
     EXPECT_EQ(delegate->appModel()->privateApps(), QStringList{QStringLiteral("org.example.Vault")});
+    ASSERT_NE(delegate->screen(), nullptr);
+    EXPECT_EQ(delegate->screen()->privateApps(), QSet<QString>{QStringLiteral("org.example.Vault")});
+    // The screen tools follow a change at once.
+    platform.defaults->setStringList(PrivateApps::key, {QStringLiteral("org.example.Chat")});
+    EXPECT_EQ(delegate->screen()->privateApps(), QSet<QString>{QStringLiteral("org.example.Chat")});
 }
 
 TEST_F(DelegateTest, TheMainWindowGetsPermissionsAndBrowserRows)

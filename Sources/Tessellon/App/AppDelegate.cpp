@@ -324,14 +324,23 @@ void AppDelegate::wireWidgets()
     m_islandModel = std::make_unique<IslandModel>(&defaults, *m_widths);
     m_images = std::make_unique<ImageStore>();
 
-    QSet<QString> privateApps;
-    for (const auto& id : PrivateApps::read(defaults))
-        privateApps.insert(id);
-    if (m_platform.windows && m_platform.screens && m_platform.capture)
+    if (m_platform.windows && m_platform.screens && m_platform.capture) {
+        const auto privateApps = [settings = &defaults] {
+            QSet<QString> ids;
+            for (const auto& id : PrivateApps::read(*settings))
+                ids.insert(id);
+            return ids;
+        };
         m_screen = std::make_unique<screen::Screen>(
             screen::Screen::Facilities{*m_platform.windows, *m_platform.screens, *m_platform.capture,
                 m_platform.applications.get(), m_platform.accessibility.get(), m_platform.input.get()},
-            privateApps);
+            privateApps());
+        screen::Screen* screen = m_screen.get();
+        connect(&defaults, &platform::Defaults::changed, this, [screen, privateApps](const QString& key) {
+            if (key == PrivateApps::key)
+                screen->setPrivateApps(privateApps());
+        });
+    }
 
     m_panel = m_platform.makeIslandPanel ? m_platform.makeIslandPanel(*m_islandModel, *m_images)
                                          : std::make_unique<ModelOnlyPanel>(*m_islandModel);
@@ -392,12 +401,6 @@ void AppDelegate::wireWidgets()
             if (!self)
                 return std::nullopt;
             try {
-                self->m_screen->setPrivateApps([&] {
-                    QSet<QString> ids;
-                    for (const auto& id : PrivateApps::read(*self->m_platform.defaults))
-                        ids.insert(id);
-                    return ids;
-                }());
                 return self->m_screen->screenshot(false).png;
             } catch (const std::exception& error) {
                 qCInfo(lcShell) << "no picture of the front window:" << error.what();

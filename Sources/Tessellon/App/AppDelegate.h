@@ -95,6 +95,7 @@ public:
     bool launchedQuietly() const { return m_launchedQuietly; }
     bool terminated() const { return m_terminated; }
     widgets::WidgetController* widgets() const { return m_widgets.get(); }
+    screen::Screen* screen() const { return m_screen.get(); }
     widgets::IslandPanel* islandPanel() const { return m_panel.get(); }
     StatusItem* statusItem() const { return m_statusItem.get(); }
     QWidget* mainWindow() const;
