@@ -124,8 +124,8 @@ void ActivityRecording::build(RecordingPlatform platform, Recorder::Writer write
 
 void ActivityRecording::readSettings()
 {
-    const auto apps = m_defaults.contains(privateAppsKey) ? m_defaults.stringList(privateAppsKey).value_or(QStringList{})
-                                                          : defaultPrivateApps();
+    // A value that is not a list of ids keeps the defaults: a broken setting must never record everything.
+    const auto apps = m_defaults.stringList(privateAppsKey).value_or(defaultPrivateApps());
     const auto list = stringsOf(apps);
     m_recorder->privateBundles = std::set<std::string>(list.begin(), list.end());
     m_recorder->privateSites = stringsOf(m_defaults.stringList(privateSitesKey).value_or(QStringList{}));

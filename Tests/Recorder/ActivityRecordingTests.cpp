@@ -136,6 +136,15 @@ TEST_F(ActivityRecordingTest, APrivateApplicationRecordsOnlyWhatTheRuleAllows)
     EXPECT_FALSE(recording->allowedContext());
 }
 
+TEST_F(ActivityRecordingTest, AMalformedPrivateListKeepsTheDefaultOne)
+{
+    windows.open(window(3, "org.keepassxc.KeePassXC", 300, "Passwords.kdbx"));
+    windows.focus(3);
+    EXPECT_TRUE(recording->recorder().isPrivate());
+    defaults.setJSON(QStringLiteral("privateApps"), core::JSONValue(3));
+    EXPECT_TRUE(recording->recorder().isPrivate());
+}
+
 TEST_F(ActivityRecordingTest, AConcealedCopyKeepsNoText)
 {
     clipboard.copy(QStringLiteral("hunter2"), QStringLiteral("xterm"), true);
