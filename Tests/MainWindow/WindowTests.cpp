@@ -68,6 +68,8 @@ TEST_F(MainWindowTest, TitleSizeAndShortcuts)
 {
     window().present();
     settle();
+    // The window's shortcuts answer only once the X server has made it active.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Tessellon"));
     EXPECT_EQ(window().size(), QSize(1100, 760));
     EXPECT_TRUE(window().isVisible());
@@ -101,6 +103,7 @@ TEST_F(MainWindowTest, AClickOutsideTheEditedFieldEndsTheEditing)
     field->show();
     field->setFocus();
     window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     settle();
     ASSERT_TRUE(field->hasFocus());
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(20, 12));
