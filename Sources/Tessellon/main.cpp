@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/ApplicationMain.h"
+#include "TessellonCore/Modules.h"
 #include "TessellonMCP/MCPMode.h"
 #include "TessellonMCP/ToolServer.h"
 
 #include <csignal>
 #include <cstdio>
-#include <dlfcn.h>
 #include <exception>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -20,27 +19,20 @@ namespace {
 // executable in a build, and in the library folder once installed.
 int runApplication(int argc, char* argv[])
 {
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    const auto folder = error ? std::filesystem::path(argv[0]).parent_path() : program.parent_path();
-    void* module = nullptr;
+    auto folder = tessellon::core::executableFolder();
+    if (folder.empty())
+        folder = std::filesystem::path(argv[0]).parent_path();
     std::string problems;
-    for (const auto& candidate : {folder / TESSELLON_APP_MODULE_INSTALLED, folder / TESSELLON_APP_MODULE_NAME}) {
-        if (!std::filesystem::exists(candidate, error))
-            continue;
-        module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module)
-            break;
-        problems += std::string("\n  ") + ::dlerror();
-    }
+    // The module stays loaded until the process ends.
+    void* const found = tessellon::core::moduleEntry(
+        {folder / TESSELLON_APP_MODULE_INSTALLED, folder / TESSELLON_APP_MODULE_NAME}, TESSELLON_APPLICATION_ENTRY, &problems);
     using Entry = int (*)(int, char**);
-    const auto entry = module ? reinterpret_cast<Entry>(::dlsym(module, TESSELLON_APPLICATION_ENTRY)) : nullptr;
+    const auto entry = reinterpret_cast<Entry>(found);
     if (!entry) {
         std::fprintf(stderr, "tessellon: the application module %s could not be loaded.%s\n", TESSELLON_APP_MODULE_NAME,
                      problems.c_str());
         return 1;
     }
-    // The module stays loaded until the process ends.
     return entry(argc, argv);
 }
 

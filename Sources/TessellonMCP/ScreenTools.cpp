@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonMCP/ScreenTools.h"
 
+#include "TessellonCore/Modules.h"
 #include "TessellonMCP/ToolSupport.h"
 #include "TessellonMCP/WidgetTools.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-
-#include <dlfcn.h>
 
 namespace tessellon::mcp {
 
@@ -118,35 +116,16 @@ MCPToolResult runScreenTool(const std::string& name, const JSONValue& arguments,
     return failed("unknown tool " + name);
 }
 
-namespace {
-
-// The module sits beside the executable in a build, and in the library folder once installed.
-std::vector<std::filesystem::path> modulePlaces()
-{
-    std::vector<std::filesystem::path> places;
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        places.push_back(executable.parent_path() / TESSELLON_SCREEN_MODULE);
-        places.push_back(executable.parent_path() / TESSELLON_SCREEN_MODULE_FROM_BIN);
-    }
-    return places;
-}
-
-} // namespace
-
 std::unique_ptr<ScreenActions> loadScreenActions(const ScreenPrivacy& privacy)
 {
     using Make = ScreenActions* (*)(const ScreenPrivacy*);
-    static Make make = [] () -> Make {
-        for (const auto& place : modulePlaces()) {
-            if (!std::filesystem::exists(place))
-                continue;
-            // Kept loaded for the life of the process.
-            if (void* module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL))
-                return reinterpret_cast<Make>(::dlsym(module, "tessellon_make_screen_actions"));
-        }
-        return nullptr;
+    // The module sits beside the executable in a build, and in the library folder once installed.
+    static const Make make = [] {
+        const auto folder = core::executableFolder();
+        if (folder.empty())
+            return Make(nullptr);
+        return reinterpret_cast<Make>(core::moduleEntry(
+            {folder / TESSELLON_SCREEN_MODULE, folder / TESSELLON_SCREEN_MODULE_FROM_BIN}, "tessellon_make_screen_actions"));
     }();
     if (!make)
         throw std::runtime_error("the screen tools aren't installed with this copy of Tessellon");
