@@ -96,8 +96,7 @@ QString Screen::nameOf(const platform::WindowInfo& window) const
 
 bool Screen::isPrivateBrowserWindow(const QString& title)
 {
-    return title.endsWith(QLatin1String("Private Browsing")) || title.endsWith(QLatin1String("(Incognito)"))
-        || title.endsWith(QLatin1String("(Private)"));
+    return core::isPrivateBrowserTitle(title.toStdString());
 }
 
 bool Screen::isBrowser(const QString& applicationId)

@@ -80,6 +80,12 @@ std::optional<std::string> privateSite(std::string_view from)
     return std::string(site);
 }
 
+bool isPrivateBrowserTitle(const std::optional<std::string>& title)
+{
+    return title
+        && (title->ends_with("Private Browsing") || title->ends_with("(Incognito)") || title->ends_with("(Private)"));
+}
+
 bool isPrivateSafariWindow(const std::optional<std::string>& title)
 {
     return title && (title->ends_with(", Private Browsing") || title->ends_with(", Privates Surfen"));

@@ -21,6 +21,10 @@ bool isPrivateSite(const std::optional<std::string>& address, const std::vector<
 // Leading "www." labels go only while a dot remains, and a final dot goes.
 std::optional<std::string> privateSite(std::string_view from);
 
+// Whether a window title carries a browser's own private-window marker: Firefox's "Private
+// Browsing", Chromium's "(Incognito)", "(Private)" of other Chromium-family browsers.
+bool isPrivateBrowserTitle(const std::optional<std::string>& title);
+
 // Whether a window title is that of a private browsing window of the Safari browser.
 bool isPrivateSafariWindow(const std::optional<std::string>& title);
 

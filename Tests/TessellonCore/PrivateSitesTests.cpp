@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using tessellon::core::isPrivateSafariWindow;
 using tessellon::core::isPrivateSite;
 using tessellon::core::privateSite;
@@ -91,6 +94,19 @@ TEST(PrivateSites, RecognisesPrivateBrowserWindowsByTheirTitle)
     EXPECT_FALSE(isPrivateSafariWindow("Bank Private Browsing"));
     EXPECT_FALSE(isPrivateSafariWindow("Bank, private browsing"));
     EXPECT_FALSE(isPrivateSafariWindow(std::nullopt));
+}
+
+TEST(PrivateBrowserTitle, KnowsTheBrowsersOwnMarkersAtTheEnd)
+{
+    for (const auto& [title, private_] : std::vector<std::pair<std::optional<std::string>, bool>>{
+             {"Bank — Mozilla Firefox Private Browsing", true},
+             {"Bank - Chromium (Incognito)", true},
+             {"Bank - Brave (Private)", true},
+             {"Private Browsing notes - Mozilla Firefox", false},
+             {"Bank - Chromium", false},
+             {std::nullopt, false},
+         })
+        EXPECT_EQ(tessellon::core::isPrivateBrowserTitle(title), private_) << title.value_or("(none)");
 }
 
 } // namespace
