@@ -74,6 +74,7 @@ void PlainShmGetImageAndCopy(benchmark::State& state)
 }
 BENCHMARK(PlainShmGetImageAndCopy)->Unit(benchmark::kMillisecond);
 
+// The picture is dropped each time, as most callers do.
 void CaptureDisplay(benchmark::State& state)
 {
     x11::X11ScreenCapture capture;
@@ -105,18 +106,30 @@ void CaptureDisplayReusingBuffer(benchmark::State& state)
 }
 BENCHMARK(CaptureDisplayReusingBuffer)->Unit(benchmark::kMillisecond);
 
-// The conversion alone, from memory to memory, for reading the figures above.
+// What a reader that takes RGBA only pays: the capture and a converted copy.
+void CaptureDisplayAsRGBA(benchmark::State& state)
+{
+    x11::X11ScreenCapture capture;
+    if (!capture.isSupported()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    for (auto _ : state) {
+        auto picture = capture.captureRegion(QRect(0, 0, width, height), false);
+        auto converted = std::move(picture)->rgba();
+        benchmark::DoNotOptimize(converted.bytes.data());
+    }
+}
+BENCHMARK(CaptureDisplayAsRGBA)->Unit(benchmark::kMillisecond);
+
+// The conversion alone into a new buffer, from memory to memory, for reading the figures above.
 void ConvertPixelsOnly(benchmark::State& state)
 {
-    std::vector<std::uint8_t> source(std::size_t(width) * height * 4, 0x5a);
-    tessellon::core::PixelBuffer picture;
-    picture.width = width;
-    picture.height = height;
-    picture.stride = width * 4;
-    picture.bytes.resize(source.size());
+    tessellon::core::PixelBuffer picture{width, height, width * 4, std::vector<std::uint8_t>(std::size_t(width) * height * 4, 0x5a),
+        tessellon::core::PixelFormat::bgrx8};
     for (auto _ : state) {
-        x11::X11ScreenCapture::convertRows(source.data(), width * 4, picture, 0, 0, width, height);
-        benchmark::DoNotOptimize(picture.bytes.data());
+        auto converted = picture.rgba();
+        benchmark::DoNotOptimize(converted.bytes.data());
     }
 }
 BENCHMARK(ConvertPixelsOnly)->Unit(benchmark::kMillisecond);

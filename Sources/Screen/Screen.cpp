@@ -160,7 +160,8 @@ QByteArray Screen::encodePng(const core::PixelBuffer& picture, QSize size)
         throw Failure("couldn't encode the screenshot");
     // Captures are opaque: without an alpha channel Qt scales them several times faster and the
     // file is smaller.
-    QImage image(picture.bytes.data(), picture.width, picture.height, picture.stride, QImage::Format_RGBX8888);
+    const auto format = picture.format == core::PixelFormat::bgrx8 ? QImage::Format_RGB32 : QImage::Format_RGBX8888;
+    QImage image(picture.bytes.data(), picture.width, picture.height, picture.stride, format);
     if (size.isValid() && size != image.size())
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QByteArray png;
@@ -205,6 +206,7 @@ void Screen::blackOutPrivateWindows(core::PixelBuffer& picture, const QRect& reg
         const QRect local = rect.translated(-region.topLeft());
         for (int y = local.top(); y <= local.bottom(); ++y) {
             auto* row = picture.bytes.data() + std::size_t(y) * std::size_t(picture.stride) + std::size_t(local.left()) * 4;
+            // Opaque black in rgba8 and in bgrx8 alike.
             for (int x = 0; x < local.width(); ++x) {
                 row[x * 4] = 0;
                 row[x * 4 + 1] = 0;

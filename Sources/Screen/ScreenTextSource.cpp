@@ -43,9 +43,11 @@ core::PixelBuffer forRecognition(core::PixelBuffer picture)
     const auto [width, height] = ScreenTextSource::pictureSize(picture.width, picture.height);
     if (width <= 0 || height <= 0 || (width == picture.width && height == picture.height))
         return picture;
-    const QImage image(picture.bytes.data(), picture.width, picture.height, picture.stride, QImage::Format_RGBX8888);
+    // Opaque either way: without an alpha channel the scaling is several times faster.
+    const bool bgrx = picture.format == core::PixelFormat::bgrx8;
+    const QImage image(picture.bytes.data(), picture.width, picture.height, picture.stride, bgrx ? QImage::Format_RGB32 : QImage::Format_RGBX8888);
     const QImage scaled = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    core::PixelBuffer out{scaled.width(), scaled.height(), int(scaled.bytesPerLine()), {}};
+    core::PixelBuffer out{scaled.width(), scaled.height(), int(scaled.bytesPerLine()), {}, picture.format};
     out.bytes.assign(scaled.constBits(), scaled.constBits() + scaled.sizeInBytes());
     return out;
 }

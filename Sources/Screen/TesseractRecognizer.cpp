@@ -37,12 +37,13 @@ public:
             return {};
         // Grey levels read as well as colour and are a quarter of the work.
         std::vector<unsigned char> grey(std::size_t(picture.width) * std::size_t(picture.height));
+        const int red = picture.format == core::PixelFormat::bgrx8 ? 2 : 0;
         for (int y = 0; y < picture.height; ++y) {
             const std::uint8_t* row = picture.bytes.data() + std::size_t(y) * std::size_t(picture.stride);
             unsigned char* out = grey.data() + std::size_t(y) * std::size_t(picture.width);
             for (int x = 0; x < picture.width; ++x) {
                 const std::uint8_t* p = row + 4 * x;
-                out[x] = static_cast<unsigned char>((77 * p[0] + 150 * p[1] + 29 * p[2]) >> 8);
+                out[x] = static_cast<unsigned char>((77 * p[red] + 150 * p[1] + 29 * p[2 - red]) >> 8);
             }
         }
         m_api->SetImage(grey.data(), picture.width, picture.height, 1, picture.width);

@@ -8,10 +8,10 @@ namespace tessellon::core {
 
 namespace {
 
-// Rec. 601 luma of one RGBA pixel.
-unsigned lumaOf(const std::uint8_t* pixel)
+// Rec. 601 luma of one pixel whose red byte is at `red` (0 or 2; blue is at the other).
+unsigned lumaOf(const std::uint8_t* pixel, int red)
 {
-    return (299u * pixel[0] + 587u * pixel[1] + 114u * pixel[2] + 500u) / 1000u;
+    return (299u * pixel[red] + 587u * pixel[1] + 114u * pixel[2 - red] + 500u) / 1000u;
 }
 
 } // namespace
@@ -19,6 +19,9 @@ unsigned lumaOf(const std::uint8_t* pixel)
 FrameSignature::FrameSignature(const PixelBuffer& image)
 {
     cells.assign(static_cast<std::size_t>(side) * side, 0);
+    // bgrx8 is read as it is, opaque: converting a whole display first would double the cost.
+    const bool opaque = image.format == PixelFormat::bgrx8;
+    const int red = opaque ? 2 : 0;
     if (image.isValid() && image.width >= side && image.height >= side) {
         // A picture larger than the square: each cell is the mean of the pixels that fall in it,
         // each composited over black. One pass, a few milliseconds for a whole display, where the
@@ -33,7 +36,7 @@ FrameSignature::FrameSignature(const PixelBuffer& image)
             const std::uint8_t* pixel = image.bytes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.stride);
             for (int x = 0; x < image.width; ++x, pixel += 4) {
                 const std::size_t at = rowCells + static_cast<std::size_t>(column[static_cast<std::size_t>(x)]);
-                sums[at] += lumaOf(pixel) * pixel[3];
+                sums[at] += lumaOf(pixel, red) * (opaque ? 255u : pixel[3]);
                 ++counts[at];
             }
         }
@@ -50,8 +53,8 @@ FrameSignature::FrameSignature(const PixelBuffer& image)
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const std::uint8_t* pixel = small->bytes.data() + i * 4;
         // Rec. 601 luma, then composited over the black of an empty surface.
-        const unsigned luma = lumaOf(pixel);
-        cells[i] = static_cast<std::uint8_t>((luma * pixel[3] + 127u) / 255u);
+        const unsigned luma = lumaOf(pixel, red);
+        cells[i] = static_cast<std::uint8_t>((luma * (opaque ? 255u : pixel[3]) + 127u) / 255u);
     }
 }
 

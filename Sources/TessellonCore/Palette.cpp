@@ -37,12 +37,15 @@ std::uint8_t overBlack(std::uint8_t component, std::uint8_t alpha)
 std::array<RGB, side * side> sample(const PixelBuffer& picture)
 {
     std::array<RGB, side * side> pixels{};
+    const bool opaque = picture.format == PixelFormat::bgrx8;
+    const std::size_t red = opaque ? 2 : 0;
     for (int y = 0; y < side; ++y) {
         const auto sourceY = static_cast<std::size_t>((std::int64_t{2} * y + 1) * picture.height / (2 * side));
         for (int x = 0; x < side; ++x) {
             const auto sourceX = static_cast<std::size_t>((std::int64_t{2} * x + 1) * picture.width / (2 * side));
             const std::uint8_t* p = picture.bytes.data() + sourceY * static_cast<std::size_t>(picture.stride) + sourceX * 4;
-            pixels[static_cast<std::size_t>(y * side + x)] = {overBlack(p[0], p[3]), overBlack(p[1], p[3]), overBlack(p[2], p[3])};
+            const std::uint8_t alpha = opaque ? 255 : p[3];
+            pixels[static_cast<std::size_t>(y * side + x)] = {overBlack(p[red], alpha), overBlack(p[1], alpha), overBlack(p[2 - red], alpha)};
         }
     }
     return pixels;

@@ -273,7 +273,8 @@ TEST_F(WindowTest, OurCapturesLeaveOutAWindowThatAsksToBeHidden)
     platform::x11::X11ScreenCapture capture;
     auto red = [&](bool leaveOutOurs) {
         const auto picture = capture.captureRegion(QRect(150, 650, 10, 10), leaveOutOurs);
-        return picture && picture->bytes[0] > 200 && picture->bytes[1] < 50;
+        const auto rgba = picture ? picture->rgba() : core::PixelBuffer{};
+        return picture && rgba.bytes[0] > 200 && rgba.bytes[1] < 50;
     };
     EXPECT_TRUE(red(true));
     panels->setHiddenFromCaptures(other, true);

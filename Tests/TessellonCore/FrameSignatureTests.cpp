@@ -33,6 +33,17 @@ PixelBuffer solid(int width, int height, RGBA colour)
     return picture(width, height, colour, colour, width);
 }
 
+// The same opaque picture as an X server gives it: blue first, the last byte zero.
+PixelBuffer asBgrx(PixelBuffer rgba)
+{
+    for (std::size_t i = 0; i < rgba.bytes.size(); i += 4) {
+        std::swap(rgba.bytes[i], rgba.bytes[i + 2]);
+        rgba.bytes[i + 3] = 0;
+    }
+    rgba.format = tessellon::core::PixelFormat::bgrx8;
+    return rgba;
+}
+
 std::uint8_t cell(const FrameSignature& signature, int row, int column)
 {
     return signature.cells.at(static_cast<std::size_t>(row * FrameSignature::side + column));
@@ -94,6 +105,16 @@ TEST(FrameSignature, ADisplaySizedPictureAveragesEachCell)
         EXPECT_EQ(cell(signature, row, 15), 255);
         EXPECT_EQ(cell(signature, row, 16), 0);
         EXPECT_EQ(cell(signature, row, 40), 100) << "half the cell at 200";
+    }
+}
+
+TEST(FrameSignature, ReadsBgrxPicturesByChannelAndOpaque)
+{
+    const RGBA red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    // Both ways a signature is taken: averaged cells for a large picture, resampling for a small one.
+    for (const auto& rgba : {picture(1920, 1080, red, blue, 480), solid(300, 200, red), solid(10, 10, blue)}) {
+        const FrameSignature expected(rgba);
+        EXPECT_EQ(FrameSignature(asBgrx(rgba)).cells, expected.cells) << rgba.width << "x" << rgba.height;
     }
 }
 

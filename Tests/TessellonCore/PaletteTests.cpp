@@ -49,6 +49,17 @@ PixelBuffer bands(const std::vector<Stripe>& rows)
     return picture;
 }
 
+// The same opaque picture as an X server gives it: blue first, the last byte zero.
+PixelBuffer asBgrx(PixelBuffer rgba)
+{
+    for (std::size_t i = 0; i < rgba.bytes.size(); i += 4) {
+        std::swap(rgba.bytes[i], rgba.bytes[i + 2]);
+        rgba.bytes[i + 3] = 0;
+    }
+    rgba.format = tessellon::core::PixelFormat::bgrx8;
+    return rgba;
+}
+
 constexpr RGBA black{0, 0, 0, 255};
 constexpr RGBA white{255, 255, 255, 255};
 constexpr RGBA red{200, 0, 0, 255};
@@ -99,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PaletteTable,
         // 16 and 17 share a bucket; the average 16.5 is truncated.
         PaletteCase{"bucketAverageIsTruncated", [] { return stripes(4, {{32, {16, 16, 16, 255}}, {32, {17, 17, 17, 255}}}); },
             5, {{16, 16, 16}}},
+        PaletteCase{"bgrxIsReadByChannelAndOpaque", [] { return asBgrx(stripes(4, {{40, black}, {24, {200, 100, 50, 255}}})); },
+            5, {{0, 0, 0}, {200, 100, 50}}},
         PaletteCase{"countZeroGivesNothing", [] { return stripes(4, {{4, red}}); }, 0, {}},
         PaletteCase{"invalidBufferGivesNothing", [] { return PixelBuffer{4, 4, 16, std::vector<std::uint8_t>(10)}; }, 5, {}}),
     [](const testing::TestParamInfo<PaletteCase>& testCase) { return testCase.param.name; });

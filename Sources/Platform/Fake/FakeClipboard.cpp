@@ -28,7 +28,7 @@ bool FakeClipboard::setImage(const core::PixelBuffer& image)
     if (!m_supported || !image.isValid())
         return false;
     m_text.reset();
-    m_image = image;
+    m_image = image.rgba(); // what a paste of the PNG gives
     ClipboardContent content;
     content.hasImage = true;
     content.types = {QStringLiteral("image/png")};

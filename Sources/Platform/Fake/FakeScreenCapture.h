@@ -24,6 +24,8 @@ public:
 
     // Test controls. Windows stack in the order they open; colours are 0xRRGGBB.
     void setSupported(bool supported) { m_supported = supported; }
+    // Pictures come in rgba8 unless told otherwise (the X11 capture gives bgrx8).
+    void setFormat(core::PixelFormat format) { m_format = format; }
     void open(quint64 id, QRect frame, std::uint32_t rgb, bool own);
 
 private:
@@ -35,6 +37,7 @@ private:
     };
 
     bool m_supported = true;
+    core::PixelFormat m_format = core::PixelFormat::rgba8;
     QRect m_screen;
     QList<Window> m_windows; // bottom first
 };

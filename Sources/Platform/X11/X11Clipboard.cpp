@@ -310,7 +310,8 @@ bool X11Clipboard::setImage(const core::PixelBuffer& image)
 {
     if (!image.isValid())
         return false;
-    const QImage picture(image.bytes.data(), image.width, image.height, image.stride, QImage::Format_RGBA8888);
+    const auto format = image.format == core::PixelFormat::bgrx8 ? QImage::Format_RGB32 : QImage::Format_RGBA8888;
+    const QImage picture(image.bytes.data(), image.width, image.height, image.stride, format);
     Offer offer;
     QBuffer buffer(&offer.png);
     buffer.open(QIODevice::WriteOnly);

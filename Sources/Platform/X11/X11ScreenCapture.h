@@ -12,9 +12,13 @@ namespace tessellon::platform::x11 {
 
 class X11Connection;
 
-// Pictures through MIT-SHM (plain GetImage where shared memory is not available). Single windows
+// Pictures through MIT-SHM (plain GetImage where shared memory is not available), in bgrx8. Single windows
 // and pictures without our own windows are put together from the windows' own contents, which
 // XComposite keeps once it was asked to (the first such capture starts it).
+//
+// A picture taken in one piece is the shared-memory segment the server wrote it into: no copy.
+// The segment returns to a small pool when the picture is dropped (on any thread), and is
+// never written again while a picture holds it.
 class X11ScreenCapture final : public ScreenCapture {
 public:
     X11ScreenCapture();
@@ -25,14 +29,11 @@ public:
     bool captureRegionInto(const QRect& region, bool excludeOwnWindows, core::PixelBuffer& picture) override;
     std::optional<core::PixelBuffer> captureWindow(quint64 windowId) override;
 
-    // Converts 32-bit BGRX rows (the X server's little-endian ZPixmap) into an opaque RGBA buffer.
-    static void convertRows(const std::uint8_t* source, int sourceStride, core::PixelBuffer& target, int atX, int atY, int width,
-        int height);
-
 private:
-    struct SharedMemory;
+    class SegmentPool;
 
     std::optional<core::PixelBuffer> grab(std::uint32_t drawable, QRect area);
+    bool grabWhole(std::uint32_t drawable, QRect area, core::PixelBuffer& picture);
     bool grabInto(std::uint32_t drawable, QRect area, core::PixelBuffer& target, QPoint at);
     bool ensureRedirected();
     QRect screenRect() const;
@@ -42,7 +43,7 @@ private:
     bool m_supported = false;
     bool m_hasComposite = false;
     bool m_redirected = false;
-    std::unique_ptr<SharedMemory> m_shm;
+    std::shared_ptr<SegmentPool> m_pool; // none without MIT-SHM
 };
 
 } // namespace tessellon::platform::x11
