@@ -10,7 +10,9 @@
 namespace tessellon::platform {
 
 // Pictures of the screen. Thread-safe; a capture blocks the calling thread for a few round trips,
-// so large ones belong off the main thread.
+// so large ones belong off the main thread. Pictures come in the platform's own pixel format
+// (PixelBuffer::format says which) and may be memory the capture shares with the display server
+// until they are dropped, on any thread.
 class ScreenCapture {
 public:
     virtual ~ScreenCapture() = default;
@@ -22,8 +24,8 @@ public:
     // captures (PanelWindows::setHiddenFromCaptures), are left out and what lies below them shows.
     // None when unsupported, the region is off screen or the server refused.
     virtual std::optional<core::PixelBuffer> captureRegion(const QRect& region, bool excludeOwnWindows) = 0;
-    // The same into `picture`, whose storage is reused when the size stays, for callers that
-    // capture again and again. False (picture unspecified) where captureRegion gives none.
+    // The same into `picture`, whose storage is reused where it can be, for callers that capture
+    // again and again. False (picture unspecified) where captureRegion gives none.
     virtual bool captureRegionInto(const QRect& region, bool excludeOwnWindows, core::PixelBuffer& picture) = 0;
     // One window's contents, also where other windows cover it. None when the window is gone,
     // unmapped or unsupported.

@@ -173,20 +173,25 @@ TEST_F(ScreenFixture, PrivateWindowsAreBlackInWholeScreenPictures)
     // The private window lies behind the one in front, which covers its right part.
     open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 800, 600), grey);
     open(QStringLiteral("org.example.Editor"), 20, QRect(600, 100, 600, 400), blue);
-    const auto shot = screen({QStringLiteral("org.example.Vault")}).screenshot(true);
-    const QImage image = decoded(shot.png);
-    ASSERT_EQ(image.size(), QSize(1440, 810));
-    EXPECT_EQ(shot.frame, QRectF(0, 0, 1920, 1080));
-    const double s = 1440.0 / 1920.0;
-    auto at = [&](int x, int y) { return rgbAt(image, int(x * s), int(y * s)); };
-    EXPECT_EQ(at(100, 100), 0u) << "the private window's visible part";
-    EXPECT_EQ(at(500, 550), 0u);
-    EXPECT_EQ(at(700, 300), blue) << "the window in front of it stays";
-    EXPECT_EQ(at(1100, 300), blue);
+    // Alike in both formats a capture comes in.
+    for (const auto format : {tessellon::core::PixelFormat::rgba8, tessellon::core::PixelFormat::bgrx8}) {
+        SCOPED_TRACE(format == tessellon::core::PixelFormat::bgrx8 ? "bgrx8" : "rgba8");
+        capture.setFormat(format);
+        const auto shot = screen({QStringLiteral("org.example.Vault")}).screenshot(true);
+        const QImage image = decoded(shot.png);
+        ASSERT_EQ(image.size(), QSize(1440, 810));
+        EXPECT_EQ(shot.frame, QRectF(0, 0, 1920, 1080));
+        const double s = 1440.0 / 1920.0;
+        auto at = [&](int x, int y) { return rgbAt(image, int(x * s), int(y * s)); };
+        EXPECT_EQ(at(100, 100), 0u) << "the private window's visible part";
+        EXPECT_EQ(at(500, 550), 0u);
+        EXPECT_EQ(at(700, 300), blue) << "the window in front of it stays";
+        EXPECT_EQ(at(1100, 300), blue);
 
-    // Not private any more: it shows.
-    const QImage open = decoded(screen().screenshot(true).png);
-    EXPECT_EQ(rgbAt(open, int(100 * s), int(100 * s)), grey);
+        // Not private any more: it shows.
+        const QImage open = decoded(screen().screenshot(true).png);
+        EXPECT_EQ(rgbAt(open, int(100 * s), int(100 * s)), grey);
+    }
 }
 
 TEST_F(ScreenFixture, PrivateBrowserWindowsAndPrivateSitesCountAsPrivate)
