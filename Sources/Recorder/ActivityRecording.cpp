@@ -31,9 +31,6 @@ using Payload = core::Event::Payload;
 
 constexpr int dayMs = 24 * 3600 * 1000;
 constexpr int checkMs = 3000;
-// The accessibility thread always answers (each request is bounded); a click still waiting this
-// long when the next one comes is recorded without its target.
-constexpr std::int64_t clickTargetGiveUpMs = 1000;
 
 const QString privateAppsKey = QStringLiteral("privateApps");
 const QString privateSitesKey = QStringLiteral("privateSites");
@@ -146,11 +143,13 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
     ProcessStats::cpuPercentSinceLastCall();
 
     m_windows->onChange = [this](const WindowSource::Change& change) { handleWindow(change); };
-    m_input->onActivity = [this](const InputSource::Activity& activity) { handleInput(activity); };
-    // The listener asks for a click's element itself: the main thread is woken once, by the answer.
-    m_input->askTarget = [pid = m_targetPid, worker = m_accessibility.get()](QPoint at, qint64& asked) -> std::uint64_t {
+    m_input->onActivity = [this](InputSource::Activity&& activity) { handleInput(std::move(activity)); };
+    // The listener asks for a click's element itself and hands the click over with the answer: the
+    // main thread is woken once per click.
+    m_input->askTarget = [pid = m_targetPid, worker = m_accessibility.get()](
+                             QPoint at, qint64& asked, InputSource::ElementAnswer answer) -> std::uint64_t {
         asked = pid->load(std::memory_order_relaxed);
-        return asked ? worker->askElementAt(at, asked) : 0;
+        return asked ? worker->askElementAt(at, asked, std::move(answer)) : 0;
     };
     m_accessibility->onElement = [this](std::uint64_t ticket, AccessibilityWorker::Description&& target) {
         elementFound(ticket, std::move(target));
@@ -182,16 +181,21 @@ void ActivityRecording::stop()
 {
     if (!m_started)
         return;
-    m_input->finishBursts();
+    finishInput();
     m_recorder->record(Kind::recorderStop, {{"reason", "quit"}});
     flush();
 }
 
-void ActivityRecording::flush()
+void ActivityRecording::finishInput()
 {
-    m_input->finishBursts();
+    m_input->finishAll();
     if (m_pendingClick)
         finishClick({});
+}
+
+void ActivityRecording::flush()
+{
+    finishInput();
     m_recorder->flush();
     m_recorder->waitForWrites();
 }
@@ -229,7 +233,7 @@ void ActivityRecording::checkSources()
 
 // Input ----------------------------------------------------------------------------------------
 
-void ActivityRecording::handleInput(const InputSource::Activity& activity)
+void ActivityRecording::handleInput(InputSource::Activity&& activity)
 {
     if (const auto* burst = std::get_if<core::InputBursts::Burst>(&activity)) {
         if (const auto* typing = std::get_if<core::InputBursts::Typing>(burst)) {
@@ -248,24 +252,31 @@ void ActivityRecording::handleInput(const InputSource::Activity& activity)
             m_recorder->record(Kind::clipboardPaste, compact({{"source_app", m_lastCopyApp}}));
         return;
     }
-    const auto& click = std::get<InputSource::Click>(activity);
-    Payload payload{{"button", click.button}, {"count", click.count}, {"x", click.at.x()}, {"y", click.at.y()}};
-    const auto ts = QDateTime::currentMSecsSinceEpoch();
+    auto& click = std::get<InputSource::Click>(activity);
+    auto& payload = click.payload;
+    const auto ts = click.time;
     // An unreadable browser window may be a private one: its elements' titles are not kept either.
     const bool isPrivate = m_recorder->isPrivate() || m_opaqueBrowser;
     const auto pid = m_recorder->context.pid.value_or(0);
-    auto early = std::move(m_earlyTarget);
-    m_earlyTarget.reset();
-    if (m_pendingClick && ts - m_pendingClick->ts > clickTargetGiveUpMs)
-        finishClick({});
-    // One click at a time waits for its target; the others are recorded without. An element asked
-    // of another process than the one now in front (the click switched applications) is not used.
+    // An element asked of another process than the one now in front (the click switched
+    // applications) is not used.
     const bool askedHere = click.target && click.targetPid == pid;
-    if (isPrivate || m_pendingClick || (click.target && !askedHere)) {
+    if (click.element) {
+        if (!isPrivate && askedHere && !click.element->empty())
+            payload.emplace("target", std::move(*click.element));
         m_recorder->record(Kind::inputClick, std::move(payload), ts);
         return;
     }
-    const auto ticket = askedHere ? click.target : m_accessibility->askElementAt(click.at, pid);
+    auto early = std::move(m_earlyTarget);
+    m_earlyTarget.reset();
+    if (m_pendingClick && ts - m_pendingClick->ts > InputSource::elementWaitMs)
+        finishClick({});
+    // One click at a time waits for its target; the others are recorded without.
+    if (isPrivate || m_pendingClick || click.target) {
+        m_recorder->record(Kind::inputClick, std::move(payload), ts);
+        return;
+    }
+    const auto ticket = m_accessibility->askElementAt(click.at, pid);
     if (!ticket) {
         m_recorder->record(Kind::inputClick, std::move(payload), ts);
         return;

@@ -123,7 +123,9 @@ public:
 private:
     void build(RecordingPlatform platform, Recorder::Writer writer, const std::filesystem::path& database);
     void readSettings();
-    void handleInput(const InputSource::Activity& activity);
+    void handleInput(InputSource::Activity&& activity);
+    // Hands over every input not recorded yet; a click waiting for its element goes without.
+    void finishInput();
     void finishClick(AccessibilityWorker::Description target);
     void elementFound(std::uint64_t ticket, AccessibilityWorker::Description&& target);
     // Tells the pointer listener whose elements a click may ask for now (none while private).

@@ -32,6 +32,8 @@ const char* const redactedKey = "storedSecretsRedacted";
 void redactStrings(core::JSONValue& value)
 {
     if (const auto* text = value.string()) {
+        if (!core::mayHoldSecrets(*text))
+            return;
         auto redacted = core::redactSecrets(*text);
         if (redacted != *text)
             value = core::JSONValue(std::move(redacted));

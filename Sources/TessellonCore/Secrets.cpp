@@ -172,10 +172,58 @@ bool replaceWebTokens(const icu::RegexPattern& pattern, icu::UnicodeString& text
     return true;
 }
 
+// Every rule's cues by their first byte, for the check below.
+struct CueIndex {
+    std::array<std::vector<std::string_view>, 256> startingWith;
+
+    CueIndex()
+    {
+        for (const auto& rule : ruleTable) {
+            std::string_view list = rule.cues;
+            while (!list.empty()) {
+                const std::size_t end = std::min(list.find('\n'), list.size());
+                startingWith[static_cast<unsigned char>(list[0])].push_back(list.substr(0, end));
+                list.remove_prefix(std::min(end + 1, list.size()));
+            }
+        }
+    }
+};
+
 } // namespace
+
+// Whether any rule can apply, read on the UTF-8 bytes in one pass without converting: every cue
+// and every run character is ASCII, and ASCII bytes stand for themselves in UTF-8 (also around
+// invalid sequences), so a cue or a long mixed run is in the bytes exactly when it is in the
+// text. Most texts (titles, element names) hold neither and skip ICU altogether.
+bool mayHoldSecrets(std::string_view text)
+{
+    static const CueIndex cues;
+    std::size_t runStart = 0;
+    int upper = 0, lower = 0, digits = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const auto c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+        if (isRunCharacter(char16_t(c))) {
+            upper += isUpper(char16_t(c));
+            lower += isLower(char16_t(c));
+            digits += isDigit(char16_t(c));
+        } else {
+            if (i - runStart >= std::size_t(longRun) && upper >= 2 && lower >= 2 && digits >= 3)
+                return true;
+            runStart = i + 1;
+            upper = lower = digits = 0;
+        }
+        for (const auto cue : cues.startingWith[c]) {
+            if (text.substr(i, cue.size()) == cue)
+                return true;
+        }
+    }
+    return false;
+}
 
 std::string redactSecrets(std::string_view text)
 {
+    if (!mayHoldSecrets(text))
+        return std::string(text);
     const Patterns& compiled = patterns();
     icu::UnicodeString current = toUnicode(text);
     bool changed = false;

@@ -13,6 +13,9 @@ inline constexpr std::string_view secretMark = "[secret]";
 // a text without secrets comes back byte for byte, and redacting twice changes nothing more.
 // Safe to call from any thread.
 std::string redactSecrets(std::string_view text);
+// Whether redactSecrets could change the text: false for most texts, found without converting
+// them. For callers that would otherwise copy every text to compare. Safe from any thread.
+bool mayHoldSecrets(std::string_view text);
 
 // Whether a window title names an environment file (.env, prod.env, .env.local, .envrc), whose
 // screen must not be read. A window without a title does not show one. Safe to call from any thread.

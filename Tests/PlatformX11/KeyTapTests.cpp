@@ -247,4 +247,31 @@ TEST(X11KeyTap, StalledHandlerDoesNotHoldTheKeyboard)
     EXPECT_EQ(duringStall, "jgo");
 }
 
+// A listener that stalls amid quick presses, the watchdog already armed by the earlier ones, never
+// leaves a grabbed press frozen behind it either.
+TEST(X11KeyTap, ListenerStallingAmidQuickPressesDoesNotHoldTheKeyboard)
+{
+    REQUIRE_X_SESSION("xdotool");
+    X11KeyDriver driver;
+    driver.tap.setDecisionTimeout(std::chrono::milliseconds(300));
+    ASSERT_EQ(driver.tap.grab(combo("ctrl+j")), GrabResult::grabbed);
+    driver.tap.setDecider([](const KeyPress&) { return false; });
+    std::atomic<int> heard = 0;
+    const int listener = driver.tap.addListener([&](const KeyPress&) {
+        // The sixth press is Control of ctrl+j.
+        if (++heard == 6)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    });
+    driver.type("abcde");
+    driver.press("ctrl+j");
+    driver.type("go");
+    std::string arrived;
+    waitFor([&] {
+        arrived += driver.windows.typed();
+        return arrived.find("go") != std::string::npos;
+    }, std::chrono::milliseconds(1200));
+    EXPECT_EQ(arrived, "abcdejgo");
+    driver.tap.removeListener(listener);
+}
+
 } // namespace

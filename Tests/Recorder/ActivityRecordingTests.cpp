@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace tessellon::recorder {
 namespace {
 
@@ -40,6 +43,23 @@ platform::KeyPress key(std::uint16_t code, std::set<Modifier> modifiers, const c
     return press;
 }
 
+// Answers element requests after the delay the test sets.
+class SlowAccessibility : public platform::FakeAccessibility {
+public:
+    explicit SlowAccessibility(const std::atomic<int>& delayMs)
+        : m_delayMs(delayMs)
+    {
+    }
+    std::optional<platform::AccessibleElement> elementAt(QPoint point, qint64 pid) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs.load()));
+        return FakeAccessibility::elementAt(point, pid);
+    }
+
+private:
+    const std::atomic<int>& m_delayMs;
+};
+
 class ActivityRecordingTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -51,8 +71,8 @@ protected:
         windows.focus(1);
         recording = std::make_unique<ActivityRecording>(
             RecordingPlatform{keys, pointer, idle, clipboard, windows, session, &applications, nullptr,
-                [] {
-                    auto accessibility = std::make_unique<platform::FakeAccessibility>();
+                [this] {
+                    auto accessibility = std::make_unique<SlowAccessibility>(lookupDelayMs);
                     platform::AccessibleElement button;
                     button.role = QStringLiteral("AXButton");
                     button.name = QStringLiteral("Run");
@@ -84,6 +104,7 @@ protected:
         return result;
     }
 
+    std::atomic<int> lookupDelayMs{0};
     QTemporaryDir folder;
     std::filesystem::path database;
     platform::Defaults defaults{folder.filePath(QStringLiteral("settings.json"))};
@@ -179,6 +200,20 @@ TEST_F(ActivityRecordingTest, AClickThatSwitchedApplicationsKeepsNoTarget)
     ASSERT_NE(click, all.end());
     EXPECT_EQ(click->appBundle, "gedit");
     EXPECT_FALSE(click->payload.count("target"));
+}
+
+// A click still waiting for its element when the recording stops is recorded, without it, before
+// the stop.
+TEST_F(ActivityRecordingTest, AClickWaitingForItsElementIsRecordedBeforeTheStop)
+{
+    lookupDelayMs = 300;
+    pointer.move({10, 10});
+    pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+    recording->stop();
+    const auto all = events();
+    ASSERT_EQ(kinds(all), (std::vector<std::string>{"input.click", "recorder.stop"}));
+    EXPECT_FALSE(all[0].payload.count("target"));
+    EXPECT_EQ(all[0].payload.at("x"), core::JSONValue(10));
 }
 
 TEST_F(ActivityRecordingTest, LockSleepAndIdleMakeTheUserAway)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace tessellon::recorder {
 namespace {
 
@@ -56,7 +58,7 @@ protected:
     void SetUp() override
     {
         testing::application();
-        source.onActivity = [this](const InputSource::Activity& activity) { reports.push_back(activity); };
+        source.onActivity = [this](InputSource::Activity&& activity) { reports.push_back(std::move(activity)); };
         source.start();
         ASSERT_TRUE(source.isRunning());
     }
@@ -121,6 +123,61 @@ TEST_F(InputSourceTest, ScrollsAddUpAndCloseAfterTyping)
     const auto& first = std::get<core::InputBursts::Burst>(reports[0]);
     EXPECT_TRUE(std::holds_alternative<core::InputBursts::Typing>(first));
     EXPECT_EQ(std::get<core::InputBursts::Scroll>(std::get<core::InputBursts::Burst>(reports[1])).dy, 2);
+}
+
+// A click whose element is asked for is reported once, with the answer, whether it comes before
+// the click is handed over, later from another thread, or never (then without, when the input is
+// finished).
+TEST(InputSourceClicks, AClickIsReportedOnceWithItsElement)
+{
+    enum class Answer { atOnce, later, never };
+    for (const auto mode : {Answer::atOnce, Answer::later, Answer::never}) {
+        SCOPED_TRACE(int(mode));
+        testing::application();
+        platform::FakeKeyTap keys;
+        platform::FakePointerWatch pointer;
+        InputSource source{keys, pointer, nullptr};
+        std::vector<InputSource::Activity> reports;
+        source.onActivity = [&](InputSource::Activity&& activity) { reports.push_back(std::move(activity)); };
+        std::thread answering;
+        InputSource::ElementAnswer unanswered;
+        source.askTarget = [&](QPoint, qint64& pid, InputSource::ElementAnswer answer) -> std::uint64_t {
+            pid = 42;
+            const std::uint64_t ticket = 7;
+            if (mode == Answer::atOnce) {
+                answer(ticket, {{"role", "AXButton"}});
+            } else if (mode == Answer::later) {
+                answering = std::thread([answer, ticket] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    answer(ticket, {{"role", "AXButton"}});
+                });
+            } else {
+                unanswered = answer;
+            }
+            return ticket;
+        };
+        source.start();
+        pointer.move({40, 50});
+        pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+        testing::waitFor([] { return false; }, std::chrono::milliseconds(80));
+        if (answering.joinable())
+            answering.join();
+        if (mode == Answer::never) {
+            EXPECT_TRUE(reports.empty());
+            source.finishAll();
+        }
+        ASSERT_EQ(reports.size(), 1u);
+        const auto& click = std::get<InputSource::Click>(reports[0]);
+        EXPECT_EQ(click.target, 7u);
+        EXPECT_EQ(click.targetPid, 42);
+        EXPECT_EQ(click.payload, (core::JSONValue::Object{{"button", "left"}, {"count", 1}, {"x", 40}, {"y", 50}}));
+        if (mode == Answer::never)
+            EXPECT_FALSE(click.element);
+        else
+            EXPECT_EQ(click.element, (core::JSONValue::Object{{"role", "AXButton"}}));
+        source.finishAll();
+        EXPECT_EQ(reports.size(), 1u);
+    }
 }
 
 } // namespace

@@ -87,7 +87,11 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RedactTable,
         RedactCase{"UUIDStays", "123e4567-e89b-12d3-a456-426614174000", "123e4567-e89b-12d3-a456-426614174000"},
         RedactCase{"MarkAlone", "token [secret] here", "token [secret] here"},
         RedactCase{"UnicodeAroundSecretKept", "café — API_KEY=x1 — ünïcode", "café — API_KEY=[secret] — ünïcode"},
-        RedactCase{"InvalidUTF8WithoutSecretIsKeptByteForByte", "\xff\xfe plain", "\xff\xfe plain"}),
+        RedactCase{"InvalidUTF8WithoutSecretIsKeptByteForByte", "\xff\xfe plain", "\xff\xfe plain"},
+        RedactCase{"SecretRightAfterInvalidUTF8", "\xff" "API_KEY=abc", "\xef\xbf\xbd" "API_KEY=[secret]"},
+        RedactCase{"LongRunAfterATruncatedSequence", "\xc3" "ABCdef1234567890ABCdef1234567890", "\xef\xbf\xbd[secret]"},
+        RedactCase{"RunBrokenByALetterOutsideASCIIStays", "ABCdef1234567890\u00e9ABCdef1234567890",
+            "ABCdef1234567890\u00e9ABCdef1234567890"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct TitleCase {

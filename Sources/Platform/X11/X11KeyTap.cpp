@@ -265,39 +265,59 @@ void X11KeyTap::release(bool swallow, std::uint32_t time)
 
 void X11KeyTap::setBusy(bool busy)
 {
+    bool wake = false;
     {
         std::lock_guard lock(m_watchMutex);
         m_busy = busy;
         if (busy) {
             m_busySince = std::chrono::steady_clock::now();
             ++m_busyToken;
+            // Only an idle watchdog is woken; an armed one looks on its own. So a burst of keys
+            // costs it one wake-up per time-out, not two per key.
+            wake = !m_watchArmed;
         }
     }
-    m_watchWake.notify_all();
+    if (wake)
+        m_watchWake.notify_all();
 }
 
 void X11KeyTap::watch()
 {
     std::unique_lock lock(m_watchMutex);
     while (!m_stopping) {
+        m_watchArmed = false;
         m_watchWake.wait(lock, [this] { return m_stopping || m_busy; });
-        if (m_stopping)
-            break;
-        const auto token = m_busyToken;
-        std::chrono::milliseconds timeout;
-        {
-            std::lock_guard settings(m_mutex);
-            timeout = m_timeout;
+        m_watchArmed = true;
+        // Armed: looks at the thread once a time-out while spells keep coming, and at a spell's own
+        // deadline while it runs; goes idle after a whole time-out without one.
+        std::uint64_t seen = m_busyToken;
+        while (!m_stopping) {
+            std::chrono::milliseconds timeout;
+            {
+                std::lock_guard settings(m_mutex);
+                timeout = m_timeout;
+            }
+            if (!m_busy) {
+                m_watchWake.wait_until(lock, std::chrono::steady_clock::now() + timeout + watchdogSlack, [this] { return m_stopping; });
+                if (m_busyToken == seen && !m_busy)
+                    break;
+                seen = m_busyToken;
+                continue;
+            }
+            const auto token = m_busyToken;
+            m_watchWake.wait_until(lock, m_busySince + timeout + watchdogSlack, [this] { return m_stopping; });
+            seen = m_busyToken;
+            if (m_stopping || !m_busy || m_busyToken != token)
+                continue;
+            // The event thread is stuck; a press it may hold frozen goes on to its window.
+            xcb_allow_events(m_x->get(), XCB_ALLOW_REPLAY_KEYBOARD, XCB_CURRENT_TIME);
+            xcb_flush(m_x->get());
+            qCWarning(keysLog) << "key handling stalled; keyboard released";
+            // Once per stalled spell: the next one wakes it.
+            m_watchArmed = false;
+            m_watchWake.wait(lock, [&] { return m_stopping || m_busyToken != token; });
+            m_watchArmed = true;
         }
-        const auto deadline = m_busySince + timeout + watchdogSlack;
-        m_watchWake.wait_until(lock, deadline, [&] { return m_stopping || !m_busy || m_busyToken != token; });
-        if (m_stopping || !m_busy || m_busyToken != token)
-            continue;
-        // The event thread is stuck; a press it may hold frozen goes on to its window.
-        xcb_allow_events(m_x->get(), XCB_ALLOW_REPLAY_KEYBOARD, XCB_CURRENT_TIME);
-        xcb_flush(m_x->get());
-        qCWarning(keysLog) << "key handling stalled; keyboard released";
-        m_watchWake.wait(lock, [&] { return m_stopping || !m_busy || m_busyToken != token; });
     }
 }
 

@@ -64,6 +64,8 @@ private:
     std::chrono::steady_clock::time_point m_busySince{};
     std::uint64_t m_busyToken = 0;
     bool m_busy = false;
+    // The watchdog sleeps to a deadline: spells that begin and end meanwhile don't wake it.
+    bool m_watchArmed = false;
     bool m_stopping = false;
     std::thread m_watchdog;
 };
