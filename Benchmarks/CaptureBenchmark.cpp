@@ -122,14 +122,16 @@ void CaptureDisplayAsRGBA(benchmark::State& state)
 }
 BENCHMARK(CaptureDisplayAsRGBA)->Unit(benchmark::kMillisecond);
 
-// The conversion alone into a new buffer, from memory to memory, for reading the figures above.
+// The conversion alone, in place in memory of its own, for reading the figures above.
 void ConvertPixelsOnly(benchmark::State& state)
 {
+    using tessellon::core::PixelFormat;
     tessellon::core::PixelBuffer picture{width, height, width * 4, std::vector<std::uint8_t>(std::size_t(width) * height * 4, 0x5a),
-        tessellon::core::PixelFormat::bgrx8};
+        PixelFormat::bgrx8};
     for (auto _ : state) {
-        auto converted = picture.rgba();
-        benchmark::DoNotOptimize(converted.bytes.data());
+        picture = std::move(picture).rgba();
+        picture.format = PixelFormat::bgrx8; // converted again next time
+        benchmark::DoNotOptimize(picture.bytes.data());
     }
 }
 BENCHMARK(ConvertPixelsOnly)->Unit(benchmark::kMillisecond);
