@@ -5,7 +5,10 @@
 rest (the reference), then while xdotool types about 25 keys a second and clicks 5 times a
 second into a terminal; and how fast the database grows during that, per hour.
 
-Usage: Benchmarks/recorder-load.py [BUILD_DIR] [SECONDS] [KEY_DELAY_MS] [CLICK_DELAY_MS]
+With --application the whole application (`tessellon --background`, onboarding done, the shipped
+widgets) is measured instead of the recording alone.
+
+Usage: Benchmarks/recorder-load.py [--application] [BUILD_DIR] [SECONDS] [KEY_DELAY_MS] [CLICK_DELAY_MS]
        (default build/release, 60 s, a key every 40 ms, a click every 200 ms: faster than anyone
        types and clicks for long; 120 and 1000 are a brisk typist)"""
 
@@ -38,19 +41,48 @@ def measure(pid, seconds):
     return (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start) * 100
 
 
+def start_application(desktop, build):
+    """The application in the background; its pid once it has recorded its start."""
+    desktop.database = os.path.join(desktop.folder, "data", "Tessellon", "tessellon.sqlite")
+    desktop.recorder = desktop.spawn([os.path.join(build, "Sources", "Tessellon", "tessellon"), "--background"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def started():
+        if not os.path.exists(desktop.database):
+            return False
+        try:
+            with sqlite3.connect(desktop.database) as db:
+                return db.execute("SELECT count(*) FROM events WHERE kind = 'recorder.start'").fetchone()[0] > 0
+        except sqlite3.Error:
+            return False
+    desktop.wait(started, "the application's first events", 30)
+    return desktop.recorder.pid
+
+
+def stop_application(desktop):
+    desktop.recorder.terminate()
+    desktop.recorder.wait(10)
+
+
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build", "release")
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
-    key_delay = sys.argv[3] if len(sys.argv) > 3 else "40"
-    click_delay = sys.argv[4] if len(sys.argv) > 4 else "200"
+    arguments = [argument for argument in sys.argv[1:] if argument != "--application"]
+    application = len(arguments) < len(sys.argv) - 1
+    build = arguments[0] if len(arguments) > 0 else os.path.join(root, "build", "release")
+    seconds = float(arguments[1]) if len(arguments) > 1 else 60
+    key_delay = arguments[2] if len(arguments) > 2 else "40"
+    click_delay = arguments[3] if len(arguments) > 3 else "200"
     desktop = Desktop(os.path.join(build, "Tests", "Recorder", "RecorderHarness"),
                       os.path.join(build, "Tests", "PlatformLinux", "AccessibleWindow"),
-                      os.path.join(root, "Tests", "PlatformLinux", "standins.py"))
+                      os.path.join(root, "Tests", "PlatformLinux", "standins.py"),
+                      {"onboarded": True} if application else None)
     try:
         shell = desktop.xterm("load test")
         desktop.run("xdotool", "mousemove", "--window", shell, "50", "50")
-        desktop.start_recorder()
-        pid = desktop.recorder.pid
+        if application:
+            pid = start_application(desktop, build)
+        else:
+            desktop.start_recorder()
+            pid = desktop.recorder.pid
         time.sleep(2)
         rest = measure(pid, min(seconds, 20))
 
@@ -66,7 +98,10 @@ def main():
         subprocess.run(["pkill", "-P", str(typer.pid)], check=False)
         time.sleep(2.5)
         elapsed = time.monotonic() - started
-        desktop.stop_recorder()
+        if application:
+            stop_application(desktop)
+        else:
+            desktop.stop_recorder()
         after_bytes = desktop.used_bytes()
         with sqlite3.connect(desktop.database) as db:
             rows = db.execute("SELECT kind, count(*) FROM events WHERE id > ? GROUP BY kind ORDER BY 2 DESC",
@@ -77,9 +112,10 @@ def main():
         desktop.close()
     events = sum(count for _, count in rows)
     per_hour = 3600 / elapsed
-    print(f"recorder CPU at rest (reference): {rest:.2f} % of one core")
+    measured = "application" if application else "recorder"
+    print(f"{measured} CPU at rest (reference): {rest:.2f} % of one core")
     clicks = dict(rows).get("input.click", 0)
-    print(f"recorder CPU while typing {keys / elapsed:.0f} keys/s and clicking {clicks / elapsed:.1f} times/s:"
+    print(f"{measured} CPU while typing {keys / elapsed:.0f} keys/s and clicking {clicks / elapsed:.1f} times/s:"
           f" {active:.2f} % of one core")
     print(f"events in {elapsed:.0f} s: {events} ({', '.join(f'{kind} {count}' for kind, count in rows)})")
     print(f"database growth: {(after_bytes - before_bytes) / 1024:.0f} KiB in {elapsed:.0f} s,"

@@ -361,6 +361,56 @@ TEST_F(KeyFixture, TestStatesListenedKeysAndTheLaunchersClash)
     controller->attachKeyTap(nullptr);
 }
 
+// Counts the calls queued to an object (the key tap's hand-overs to the main thread).
+class QueuedCalls : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::MetaCall;
+        return false;
+    }
+};
+
+// Without test states, typing while nothing shows stays on the tap's thread; a key that can still
+// do something is heard: a shortcut another program holds, Escape on a shown widget, every key
+// while a shortcut is recorded.
+TEST_F(ControllerFixture, HeardKeysReachTheMainThreadOnlyWhenTheyCanAct)
+{
+    userWidget("alpha", widgetJSON("alpha", "Alpha", R"("shortcut": "cmd+shift+p")"));
+    defaults.setString(QStringLiteral("fallbackWidget"), QString());
+    make();
+    controller->start({QStringLiteral("tessellon")});
+    platform::FakeKeyTap keys;
+    keys.holdElsewhere(*spec::KeyCombo::parse("cmd+shift+p"));
+    controller->attachKeyTap(&keys);
+    QueuedCalls queued;
+    controller->installEventFilter(&queued);
+    const auto press = [&](const char* key) {
+        keys.press(pressOf(key));
+        QCoreApplication::processEvents();
+    };
+
+    for (const char* key : {"a", "shift+b", "space", "esc"})
+        press(key);
+    EXPECT_EQ(queued.count, 0);
+    EXPECT_EQ(shown(), "");
+
+    press("cmd+shift+p");
+    EXPECT_EQ(shown(), "alpha.main") << "the shortcut another program holds still opens its widget";
+    press("esc");
+    EXPECT_EQ(shown(), "");
+
+    controller->setRecordingShortcut(std::string("alpha"));
+    press("cmd+k");
+    EXPECT_EQ(controller->shortcut("alpha"), spec::KeyCombo::parse("cmd+k"));
+    EXPECT_FALSE(controller->recordingShortcut());
+    queued.count = 0;
+    press("a");
+    EXPECT_EQ(queued.count, 0);
+    controller->attachKeyTap(nullptr);
+}
+
 } // namespace
 } // namespace tessellon::widgets::testing
 

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <mutex>
 
 namespace tessellon::widgets {
 
@@ -217,6 +218,7 @@ void WidgetController::start(const QStringList& arguments)
         m_activityTimer.start();
     }
     m_testingStates = arguments.contains(QStringLiteral("--states"));
+    publishKeyInterest();
     const auto preview = arguments.indexOf(QStringLiteral("--preview"));
     if (preview >= 0 && preview + 1 < arguments.size()) {
         const std::string id = arguments[preview + 1].toStdString();
@@ -649,6 +651,34 @@ namespace tessellon::widgets {
 
 // Keys ----------------------------------------------------------------------------------------------
 
+struct WidgetController::KeyInterest {
+    std::mutex mutex;
+    bool everyKey = true;
+    std::vector<spec::KeyCombo> combos;
+
+    bool wants(const spec::KeyCombo& combo)
+    {
+        std::lock_guard lock(mutex);
+        return everyKey || std::find(combos.begin(), combos.end(), combo) != combos.end();
+    }
+};
+
+void WidgetController::publishKeyInterest()
+{
+    if (!m_keyInterest)
+        return;
+    std::vector<spec::KeyCombo> unheld;
+    if (m_keys) {
+        const auto shortcutOf = shortcutTable();
+        for (const auto& [id, widget] : m_runtime->widgets())
+            if (const auto combo = shortcutOf(id); combo && std::find(m_grabbed.begin(), m_grabbed.end(), *combo) == m_grabbed.end())
+                unheld.push_back(*combo);
+    }
+    std::lock_guard lock(m_keyInterest->mutex);
+    m_keyInterest->everyKey = m_recording || m_testingStates || m_runtime->active();
+    m_keyInterest->combos = std::move(unheld);
+}
+
 void WidgetController::attachKeyTap(platform::KeyTap* keys)
 {
     if (m_keys) {
@@ -669,7 +699,13 @@ void WidgetController::attachKeyTap(platform::KeyTap* keys)
         return self->keyPressed(press.combo, true);
     });
     // Everything else is heard, never withheld; it arrives on the tap's thread.
-    m_keys->setListener([self](const platform::KeyPress& press) {
+    if (!m_keyInterest) {
+        m_keyInterest = std::make_shared<KeyInterest>();
+        connect(m_runtime.get(), &WidgetRuntime::activeChanged, this, &WidgetController::publishKeyInterest);
+    }
+    m_keys->setListener([self, interest = m_keyInterest](const platform::KeyPress& press) {
+        if (!press.isKnown || !interest->wants(press.combo))
+            return;
         QMetaObject::invokeMethod(
             self.data(),
             [self, press] {
@@ -718,6 +754,7 @@ void WidgetController::updateGrabs()
             m_launcherHeldElsewhere = combo;
     }
     m_grabbed = std::move(grabbed);
+    publishKeyInterest();
 }
 
 bool WidgetController::keyPressed(const spec::KeyCombo& combo, bool canSwallow)
@@ -798,6 +835,7 @@ void WidgetController::setRecordingShortcut(std::optional<std::string> name)
     if (name == m_recording)
         return;
     m_recording = std::move(name);
+    publishKeyInterest();
     emit recordingShortcutChanged();
 }
 

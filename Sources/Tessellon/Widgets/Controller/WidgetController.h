@@ -205,6 +205,13 @@ private:
     std::optional<std::string> m_recording;
     int m_launcherPresses = 0;
 
+    // Which heard keys can do anything, read on the key tap's thread: every key while a widget
+    // shows, a shortcut is being recorded or test states are on; otherwise only shortcuts we could
+    // not hold. The rest (most typing) never wakes the main thread.
+    struct KeyInterest;
+    std::shared_ptr<KeyInterest> m_keyInterest;
+    void publishKeyInterest();
+
     void updateGrabs();
     bool record(const spec::KeyCombo& combo, const std::string& name);
 };

@@ -347,8 +347,10 @@ void WidgetRuntime::setActive(std::optional<Active> active)
     const bool widgetChanged = (m_active ? std::optional(m_active->id) : std::nullopt)
                                != (active ? std::optional(active->id) : std::nullopt);
     m_active = std::move(active);
-    if (widgetChanged)
+    if (widgetChanged) {
         updateNeededScripts(std::nullopt);
+        emit activeChanged();
+    }
 }
 
 // Choosing, opening and leaving -------------------------------------------------------------

@@ -241,6 +241,8 @@ signals:
     void reloaded();
     // Escape while the search fills a command's phrase: the search goes back to its results.
     void cancelFill();
+    // A widget came to show or went, or another took its place.
+    void activeChanged();
 
 private:
     void load(const std::vector<std::filesystem::path>& folders);
