@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace tessellon::platform;
@@ -74,51 +75,48 @@ void PlainShmGetImageAndCopy(benchmark::State& state)
 }
 BENCHMARK(PlainShmGetImageAndCopy)->Unit(benchmark::kMillisecond);
 
-// The picture is dropped each time, as most callers do.
-void CaptureDisplay(benchmark::State& state)
+// One capture of the display (or what the body does with it) per iteration.
+void eachCapture(benchmark::State& state, const std::function<void(x11::X11ScreenCapture&)>& body)
 {
     x11::X11ScreenCapture capture;
     if (!capture.isSupported()) {
         state.SkipWithError("no display");
         return;
     }
-    for (auto _ : state) {
+    for (auto _ : state)
+        body(capture);
+}
+
+// The picture is dropped each time, as most callers do.
+void CaptureDisplay(benchmark::State& state)
+{
+    eachCapture(state, [](x11::X11ScreenCapture& capture) {
         auto picture = capture.captureRegion(QRect(0, 0, width, height), false);
         benchmark::DoNotOptimize(picture);
-    }
+    });
 }
 BENCHMARK(CaptureDisplay)->Unit(benchmark::kMillisecond);
 
 // The same into one buffer kept from capture to capture, as a caller that captures repeatedly does.
 void CaptureDisplayReusingBuffer(benchmark::State& state)
 {
-    x11::X11ScreenCapture capture;
-    if (!capture.isSupported()) {
-        state.SkipWithError("no display");
-        return;
-    }
     tessellon::core::PixelBuffer picture;
-    for (auto _ : state) {
+    eachCapture(state, [&](x11::X11ScreenCapture& capture) {
         const bool captured = capture.captureRegionInto(QRect(0, 0, width, height), false, picture);
         benchmark::DoNotOptimize(captured);
         benchmark::DoNotOptimize(picture.bytes.data());
-    }
+    });
 }
 BENCHMARK(CaptureDisplayReusingBuffer)->Unit(benchmark::kMillisecond);
 
 // What a reader that takes RGBA only pays: the capture and a converted copy.
 void CaptureDisplayAsRGBA(benchmark::State& state)
 {
-    x11::X11ScreenCapture capture;
-    if (!capture.isSupported()) {
-        state.SkipWithError("no display");
-        return;
-    }
-    for (auto _ : state) {
+    eachCapture(state, [](x11::X11ScreenCapture& capture) {
         auto picture = capture.captureRegion(QRect(0, 0, width, height), false);
         auto converted = std::move(picture)->rgba();
         benchmark::DoNotOptimize(converted.bytes.data());
-    }
+    });
 }
 BENCHMARK(CaptureDisplayAsRGBA)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/FrameSignature.h"
+#include "ServerPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 using tessellon::core::FrameSignature;
 using tessellon::core::PixelBuffer;
+using tessellon::core::testing::asBgrx;
 
 namespace {
 
@@ -31,17 +33,6 @@ PixelBuffer picture(int width, int height, RGBA left, RGBA right, int split)
 PixelBuffer solid(int width, int height, RGBA colour)
 {
     return picture(width, height, colour, colour, width);
-}
-
-// The same opaque picture as an X server gives it: blue first, the last byte zero.
-PixelBuffer asBgrx(PixelBuffer rgba)
-{
-    for (std::size_t i = 0; i < rgba.bytes.size(); i += 4) {
-        std::swap(rgba.bytes[i], rgba.bytes[i + 2]);
-        rgba.bytes[i + 3] = 0;
-    }
-    rgba.format = tessellon::core::PixelFormat::bgrx8;
-    return rgba;
 }
 
 std::uint8_t cell(const FrameSignature& signature, int row, int column)

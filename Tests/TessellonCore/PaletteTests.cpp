@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/Palette.h"
+#include "ServerPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 using tessellon::core::palette;
 using tessellon::core::PixelBuffer;
+using tessellon::core::testing::asBgrx;
 using tessellon::core::RGB;
 
 namespace {
@@ -47,17 +49,6 @@ PixelBuffer bands(const std::vector<Stripe>& rows)
         picture.height += band.width;
     }
     return picture;
-}
-
-// The same opaque picture as an X server gives it: blue first, the last byte zero.
-PixelBuffer asBgrx(PixelBuffer rgba)
-{
-    for (std::size_t i = 0; i < rgba.bytes.size(); i += 4) {
-        std::swap(rgba.bytes[i], rgba.bytes[i + 2]);
-        rgba.bytes[i + 3] = 0;
-    }
-    rgba.format = tessellon::core::PixelFormat::bgrx8;
-    return rgba;
 }
 
 constexpr RGBA black{0, 0, 0, 255};
