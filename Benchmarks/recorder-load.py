@@ -2,15 +2,17 @@
 # SPDX-License-Identifier: MIT
 """What recording costs while the user types and clicks without pause: the CPU of the recorder
 (the recording of the application on the real desktop parts) on a private desktop, first at
-rest (the reference), then while xdotool types about 25 keys a second and clicks 5 times a
-second into a terminal; and how fast the database grows during that, per hour.
+rest, then, beside a bare listener of the same input (Benchmarks/RawInputListener.c: the floor
+of hearing every key on this machine), while xdotool types and clicks into a terminal without
+pause; and how fast the database grows during that, per hour.
 
 With --application the whole application (`tessellon --background`, onboarding done, the shipped
 widgets) is measured instead of the recording alone.
 
 Usage: Benchmarks/recorder-load.py [--application] [BUILD_DIR] [SECONDS] [KEY_DELAY_MS] [CLICK_DELAY_MS]
-       (default build/release, 60 s, a key every 40 ms, a click every 200 ms: faster than anyone
-       types and clicks for long; 120 and 1000 are a brisk typist)"""
+       (default build/release, 60 s, xdotool's key delay 40 ms and a click every 200 ms, about 40
+       keys and 5 clicks a second: faster than anyone types and clicks for long; 120 and 1000, about
+       15 keys and a click a second, are a brisk typist)"""
 
 import os
 import sqlite3
@@ -35,10 +37,12 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
-def measure(pid, seconds):
-    start_cpu, start = cpu_seconds(pid), time.monotonic()
+def measure(pids, seconds):
+    """Per cent of one core for each process over the same interval."""
+    start_cpu, start = [cpu_seconds(pid) for pid in pids], time.monotonic()
     time.sleep(seconds)
-    return (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start) * 100
+    elapsed = time.monotonic() - start
+    return [(cpu_seconds(pid) - before) / elapsed * 100 for pid, before in zip(pids, start_cpu)]
 
 
 def start_application(desktop, build):
@@ -84,7 +88,10 @@ def main():
             desktop.start_recorder()
             pid = desktop.recorder.pid
         time.sleep(2)
-        rest = measure(pid, min(seconds, 20))
+        # The floor of hearing the same keys and buttons, measured at the same time.
+        listener = desktop.spawn([os.path.join(build, "Benchmarks", "RawInputListener")], stdout=subprocess.PIPE)
+        assert listener.stdout.readline().strip() == b"ready", "the reference listener did not start"
+        rest, _ = measure([pid, listener.pid], min(seconds, 20))
 
         before_bytes = desktop.used_bytes()
         with sqlite3.connect(desktop.database) as db:
@@ -92,7 +99,7 @@ def main():
         typer = desktop.spawn(["sh", "-c", f"while :; do xdotool type --delay {key_delay} 'the quick brown fox jumps over the lazy dog '; done"])
         clicker = desktop.spawn(["xdotool", "click", "--repeat", "1000000", "--delay", click_delay, "1"])
         started = time.monotonic()
-        active = measure(pid, seconds)
+        active, floor = measure([pid, listener.pid], seconds)
         typer.kill()
         clicker.kill()
         subprocess.run(["pkill", "-P", str(typer.pid)], check=False)
@@ -117,6 +124,7 @@ def main():
     clicks = dict(rows).get("input.click", 0)
     print(f"{measured} CPU while typing {keys / elapsed:.0f} keys/s and clicking {clicks / elapsed:.1f} times/s:"
           f" {active:.2f} % of one core")
+    print(f"a bare listener hearing the same keys and buttons at the same time (reference): {floor:.2f} % of one core")
     print(f"events in {elapsed:.0f} s: {events} ({', '.join(f'{kind} {count}' for kind, count in rows)})")
     print(f"database growth: {(after_bytes - before_bytes) / 1024:.0f} KiB in {elapsed:.0f} s,"
           f" about {(after_bytes - before_bytes) * per_hour / 1048576:.1f} MiB and {events * per_hour:.0f} events per hour")
