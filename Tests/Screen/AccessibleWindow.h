@@ -3,6 +3,7 @@
 
 #include "XSession.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -38,6 +39,22 @@ public:
     bool ready() const { return m_ready; }
     qint64 pid() const { return m_process.processId(); }
     void write(const char* command) { m_process.write(command); }
+    // Stops the window's process and waits until it really is stopped: the signal is only queued
+    // when kill() returns, and a loaded machine may let the process answer a little longer.
+    bool stop()
+    {
+        if (pid() <= 0 || ::kill(pid_t(pid()), SIGSTOP) != 0)
+            return false;
+        const QString stat = QStringLiteral("/proc/%1/stat").arg(pid());
+        return waitFor([&] {
+            QFile file(stat);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray fields = file.readAll();
+            const auto end = fields.lastIndexOf(')');
+            return end >= 0 && fields.size() > end + 2 && fields[end + 2] == 'T';
+        }, std::chrono::seconds(2));
+    }
     QByteArray line(int milliseconds = 5000)
     {
         // With the event loop running meanwhile, as the accessibility bus needs.

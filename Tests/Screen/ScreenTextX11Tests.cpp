@@ -148,7 +148,7 @@ TEST(ScreenTextOnX11, AHungFocusedApplicationNeitherStallsTheMainThreadNorLetsAR
     ASSERT_TRUE(ended.wait(5000));
     ASSERT_EQ(readings, 1) << "an answering application is read";
 
-    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    ASSERT_TRUE(window.stop());
     QElapsedTimer timer;
     timer.start();
     source.read(QStringLiteral("switch"));
