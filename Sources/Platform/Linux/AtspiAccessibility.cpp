@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -29,6 +30,9 @@ Q_LOGGING_CATEGORY(lcAccessibility, "sh.tessellon.app.accessibility")
 
 using namespace std::chrono_literals;
 constexpr auto pointBudget = 100ms;
+// How long a process found without an application on the accessibility bus is taken to have none
+// for element look-ups; one that registers later is found after this.
+constexpr auto noApplicationMemory = 3s;
 constexpr auto addressBudget = 200ms;
 // How long a caller waits for the focus query, which may queue behind another query.
 constexpr auto focusWait = 500ms;
@@ -356,6 +360,9 @@ public:
 
     // The element that gained the keyboard focus last, as focus events tell.
     Element lastFocus;
+    // Processes that had no application on the bus when their elements were last asked for, and
+    // when: clicks in them (terminals, say) are not answered by listing every application again.
+    std::map<qint64, std::chrono::steady_clock::time_point> withoutApplication;
 
 private:
     struct Job {
@@ -606,9 +613,17 @@ std::optional<AccessibleElement> AtspiAccessibility::elementAt(QPoint point, qin
     return onThread([&]() -> std::optional<AccessibleElement> {
         if (!atspiThread().init())
             return std::nullopt;
+        const auto now = std::chrono::steady_clock::now();
+        auto& without = atspiThread().withoutApplication;
+        std::erase_if(without, [&](const auto& entry) { return now - entry.second > noApplicationMemory; });
+        if (pid != 0 && without.count(pid))
+            return std::nullopt;
         const Deadline deadline(pointBudget);
         GError* error = nullptr;
-        for (Element& app : applications(pid, deadline)) {
+        auto apps = applications(pid, deadline);
+        if (pid != 0 && apps.empty() && !deadline.passed())
+            without[pid] = now;
+        for (Element& app : apps) {
             for (Element& window : childrenOf(app.get(), deadline)) {
                 if (!deadline.arm() || !hasState(window.get(), ATSPI_STATE_SHOWING))
                     continue;
