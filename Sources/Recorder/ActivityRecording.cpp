@@ -151,9 +151,6 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
         asked = pid->load(std::memory_order_relaxed);
         return asked ? worker->askElementAt(at, asked, std::move(answer)) : 0;
     };
-    m_accessibility->onElement = [this](std::uint64_t ticket, AccessibilityWorker::Description&& target) {
-        elementFound(ticket, std::move(target));
-    };
     m_input->start();
     m_accessibility->prepare();
     m_clipboard = std::make_unique<ClipboardSource>(m_platform.clipboard, [this](const ClipboardSource::Copy& copy) { handleCopy(copy); });
@@ -181,21 +178,14 @@ void ActivityRecording::stop()
 {
     if (!m_started)
         return;
-    finishInput();
+    m_input->finishAll();
     m_recorder->record(Kind::recorderStop, {{"reason", "quit"}});
     flush();
 }
 
-void ActivityRecording::finishInput()
-{
-    m_input->finishAll();
-    if (m_pendingClick)
-        finishClick({});
-}
-
 void ActivityRecording::flush()
 {
-    finishInput();
+    m_input->finishAll();
     m_recorder->flush();
     m_recorder->waitForWrites();
 }
@@ -253,60 +243,20 @@ void ActivityRecording::handleInput(InputSource::Activity&& activity)
         return;
     }
     auto& click = std::get<InputSource::Click>(activity);
-    auto& payload = click.payload;
-    const auto ts = click.time;
     // An unreadable browser window may be a private one: its elements' titles are not kept either.
-    const bool isPrivate = m_recorder->isPrivate() || m_opaqueBrowser;
-    const auto pid = m_recorder->context.pid.value_or(0);
     // An element asked of another process than the one now in front (the click switched
-    // applications) is not used.
-    const bool askedHere = click.target && click.targetPid == pid;
-    if (click.element) {
-        if (!isPrivate && askedHere && !click.element->empty())
-            payload.emplace("target", std::move(*click.element));
-        m_recorder->record(Kind::inputClick, std::move(payload), ts);
-        return;
-    }
-    auto early = std::move(m_earlyTarget);
-    m_earlyTarget.reset();
-    if (m_pendingClick && ts - m_pendingClick->ts > InputSource::elementWaitMs)
-        finishClick({});
-    // One click at a time waits for its target; the others are recorded without.
-    if (isPrivate || m_pendingClick || click.target) {
-        m_recorder->record(Kind::inputClick, std::move(payload), ts);
-        return;
-    }
-    const auto ticket = m_accessibility->askElementAt(click.at, pid);
-    if (!ticket) {
-        m_recorder->record(Kind::inputClick, std::move(payload), ts);
-        return;
-    }
-    m_pendingClick = PendingClick{ticket, std::move(payload), ts, m_recorder->context};
-    if (early && early->first == ticket)
-        finishClick(std::move(early->second));
-}
-
-void ActivityRecording::elementFound(std::uint64_t ticket, AccessibilityWorker::Description&& target)
-{
-    if (m_pendingClick && m_pendingClick->id == ticket)
-        finishClick(std::move(target));
-    else if (!m_pendingClick)
-        m_earlyTarget.emplace(ticket, std::move(target));
+    // applications) is not used either. A click the listener asked nothing for (nothing readable
+    // was in front) is not asked for later: by then it may be another window's point.
+    const bool isPrivate = m_recorder->isPrivate() || m_opaqueBrowser;
+    if (click.element && !click.element->empty() && !isPrivate && click.targetPid == m_recorder->context.pid.value_or(0))
+        click.payload.emplace("target", std::move(*click.element));
+    m_recorder->record(Kind::inputClick, std::move(click.payload), click.time);
 }
 
 void ActivityRecording::publishTargetPid()
 {
     const bool isPrivate = m_recorder->isPrivate() || m_opaqueBrowser;
     m_targetPid->store(isPrivate ? 0 : m_recorder->context.pid.value_or(0), std::memory_order_relaxed);
-}
-
-void ActivityRecording::finishClick(AccessibilityWorker::Description target)
-{
-    auto click = std::move(*m_pendingClick);
-    m_pendingClick.reset();
-    if (!target.empty())
-        click.payload.emplace("target", std::move(target));
-    m_recorder->record(Kind::inputClick, std::move(click.payload), click.ts, std::move(click.at));
 }
 
 bool ActivityRecording::isTerminal() const

@@ -124,10 +124,6 @@ private:
     void build(RecordingPlatform platform, Recorder::Writer writer, const std::filesystem::path& database);
     void readSettings();
     void handleInput(InputSource::Activity&& activity);
-    // Hands over every input not recorded yet; a click waiting for its element goes without.
-    void finishInput();
-    void finishClick(AccessibilityWorker::Description target);
-    void elementFound(std::uint64_t ticket, AccessibilityWorker::Description&& target);
     // Tells the pointer listener whose elements a click may ask for now (none while private).
     void publishTargetPid();
     void handleWindow(const WindowSource::Change& change);
@@ -161,15 +157,6 @@ private:
     std::set<std::string> m_upserted; // applications written to the applications table this run
     std::map<std::string, std::string> m_reportedStatus;
     // The click waiting for the element under it (at most one).
-    struct PendingClick {
-        std::uint64_t id = 0;
-        core::Event::Payload payload;
-        std::int64_t ts = 0;
-        Context at;
-    };
-    std::optional<PendingClick> m_pendingClick;
-    // An answer that came before its click was handed over.
-    std::optional<std::pair<std::uint64_t, AccessibilityWorker::Description>> m_earlyTarget;
     // Read on the pointer listener's thread; 0: its clicks ask for no element.
     std::shared_ptr<std::atomic<qint64>> m_targetPid = std::make_shared<std::atomic<qint64>>(0);
     QTimer m_heartbeatTimer;

@@ -48,6 +48,18 @@ constexpr std::array<Rule, 8> ruleTable{{
     {R"(\b[spr]k_(?:live|test)_[A-Za-z0-9]{16,})", "[secret]", "k_live_\nk_test_"},
 }};
 
+// A rule's cues, one per line of its list.
+std::vector<std::string_view> cuesOf(const Rule& rule)
+{
+    std::vector<std::string_view> cues;
+    for (std::string_view list = rule.cues; !list.empty();) {
+        const std::size_t end = std::min(list.find('\n'), list.size());
+        cues.push_back(list.substr(0, end));
+        list.remove_prefix(std::min(end + 1, list.size()));
+    }
+    return cues;
+}
+
 // A maximal run of at least this many of A-Z, a-z, 0-9, _ and - is looked at by its mix.
 constexpr int32_t longRun = 32;
 constexpr const char* environmentFilePattern =
@@ -76,12 +88,8 @@ struct Patterns {
         for (std::size_t i = 0; i < ruleTable.size(); ++i) {
             rules[i] = compile(ruleTable[i].pattern);
             replacements[i] = icu::UnicodeString::fromUTF8(ruleTable[i].replacement);
-            std::string_view list = ruleTable[i].cues;
-            while (!list.empty()) {
-                const std::size_t end = std::min(list.find('\n'), list.size());
-                cues[i].push_back(icu::UnicodeString::fromUTF8(icu::StringPiece(list.data(), static_cast<int32_t>(end))));
-                list.remove_prefix(std::min(end + 1, list.size()));
-            }
+            for (const auto cue : cuesOf(ruleTable[i]))
+                cues[i].push_back(icu::UnicodeString::fromUTF8(icu::StringPiece(cue.data(), static_cast<int32_t>(cue.size()))));
         }
         environmentFile = compile(environmentFilePattern);
     }
@@ -178,14 +186,9 @@ struct CueIndex {
 
     CueIndex()
     {
-        for (const auto& rule : ruleTable) {
-            std::string_view list = rule.cues;
-            while (!list.empty()) {
-                const std::size_t end = std::min(list.find('\n'), list.size());
-                startingWith[static_cast<unsigned char>(list[0])].push_back(list.substr(0, end));
-                list.remove_prefix(std::min(end + 1, list.size()));
-            }
-        }
+        for (const auto& rule : ruleTable)
+            for (const auto cue : cuesOf(rule))
+                startingWith[static_cast<unsigned char>(cue[0])].push_back(cue);
     }
 };
 

@@ -92,6 +92,18 @@ protected:
         return launched;
     }
 
+    // The first instance, onboarded and in the background, handling the launches forwarded to it;
+    // none when it did not launch.
+    platform::FakeSingleInstance* firstInstance()
+    {
+        setOnboarded(true);
+        if (!launch({QStringLiteral("--background")}))
+            return nullptr;
+        auto& instance = static_cast<platform::FakeSingleInstance&>(*platform.instance);
+        QObject::connect(&instance, &platform::SingleInstance::activated, delegate.get(), &AppDelegate::handleLaunch);
+        return &instance;
+    }
+
     // Lets deferred window steps run.
     static void settle()
     {
@@ -197,10 +209,9 @@ TEST_F(DelegateTest, FeedbackOptionOpensTheFormInsteadOfTheWindow)
 
 TEST_F(DelegateTest, LaterLaunchesAreHandledByTheFirst)
 {
-    setOnboarded(true);
-    ASSERT_TRUE(launch({QStringLiteral("--background")}));
-    auto& instance = static_cast<platform::FakeSingleInstance&>(*platform.instance);
-    QObject::connect(&instance, &platform::SingleInstance::activated, delegate.get(), &AppDelegate::handleLaunch);
+    auto* first = firstInstance();
+    ASSERT_TRUE(first);
+    auto& instance = *first;
 
     instance.launchAgain({QStringLiteral("tessellon://feedback/not-for-me")});
     settle();
@@ -246,10 +257,9 @@ TEST_F(DelegateTest, LaterLaunchesAreHandledByTheFirst)
 
 TEST_F(DelegateTest, AForwardedHostKeepsItsCase)
 {
-    setOnboarded(true);
-    ASSERT_TRUE(launch({QStringLiteral("--background")}));
-    auto& instance = static_cast<platform::FakeSingleInstance&>(*platform.instance);
-    QObject::connect(&instance, &platform::SingleInstance::activated, delegate.get(), &AppDelegate::handleLaunch);
+    auto* first = firstInstance();
+    ASSERT_TRUE(first);
+    auto& instance = *first;
     instance.launchAgain({QStringLiteral("tessellon://Privacy")});
     settle();
     EXPECT_TRUE(shows(delegate->mainWindow()));

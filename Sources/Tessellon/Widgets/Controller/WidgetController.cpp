@@ -667,16 +667,9 @@ void WidgetController::publishKeyInterest()
 {
     if (!m_keyInterest)
         return;
-    std::vector<spec::KeyCombo> unheld;
-    if (m_keys) {
-        const auto shortcutOf = shortcutTable();
-        for (const auto& [id, widget] : m_runtime->widgets())
-            if (const auto combo = shortcutOf(id); combo && std::find(m_grabbed.begin(), m_grabbed.end(), *combo) == m_grabbed.end())
-                unheld.push_back(*combo);
-    }
     std::lock_guard lock(m_keyInterest->mutex);
     m_keyInterest->everyKey = m_recording || m_testingStates || m_runtime->active();
-    m_keyInterest->combos = std::move(unheld);
+    m_keyInterest->combos = m_unheld;
 }
 
 void WidgetController::attachKeyTap(platform::KeyTap* keys)
@@ -688,6 +681,7 @@ void WidgetController::attachKeyTap(platform::KeyTap* keys)
         m_keys->setDecider({});
     }
     m_grabbed.clear();
+    m_unheld.clear();
     m_keys = keys;
     if (!m_keys)
         return;
@@ -753,6 +747,10 @@ void WidgetController::updateGrabs()
         else if (result == platform::GrabResult::heldByAnotherProgram && launcher && combo == *launcher)
             m_launcherHeldElsewhere = combo;
     }
+    m_unheld.clear();
+    for (const auto& combo : wanted)
+        if (std::find(grabbed.begin(), grabbed.end(), combo) == grabbed.end())
+            m_unheld.push_back(combo);
     m_grabbed = std::move(grabbed);
     publishKeyInterest();
 }

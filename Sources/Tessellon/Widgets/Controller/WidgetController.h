@@ -201,6 +201,7 @@ private:
     std::chrono::steady_clock::time_point m_activityAt{};
     platform::KeyTap* m_keys = nullptr;
     std::vector<spec::KeyCombo> m_grabbed;
+    std::vector<spec::KeyCombo> m_unheld; // wanted but not grabbed: heard instead
     std::optional<spec::KeyCombo> m_launcherHeldElsewhere;
     std::optional<std::string> m_recording;
     int m_launcherPresses = 0;
