@@ -8,6 +8,7 @@
 #include "TessellonCore/PrivateSites.h"
 #include "TessellonCore/Secrets.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -349,7 +350,10 @@ void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::
     if (defaults.boolValue(QString::fromLatin1(redactedKey), false))
         return;
     QPointer<platform::Defaults> settings(&defaults);
-    QtConcurrent::run([databasePath] {
+    // The settings may be gone before the rewrite ends, and a continuation bound to a dead context
+    // aborts (Qt 6.4 asserts on it): the outcome goes to the main thread through the application
+    // object, which outlives the pool, and the settings are looked for there.
+    (void)QtConcurrent::run([databasePath] {
         try {
             core::EventStore store(databasePath);
             store.rewriteText([](const std::string& text) { return core::redactSecrets(text); });
@@ -358,9 +362,13 @@ void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::
             qCInfo(lcRecorder) << "redacting stored text failed:" << failure.what();
             return false;
         }
-    }).then(&defaults, [settings](bool done) {
-        if (done && settings)
-            settings->setBool(QString::fromLatin1(redactedKey), true);
+    }).then([settings](bool done) {
+        if (!done)
+            return;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [settings] {
+            if (settings)
+                settings->setBool(QString::fromLatin1(redactedKey), true);
+        }, Qt::QueuedConnection);
     });
 }
 
