@@ -512,6 +512,8 @@ EventStore::EventStore(const std::filesystem::path& path)
     sqlite3_busy_timeout(m_connection, 2000);
     try {
         exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        // Deleted and rewritten text is overwritten with zeros instead of lingering in free space.
+        exec("PRAGMA secure_delete=ON;");
         migrate();
     } catch (...) {
         sqlite3_close_v2(m_connection);
@@ -735,6 +737,15 @@ void EventStore::forgetDetail(std::int64_t before)
                 fail("exec", m_connection);
         }
     });
+    checkpoint();
+}
+
+void EventStore::checkpoint() noexcept
+{
+    // Copies the log into the database and empties it, so the old page images with the removed text
+    // are gone too. While another connection reads an older snapshot this cannot finish; the next
+    // pass, or the log's own checkpoints, complete it.
+    sqlite3_wal_checkpoint_v2(m_connection, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 void EventStore::rewriteText(const std::function<std::string(const std::string&)>& transform)
@@ -795,6 +806,7 @@ void EventStore::rewriteText(const std::function<std::string(const std::string&)
             last = rows.back().id;
         }
     });
+    checkpoint();
 }
 
 } // namespace tessellon::core

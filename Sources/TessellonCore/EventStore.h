@@ -122,12 +122,14 @@ public:
     // Removes the detail kept only for a while from events before the cut-off (ms since 1970):
     // screenshot events, copied text, click targets and positions, previous addresses and tab
     // titles, and addresses beyond scheme and host. A payload of those kinds that is not JSON is
-    // emptied. Running it again with the same cut-off changes nothing.
+    // emptied. Running it again with the same cut-off changes nothing. The removed text is
+    // overwritten in the file and the write-ahead log is emptied afterwards, so no byte of it stays.
     void forgetDetail(std::int64_t before);
 
     // Passes every window title, address and payload string through the transform and writes back
     // the rows that change, in one transaction. Unchanged payloads keep their stored text byte for
     // byte; a payload that is not JSON is left alone. An exception from the transform rolls back.
+    // The old texts are overwritten and the write-ahead log emptied, as after forgetDetail().
     void rewriteText(const std::function<std::string(const std::string&)>& transform);
 
     // Compiles one SQL statement of this connection; throws StoreError "prepare: ...".
@@ -144,6 +146,7 @@ public:
 private:
     void exec(const char* sql);
     void migrate();
+    void checkpoint() noexcept;
     void inWriteTransaction(const std::function<void()>& body);
     Statement selectEvents(std::int64_t from, std::int64_t to, std::int64_t after);
 

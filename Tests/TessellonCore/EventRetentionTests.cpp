@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -16,6 +18,7 @@ using tessellon::core::StoreError;
 using tessellon::testing::makeEvent;
 using tessellon::testing::RawDatabase;
 using tessellon::testing::StoreTest;
+using tessellon::testing::TemporaryFolder;
 
 namespace {
 
@@ -148,6 +151,68 @@ TEST_F(RetentionTest, LockedDatabaseFailsWithoutChanges)
     }
     db.exec("ROLLBACK");
     EXPECT_EQ(db.integer("SELECT count(*) FROM events"), 1);
+}
+
+// The whole file and its write-ahead log as bytes, as anyone who copies them would read them.
+std::string fileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ByteCase {
+    const char* name;
+    std::function<void(EventStore&)> pass;
+    Event removed;
+    const char* removedText; // gone from every byte after the pass
+    Event kept;
+    const char* keptText; // still stored, so the bytes read are the right ones
+};
+
+Event withURL(Event event, std::string url)
+{
+    event.url = std::move(url);
+    return event;
+}
+
+TEST_F(RetentionTest, RemovedTextLeavesNoBytesInTheDatabaseOrItsLog)
+{
+    const auto retention = [](EventStore& s) { s.forgetDetail(cutOff); };
+    const ByteCase cases[] = {
+        {"screen text", retention,
+            makeEvent(10, Event::Kind::screenshot, {{"ocr_text", JSONValue(std::string(6000, '.') + "gone-screen-words")}}),
+            "gone-screen-words", makeEvent(cutOff, Event::Kind::screenshot, {{"ocr_text", JSONValue("kept-screen-words")}}),
+            "kept-screen-words"},
+        {"copied text", retention,
+            makeEvent(11, Event::Kind::clipboardCopy, {{"text", JSONValue("gone-copied-words")}, {"chars", JSONValue(17)}}),
+            "gone-copied-words", makeEvent(cutOff, Event::Kind::clipboardCopy, {{"text", JSONValue("kept-copied-words")}}),
+            "kept-copied-words"},
+        {"click target", retention,
+            makeEvent(12, Event::Kind::inputClick, {{"target", JSONValue("gone-click-target")}, {"button", JSONValue("left")}}),
+            "gone-click-target", makeEvent(cutOff, Event::Kind::inputClick, {{"target", JSONValue("kept-click-target")}}),
+            "kept-click-target"},
+        {"address path", retention,
+            withURL(makeEvent(13, Event::Kind::browserURL), "https://example.com/gone-address-path"), "gone-address-path",
+            withURL(makeEvent(cutOff, Event::Kind::browserURL), "https://example.com/kept-address-path"), "kept-address-path"},
+        {"redacted secret", [](EventStore& s) { s.rewriteText([](const std::string& text) { return tessellon::core::redactSecrets(text); }); },
+            makeEvent(14, Event::Kind::clipboardCopy, {{"text", JSONValue("API_KEY=gone-secret-value")}}), "gone-secret-value",
+            makeEvent(15, Event::Kind::clipboardCopy, {{"text", JSONValue("kept-plain-words")}}), "kept-plain-words"},
+    };
+    for (const ByteCase& c : cases) {
+        TemporaryFolder own;
+        const auto file = own / "tessellon.sqlite";
+        // The recorder's connection stays open, as in the application (closing the last connection
+        // would checkpoint the log by itself); the pass runs on a connection of its own.
+        EventStore writer(file);
+        writer.append({c.removed, c.kept});
+        {
+            EventStore maintenance(file);
+            c.pass(maintenance);
+        }
+        const std::string bytes = fileBytes(file) + fileBytes(file.string() + "-wal");
+        EXPECT_EQ(bytes.find(c.removedText), std::string::npos) << c.name;
+        EXPECT_NE(bytes.find(c.keptText), std::string::npos) << c.name;
+    }
 }
 
 std::string upper(const std::string& text)
