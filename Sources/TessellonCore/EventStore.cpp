@@ -559,10 +559,52 @@ void EventStore::inWriteTransaction(const std::function<void()>& body)
     }
 }
 
+bool EventStore::fileHoldsEvents() const
+{
+    // A query of the file's own catalogue, not the connection's cached schema, so another
+    // connection's new tables are seen at once.
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_connection, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = 'events'", -1,
+            &statement, nullptr)
+        != SQLITE_OK)
+        return false;
+    const bool found = sqlite3_step(statement) == SQLITE_ROW;
+    sqlite3_finalize(statement);
+    return found;
+}
+
+// A read-only connection cannot make the schema, so on a file that has none yet (a new, empty file)
+// empty temporary tables of this connection stand in for it: such a store reads as one without
+// activity. Once the file has its own tables, they replace the stand-ins.
+bool EventStore::standInForSchema()
+{
+    if (m_standIn) {
+        if (!fileHoldsEvents())
+            return false;
+        m_standIn = false;
+        exec("DROP TABLE IF EXISTS temp.events; DROP TABLE IF EXISTS temp.apps;");
+        return true;
+    }
+    if (sqlite3_db_readonly(m_connection, "main") != 1 || fileHoldsEvents())
+        return false;
+    exec((std::string("CREATE TEMP TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY, ts INTEGER NOT NULL, mono INTEGER NOT NULL,"
+                      " boot_id TEXT NOT NULL, kind TEXT NOT NULL, app_bundle TEXT, pid INTEGER, window TEXT, url TEXT,"
+                      " display INTEGER, payload TEXT NOT NULL DEFAULT '{}');"
+                      " CREATE TEMP TABLE IF NOT EXISTS apps (bundle TEXT PRIMARY KEY, name TEXT, version TEXT, path TEXT);"))
+             .c_str());
+    m_standIn = true;
+    return true;
+}
+
 EventStore::Statement EventStore::prepare(std::string_view sql)
 {
+    if (m_standIn)
+        standInForSchema();
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_connection, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
+    int result = sqlite3_prepare_v2(m_connection, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
+    if (result != SQLITE_OK && !m_standIn && standInForSchema())
+        result = sqlite3_prepare_v2(m_connection, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
+    if (result != SQLITE_OK)
         fail("prepare", m_connection);
     if (!statement)
         throw StoreError("prepare: no statement in the SQL text");

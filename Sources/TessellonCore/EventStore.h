@@ -88,7 +88,8 @@ public:
     // Opens the database file (0600), creating it and the schema when missing, and tightens the
     // modes of an existing file and its -wal and -shm companions.
     explicit EventStore(const std::filesystem::path& path);
-    // Opens an existing database only to read it: nothing is created, tightened or migrated.
+    // Opens an existing database only to read it: nothing is created, tightened or migrated. A file
+    // without the schema (an empty one) reads as a store without activity until the file gets it.
     struct ReadOnly {};
     EventStore(const std::filesystem::path& path, ReadOnly);
     ~EventStore();
@@ -147,10 +148,13 @@ private:
     void exec(const char* sql);
     void migrate();
     void checkpoint() noexcept;
+    bool fileHoldsEvents() const;
+    bool standInForSchema();
     void inWriteTransaction(const std::function<void()>& body);
     Statement selectEvents(std::int64_t from, std::int64_t to, std::int64_t after);
 
     sqlite3* m_connection = nullptr;
+    bool m_standIn = false; // empty temporary tables stand in for the schema a read-only file lacks
 };
 
 } // namespace tessellon::core

@@ -135,6 +135,35 @@ TEST(EventStoreOpening, KeepsTheFilesPrivate)
     }
 }
 
+TEST(EventStoreOpening, ReadOnlyStoreOnAnEmptyFileReadsAsHavingNoActivity)
+{
+    TemporaryFolder folder;
+    const auto path = folder.write("empty.sqlite", "");
+    EventStore reader(path, EventStore::ReadOnly{});
+    const auto all = [&] { return reader.events(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()); };
+    int visited = 0;
+    EXPECT_TRUE(all().empty());
+    reader.forEachEvent(0, 100, std::nullopt, [&](const Event&) { ++visited; });
+    EXPECT_EQ(visited, 0);
+    EXPECT_TRUE(reader.days().empty());
+    EXPECT_TRUE(reader.appNames().empty());
+    {
+        auto select = reader.prepare("SELECT count(*) FROM events");
+        ASSERT_TRUE(select.step());
+        EXPECT_EQ(select.integer(0), 0);
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), 0u) << "reading must not write the file";
+    // A statement that is wrong for other reasons still fails.
+    EXPECT_EQ(describe([&] { reader.prepare("SELECT missing FROM events"); }), "prepare: no such column: missing");
+
+    // Once the application has made the schema and recorded, the same reader sees it.
+    EventStore writer(path);
+    writer.append({makeEvent(5, Event::Kind::appActivate)});
+    writer.upsertApp("org.editor", std::string("Editor"), std::nullopt, std::nullopt);
+    ASSERT_EQ(all().size(), 1u);
+    EXPECT_EQ(reader.appNames().size(), 1u);
+}
+
 TEST_F(StoreTest, ReadsBackEveryFieldWithItsRowId)
 {
     Event full = makeEvent(1'700'000'000'123, Event::Kind::inputTyping,

@@ -163,13 +163,19 @@ TEST_F(ExploreToolsTest, RefusesOptionsOfTheWrongType)
 
 TEST_F(ExploreToolsTest, ReadsTheDatabaseWithoutChangingIt)
 {
-    // An empty file is no activity log; a reader must neither give it a schema nor say where it is.
+    // An empty file is an activity log without activity; a reader must neither give it a schema nor
+    // fail on it.
     m_temp.write("tessellon.sqlite", "");
-    for (const char* tool : {"activity_days", "search_activity"}) {
-        const auto result = run(tool, JSONValue::object({{"query", "x"}}));
+    EXPECT_EQ(run("activity_days"), agents::MCPToolResult::text("No activity recorded yet."));
+    const std::pair<const char*, JSONValue> reads[] = {
+        {"timeline", JSONValue::object({{"day", "2026-03-14"}})},
+        {"search_activity", JSONValue::object({{"query", "x"}})},
+        {"activity_detail", JSONValue::object({{"day", "2026-03-14"}, {"from", "09:00"}, {"to", "10:00"}})},
+    };
+    for (const auto& [tool, arguments] : reads) {
+        const auto result = run(tool, arguments);
         ASSERT_EQ(result.content.size(), 1u);
-        EXPECT_TRUE(result.isError) << tool;
-        EXPECT_EQ(result.content[0].text.find(m_temp.path().string()), std::string::npos) << result.content[0].text;
+        EXPECT_FALSE(result.isError) << tool << ": " << result.content[0].text;
     }
     EXPECT_EQ(fs::file_size(m_context.database), 0u);
     EXPECT_FALSE(fs::exists(m_context.database.string() + "-wal"));
