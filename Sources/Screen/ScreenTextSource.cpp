@@ -164,7 +164,7 @@ void ScreenTextSource::read(const QString& reason)
                 const auto previous = m_last.find(*window);
                 outcome.changed = previous == m_last.end() || outcome.signature.differs(previous->second);
                 if (outcome.changed && m_recognizer) {
-                    const std::string text = core::redactSecrets(m_recognizer->recognize(forRecognition(std::move(*picture))));
+                    const std::string text = core::redactRecognizedText(m_recognizer->recognize(forRecognition(std::move(*picture))));
                     outcome.text = std::string(core::Graphemes::prefix(text, maxCharacters));
                 }
             }

@@ -284,6 +284,351 @@ std::string redactSecrets(std::string_view text)
     return result;
 }
 
+namespace {
+
+// What text recognition makes of secrets, and how each is put back. Every pattern works on one line.
+struct RecognizedPatterns {
+    // "postgres: //": the blank goes.
+    std::unique_ptr<icu::RegexPattern> schemeGap = compile(R"(\b([a-z][a-z0-9+.\-]{0,31}+):[ \t]++//)");
+    // Where a key of a known shape begins, as recognition may read its prefix: the underscore or
+    // hyphen read as a blank, another dash or nothing, letters of the mode's word lost.
+    std::unique_ptr<icu::RegexPattern> keyStart = compile(
+        R"(\b(?:gh[pousr][ _]*+|[spr]k[ _]++(?:[Ll][Ii1][Vv][Ee]?+|[Tt][Ee][Ss][Tt]?+)[ _]*+|sk[ \t]*+[\-\u2013\u2014][ \t]*+|(eyJ)))");
+    // A name in capitals before an assignment's sign, its words joined by blanks, underscores or slashes.
+    std::unique_ptr<icu::RegexPattern> assignedName = compile(R"(\b[A-Z][A-Z0-9]*+(?:[ _/]++[A-Z0-9]++)*+[ \t]*+[=:])");
+};
+
+const RecognizedPatterns& recognizedPatterns()
+{
+    static const RecognizedPatterns compiled;
+    return compiled;
+}
+
+// The words that make a name one of a secret (as the assignment rule has them), and the words that
+// mark a line as showing one.
+constexpr std::string_view secretNameWords[] = {"KEY", "SECRET", "TOKEN", "PASS", "DSN", "CREDENTIAL", "AUTH", "DATABASE_URL"};
+constexpr std::string_view cueWords[] = {"KEY", "SECRET", "TOKEN", "PASS", "CREDENTIAL"};
+// Key prefixes that, left standing with a long run after them, show a key the rules did not take.
+constexpr std::string_view keyPrefixes[] = {"ghp_", "gho_", "ghu_", "ghs_", "ghr_", "sk_live_", "sk_test_", "pk_live_",
+    "pk_test_", "rk_live_", "rk_test_", "sk-", "AKIA"};
+constexpr int32_t longestShortKey = 20;
+// Longer lines are not recognised text.
+constexpr int32_t longestRecognizedLine = 2000;
+// In recognised text a run mixing both cases and digits is taken as generated from this length on.
+constexpr int32_t recognizedRun = 24;
+// The first part of a key after its prefix is at least this long.
+constexpr int32_t shortestKeyPart = 8;
+
+std::string utf8(const icu::UnicodeString& text)
+{
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool isCapitalCharacter(char16_t c) { return isUpper(c) || isDigit(c) || c == u'_'; }
+
+bool holdsAny(std::string_view text, const auto& words)
+{
+    return std::any_of(std::begin(words), std::end(words), [&](std::string_view word) { return text.find(word) != std::string_view::npos; });
+}
+
+void replaceAll(const icu::RegexPattern& pattern, icu::UnicodeString& text, const char* replacement)
+{
+    auto found = matcher(pattern, text);
+    if (!found->find())
+        return;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString replaced = found->replaceAll(icu::UnicodeString::fromUTF8(replacement), status);
+    if (U_FAILURE(status))
+        throw std::bad_alloc();
+    text = std::move(replaced);
+}
+
+// A piece that recognition may have broken off a generated run: one with digits or with both cases
+// past its first letter, or a lone capital or digit. Words of prose (lower case, one capital first,
+// or all capitals) are none.
+bool isFragment(const icu::UnicodeString& line, int32_t start, int32_t end)
+{
+    if (end - start == 1)
+        return isUpper(line.charAt(start)) || isDigit(line.charAt(start));
+    bool upper = false;
+    bool lower = false;
+    for (int32_t i = start; i < end; ++i) {
+        const char16_t c = line.charAt(i);
+        if (isDigit(c))
+            return true;
+        upper |= i > start && isUpper(c);
+        lower |= isLower(c);
+    }
+    return upper && lower;
+}
+
+// Whether a key of a known shape starts at `from` (just past its prefix): its first part, with the
+// fragments recognition split off it, is long and looks generated. Words of prose after a prefix
+// ("sk-learn is installed") are no key.
+bool keyFollows(const icu::UnicodeString& line, int32_t from, bool dots)
+{
+    const auto isKeyCharacter = [dots](char16_t c) {
+        return isRunCharacter(c) || c == u'\u2013' || c == u'\u2014' || (dots && c == u'.');
+    };
+    icu::UnicodeString key;
+    int32_t at = from;
+    for (;;) {
+        const int32_t start = at;
+        while (at < line.length() && isKeyCharacter(line.charAt(at)))
+            ++at;
+        key.append(line, start, at - start);
+        int32_t next = at;
+        while (next < line.length() && isBlank(line.charAt(next)))
+            ++next;
+        int32_t pieceEnd = next;
+        while (pieceEnd < line.length() && isKeyCharacter(line.charAt(pieceEnd)))
+            ++pieceEnd;
+        const bool clean = pieceEnd == line.length() || isBlank(line.charAt(pieceEnd));
+        if (next == at || pieceEnd == next || !clean || !isFragment(line, next, pieceEnd))
+            break;
+        at = next;
+    }
+    return key.length() >= shortestKeyPart && isFragment(key, 0, key.length());
+}
+
+// Fragments side by side (separated by blanks only) that together make a generated run of at least
+// recognizedRun characters are replaced by the mark: recognition splits runs, drops characters and
+// breaks lines inside them, so the pieces of a key are often shorter than the long-run rule's 32.
+void markGeneratedRuns(icu::UnicodeString& line)
+{
+    struct Piece {
+        int32_t start;
+        int32_t end;
+    };
+    std::vector<Piece> chain;
+    icu::UnicodeString result;
+    int32_t copied = 0;
+    const icu::UnicodeString mark = toUnicode(secretMark);
+    const auto closeChain = [&] {
+        if (!chain.empty()) {
+            icu::UnicodeString joined;
+            for (const Piece& piece : chain)
+                joined.append(line, piece.start, piece.end - piece.start);
+            if (joined.length() >= recognizedRun && looksRandom(joined, 0, joined.length())) {
+                result.append(line, copied, chain.front().start - copied).append(mark);
+                copied = chain.back().end;
+            }
+        }
+        chain.clear();
+    };
+    for (int32_t i = 0; i < line.length();) {
+        if (!isRunCharacter(line.charAt(i))) {
+            if (!isBlank(line.charAt(i)))
+                closeChain();
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        while (i < line.length() && isRunCharacter(line.charAt(i)))
+            ++i;
+        if (isFragment(line, start, i))
+            chain.push_back({start, i});
+        else
+            closeChain();
+    }
+    closeChain();
+    if (copied == 0)
+        return;
+    result.append(line, copied, line.length() - copied);
+    line = std::move(result);
+}
+
+// "AWS SECRET ACCESS _KEY= wJal rXUt…": the name is joined with underscores and the value loses the
+// blanks recognition put into it, so the assignment rule takes the name and the whole value.
+void joinAssignment(icu::UnicodeString& line, const RecognizedPatterns& patterns)
+{
+    auto found = matcher(*patterns.assignedName, line);
+    while (found->find()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t start = found->start(status);
+        const int32_t end = found->end(status);
+        if (U_FAILURE(status))
+            return;
+        int32_t nameEnd = end - 1;
+        while (nameEnd > start && isBlank(line.charAt(nameEnd - 1)))
+            --nameEnd;
+        icu::UnicodeString name;
+        for (int32_t i = start; i < nameEnd; ++i) {
+            const char16_t c = line.charAt(i);
+            if (isUpper(c) || isDigit(c))
+                name.append(c);
+            else if (!name.endsWith(icu::UnicodeString(u'_')))
+                name.append(u'_');
+        }
+        if (!holdsAny(utf8(name), secretNameWords))
+            continue;
+        int32_t valueStart = end;
+        while (valueStart < line.length() && isBlank(line.charAt(valueStart)))
+            ++valueStart;
+        icu::UnicodeString value;
+        for (int32_t i = valueStart; i < line.length(); ++i) {
+            if (!isBlank(line.charAt(i)))
+                value.append(line.charAt(i));
+        }
+        icu::UnicodeString rebuilt(line, 0, start);
+        rebuilt.append(name).append(line, nameEnd, valueStart - nameEnd).append(value);
+        line = std::move(rebuilt);
+        return;
+    }
+}
+
+// Whether the line is a key block's boundary line ("BEGIN" or "END" as a word, later "PRIVATE" and
+// "KEY"), whatever became of its dashes.
+bool isKeyBoundary(const icu::UnicodeString& line, const char16_t* word)
+{
+    const icu::UnicodeString boundary(word);
+    for (int32_t at = line.indexOf(boundary); at >= 0; at = line.indexOf(boundary, at + 1)) {
+        const int32_t end = at + boundary.length();
+        const auto isLetterOrDigit = [](char16_t c) { return isUpper(c) || isLower(c) || isDigit(c); };
+        if ((at > 0 && isLetterOrDigit(line.charAt(at - 1))) || (end < line.length() && isLetterOrDigit(line.charAt(end))))
+            continue;
+        // The first boundary word is the leftmost: a label after any of them follows it too.
+        const int32_t label = line.indexOf(u"PRIVATE", end);
+        if (label < 0)
+            return false;
+        int32_t key = label + 7;
+        while (key < line.length() && isBlank(line.charAt(key)))
+            ++key;
+        return line.compare(key, 3, icu::UnicodeString(u"KEY")) == 0;
+    }
+    return false;
+}
+
+icu::UnicodeString normalizeRecognizedLine(icu::UnicodeString line, const RecognizedPatterns& patterns)
+{
+    if (isKeyBoundary(line, u"BEGIN"))
+        return icu::UnicodeString::fromUTF8("-----BEGIN PRIVATE KEY-----");
+    if (isKeyBoundary(line, u"END"))
+        return icu::UnicodeString::fromUTF8("-----END PRIVATE KEY-----");
+    replaceAll(*patterns.schemeGap, line, "$1://");
+    // Recognition breaks keys apart in many ways (blanks, dashes read as other dashes, letters read
+    // as symbols): from a key's prefix the rest of the line is taken as the key.
+    auto key = matcher(*patterns.keyStart, line);
+    while (key->find()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t begin = key->start(status);
+        const int32_t end = key->end(status);
+        if (U_SUCCESS(status) && keyFollows(line, end, key->start(1, status) >= 0)) {
+            line.truncate(begin);
+            line.append(toUnicode(secretMark));
+            break;
+        }
+    }
+    joinAssignment(line, patterns);
+    markGeneratedRuns(line);
+    return line;
+}
+
+// Whether a redacted line still shows a secret's cue without the mark in its place.
+bool showsUnredactedCue(const icu::UnicodeString& line)
+{
+    const icu::UnicodeString mark = toUnicode(secretMark);
+    const int32_t length = line.length();
+    // A name holding a cue word is shown only as an assignment of the mark.
+    for (int32_t i = 0; i < length;) {
+        if (!isCapitalCharacter(line.charAt(i))) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        while (i < length && isCapitalCharacter(line.charAt(i)))
+            ++i;
+        if (!holdsAny(utf8(icu::UnicodeString(line, start, i - start)), cueWords))
+            continue;
+        int32_t at = i;
+        while (at < length && isBlank(line.charAt(at)))
+            ++at;
+        if (at == length || (line.charAt(at) != u'=' && line.charAt(at) != u':'))
+            return true;
+        ++at;
+        while (at < length && isBlank(line.charAt(at)))
+            ++at;
+        if (line.compare(at, mark.length(), mark) != 0)
+            return true;
+    }
+    // A private key's first line.
+    if (const int32_t begin = line.indexOf(u"BEGIN"); begin >= 0 && line.indexOf(u"PRIVATE", begin) >= 0)
+        return true;
+    // A password in an address: "scheme://user:" must be followed by the mark and the at sign.
+    for (int32_t at = line.indexOf(u"://"); at >= 0; at = line.indexOf(u"://", at + 3)) {
+        const int32_t hostStart = at + 3;
+        int32_t hostEnd = line.indexOf(u'/', hostStart);
+        if (hostEnd < 0)
+            hostEnd = length;
+        const int32_t colon = line.indexOf(u':', hostStart, hostEnd - hostStart);
+        if (colon < 0 || line.indexOf(u'@', colon, hostEnd - colon) < 0)
+            continue;
+        bool plainUser = colon > hostStart;
+        for (int32_t i = hostStart; i < colon; ++i)
+            plainUser = plainUser && !isBlank(line.charAt(i)) && line.charAt(i) != u'@';
+        icu::UnicodeString markThenAt(mark);
+        markThenAt.append(u'@');
+        if (!plainUser || line.compare(colon + 1, markThenAt.length(), markThenAt) != 0)
+            return true;
+    }
+    // A key prefix with a long run after it that no rule took.
+    for (const auto prefix : keyPrefixes) {
+        const icu::UnicodeString cue = toUnicode(prefix);
+        for (int32_t at = line.indexOf(cue); at >= 0; at = line.indexOf(cue, at + 1)) {
+            if (at > 0 && isRunCharacter(line.charAt(at - 1)))
+                continue;
+            int32_t end = at;
+            while (end < length && isRunCharacter(line.charAt(end)))
+                ++end;
+            if (end - at >= longestShortKey)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string redactRecognizedText(std::string_view text)
+{
+    const RecognizedPatterns& patterns = recognizedPatterns();
+    const icu::UnicodeString all = toUnicode(text);
+    icu::UnicodeString normalized;
+    for (int32_t start = 0; start <= all.length();) {
+        int32_t end = all.indexOf(u'\n', start);
+        if (end < 0)
+            end = all.length();
+        if (start > 0)
+            normalized.append(u'\n');
+        // No picture we read holds a line this long; such a line is not passed on (it would also
+        // cost the normalisation quadratic time).
+        if (end - start <= longestRecognizedLine)
+            normalized.append(normalizeRecognizedLine(icu::UnicodeString(all, start, end - start), patterns));
+        start = end + 1;
+    }
+
+    const icu::UnicodeString redacted = toUnicode(redactSecrets(utf8(normalized)));
+    icu::UnicodeString kept;
+    bool first = true;
+    for (int32_t start = 0; start <= redacted.length();) {
+        int32_t end = redacted.indexOf(u'\n', start);
+        if (end < 0)
+            end = redacted.length();
+        const icu::UnicodeString line(redacted, start, end - start);
+        if (!showsUnredactedCue(line)) {
+            if (!first)
+                kept.append(u'\n');
+            kept.append(line);
+            first = false;
+        }
+        start = end + 1;
+    }
+    return utf8(kept);
+}
+
 bool showsSecretsFile(std::string_view windowTitle)
 {
     const icu::UnicodeString title = toUnicode(windowTitle);

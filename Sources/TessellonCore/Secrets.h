@@ -17,6 +17,18 @@ std::string redactSecrets(std::string_view text);
 // them. For callers that would otherwise copy every text to compare. Safe from any thread.
 bool mayHoldSecrets(std::string_view text);
 
+// The same for text read from a picture by text recognition, which distorts secrets so the exact
+// patterns miss them: underscores read as blanks, blanks added inside long runs, "://" read as
+// ": //", the dashes of a key block's boundary lines read as letters. Where a secret's shape or cue
+// is, the text is first put back into the shapes the patterns know (a secret's name joined, its
+// value taken to the line's end, a key taken from its prefix to the line's end, the pieces of a
+// generated run taken together); other text keeps its wording. Then it is redacted, and every line
+// that still shows a cue of a secret (a name holding KEY, SECRET, TOKEN, PASS or CREDENTIAL, a
+// private key's BEGIN line, a password in an address, a key's prefix) without the mark in its place
+// is dropped whole, as is a line longer than any picture holds. Not for other texts: their
+// redaction stays exact. Safe to call from any thread.
+std::string redactRecognizedText(std::string_view text);
+
 // Whether a window title names an environment file (.env, prod.env, .env.local, .envrc), whose
 // screen must not be read. A window without a title does not show one. Safe to call from any thread.
 bool showsSecretsFile(std::string_view windowTitle);

@@ -209,7 +209,10 @@ TEST_F(ScreenTextTest, ReadsNothingWhereReadingIsNotAllowed)
 
 TEST_F(ScreenTextTest, TextIsRedactedAndCutBeforeItLeaves)
 {
-    make("token ghp_" + std::string(36, 'a') + "\n" + std::string(25000, 'x'));
+    std::string page;
+    for (int line = 0; line < 250; ++line)
+        page += std::string(99, 'x') + "\n";
+    make("token ghp_" + std::string(36, 'a') + "\n" + page);
     ASSERT_TRUE(readNow());
     ASSERT_EQ(events.size(), 1u);
     const std::string text = *events.front().payload["ocr_text"].string();

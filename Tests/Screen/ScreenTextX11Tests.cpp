@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -87,6 +88,104 @@ TEST(ScreenTextOnX11, StoresTheTextAfterASwitchAndSkipsTheUnchangedWindow)
     source.contextChanged(QStringLiteral("switch"));
     ASSERT_TRUE(ended.wait(30000));
     EXPECT_EQ(store.events(0, std::numeric_limits<std::int64_t>::max()).size(), 1u);
+}
+
+// Secrets as a terminal shows them. The values are what must never be stored, in any part.
+constexpr const char* secretsOnScreen =
+    "export AWS_ACCESS_KEY_ID=AKIAQ3EGRT7XNLMPZB4K\n"
+    "export AWS_SECRET_ACCESS_KEY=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\n"
+    "psql postgres://app:Tr0ub4dor3xyz@db:5432/orders\n"
+    "-----BEGIN OPENSSH PRIVATE KEY-----\n"
+    "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW\n"
+    "QyNTUxOQAAACDa9Lu0uHnk0N7WZ1zVY0S0s3Pz9l1kqDpL7sGv1xq5LwAAAJhH8cXlR4HF\n"
+    "5UAAAAAtzc2gtZWQyNTUxOQAAACDa9Lu0uHnk0N7WZ1zVY0S0s3Pz9l1kqDpL7sGv1xq5\n"
+    "-----END OPENSSH PRIVATE KEY-----\n"
+    "GITHUB_TOKEN: ghp_R4nd0mT0k3nV4lu3Xyz123456789AbCdEf\n"
+    "stripe key sk_live_51H8xKqLmN0pQrStUvWxYz12AbCd\n"
+    "OPENAI sk-proj-Ab12Cd34Ef56Gh78Ij90Kl12Mn34Op56Qr78\n"
+    "Meeting notes: ship the invoice on Monday\n";
+constexpr const char* secretValues[] = {"AKIAQ3EGRT7XNLMPZB4K", "wJalrXUtnFEMIqK7MDENGbPxRfiCYzq8Lm2Tk9Rw", "Tr0ub4dor3xyz",
+    "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW",
+    "QyNTUxOQAAACDa9Lu0uHnk0N7WZ1zVY0S0s3Pz9l1kqDpL7sGv1xq5LwAAAJhH8cXlR4HF",
+    "5UAAAAAtzc2gtZWQyNTUxOQAAACDa9Lu0uHnk0N7WZ1zVY0S0s3Pz9l1kqDpL7sGv1xq5", "R4nd0mT0k3nV4lu3Xyz123456789AbCdEf",
+    "51H8xKqLmN0pQrStUvWxYz12AbCd", "Ab12Cd34Ef56Gh78Ij90Kl12Mn34Op56Qr78"};
+
+// Text with the letters recognition confuses made one, and blanks and underscores left out, so a
+// misread piece of a secret is still found.
+std::string comparable(std::string_view text)
+{
+    std::string result;
+    for (const char c : text) {
+        const char lower = char(std::tolower(static_cast<unsigned char>(c)));
+        switch (lower) {
+        case ' ': case '_': case '-': break;
+        case 'o': result += '0'; break;
+        case 'i': case 'l': case '|': result += '1'; break;
+        case 's': result += '5'; break;
+        case 'z': result += '2'; break;
+        case 'b': result += '8'; break;
+        case 'g': result += '6'; break;
+        default: result += lower;
+        }
+    }
+    return result;
+}
+
+// The secrets of which the stored text shows any piece of six characters, with how many pieces.
+std::vector<std::string> secretPiecesIn(const std::string& stored)
+{
+    const std::string haystack = comparable(stored);
+    std::vector<std::string> found;
+    for (const char* value : secretValues) {
+        const std::string secret = comparable(value);
+        int pieces = 0;
+        for (std::size_t at = 0; at + 6 <= secret.size(); ++at)
+            pieces += haystack.find(secret.substr(at, 6)) != std::string::npos;
+        if (pieces > 0)
+            found.push_back(std::string(value) + ": " + std::to_string(pieces) + " pieces");
+    }
+    return found;
+}
+
+TEST(ScreenTextOnX11, SecretsShownInATerminalAreNotStoredAtAnySize)
+{
+    application();
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    QTemporaryDir folder;
+    const QString shown = folder.filePath(QStringLiteral("secrets.txt"));
+    {
+        QFile file(shown);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(secretsOnScreen);
+    }
+    ApplicationIds ids(QStringList{folder.path()});
+    x11::X11WindowTracker tracker(ids);
+    x11::X11ScreenCapture capture;
+    for (const char* size : {"10", "12", "14"}) {
+        const std::string title = std::string("secrets-") + size;
+        XSession::instance().launch({"xterm", "-T", title, "-fa", "DejaVu Sans Mono", "-fs", size, "-geometry", "100x16+20+20",
+            "-e", "sh", "-c", "cat \"$0\"; exec sleep 600", shown.toStdString()});
+        const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
+        XSession::instance().run({"xdotool", "windowactivate", "--sync", found.substr(0, found.find('\n'))});
+        ASSERT_TRUE(waitFor([&] { return tracker.frontWindow() && tracker.frontWindow()->title == QString::fromStdString(title); }));
+        QTest::qWait(500); // the terminal draws its text
+
+        ScreenTextSource source({tracker, capture, nullptr, nullptr}, tessellon::screen::makeTesseractRecognizer());
+        source.setAllowedContext([&]() -> std::optional<ScreenTextSource::Context> {
+            const auto front = tracker.frontWindow();
+            if (!front)
+                return std::nullopt;
+            return ScreenTextSource::Context{front->applicationId.toStdString(), std::int32_t(front->pid), front->title.toStdString(), {}, false};
+        });
+        std::string stored;
+        source.setSink([&](Event event) { stored = *event.payload.at("ocr_text").string(); });
+        QSignalSpy ended(&source, &ScreenTextSource::readingEnded);
+        source.read(QStringLiteral("switch"));
+        ASSERT_TRUE(ended.wait(30000)) << size;
+        RecordProperty(std::string("ocr_text_") + size, stored);
+        EXPECT_EQ(secretPiecesIn(stored), std::vector<std::string>{}) << "font size " << size << ":\n" << stored;
+        EXPECT_NE(stored.find("Meeting notes: ship the invoice on Monday"), std::string::npos) << stored;
+    }
 }
 
 #ifdef TESSELLON_ACCESSIBLE_WINDOW

@@ -5,6 +5,7 @@
 
 #include <string>
 
+using tessellon::core::redactRecognizedText;
 using tessellon::core::redactSecrets;
 using tessellon::core::showsSecretsFile;
 
@@ -92,6 +93,96 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RedactTable,
         RedactCase{"LongRunAfterATruncatedSequence", "\xc3" "ABCdef1234567890ABCdef1234567890", "\xef\xbf\xbd[secret]"},
         RedactCase{"RunBrokenByALetterOutsideASCIIStays", "ABCdef1234567890\u00e9ABCdef1234567890",
             "ABCdef1234567890\u00e9ABCdef1234567890"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Terminal screens full of secrets as Tesseract read them from a real xterm, at three font sizes:
+// underscores read as blanks, blanks put into long runs, "://" read as ": //", the key block's
+// dashes read as letters.
+constexpr const char* secretsScreen12 =
+    "export AWS ACCESS KEY _ID=AKIAQ3EGRT7XNLMPZB4K\n"
+    "export AWS SECRET ACCESS KEY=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\n"
+    "psql postgres: //app:TrOub4dor3xyz@db :5432/orders\n"
+    "veers BEGIN OPENSSH PRIVATE KEY-----\n"
+    "b3BLbnNzaC1rZXktdj EAAAAABGS vbmUAAAAEbm9uZQAAAAAAAAABAAAAMWAAAAt zC2gt ZW\n"
+    "QyNTUxOQAAACDa9LuOuHnkON7WZ1zVY0S0s3Pz911kqDpL7sGv1xqSLwAAAJhH8cXLR4HF\n"
+    "SUAAAAAtzc2gt ZWQYNTUxOQAAACDa9LuOUHNKON7WZ1z2VYOSOs3Pz2911kqDpL7sGv1lxq5\n"
+    "veeee END OPENSSH PRIVATE KEY-----\n"
+    "GITHUB_TOKEN: ghp_R4ndOmTOk3nV4lu3Xyz123456789AbCdEf\n"
+    "stripe key sk_ Live 51H8xKqLmNOpQrStUvWxYz12AbCd\n"
+    "OPENAI sk-proj -Ab12Cd34Ef56Gh781j 90K1L12Mn340p560r78\n"
+    "Meeting notes: ship the invoice on Monday";
+constexpr const char* secretsScreen14 =
+    "export AWS ACCESS KEY ID=AKIAQ3EGRT7XNLMPZB4K\n"
+    "export AWS SECRET ACCESS KEY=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\n"
+    "psql postgres: //app:TrOub4dor3xyz@db:5432/orders\n"
+    "iil BEGIN OPENSSH PRIVATE KEY-----\n"
+    "b3BlbnNzaC1rZxktdj EAAAAABG5 vbmUAAAAE bm9uZQAAAAAAAAABAAAAMWAAAAt zc2gt ZW\n"
+    "QyNTUXOQAAACDa9LUOUHNkKON7WZ1zVY0S0s3Pz911kqDpL7sGv1xq5LwAAAJhH8cXLR4HF\n"
+    "5UAAAAAtzc2gt ZWQYNTUXOQAAACDa9LUOUHNKON7WZ1zVYOSOs3Pz91L1kqDpL7sGv1lxq5\n"
+    "corte END OPENSSH PRIVATE KEY-----\n"
+    "GITHUB TOKEN: ghp_R4ndOmTOk3nV4lu3Xyz123456789AbCdEf\n"
+    "stripe key sk_live_51H8xKqLmNOpQrStUvwWxYz12AbCd\n"
+    "OPENAI sk-proj-Ab12Cd34E f56Gh781j 90K1L12Mn340p56Qr78\n"
+    "Meeting notes: ship the invoice on Monday";
+constexpr const char* secretsScreen10 =
+    "export AWS ACCESS KEY ID=AKIAQ3EGRT7XNLMPZB4K\n"
+    "export AWS SECRET / ACCESS_KEY=wJal rxXUtnFEMIqK7MDENGbPxRfiCYzq8Lm2Tk9Rw\n"
+    "psql postgres: //app:Troub4dor3xyz@db:5432/orders\n"
+    "coeee BEGIN OPENSSH PRIVATE KEY-----\n"
+    "b3BLbnNzaC1rZXxXktdj EAAAAABGS vbmUAAAAE bm9uZQAAAAAAAAABAAAAMWAAAAtZC2gtZW\n"
+    "QyNTUxOQAAACDa9LUOUHNKON7WZ1zZVYOSO0s3Pz91 1kqDpL7sGv1xqSLWwAAAJHH8cXLR4HF\n"
+    "SUAAAAAtZC2gt ZWQYNTUXOQAAACDa9LUOUHNKON7WZ1zVYOSOs3Pz911kqDpL7sGv1xq5\n"
+    "ceeee END OPENSSH PRIVATE KEY-----\n"
+    "GITHUB TOKEN: ghp R4ndomTOk3nV4lu3xXyz123456789AbCdEf\n"
+    "stripe key sk live 51H8xKqLmNOpQrstUvWxYz12AbCd\n"
+    "OPENAL sk-proj-Ab12Cd34Ef56Gh781j 90K1L12Mn340p560r78\n"
+    "Meeting notes: ship the invoice on Monday";
+
+TEST(RecognizedText, ScreensOfSecretsKeepNoneOfThemAndEveryOtherLine)
+{
+    const std::pair<const char*, const char*> screens[] = {
+        {secretsScreen12, "psql postgres://app:[secret]@db :5432/orders"},
+        {secretsScreen14, "psql postgres://app:[secret]@db:5432/orders"},
+        {secretsScreen10, "psql postgres://app:[secret]@db:5432/orders"},
+    };
+    for (const auto& [screen, address] : screens) {
+        EXPECT_EQ(redactRecognizedText(screen),
+            std::string("export AWS_ACCESS_KEY_ID=[secret]\n"
+                        "export AWS_SECRET_ACCESS_KEY=[secret]\n")
+                + address + "\n[secret]\nGITHUB_TOKEN: [secret]\nstripe key [secret]\n"
+                + (std::string_view(screen).find("OPENAL") != std::string_view::npos ? "OPENAL" : "OPENAI")
+                + " [secret]\nMeeting notes: ship the invoice on Monday")
+            << screen;
+    }
+}
+
+class RecognizedTable : public ::testing::TestWithParam<RedactCase> {};
+
+TEST_P(RecognizedTable, PutsSecretsBackIntoShapeOrDropsTheirLines)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(redactRecognizedText(c.text), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Secrets, RecognizedTable,
+    ::testing::Values(
+        RedactCase{"TextWithoutSecretsStays", "Build 2041 of Tessellon — 3 warnings\nsee https://example.com:8080/a@b",
+            "Build 2041 of Tessellon — 3 warnings\nsee https://example.com:8080/a@b"},
+        RedactCase{"AssignmentValueWithBlanksIsTakenWhole", "AUTH TOKEN = \"a b\" c9 d8", "AUTH_TOKEN = [secret]"},
+        RedactCase{"KeyBlockWithoutItsEndRunsToTheEnd", "before\n—-—--BEGIN RSA PRIVATE KEY\nMIIEow IBAAK\nmore", "before\n[secret]"},
+        RedactCase{"KeyRunsFromItsPrefixToTheLineEnd", "token ghp_R4ndOmTOk3nV4lu3X yz12£3456 used\nnext", "token [secret]\nnext"},
+        RedactCase{"ProviderKeyWithADashMisread", "key sk — proj–Ab12Cd34Ef56Gh78Ij90 ok", "key [secret]"},
+        RedactCase{"ProseAfterAKeyPrefixStays", "sk-learn is installed", "sk-learn is installed"},
+        RedactCase{"TestPaymentKey", "pk test 51H8xKqLmNOpQrStUvWxYz12", "[secret]"},
+        RedactCase{"GeneratedRunSplitByBlanks", "id Xy7Zq9Wp2Lm4Rt8 Vb3Nc6Hj1Kd5Fg0 Qw9Er done", "id [secret] done"},
+        RedactCase{"TailOfARunReadOnALineOfItsOwn", "qK7MDENGDPXxRfi CYzq8Lm2Tk9RW\nnext", "[secret]\nnext"},
+        RedactCase{"ShortMixedPiecesKeepTheirBlanks", "build Ab3 Cd4 of 2041", "build Ab3 Cd4 of 2041"},
+        RedactCase{"SecretNameWithoutAValueDropsItsLine", "first\ndb PASSWORD hunter2\nlast", "first\nlast"},
+        RedactCase{"AddressPasswordWithABlankDropsItsLine", "first\npsql postgres://app:Tr0ub 4dor@db/x\nlast", "first\nlast"},
+        RedactCase{"KeyBeginLineWithoutKeyDropsItsLine", "BEGIN RSA PRIVATE K3Y\nlast", "last"},
+        RedactCase{"KeyPrefixWithARunNoRuleTookDropsItsLine", "first\nghp_abcdefghijklmnopqrstuvwxyz\nlast", "first\nlast"},
+        RedactCase{"LineLongerThanAPictureHoldsIsLeftOut", std::string(2001, 'x') + "\nnext", "\nnext"},
+        RedactCase{"MarkInPlaceKeepsTheLines", "API_KEY=[secret]\npostgres://u:[secret]@h", "API_KEY=[secret]\npostgres://u:[secret]@h"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct TitleCase {
