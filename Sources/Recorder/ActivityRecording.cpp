@@ -510,6 +510,11 @@ std::optional<Context> ActivityRecording::allowedContext() const
 
 void ActivityRecording::recordShot(std::int64_t ts, const Context& context, const std::string& reason, const std::string& text)
 {
+    // A reading ends well after its capture started: it is recorded only while the window it was
+    // taken in is still in front and may be read, never across a switch to a private one.
+    const auto now = allowedContext();
+    if (!now || now->bundle != context.bundle || now->pid != context.pid || now->window != context.window || now->url != context.url)
+        return;
     m_recorder->record(Kind::screenshot, {{"reason", reason}, {"ocr_text", text}}, ts, context);
 }
 

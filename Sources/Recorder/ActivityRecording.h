@@ -109,6 +109,7 @@ public:
     // Screen-text source: the context it may read now (none while off, private, away or while
     // the front window shows a secrets file or a browser whose state cannot be read), and its readings.
     std::optional<Context> allowedContext() const;
+    // Records a reading taken in `context`, unless another context is in front by now.
     void recordShot(std::int64_t ts, const Context& context, const std::string& reason, const std::string& text);
     // Called with "switch" or "return" when the screen-text source should read the front window again.
     std::function<void(const std::string& reason)> onContextChanged;

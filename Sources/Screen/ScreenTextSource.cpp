@@ -114,14 +114,36 @@ bool ScreenTextSource::isPrivate(const Context& context) const
         || core::isPrivateSite(context.url, m_privacy.sites) || (context.window && core::showsSecretsFile(*context.window));
 }
 
-std::optional<quint64> ScreenTextSource::windowToRead(std::int32_t pid) const
+std::optional<platform::WindowInfo> ScreenTextSource::windowToRead(const QList<platform::WindowInfo>& windows, std::int32_t pid)
 {
     // Front-most first: the application's front window that is big enough to hold text.
-    for (const auto& window : m_facilities.windows.windows()) {
+    for (const auto& window : windows) {
         if (window.pid == pid && !window.isOwn && window.frame.width() > minimumSide && window.frame.height() > minimumSide)
-            return window.id;
+            return window;
     }
     return std::nullopt;
+}
+
+bool ScreenTextSource::mayRead(const platform::WindowInfo& window, const QList<platform::WindowInfo>& windows,
+    const Context& context, const Privacy& privacy)
+{
+    const std::string title = window.title.toStdString();
+    const auto isPrivateWindow = [&](const platform::WindowInfo& other) {
+        return !other.isOwn
+            && (privacy.apps.contains(other.applicationId) || core::isPrivateBrowserTitle(other.title.toStdString()));
+    };
+    // The window the decision was made on (another window of the same process, a private browser
+    // window say, may have come to the front since), and nothing private about it.
+    if (title != context.window.value_or(std::string()) || isPrivateWindow(window) || core::showsSecretsFile(title))
+        return false;
+    // Nor a private window over it, which a capture without compositing would picture.
+    for (const auto& other : windows) {
+        if (other.id == window.id)
+            return true;
+        if (other.frame.intersects(window.frame) && isPrivateWindow(other))
+            return false;
+    }
+    return true;
 }
 
 void ScreenTextSource::read(const QString& reason)
@@ -142,31 +164,24 @@ void ScreenTextSource::read(const QString& reason)
     // Everything that waits on another process stays off the main thread: the focus query, the
     // keyboard probe and the window list (each a round trip), the capture and the recognition.
     // `m_last` changes only in finish(), never while this runs.
-    m_worker.start([this, context = *context, reason] {
+    m_worker.start([this, context = *context, reason, privacy = m_privacy] {
         // Background work: the worker gives way to the user's programs and to our own GUI thread.
         static thread_local const bool lowered = ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10) == 0;
         Q_UNUSED(lowered);
         Outcome outcome;
         if (secureInput()) {
             outcome.skipped = Skip::secureInput;
-        } else if (const auto window = windowToRead(context.pid); !window) {
-            outcome.skipped = Skip::noWindow;
         } else {
-            outcome.window = *window;
-            // The periodic reading comes a full interval after this one starts.
-            QMetaObject::invokeMethod(this, [this] { m_periodic.start(m_timing.periodic); }, Qt::QueuedConnection);
-            outcome.ts = std::llround(double(QDateTime::currentMSecsSinceEpoch()));
-            outcome.mono = monotonicNow();
-            auto picture = m_facilities.capture.captureWindow(*window);
-            if (picture && picture->isValid()) {
-                outcome.captured = true;
-                outcome.signature = core::FrameSignature(*picture);
-                const auto previous = m_last.find(*window);
-                outcome.changed = previous == m_last.end() || outcome.signature.differs(previous->second);
-                if (outcome.changed && m_recognizer) {
-                    const std::string text = core::redactRecognizedText(m_recognizer->recognize(forRecognition(std::move(*picture))));
-                    outcome.text = std::string(core::Graphemes::prefix(text, maxCharacters));
-                }
+            const auto windows = m_facilities.windows.windows();
+            const auto window = windowToRead(windows, context.pid);
+            if (!window) {
+                outcome.skipped = Skip::noWindow;
+            } else {
+                outcome.window = window->id;
+                if (mayRead(*window, windows, context, privacy))
+                    capture(*window, context, privacy, outcome);
+                else
+                    outcome.skipped = Skip::otherWindow;
             }
         }
         // Always by way of the event loop, so a reading never ends inside read(). The destructor
@@ -177,6 +192,38 @@ void ScreenTextSource::read(const QString& reason)
     });
 }
 
+void ScreenTextSource::capture(const platform::WindowInfo& window, const Context& context, const Privacy& privacy, Outcome& outcome)
+{
+    // The periodic reading comes a full interval after this one starts.
+    QMetaObject::invokeMethod(this, [this] { m_periodic.start(m_timing.periodic); }, Qt::QueuedConnection);
+    outcome.ts = std::llround(double(QDateTime::currentMSecsSinceEpoch()));
+    outcome.mono = monotonicNow();
+    auto picture = m_facilities.capture.captureWindow(window.id);
+    if (!picture || !picture->isValid())
+        return;
+    // Decided again on what is in front now: a switch while the picture was taken may have put a
+    // private window over it, or another page into it.
+    const auto windows = m_facilities.windows.windows();
+    const auto still = windowToRead(windows, context.pid);
+    if (!still || still->id != window.id || still->title != window.title || !mayRead(*still, windows, context, privacy)) {
+        outcome.skipped = Skip::otherWindow;
+        return;
+    }
+    outcome.captured = true;
+    outcome.signature = core::FrameSignature(*picture);
+    const auto previous = m_last.find(window.id);
+    outcome.changed = previous == m_last.end() || outcome.signature.differs(previous->second);
+    if (outcome.changed && m_recognizer) {
+        const std::string text = core::redactRecognizedText(m_recognizer->recognize(forRecognition(std::move(*picture))));
+        outcome.text = std::string(core::Graphemes::prefix(text, maxCharacters));
+    }
+}
+
+bool ScreenTextSource::sameWindow(const Context& a, const Context& b)
+{
+    return a.appBundle == b.appBundle && a.pid == b.pid && a.window == b.window && a.url == b.url;
+}
+
 void ScreenTextSource::finish(const Context& context, const QString& reason, Outcome outcome)
 {
     m_busy = false;
@@ -184,8 +231,14 @@ void ScreenTextSource::finish(const Context& context, const QString& reason, Out
         qCDebug(screenshots, "skip: secure input");
     } else if (outcome.skipped == Skip::noWindow) {
         qCDebug(screenshots, "skip: no window for %d", int(context.pid));
+    } else if (outcome.skipped == Skip::otherWindow) {
+        qCDebug(screenshots, "skip: window %llu is not the one allowed", static_cast<unsigned long long>(outcome.window));
     } else if (!outcome.captured) {
         qCWarning(screenshots, "capture: window %llu not shareable", static_cast<unsigned long long>(outcome.window));
+    } else if (const auto now = m_allowed ? m_allowed() : std::nullopt; outcome.changed && (!now || !sameWindow(*now, context) || isPrivate(*now))) {
+        // The reading ends well after its picture was taken: it is kept only while the same window
+        // may still be read. Its signature is not kept either, so the window is read again later.
+        qCDebug(screenshots, "skip: window %llu left the front while it was read", static_cast<unsigned long long>(outcome.window));
     } else if (outcome.changed) {
         // Stored before the text counts, so a window without text is not read again until it changes.
         if (m_last.size() >= maxSignatures)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Platform/WindowTracker.h"
 #include "Screen/TextRecognizer.h"
 #include "TessellonCore/Event.h"
 #include "TessellonCore/FrameSignature.h"
@@ -44,7 +45,10 @@ struct ScreenTextTiming {
 //
 // Nothing is read while a password field has the keyboard focus or another program holds the
 // keyboard, nor from a private application, a private site, a private browser window, a window
-// naming a secrets file, or this program; nor while the focus cannot be told in time. The main
+// naming a secrets file, or this program; nor while the focus cannot be told in time. The window
+// read must be the one the context describes (its title), with no private window over it; that is
+// decided on the window actually picked, again once its picture is taken, and the reading is kept
+// only if the same window may still be read when it ends. The main
 // thread only decides from what it holds (permission, context, privacy) and hands the reading to a
 // worker thread of the source: the focus query, the keyboard probe, the window list, the capture,
 // its signature and the recognition run there, one reading at a time; a reading that falls due
@@ -117,7 +121,7 @@ signals:
     void readingEnded();
 
 private:
-    enum class Skip { none, secureInput, noWindow };
+    enum class Skip { none, secureInput, noWindow, otherWindow };
     struct Outcome {
         Skip skipped = Skip::none;
         quint64 window = 0;
@@ -131,7 +135,14 @@ private:
 
     bool secureInput() const;
     bool isPrivate(const Context& context) const;
-    std::optional<quint64> windowToRead(std::int32_t pid) const;
+    static std::optional<platform::WindowInfo> windowToRead(const QList<platform::WindowInfo>& windows, std::int32_t pid);
+    // Whether the window picked for the context is the one the context describes, not private, and
+    // not under a private window.
+    static bool mayRead(const platform::WindowInfo& window, const QList<platform::WindowInfo>& windows,
+        const Context& context, const Privacy& privacy);
+    static bool sameWindow(const Context& a, const Context& b);
+    // On the worker: the picture, decided on again once taken, its signature and its text.
+    void capture(const platform::WindowInfo& window, const Context& context, const Privacy& privacy, Outcome& outcome);
     void finish(const Context& context, const QString& reason, Outcome outcome);
 
     Facilities m_facilities;

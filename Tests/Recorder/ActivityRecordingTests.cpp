@@ -157,6 +157,25 @@ TEST_F(ActivityRecordingTest, APrivateApplicationRecordsOnlyWhatTheRuleAllows)
     EXPECT_FALSE(recording->allowedContext());
 }
 
+TEST_F(ActivityRecordingTest, AScreenReadingIsRecordedOnlyWhileItsWindowIsStillInFront)
+{
+    const auto readIn = recording->allowedContext();
+    ASSERT_TRUE(readIn);
+    const auto shot = [&] { recording->recordShot(QDateTime::currentMSecsSinceEpoch(), *readIn, "switch", "make: all done"); };
+    windows.open(window(3, "org.keepassxc.KeePassXC", 300, "Passwords.kdbx"));
+    windows.focus(3);
+    shot(); // the reading ends after a switch to a private application
+    windows.open(window(4, "org.kde.kate", 400, "notes.txt"));
+    windows.focus(4);
+    shot(); // or to another window
+    windows.focus(1);
+    shot(); // back in the window it was taken in
+    std::vector<core::Event> shots = events();
+    std::erase_if(shots, [](const core::Event& event) { return event.kind != Kind::screenshot; });
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots.front().window, "~ build");
+}
+
 TEST_F(ActivityRecordingTest, AMalformedPrivateListKeepsTheDefaultOne)
 {
     windows.open(window(3, "org.keepassxc.KeePassXC", 300, "Passwords.kdbx"));

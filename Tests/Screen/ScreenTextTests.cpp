@@ -232,6 +232,7 @@ TEST_F(ScreenTextTest, PictureWithoutTextReportsNothingAndIsNotReadAgain)
 
 TEST_F(ScreenTextTest, FiftySignaturesAreForgottenWhenAnotherComes)
 {
+    context->window = std::string("w");
     for (quint64 id = 100; id <= 150; ++id) {
         tracker.close(7);
         tracker.open({id, QStringLiteral("w"), QStringLiteral("org.editor"), editorPid, QRect(0, 0, 400, 300), false});
@@ -258,6 +259,171 @@ TEST_F(ScreenTextTest, ABurstOfChangesGivesOneReadingWithTheLastReason)
     QTest::qWait(150);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(*events.front().payload["reason"].string(), "return");
+}
+
+// The desktop of the race below: a stack of windows that a switch may change from any thread,
+// with a hook that runs when the list is next asked for (after the decision, at the pick).
+class SwitchingWindows final : public WindowTracker {
+public:
+    bool isSupported() const override { return true; }
+    std::optional<WindowInfo> frontWindow() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stack.isEmpty() ? std::nullopt : std::optional<WindowInfo>(m_stack.front());
+    }
+    QList<WindowInfo> windows() const override
+    {
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(m_mutex);
+            hook = std::exchange(m_beforeNextList, {});
+        }
+        if (hook)
+            hook();
+        std::lock_guard lock(m_mutex);
+        return m_stack;
+    }
+    bool activate(quint64) override { return false; }
+
+    void show(QList<WindowInfo> frontFirst)
+    {
+        std::lock_guard lock(m_mutex);
+        m_stack = std::move(frontFirst);
+    }
+    void beforeNextList(std::function<void()> hook)
+    {
+        std::lock_guard lock(m_mutex);
+        m_beforeNextList = std::move(hook);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QList<WindowInfo> m_stack;
+    mutable std::function<void()> m_beforeNextList;
+};
+
+// Pictures a window as a capture without compositing does: what is on screen over its frame, the
+// front-most window there. Each window has its own grey.
+class ScreenAreaCapture final : public ScreenCapture {
+public:
+    explicit ScreenAreaCapture(const SwitchingWindows& windows) : m_windows(windows) {}
+    bool isSupported() const override { return true; }
+    std::optional<tessellon::core::PixelBuffer> captureRegion(const QRect&, bool) override { return std::nullopt; }
+    bool captureRegionInto(const QRect&, bool, tessellon::core::PixelBuffer&) override { return false; }
+    std::optional<tessellon::core::PixelBuffer> captureWindow(quint64 id) override
+    {
+        if (during)
+            std::exchange(during, {})();
+        const auto stack = m_windows.windows();
+        const auto target = std::find_if(stack.begin(), stack.end(), [&](const WindowInfo& w) { return w.id == id; });
+        if (target == stack.end())
+            return std::nullopt;
+        const auto shown = std::find_if(stack.begin(), stack.end(), [&](const WindowInfo& w) { return w.frame.intersects(target->frame); });
+        const auto grey = std::uint8_t(shown->id * 10);
+        return tessellon::core::PixelBuffer{64, 48, 64 * 4, std::vector<std::uint8_t>(64 * 48 * 4, grey)};
+    }
+    std::function<void()> during; // runs on the worker as the picture is taken
+
+private:
+    const SwitchingWindows& m_windows;
+};
+
+// Reads each window's own words from its grey; runs a hook first, right after the picture.
+class WindowWords final : public TextRecognizer {
+public:
+    std::string recognize(const tessellon::core::PixelBuffer& picture) override
+    {
+        if (afterPicture)
+            std::exchange(afterPicture, {})();
+        return words.at(picture.bytes.data()[0] / 10);
+    }
+    std::map<quint64, std::string> words;
+    std::function<void()> afterPicture;
+};
+
+TEST(ScreenTextRace, NothingOfAPrivateWindowThatComesToTheFrontAroundTheCaptureIsStored)
+{
+    application();
+    const WindowInfo editor{7, QStringLiteral("notes"), QStringLiteral("org.editor"), editorPid, QRect(100, 100, 400, 300), false};
+    const WindowInfo vault{9, QStringLiteral("Passwords.kdbx - KeePassXC"), QStringLiteral("org.keepassxc.KeePassXC"), 5000,
+        QRect(150, 150, 400, 300), false};
+    const WindowInfo docs{11, QStringLiteral("Docs - Mozilla Firefox"), QStringLiteral("firefox"), 900, QRect(0, 0, 800, 600), false};
+    const WindowInfo bank{12, QStringLiteral("Bank - Mozilla Firefox Private Browsing"), QStringLiteral("firefox"), 900,
+        QRect(0, 0, 800, 600), false};
+    const std::map<quint64, std::string> words{{7, "Invoice 2041 is ready"}, {9, "bank login hunter2"}, {11, "Release notes"},
+        {12, "Private account statement"}};
+    const ScreenTextSource::Context inEditor{"org.editor", editorPid, std::string("notes"), std::nullopt, false};
+    const ScreenTextSource::Context inDocs{"firefox", 900, std::string("Docs - Mozilla Firefox"), std::string("https://docs.example.org/"), false};
+
+    enum class When { beforeThePick, whileThePictureIsTaken, rightAfterThePicture, never };
+    struct Case {
+        const char* what;
+        ScreenTextSource::Context decided;
+        QList<WindowInfo> before;
+        QList<WindowInfo> after; // the stack once the private window is in front
+        When when;
+    };
+    const Case cases[] = {
+        {"a private application", inEditor, {editor}, {vault, editor}, When::beforeThePick},
+        {"a private application", inEditor, {editor}, {vault, editor}, When::whileThePictureIsTaken},
+        {"a private application", inEditor, {editor}, {vault, editor}, When::rightAfterThePicture},
+        {"a private window of the same browser", inDocs, {docs}, {bank, docs}, When::beforeThePick},
+        {"a private window of the same browser", inDocs, {docs}, {bank, docs}, When::whileThePictureIsTaken},
+        {"a private window of the same browser", inDocs, {docs}, {bank, docs}, When::rightAfterThePicture},
+    };
+    const char* whenText[] = {"before the window is picked", "while the picture is taken", "right after the picture", "never"};
+    for (const Case& c : cases) {
+        SwitchingWindows windows;
+        ScreenAreaCapture capture(windows);
+        auto recognizer = std::make_unique<WindowWords>();
+        recognizer->words = words;
+        WindowWords& reader = *recognizer;
+        ScreenTextSource source({windows, capture}, std::move(recognizer));
+        source.setPrivacy({{QStringLiteral("org.keepassxc.KeePassXC")}, {}});
+        // As the recording answers: the front context while it may be read, none once it is private.
+        std::mutex mutex;
+        std::optional<ScreenTextSource::Context> allowed = c.decided;
+        source.setAllowedContext([&] {
+            std::lock_guard lock(mutex);
+            return allowed;
+        });
+        std::vector<Event> stored;
+        source.setSink([&](Event event) { stored.push_back(std::move(event)); });
+        windows.show(c.before);
+        const auto privateInFront = [&] {
+            windows.show(c.after);
+            std::lock_guard lock(mutex);
+            allowed.reset();
+        };
+        if (c.when == When::beforeThePick)
+            windows.beforeNextList(privateInFront);
+        else if (c.when == When::whileThePictureIsTaken)
+            capture.during = privateInFront;
+        else if (c.when == When::rightAfterThePicture)
+            reader.afterPicture = privateInFront;
+
+        QSignalSpy ended(&source, &ScreenTextSource::readingEnded);
+        source.read(QStringLiteral("switch"));
+        ASSERT_TRUE(ended.wait(5000));
+        EXPECT_TRUE(stored.empty()) << c.what << " " << whenText[int(c.when)] << ": stored "
+                                    << (stored.empty() ? "" : *stored.front().payload.at("ocr_text").string());
+    }
+
+    // Without a switch the same desktop is read: the harness itself lets readings through.
+    SwitchingWindows windows;
+    ScreenAreaCapture capture(windows);
+    auto recognizer = std::make_unique<WindowWords>();
+    recognizer->words = words;
+    ScreenTextSource source({windows, capture}, std::move(recognizer));
+    source.setAllowedContext([&] { return std::optional(inDocs); });
+    std::vector<Event> stored;
+    source.setSink([&](Event event) { stored.push_back(std::move(event)); });
+    windows.show({docs});
+    QSignalSpy ended(&source, &ScreenTextSource::readingEnded);
+    source.read(QStringLiteral("switch"));
+    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(*stored.front().payload.at("ocr_text").string(), "Release notes");
 }
 
 TEST(ScreenTextSizes, RecognitionPicturesKeepTheLongerSideWithinLimitsAndNeverMoreThanDouble)
