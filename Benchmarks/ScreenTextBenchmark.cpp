@@ -166,6 +166,7 @@ void MainThreadStall(benchmark::State& state)
     fakeTracker.open({7, QStringLiteral("ledger"), QStringLiteral("org.editor"), 4242, QRect(0, 0, 800, 600), false});
     platform::WindowTracker* tracker = &fakeTracker;
     std::int32_t pid = 4242;
+    std::string title = "ledger";
     platform::ApplicationIds ids(QStringList{});
     std::unique_ptr<platform::x11::X11WindowTracker> x11Tracker;
     if (qEnvironmentVariableIsSet("DISPLAY") && window.state() == QProcess::Running) {
@@ -181,6 +182,13 @@ void MainThreadStall(benchmark::State& state)
         if (listed()) {
             tracker = x11Tracker.get();
             pid = std::int32_t(window.processId());
+            // The context names the window it was decided on, as the recording's does.
+            for (const auto& listedWindow : x11Tracker->windows()) {
+                if (listedWindow.pid == pid) {
+                    title = listedWindow.title.toStdString();
+                    break;
+                }
+            }
         }
     }
     TextWindows capture;
@@ -189,7 +197,7 @@ void MainThreadStall(benchmark::State& state)
         grab = std::make_unique<platform::x11::X11KeyboardGrab>();
     screen::ScreenTextSource source({*tracker, capture, accessibility.get(), grab.get()}, screen::makeTesseractRecognizer(),
         screen::ScreenTextTiming{std::chrono::milliseconds(1), std::chrono::seconds(60)});
-    source.setAllowedContext([pid] { return screen::ScreenTextSource::Context{"org.editor", pid, std::string("ledger"), {}, false}; });
+    source.setAllowedContext([pid, title] { return screen::ScreenTextSource::Context{"org.editor", pid, title, {}, false}; });
     int readings = 0;
     source.setSink([&](core::Event) { ++readings; });
     // The main thread's own share of a reading: deciding to read and handing the job over.
