@@ -86,31 +86,41 @@ std::optional<JSONValue::Object> TodayActivity::compute()
         }
         store = opened.get();
     }
-    std::vector<core::Event> fresh;
+    // The new rows go straight behind the ones held; a read that fails takes back what it added.
+    const std::size_t held = m_events.size();
+    const std::int64_t lastHeld = m_events.empty() ? std::numeric_limits<std::int64_t>::min() : m_events.back().ts;
+    std::int64_t lastID = m_lastID;
     try {
-        fresh = store->events(m_midnight, std::numeric_limits<std::int64_t>::max(), core::Stats::payloadKinds, m_lastID);
+        store->forEachEvent(m_midnight, std::numeric_limits<std::int64_t>::max(), core::Stats::payloadKinds,
+            [&](const core::Event& event) {
+                m_events.push_back(event);
+                lastID = std::max(lastID, event.id.value_or(0));
+            },
+            m_lastID);
     } catch (const std::exception&) {
+        m_events.resize(held);
         return std::nullopt;
     }
     if (opened)
         m_store = std::move(opened);
+    m_lastID = lastID;
 
-    const std::int64_t lastHeld = m_events.empty() ? std::numeric_limits<std::int64_t>::min() : m_events.back().ts;
-    const std::int64_t firstNew = fresh.empty() ? std::numeric_limits<std::int64_t>::max() : fresh.front().ts;
-    for (const auto& event : fresh)
-        if (event.id)
-            m_lastID = std::max(m_lastID, *event.id);
-    m_events.insert(m_events.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+    const std::int64_t firstNew = m_events.size() == held ? std::numeric_limits<std::int64_t>::max() : m_events[held].ts;
     if (firstNew < lastHeld)
         std::stable_sort(m_events.begin(), m_events.end(), [](const core::Event& a, const core::Event& b) {
             return a.ts != b.ts ? a.ts < b.ts : a.id.value_or(0) < b.id.value_or(0);
         });
 
-    std::vector<core::Event> today;
-    for (const auto& event : m_events)
-        if (event.ts <= now)
-            today.push_back(event);
-    const auto stats = core::computeStats(today, now, *calendar);
+    // One walk over the events held, none of them copied.
+    core::StatsBuilder statsBuilder(*calendar);
+    core::SpanBuilder spanBuilder;
+    for (const auto& event : m_events) {
+        if (event.ts <= now) {
+            statsBuilder.add(event);
+            spanBuilder.add(event);
+        }
+    }
+    const auto stats = std::move(statsBuilder).finish(now);
     core::EventStore::AppNames names;
     try {
         names = m_store->appNames();
@@ -120,7 +130,7 @@ std::optional<JSONValue::Object> TodayActivity::compute()
         const auto found = names.find(bundle);
         return found != names.end() ? found->second : bundle;
     };
-    const auto spans = core::deriveSpans(today, now);
+    const auto spans = std::move(spanBuilder).finish(now);
 
     std::int64_t focus = 0;
     if (!spans.empty() && now - spans.back().end < focusGapMs) {
