@@ -18,14 +18,21 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace {
@@ -270,5 +277,71 @@ void RecordOneEvent(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(RecordOneEvent);
+
+// The threads of this process, by id.
+std::set<std::string> threadIds()
+{
+    std::set<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(entry.path().filename().string());
+    return ids;
+}
+
+// How often the scheduler has put the thread on a processor: one per wake-up of a sleeping thread.
+std::uint64_t timesRun(const std::string& thread)
+{
+    std::ifstream schedstat("/proc/self/task/" + thread + "/schedstat");
+    std::uint64_t ranNs = 0, waitedNs = 0, slices = 0;
+    schedstat >> ranNs >> waitedNs >> slices;
+    return slices;
+}
+
+// The writer thread's wake-ups while events come at a steady pace (argument: events a second)
+// into a real database file: it wakes per batch (200 events, or 2 s after the first), not per event.
+void WriterWakeUpsWhileRecording(benchmark::State& state)
+{
+    application();
+    const int perSecond = int(state.range(0));
+    QTemporaryDir folder;
+    const std::filesystem::path database = folder.filePath(QStringLiteral("activity.sqlite")).toStdString();
+    const auto before = threadIds();
+    recorder::Recorder recorder(recorder::Recorder::storeWriter(database), database);
+    std::string writer;
+    for (const auto& id : threadIds())
+        if (!before.count(id))
+            writer = id;
+    if (writer.empty()) {
+        state.SkipWithError("the writer thread was not found");
+        return;
+    }
+    std::uint64_t wakeUps = 0;
+    int recorded = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const std::uint64_t start = timesRun(writer);
+        QEventLoop loop;
+        QTimer pace;
+        pace.setTimerType(Qt::PreciseTimer);
+        pace.setInterval(1000 / perSecond);
+        QObject::connect(&pace, &QTimer::timeout, &loop, [&] {
+            recorder.record(core::Event::Kind::inputClick, {{"button", "left"}, {"count", 1}, {"x", 10}, {"y", 20}});
+            ++recorded;
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        pace.start();
+        QTimer::singleShot(6000, &loop, &QEventLoop::quit);
+        loop.exec();
+        recorder.flush();
+        recorder.waitForWrites();
+        seconds += double(elapsed.nsecsElapsed()) / 1e9;
+        wakeUps += timesRun(writer) - start;
+    }
+    state.counters["events"] = recorded;
+    state.counters["writer_wakeups"] = double(wakeUps);
+    state.counters["writer_wakeups_per_event"] = recorded > 0 ? double(wakeUps) / recorded : 0;
+    state.counters["writer_wakeups_per_s"] = seconds > 0 ? double(wakeUps) / seconds : 0;
+}
+BENCHMARK(WriterWakeUpsWhileRecording)->Arg(5)->Arg(50)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
