@@ -292,9 +292,13 @@ void BM_EventsAgainstPlainRead(benchmark::State& state)
     double eventsMB = 0;
     double heldMB = 0;
     double destroySeconds = 0;
+    double copySeconds = 0;
+    double referenceSeconds = 0;
     std::size_t rows = 0;
     for (auto _ : state) {
+        const double referenceStart = tessellon::benchmarks::threadSeconds();
         measure.reference([&] { benchmark::DoNotOptimize(plainRead(db, from, to)); });
+        referenceSeconds += tessellon::benchmarks::threadSeconds() - referenceStart;
         std::vector<Event> events;
         double held = 0;
         const double peak = tessellon::benchmarks::peakResidentGrowthMB([&] {
@@ -306,12 +310,21 @@ void BM_EventsAgainstPlainRead(benchmark::State& state)
         eventsMB = std::max(eventsMB, peak);
         heldMB = std::max(heldMB, held);
         rows = events.size();
+        // The floor of any read that hands back every event whole: making the same events again
+        // from memory, without the database (their allocations and the memory they fill).
+        {
+            const double copyStart = tessellon::benchmarks::threadSeconds();
+            std::vector<Event> copy(events);
+            benchmark::DoNotOptimize(copy.data());
+            copySeconds += tessellon::benchmarks::threadSeconds() - copyStart;
+        }
         const double destroyStart = tessellon::benchmarks::threadSeconds();
         events = {};
         destroySeconds += tessellon::benchmarks::threadSeconds() - destroyStart;
     }
     sqlite3_close(db);
     measure.report(state);
+    state.counters["copy_vs_reference"] = referenceSeconds > 0 ? copySeconds / referenceSeconds : 0;
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["events_peak_rss_MB"] = eventsMB;
     state.counters["events_held_MB"] = heldMB;

@@ -212,11 +212,13 @@ TEST_F(ScreenTextTest, TextIsRedactedAndCutBeforeItLeaves)
     std::string page;
     for (int line = 0; line < 250; ++line)
         page += std::string(99, 'x') + "\n";
-    make("token ghp_" + std::string(36, 'a') + "\n" + page);
+    // The second line as recognition reads it: underscores as blanks, a blank inside the value.
+    make("token ghp_" + std::string(36, 'a') + "\nexport AWS SECRET ACCESS _KEY=wJalrXUtn FEMIqK7MDENG\n" + page);
     ASSERT_TRUE(readNow());
     ASSERT_EQ(events.size(), 1u);
     const std::string text = *events.front().payload["ocr_text"].string();
     EXPECT_EQ(text.find("ghp_"), std::string::npos) << text.substr(0, 60);
+    EXPECT_EQ(text.find("FEMI"), std::string::npos) << text.substr(0, 100);
     EXPECT_NE(text.find("[secret]"), std::string::npos) << text.substr(0, 60);
     EXPECT_EQ(tessellon::core::Graphemes::boundaries(text).size() - 1, ScreenTextSource::maxCharacters);
 }
