@@ -185,6 +185,8 @@ TEST(ScreenTextOnX11, SecretsShownInATerminalAreNotStoredAtAnySize)
         RecordProperty(std::string("ocr_text_") + size, stored);
         EXPECT_EQ(secretPiecesIn(stored), std::vector<std::string>{}) << "font size " << size << ":\n" << stored;
         EXPECT_NE(stored.find("Meeting notes: ship the invoice on Monday"), std::string::npos) << stored;
+        // The terminal goes, so the tests after this one find the desktop as they left it.
+        XSession::instance().run({"xdotool", "windowkill", found.substr(0, found.find('\n'))});
     }
 }
 
