@@ -171,12 +171,10 @@ void ClipboardSource::changed()
         copy.types.push_back(type.toStdString());
     copy.concealed = content.isConcealed;
     copy.applicationId = content.applicationId.toStdString();
-    // A concealed copy's text is never read; its size stays unknown (0) rather than read.
-    if (!copy.concealed && content.text) {
-        const auto text = content.text->toStdString();
-        copy.bytes = std::int64_t(text.size());
-        copy.text = std::string(core::Graphemes::prefix(text, maxTextCharacters));
-    }
+    copy.pid = std::int32_t(content.pid);
+    copy.bytes = content.bytes;
+    if (!copy.concealed && content.text)
+        copy.text = std::string(core::Graphemes::prefix(content.text->toStdString(), maxTextCharacters));
     m_onCopy(copy);
 }
 

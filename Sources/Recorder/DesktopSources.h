@@ -102,7 +102,8 @@ private:
 };
 
 // Every change of the clipboard after creation: its formats, size and text (cut to 2000
-// characters). A concealed copy (a password manager's) is reported without its text.
+// characters), and the application that owns it. A concealed copy (a password manager's) is
+// reported without its text.
 class ClipboardSource : public QObject {
     Q_OBJECT
 
@@ -113,6 +114,7 @@ public:
         std::int64_t bytes = 0;
         bool concealed = false;
         std::string applicationId; // the owner's, when it can be told
+        std::int32_t pid = 0;      // the owner application's process; 0 when unknown
     };
 
     static constexpr std::size_t maxTextCharacters = 2000;

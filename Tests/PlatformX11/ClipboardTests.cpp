@@ -121,6 +121,10 @@ struct FakeClipboardDriver {
     {
         clipboard.copy(QString::fromStdString(text), concealed ? QStringLiteral("probe") : QString(), concealed);
     }
+    void copyDataElsewhere(const std::string& type, std::size_t bytes)
+    {
+        clipboard.copyData({QString::fromStdString(type)}, qint64(bytes), QString());
+    }
     std::string pasteElsewhere() { return clipboard.pastedText().value_or(QString()).toStdString(); }
     QImage pasteImageElsewhere()
     {
@@ -167,6 +171,16 @@ struct X11ClipboardDriver {
         file.close();
         XSession::instance().launch({"xclip", "-quiet", "-selection", "clipboard", "-i", path.toStdString()});
     }
+    void copyDataElsewhere(const std::string& type, std::size_t bytes)
+    {
+        owner.reset();
+        const QString path = files.filePath(QStringLiteral("copied.data"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(qsizetype(bytes), 'p'));
+        file.close();
+        XSession::instance().launch({"xclip", "-quiet", "-selection", "clipboard", "-t", type, "-i", path.toStdString()});
+    }
     std::string pasteElsewhere() { return XSession::instance().read({"xclip", "-o", "-selection", "clipboard"}); }
     QImage pasteImageElsewhere()
     {
@@ -199,8 +213,24 @@ TYPED_TEST(ClipboardContract, CopyElsewhereIsCountedAndRead)
     this->driver->copyElsewhere("grüße from xclip", false);
     ASSERT_TRUE(waitFor([&] { return !changed.isEmpty() && clipboard.current().text; }));
     EXPECT_EQ(*clipboard.current().text, QStringLiteral("grüße from xclip"));
+    EXPECT_EQ(clipboard.current().bytes, 18);
     EXPECT_GT(clipboard.current().changeCount, before);
     EXPECT_FALSE(clipboard.current().isConcealed);
+}
+
+// The size of what is not text is its first type's; the selection protocol's own targets are no
+// types of the copy.
+TYPED_TEST(ClipboardContract, ACopyWithoutTextIsSizedByItsFirstType)
+{
+    auto& clipboard = this->driver->clipboard;
+    const auto before = clipboard.current().changeCount;
+    this->driver->copyDataElsewhere("image/png", 1200);
+    ASSERT_TRUE(waitFor([&] { return clipboard.current().changeCount > before; }));
+    const auto content = clipboard.current();
+    EXPECT_EQ(content.types, QStringList{QStringLiteral("image/png")});
+    EXPECT_EQ(content.bytes, 1200);
+    EXPECT_FALSE(content.text);
+    EXPECT_TRUE(content.hasImage);
 }
 
 TYPED_TEST(ClipboardContract, ConcealedCopyNamesItsOwnerButNeverItsText)

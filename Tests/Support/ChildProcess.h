@@ -194,6 +194,14 @@ public:
         }
     }
 
+    // Writes one line to its standard input.
+    void writeLine(const std::string& line)
+    {
+        const std::string text = line + '\n';
+        if (m_input >= 0)
+            (void)!::write(m_input, text.data(), text.size());
+    }
+
     void closeInput()
     {
         if (m_input >= 0) {

@@ -17,7 +17,8 @@ bool FakeClipboard::setText(const QString& text)
     m_text = text;
     m_image.reset();
     ClipboardContent content;
-    content.text = text;
+    content.text = text.left(ClipboardContent::maxTextBytes);
+    content.bytes = text.toUtf8().size();
     content.types = {QStringLiteral("UTF8_STRING")};
     change(content);
     return true;
@@ -31,23 +32,40 @@ bool FakeClipboard::setImage(const core::PixelBuffer& image)
     m_image = image.rgba(); // what a paste of the PNG gives
     ClipboardContent content;
     content.hasImage = true;
+    content.bytes = qint64(image.bytes.size());
     content.types = {QStringLiteral("image/png")};
     change(content);
     return true;
 }
 
-void FakeClipboard::copy(const QString& text, const QString& applicationId, bool concealed)
+void FakeClipboard::copy(const QString& text, const QString& applicationId, bool concealed, qint64 pid)
 {
     m_text = text;
     m_image.reset();
     ClipboardContent content;
     if (!concealed)
-        content.text = text;
+        content.text = text.left(ClipboardContent::maxTextBytes);
+    // A concealed copy's size is its first type's, the text's, all the same.
+    content.bytes = text.toUtf8().size();
     content.isConcealed = concealed;
     content.applicationId = applicationId;
+    content.pid = pid;
     content.types = {QStringLiteral("UTF8_STRING")};
     if (concealed)
         content.types.append(QStringLiteral("x-kde-passwordManagerHint"));
+    change(content);
+}
+
+void FakeClipboard::copyData(const QStringList& types, qint64 bytes, const QString& applicationId, qint64 pid)
+{
+    m_text.reset();
+    m_image.reset();
+    ClipboardContent content;
+    content.types = types;
+    content.bytes = types.isEmpty() ? 0 : bytes;
+    content.applicationId = applicationId;
+    content.pid = pid;
+    content.hasImage = types.contains(QStringLiteral("image/png"));
     change(content);
 }
 

@@ -19,8 +19,11 @@ public:
 
     // Test controls.
     void setSupported(bool supported) { m_supported = supported; }
-    // Another application copies; a concealed copy never shows its text.
-    void copy(const QString& text, const QString& applicationId, bool concealed = false);
+    // Another application copies text; a concealed copy never shows its text. `pid` is the
+    // owner's process (0: not known).
+    void copy(const QString& text, const QString& applicationId, bool concealed = false, qint64 pid = 0);
+    // Another application copies something that is not text: `bytes` of its first type.
+    void copyData(const QStringList& types, qint64 bytes, const QString& applicationId, qint64 pid = 0);
     // What a paste in another application would get.
     std::optional<QString> pastedText() const { return m_text; }
     std::optional<core::PixelBuffer> pastedImage() const { return m_image; }

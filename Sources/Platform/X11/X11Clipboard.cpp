@@ -1,66 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/X11/X11Clipboard.h"
 
-#include "Platform/ApplicationIds.h"
+#include "Platform/X11/X11ClipboardReader.h"
 #include "Platform/X11/X11Connection.h"
-#include "Platform/X11/X11WindowInfo.h"
 
 #include <xcb/xfixes.h>
 
 #include <QBuffer>
 #include <QImage>
 
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace tessellon::platform::x11 {
 
 namespace {
 
-constexpr const char* passwordHint = "x-kde-passwordManagerHint";
-constexpr std::size_t maxTypes = 64;
 constexpr const char* textTargets[] = {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "text/plain"};
-constexpr const char* imageTargets[] = {"image/png", "image/jpeg", "image/bmp", "image/x-bmp"};
-
-// Waits on a connection no other thread reads for the answer to our conversion request.
-Reply<xcb_selection_notify_event_t> awaitNotify(X11Connection& x, xcb_window_t requestor, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (true) {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(x.get())) {
-            if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY
-                && reinterpret_cast<xcb_selection_notify_event_t*>(event)->requestor == requestor)
-                return adopt(reinterpret_cast<xcb_selection_notify_event_t*>(event));
-            std::free(event);
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0 || xcb_connection_has_error(x.get()))
-            return adopt<xcb_selection_notify_event_t>(nullptr);
-        pollfd fd{xcb_get_file_descriptor(x.get()), POLLIN, 0};
-        ::poll(&fd, 1, int(left));
-    }
-}
-
-// The selection converted to `target`; none when the owner refuses, is silent or answers
-// incrementally (larger than a request).
-std::optional<std::vector<std::uint8_t>> convert(X11Connection& x, const char* target, std::uint32_t maxBytes)
-{
-    const xcb_window_t window = x.helperWindow();
-    const xcb_atom_t property = x.atom("_TESSELLON_CLIPBOARD");
-    xcb_convert_selection(x.get(), window, x.atom("CLIPBOARD"), x.atom(target), property, XCB_CURRENT_TIME);
-    xcb_flush(x.get());
-    auto notify = awaitNotify(x, window, X11Clipboard::answerTimeoutMs);
-    if (!notify || notify->property == XCB_NONE)
-        return std::nullopt;
-    auto reply = adopt(xcb_get_property_reply(x.get(), xcb_get_property(x.get(), 1, window, property, XCB_ATOM_ANY, 0, (maxBytes + 3) / 4), nullptr));
-    if (!reply || reply->type == x.atom("INCR") || reply->bytes_after > 0)
-        return std::nullopt;
-    const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(reply.get()));
-    // The value length is in bytes already, whatever the format.
-    return std::vector<std::uint8_t>(data, data + xcb_get_property_value_length(reply.get()));
-}
 
 } // namespace
 
@@ -75,7 +31,10 @@ X11Clipboard::X11Clipboard(const ApplicationIds& ids, QObject* parent)
     if (!m_fixesEvent)
         return;
     m_fetch = std::make_unique<X11Connection>();
-    if (!m_fetch->isOpen()) {
+    m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // The reader hears of owners first, so that it knows of every change the event thread does.
+    m_reader = std::make_unique<X11ClipboardReader>(*m_fetch, m_ids, m_stopFd);
+    if (!m_reader->isSupported() || m_stopFd < 0) {
         m_fixesEvent.reset();
         return;
     }
@@ -87,7 +46,7 @@ X11Clipboard::X11Clipboard(const ApplicationIds& ids, QObject* parent)
     // What was copied before we started counts as the content at change 0.
     auto owner = adopt(xcb_get_selection_owner_reply(m_x->get(), xcb_get_selection_owner(m_x->get(), m_x->atom("CLIPBOARD")), nullptr));
     if (owner && owner->owner != XCB_NONE)
-        m_jobs.emplace_back(0, owner->owner);
+        m_jobs.push_back(Job{0, owner->owner, XCB_CURRENT_TIME});
     m_worker = std::thread([this] { fetchLoop(); });
     m_x->startEvents([this](xcb_generic_event_t* event) { handle(event); });
 }
@@ -100,8 +59,14 @@ X11Clipboard::~X11Clipboard()
         m_stopping = true;
     }
     m_jobsWake.notify_all();
+    if (m_stopFd >= 0) {
+        const std::uint64_t one = 1;
+        (void)!::write(m_stopFd, &one, sizeof one);
+    }
     if (m_worker.joinable())
         m_worker.join();
+    if (m_stopFd >= 0)
+        ::close(m_stopFd);
 }
 
 bool X11Clipboard::isSupported() const
@@ -121,6 +86,13 @@ void X11Clipboard::handle(void* rawEvent)
     const auto type = event->response_type & 0x7f;
     if (type == *m_fixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
         const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+        if (notify->owner == XCB_NONE) {
+            // The owner went away (or gave the clipboard up) and no one took over: nothing was
+            // copied, and what was queued of that owner can no longer be read.
+            std::lock_guard lock(m_jobsMutex);
+            m_jobs.clear();
+            return;
+        }
         quint64 change = 0;
         std::optional<Offer> ours;
         {
@@ -130,11 +102,22 @@ void X11Clipboard::handle(void* rawEvent)
                 ours = m_offer;
         }
         if (ours) {
+            {
+                std::lock_guard lock(m_jobsMutex);
+                m_jobs.clear();
+            }
             ClipboardContent content;
             content.changeCount = change;
-            if (ours->hasText)
-                content.text = QString::fromUtf8(ours->text);
-            content.hasImage = !ours->png.isEmpty();
+            if (ours->hasText) {
+                content.text = QString::fromUtf8(ours->text.left(ClipboardContent::maxTextBytes));
+                content.bytes = ours->text.size();
+                for (const char* name : textTargets)
+                    content.types.append(QString::fromLatin1(name));
+            } else if (!ours->png.isEmpty()) {
+                content.hasImage = true;
+                content.bytes = ours->png.size();
+                content.types.append(QStringLiteral("image/png"));
+            }
             publish(content);
             return;
         }
@@ -142,7 +125,7 @@ void X11Clipboard::handle(void* rawEvent)
             std::lock_guard lock(m_jobsMutex);
             // Only the newest owner matters; older reads still queued are dropped.
             m_jobs.clear();
-            m_jobs.emplace_back(change, notify->owner);
+            m_jobs.push_back(Job{change, notify->owner, notify->selection_timestamp});
         }
         m_jobsWake.notify_all();
         return;
@@ -213,7 +196,7 @@ void X11Clipboard::serve(const void* rawRequest)
 void X11Clipboard::fetchLoop()
 {
     while (true) {
-        std::pair<quint64, std::uint32_t> job;
+        Job job;
         {
             std::unique_lock lock(m_jobsMutex);
             m_jobsWake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
@@ -222,54 +205,13 @@ void X11Clipboard::fetchLoop()
             job = m_jobs.front();
             m_jobs.pop_front();
         }
-        ClipboardContent content = fetch(job.second);
-        content.changeCount = job.first;
-        publish(std::move(content));
+        // None when a newer owner overtook this one: its own read is queued.
+        auto content = m_reader->read(job.owner, job.since);
+        if (!content)
+            continue;
+        content->changeCount = job.change;
+        publish(std::move(*content));
     }
-}
-
-ClipboardContent X11Clipboard::fetch(std::uint32_t owner)
-{
-    ClipboardContent content;
-    if (owner == XCB_NONE)
-        return content;
-    X11Connection& x = *m_fetch;
-    const auto targetBytes = convert(x, "TARGETS", 64 * 1024).value_or(std::vector<std::uint8_t>{});
-    std::vector<xcb_atom_t> targets(targetBytes.size() / 4);
-    std::memcpy(targets.data(), targetBytes.data(), targets.size() * 4);
-    auto offers = [&](const char* name) { return std::find(targets.begin(), targets.end(), x.atom(name)) != targets.end(); };
-
-    // The formats by name, asked for together: one round trip.
-    std::vector<xcb_get_atom_name_cookie_t> names;
-    for (std::size_t i = 0; i < std::min<std::size_t>(targets.size(), maxTypes); ++i)
-        names.push_back(xcb_get_atom_name(x.get(), targets[i]));
-    for (const auto cookie : names) {
-        if (auto reply = adopt(xcb_get_atom_name_reply(x.get(), cookie, nullptr))) {
-            content.types.append(QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
-                qsizetype(xcb_get_atom_name_name_length(reply.get()))));
-        }
-    }
-    for (const char* name : imageTargets)
-        content.hasImage = content.hasImage || offers(name);
-    if (offers(passwordHint)) {
-        const auto hint = convert(x, passwordHint, 64);
-        content.isConcealed = hint && std::string(hint->begin(), hint->end()).rfind("secret", 0) == 0;
-    }
-    // A secret is never read into this process.
-    if (!content.isConcealed) {
-        for (const char* name : textTargets) {
-            if (!targets.empty() && !offers(name))
-                continue;
-            if (auto text = convert(x, name, maximumTextBytes)) {
-                const auto* bytes = reinterpret_cast<const char*>(text->data());
-                content.text = std::string_view(name) == "STRING" ? QString::fromLatin1(bytes, qsizetype(text->size()))
-                                                                   : QString::fromUtf8(bytes, qsizetype(text->size()));
-                break;
-            }
-        }
-    }
-    content.applicationId = m_ids.resolve(readWindowHints(x, owner));
-    return content;
 }
 
 void X11Clipboard::publish(ClipboardContent content)

@@ -18,20 +18,18 @@ class ApplicationIds;
 
 namespace tessellon::platform::x11 {
 
+class X11ClipboardReader;
 class X11Connection;
 
 // CLIPBOARD through XFixes owner notifications. Each change is read on a worker thread with a
-// connection of its own, so an owner that never answers delays nothing but its own content.
-// While we own the clipboard, requests are served on the event thread.
+// connection of its own (X11ClipboardReader says how an owner is distrusted), so an owner that
+// never answers delays nothing but its own content; only the newest owner is read, and a read
+// overtaken by a newer owner is dropped. An owner that goes away without another taking over
+// is no change. While we own the clipboard, requests are served on the event thread.
 class X11Clipboard final : public Clipboard {
     Q_OBJECT
 
 public:
-    // How long an owner may take to hand over one format.
-    static constexpr int answerTimeoutMs = 1000;
-    // Texts longer than this are not read.
-    static constexpr std::uint32_t maximumTextBytes = 4u << 20;
-
     // `ids` must outlive the clipboard.
     explicit X11Clipboard(const ApplicationIds& ids, QObject* parent = nullptr);
     ~X11Clipboard() override;
@@ -50,14 +48,21 @@ private:
 
     void handle(void* event);
     void serve(const void* request);
+    struct Job {
+        quint64 change = 0;
+        std::uint32_t owner = 0;
+        std::uint32_t since = 0; // when the owner took the clipboard; 0: not known
+    };
+
     void fetchLoop();
-    ClipboardContent fetch(std::uint32_t owner);
     bool takeOwnership(Offer offer);
     void publish(ClipboardContent content);
 
     const ApplicationIds& m_ids;
     std::unique_ptr<X11Connection> m_x;     // notifications and serving
     std::unique_ptr<X11Connection> m_fetch; // worker thread only
+    std::unique_ptr<X11ClipboardReader> m_reader;
+    int m_stopFd = -1; // readable once the worker should stop waiting for owners
     std::optional<std::uint8_t> m_fixesEvent;
 
     mutable std::mutex m_mutex;
@@ -67,7 +72,7 @@ private:
 
     std::mutex m_jobsMutex;
     std::condition_variable m_jobsWake;
-    std::deque<std::pair<quint64, std::uint32_t>> m_jobs; // change number, owner window
+    std::deque<Job> m_jobs;
     bool m_stopping = false;
     std::thread m_worker;
 };

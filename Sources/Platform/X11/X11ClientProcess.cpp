@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/X11/X11ClientProcess.h"
+
+#include "Platform/ApplicationIds.h"
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11WindowInfo.h"
+
+#include <xcb/res.h>
+
+#include <QFile>
+
+#include <set>
+#include <vector>
+
+namespace tessellon::platform::x11 {
+
+namespace {
+
+// Far more parents than a terminal, its shell and a tool; a loop in a lying /proc is cut short.
+constexpr int maxAncestors = 16;
+
+qint64 resourcePid(X11Connection& x, xcb_window_t window)
+{
+    auto* c = x.get();
+    const auto* extension = xcb_get_extension_data(c, &xcb_res_id);
+    if (!extension || !extension->present)
+        return 0;
+    // The version is asked first, as the extension expects; both go out before either reply is awaited.
+    const auto version = xcb_res_query_version(c, 1, 2);
+    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    const auto ids = xcb_res_query_client_ids(c, 1, &spec);
+    std::free(xcb_res_query_version_reply(c, version, nullptr));
+    auto reply = adopt(xcb_res_query_client_ids_reply(c, ids, nullptr));
+    if (!reply)
+        return 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) >= 1)
+            return *xcb_res_client_id_value_value(it.data);
+    }
+    return 0;
+}
+
+// The managed windows with the process each names.
+std::vector<std::pair<xcb_window_t, qint64>> managedWindows(X11Connection& x)
+{
+    const auto clients = propertyCardinals(x, x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    const xcb_atom_t pidAtom = x.atom("_NET_WM_PID");
+    std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(clients.size());
+    for (const auto window : clients)
+        cookies.push_back(xcb_get_property(x.get(), 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1));
+    std::vector<std::pair<xcb_window_t, qint64>> windows;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        auto reply = adopt(xcb_get_property_reply(x.get(), cookies[i], nullptr));
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
+            windows.emplace_back(clients[i], *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())));
+    }
+    return windows;
+}
+
+} // namespace
+
+qint64 parentProcess(qint64 pid)
+{
+    if (pid <= 1)
+        return 0;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // "pid (name) state ppid …": the name may hold blanks and parentheses, so count from its end.
+    const QByteArray line = stat.read(4096);
+    const auto close = line.lastIndexOf(')');
+    if (close < 0)
+        return 0;
+    const auto fields = line.mid(close + 2).split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
+}
+
+qint64 clientPid(X11Connection& x, xcb_window_t window)
+{
+    if (const auto pid = resourcePid(x, window))
+        return pid;
+    return propertyCardinal(x, window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL).value_or(0);
+}
+
+ClientApplication clientApplication(X11Connection& x, xcb_window_t window, const ApplicationIds& ids)
+{
+    const qint64 pid = clientPid(x, window);
+    if (pid > 0) {
+        const auto windows = managedWindows(x);
+        std::set<qint64> seen;
+        for (qint64 process = pid; process > 1 && seen.size() < maxAncestors && seen.insert(process).second;
+             process = parentProcess(process)) {
+            bool hasWindow = false;
+            for (const auto& [managed, owner] : windows) {
+                if (owner != process)
+                    continue;
+                hasWindow = true;
+                if (auto id = ids.resolve(readWindowHints(x, managed)); !id.isEmpty())
+                    return {id, process};
+            }
+            // Its windows name nothing: a parent's application would be a guess.
+            if (hasWindow)
+                return {QString(), process};
+        }
+    }
+    auto hints = readWindowHints(x, window);
+    if (hints.executable.isEmpty())
+        hints.executable = executableOf(pid);
+    return {ids.resolve(hints), pid};
+}
+
+} // namespace tessellon::platform::x11

@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: MIT
+// The X11 clipboard against owners that answer late, not at all, for something else, in pieces or
+// without end, that hand over to another owner or leave in the middle of a read.
+#include "ClipboardOwnerProcess.h"
+#include "XSession.h"
+
+#include "Platform/ApplicationIds.h"
+#include "Platform/X11/X11Clipboard.h"
+#include "Platform/X11/X11ClipboardReader.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+
+using namespace tessellon::platform;
+using namespace tessellon::testing;
+using namespace std::chrono_literals;
+
+namespace tessellon::platform {
+// Failures name what was read.
+void PrintTo(const ClipboardContent& content, std::ostream* out)
+{
+    *out << "{change " << content.changeCount << ", text " << (content.text ? "\"" + content.text->left(40).toStdString() + "\"" : "none")
+         << ", " << content.bytes << " bytes" << (content.isConcealed ? ", concealed" : "") << ", types "
+         << content.types.join(QLatin1Char(',')).toStdString() << ", application \"" << content.applicationId.toStdString() << "\" "
+         << content.pid << "}";
+}
+} // namespace tessellon::platform
+
+namespace {
+
+const std::string hint = "x-kde-passwordManagerHint";
+
+class ClipboardRead : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_X_SESSION();
+        ASSERT_TRUE(entries.isValid());
+        QFile entry(entries.filePath(QStringLiteral("probe.desktop")));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nName=Probe\nExec=probe\nStartupWMClass=ProbeClass\n");
+        entry.close();
+        ids = std::make_unique<ApplicationIds>(QStringList{entries.path()});
+        clipboard = std::make_unique<x11::X11Clipboard>(*ids);
+        ASSERT_TRUE(clipboard->isSupported());
+        QObject::connect(clipboard.get(), &Clipboard::changed, clipboard.get(), [this] { seen.push_back(clipboard->current()); });
+    }
+
+    // The first content after change `after` that `done` accepts; none when none came in time.
+    std::optional<ClipboardContent> awaitContent(quint64 after, const std::function<bool(const ClipboardContent&)>& done,
+        std::chrono::milliseconds timeout = 6s)
+    {
+        std::optional<ClipboardContent> found;
+        waitFor(
+            [&] {
+                const auto content = clipboard->current();
+                if (content.changeCount > after && done(content))
+                    found = content;
+                return found.has_value();
+            },
+            timeout);
+        return found;
+    }
+    std::optional<ClipboardContent> awaitContent(quint64 after)
+    {
+        return awaitContent(after, [](const ClipboardContent&) { return true; });
+    }
+    static void pause(std::chrono::milliseconds time)
+    {
+        waitFor([] { return false; }, time);
+    }
+
+    QTemporaryDir entries;
+    std::unique_ptr<ApplicationIds> ids;
+    std::unique_ptr<x11::X11Clipboard> clipboard;
+    std::vector<ClipboardContent> seen; // every content published, as the change signal found it
+};
+
+// A marker that is offered but not plainly answered means a secret: only an answer that is
+// plainly not "secret" lets the text be read. A slow owner is asked nothing more.
+TEST_F(ClipboardRead, AHintThatIsNotPlainlyAnsweredConceals)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool concealed;
+        qint64 bytes;
+    };
+    const Case cases[] = {
+        {"answered late", {"--hint", "secret", "--delay", hint + ":1500"}, true, 0},
+        {"refused", {"--hint", "secret", "--refuse", hint}, true, 7},
+        {"never answered", {"--hint", "secret", "--never", hint}, true, 0},
+        {"answered for another time", {"--hint", "secret", "--wrong-time", hint}, true, 0},
+        {"answered secret", {"--hint", "secret"}, true, 7},
+        {"answered otherwise", {"--hint", "public"}, false, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = clipboard->current().changeCount;
+        auto options = c.options;
+        options.insert(options.begin(), {"--text", "hunter2"});
+        ClipboardOwnerProcess owner(options);
+        ASSERT_TRUE(owner.owned());
+        const auto content = awaitContent(before);
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->isConcealed, c.concealed);
+        EXPECT_EQ(content->text, c.concealed ? std::nullopt : std::optional(QStringLiteral("hunter2")));
+        EXPECT_EQ(content->bytes, c.bytes);
+        EXPECT_EQ(content->types, QStringList({QStringLiteral("UTF8_STRING"), QString::fromStdString(hint)}));
+    }
+}
+
+// A slow owner loses the clipboard to a password manager while it is read: what the password
+// manager answers is never taken for the slow owner's copy.
+TEST_F(ClipboardRead, ANewOwnerDuringASlowReadIsNeverTakenForIt)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const auto before = clipboard->current().changeCount;
+        seen.clear();
+        ClipboardOwnerProcess slow({"--text", "slow words", "--delay", "TARGETS:400"});
+        ClipboardOwnerProcess vault({"--text", "hunter2", "--hint", "secret", "--delay", "TARGETS:300", "--wait"});
+        ASSERT_TRUE(slow.owned());
+        ASSERT_TRUE(slow.await("request TARGETS"));
+        vault.own();
+        ASSERT_TRUE(vault.owned());
+        const auto content = awaitContent(before, [](const ClipboardContent& c) { return c.isConcealed; });
+        ASSERT_TRUE(content);
+        EXPECT_FALSE(content->text);
+        for (const auto& published : seen) {
+            EXPECT_NE(published.text, QStringLiteral("hunter2"));
+            EXPECT_NE(published.text, QStringLiteral("slow words")); // its read was overtaken
+        }
+    }
+}
+
+// An answer that comes after its request timed out is not taken for the next owner's answers.
+TEST_F(ClipboardRead, ALateAnswerIsNotTakenForTheNextCopy)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const auto before = clipboard->current().changeCount;
+        ClipboardOwnerProcess slow({"--text", "slow words", "--delay", "UTF8_STRING:1400"});
+        ASSERT_TRUE(slow.owned());
+        ASSERT_TRUE(slow.await("request UTF8_STRING"));
+        pause(std::chrono::milliseconds(x11::X11ClipboardReader::answerTimeoutMs + 100));
+        // Still reading the next owner's list of targets when the late answer comes.
+        ClipboardOwnerProcess next({"--text", "fresh words", "--delay", "TARGETS:500"});
+        ASSERT_TRUE(next.owned());
+        const auto content = awaitContent(before, [](const ClipboardContent& c) { return c.text == QStringLiteral("fresh words"); });
+        ASSERT_TRUE(content) << "last read: " << ::testing::PrintToString(clipboard->current());
+        EXPECT_EQ(content->types, QStringList{QStringLiteral("UTF8_STRING")});
+        EXPECT_EQ(content->bytes, 11);
+    }
+}
+
+// An owner that exits before or while it is read leaves nothing behind: no empty copy, and no
+// change, for the clipboard now has no owner rather than new content.
+TEST_F(ClipboardRead, AnOwnerThatLeavesDuringTheReadLeavesNoCopy)
+{
+    for (const char* target : {"TARGETS", "UTF8_STRING", "TARGETS", "UTF8_STRING"}) {
+        SCOPED_TRACE(target);
+        const auto before = clipboard->current().changeCount;
+        ClipboardOwnerProcess kept({"--text", "kept words"});
+        ASSERT_TRUE(kept.owned());
+        const auto content = awaitContent(before, [](const ClipboardContent& c) { return c.text == QStringLiteral("kept words"); });
+        ASSERT_TRUE(content);
+        seen.clear();
+        {
+            ClipboardOwnerProcess leaving({"--text", "gone words", "--exit-on", target});
+            ASSERT_TRUE(leaving.owned());
+            ASSERT_TRUE(leaving.await(std::string("request ") + target));
+        }
+        pause(1500ms);
+        EXPECT_EQ(clipboard->current(), *content);
+        for (const auto& published : seen)
+            EXPECT_EQ(published, *content);
+    }
+}
+
+// A copy is sized without its data being held: pictures by the server's count, text and data
+// sent in pieces chunk by chunk, up to a limit in size and time.
+TEST_F(ClipboardRead, DataIsSizedInWholeOrInPieces)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        qint64 minBytes, maxBytes;
+        std::optional<qsizetype> textLength;
+    };
+    const std::string longText(100000, 'a');
+    const Case cases[] = {
+        {"a picture", {"--data", "image/png:1200"}, 1200, 1200, std::nullopt},
+        {"a picture in pieces", {"--data", "image/png:300000", "--incr", "65536"}, 300000, 300000, std::nullopt},
+        {"long text in pieces", {"--text", longText, "--incr", "4096"}, 100000, 100000, ClipboardContent::maxTextBytes},
+        {"pieces that stop coming", {"--data", "image/png:300000", "--incr", "4096", "--stall"}, 300000, 300000, std::nullopt},
+        {"pieces without end", {"--data", "image/png:300000", "--incr", "65536", "--endless"}, 300000,
+            x11::X11ClipboardReader::maxCountedBytes + 65536, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = clipboard->current().changeCount;
+        const auto started = std::chrono::steady_clock::now();
+        ClipboardOwnerProcess owner(c.options);
+        ASSERT_TRUE(owner.owned());
+        const auto content = awaitContent(before);
+        ASSERT_TRUE(content);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+        EXPECT_GE(content->bytes, c.minBytes);
+        EXPECT_LE(content->bytes, c.maxBytes);
+        EXPECT_EQ(content->text ? std::optional(content->text->size()) : std::nullopt, c.textLength);
+        EXPECT_FALSE(content->types.contains(QStringLiteral("TARGETS")) || content->types.contains(QStringLiteral("TIMESTAMP")));
+    }
+}
+
+// The owner is named by its process: Qt owns the clipboard with a bare window and xclip has none
+// at all, while the application's window is what the window tracker sees.
+TEST_F(ClipboardRead, TheOwnerIsNamedByTheProcessBehindIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        QString applicationId;
+    };
+    const Case cases[] = {
+        {"a bare owner window beside the application's", {"--class", "probe,ProbeClass"}, QStringLiteral("probe")},
+        {"a windowless child of the application", {"--class", "probe,ProbeClass", "--in-child"}, QStringLiteral("probe")},
+        {"no window up the line", {}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = clipboard->current().changeCount;
+        auto options = c.options;
+        options.insert(options.begin(), {"--text", "named"});
+        ClipboardOwnerProcess owner(options);
+        const auto shown = c.applicationId.isEmpty() ? std::nullopt : owner.await("shown");
+        const long owning = owner.owned();
+        ASSERT_TRUE(owning);
+        const auto content = awaitContent(before);
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->applicationId, c.applicationId);
+        if (shown) {
+            EXPECT_EQ(content->pid, std::stol(*shown));
+        }
+    }
+}
+
+} // namespace
