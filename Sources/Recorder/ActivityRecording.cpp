@@ -46,6 +46,25 @@ Payload compact(std::initializer_list<std::pair<const char*, std::optional<std::
     return payload;
 }
 
+// A copy belongs to the application that owns the clipboard, not to whatever is in front once
+// its owner has answered (which may take a second, while the user switches away): the private
+// rule applies to the owner. An owner that names no application (a tool without a window up its
+// line of processes) is taken as the front application's, where the user made it.
+Context copyContext(const ClipboardSource::Copy& copy, const Context& front)
+{
+    if (copy.applicationId.empty())
+        return front;
+    if (front.bundle == copy.applicationId && (!copy.pid || !front.pid || *front.pid == copy.pid))
+        return front;
+    Context owner;
+    owner.bundle = copy.applicationId;
+    if (copy.pid)
+        owner.pid = copy.pid;
+    // Whether a browser's window behind the front one is a private one cannot be told.
+    owner.unchecked = BrowserSource::supports(owner.bundle);
+    return owner;
+}
+
 std::vector<std::string> stringsOf(const QStringList& list)
 {
     std::vector<std::string> result;
@@ -303,8 +322,9 @@ void ActivityRecording::handleCopy(const ClipboardSource::Copy& copy)
         payload.emplace("text", *copy.text);
     if (copy.concealed)
         payload.emplace("concealed", true);
-    m_recorder->record(Kind::clipboardCopy, std::move(payload));
-    m_lastCopyApp = m_recorder->isPrivate() ? std::nullopt : m_recorder->context.bundle;
+    const auto at = copyContext(copy, m_recorder->context);
+    m_recorder->record(Kind::clipboardCopy, std::move(payload), std::nullopt, at);
+    m_lastCopyApp = Recorder::isPrivate(at, m_recorder->privateBundles, m_recorder->privateSites) ? std::nullopt : at.bundle;
 }
 
 void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)

@@ -194,6 +194,68 @@ TEST_F(ActivityRecordingTest, AConcealedCopyKeepsNoText)
     EXPECT_EQ(all[0].payload.at("concealed"), core::JSONValue(true));
 }
 
+// A copy belongs to the application that owns the clipboard, whatever is in front once a slow
+// owner has answered; the private rule and the paste's source follow the owner.
+struct CopyCase {
+    const char* name;
+    const char* front;     // the application in front when the read ends: "xterm" or another to open
+    const char* owner;     // the owner's application ("" when it names none) and process
+    qint64 ownerPid;
+    bool stored;
+    std::optional<std::string> window; // the stored copy's title
+    std::optional<std::string> pasteSource;
+};
+
+void PrintTo(const CopyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CopyOwnerTest : public ActivityRecordingTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(CopyOwnerTest, ACopyBelongsToTheApplicationThatOwnsTheClipboard)
+{
+    const auto& c = GetParam();
+    if (std::string(c.front) != "xterm") {
+        windows.open(window(3, c.front, 300, "Passwords.kdbx"));
+        windows.focus(3);
+    }
+    clipboard.copy(QStringLiteral("copied words"), QString::fromUtf8(c.owner), false, c.ownerPid);
+    windows.focus(1);
+    keys.press(key(9, {Modifier::control, Modifier::shift}, "v"));
+    const auto all = events();
+    const auto copy = std::find_if(all.begin(), all.end(), [](const core::Event& event) { return event.kind == Kind::clipboardCopy; });
+    const auto paste = std::find_if(all.begin(), all.end(), [](const core::Event& event) { return event.kind == Kind::clipboardPaste; });
+    ASSERT_NE(paste, all.end());
+    EXPECT_EQ(paste->payload.count("source_app") ? std::optional(*paste->payload.at("source_app").string()) : std::nullopt, c.pasteSource);
+    ASSERT_EQ(copy != all.end(), c.stored);
+    if (!c.stored)
+        return;
+    EXPECT_EQ(copy->appBundle, std::string(c.owner).empty() ? std::string(c.front) : std::string(c.owner));
+    EXPECT_EQ(copy->pid, c.ownerPid ? std::optional(std::int32_t(c.ownerPid)) : std::optional(std::int32_t(300)));
+    EXPECT_EQ(copy->window, c.window);
+    EXPECT_EQ(copy->payload.at("text"), core::JSONValue("copied words"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, CopyOwnerTest,
+    ::testing::Values(CopyCase{"MessengerReadAfterTheSwitch", "xterm", "org.telegram.desktop", 700, false, {}, {}},
+        CopyCase{"TerminalReadAfterTheSwitchToAPasswordManager", "org.keepassxc.KeePassXC", "xterm", 100, true, {}, "xterm"},
+        CopyCase{"TheFrontApplication", "xterm", "xterm", 100, true, "~ build", "xterm"},
+        CopyCase{"AnotherProcessOfTheFrontApplication", "xterm", "xterm", 101, true, {}, "xterm"},
+        CopyCase{"BrowserReadAfterTheSwitch", "xterm", "firefox", 500, false, {}, {}},
+        CopyCase{"AnOwnerThatNamesNoApplication", "gedit", "", 0, true, "Passwords.kdbx", "gedit"}),
+    [](const ::testing::TestParamInfo<CopyCase>& param) { return std::string(param.param.name); });
+
+TEST_F(ActivityRecordingTest, ACopyWithoutTextIsSizedAndKeepsNoText)
+{
+    clipboard.copyData({QStringLiteral("image/png")}, 1200, QStringLiteral("xterm"), 100);
+    const auto all = events();
+    ASSERT_EQ(kinds(all), (std::vector<std::string>{"clipboard.copy"}));
+    EXPECT_EQ(all[0].payload.at("bytes"), core::JSONValue(1200));
+    EXPECT_EQ(all[0].payload.at("types"), core::JSONValue::array({"image/png"}));
+    EXPECT_FALSE(all[0].payload.count("text"));
+}
+
 TEST_F(ActivityRecordingTest, ClicksCarryTheirTarget)
 {
     pointer.move({10, 10});

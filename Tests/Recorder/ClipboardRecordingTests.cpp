@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+// Copies on a real X server, recorded into a real database: what the database file and its log
+// hold after owners that are slow, hand over, hide their marker or belong to a private application
+// in front of which the user no longer is.
+#include "ClipboardOwnerProcess.h"
+#include "XSession.h"
+
+#include "Platform/ApplicationIds.h"
+#include "Platform/Defaults.h"
+#include "Platform/Fake/FakeAccessibility.h"
+#include "Platform/Fake/FakeApplications.h"
+#include "Platform/Fake/FakeIdleTime.h"
+#include "Platform/Fake/FakeKeyTap.h"
+#include "Platform/Fake/FakePointerWatch.h"
+#include "Platform/Fake/FakeSession.h"
+#include "Platform/Fake/FakeWindowTracker.h"
+#include "Platform/X11/X11Clipboard.h"
+#include "Recorder/ActivityRecording.h"
+#include "TessellonCore/EventStore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace tessellon::recorder {
+namespace {
+
+using Kind = core::Event::Kind;
+using testing::ClipboardOwnerProcess;
+using testing::waitFor;
+
+platform::WindowInfo window(quint64 id, const char* app, qint64 pid, const char* title)
+{
+    return platform::WindowInfo{id, QString::fromUtf8(title), QString::fromUtf8(app), pid, QRect(0, 0, 400, 300), false};
+}
+
+class ClipboardRecording : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_X_SESSION();
+        ASSERT_TRUE(folder.isValid());
+        for (const auto& [id, windowClass] : {std::pair{"org.telegram.desktop", "TelegramDesktop"}, std::pair{"xterm", "XTerm"}}) {
+            QFile entry(folder.filePath(QString::fromUtf8(id) + QStringLiteral(".desktop")));
+            ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+            entry.write(QByteArray("[Desktop Entry]\nName=") + id + "\nExec=" + id + "\nStartupWMClass=" + windowClass + "\n");
+        }
+        ids = std::make_unique<platform::ApplicationIds>(QStringList{folder.path()});
+        clipboard = std::make_unique<platform::x11::X11Clipboard>(*ids);
+        ASSERT_TRUE(clipboard->isSupported());
+        database = std::filesystem::path(folder.filePath(QStringLiteral("activity.sqlite")).toStdString());
+        windows.open(window(1, "xterm", 100, "~ build"));
+        windows.focus(1);
+        recording = std::make_unique<ActivityRecording>(
+            RecordingPlatform{keys, pointer, idle, *clipboard, windows, session, &applications, nullptr,
+                [] { return std::make_unique<platform::FakeAccessibility>(); }},
+            defaults, database);
+        recording->start(std::string("dev"), true);
+    }
+
+    // Waits until the clipboard has read a change after `after` that `done` accepts, then writes
+    // everything recorded so far.
+    bool awaitRead(quint64 after, const std::function<bool(const platform::ClipboardContent&)>& done)
+    {
+        const bool read = waitFor([&] {
+            const auto content = clipboard->current();
+            return content.changeCount > after && done(content);
+        }, 6s);
+        waitFor([] { return false; }, 100ms); // its report reaches the recording
+        recording->flush();
+        return read;
+    }
+    // The database's file and its write-ahead log, byte for byte.
+    std::string storedBytes() const
+    {
+        std::string bytes;
+        for (const char* suffix : {"", "-wal", "-journal"}) {
+            QFile file(QString::fromStdString(database.string()) + QString::fromLatin1(suffix));
+            if (file.open(QIODevice::ReadOnly))
+                bytes += file.readAll().toStdString();
+        }
+        return bytes;
+    }
+    std::vector<core::Event> copies() const
+    {
+        auto all = core::EventStore(database).events(0, std::numeric_limits<std::int64_t>::max());
+        std::erase_if(all, [](const core::Event& event) { return event.kind != Kind::clipboardCopy; });
+        return all;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<platform::ApplicationIds> ids;
+    std::unique_ptr<platform::x11::X11Clipboard> clipboard;
+    std::filesystem::path database;
+    platform::Defaults defaults{folder.filePath(QStringLiteral("settings.json"))};
+    platform::FakeKeyTap keys;
+    platform::FakePointerWatch pointer;
+    platform::FakeIdleTime idle;
+    platform::FakeWindowTracker windows;
+    platform::FakeSession session;
+    platform::FakeApplications applications;
+    std::unique_ptr<ActivityRecording> recording;
+};
+
+// The user copies in a messenger (a private application) whose owner answers late, and switches
+// to a terminal before the answer: the copy is still the messenger's, and nothing of it is kept.
+TEST_F(ClipboardRecording, AMessengerCopyReadAfterASwitchIsNotKept)
+{
+    const std::pair<int, int> timings[] = {{150, 50}, {300, 120}, {450, 200}, {600, 80}}; // answer, switch (ms)
+    int round = 0;
+    for (const auto& [answerMs, switchMs] : timings) {
+        SCOPED_TRACE(answerMs);
+        const std::string secret = "meet at nine, door code 4417" + std::to_string(round++);
+        const auto before = clipboard->current().changeCount;
+        ClipboardOwnerProcess messenger(
+            {"--class", "telegram-desktop,TelegramDesktop", "--text", secret, "--delay", "TARGETS:" + std::to_string(answerMs), "--wait"});
+        const auto shown = messenger.await("shown");
+        ASSERT_TRUE(shown);
+        windows.open(window(2, "org.telegram.desktop", std::stol(*shown), "Telegram"));
+        windows.focus(2);
+        messenger.own();
+        ASSERT_TRUE(messenger.owned());
+        waitFor([] { return false; }, std::chrono::milliseconds(switchMs));
+        windows.focus(1);
+        ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QString::fromStdString(secret); }));
+        EXPECT_TRUE(copies().empty());
+        EXPECT_EQ(storedBytes().find(secret), std::string::npos);
+        windows.close(2);
+    }
+}
+
+// A slow owner loses the clipboard to a password manager during the read, or a password manager
+// answers its marker late: the secret reaches neither the database nor its log.
+TEST_F(ClipboardRecording, ASecretBehindASlowOwnerOrALateMarkerIsNotKept)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string secret = "correct horse battery " + std::to_string(round);
+        auto before = clipboard->current().changeCount;
+        {
+            ClipboardOwnerProcess slow({"--text", "slow words", "--delay", "TARGETS:400"});
+            ClipboardOwnerProcess vault({"--text", secret, "--hint", "secret", "--delay", "TARGETS:300", "--wait"});
+            ASSERT_TRUE(slow.owned());
+            ASSERT_TRUE(slow.await("request TARGETS"));
+            vault.own();
+            ASSERT_TRUE(vault.owned());
+            ASSERT_TRUE(awaitRead(before, [](const auto& content) { return content.isConcealed; }));
+        }
+        before = clipboard->current().changeCount;
+        {
+            ClipboardOwnerProcess vault({"--text", secret, "--hint", "secret", "--delay", "x-kde-passwordManagerHint:1500"});
+            ASSERT_TRUE(vault.owned());
+            ASSERT_TRUE(awaitRead(before, [](const auto&) { return true; }));
+        }
+        const auto stored = copies();
+        ASSERT_FALSE(stored.empty());
+        for (const auto& copy : stored) {
+            EXPECT_EQ(copy.payload.at("concealed"), core::JSONValue(true));
+            EXPECT_FALSE(copy.payload.count("text"));
+        }
+        const auto bytes = storedBytes();
+        EXPECT_EQ(bytes.find(secret), std::string::npos);
+        EXPECT_EQ(bytes.find("slow words"), std::string::npos);
+    }
+}
+
+TEST_F(ClipboardRecording, APictureIsRecordedWithItsSize)
+{
+    const auto before = clipboard->current().changeCount;
+    ClipboardOwnerProcess picture({"--data", "image/png:1200"});
+    ASSERT_TRUE(picture.owned());
+    ASSERT_TRUE(awaitRead(before, [](const auto&) { return true; }));
+    const auto stored = copies();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].payload.at("bytes"), core::JSONValue(1200));
+    EXPECT_EQ(stored[0].payload.at("types"), core::JSONValue::array({"image/png"}));
+    EXPECT_FALSE(stored[0].payload.count("text"));
+    EXPECT_EQ(stored[0].appBundle, "xterm");
+}
+
+} // namespace
+} // namespace tessellon::recorder
