@@ -25,10 +25,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <poll.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -319,16 +322,26 @@ int main(int argc, char** argv)
     }
     xcb_connection_t* shown = options.instance.empty() ? nullptr : showWindow(options);
     if (options.inChild) {
-        const pid_t child = ::fork();
-        if (child > 0) {
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            xcb_disconnect(shown);
-            return 0;
+        // The same program again, without a window of its own: a fresh process, which the
+        // window's connection does not reach.
+        std::vector<char*> args;
+        for (int i = 0; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg == "--in-child")
+                continue;
+            if (arg == "--class") {
+                ++i;
+                continue;
+            }
+            args.push_back(argv[i]);
         }
-        // The parent's connection is not the child's to use or to close for it.
-        if (shown)
-            ::close(xcb_get_file_descriptor(shown));
+        args.push_back(nullptr);
+        pid_t child = 0;
+        if (::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args.data(), environ) != 0)
+            return 1;
+        ::waitpid(child, nullptr, 0);
+        xcb_disconnect(shown);
+        return 0;
     }
     Owner owner(options);
     if (!options.wait)

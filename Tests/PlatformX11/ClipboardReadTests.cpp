@@ -193,10 +193,15 @@ TEST_F(ClipboardRead, DataIsSizedInWholeOrInPieces)
         std::optional<qsizetype> textLength;
     };
     const std::string longText(100000, 'a');
+    std::string umlauts = "a";
+    for (int i = 0; i < 40000; ++i)
+        umlauts += "\u00fc";
     const Case cases[] = {
         {"a picture", {"--data", "image/png:1200"}, 1200, 1200, std::nullopt},
         {"a picture in pieces", {"--data", "image/png:300000", "--incr", "65536"}, 300000, 300000, std::nullopt},
         {"long text in pieces", {"--text", longText, "--incr", "4096"}, 100000, 100000, ClipboardContent::maxTextBytes},
+        // Kept up to a character's first byte, and no further.
+        {"long text cut inside a character", {"--text", umlauts, "--incr", "4096"}, 80001, 80001, ClipboardContent::maxTextBytes / 2},
         {"pieces that stop coming", {"--data", "image/png:300000", "--incr", "4096", "--stall"}, 300000, 300000, std::nullopt},
         {"pieces without end", {"--data", "image/png:300000", "--incr", "65536", "--endless"}, 300000,
             x11::X11ClipboardReader::maxCountedBytes + 65536, std::nullopt},

@@ -35,15 +35,15 @@ constexpr int maxRequests = 8;
 // The bytes up to the last whole UTF-8 sequence, for text that was cut.
 std::size_t wholeUtf8(const std::vector<std::uint8_t>& bytes)
 {
-    std::size_t end = bytes.size();
-    std::size_t lead = end;
-    while (lead > 0 && end - lead < 4 && (bytes[lead - 1] & 0xC0) == 0x80)
-        --lead;
-    if (lead == 0)
-        return end;
-    const std::uint8_t first = bytes[lead - 1];
-    const std::size_t length = first < 0x80 ? 1 : (first & 0xE0) == 0xC0 ? 2 : (first & 0xF0) == 0xE0 ? 3 : (first & 0xF8) == 0xF0 ? 4 : 1;
-    return end - (lead - 1) < length ? lead - 1 : end;
+    // The last sequence begins at its lead byte, at most three continuation bytes back.
+    std::size_t start = bytes.size();
+    while (start > 0 && bytes.size() - start < 3 && (bytes[start - 1] & 0xC0) == 0x80)
+        --start;
+    if (start == 0)
+        return bytes.size();
+    const std::uint8_t lead = bytes[start - 1];
+    const std::size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+    return bytes.size() - (start - 1) < length ? start - 1 : bytes.size();
 }
 
 } // namespace
@@ -282,7 +282,7 @@ std::optional<ClipboardContent> X11ClipboardReader::read(xcb_window_t owner, xcb
         content.hasImage = content.hasImage || offers(name);
 
     // An owner that lets a request go unanswered is asked nothing more.
-    bool slow = !knowsTargets && targetsAnswer.status == Status::timedOut;
+    bool slow = false;
     for (const char* name : concealingTargets)
         content.isConcealed = content.isConcealed || offers(name);
     if (offers(passwordHint)) {
