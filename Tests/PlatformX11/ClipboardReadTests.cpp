@@ -122,7 +122,8 @@ TEST_F(ClipboardRead, ANewOwnerDuringASlowReadIsNeverTakenForIt)
         SCOPED_TRACE(round);
         const auto before = clipboard->current().changeCount;
         seen.clear();
-        ClipboardOwnerProcess slow({"--text", "slow words", "--delay", "TARGETS:400"});
+        // Answers within the wait, well after the password manager took over.
+        ClipboardOwnerProcess slow({"--text", "slow words", "--delay", "TARGETS:800"});
         ClipboardOwnerProcess vault({"--text", "hunter2", "--hint", "secret", "--delay", "TARGETS:300", "--wait"});
         ASSERT_TRUE(slow.owned());
         ASSERT_TRUE(slow.await("request TARGETS"));

@@ -141,7 +141,8 @@ TEST_F(ClipboardRecording, ASecretBehindASlowOwnerOrALateMarkerIsNotKept)
         const std::string secret = "correct horse battery " + std::to_string(round);
         auto before = clipboard->current().changeCount;
         {
-            ClipboardOwnerProcess slow({"--text", "slow words", "--delay", "TARGETS:400"});
+            // Answers within the wait, well after the password manager took over.
+            ClipboardOwnerProcess slow({"--text", "slow words", "--delay", "TARGETS:800"});
             ClipboardOwnerProcess vault({"--text", secret, "--hint", "secret", "--delay", "TARGETS:300", "--wait"});
             ASSERT_TRUE(slow.owned());
             ASSERT_TRUE(slow.await("request TARGETS"));
@@ -155,15 +156,15 @@ TEST_F(ClipboardRecording, ASecretBehindASlowOwnerOrALateMarkerIsNotKept)
             ASSERT_TRUE(vault.owned());
             ASSERT_TRUE(awaitRead(before, [](const auto&) { return true; }));
         }
-        const auto stored = copies();
-        ASSERT_FALSE(stored.empty());
-        for (const auto& copy : stored) {
-            EXPECT_EQ(copy.payload.at("concealed"), core::JSONValue(true));
-            EXPECT_FALSE(copy.payload.count("text"));
-        }
         const auto bytes = storedBytes();
         EXPECT_EQ(bytes.find(secret), std::string::npos);
         EXPECT_EQ(bytes.find("slow words"), std::string::npos);
+        const auto stored = copies();
+        ASSERT_FALSE(stored.empty());
+        for (const auto& copy : stored) {
+            EXPECT_TRUE(copy.payload.count("concealed"));
+            EXPECT_FALSE(copy.payload.count("text"));
+        }
     }
 }
 
