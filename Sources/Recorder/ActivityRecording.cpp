@@ -322,7 +322,10 @@ void ActivityRecording::handleCopy(const ClipboardSource::Copy& copy)
         payload.emplace("text", *copy.text);
     if (copy.concealed)
         payload.emplace("concealed", true);
-    const auto at = copyContext(copy, m_recorder->context);
+    auto at = copyContext(copy, m_recorder->context);
+    // A front browser window whose private state could not be read may be a private one.
+    if (m_opaqueBrowser && at == m_recorder->context)
+        at.unchecked = true;
     m_recorder->record(Kind::clipboardCopy, std::move(payload), std::nullopt, at);
     m_lastCopyApp = Recorder::isPrivate(at, m_recorder->privateBundles, m_recorder->privateSites) ? std::nullopt : at.bundle;
 }

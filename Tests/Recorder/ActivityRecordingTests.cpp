@@ -246,6 +246,19 @@ INSTANTIATE_TEST_SUITE_P(Owners, CopyOwnerTest,
         CopyCase{"AnOwnerThatNamesNoApplication", "gedit", "", 0, true, "Passwords.kdbx", "gedit"}),
     [](const ::testing::TestParamInfo<CopyCase>& param) { return std::string(param.param.name); });
 
+// A browser window whose private state cannot be read may be a private one: what is copied in it
+// is not kept, as its title and its clicks' targets are not.
+TEST_F(ActivityRecordingTest, ACopyInABrowserWindowThatCannotBeReadIsNotKept)
+{
+    windows.open(window(5, "firefox", 500, "Page \u2014 Mozilla Firefox"));
+    windows.focus(5);
+    ASSERT_TRUE(testing::waitFor([&] { return !recording->recorder().context.unchecked; }));
+    clipboard.copy(QStringLiteral("from the page"), QStringLiteral("firefox"), false, 500);
+    clipboard.copy(QStringLiteral("from a tool"), QString());
+    for (const auto& event : events())
+        EXPECT_NE(event.kind, Kind::clipboardCopy);
+}
+
 TEST_F(ActivityRecordingTest, ACopyWithoutTextIsSizedAndKeepsNoText)
 {
     clipboard.copyData({QStringLiteral("image/png")}, 1200, QStringLiteral("xterm"), 100);
