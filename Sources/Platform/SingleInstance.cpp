@@ -25,9 +25,14 @@ QStringList SingleInstance::acceptedArguments(const QStringList& arguments)
         if (flags.contains(argument)) {
             accepted << argument;
         } else if (argument == u"--show" || argument == u"--show-stats") {
-            accepted << argument;
+            // The option goes with its words or not at all: a page without its option would be
+            // read as nothing, and the words must not carry the list past its cap.
+            QStringList group{argument};
             for (int taken = 0; taken < 2 && i + 1 < arguments.size() && word.match(arguments[i + 1]).hasMatch(); ++taken)
-                accepted << arguments[++i];
+                group << arguments[++i];
+            if (accepted.size() + group.size() > maxArguments)
+                break;
+            accepted << group;
         } else if (argument.size() <= maxAddressLength && argument.startsWith(QLatin1String("tessellon:"))) {
             const QUrl url(argument, QUrl::StrictMode);
             // Passed on as written: the first instance reads the host with its case and escapes, as it

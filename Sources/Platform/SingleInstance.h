@@ -26,7 +26,8 @@ public:
     virtual bool forward(const QStringList& arguments) = 0;
 
     // The arguments a later launch may hand over: the application's own options with the words
-    // that belong to them, and tessellon:// addresses. Everything else is dropped.
+    // that belong to them, and tessellon:// addresses, at most 16 words; an option whose words
+    // would not fit is left out with them. Everything else is dropped.
     static QStringList acceptedArguments(const QStringList& arguments);
 
 signals:

@@ -43,6 +43,14 @@ TEST(SingleInstanceArguments, KeepsOnlyTheDocumentedOnes)
             {QStringLiteral("tessellon://Privacy"), QStringLiteral("tessellon://feedback/a%20b")}},
         {{QStringLiteral("tessellon://") + QString(3000, u'a')}, {}},
         {QStringList(100, QStringLiteral("--preview")), QStringList(16, QStringLiteral("--preview"))},
+        // An option with its words that would pass the cap is left out whole.
+        {QStringList(15, QStringLiteral("--preview")) + QStringList{QStringLiteral("--show"), QStringLiteral("widget"),
+             QStringLiteral("timer"), QStringLiteral("--feedback")},
+            QStringList(15, QStringLiteral("--preview"))},
+        {QStringList(13, QStringLiteral("--preview")) + QStringList{QStringLiteral("--show"), QStringLiteral("widget"),
+             QStringLiteral("timer"), QStringLiteral("--feedback")},
+            QStringList(13, QStringLiteral("--preview")) + QStringList{QStringLiteral("--show"), QStringLiteral("widget"),
+                QStringLiteral("timer")}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SingleInstance::acceptedArguments(c.given), c.accepted) << c.given.join(u' ').left(80).toStdString();
