@@ -88,6 +88,29 @@ TEST(DesktopEntry, PicksTheBestLocalizedValue)
     EXPECT_TRUE(entry.boolean(QStringLiteral("Hidden")));
 }
 
+TEST(DesktopEntry, ListsSplitAtUnescapedSemicolons)
+{
+    const struct {
+        const char* value;
+        QStringList items;
+    } cases[] = {
+        {R"(a;b;c)", {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
+        {R"(a;b;)", {QStringLiteral("a"), QStringLiteral("b")}},
+        {R"(a\;b;)", {QStringLiteral("a;b")}},
+        // An escaped backslash before a separator: the item ends with a backslash.
+        {R"(a\\;b;)", {QStringLiteral("a\\"), QStringLiteral("b")}},
+        {R"(a;;b)", {QStringLiteral("a"), QString(), QStringLiteral("b")}},
+        {R"(x\sy;tab\there)", {QStringLiteral("x y"), QStringLiteral("tab\there")}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        const DesktopEntry entry = DesktopEntry::parse(QByteArray("[Desktop Entry]\nKeywords=") + c.value + '\n');
+        EXPECT_EQ(entry.list(QStringLiteral("Keywords")), c.items) << c.value;
+    }
+    // A plain string keeps its semicolons.
+    EXPECT_EQ(DesktopEntry::parse("[Desktop Entry]\nName=a\\;b;c\n").string(QStringLiteral("Name")), QStringLiteral("a;b;c"));
+}
+
 TEST(DesktopEntry, OnlyTheMainGroupCounts)
 {
     const DesktopEntry entry = DesktopEntry::parse("[Desktop Action Edit]\nExec=evil\n[Desktop Entry]\nExec=good\n"

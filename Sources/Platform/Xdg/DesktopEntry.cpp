@@ -11,12 +11,20 @@ namespace {
 
 constexpr qint64 maxFileSize = 256 * 1024;
 
-QString unescaped(const QString& value, bool keepSemicolonEscape)
+// Reads a value with the escapes \s \n \t \r \\ and, in lists, \; for a semicolon inside an
+// item. One pass, so an escaped backslash before a separator stays a backslash and the separator
+// still ends the item. `items` is null for a plain string, whose semicolons are text.
+QString unescaped(const QString& value, QStringList* items)
 {
     QString out;
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value[i];
+        if (items && c == u';') {
+            *items << out;
+            out.clear();
+            continue;
+        }
         if (c != u'\\' || i + 1 == value.size()) {
             out += c;
             continue;
@@ -28,11 +36,7 @@ QString unescaped(const QString& value, bool keepSemicolonEscape)
         case 't': out += u'\t'; break;
         case 'r': out += u'\r'; break;
         case '\\': out += u'\\'; break;
-        case ';':
-            if (keepSemicolonEscape)
-                out += u'\\';
-            out += u';';
-            break;
+        case ';': out += u';'; break;
         default:
             out += u'\\';
             out += next;
@@ -118,7 +122,7 @@ DesktopEntry DesktopEntry::parse(const QByteArray& text, QString path)
 
 QString DesktopEntry::string(const QString& key) const
 {
-    return unescaped(m_values.value(key), false);
+    return unescaped(m_values.value(key), nullptr);
 }
 
 QString DesktopEntry::localized(const QString& key, const QString& locale) const
@@ -139,21 +143,10 @@ bool DesktopEntry::boolean(const QString& key) const
 QStringList DesktopEntry::list(const QString& key) const
 {
     QStringList items;
-    QString current;
-    const QString value = unescaped(m_values.value(key), true);
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == u'\\' && i + 1 < value.size() && value[i + 1] == u';') {
-            current += u';';
-            ++i;
-        } else if (value[i] == u';') {
-            items << current;
-            current.clear();
-        } else {
-            current += value[i];
-        }
-    }
-    if (!current.isEmpty())
-        items << current;
+    const QString last = unescaped(m_values.value(key), &items);
+    // The closing semicolon is optional.
+    if (!last.isEmpty())
+        items << last;
     return items;
 }
 
