@@ -15,7 +15,9 @@ TEST(ReleaseFeed, ComparesDottedVersions)
         std::optional<int> expected;
     };
     for (const Case& c : {Case{"1.10", "1.9", 1}, Case{"1.2", "1.2.0", 0}, Case{"0.9.9", "1.0", -1}, Case{"dev", "1.0", std::nullopt},
-                          Case{"1.2-beta", "1.2", std::nullopt}, Case{"", "1", std::nullopt}, Case{"1..2", "1", std::nullopt}})
+                          Case{"1.2-beta", "1.2", std::nullopt}, Case{"", "1", std::nullopt}, Case{"1..2", "1", std::nullopt},
+                          Case{"1 ", "1", std::nullopt}, Case{" 1", "1", std::nullopt}, Case{"+1", "1", std::nullopt},
+                          Case{"1.2\t", "1", std::nullopt}})
         EXPECT_EQ(ReleaseFeed::compareVersions(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.expected) << c.a << " " << c.b;
 }
 
@@ -54,6 +56,7 @@ TEST(ReleaseFeed, RefusesMalformedFeeds)
         {"no size", feed(release("1.3", "https://example.org/t", "0")), "no usable size"},
         {"fractional size", feed(release("1.3", "https://example.org/t", "1.5")), "no usable size"},
         {"no version", feed(release("")), "without a version"},
+        {"blank after the version", feed(release("1 ")), "without a version"},
         {"short signature", feed("{\"version\":\"1.3\",\"archive\":\"https://e.org/t\",\"size\":3,\"signature\":\"AAAA\"}"), "no signature"},
     };
     for (const auto& c : cases) {

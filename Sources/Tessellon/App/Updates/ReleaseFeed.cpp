@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessellon::app {
@@ -22,9 +23,11 @@ std::optional<std::vector<unsigned long long>> parts(const QString& version)
         return std::nullopt;
     std::vector<unsigned long long> out;
     for (const auto& part : version.split(u'.')) {
+        // Only ASCII digits: the number reader would also take blanks around them and a sign.
+        const bool digits = !part.isEmpty() && std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
         bool ok = false;
-        const auto value = part.toULongLong(&ok);
-        if (!ok || part.isEmpty() || !part.front().isDigit())
+        const auto value = digits ? part.toULongLong(&ok) : 0;
+        if (!ok)
             return std::nullopt;
         out.push_back(value);
     }
