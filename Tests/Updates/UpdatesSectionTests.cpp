@@ -79,7 +79,7 @@ TEST_F(SectionFixture, BuildWithoutFeedSaysSoAndCannotCheck)
 {
     build({}, false);
     UpdatesSection section(*model);
-    EXPECT_EQ(section.statusLabel()->text(), QStringLiteral("This build has no update feed; it's rebuilt from the repo instead of updating itself."));
+    EXPECT_EQ(section.statusLabel()->text(), QStringLiteral("A development build; it's rebuilt from the repo instead of updating itself."));
     EXPECT_FALSE(section.button()->isEnabled());
 }
 

@@ -102,7 +102,7 @@ QString UpdatesSection::status(const UpdateModel& updates)
 {
     using Kind = UpdatePhase::Kind;
     if (!updates.hasUpdater())
-        return QStringLiteral("This build has no update feed; it's rebuilt from the repo instead of updating itself.");
+        return QStringLiteral("A development build; it's rebuilt from the repo instead of updating itself.");
     const auto& phase = updates.phase();
     const QString version = updates.pending() ? qt(updates.pending()->version) : QString();
     switch (phase.kind) {
