@@ -94,8 +94,20 @@ std::vector<std::string> notes(std::string_view text)
 {
     std::vector<std::string> result;
     for (const auto line : trimmedLines(text)) {
-        if (const auto noteText = note(line))
+        if (result.size() == maxFeedNotes)
+            break;
+        auto noteText = note(line);
+        if (!noteText)
+            continue;
+        if (noteText->size() <= maxFeedNoteBytes) {
             result.emplace_back(*noteText);
+            continue;
+        }
+        // Back to the start of the character the limit falls in.
+        std::size_t cut = maxFeedNoteBytes;
+        while (cut > 0 && (static_cast<unsigned char>((*noteText)[cut]) & 0xC0) == 0x80)
+            --cut;
+        result.push_back(std::string(noteText->substr(0, cut)) + "\u2026");
     }
     return result;
 }

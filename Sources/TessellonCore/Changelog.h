@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,13 @@ struct Release {
 // below it are its notes; everything else is skipped.
 std::vector<Release> parse(std::string_view text);
 
-// Every "- " line, headings or not.
+// An update feed's notes are outside text that the application turns into formatted text, whose
+// cost grows faster than the length: a feed gives at most this many notes, each at most this many
+// bytes (a longer one is cut at a character and ends in "…").
+inline constexpr std::size_t maxFeedNotes = 100;
+inline constexpr std::size_t maxFeedNoteBytes = 1000;
+
+// Every "- " line, headings or not, within the limits above.
 std::vector<std::string> notes(std::string_view text);
 
 } // namespace Changelog

@@ -86,6 +86,23 @@ void PrintTo(const NotesCase& c, std::ostream* os) { *os << c.name; }
 
 class ChangelogNotes : public testing::TestWithParam<NotesCase> {};
 
+// `count` note lines "- n0", "- n1", …, and the notes they give.
+std::string noteLines(std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += "- n" + std::to_string(i) + "\n";
+    return text;
+}
+
+Notes numberedNotes(std::size_t count)
+{
+    Notes notes;
+    for (std::size_t i = 0; i < count; ++i)
+        notes.push_back("n" + std::to_string(i));
+    return notes;
+}
+
 TEST_P(ChangelogNotes, KeepsEveryNoteLine)
 {
     EXPECT_EQ(Changelog::notes(GetParam().text), GetParam().expected);
@@ -96,7 +113,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangelogNotes,
                         {"before any release", "Faster start", "Indented note", "First release"}},
         NotesCase{"crlf", "- one\r\n\r\n  - two \r\n", {"one", "two"}},
         NotesCase{"starAndBareDashAreNoNotes", "* one\n-two\n—three", {}},
-        NotesCase{"empty", "", {}}),
+        NotesCase{"empty", "", {}},
+        // A feed is outside text: the number and the length of its notes are bounded.
+        NotesCase{"aHundredNotesAtMost", noteLines(16000), numberedNotes(Changelog::maxFeedNotes)},
+        NotesCase{"noteOfTheLimitIsWhole", "- " + std::string(Changelog::maxFeedNoteBytes, '*'),
+            {std::string(Changelog::maxFeedNoteBytes, '*')}},
+        NotesCase{"longerNoteIsCut", "- " + std::string(64 * 1024, 'a'),
+            {std::string(Changelog::maxFeedNoteBytes, 'a') + "\u2026"}},
+        NotesCase{"cutNeverSplitsACharacter", "- " + std::string(Changelog::maxFeedNoteBytes - 1, 'a') + "\u00e9\u00e9",
+            {std::string(Changelog::maxFeedNoteBytes - 1, 'a') + "\u2026"}}),
     [](const testing::TestParamInfo<NotesCase>& testCase) { return testCase.param.name; });
 
 } // namespace
