@@ -3,17 +3,22 @@
 #include "Tessellon/App/Updates/FakeUpdater.h"
 #include "Tessellon/App/Updates/UpdateModel.h"
 #include "Tessellon/App/Updates/UpdatesSection.h"
+#include "TessellonCore/Changelog.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace tessellon;
@@ -98,6 +103,56 @@ TEST_F(SectionFixture, DatesAreTheWrittenDayInEveryZone)
         EXPECT_EQ(UpdatesSection::formatted(QString::fromLatin1(asWritten), english), QString::fromLatin1(asWritten));
 }
 
+QList<QLabel*> notes(const QWidget& section)
+{
+    return section.findChildren<QLabel*>(QStringLiteral("note"));
+}
+
+// Runs the event loop until `done` holds or 10 s have passed.
+template <typename Done>
+bool waitFor(Done done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+TEST_F(SectionFixture, NotesAreFormattedOffTheMainThread)
+{
+    build({{"1.2", std::nullopt, {"The island **grows**", "<b>HTML</b> shows as text"}}});
+    UpdatesSection section(*model);
+    ASSERT_EQ(notes(section).size(), 2);
+    // As written at first: nothing was converted while the section was made.
+    EXPECT_EQ(notes(section)[0]->textFormat(), Qt::PlainText);
+    EXPECT_EQ(notes(section)[0]->text(), QStringLiteral("The island **grows**"));
+    ASSERT_TRUE(waitFor([&] { return notes(section)[1]->textFormat() == Qt::RichText; }));
+    EXPECT_TRUE(notes(section)[0]->text().contains(QStringLiteral("font-weight:700;\">grows"))) << notes(section)[0]->text().toStdString();
+    EXPECT_TRUE(notes(section)[1]->text().contains(QStringLiteral("&lt;b&gt;HTML&lt;/b&gt;")));
+}
+
+TEST_F(SectionFixture, ASectionGoneBeforeItsNotesAreFormattedIsLeftAlone)
+{
+    // Notes whose conversion takes long (emphasis markers are the costly case), from a feed at
+    // its limits; the section and the ready update's block go away while the worker runs.
+    QString costly;
+    while (costly.size() < 2048)
+        costly += QStringLiteral("*a");
+    QString feedNotes;
+    for (int i = 0; i < 200; ++i)
+        feedNotes += QStringLiteral("- ") + costly + u'\n';
+    build();
+    auto section = std::make_unique<UpdatesSection>(*model);
+    fake->find(QStringLiteral("1.3"), feedNotes, UpdateStage::downloaded);
+    EXPECT_EQ(notes(*section).size(), int(core::Changelog::maxFeedNotes));
+    model->dismiss(); // the pending block goes
+    QCoreApplication::processEvents();
+    section.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
 // Renders the section in its states for a look; the pictures go to the test's output folder.
 TEST_F(SectionFixture, RendersItsStates)
 {
@@ -108,6 +163,10 @@ TEST_F(SectionFixture, RendersItsStates)
     const QString out = QDir::current().filePath(QStringLiteral("updates-section"));
     QDir().mkpath(out);
     auto shoot = [&](const QString& name) {
+        EXPECT_TRUE(waitFor([&] {
+            const auto shown = notes(section);
+            return std::all_of(shown.begin(), shown.end(), [](const QLabel* note) { return note->textFormat() == Qt::RichText; });
+        }));
         section.adjustSize();
         section.resize(640, section.sizeHint().height());
         const QImage picture = section.grab().toImage();

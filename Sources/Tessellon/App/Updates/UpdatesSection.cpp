@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/Updates/UpdatesSection.h"
 
+#include "Tessellon/App/HandOff.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/App/Updates/UpdateModel.h"
@@ -11,9 +12,11 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
@@ -64,6 +67,7 @@ void secondary(QLabel* label)
 }
 
 // A note as Markdown: HTML in it is shown as text, links are not followed, nothing is fetched.
+// Runs on a worker: the conversion's cost grows faster than the note's length.
 QString noteHtml(const QString& note)
 {
     QTextDocument document;
@@ -210,22 +214,40 @@ QWidget* UpdatesSection::releaseBlock(const std::string& version, const std::vec
         titleRow->addWidget(when);
     }
     column->addLayout(titleRow);
+    std::vector<QPointer<QLabel>> labels;
+    QStringList texts;
     for (const auto& note : notes) {
         auto* noteRow = new QHBoxLayout;
         noteRow->setSpacing(8);
         auto* bullet = label(QStringLiteral("•"), block);
         secondary(bullet);
         noteRow->addWidget(bullet, 0, Qt::AlignTop);
-        auto* text = new QLabel(block);
-        text->setTextFormat(Qt::RichText);
-        text->setFont(systemFont(body));
-        text->setText(noteHtml(qt(note)));
+        // Shown as written until its formatted form is ready.
+        auto* text = label(qt(note), block);
+        text->setObjectName(QStringLiteral("note"));
         text->setWordWrap(true);
         text->setOpenExternalLinks(false);
         text->setTextInteractionFlags(Qt::NoTextInteraction);
         noteRow->addWidget(text, 1);
         column->addLayout(noteRow);
+        labels.emplace_back(text);
+        texts << qt(note);
     }
+    if (!texts.isEmpty())
+        handOff(QtConcurrent::run([texts] {
+            QStringList html;
+            for (const QString& text : texts)
+                html << noteHtml(text);
+            return html;
+        }),
+            this, [labels = std::move(labels)](const QStringList& html) {
+                // A block that was replaced meanwhile has taken its labels with it.
+                for (std::size_t i = 0; i < labels.size(); ++i)
+                    if (QLabel* text = labels[i]) {
+                        text->setTextFormat(Qt::RichText);
+                        text->setText(html[static_cast<qsizetype>(i)]);
+                    }
+            });
     return block;
 }
 

@@ -14,7 +14,8 @@ class UpdateModel;
 
 // The General page's updates section: the running version, the update status with the one
 // button that fits it ("Check for Updates" or "Install & Restart"), the notes of a ready update
-// and the shipped release notes. A pure view of the model; main thread only.
+// and the shipped release notes. A pure view of the model; main thread only. Notes are turned
+// from Markdown into formatted text on a worker and show as written until that is done.
 //
 // Usage: new UpdatesSection(appModel.updates, generalPage) placed last on the page; it keeps a
 // reference, so the model must outlive it.
