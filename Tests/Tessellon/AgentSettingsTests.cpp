@@ -372,6 +372,21 @@ TEST(AgentSettings, OnlyTheNewestOfOverlappingDetectionsPublishes)
     EXPECT_EQ(qgetenv("PATH").toStdString(), machine.processPath());
 }
 
+TEST(AgentSettings, SettingsGoneBeforeTheirSearchEndsAreLeftAlone)
+{
+    AgentMachine machine;
+    machine.install("gemini");
+    const auto mark = machine.folder() / "probe-started";
+    machine.setShell("mkdir '" + mark.string() + "'; sleep 1; printf '__PATH__%s__PATH__' /usr/bin");
+    auto under = std::make_unique<SettingsUnderTest>(machine);
+    under->settings.detect();
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(mark); }));
+    under.reset();
+    // The search ends after its settings; its result goes nowhere.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
 // ---- The request for a missing agent
 
 TEST(AgentSettings, MissingAgentRequestNamesTheAgentsFound)

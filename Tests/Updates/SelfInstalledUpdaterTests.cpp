@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -284,6 +285,30 @@ TEST_F(SelfInstalled, BadDownloadInstallsNothingAndSaysWhy)
         auto after = tree(home.path());
         EXPECT_EQ(after, before);
     }
+}
+
+TEST_F(SelfInstalled, AnUpdaterGoneWhileUnpackingIsLeftAlone)
+{
+    // Large enough that the unpacking is still running when the updater goes.
+    const QByteArray zeros(64 << 20, '\0');
+    auto entries = goodTree();
+    entries.push_back({"share/tessellon/a", zeros});
+    entries.push_back({"share/tessellon/b", zeros});
+    const auto archive = archiveOf(entries);
+    publish(archive, sign(archive));
+    auto updates = model();
+    bool unpacking = false;
+    QObject::connect(updates.get(), &UpdateModel::phaseChanged, updates.get(), [&] {
+        unpacking = unpacking || updates->phase() == UpdatePhase::downloading(1.0);
+    });
+    updates->checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return unpacking || updates->phase().kind == Kind::installFailed; }));
+    ASSERT_TRUE(unpacking) << updates->phase().message.toStdString();
+    updates.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    // Nothing was installed by an updater that no longer exists.
+    EXPECT_EQ(tree(prefix)[QStringLiteral("bin/tessellon")], oldProgram);
 }
 
 TEST_F(SelfInstalled, PackageManagedInstallShowsTheReleaseAndInstallsNothing)

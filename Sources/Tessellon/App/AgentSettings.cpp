@@ -4,6 +4,7 @@
 #include "Agents/MCPSetup.h"
 #include "Platform/Defaults.h"
 #include "Platform/ReplyFiles.h"
+#include "Tessellon/App/HandOff.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <variant>
 
 Q_LOGGING_CATEGORY(lcAgentSettings, "sh.tessellon.app.agents")
 
@@ -272,13 +274,15 @@ void AgentSettings::detect()
 {
     const std::uint64_t generation = ++m_detection;
     setDetecting(true);
-    QtConcurrent::run([probe = m_host.shell] {
+    auto search = QtConcurrent::run([probe = m_host.shell] {
         Detection detection;
         detection.path = agents::loginShellPath(probe);
         detection.known = agents::knownAgents(
             [&](std::string_view program) { return agents::isInstalled(program, detection.path); });
         return detection;
-    }).then(this, [this, generation](Detection detection) {
+    });
+    // The settings may be gone before the search ends; then nothing is delivered.
+    handOff(std::move(search), this, [this, generation](Detection detection) {
         // A detection that a newer one overtook would publish an outdated search path and list.
         if (generation == m_detection)
             publish(std::move(detection));
@@ -349,14 +353,22 @@ void AgentSettings::loadModels()
         .sessionMeta = std::nullopt,
         .limits = {},
     });
-    m_modelConnection->availableModels().then(this, [this, agent = *agent](QFuture<std::vector<AgentModel>> answer) {
+    // The failure travels as a value: the hand-off must not rethrow on the main thread.
+    using Answer = std::variant<std::vector<AgentModel>, std::string>;
+    auto answer = m_modelConnection->availableModels().then(QtFuture::Launch::Sync, [](QFuture<std::vector<AgentModel>> models) -> Answer {
         try {
-            finishLoadingModels(agent, answer.result(), std::nullopt);
+            return models.result();
         } catch (const AgentConnection::Failure& failure) {
-            finishLoadingModels(agent, {}, failure.description());
+            return failure.description();
         } catch (const std::exception& failure) {
-            finishLoadingModels(agent, {}, std::string(failure.what()));
+            return std::string(failure.what());
         }
+    });
+    handOff(std::move(answer), this, [this, agent = *agent](Answer reply) {
+        if (auto* models = std::get_if<std::vector<AgentModel>>(&reply))
+            finishLoadingModels(agent, std::move(*models), std::nullopt);
+        else
+            finishLoadingModels(agent, {}, std::get<std::string>(std::move(reply)));
     });
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/Updates/FeedUpdaters.h"
 
+#include "Tessellon/App/HandOff.h"
 #include "Tessellon/App/Updates/UpdateArchive.h"
 
 #include <QCoreApplication>
@@ -230,7 +231,8 @@ void SelfInstalledUpdater::downloaded(const FeedRelease& release)
             return QStringLiteral("couldn't be unpacked");
         }
     });
-    future.then(this, [this, release](const QString& problem) {
+    // The updater may be gone before the unpacking ends; then nothing is delivered.
+    handOff(std::move(future), this, [this, release](const QString& problem) {
         m_unpacking = false;
         if (!problem.isEmpty()) {
             fail(QStringLiteral("is refused: %1").arg(problem), release);
