@@ -62,7 +62,9 @@ QString fieldStyle(const QWidget* widget, const char* type)
 
 QPixmap thumbnail(const QImage& image)
 {
-    const QImage scaled = image.scaledToHeight(44 * 2, Qt::SmoothTransformation);
+    // Scaled in full colour: smooth scaling keeps an indexed or 1-bit picture in its own format,
+    // which turns every grey of the scaling into dithered noise.
+    const QImage scaled = image.convertToFormat(QImage::Format_ARGB32_Premultiplied).scaledToHeight(44 * 2, Qt::SmoothTransformation);
     QPixmap out(scaled.size());
     out.fill(Qt::transparent);
     QPainter painter(&out);
@@ -159,6 +161,7 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
     withRow->setContentsMargins(0, 0, 0, 0);
     withRow->setSpacing(12);
     m_thumbnail = new QLabel(m_withShot);
+    m_thumbnail->setObjectName(QStringLiteral("thumbnail"));
     withRow->addWidget(m_thumbnail);
     auto* remove = new TessButton(QStringLiteral("Remove"), m_withShot);
     remove->setControlSize(TessButton::ControlSize::small);
