@@ -30,6 +30,9 @@ QImage picture(int width, int height)
     return image;
 }
 
+// An address that is never reached in the tests that use it.
+const QUrl endpoint(QStringLiteral("https://feedback.invalid/feedback"));
+
 struct Feedback : ::testing::Test {
     QTemporaryDir dir;
     platform::Defaults defaults{dir.filePath(QStringLiteral("settings.json"))};
@@ -57,7 +60,7 @@ TEST_F(Feedback, CanSendNeedsAMessageAndAWellFormedEmailWhenRequired)
                           Case{"Broken", "a.b@c.d.e", true, true}, Case{"Broken", "a@c.de\n", true, false}}) {
         auto request = defaultFeedbackRequest();
         request.requiresEmail = c.requiresEmail;
-        FeedbackModel model(request, defaults, QUrl());
+        FeedbackModel model(request, defaults, endpoint);
         model.setMessage(QString::fromUtf8(c.message));
         model.setEmail(QString::fromUtf8(c.email));
         EXPECT_EQ(model.canSend(), c.expected) << "'" << c.message << "' '" << c.email << "' " << c.requiresEmail;
@@ -189,13 +192,19 @@ TEST_F(Feedback, MailtoAddressHandsTheMessageToTheMailProgram)
     EXPECT_TRUE(model.sentByMail());
 }
 
-TEST_F(Feedback, WithoutAnAddressSendSaysSo)
+TEST_F(Feedback, WithoutAnAddressNothingCanBeSent)
 {
-    FeedbackModel model(defaultFeedbackRequest(), defaults, QUrl());
-    model.setMessage(QStringLiteral("Hi"));
-    model.send();
-    EXPECT_EQ(model.error(), QStringLiteral("This build of Tessellon has no feedback address."));
-    EXPECT_FALSE(model.sending());
+    for (const QUrl& address : {QUrl(), QUrl(QStringLiteral("http://example.org/feedback")), QUrl(QStringLiteral("https:///feedback"))}) {
+        FeedbackModel model(defaultFeedbackRequest(), defaults, address);
+        model.setMessage(QStringLiteral("Hi"));
+        EXPECT_FALSE(model.hasAddress()) << address.toString().toStdString();
+        EXPECT_FALSE(model.canSend());
+        model.send();
+        EXPECT_FALSE(model.sending());
+        EXPECT_FALSE(model.sent());
+    }
+    for (const QUrl& address : {endpoint, QUrl(QStringLiteral("mailto:team@example.org"))})
+        EXPECT_TRUE(FeedbackModel(defaultFeedbackRequest(), defaults, address).hasAddress()) << address.toString().toStdString();
 }
 
 TEST_F(Feedback, EmailStartsFromTheLastOneSent)

@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,6 +24,9 @@ using namespace tessellon;
 using namespace tessellon::app;
 
 namespace {
+
+// An address that is never reached.
+const QUrl endpoint(QStringLiteral("https://feedback.invalid/feedback"));
 
 struct View : ::testing::Test {
     QTemporaryDir dir;
@@ -42,7 +46,7 @@ struct View : ::testing::Test {
 
 TEST_F(View, SendIsEnabledOnlyForAMessageWithLetters)
 {
-    FeedbackModel model(defaultFeedbackRequest(), defaults, QUrl());
+    FeedbackModel model(defaultFeedbackRequest(), defaults, endpoint);
     int cancelled = 0;
     FeedbackView view(model, [&] { ++cancelled; });
     EXPECT_FALSE(view.sendButton()->isEnabled());
@@ -55,6 +59,31 @@ TEST_F(View, SendIsEnabledOnlyForAMessageWithLetters)
     view.emailField()->setText(QStringLiteral("me@example.org"));
     emit view.emailField()->textEdited(view.emailField()->text());
     EXPECT_EQ(model.email(), QStringLiteral("me@example.org"));
+}
+
+TEST_F(View, ABuildWithoutAnAddressSaysSoBeforeAnythingIsTyped)
+{
+    for (const QUrl& address : {QUrl(), endpoint}) {
+        FeedbackModel model(defaultFeedbackRequest(), defaults, address);
+        FeedbackView view(model, [] {});
+        const bool has = !address.isEmpty();
+        const auto* notice = view.findChild<QWidget*>(QStringLiteral("noAddress"));
+        EXPECT_EQ(notice != nullptr, !has);
+        if (notice) {
+            const auto labels = notice->findChildren<QLabel*>();
+            ASSERT_EQ(labels.size(), 1);
+            EXPECT_EQ(labels[0]->text(), FeedbackModel::noAddressNotice);
+        }
+        // The request's promise is not made where it can't be kept.
+        bool promises = false;
+        for (const QLabel* label : view.findChildren<QLabel*>())
+            promises = promises || label->text() == model.request().detail;
+        EXPECT_EQ(promises, has);
+        EXPECT_EQ(view.messageBox()->isEnabled(), has);
+        EXPECT_EQ(view.emailField()->isEnabled(), has);
+        model.setMessage(QStringLiteral("Broken"));
+        EXPECT_EQ(view.sendButton()->isEnabled(), has);
+    }
 }
 
 TEST_F(View, DroppedImageFileBecomesTheScreenshotAndEscapeCancels)
@@ -95,20 +124,55 @@ TEST_F(View, DroppedImageFileBecomesTheScreenshotAndEscapeCancels)
     EXPECT_EQ(cancelled, 1);
 }
 
+TEST_F(View, ThumbnailOfAOneBitPictureIsSmooth)
+{
+    // Black and white stripes one pixel wide: scaled down they are an even grey, not noise.
+    QImage stripes(400, 200, QImage::Format_Mono);
+    stripes.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, uint(x % 2));
+    const QString png = dir.filePath(QStringLiteral("stripes.png"));
+    ASSERT_TRUE(stripes.save(png));
+    QMimeData copied;
+    copied.setUrls({QUrl::fromLocalFile(png)});
+    const auto pasted = FeedbackModel::pastedImage(&copied);
+    ASSERT_TRUE(pasted);
+    FeedbackModel model(defaultFeedbackRequest(), defaults, endpoint);
+    FeedbackView view(model, [] {});
+    model.setScreenshot(*pasted);
+    const auto* label = view.findChild<QLabel*>(QStringLiteral("thumbnail"));
+    ASSERT_NE(label, nullptr);
+    const QImage thumbnail = label->pixmap().toImage();
+    ASSERT_FALSE(thumbnail.isNull());
+    const QPoint centre = thumbnail.rect().center();
+    for (int y = centre.y() - 10; y <= centre.y() + 10; ++y)
+        for (int x = centre.x() - 10; x <= centre.x() + 10; ++x) {
+            const int grey = qGray(thumbnail.pixel(x, y));
+            ASSERT_TRUE(grey > 64 && grey < 192) << x << "," << y << ": " << grey;
+        }
+}
+
 // The form as the user sees it; pictures go to the test's output folder.
 TEST_F(View, RendersFormErrorAndThanks)
 {
-    FeedbackModel empty(defaultFeedbackRequest(), defaults, QUrl());
+    FeedbackModel empty(defaultFeedbackRequest(), defaults, endpoint);
     FeedbackView first(empty, [] {});
     first.show();
     shoot(first, QStringLiteral("empty"));
+
+    FeedbackModel nowhere(defaultFeedbackRequest(), defaults, QUrl());
+    FeedbackView without(nowhere, [] {});
+    without.show();
+    shoot(without, QStringLiteral("no-address"));
 
     auto request = defaultFeedbackRequest();
     request.title = QStringLiteral("Request an agent");
     request.detail = QStringLiteral("Which coding agent do you use? We'll email you when Tessellon works with it.");
     request.context = QStringLiteral("Agents found: none");
     request.requiresEmail = true;
-    FeedbackModel model(request, defaults, QUrl());
+    // Nothing listens there: the error line.
+    FeedbackModel model(request, defaults, QUrl(QStringLiteral("https://127.0.0.1:1/feedback")));
     FeedbackView view(model, [] {});
     view.show();
     view.messageBox()->setPlainText(QStringLiteral("Add this agent: Aider"));
@@ -117,8 +181,8 @@ TEST_F(View, RendersFormErrorAndThanks)
     QImage shot(1600, 1000, QImage::Format_RGB32);
     shot.fill(QColor(30, 30, 36));
     model.setScreenshot(shot);
-    model.send(); // no address: the error line
-    ASSERT_TRUE(model.error());
+    model.send();
+    ASSERT_TRUE(tessellon::tests::waitUntil([&] { return model.error().has_value(); }));
     shoot(view, QStringLiteral("error-with-screenshot"));
 
     MailCatcher catcher;

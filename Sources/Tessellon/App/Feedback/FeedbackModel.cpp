@@ -112,9 +112,14 @@ void FeedbackModel::setScreenshot(const QImage& image)
     emit changed();
 }
 
+bool FeedbackModel::hasAddress() const
+{
+    return (m_address.scheme() == u"https" && !m_address.host().isEmpty()) || m_address.scheme() == u"mailto";
+}
+
 bool FeedbackModel::canSend() const
 {
-    if (m_sending || m_message.trimmed().isEmpty())
+    if (!hasAddress() || m_sending || m_message.trimmed().isEmpty())
         return false;
     if (!m_request.requiresEmail)
         return true;
@@ -217,12 +222,10 @@ void FeedbackModel::send()
     else
         m_defaults.setString(emailKey, email);
     emit changed();
-    if (m_address.scheme() == u"https" && !m_address.host().isEmpty())
-        post();
-    else if (m_address.scheme() == u"mailto")
+    if (m_address.scheme() == u"mailto")
         mail();
     else
-        failed(QStringLiteral("This build of Tessellon has no feedback address."));
+        post();
 }
 
 void FeedbackModel::post()

@@ -46,6 +46,10 @@ public:
     const FeedbackRequest& request() const { return m_request; }
     const FeedbackDetails& details() const { return m_details; }
     const QUrl& address() const { return m_address; }
+    // Whether this build has somewhere to send feedback to; the form says so before anything is
+    // typed when it has not, and nothing can be sent.
+    bool hasAddress() const;
+    static inline const QString noAddressNotice = QStringLiteral("This build of Tessellon has no feedback address, so nothing can be sent from here.");
     QString message() const { return m_message; }
     QString email() const { return m_email; }
     const QImage& screenshot() const { return m_screenshot; } // null: none

@@ -127,10 +127,25 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
     auto* heading = new QVBoxLayout;
     heading->setSpacing(4);
     heading->addWidget(text(model.request().title, form, 22, true));
-    auto* detail = text(model.request().detail, form, callout);
-    detail->setWordWrap(true);
-    tint(detail, 0.6);
-    heading->addWidget(detail);
+    if (model.hasAddress()) {
+        auto* detail = text(model.request().detail, form, callout);
+        detail->setWordWrap(true);
+        tint(detail, 0.6);
+        heading->addWidget(detail);
+    } else {
+        // Said before anything is typed, in place of a promise this build can't keep.
+        auto* notice = new QWidget(form);
+        notice->setObjectName(QStringLiteral("noAddress"));
+        auto* noticeRow = new QHBoxLayout(notice);
+        noticeRow->setContentsMargins(0, 0, 0, 0);
+        noticeRow->setSpacing(6);
+        noticeRow->addWidget(new Symbol(QStringLiteral("exclamationmark.triangle"), orange, 16, notice), 0, Qt::AlignTop);
+        auto* noticeText = text(FeedbackModel::noAddressNotice, notice, callout);
+        noticeText->setWordWrap(true);
+        tint(noticeText, 1.0, orange);
+        noticeRow->addWidget(noticeText, 1);
+        heading->addWidget(notice);
+    }
     column->addLayout(heading);
 
     m_message = new QPlainTextEdit(form);
@@ -217,6 +232,9 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
     connect(m_send, &TessButton::clicked, this, [this] { m_model.send(); });
     column->addLayout(buttons);
     m_pages->addWidget(form);
+    if (!model.hasAddress())
+        for (QWidget* input : {static_cast<QWidget*>(m_message), static_cast<QWidget*>(m_email), static_cast<QWidget*>(add)})
+            input->setEnabled(false);
 
     auto* thanks = new QWidget(this);
     auto* thanksColumn = new QVBoxLayout(thanks);
