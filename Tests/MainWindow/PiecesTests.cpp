@@ -6,11 +6,15 @@
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace tessellon::app::testing {
 namespace {
@@ -59,6 +63,40 @@ TEST(TessButtonLook, DisabledButtonIgnoresThePointer)
     EXPECT_FALSE(button.hovered());
     button.setEnabled(true);
     EXPECT_FALSE(button.hovered()) << "no tint until the pointer comes in again";
+}
+
+// How far a colour stands out of another: the larger difference of their greys.
+int contrast(QRgb a, QRgb b)
+{
+    return std::abs(qGray(a) - qGray(b));
+}
+
+TEST(TessButtonLook, ADisabledButtonStillReadsAsAButton)
+{
+    QPalette dark = QApplication::palette();
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2d));
+    dark.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
+    for (const QPalette& palette : {QApplication::palette(), dark}) {
+        QWidget page;
+        page.setPalette(palette);
+        page.setAutoFillBackground(true);
+        page.resize(220, 60);
+        auto* button = new TessButton(QStringLiteral("Check for Updates"), &page);
+        button->resize(button->sizeHint());
+        button->move(20, 16);
+        button->setEnabled(false);
+        page.show();
+        const QImage picture = page.grab().toImage();
+        const QRgb background = picture.pixel(5, 5);
+        const QRect box = button->geometry();
+        // The fill between the edge and the label, and the label's darkest or brightest ink.
+        const QRgb fill = picture.pixel(box.left() + 6, box.center().y());
+        int label = 0;
+        for (int x = box.left() + 16; x < box.right() - 16; ++x)
+            label = std::max(label, contrast(picture.pixel(x, box.center().y()), background));
+        EXPECT_GE(contrast(fill, background), 12) << "the shape shows";
+        EXPECT_GE(label, 60) << "the label reads";
+    }
 }
 
 TEST(TessButtonLook, SmallButtonsAreHitInTheRegularRoundedArea)

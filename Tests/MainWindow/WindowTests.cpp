@@ -187,6 +187,9 @@ TEST_F(MainWindowTest, GeneralPageWithTheUpdatesSection)
     m_window = std::make_unique<MainWindow>(model(), *controller, defaults, [&] { return new UpdatesSection(updates); });
     app->setPage(Page::general);
     window().present();
+    // A check running: the button is disabled and must still read as one.
+    updates.checkForUpdates();
+    shoot(QStringLiteral("general-updates-checking"));
     fake->find(QStringLiteral("0.2.0"), QStringLiteral("- Faster search"), UpdateStage::downloaded);
     EXPECT_TRUE(app->updateReady());
     auto* page = qobject_cast<GeneralSettings*>(window().view()->page());

@@ -83,17 +83,29 @@ void TessButton::paintEvent(QPaintEvent*)
     const Metrics m = metrics(m_size);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
+    // The active colours in every state: the palette's disabled text colour is itself faded, and
+    // faded once more it left a disabled button all but invisible.
+    const auto ink = [this](double opacity) {
+        QColor color = palette().color(QPalette::Active, QPalette::WindowText);
+        color.setAlphaF(float(color.alphaF() * opacity));
+        return color;
+    };
+    const bool enabled = isEnabled();
+    // A disabled prominent button fades whole; a plain one keeps its fill and gains an outline,
+    // so it still reads as a button, and only its label fades.
+    if (!enabled && m_prominent)
         painter.setOpacity(0.4);
     const QRectF box(0, (height() - m.height) / 2.0, width(), m.height);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(primaryColor(this, fillOpacity()));
-    painter.drawRoundedRect(box, m.radius, m.radius);
+    painter.setPen(enabled || m_prominent ? QPen(Qt::NoPen) : QPen(ink(0.12), 1));
+    painter.setBrush(ink(fillOpacity()));
+    painter.drawRoundedRect(enabled || m_prominent ? box : box.adjusted(0.5, 0.5, -0.5, -0.5), m.radius, m.radius);
 
     QColor foreground = m_labelColor ? *m_labelColor
-        : m_prominent ? palette().color(QPalette::Window)
+        : m_prominent ? palette().color(QPalette::Active, QPalette::Window)
         : m_role == Role::destructive ? tintColor(Tint::red)
-                                      : primaryColor(this);
+                                      : ink(1.0);
+    if (!enabled && !m_prominent)
+        painter.setOpacity(0.45);
     painter.setPen(foreground);
     painter.setFont(systemFont(m.fontPixels, QFont::Medium));
     const QRectF label = box.adjusted(m.padding, 0, -m.padding, 0);

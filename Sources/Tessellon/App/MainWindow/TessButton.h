@@ -11,7 +11,8 @@ namespace tessellon::app {
 
 // The one button look of the application's windows: a flat rounded button filled with the text
 // colour at low opacity (plain) or at full strength (prominent), sized by its control size, with
-// a hover and a pressed tint. The label stays on one line.
+// a hover and a pressed tint. The label stays on one line. Disabled, a plain button keeps its fill
+// with a faint outline and fades its label; a prominent one fades whole.
 class TessButton : public QAbstractButton {
     Q_OBJECT
 
