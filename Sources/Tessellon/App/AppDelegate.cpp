@@ -738,12 +738,7 @@ void AppDelegate::bringForward(QWidget* window, bool later)
     const auto raise = [window = QPointer<QWidget>(window)] {
         if (!window)
             return;
-        if (window->isMinimized())
-            window->showNormal();
-        else
-            window->show();
-        window->raise();
-        window->activateWindow();
+        bringToFront(*window);
         // No field holds the focus when the window comes up.
         if (QWidget* focused = window->focusWidget())
             focused->clearFocus();

@@ -42,13 +42,6 @@ void centre(QWidget* window)
     window->move(frame.topLeft());
 }
 
-void bringForward(QWidget* window)
-{
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 bool isTextField(const QWidget* widget)
 {
     return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget)
@@ -56,6 +49,17 @@ bool isTextField(const QWidget* widget)
 }
 
 } // namespace
+
+void bringToFront(QWidget& window)
+{
+    // To Qt a minimised window is still shown, so show() leaves it iconic, and on X11 the
+    // activation waits for a map that never comes: leaving the minimised state maps it.
+    if (window.isMinimized())
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
 
 MainWindow::MainWindow(AppModel& app, widgets::WidgetController& widgets, platform::Defaults& defaults,
                        std::function<QWidget*()> updatesSection, QWidget* parent)
@@ -86,7 +90,7 @@ void MainWindow::present()
             centre(this);
     }
     m_app.refresh();
-    bringForward(this);
+    bringToFront(*this);
     // On the next turn, once the window is up: no field holds the focus.
     QTimer::singleShot(0, this, [this] {
         if (QWidget* focused = focusWidget())
@@ -131,7 +135,7 @@ OnboardingWindow::OnboardingWindow(QWidget* parent)
 
 void OnboardingWindow::present()
 {
-    bringForward(this);
+    bringToFront(*this);
 }
 
 } // namespace tessellon::app

@@ -34,8 +34,8 @@ public:
 
     MainView* view() const { return m_view; }
 
-    // Refreshes the model, shows the window (where it was left, else centred), brings it to the
-    // front and leaves no field focused.
+    // Refreshes the model, shows the window (where it was left, else centred; restored when it was
+    // minimised), brings it to the front and leaves no field focused.
     void present();
 
 protected:
@@ -50,6 +50,10 @@ private:
     MainView* m_view;
     bool m_placed = false;
 };
+
+// Shows `window` in front and active; a minimised window is restored first (to maximised when it
+// was maximised before), as showing it alone leaves it iconic.
+void bringToFront(QWidget& window);
 
 // The first-run window, 600 by 620, titled "Welcome to Tessellon", centred when made. Its steps
 // come with the onboarding; until then it holds nothing. Ctrl+W closes it, Ctrl+Q quits.
