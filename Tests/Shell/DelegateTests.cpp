@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "DelegateFixture.h"
+#include "Recorder/ActivityRecording.h"
 #include "Screen/Screen.h"
 #include "Tessellon/App/StatusItem.h"
 #include "Tessellon/App/UrlScheme.h"
@@ -9,6 +10,7 @@
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Island/IslandModel.h"
 #include "TessellonCore/EventStore.h"
+#include "TessellonCore/JSONValue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +18,10 @@
 #include <QShortcut>
 #include <QTest>
 
+#include <QDateTime>
+
 #include <limits>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -289,14 +294,31 @@ TEST_F(DelegateTest, TheRecordingStartsAtLaunchAndIsWrittenAtTermination)
 
 TEST_F(DelegateTest, EveryReaderSeesTheSamePrivateApplications)
 {
+    std::set<std::string> defaultIds;
+    for (const auto& id : PrivateApps::defaults())
+        defaultIds.insert(id.toStdString());
     for (const char* stored : {"", "7", "[1, 2]"}) {
         SCOPED_TRACE(stored);
-        home.write("settings.json", *stored ? std::string(R"({"onboarded": true, "privateApps": )") + stored + "}" : "{}");
+        home.write("settings.json", std::string(R"({"onboarded": true)") + (*stored ? std::string(R"(, "privateApps": )") + stored : "") + "}");
         platform.defaults = std::make_unique<platform::Defaults>(QString::fromStdString((home / "settings.json").string()));
         ASSERT_TRUE(launch({QStringLiteral("--background")}));
-        EXPECT_EQ(platform.defaults->stringList(PrivateApps::key), PrivateApps::defaults());
         EXPECT_EQ(delegate->appModel()->privateApps(), PrivateApps::defaults());
+        EXPECT_EQ(delegate->recording()->recorder().privateBundles, defaultIds);
+        ASSERT_NE(delegate->screen(), nullptr);
+        EXPECT_EQ(delegate->screen()->privateApps().size(), defaultIds.size());
         delegate.reset();
+        // The defaults live in memory: what was stored (or not) stays as it was, so a later
+        // release's list reaches every user who never changed it.
+        const auto written = core::JSONValue::parse(tessellon::testing::readFile(home / "settings.json"));
+        ASSERT_TRUE(written && written->isObject());
+        const auto found = written->object()->find("privateApps");
+        if (*stored)
+            EXPECT_NE(found, written->object()->end());
+        else
+            EXPECT_EQ(found, written->object()->end());
+        if (std::string(stored) == "7") {
+            EXPECT_EQ(found->second, core::JSONValue(7.0));
+        }
     }
     home.write("settings.json", R"({"privateApps": ["org.example.Vault"]})");
     platform.defaults = std::make_unique<platform::Defaults>(QString::fromStdString((home / "settings.json").string()));
@@ -307,6 +329,109 @@ TEST_F(DelegateTest, EveryReaderSeesTheSamePrivateApplications)
     // The screen tools follow a change at once.
     platform.defaults->setStringList(PrivateApps::key, {QStringLiteral("org.example.Chat")});
     EXPECT_EQ(delegate->screen()->privateApps(), QSet<QString>{QStringLiteral("org.example.Chat")});
+}
+
+TEST_F(DelegateTest, TheFirstLaunchWritesOnlyWhatTheProgramChanged)
+{
+    ASSERT_TRUE(launch({}));
+    setOnboarded(true); // as the onboarding does when the user finishes it
+    delegate->showWindow();
+    settle();
+    delegate.reset();
+    settle();
+    const auto written = core::JSONValue::parse(tessellon::testing::readFile(home / "settings.json"));
+    ASSERT_TRUE(written && written->isObject());
+    // The version that ran (for the greeting after an update), the one-time redaction, the
+    // window's frame and what this test set; no registered default.
+    const std::set<std::string> allowed{"onboarded", "lastRunVersion", "storedSecretsRedacted", "mainWindowFrame"};
+    for (const auto& [key, value] : *written->object())
+        EXPECT_TRUE(allowed.count(key)) << key << " was written";
+}
+
+// The recording's sources as the fakes drive them: a window comes to the front, a key is typed,
+// text is copied.
+void someActivity(PlatformBundle& platform)
+{
+    auto& windows = static_cast<platform::FakeWindowTracker&>(*platform.windows);
+    windows.open({7, QStringLiteral("notes.txt - Editor"), QStringLiteral("org.example.Editor"), 4242, QRect(0, 0, 800, 600), false});
+    windows.focus(7);
+    platform::KeyPress press;
+    press.combo = *spec::KeyCombo::parse("a");
+    press.isKnown = true;
+    press.keyText = QStringLiteral("a");
+    press.time = QDateTime::currentMSecsSinceEpoch();
+    static_cast<platform::FakeKeyTap&>(*platform.keys).press(press);
+    static_cast<platform::FakeClipboard&>(*platform.clipboard).copy(QStringLiteral("copied text"), QStringLiteral("org.example.Editor"));
+}
+
+std::vector<std::string> storedKinds(const std::filesystem::path& database)
+{
+    std::vector<std::string> kinds;
+    if (!std::filesystem::exists(database))
+        return kinds;
+    for (const auto& event : core::EventStore(database).events(0, std::numeric_limits<std::int64_t>::max()))
+        kinds.push_back(event.kind.rawValue);
+    return kinds;
+}
+
+TEST_F(DelegateTest, NothingIsRecordedUntilOnboardingPassesItsRecordingStep)
+{
+    ASSERT_TRUE(launch({}));
+    EXPECT_FALSE(delegate->recordingStarted());
+    // The onboarding asks for the permissions before anything is recorded: the key tap that
+    // could run counts as there.
+    EXPECT_TRUE(delegate->permissions().inputMonitoring);
+    someActivity(platform);
+    delegate->widgets()->runtime().open("welcome", widgets::WidgetRuntime::Opening{});
+    settle();
+    for (const char* step : {"welcome", "recording"}) {
+        platform.defaults->setString(QStringLiteral("onboardingStep"), QString::fromLatin1(step));
+        settle();
+        EXPECT_FALSE(delegate->recordingStarted()) << step;
+    }
+    delegate->recording()->flush();
+    EXPECT_TRUE(storedKinds(platform.database).empty()) << storedKinds(platform.database).size() << " events";
+
+    // Continue (or "Skip for now") on the recording step stores the next step.
+    platform.defaults->setString(QStringLiteral("onboardingStep"), QStringLiteral("agent"));
+    settle();
+    EXPECT_TRUE(delegate->recordingStarted());
+    delegate->recording()->flush();
+    const auto kinds = storedKinds(platform.database);
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.front(), "recorder.start");
+}
+
+TEST_F(DelegateTest, ALaunchRecordsOnlyPastTheRecordingStep)
+{
+    const struct {
+        const char* settings;
+        bool records;
+    } cases[] = {
+        {"{}", false},
+        {R"({"onboardingStep": "recording"})", false},
+        {R"({"onboardingStep": "Agent"})", false},
+        {R"({"onboardingStep": "shortcut"})", true},
+        {R"({"onboarded": true})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        std::filesystem::remove_all(home / "data");
+        home.write("settings.json", c.settings);
+        platform.defaults = std::make_unique<platform::Defaults>(QString::fromStdString((home / "settings.json").string()));
+        ASSERT_TRUE(launch({QStringLiteral("--background")}));
+        EXPECT_EQ(delegate->recordingStarted(), c.records);
+        someActivity(platform);
+        settle();
+        delegate.reset();
+        EXPECT_EQ(storedKinds(platform.database).empty(), !c.records);
+    }
+    // Finishing the onboarding from the first step (as a later release's onboarding may) starts it too.
+    home.write("settings.json", "{}");
+    platform.defaults = std::make_unique<platform::Defaults>(QString::fromStdString((home / "settings.json").string()));
+    ASSERT_TRUE(launch({}));
+    setOnboarded(true);
+    EXPECT_TRUE(delegate->recordingStarted());
 }
 
 TEST_F(DelegateTest, TheMainWindowGetsPermissionsAndBrowserRows)

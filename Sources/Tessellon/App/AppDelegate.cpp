@@ -68,6 +68,7 @@ namespace {
 const QString onboardedKey = QStringLiteral("onboarded");
 const QString relaunchingKey = QStringLiteral("relaunchingAfterUpdate");
 const QString recordsActivityKey = QStringLiteral("recordsActivity");
+const QString onboardingStepKey = QStringLiteral("onboardingStep");
 
 // The island's model with nothing on screen: the widget side runs, and a window can be put on
 // the model later.
@@ -217,8 +218,16 @@ bool AppDelegate::didFinishLaunching()
     updatePause();
 
     // 14–17. The recording starts: the front application, "recorder.start", the heartbeat, the
-    // retention pass and the screen text.
-    startRecording();
+    // retention pass and the screen text. Not before the user has seen, in onboarding, what is
+    // recorded and what is never kept: until then it waits for onboarding to move past that step.
+    if (recordingAllowed()) {
+        startRecording();
+    } else if (m_recording) {
+        connect(&defaults, &platform::Defaults::changed, this, [this](const QString& key) {
+            if ((key == onboardedKey || key == onboardingStepKey) && recordingAllowed())
+                startRecording();
+        });
+    }
 
     // 18. The permission check.
     setUpPermissionRefresh();
@@ -241,14 +250,6 @@ void AppDelegate::openRecording()
         core::DataPaths::prepare();
     else
         core::DataPaths::prepare(database.parent_path());
-
-    // Every reader of "privateApps" (the recording, the screen tools, the privacy page) must see
-    // the same list, so the default is written where the key is missing or unusable.
-    if (!defaults.stringList(PrivateApps::key)) {
-        if (defaults.contains(PrivateApps::key))
-            qCWarning(lcShell) << "\"privateApps\" is not a list of application ids; the default private applications apply";
-        defaults.setStringList(PrivateApps::key, PrivateApps::defaults());
-    }
 
     auto& p = m_platform;
     if (!p.keys || !p.pointer || !p.idle || !p.clipboard || !p.windows || !p.session) {
@@ -305,10 +306,28 @@ void AppDelegate::openRecording()
     }
 }
 
+bool AppDelegate::recordingAllowed() const
+{
+    if (onboarded())
+        return true;
+    // The onboarding keeps its step in the settings; any step after "recording" means that step
+    // was passed (a relaunch resumes there).
+    static const QStringList pastRecording{QStringLiteral("agent"), QStringLiteral("widgets"), QStringLiteral("fallback"),
+        QStringLiteral("shortcut"), QStringLiteral("done")};
+    const auto step = m_platform.defaults->string(onboardingStepKey);
+    return step && pastRecording.contains(*step);
+}
+
+bool AppDelegate::recordingStarted() const
+{
+    return m_recordingStarted;
+}
+
 void AppDelegate::startRecording()
 {
-    if (!m_recording)
+    if (!m_recording || m_recordingStarted)
         return;
+    m_recordingStarted = true;
     const QString version = UpdateModel::buildVersion();
     m_recording->start(version.isEmpty() ? std::string("dev") : version.toStdString(),
         m_platform.windows && m_platform.windows->isSupported());
@@ -373,9 +392,11 @@ void AppDelegate::wireWidgets()
 
     const auto database = m_platform.database.empty() ? core::DataPaths::database() : m_platform.database;
     widgets::WidgetController::Log log;
-    if (auto* recording = m_recording.get())
-        log = [recording](const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields) {
-            recording->logWidgetUsage(id, event, fields);
+    // The controller lives inside the delegate, so `this` outlives its log.
+    if (m_recording)
+        log = [this](const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields) {
+            if (m_recordingStarted)
+                m_recording->logWidgetUsage(id, event, fields);
         };
     m_widgets = std::make_unique<widgets::WidgetController>(*m_panel, defaults, m_platform.shippedWidgets, m_agents.get(),
         std::move(log), std::make_unique<widgets::TodayActivity>(database), std::move(runtime));
@@ -455,7 +476,9 @@ void AppDelegate::wireWidgets()
     m_permissionCheck.keyTapRuns = [self] {
         if (!self)
             return false;
-        if (self->m_recording)
+        // Until the recording starts, whether the tap could run: the onboarding asks for it
+        // before anything is recorded.
+        if (self->m_recording && self->m_recordingStarted)
             return self->m_recording->input().isRunning();
         return self->m_platform.keys && self->m_platform.keys->isSupported();
     };

@@ -116,6 +116,10 @@ public:
     int updatesShown() const { return m_updatesShown; }
     // Whether the permissions are read again every few seconds (only while a window shows).
     bool refreshesPermissions() const;
+    // Whether the recording runs. It starts at launch once onboarding is done, else when the
+    // onboarding moves past its recording step: "onboarded" set, or "onboardingStep" past
+    // "recording" (the onboarding stores each step as the user moves on).
+    bool recordingStarted() const;
 
 signals:
     void permissionsChanged();
@@ -124,6 +128,7 @@ signals:
 
 private:
     void openRecording();
+    bool recordingAllowed() const;
     void startRecording();
     void wireWidgets();
     void setUpPermissionRefresh();
@@ -145,6 +150,7 @@ private:
     QStringList m_arguments;
     bool m_launchedQuietly = false;
     bool m_terminated = false;
+    bool m_recordingStarted = false;
 
     // In dependency order: each may hold the ones above it.
     std::unique_ptr<recorder::ActivityRecording> m_recording;
