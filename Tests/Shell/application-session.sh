@@ -3,7 +3,8 @@
 # The real application on an X server and a session bus of its own: it starts
 # quietly with the island on screen, a second launch hands a tessellon:// address to it and ends with status 0, the first
 # shows the feedback form for it, opening it again shows its window, and SIGTERM ends the first
-# with status 0 after "recorder.stop" is written.
+# with status 0 after "recorder.stop" is written. Its standard error holds no debug or info lines
+# unless QT_LOGGING_RULES asks for them.
 set -u
 program=$1
 if [ "${2:-}" != --inside ]; then
@@ -24,7 +25,8 @@ fail() { echo "FAIL: $*"; echo "--- application log"; cat "$work/app.log"; exit 
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/tessellon" && chmod 700 "$XDG_RUNTIME_DIR"
 echo '{"onboarded": true}' > "$XDG_CONFIG_HOME/tessellon/settings.json"
-export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="sh.tessellon.app.shell.info=true"
+export QT_QPA_PLATFORM=xcb
+unset QT_LOGGING_RULES QT_LOGGING_CONF
 
 owned() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
@@ -41,11 +43,11 @@ window() {
 app=$!
 for _ in $(seq 200); do owned && break; kill -0 "$app" 2>/dev/null || fail "the application ended at launch"; sleep 0.05; done
 owned || fail "the application did not claim sh.tessellon.app"
-for _ in $(seq 100); do grep -q "launched" "$work/app.log" && break; sleep 0.05; done
-grep -q "launched" "$work/app.log" || fail "the launch sequence did not finish"
-[ -z "$(window Tessellon)" ] || fail "--background opened the main window"
+# The island is mapped once the launch sequence is through and the event loop runs.
 for _ in $(seq 100); do xwininfo -name "Tessellon Island" 2>/dev/null | grep -q IsViewable && break; sleep 0.05; done
 xwininfo -name "Tessellon Island" 2>/dev/null | grep -q IsViewable || fail "the island is not on screen"
+[ -z "$(window Tessellon)" ] || fail "--background opened the main window"
+! grep -q "launched" "$work/app.log" || fail "info lines reach standard error without being asked for"
 
 "$program" tessellon://feedback/not-for-me >"$work/second.log" 2>&1
 status=$?
@@ -62,10 +64,18 @@ wait "$app"
 status=$?
 app=
 [ "$status" -eq 0 ] || fail "SIGTERM ended the application with $status"
-grep -q "ended" "$work/app.log" || fail "termination did not run"
 kinds=$(python3 -c 'import sqlite3, sys
 rows = sqlite3.connect(sys.argv[1]).execute("select kind from events order by id").fetchall()
 print(" ".join(kind for (kind,) in rows))' "$XDG_DATA_HOME/Tessellon/tessellon.sqlite") || fail "the activity database does not read"
 [ "${kinds%% *}" = recorder.start ] || fail "the recording did not start with recorder.start: $kinds"
 [ "${kinds##* }" = recorder.stop ] || fail "the recorder was not flushed with recorder.stop at SIGTERM: $kinds"
+
+# Asked for, the shell's info lines come.
+QT_LOGGING_RULES="sh.tessellon.app.shell.info=true" "$program" --background >"$work/asked.log" 2>&1 &
+app=$!
+for _ in $(seq 200); do grep -q "launched" "$work/asked.log" && break; kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
+grep -q "launched" "$work/asked.log" || fail "QT_LOGGING_RULES did not bring the shell's info lines: $(cat "$work/asked.log")"
+kill -TERM "$app"
+wait "$app"
+app=
 echo "PASS"
