@@ -470,6 +470,36 @@ std::string shownWidget(AppDelegate& delegate)
     return active ? active->id + "." + active->state : "";
 }
 
+TEST_F(DelegateTest, ABrowserWhoseAddressWasReadIsGranted)
+{
+    setOnboarded(true);
+    static_cast<platform::FakeApplications&>(*platform.applications)
+        .setInstalled({{QStringLiteral("firefox-esr"), QStringLiteral("Firefox ESR"), {}, {}, {}},
+            {QStringLiteral("chromium"), QStringLiteral("Chromium"), {}, {}, {}}});
+    // The recording's accessibility: Firefox's front window shows an address.
+    platform.makeAccessibility = [] {
+        auto accessibility = std::make_unique<platform::FakeAccessibility>();
+        accessibility->setWindow(4100, {});
+        accessibility->setAddress(QStringLiteral("example.org/page"));
+        return accessibility;
+    };
+    ASSERT_TRUE(launch({}));
+    using Status = AppModel::AppPermission::Status;
+    const auto status = [&](const char* id) {
+        for (const auto& row : delegate->appModel()->appPermissions())
+            if (row.id == id)
+                return std::optional(row.status);
+        return std::optional<Status>();
+    };
+    EXPECT_EQ(status("firefox-esr"), Status::unknown);
+    auto& windows = static_cast<platform::FakeWindowTracker&>(*platform.windows);
+    windows.open({9, QStringLiteral("Example - Firefox"), QStringLiteral("firefox-esr"), 4100, QRect(0, 0, 900, 700), false});
+    windows.focus(9);
+    EXPECT_TRUE(waitFor([&] { return status("firefox-esr") == Status::granted; })) << int(status("firefox-esr").value_or(Status::notOpen));
+    // A browser that was never read stays unknown, and its row says how to let it answer.
+    EXPECT_EQ(status("chromium"), Status::unknown);
+}
+
 TEST_F(DelegateTest, AfterAnUpdateTheUpdateWidgetGreetsOnceOnboarded)
 {
     platform.shippedWidgets = std::filesystem::path(TESSELLON_SOURCE_DIR) / "Resources/widgets";

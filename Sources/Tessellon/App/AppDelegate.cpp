@@ -18,6 +18,7 @@
 #include "Platform/SyntheticMarker.h"
 #include "Platform/WindowTracker.h"
 #include "Recorder/ActivityRecording.h"
+#include "Recorder/BrowserSource.h"
 #include "Screen/Screen.h"
 #include "Screen/ScreenTextSource.h"
 #include "Screen/TextRecognizer.h"
@@ -404,7 +405,10 @@ void AppDelegate::wireWidgets()
         m_widgets->frontDescription = [recording] { return recording->frontDescription(); };
         m_widgets->frontShowsSecrets = [recording] { return recording->frontShowsSecrets(); };
         widgets::WidgetController* controller = m_widgets.get();
-        recording->onWidgetContext = [controller](const std::optional<std::string>& url, const std::optional<std::string>& app) {
+        recording->onWidgetContext = [this, controller](const std::optional<std::string>& url, const std::optional<std::string>& app) {
+            // An address in the context was read from that browser's address field: it answers.
+            if (url && app && recorder::BrowserSource::supports(app) && m_browsersRead.insert(*app).second)
+                feedPermissions();
             controller->contextChanged(url, app);
         };
     }
@@ -574,6 +578,7 @@ void AppDelegate::feedPermissions()
             installed.push_back(std::move(*app));
     AppPermissions::BrowserFacts browsers;
     browsers.accessibilityBus = facts.accessibilityBus;
+    browsers.read = m_browsersRead;
     // The recording tells which browsers refused to give their address.
     if (m_recording)
         for (const auto& [source, status] : m_recording->sourceStatus())

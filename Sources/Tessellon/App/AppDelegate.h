@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 class QTimer;
@@ -178,6 +180,8 @@ private:
     QPointer<QWidget> m_feedbackWindow;
     QPointer<FeedbackModel> m_feedbackModel;
     std::optional<FeedbackRequest> m_feedbackRequest;
+    // Browsers whose address the recording has read this run: their rows read as granted.
+    std::set<std::string> m_browsersRead;
 };
 
 } // namespace tessellon::app
