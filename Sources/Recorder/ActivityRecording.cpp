@@ -240,6 +240,18 @@ void ActivityRecording::checkSources()
     m_recorder->heartbeat(status);
 }
 
+void ActivityRecording::accessibilityChanged(bool granted)
+{
+    if (!m_started)
+        return;
+    if (granted)
+        adoptFront();
+    else
+        m_windows->stop();
+    m_reportedStatus = sourceStatus();
+    m_recorder->heartbeat(m_reportedStatus);
+}
+
 // Input ----------------------------------------------------------------------------------------
 
 void ActivityRecording::handleInput(InputSource::Activity&& activity)

@@ -105,6 +105,9 @@ public:
     // The permission check: restarts the input listeners when they stopped and records a
     // heartbeat when a source's state changed (never otherwise).
     void checkSources();
+    // The accessibility was granted or withdrawn (the shell follows it): the front application is
+    // adopted again, or window tracking stops; then a heartbeat is recorded.
+    void accessibilityChanged(bool granted);
 
     // Screen-text source: the context it may read now (none while off, private, away or while
     // the front window shows a secrets file or a browser whose state cannot be read), and its readings.

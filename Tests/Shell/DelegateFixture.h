@@ -3,6 +3,7 @@
 
 #include "Platform/Defaults.h"
 #include "Platform/Fake/FakeAccessibility.h"
+#include "Platform/Fake/FakeAccessibilityBus.h"
 #include "Platform/Fake/FakeApplications.h"
 #include "Platform/Fake/FakeAutostart.h"
 #include "Platform/Fake/FakeClipboard.h"
@@ -59,6 +60,7 @@ protected:
         platform.applications = std::make_unique<platform::FakeApplications>();
         platform.autostart = std::make_unique<platform::FakeAutostart>();
         platform.accessibility = std::make_unique<platform::FakeAccessibility>();
+        platform.accessibilityBus = std::make_unique<platform::FakeAccessibilityBus>();
         platform.makeAccessibility = [] { return std::make_unique<platform::FakeAccessibility>(); };
         platform.shippedWidgets = home / "shipped";
         platform.database = home / "data/tessellon.sqlite";

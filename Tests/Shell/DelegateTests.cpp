@@ -20,6 +20,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 
@@ -498,6 +499,46 @@ TEST_F(DelegateTest, ABrowserWhoseAddressWasReadIsGranted)
     EXPECT_TRUE(waitFor([&] { return status("firefox-esr") == Status::granted; })) << int(status("firefox-esr").value_or(Status::notOpen));
     // A browser that was never read stays unknown, and its row says how to let it answer.
     EXPECT_EQ(status("chromium"), Status::unknown);
+}
+
+TEST_F(DelegateTest, AccessibilityChangesAreFollowedWithNoWindowAndNoTimer)
+{
+    setOnboarded(true);
+    auto& windows = static_cast<platform::FakeWindowTracker&>(*platform.windows);
+    windows.open({5, QStringLiteral("Plan A - Editor"), QStringLiteral("org.example.Editor"), 4300, QRect(0, 0, 800, 600), false});
+    windows.focus(5);
+    ASSERT_TRUE(launch({QStringLiteral("--background")}));
+    auto& bus = static_cast<platform::FakeAccessibilityBus&>(*platform.accessibilityBus);
+    const auto heartbeats = [&] {
+        delegate->recording()->flush();
+        const auto kinds = storedKinds(platform.database);
+        return std::count(kinds.begin(), kinds.end(), "recorder.heartbeat");
+    };
+    const auto front = [&] { return delegate->recording()->frontDescription().value_or(""); };
+    ASSERT_NE(front().find("Plan A"), std::string::npos) << front();
+    ASSERT_EQ(heartbeats(), 0);
+
+    // Withdrawn: the bus went away. Window tracking stops, a heartbeat says so.
+    bus.setRunning(false);
+    settle();
+    EXPECT_FALSE(delegate->permissions().accessibility);
+    EXPECT_EQ(heartbeats(), 1);
+    windows.setTitle(5, QStringLiteral("Plan B - Editor"));
+    settle();
+    EXPECT_NE(front().find("Plan A"), std::string::npos) << "titles are not followed without accessibility: " << front();
+
+    // Granted again: the front application is adopted with its window as it is now.
+    bus.setRunning(true);
+    settle();
+    EXPECT_TRUE(delegate->permissions().accessibility);
+    EXPECT_EQ(heartbeats(), 2);
+    EXPECT_NE(front().find("Plan B"), std::string::npos) << front();
+
+    // A turn of the switch that changes nothing records nothing; nothing ran on a timer.
+    bus.turnSwitch();
+    settle();
+    EXPECT_EQ(heartbeats(), 2);
+    EXPECT_FALSE(delegate->refreshesPermissions());
 }
 
 TEST_F(DelegateTest, AfterAnUpdateTheUpdateWidgetGreetsOnceOnboarded)

@@ -3,6 +3,7 @@
 
 #include "Agents/AgentConnection.h"
 #include "Platform/Accessibility.h"
+#include "Platform/AccessibilityBus.h"
 #include "Platform/Applications.h"
 #include "Platform/Autostart.h"
 #include "Platform/Clipboard.h"
@@ -329,6 +330,7 @@ void AppDelegate::startRecording()
     if (!m_recording || m_recordingStarted)
         return;
     m_recordingStarted = true;
+    m_axWasTrusted = m_permissionCheck.read().accessibility;
     const QString version = UpdateModel::buildVersion();
     m_recording->start(version.isEmpty() ? std::string("dev") : version.toStdString(),
         m_platform.windows && m_platform.windows->isSupported());
@@ -475,7 +477,10 @@ void AppDelegate::wireWidgets()
 
     m_permissionCheck.titlesReadable = [self] { return self && self->m_platform.windows && self->m_platform.windows->isSupported(); };
     m_permissionCheck.accessibilityBus = [self] {
-        return self && self->m_platform.accessibility && self->m_platform.accessibility->isSupported();
+        if (!self || !self->m_platform.accessibility || !self->m_platform.accessibility->isSupported())
+            return false;
+        const auto* bus = self->m_platform.accessibilityBus.get();
+        return !bus || bus->isRunning();
     };
     m_permissionCheck.keyTapRuns = [self] {
         if (!self)
@@ -559,6 +564,12 @@ void AppDelegate::feedPermissions()
 {
     const PermissionFacts facts = m_permissionCheck.facts();
     const Permissions now = permissionsFrom(facts);
+    // Accessibility granted or withdrawn: the recording sees the front window again, or stops
+    // following windows, and says so in a heartbeat.
+    if (m_recordingStarted && now.accessibility != m_axWasTrusted) {
+        m_axWasTrusted = now.accessibility;
+        m_recording->accessibilityChanged(now.accessibility);
+    }
     if (now != m_permissions) {
         m_permissions = now;
         emit permissionsChanged();
@@ -594,6 +605,9 @@ void AppDelegate::feedPermissions()
 
 void AppDelegate::setUpPermissionRefresh()
 {
+    // At rest nothing is polled: a change of the accessibility bus says when to look again.
+    if (auto* bus = m_platform.accessibilityBus.get())
+        connect(bus, &platform::AccessibilityBus::changed, this, &AppDelegate::refreshPermissions);
     // Runs only while a window that shows the permissions is on screen (followPermissionRefresh).
     m_permissionRefresh = new QTimer(this);
     m_permissionRefresh->setInterval(std::chrono::seconds(3));

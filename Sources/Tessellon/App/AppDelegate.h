@@ -80,7 +80,8 @@ public:
     void showFeedback(const FeedbackRequest& request);
     // Keeps the island paused until onboarding is done.
     void updatePause();
-    // Reads the permissions again; called every 3 s while a window shows.
+    // Reads the permissions again and follows a change of the accessibility; called every 3 s
+    // while a window shows and whenever the accessibility bus changes.
     void refreshPermissions();
 
     // The default feedback request, as the menu, the command line and the addresses send it.
@@ -153,6 +154,7 @@ private:
     bool m_launchedQuietly = false;
     bool m_terminated = false;
     bool m_recordingStarted = false;
+    bool m_axWasTrusted = false; // the accessibility as the recording last learnt it
 
     // In dependency order: each may hold the ones above it.
     std::unique_ptr<recorder::ActivityRecording> m_recording;

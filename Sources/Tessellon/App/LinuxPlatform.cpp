@@ -2,6 +2,7 @@
 #include "Tessellon/App/LinuxPlatform.h"
 
 #include "Platform/ApplicationIds.h"
+#include "Platform/DBus/DBusAccessibilityBus.h"
 #include "Platform/DBus/DBusDesktopNotifications.h"
 #include "Platform/DBus/DBusNotifications.h"
 #include "Platform/DBus/DBusPower.h"
@@ -65,6 +66,7 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     // One accessibility for the whole process, shared with the recording's worker thread.
     auto accessibility = std::shared_ptr<platform::Accessibility>(std::make_unique<platform::AtspiAccessibility>());
     bundle.accessibility = std::make_unique<SharedAccessibility>(accessibility);
+    bundle.accessibilityBus = std::make_unique<platform::DBusAccessibilityBus>();
     bundle.keyboardGrab = std::make_unique<platform::x11::X11KeyboardGrab>();
     bundle.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
     bundle.makeAccessibility = [accessibility] { return std::make_unique<SharedAccessibility>(accessibility); };

@@ -2,6 +2,7 @@
 #include "Tessellon/App/PlatformBundle.h"
 
 #include "Platform/Accessibility.h"
+#include "Platform/AccessibilityBus.h"
 #include "Platform/ApplicationIds.h"
 #include "Platform/Applications.h"
 #include "Platform/Autostart.h"

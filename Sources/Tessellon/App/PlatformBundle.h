@@ -9,6 +9,7 @@ class QObject;
 
 namespace tessellon::platform {
 class Accessibility;
+class AccessibilityBus;
 class ApplicationIds;
 class Applications;
 class Autostart;
@@ -79,6 +80,8 @@ struct PlatformBundle {
     std::unique_ptr<platform::Applications> applications;
     std::unique_ptr<platform::Autostart> autostart;
     std::unique_ptr<platform::Accessibility> accessibility;
+    // Tells when the accessibility may have come or gone; without it, it is read once.
+    std::unique_ptr<platform::AccessibilityBus> accessibilityBus;
     std::unique_ptr<platform::KeyboardGrab> keyboardGrab;
     std::function<std::unique_ptr<platform::FolderWatcher>()> makeFolderWatcher;
     // Accessibility for the recording's own thread (click targets, browser addresses).

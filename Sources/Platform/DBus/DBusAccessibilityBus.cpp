@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/DBus/DBusAccessibilityBus.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+
+namespace tessellon::platform {
+
+namespace {
+
+const QString launcher = QStringLiteral("org.a11y.Bus");
+const QString launcherPath = QStringLiteral("/org/a11y/bus");
+const QString statusInterface = QStringLiteral("org.a11y.Status");
+
+} // namespace
+
+DBusAccessibilityBus::DBusAccessibilityBus(QObject* parent, QDBusConnection session)
+    : AccessibilityBus(parent)
+    , m_session(std::move(session))
+{
+    if (!m_session.isConnected())
+        return;
+    m_watcher = new QDBusServiceWatcher(launcher, m_session, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &AccessibilityBus::changed);
+    m_session.connect(launcher, launcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+        this, SLOT(onStatusProperties(QString, QVariantMap, QStringList)));
+}
+
+bool DBusAccessibilityBus::isRunning() const
+{
+    if (!m_session.isConnected() || !m_session.interface())
+        return false;
+    const auto reply = m_session.interface()->isServiceRegistered(launcher);
+    return reply.isValid() && reply.value();
+}
+
+void DBusAccessibilityBus::onStatusProperties(const QString& interface, const QVariantMap&, const QStringList&)
+{
+    if (interface == statusInterface)
+        emit changed();
+}
+
+} // namespace tessellon::platform

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#include "EventLoop.h"
+#include "Platform/DBus/DBusAccessibilityBus.h"
+#include "Support/OpenBus.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+using namespace tessellon::platform;
+using tessellon::testing::waitFor;
+
+namespace {
+
+// A connection of its own to the private bus, closed however the test ends.
+struct Connection {
+    Connection(const QString& address, QString connectionName)
+        : name(std::move(connectionName))
+        , bus(QDBusConnection::connectToBus(address, name))
+    {
+    }
+    ~Connection() { QDBusConnection::disconnectFromBus(name); }
+    QString name;
+    QDBusConnection bus;
+};
+
+// The bus launcher's part as toolkits see it: the name, and PropertiesChanged of its status.
+class LauncherStandIn {
+public:
+    explicit LauncherStandIn(const QString& address)
+        : m_own(address, QStringLiteral("launcher"))
+        , m_connection(m_own.bus)
+    {
+    }
+
+    bool start() { return m_connection.registerService(QStringLiteral("org.a11y.Bus")); }
+    bool stop() { return m_connection.unregisterService(QStringLiteral("org.a11y.Bus")); }
+    void changeProperty(const QString& interface)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+        signal << interface << QVariantMap{{QStringLiteral("IsEnabled"), true}} << QStringList();
+        m_connection.send(signal);
+    }
+
+private:
+    Connection m_own;
+    QDBusConnection m_connection;
+};
+
+TEST(DBusAccessibilityBus, FollowsTheLauncherAndItsSwitchWithoutAsking)
+{
+    tessellon::testing::OpenBus bus(R"(    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>)");
+    ASSERT_TRUE(bus.address) << "dbus-daemon did not start";
+    const QString address = QString::fromStdString(*bus.address);
+    const Connection reader(address, QStringLiteral("reader"));
+    ASSERT_TRUE(reader.bus.isConnected());
+    {
+        DBusAccessibilityBus accessibility(nullptr, reader.bus);
+        int changes = 0;
+        QObject::connect(&accessibility, &AccessibilityBus::changed, &accessibility, [&] { ++changes; });
+        EXPECT_FALSE(accessibility.isRunning()) << "no launcher yet";
+
+        LauncherStandIn launcher(address);
+        ASSERT_TRUE(launcher.start());
+        ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+        EXPECT_TRUE(accessibility.isRunning());
+
+        // The switch for the toolkits was turned; other interfaces' changes say nothing.
+        launcher.changeProperty(QStringLiteral("org.a11y.Status"));
+        ASSERT_TRUE(waitFor([&] { return changes == 2; }));
+        launcher.changeProperty(QStringLiteral("org.example.Other"));
+        tessellon::testing::runFor(150);
+        EXPECT_EQ(changes, 2);
+
+        ASSERT_TRUE(launcher.stop());
+        ASSERT_TRUE(waitFor([&] { return changes == 3; }));
+        EXPECT_FALSE(accessibility.isRunning());
+    }
+}
+
+TEST(DBusAccessibilityBus, WithoutASessionBusNothingRuns)
+{
+    tessellon::testing::application();
+    DBusAccessibilityBus accessibility(nullptr, QDBusConnection(QStringLiteral("nothing")));
+    EXPECT_FALSE(accessibility.isRunning());
+}
+
+} // namespace
