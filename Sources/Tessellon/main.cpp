@@ -4,8 +4,6 @@
 #include "TessellonMCP/MCPMode.h"
 #include "TessellonMCP/ToolServer.h"
 
-#include <QLoggingCategory>
-
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -42,9 +40,6 @@ int runApplication(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    // Standard error gets warnings and errors only; QT_LOGGING_RULES or a rules file asks for more
-    // (their rules come after these). Qt's categories print debug and info by default otherwise.
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     // The mode is decided before any application object exists.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (const auto mode = tessellon::mcp::parseMCPMode(arguments)) {

@@ -6,6 +6,7 @@
 
 #include "Platform/ApplicationIds.h"
 #include "Platform/DBus/SessionBusPoster.h"
+#include "Platform/LogRules.h"
 #include "Platform/NotificationsPoster.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/SyntheticMarker.h"
@@ -120,5 +121,6 @@ private:
 extern "C" __attribute__((visibility("default"))) tessellon::mcp::ScreenActions* tessellon_make_screen_actions(
     const tessellon::mcp::ScreenPrivacy* privacy)
 {
+    tessellon::platform::applyLogRules();
     return new tessellon::screen::DesktopScreen(*privacy);
 }

@@ -3,6 +3,7 @@
 
 #include "Platform/DBus/DBusSingleInstance.h"
 #include "Platform/Defaults.h"
+#include "Platform/LogRules.h"
 #include "Tessellon/App/AppDelegate.h"
 #include "Tessellon/App/LinuxPlatform.h"
 
@@ -55,6 +56,7 @@ void quitOnSignals(QObject* context)
 extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(int argc, char** argv)
 {
     using namespace tessellon;
+    platform::applyLogRules();
     // Under Wayland the application runs through XWayland; it reports what it cannot see there.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
