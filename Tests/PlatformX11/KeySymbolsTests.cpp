@@ -98,4 +98,41 @@ TEST(X11KeyDecoder, HeldKeysAndDevicesAreTracked)
     EXPECT_FALSE(repeat);
 }
 
+// Releases that don't match a press must neither free a modifier another key still holds nor
+// leave one held.
+TEST(X11KeyDecoder, AModifierIsHeldWhileAnyOfItsKeysIsDown)
+{
+    auto keymap = unusualKeymap();
+    std::vector<std::array<std::uint32_t, 2>> symbols(100);
+    symbols[45 - 8] = {'k', 'K'};
+    symbols[37 - 8] = {0xffe3, 0}; // Control_L
+    symbols[105 - 8] = {0xffe4, 0}; // Control_R
+    std::array<std::vector<std::uint8_t>, 8> modifiers;
+    modifiers[2] = {37, 105};
+    keymap.assign(8, symbols, modifiers);
+    x11::X11KeyDecoder decoder;
+    decoder.keymap = keymap;
+    const std::uint8_t left = 37;
+    const std::uint8_t right = 105;
+    struct Step {
+        std::vector<std::uint8_t> presses;
+        std::vector<std::uint8_t> releases;
+        const char* then;
+    };
+    const Step steps[] = {
+        {{left, right}, {right}, "ctrl+k"}, // the left one still holds it
+        {{}, {right}, "ctrl+k"},            // a second release of the same key frees nothing
+        {{}, {left}, "k"},
+        {{}, {left, right}, "k"},           // releases of keys that are up hold nothing back
+        {{left, left}, {left}, "k"},        // a press reported twice is still one key
+    };
+    for (const auto& step : steps) {
+        for (const auto key : step.presses)
+            decoder.rawPress(key, 3, 0);
+        for (const auto key : step.releases)
+            decoder.rawRelease(key);
+        EXPECT_EQ(decoder.rawPress(45, 3, 0).combo.text(), step.then);
+    }
+}
+
 } // namespace

@@ -275,3 +275,38 @@ TEST(X11KeyTap, ListenerStallingAmidQuickPressesDoesNotHoldTheKeyboard)
 }
 
 } // namespace
+
+namespace {
+
+// A shortcut typed as one burst: its key and modifier releases reach the server while the grab
+// holds the keyboard for the decision. Once it is decided, later keys carry no stale modifiers.
+TEST(X11KeyTap, ShortcutTypedAsOneBurstLeavesNoModifierHeld)
+{
+    REQUIRE_X_SESSION("xdotool");
+    X11KeyDriver driver;
+    driver.tap.setDecisionTimeout(std::chrono::seconds(3));
+    ASSERT_EQ(driver.tap.grab(combo("ctrl+opt+k")), GrabResult::grabbed);
+    std::atomic<int> asked = 0;
+    driver.tap.setDecider([&](const KeyPress&) {
+        ++asked;
+        return true;
+    });
+    std::mutex mutex;
+    std::vector<std::string> heard;
+    driver.tap.setListener([&](const KeyPress& press) {
+        if (!press.isKnown || press.isModifierKey)
+            return;
+        std::lock_guard lock(mutex);
+        heard.push_back(press.combo.text());
+    });
+    driver.press("ctrl+alt+k");
+    ASSERT_TRUE(waitFor([&] { return asked == 1; }));
+    driver.type("ab");
+    driver.press("Escape");
+    std::string arrived;
+    waitFor([&] { return (arrived += driver.windows.typed()).find("ab") != std::string::npos; });
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(heard, (std::vector<std::string>{"ctrl+opt+k", "a", "b", "esc"}));
+}
+
+} // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/X11/X11KeyDecoder.h"
 
+#include <utility>
+
 namespace tessellon::platform::x11 {
 
 namespace {
@@ -29,8 +31,10 @@ KeyPress X11KeyDecoder::rawPress(std::uint8_t keycode, std::uint16_t source, qin
 {
     ++m_presses[keycode];
     m_synthetic[keycode] = xtestDevices.count(source) > 0;
-    if (const auto modifier = keymap.modifierKey(keycode))
-        m_heldModifiers = std::uint8_t(m_heldModifiers | (1u << unsigned(*modifier)));
+    if (const auto modifier = keymap.modifierKey(keycode); modifier && m_holds[keycode] < 0) {
+        m_holds[keycode] = std::int8_t(*modifier);
+        ++m_held[std::size_t(*modifier)];
+    }
 
     KeyPress press;
     press.time = now;
@@ -42,17 +46,19 @@ KeyPress X11KeyDecoder::rawPress(std::uint8_t keycode, std::uint16_t source, qin
     const auto code = keymap.internalCode(keycode);
     press.isKnown = code.has_value();
     press.combo.keyCode = code.value_or(0);
-    for (unsigned bit = 0; bit < 4; ++bit) {
-        if (m_heldModifiers & (1u << bit))
-            press.combo.modifiers.insert(spec::KeyCombo::Modifier(bit));
+    for (unsigned modifier = 0; modifier < m_held.size(); ++modifier) {
+        if (m_held[modifier] > 0)
+            press.combo.modifiers.insert(spec::KeyCombo::Modifier(modifier));
     }
     return press;
 }
 
 void X11KeyDecoder::rawRelease(std::uint8_t keycode)
 {
-    if (const auto modifier = keymap.modifierKey(keycode))
-        m_heldModifiers = std::uint8_t(m_heldModifiers & ~(1u << unsigned(*modifier)));
+    // What the key held when it went down: the keymap may have changed since. A release of a key
+    // that is not down (a tool that releases what it never pressed) changes nothing.
+    if (const auto modifier = std::exchange(m_holds[keycode], std::int8_t(-1)); modifier >= 0)
+        --m_held[std::size_t(modifier)];
 }
 
 KeyPress X11KeyDecoder::grabbedPress(std::uint8_t keycode, std::uint16_t state, qint64 now, bool* isRepeat)

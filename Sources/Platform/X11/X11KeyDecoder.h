@@ -29,7 +29,14 @@ private:
     std::array<std::uint32_t, 256> m_presses{};
     std::array<std::uint32_t, 256> m_decided{};
     std::array<bool, 256> m_synthetic{};
-    std::uint8_t m_heldModifiers = 0; // bit per KeyCombo::Modifier
+    // Per key, the modifier it holds while down (-1: none), and per modifier how many keys hold
+    // it: with both Control keys down, releasing one leaves Control held.
+    std::array<std::int8_t, 256> m_holds = [] {
+        std::array<std::int8_t, 256> none;
+        none.fill(-1);
+        return none;
+    }();
+    std::array<std::uint8_t, 4> m_held{};
 };
 
 } // namespace tessellon::platform::x11

@@ -36,7 +36,11 @@ X11KeyTap::X11KeyTap(QObject* parent)
     , m_x(std::make_unique<X11Connection>())
     , m_decoder(std::make_unique<X11KeyDecoder>())
 {
-    m_inputOpcode = enableRawInput(*m_x, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE);
+    // WORKAROUND: X.Org 21.1 drops the master keyboard's raw events that queue up while one of our
+    // synchronous grabs freezes it for a decision: the releases of a shortcut typed as one burst
+    // were never heard, and its modifiers stayed down for every later key. The physical devices'
+    // own raw events are not held back, so those are the ones heard.
+    m_inputOpcode = enableRawInput(*m_x, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE, true);
     if (!m_inputOpcode)
         return;
     m_decoder->keymap.load(*m_x);
@@ -178,6 +182,9 @@ void X11KeyTap::handle(void* rawEvent)
         if (generic->extension != *m_inputOpcode)
             return;
         auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event);
+        // A master's copy of a device's event: each key is heard once, from its device.
+        if (raw->deviceid != raw->sourceid)
+            return;
         if (generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
             std::lock_guard lock(m_mutex);
             m_decoder->rawRelease(std::uint8_t(raw->detail));
