@@ -88,5 +88,60 @@ TEST(GlobalShortcuts, PressesFromAnotherProgramOpenAndDismissWidgetsAndTheKeyboa
     controller.attachKeyTap(nullptr);
 }
 
+// A shortcut typed as one burst (xdotool key ctrl+alt+k sends every press and release at once)
+// opens a task; keys typed by another tool afterwards are the user's plain keys: the hint keys of
+// the shown widget act while the pointer is over the island, and Escape folds the task away.
+TEST(GlobalShortcuts, KeysAfterABurstShortcutArriveWithoutItsModifiers)
+{
+    application();
+    if (!XSession::instance().unavailable().empty())
+        GTEST_SKIP() << XSession::instance().unavailable();
+    if (const auto lacking = XSession::lacking("xdotool"); !lacking.empty())
+        GTEST_SKIP() << lacking;
+
+    tessellon::testing::TemporaryFolder scratch;
+    tessellon::testing::TemporaryFolder shipped;
+    shipped.write("library/tea/widget.json", R"({"id": "tea", "shortcut": "ctrl+opt+k", "initial": "steeping",
+        "states": {
+          "steeping": {"task": true, "compact": {"leading": {"text": "tea"}},
+                       "keys": [{"key": "s", "label": "Stop", "do": [{"go": "stopped"}]}]},
+          "stopped": {"task": true, "compact": {"leading": {"text": "stopped"}}}}})");
+    shipped.write("library.json", R"({"on": ["tea"]})");
+    FixedMeasurer measurer;
+    app::GlyphWidths widths(measurer);
+    app::IslandModel model(nullptr, widths);
+    PanelOnModel panel(model);
+    platform::Defaults defaults(QString::fromStdString((scratch.path() / "settings.json").string()));
+    defaults.setString(QStringLiteral("fallbackWidget"), QString());
+    WidgetController controller(panel, defaults, shipped.path(), nullptr, {}, nullptr);
+    controller.start({});
+    ASSERT_EQ(controller.runtime().widgets().count("tea"), 1u) << (controller.runtime().errors().empty() ? "" : controller.runtime().errors().front());
+
+    TestWindows windows;
+    const auto front = windows.open("keys", "KeyProbe", QRect(200, 200, 300, 200));
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
+    XSession::instance().run({"xdotool", "windowfocus", "--sync", std::to_string(front)});
+    platform::x11::X11KeyTap tap;
+    ASSERT_TRUE(tap.isSupported());
+    tap.setDecisionTimeout(std::chrono::seconds(3));
+    controller.desktopShortcuts = [] { return std::vector<std::string>{}; };
+    controller.ulauncherHotkey = [] { return std::optional<std::string>(); };
+    controller.attachKeyTap(&tap);
+    auto state = [&] {
+        const auto& active = controller.runtime().active();
+        return active ? active->id + "." + active->state : std::string();
+    };
+
+    XSession::instance().run({"xdotool", "key", "ctrl+alt+k"});
+    ASSERT_TRUE(waitFor([&] { return state() == "tea.steeping"; }, std::chrono::seconds(5)));
+    model.setHovering(true);
+    XSession::instance().run({"xdotool", "key", "s"});
+    EXPECT_TRUE(waitFor([&] { return state() == "tea.stopped"; }, std::chrono::seconds(5))) << state();
+    model.setHovering(false);
+    XSession::instance().run({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return state().empty(); }, std::chrono::seconds(5))) << state();
+    controller.attachKeyTap(nullptr);
+}
+
 } // namespace
 } // namespace tessellon::widgets::testing
