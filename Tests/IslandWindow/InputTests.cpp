@@ -6,8 +6,10 @@
 #include "Tessellon/Widgets/Window/PointerZone.h"
 #include "Platform/X11/X11ScreenCapture.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QWindow>
 
 namespace tessellon::widgets::testing {
 namespace {
@@ -119,6 +121,49 @@ TEST_F(WindowTest, HoverOpensAndClosesTheCardItOpened)
     xdotool({"mousemove", "480", "10"});
     pump(300);
     EXPECT_FALSE(model->hovering());
+}
+
+// The panel never becomes the active window: its tooltips must show all the same, as windows the
+// X server maps, and go when the pointer leaves what they describe.
+TEST_F(WindowTest, TooltipsShowOverTheInactivePanel)
+{
+    makeWindow();
+    model->searchHint = [] { return std::optional<QString>(QStringLiteral("⌃Space")); };
+    showCompact(true, false, app::IslandModel::RingDots{1, 3});
+    model->setExpanded(true);
+    window->view().settle();
+    pump(100);
+    ASSERT_FALSE(window->isActiveWindow());
+    auto shownTip = []() -> QString {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            // The native window of the moment: Qt may have made it anew since the widget's winId().
+            if (top->inherits("QTipLabel") && top->isVisible() && top->windowHandle() && isViewable(top->windowHandle()->winId()))
+                return top->property("text").toString();
+        }
+        return {};
+    };
+    const struct {
+        const char* item;
+        QString tip;
+    } cases[] = {
+        {"ringDots", QStringLiteral("Swipe to switch widgets")},
+        {"searchHint", QStringLiteral("Search widgets (⌃Space)")},
+    };
+    for (const auto& c : cases) {
+        const auto rect = window->view().itemRect(c.item);
+        ASSERT_TRUE(rect) << c.item;
+        const QPoint at = window->mapToGlobal(rect->center().toPoint());
+        xdotool({"mousemove", std::to_string(at.x() - 3), std::to_string(at.y())});
+        pump(50);
+        xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
+        EXPECT_TRUE(waitFor([&] { return shownTip() == c.tip; }, 4000)) << c.item << ": " << shownTip().toStdString();
+        pump(100);
+        screenshot(std::string("tooltip-") + c.item);
+    }
+    // Elsewhere in the card, away from both: the tip goes.
+    const QRectF card = window->islandRect();
+    xdotool({"mousemove", std::to_string(int(card.left()) + 40), std::to_string(int(card.center().y()))});
+    EXPECT_TRUE(waitFor([&] { return shownTip().isEmpty(); }, 4000)) << shownTip().toStdString();
 }
 
 TEST_F(WindowTest, ClicksElsewhereAreReportedWhileSomethingShows)

@@ -166,4 +166,28 @@ QRect WindowTest::nativeGeometry() const
     return frame;
 }
 
+bool WindowTest::isViewable(quint64 window)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(window)), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    xcb_disconnect(c);
+    return viewable;
+}
+
+std::vector<quint64> WindowTest::stackingOrder()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const auto* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    std::vector<quint64> order;
+    if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root->root), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        order.assign(children, children + xcb_query_tree_children_length(tree));
+        std::free(tree);
+    }
+    xcb_disconnect(c);
+    return order;
+}
+
 } // namespace tessellon::widgets::testing

@@ -94,6 +94,10 @@ protected:
     QImage screenshot(const std::string& name);
     // The window's frame as the X server reports it.
     QRect nativeGeometry() const;
+    // The X server shows the window (mapped, and so are its ancestors).
+    static bool isViewable(quint64 window);
+    // The root window's children, bottom to top.
+    static std::vector<quint64> stackingOrder();
 
     QTemporaryDir folder;
     std::unique_ptr<platform::Defaults> defaults;

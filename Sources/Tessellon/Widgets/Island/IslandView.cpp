@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -681,8 +682,25 @@ void IslandView::mouseMoveEvent(QMouseEvent* event)
     }
     ViewItem* item = insideOutline(event->position()) ? itemAt(point) : nullptr;
     setHovered(item, point);
+}
+
+bool IslandView::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    // Each item has its own tip, shown for as long as the pointer stays over that item.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QPointF origin(islandRect().center().x() - m_targetWidth / 2, islandRect().top());
+    const QPointF point = QPointF(help->pos()) - origin;
+    ViewItem* item = insideOutline(help->pos()) ? itemAt(point) : nullptr;
     const QString tip = item ? item->toolTip(point) : QString();
-    setToolTip(tip);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), tip, this, item->frame().translated(origin).toAlignedRect());
+    return true;
 }
 
 void IslandView::mouseReleaseEvent(QMouseEvent* event)

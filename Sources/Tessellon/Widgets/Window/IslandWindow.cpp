@@ -52,6 +52,8 @@ IslandWindow::IslandWindow(app::IslandModel& model, app::ImageStore& images, Par
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11NetWmWindowTypeDock);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    // Qt shows tooltips only in the active window, and the panel almost never is one.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     m_translucent = m_parts.panels.hasCompositor();
 
     m_view = new app::IslandView(m_model, images, this);
