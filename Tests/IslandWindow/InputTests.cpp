@@ -263,6 +263,36 @@ TEST_F(WindowTest, TakesTheKeyboardOnlyForATextFieldAndGivesItBack)
     EXPECT_FALSE(window->hasKeyboard());
 }
 
+// Nobody asked the island for the keyboard (a preview, or the user went elsewhere first): a
+// click into its field takes it, and what is typed next goes to the field.
+TEST_F(WindowTest, AClickIntoTheFieldTakesTheKeyboard)
+{
+    makeWindow();
+    TestWindows windows;
+    const auto front = windows.open("front", "FrontProbe", QRect(200, 600, 400, 300));
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
+    ASSERT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->id == front; }));
+    showCompact(true, true);
+    model->setExpanded(true);
+    window->view().settle();
+    pump(100);
+    ASSERT_FALSE(window->hasKeyboard());
+    const auto field = window->view().itemRect("1.input");
+    ASSERT_TRUE(field);
+    const QPoint at = window->mapToGlobal(field->center().toPoint());
+    xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+    ASSERT_TRUE(waitFor([&] { return window->hasKeyboard(); })) << "the click gave the panel the keyboard";
+    xdotool({"type", "--delay", "20", "hello"});
+    EXPECT_TRUE(waitFor([&] { return window->focusedFieldText() == QStringLiteral("hello"); }))
+        << window->focusedFieldText().toStdString();
+    EXPECT_EQ(windows.typed(), "") << "the window in front got none of it";
+    EXPECT_TRUE(window->holdsKeyboard());
+
+    // Leaving the field's content gives the keyboard back to the window that had it.
+    model->setContent(std::nullopt);
+    EXPECT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->id == front; }));
+}
+
 TEST_F(WindowTest, ConfettiFliesClickThroughAndGoes)
 {
     makeWindow();

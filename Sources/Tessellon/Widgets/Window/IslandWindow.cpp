@@ -424,6 +424,12 @@ void IslandWindow::takeKeyboardIfNeeded()
     const auto* content = m_model.content();
     if (!content || !content->wantsKeyboard())
         return;
+    takeKeyboard(nullptr);
+}
+
+// Takes the keyboard for `field`, or for the first field of the card when none is named.
+void IslandWindow::takeKeyboard(QWidget* field)
+{
     m_holdsKeyboard = true;
     m_resigningOurselves = false;
     if (!isActiveWindow() && m_parts.windows) {
@@ -435,13 +441,15 @@ void IslandWindow::takeKeyboardIfNeeded()
     m_parts.panels.focus(winId());
     // The field may come with the content being laid out now.
     QPointer<IslandWindow> self(this);
+    QPointer<QWidget> named(field);
     QMetaObject::invokeMethod(
         this,
-        [self] {
+        [self, named] {
             if (!self)
                 return;
-            if (auto* field = firstField(self->m_view); field && !field->hasFocus())
-                field->setFocus(Qt::OtherFocusReason);
+            QWidget* target = named ? named.data() : firstField(self->m_view);
+            if (target && !target->hasFocus())
+                target->setFocus(Qt::OtherFocusReason);
         },
         Qt::QueuedConnection);
 }
@@ -523,11 +531,18 @@ bool IslandWindow::eventFilter(QObject* watched, QEvent* event)
             QMetaObject::invokeMethod(this, [this] { updateShape(); }, Qt::QueuedConnection);
         }
     }
-    if (type != QEvent::Wheel && type != QEvent::KeyPress)
+    if (type != QEvent::Wheel && type != QEvent::KeyPress && type != QEvent::MouseButtonPress)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this)
         return false;
+    if (type == QEvent::MouseButtonPress) {
+        // A press into a text field is the user asking to type there: the window manager never
+        // focuses the panel, so it takes the keyboard itself.
+        if ((widget->focusPolicy() & Qt::ClickFocus) && widget->isEnabled() && !isActiveWindow())
+            takeKeyboard(widget);
+        return false;
+    }
     if (type == QEvent::Wheel)
         return swiped(static_cast<QWheelEvent*>(event));
     // Ctrl and a digit pick a search result by its number; the edit shortcuts are the fields' own.

@@ -120,6 +120,7 @@ private:
     void clickedEmptyNotch(QPoint at);
     bool swiped(class QWheelEvent* event);
     void endSwipeGesture();
+    void takeKeyboard(QWidget* field);
     void keyboardFollowsContent();
     void giveUpKeyboard();
     bool isOwnWindowAt(QPoint at) const;
