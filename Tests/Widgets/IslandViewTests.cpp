@@ -3,6 +3,7 @@
 
 #include "Tessellon/Widgets/Island/GlyphWidths.h"
 #include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Island/InputField.h"
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
 #include "Tessellon/Widgets/Island/IslandModel.h"
 #include "Tessellon/Widgets/Island/IslandPainters.h"
@@ -445,6 +446,47 @@ TEST_F(IslandViewTest, KeepsBlockViewsByPositionAndKind)
     EXPECT_TRUE(view->isAnimating()) << "the replaced block fades";
     view->settle();
     EXPECT_FALSE(view->isAnimating());
+}
+
+// Typed text belongs to the widget it was typed into: after a switch to another widget whose card
+// has a field in the same place, that field starts empty (and could not submit the old text).
+TEST_F(IslandViewTest, ACardOfAnotherWidgetStartsWithEmptyFields)
+{
+    auto card = [](const char* placeholder) {
+        Rendered rendered;
+        rendered.expanded = Rendered::Expanded{};
+        rendered.expanded->title = "Card";
+        rendered.expanded->blocks.push_back(Rendered::Block{Rendered::Block::Input{placeholder, {}, false}});
+        return rendered;
+    };
+    auto showWidget = [&](const char* id, const char* state, const char* placeholder) {
+        IslandContent content;
+        content.rendered = card(placeholder);
+        content.base = folder.filePath(QString::fromLatin1(id));
+        content.key = QString::fromLatin1(id) + QLatin1Char('.') + QString::fromLatin1(state);
+        model.setContent(content);
+        model.setExpanded(true);
+        // While the old card fades, only the new card's field can be typed into.
+        std::vector<std::string> shown;
+        for (auto* edit : view->findChildren<QLineEdit*>())
+            if (!edit->isHidden())
+                shown.push_back(edit->placeholderText().toStdString());
+        EXPECT_EQ(shown, std::vector<std::string>{placeholder}) << id;
+        view->settle();
+    };
+    auto fieldText = [&] {
+        auto* field = dynamic_cast<InputFieldItem*>(view->item("0.input"));
+        return field && field->searchField() ? field->searchField()->text().toStdString() : std::string("(no field)");
+    };
+    showWidget("launcher", "main", "Search");
+    QTest::keyClicks(dynamic_cast<InputFieldItem*>(view->item("0.input"))->searchField(), QStringLiteral("clip"));
+    ASSERT_EQ(fieldText(), "clip");
+    showWidget("launcher", "other", "Search");
+    EXPECT_EQ(fieldText(), "clip") << "another state of the same widget keeps it";
+    showWidget("timer", "idle", "how long");
+    EXPECT_EQ(fieldText(), "") << "another widget's field starts empty";
+    showWidget("launcher", "main", "Search");
+    EXPECT_EQ(fieldText(), "") << "and so does the first widget's when it comes back";
 }
 
 TEST_F(IslandViewTest, DeepNestingIsCutAtTheViewsBound)

@@ -1126,8 +1126,8 @@ struct CardItem::Parts {
     QRectF hintsRect;
 };
 
-CardItem::CardItem()
-    : ViewItem("card")
+CardItem::CardItem(std::string identity)
+    : ViewItem(std::move(identity))
     , m_parts(std::make_unique<Parts>())
 {
 }

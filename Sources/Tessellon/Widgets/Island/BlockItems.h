@@ -30,7 +30,7 @@ std::unique_ptr<BlockItem> makeBlockItem(const spec::Rendered::Block& block, std
 // labelled keys.
 class CardItem final : public ViewItem {
 public:
-    CardItem();
+    explicit CardItem(std::string identity);
     ~CardItem() override;
 
     void update(const spec::Rendered::Expanded& card, bool showsTitle, const std::vector<spec::Rendered::Key>& keys,

@@ -693,18 +693,14 @@ void InputFieldItem::followHost(QPointF origin)
     m_state->placeWidgets(origin);
 }
 
-void InputFieldItem::paint(QPainter& painter, const ViewEnv&)
+void InputFieldItem::leave()
 {
-    if (isLeaving())
-        m_state->leave();
-    m_state->paint(painter);
+    m_state->leave();
 }
 
-bool InputFieldItem::step(double seconds)
+void InputFieldItem::paint(QPainter& painter, const ViewEnv&)
 {
-    if (isLeaving())
-        m_state->leave();
-    return BlockItem::step(seconds);
+    m_state->paint(painter);
 }
 
 ViewItem* InputFieldItem::itemAt(QPointF point)

@@ -29,10 +29,10 @@ public:
     QSizeF measure(double width, const ViewEnv& env) override;
     void place(const QRectF& rect, const ViewEnv& env) override;
     void paint(QPainter& painter, const ViewEnv& env) override;
-    bool step(double seconds) override;
     ViewItem* itemAt(QPointF point) override;
     void forEachChild(const std::function<void(ViewItem&)>& visit) override;
     void followHost(QPointF hostOrigin) override;
+    void leave() override;
 
     // Picks result n (1 is the first) when there is one; Ctrl with a digit in the search field.
     void pickResult(int n);

@@ -174,7 +174,10 @@ void IslandView::rebuild()
     const bool hadCard = !m_cards.live().empty();
     m_cards.begin();
     if (card) {
-        auto& item = static_cast<CardItem&>(m_cards.take("card", [] { return std::make_unique<CardItem>(); }, slowdown));
+        // What a card's views hold (typed text above all) belongs to one widget: another widget's
+        // card is a new one, even with a field in the same place.
+        const std::string identity = "card:" + (content ? content->base.toStdString() : std::string());
+        auto& item = static_cast<CardItem&>(m_cards.take(identity, [&] { return std::make_unique<CardItem>(identity); }, slowdown));
         if (!hadCard && !m_first)
             item.setEntry(0.92, -8, slowdown, 0.04 * slowdown);
         item.update(*card, !pill, content ? content->rendered.keys : std::vector<spec::Rendered::Key>{}, env);

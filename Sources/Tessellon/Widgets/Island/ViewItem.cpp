@@ -107,6 +107,12 @@ void ViewItem::fadeOut(double slowdown)
 {
     m_leaving = true;
     m_fade.animateTo(0, fadeSpring(slowdown * 0.6));
+    leave();
+}
+
+void ViewItem::leave()
+{
+    forEachChild([](ViewItem& child) { child.leave(); });
 }
 
 void ViewItem::setEntry(double scaleFrom, double offsetFrom, double slowdown, double delay)

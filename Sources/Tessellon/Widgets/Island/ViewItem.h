@@ -97,6 +97,9 @@ public:
     // Insert and remove transitions.
     void fadeIn(double slowdown);
     void fadeOut(double slowdown);
+    // The item (or one above it) started to leave: widgets it placed in the host (text fields)
+    // go at once rather than with the fading picture, so they take no keys meanwhile.
+    virtual void leave();
     bool isLeaving() const { return m_leaving; }
     bool isGone() const { return m_leaving && !m_fade.isMoving(); }
     double fade() const { return m_fade.value(); }
