@@ -8,6 +8,7 @@
 
 #include <QStandardPaths>
 
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -182,6 +183,34 @@ TEST_F(WindowTest, IsTranslucentWhileACompositorRuns)
     pump(300);
     const QImage shot = screenshot("compact-after-compositor");
     EXPECT_EQ(island(shot, QRect(0, 60, 960, 500)), 0) << "cut to shape again, so no black panel";
+}
+
+// Without a compositor the panel is cut to the island's outline: the top corners' flares overlap
+// the body, and that overlap must stay part of the cut, not become a see-through seam.
+TEST_F(WindowTest, TheCutOutlineHasNoSeamsWithoutACompositor)
+{
+    PressProbe blue(QRect(0, 0, 1920, 1080));
+    makeWindow();
+    window->raise();
+    for (const bool card : {false, true}) {
+        showCompact(true);
+        model->setExpanded(card);
+        window->view().settle();
+        pump(300);
+        ASSERT_FALSE(window->translucent());
+        const QImage shot = screenshot(card ? "card-cut-outline" : "compact-cut-outline");
+        // The body: the drawn island less the flares' width on each side, its top rows.
+        const QRectF drawn = window->view().islandRect().translated(window->geometry().topLeft());
+        const QRect body(QPoint(int(std::ceil(drawn.left() + 8)), 0), QPoint(int(std::floor(drawn.right() - 8)) - 1, 12));
+        ASSERT_GT(body.width(), 100);
+        std::vector<QPoint> seams;
+        for (int y = body.top(); y <= body.bottom(); ++y)
+            for (int x = body.left(); x <= body.right(); ++x)
+                if (const QColor c = shot.pixelColor(x, y); c.blue() > c.red() + 60)
+                    seams.push_back(QPoint(x, y));
+        EXPECT_TRUE(seams.empty()) << (card ? "card: " : "compact: ") << seams.size() << " pixels of the window below, the first at "
+                                   << seams.front().x() << "," << seams.front().y();
+    }
 }
 
 TEST_F(WindowTest, PillSitsBelowTheTopPanelAtItsSpot)

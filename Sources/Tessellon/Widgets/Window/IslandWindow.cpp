@@ -302,7 +302,8 @@ void IslandWindow::updateShape()
     if (m_translucent)
         return;
     // Without a compositor the transparent parts would show black: cut the panel to the island.
-    QRegion shape(m_view->outline().toFillPolygon().toPolygon());
+    // The outline's flares overlap its body: under the odd-even rule that overlap would be a hole.
+    QRegion shape(m_view->outline().toFillPolygon().toPolygon(), Qt::WindingFill);
     if (shape.isEmpty())
         shape = QRegion(-1, -1, 1, 1);
     if (shape == m_shape)
