@@ -330,6 +330,65 @@ TEST_F(WindowTest, ConfettiFliesClickThroughAndGoes)
     EXPECT_GE(second.elapsed(), Confetti::closeMs - 50);
 }
 
+// The burst greets the user from behind the island; without a compositor its pieces are cut out
+// exactly, with no dark edge around them.
+TEST_F(WindowTest, ConfettiFliesBehindTheIslandWithoutDarkEdges)
+{
+    QWidget desktop(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    desktop.setGeometry(0, 0, 1920, 1080);
+    desktop.setAutoFillBackground(true);
+    QPalette palette;
+    palette.setColor(QPalette::Window, Qt::white);
+    desktop.setPalette(palette);
+    desktop.show();
+    pump(200);
+    makeWindow();
+    window->raise();
+    showCompact(true);
+    model->setExpanded(true);
+    window->view().settle();
+    pump(200);
+    ASSERT_FALSE(panels->hasCompositor());
+
+    Confetti::burst(window->frameGeometry(), *screens, *panels, window.get());
+    ASSERT_EQ(Confetti::windows().size(), 1);
+    // It closes by itself 4.5 s after the burst.
+    QPointer<QWidget> confetti = Confetti::windows().front();
+    ASSERT_TRUE(waitFor([&] { return confetti && confetti->windowHandle() && isViewable(confetti->windowHandle()->winId()); }, 1000));
+    auto below = [&] {
+        const auto order = stackingOrder();
+        const auto at = [&](quint64 id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+        return confetti && at(confetti->windowHandle()->winId()) < at(window->windowHandle()->winId());
+    };
+    EXPECT_TRUE(waitFor(below, 1000)) << "stacked below the island";
+
+    const QRect island = window->view().islandRect().translated(window->geometry().topLeft()).toAlignedRect();
+    int over = 0;
+    int flying = 0;
+    int dark = 0;
+    // The pieces pass the island's card within half a second.
+    for (int shot = 0; shot < 4; ++shot) {
+        pump(40);
+        const QImage picture = screenshot("confetti-behind-" + std::to_string(shot));
+        for (int y = 0; y < 864; ++y) {
+            for (int x = 0; x < 960; ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                const bool colourful = c.saturation() > 120 && c.value() > 120;
+                if (island.adjusted(4, 4, -4, -4).contains(x, y))
+                    over += colourful;
+                else if (!island.adjusted(-3, -3, 3, 3).contains(x, y)) {
+                    flying += colourful;
+                    dark += c.value() < 90;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(over, 0) << "pieces drawn over the island";
+    EXPECT_GT(flying, 20) << "the burst flies around it";
+    EXPECT_EQ(dark, 0) << "dark pixels around the pieces";
+    EXPECT_TRUE(waitFor([] { return Confetti::windows().isEmpty(); }, 6000));
+}
+
 TEST_F(WindowTest, OurCapturesLeaveOutAWindowThatAsksToBeHidden)
 {
     makeWindow();

@@ -834,9 +834,9 @@ void AppDelegate::celebrate()
         return;
     m_widgets->runtime().open("welcome", widgets::WidgetRuntime::Opening{});
     m_panel->takeKeyboardIfNeeded();
-    const auto* window = dynamic_cast<const QWidget*>(m_panel.get());
+    auto* window = dynamic_cast<QWidget*>(m_panel.get());
     if (window && m_platform.screens && m_platform.panels)
-        widgets::Confetti::burst(window->frameGeometry(), *m_platform.screens, *m_platform.panels);
+        widgets::Confetti::burst(window->frameGeometry(), *m_platform.screens, *m_platform.panels, window);
 }
 
 FeedbackRequest AppDelegate::defaultFeedbackRequest(const QString& prefill)

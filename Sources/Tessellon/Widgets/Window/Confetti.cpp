@@ -126,10 +126,15 @@ private:
         if (m_pieces.empty() && now > Confetti::emitMs / 1000.0)
             m_frames.stop(); // nothing left to draw until the window closes
         if (!m_translucent) {
-            // Without a compositor the window's clear parts would show black: cut it to the pieces.
+            // Without a compositor the window's clear parts would show black: it is cut to the
+            // pieces, and each piece fills exactly the pixels of its cut. A smoothed piece inside a
+            // cut of its outline left a dark fringe where it blended with the black.
+            m_cuts.clear();
             QRegion shape;
-            for (const auto& piece : m_pieces)
-                shape += QRegion(transform(piece).map(QPolygonF(QRectF(-5, -3, 10, 6))).toPolygon());
+            for (const auto& piece : m_pieces) {
+                m_cuts.push_back(QRegion(transform(piece).map(QPolygonF(QRectF(-5, -3, 10, 6))).toPolygon(), Qt::WindingFill));
+                shape += m_cuts.back();
+            }
             setMask(shape.isEmpty() ? QRegion(-1, -1, 1, 1) : shape);
         }
         update();
@@ -141,6 +146,15 @@ private:
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(rect(), Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (!m_translucent) {
+            // Nothing to blend with: full colours, no fading.
+            for (std::size_t i = 0; i < m_cuts.size() && i < m_pieces.size(); ++i) {
+                const QColor color = Confetti::colors()[std::size_t(m_pieces[i].color)];
+                for (const QRect& rect : m_cuts[i])
+                    painter.fillRect(rect, color);
+            }
+            return;
+        }
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const double now = m_last;
         for (const auto& piece : m_pieces) {
@@ -158,6 +172,7 @@ private:
     bool m_translucent;
     std::vector<QImage> m_images;
     std::vector<Piece> m_pieces;
+    std::vector<QRegion> m_cuts; // without a compositor: each piece's pixels, as m_pieces
     QTimer m_frames;
     QElapsedTimer m_clock;
     double m_last = 0;
@@ -193,7 +208,7 @@ QList<QWidget*> Confetti::windows()
     return open;
 }
 
-void Confetti::burst(const QRect& below, platform::Screens& screens, platform::PanelWindows& panels)
+void Confetti::burst(const QRect& below, platform::Screens& screens, platform::PanelWindows& panels, QWidget* island)
 {
     const auto displays = screens.displays();
     std::optional<QRect> frame;
@@ -215,6 +230,9 @@ void Confetti::burst(const QRect& below, platform::Screens& screens, platform::P
     panels.makePanel(window->winId());
     window->show();
     window->raise();
+    // Behind the island: raised after the confetti on the same connection, so in that order.
+    if (island)
+        island->raise();
     live().append(window);
     QPointer<QWidget> guard(window);
     QTimer::singleShot(closeMs, Qt::PreciseTimer, window, [guard] {

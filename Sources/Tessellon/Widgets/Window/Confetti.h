@@ -25,8 +25,9 @@ public:
     static constexpr int closeMs = 4500;
 
     // Starts a burst on the first display that the rectangle (global pixels; the island panel's
-    // frame) touches, else on the primary display; nothing without displays.
-    static void burst(const QRect& below, platform::Screens& screens, platform::PanelWindows& panels);
+    // frame) touches, else on the primary display; nothing without displays. The pieces fly
+    // behind `island` when it is given.
+    static void burst(const QRect& below, platform::Screens& screens, platform::PanelWindows& panels, QWidget* island = nullptr);
 
     // The piece colours, in order.
     static const std::vector<QColor>& colors();
