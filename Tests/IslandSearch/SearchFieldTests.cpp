@@ -167,6 +167,11 @@ protected:
             "initial": "main", "states": {"main": {"compact": {"leading": {"text": "notes"}}}},
             "commands": {"remember": {"phrase": "remember {what} at {when}", "description": "Keep a note for later",
               "inputs": {"what": {"type": "string"}, "when": {"type": "string"}}, "do": [{"set": {"kept": "{{ input.what }}"}}]}}})");
+        widget(QStringLiteral("tea"), R"json({"id": "tea", "name": "Tea", "description": "Steeps tea", "initial": "main",
+            "states": {"main": {"compact": {"leading": {"text": "tea"}}}},
+            "commands": {"steep": {"phrase": "steep for {length}", "description": "Steep a pot",
+              "inputs": {"length": {"type": "string", "description": "how long, such as 5m, 90s, 1h30m, 10:00 or 25 (minutes)"}},
+              "do": [{"set": {"steeping": "{{ input.length }}"}}]}}})json");
         widget(QStringLiteral("weather"), R"({"id": "weather", "name": "Weather", "description": "Today's forecast",
             "icon": "cover.png", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "sun"}}}}})");
         widget(QStringLiteral("deploy"), R"({"id": "deploy", "name": "Deploy", "initial": "main",
@@ -236,7 +241,7 @@ protected:
         if (!name)
             return nullptr;
         for (QLineEdit* blank : input()->blanks())
-            if (blank && blank->placeholderText().toStdString() == *name)
+            if (blank && blank->accessibleName().toStdString() == *name)
                 return blank;
         return nullptr;
     }
@@ -414,6 +419,55 @@ TEST_F(SearchField, ACheckThatFailsShowsItsSentenceAndKeepsThePhrase)
     QTest::keyClick(focusedBlank(), Qt::Key_Return);
     EXPECT_EQ(input()->problem(), QStringLiteral("start needs minutes (number)"));
     EXPECT_EQ(shown(), "ai");
+}
+
+// A check's sentence can be long (an input's whole description): it is shown as it stands, over
+// as many lines as it needs within the card.
+TEST_F(SearchField, ALongCheckSentenceWrapsAndIsShownWhole)
+{
+    fill(QStringLiteral("steep"), 1);
+    QTest::keyClick(focusedBlank(), Qt::Key_Return);
+    const QString sentence = QStringLiteral("steep needs length (string): how long, such as 5m, 90s, 1h30m, 10:00 or 25 (minutes)");
+    ASSERT_EQ(input()->problem(), sentence);
+    const QStringList lines = input()->problemLines();
+    EXPECT_GE(lines.size(), 2) << "wider than the card, so it wraps";
+    EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), sentence) << "every word of it, nothing cut";
+    const double width = input()->frame().width();
+    for (const QString& line : lines)
+        EXPECT_LE(paint::textWidth(line.trimmed(), paint::font(12)), width) << line.toStdString();
+    render(QStringLiteral("search-phrase-long-problem"));
+    EXPECT_LE(view->itemRect("0.input")->bottom(), view->islandRect().bottom()) << "the card grew to hold it";
+}
+
+// An empty blank with the keyboard shows its name beside the caret, not under it.
+TEST_F(SearchField, TheCaretStandsBeforeABlanksName)
+{
+    fill(QStringLiteral("steep"), 1);
+    QLineEdit* blank = focusedBlank();
+    ASSERT_TRUE(blank);
+    ASSERT_TRUE(blank->hasFocus());
+    ASSERT_TRUE(blank->text().isEmpty());
+    const QImage image = render(QStringLiteral("search-phrase-caret"));
+    // At twice the size: the caret is a light line, the name a dimmer white on the blank's grey.
+    const QRect box(blank->geometry().topLeft() * 2, blank->geometry().size() * 2);
+    int caretRight = -1;
+    int nameLeft = image.width();
+    for (int x = box.left(); x <= box.right(); ++x) {
+        int bright = 0;
+        bool name = false;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            const int grey = qGray(image.pixel(x, y));
+            bright += grey >= 175;
+            name = name || (grey > 95 && grey < 170);
+        }
+        if (bright >= box.height() / 2)
+            caretRight = x;
+        else if (name)
+            nameLeft = std::min(nameLeft, x);
+    }
+    ASSERT_GE(caretRight, 0) << "the caret shows";
+    ASSERT_LT(nameLeft, image.width()) << "the name shows";
+    EXPECT_LT(caretRight + 1, nameLeft) << "the caret stands clear of the name's first letter";
 }
 
 TEST_F(SearchField, ReturnRunsTheFilledCommandThroughTheRuntime)

@@ -3,6 +3,7 @@
 
 #include "Tessellon/Widgets/Island/InputText.h"
 #include "Tessellon/Widgets/Island/InteractiveValues.h"
+#include "Tessellon/Widgets/Island/TextLayout.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -44,6 +45,14 @@ QFont blankFont()
 {
     return paint::font(14, W::semibold);
 }
+
+QFont problemFont()
+{
+    return paint::font(12);
+}
+
+// Only a bound against a runaway sentence; a real one takes two or three lines.
+constexpr std::int64_t maxProblemLines = 40;
 
 double lineOf(const QFont& font)
 {
@@ -107,15 +116,24 @@ protected:
     }
 };
 
+// Room between the caret and the name an empty blank shows, so the caret does not sit on the
+// name's first letter.
+constexpr double nameGap = 3;
+
 // One blank of a command's phrase. Tab never leaves the phrase: it moves between the blanks.
+// While empty it shows the input's name just right of the caret: a line edit's own placeholder
+// starts where the caret stands.
 class BlankEdit final : public QLineEdit {
 public:
     BlankEdit(std::string input, QWidget* parent)
         : QLineEdit(parent)
         , name(std::move(input))
+        , shownName(QString::fromStdString(name))
     {
+        setAccessibleName(shownName);
     }
     const std::string name;
+    const QString shownName;
     std::function<void(int)> onTab = [](int) {};
     std::function<void()> onReturn = [] {};
     std::function<void(bool)> onFocus = [](bool) {};
@@ -137,6 +155,19 @@ protected:
             }
         }
         return QLineEdit::event(event);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLineEdit::paintEvent(event);
+        if (!text().isEmpty())
+            return;
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        const QRectF room = QRectF(cursorRect()).adjusted(0, -2, 0, 2);
+        const double x = room.center().x() + nameGap;
+        painter.drawText(QRectF(x, 0, std::max(width() - x, 0.0), height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            shownName);
     }
     void focusInEvent(QFocusEvent* event) override
     {
@@ -180,6 +211,7 @@ struct InputFieldItem::State {
     std::optional<spec::WidgetMatch> fillMatch;
     std::map<std::string, std::string> fillValues;
     std::optional<QString> problem;
+    QStringList problemLines; // as laid out
     std::vector<spec::WidgetMatch> matches;
     // Row views are kept once made, so that a pointer the island holds to one stays valid
     // while the list shrinks; only the first `shownRows` are in use.
@@ -398,7 +430,6 @@ struct InputFieldItem::State {
             for (const std::string& name : names()) {
                 auto* blank = new BlankEdit(name, env.host);
                 styleEdit(*blank, blankFont());
-                blank->setPlaceholderText(qs(name));
                 if (const auto value = fillValues.find(name); value != fillValues.end())
                     blank->setText(qs(value->second));
                 blank->onTab = [this, name](int step) { tab(name, step); };
@@ -521,10 +552,10 @@ struct InputFieldItem::State {
         if (index < blanks.size() && blanks[index]) {
             content = blanks[index]->text();
             if (content.isEmpty())
-                content = blanks[index]->placeholderText();
+                content = blanks[index]->shownName;
         }
-        // Room for the caret beside the text.
-        return std::max(44.0, std::ceil(paint::textWidth(content, blankFont())) + 4);
+        // Room for the caret beside the text (and the gap before a name).
+        return std::max(44.0, std::ceil(paint::textWidth(content, blankFont())) + 4 + nameGap);
     }
 
     // Lays the phrase's words and blanks out in lines no wider than the card (a phrase longer
@@ -578,8 +609,11 @@ struct InputFieldItem::State {
             phraseRect = QRectF(rect.left(), y, rect.width(), phrase);
             y += phrase;
             problemRect = QRectF();
+            problemLines.clear();
             if (problem) {
-                problemRect = QRectF(rect.left(), y + 8, rect.width(), lineOf(paint::font(12)));
+                // Shown whole: the sentence may carry an input's whole description.
+                problemLines = layoutLines(*problem, problemFont(), rect.width(), maxProblemLines);
+                problemRect = QRectF(rect.left(), y + 8, rect.width(), lineOf(problemFont()) * problemLines.size());
                 y = problemRect.bottom();
             }
             hintRect = QRectF(rect.left(), y + 8, rect.width(), lineOf(paint::font(11)));
@@ -611,11 +645,12 @@ struct InputFieldItem::State {
             const QRectF box = piece.rect.adjusted(3, 0, -3, 0);
             const double h = blankHeight();
             const QRectF edit(box.left() + 8, box.center().y() - h / 2 + 3, box.width() - 16, h - 6);
-            // Centred by a margin rather than by alignment: a centred line edit hides its
-            // placeholder while it has the keyboard, and the blank shows its name until typed in.
+            // Centred by a margin: a centred line edit would put the caret in the middle of the
+            // name it shows while empty.
             BlankEdit& blank = *blanks[*piece.blank];
-            const QString shown = blank.text().isEmpty() ? blank.placeholderText() : blank.text();
-            const double room = edit.width() - std::ceil(paint::textWidth(shown, blankFont())) - 4;
+            const QString shown = blank.text().isEmpty() ? blank.shownName : blank.text();
+            const double room = edit.width() - std::ceil(paint::textWidth(shown, blankFont())) - 4
+                - (blank.text().isEmpty() ? nameGap : 0);
             blank.setTextMargins(static_cast<int>(std::max(room / 2, 0.0)), 0, 0, 0);
             blank.setGeometry(edit.translated(origin).toAlignedRect());
         }
@@ -649,8 +684,9 @@ struct InputFieldItem::State {
                 paint::text(painter, piece.rect, piece.text, font, white(0.85));
             }
         }
-        if (problem)
-            paint::text(painter, problemRect, *problem, paint::font(12), QColor(255, 159, 10));
+        for (qsizetype i = 0; i < problemLines.size(); ++i)
+            paint::line(painter, problemRect.topLeft() + QPointF(0, i * lineOf(problemFont())), problemLines[i], problemFont(),
+                QColor(255, 159, 10));
         paint::text(painter, hintRect, hint(), paint::font(11), white(0.45));
     }
 };
@@ -760,6 +796,11 @@ bool InputFieldItem::isFilling() const
 std::optional<QString> InputFieldItem::problem() const
 {
     return m_state->problem;
+}
+
+QStringList InputFieldItem::problemLines() const
+{
+    return m_state->problemLines;
 }
 
 std::vector<std::string> InputFieldItem::blankNames() const

@@ -46,6 +46,7 @@ public:
     int selected() const;
     bool isFilling() const;
     std::optional<QString> problem() const;
+    QStringList problemLines() const; // the problem as it is shown, line by line
     std::vector<std::string> blankNames() const; // in phrase order, repeats included
     std::vector<QLineEdit*> blanks() const;      // the same order
     std::optional<std::string> focusedBlank() const;
