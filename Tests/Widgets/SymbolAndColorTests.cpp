@@ -102,13 +102,53 @@ TEST(SymbolSet, KeepsOnePicturePerSizeAndColourWithinItsBound)
     draw(standard, "gear", Qt::white, 17);
     draw(standard, "gear", Qt::white, 17);
     EXPECT_EQ(standard.cachedPictures(), before + 1);
-    draw(standard, "gear", Qt::white, 18);
+    draw(standard, "gear", Qt::white, 19);
     draw(standard, "gear", Qt::yellow, 17);
     EXPECT_EQ(standard.cachedPictures(), before + 3);
-    for (int side = 1; side < 300; ++side)
-        draw(standard, "gear", Qt::white, side);
+    draw(standard, "gear", Qt::white, 18);
+    EXPECT_EQ(standard.cachedPictures(), before + 3) << "an even size is drawn one pixel smaller, odd";
+    for (int red = 0; red < 300; ++red)
+        draw(standard, "gear", QColor::fromRgb(red % 256, red / 256, 0), 9);
     EXPECT_EQ(standard.cachedPictures(), SymbolSet::cacheCapacity);
     EXPECT_EQ(set.size(), 0u) << "no data, no symbols";
+}
+
+// A plus drawn at the island's symbol sizes, at any spot of the card and on screens of any scale,
+// keeps both of its strokes solid: a stroke that falls between two pixel rows shows at half
+// strength, and the plus of "+ 1 min" read as "|".
+TEST(SymbolSet, StrokesStaySolidAtTheIslandsSizes)
+{
+    const SymbolSet& set = SymbolSet::standard();
+    // The strongest row or column of an image: how many of its pixels are mostly opaque.
+    auto solidRun = [](const QImage& image, bool rows) {
+        int best = 0;
+        const int lines = rows ? image.height() : image.width();
+        const int length = rows ? image.width() : image.height();
+        for (int i = 0; i < lines; ++i) {
+            int solid = 0;
+            for (int j = 0; j < length; ++j)
+                solid += (rows ? image.pixelColor(j, i) : image.pixelColor(i, j)).alpha() >= 200;
+            best = std::max(best, solid);
+        }
+        return best;
+    };
+    for (const double points : {9.0, 11.0, 13.0, 14.0, 15.0}) {
+        for (const double scale : {1.0, 1.2, 1.5, 2.0}) {
+            for (const QPointF at : {QPointF(10, 6), QPointF(10.3, 7.6), QPointF(31.55, 4.25)}) {
+                QImage image(QSize(64, 32) * scale, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(scale);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
+                set.paint(painter, QRectF(at, QSizeF(points, points)), "plus", Qt::white, SymbolSet::Weight::bold);
+                painter.end();
+                const int side = int(points * scale);
+                const std::string where = std::to_string(points) + " pt at scale " + std::to_string(scale) + ", at "
+                    + std::to_string(at.x()) + "," + std::to_string(at.y());
+                EXPECT_GE(solidRun(image, true), side / 2) << "the horizontal stroke, " << where;
+                EXPECT_GE(solidRun(image, false), side / 2) << "the vertical stroke, " << where;
+            }
+        }
+    }
 }
 
 TEST(Colors, TintTexts)

@@ -800,7 +800,7 @@ public:
             if (m_button.image && env.images)
                 m_image.draw(painter, icon, *env.images, LoadedImage::Fit::fit, foreground);
             else if (m_button.symbol && env.symbols)
-                env.symbols->paint(painter, icon, m_button.symbol->str(), foreground);
+                env.symbols->paint(painter, icon, m_button.symbol->str(), foreground, SymbolSet::Weight::bold);
             x += iconSide() + 6;
         }
         if (m_button.label) {
@@ -1022,7 +1022,7 @@ public:
             } else if (row.symbol) {
                 paint::fillContinuous(painter, box, 9, white(0.08));
                 if (env.symbols)
-                    env.symbols->paint(painter, box.adjusted(6.2, 6.2, -6.2, -6.2), row.symbol->str(), Qt::white);
+                    env.symbols->paint(painter, box.adjusted(6.2, 6.2, -6.2, -6.2), row.symbol->str(), Qt::white, SymbolSet::Weight::bold);
                 x += 38;
             }
             const double titleHeight = std::ceil(paint::lineHeight(titleFont));

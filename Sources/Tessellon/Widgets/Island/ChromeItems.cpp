@@ -171,7 +171,7 @@ void SearchHintItem::paint(QPainter& painter, const ViewEnv& env)
     double x = m_frame.left() + 6;
     if (m_variant != Variant::keys && env.symbols) {
         env.symbols->paint(painter, QRectF(x, m_frame.center().y() - glassSide / 2, glassSide, glassSide),
-            "magnifyingglass", ink);
+            "magnifyingglass", ink, SymbolSet::Weight::bold);
         x += glassSide + 4;
     }
     if (m_variant != Variant::glass)
@@ -212,7 +212,7 @@ QSizeF SymbolButtonItem::measure(double, const ViewEnv&)
 void SymbolButtonItem::paint(QPainter& painter, const ViewEnv& env)
 {
     if (env.symbols)
-        env.symbols->paint(painter, m_frame, m_symbol, m_color);
+        env.symbols->paint(painter, m_frame, m_symbol, m_color, SymbolSet::Weight::bold);
 }
 
 void SymbolButtonItem::release(QPointF, bool inside, const ViewEnv&)

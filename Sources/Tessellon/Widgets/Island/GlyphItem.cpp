@@ -120,7 +120,8 @@ void GlyphItem::paint(QPainter& painter, const ViewEnv& env)
             using T = std::decay_t<decltype(payload)>;
             if constexpr (std::is_same_v<T, spec::Glyph::Symbol>) {
                 if (env.symbols)
-                    env.symbols->paint(painter, frame, payload.name.str(), m_tint.value_or(colorFromTint(payload.tint)));
+                    env.symbols->paint(painter, frame, payload.name.str(), m_tint.value_or(colorFromTint(payload.tint)),
+                        SymbolSet::Weight::bold);
             } else if constexpr (std::is_same_v<T, spec::Glyph::Keycap>) {
                 const QSizeF size = painters::keycapSize(qs(payload.text));
                 painters::keycap(painter, QPointF(frame.left(), frame.center().y() - size.height() / 2), qs(payload.text));
@@ -156,7 +157,7 @@ void GlyphItem::paint(QPainter& painter, const ViewEnv& env)
             } else if constexpr (std::is_same_v<T, spec::Glyph::Button>) {
                 if (env.symbols)
                     env.symbols->paint(painter, QRectF(frame.left(), frame.top(), 18, 20).adjusted(1, 2, -1, -2),
-                        payload.symbol.str(), Qt::white);
+                        payload.symbol.str(), Qt::white, SymbolSet::Weight::bold);
             } else if constexpr (std::is_same_v<T, spec::Glyph::Equalizer>) {
                 QColor color = Qt::white;
                 if (payload.tintFromImage && env.images)

@@ -137,7 +137,7 @@ void SearchRowItem::paint(QPainter& painter, const ViewEnv& env)
         paint::fillContinuous(painter, at.picture, 9, faintTile);
         if (env.symbols)
             env.symbols->paint(painter, QRectF(at.picture.center() - QPointF(6.5, 6.5), QSizeF(13, 13)),
-                m_row.symbol.toStdString(), Qt::white);
+                m_row.symbol.toStdString(), Qt::white, SymbolSet::Weight::bold);
         break;
     }
     paint::text(painter, at.title, m_row.title, titleFont(), Qt::white);

@@ -64,7 +64,8 @@ SymbolSet::SymbolSet(const QByteArray& symbols, const QByteArray& aliases)
         if (const auto* icons = member(*root, "icons"); icons && icons->isObject()) {
             for (const auto& [name, icon] : *icons->object()) {
                 m_entries.push_back({name, strings(member(icon, "categories")), strings(member(icon, "tags"))});
-                m_shapes.emplace(name, Shape{strings(member(icon, "regular")), strings(member(icon, "fill"))});
+                m_shapes.emplace(name,
+                    Shape{strings(member(icon, "regular")), strings(member(icon, "bold")), strings(member(icon, "fill"))});
             }
         }
     }
@@ -102,7 +103,7 @@ const SymbolSet::Shape* SymbolSet::shape(const Resolved& resolved) const
     return it == m_shapes.end() ? nullptr : &it->second;
 }
 
-QImage SymbolSet::render(std::string_view dotted, int pixels, const QColor& color) const
+QImage SymbolSet::render(std::string_view dotted, int pixels, const QColor& color, Weight weight) const
 {
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -122,7 +123,8 @@ QImage SymbolSet::render(std::string_view dotted, int pixels, const QColor& colo
         painter.drawRoundedRect(box, pixels * 0.18, pixels * 0.18);
         return image;
     }
-    const std::vector<std::string>& paths = resolved->fill && !found->fill.empty() ? found->fill : found->regular;
+    const std::vector<std::string>& outline = weight == Weight::bold && !found->bold.empty() ? found->bold : found->regular;
+    const std::vector<std::string>& paths = resolved->fill && !found->fill.empty() ? found->fill : outline;
     QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 256 256\">";
     const QByteArray fill = color.name(QColor::HexRgb).toLatin1();
     const QByteArray opacity = QByteArray::number(color.alphaF());
@@ -135,21 +137,26 @@ QImage SymbolSet::render(std::string_view dotted, int pixels, const QColor& colo
     return image;
 }
 
-void SymbolSet::paint(QPainter& painter, const QRectF& rect, std::string_view dotted, const QColor& color) const
+void SymbolSet::paint(QPainter& painter, const QRectF& rect, std::string_view dotted, const QColor& color, Weight weight) const
 {
     const double side = std::min(rect.width(), rect.height());
     if (!(side > 0))
         return;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const int pixels = std::max(1, static_cast<int>(std::lround(side * ratio)));
+    int pixels = std::max(1, static_cast<int>(std::lround(side * ratio)));
+    // Strokes through the middle of the box (a plus, a minus, an x) fall on a row of pixel
+    // centres only in an odd-sized picture; an even one smears them over two rows at half
+    // strength.
+    if (pixels > 2 && pixels % 2 == 0)
+        --pixels;
     std::string key(dotted);
-    key += '|' + std::to_string(pixels) + '|' + std::to_string(color.rgba());
+    key += '|' + std::to_string(pixels) + '|' + std::to_string(color.rgba()) + (weight == Weight::bold ? "|b" : "");
     QImage picture;
     if (auto it = m_cache.find(key); it != m_cache.end()) {
         m_order.splice(m_order.begin(), m_order, it->second.second);
         picture = it->second.first;
     } else {
-        picture = render(dotted, pixels, color);
+        picture = render(dotted, pixels, color, weight);
         m_order.push_front(key);
         m_cache.emplace(key, std::make_pair(picture, m_order.begin()));
         while (m_cache.size() > cacheCapacity) {
@@ -157,10 +164,18 @@ void SymbolSet::paint(QPainter& painter, const QRectF& rect, std::string_view do
             m_order.pop_back();
         }
     }
-    // Drawn at its own pixel size: a blit, where a scaled draw would go through Qt's image
-    // scaling (and its worker threads) on every paint.
-    picture.setDevicePixelRatio(static_cast<double>(pixels) / side);
-    painter.drawImage(QPointF(rect.center().x() - side / 2, rect.center().y() - side / 2), picture);
+    // Drawn at its own pixel size and on whole pixels: a blit, where a scaled draw would go
+    // through Qt's image scaling (and its worker threads) on every paint, and a draw between
+    // pixels would smear every stroke over two.
+    picture.setDevicePixelRatio(ratio);
+    const double drawn = pixels / ratio;
+    QPointF topLeft(rect.center().x() - drawn / 2, rect.center().y() - drawn / 2);
+    const QTransform device = painter.deviceTransform();
+    if (device.type() <= QTransform::TxScale) {
+        const QPointF at = device.map(topLeft);
+        topLeft = device.inverted().map(QPointF(std::round(at.x()), std::round(at.y())));
+    }
+    painter.drawImage(topLeft, picture);
 }
 
 } // namespace tessellon::app

@@ -18,7 +18,7 @@ class QRectF;
 namespace tessellon::app {
 
 // The symbols that widgets and views name in dotted style ("bolt.fill", "chevron.right"):
-// the Phosphor set (regular and fill weights) compiled into the program from
+// the Phosphor set (regular, bold and fill weights) compiled into the program from
 // Resources/symbols, reached through one alias table; a ".fill" suffix picks the fill weight,
 // and a name the table does not list is tried as a set name with its dots turned into hyphens.
 // Unknown names draw a neutral placeholder of the same size. The set itself is immutable and
@@ -30,6 +30,9 @@ public:
         std::vector<std::string> categories;
         std::vector<std::string> tags;
     };
+    // The stroke weight of a symbol drawn beside text: bold beside medium, semibold and bold text
+    // (the island's), regular beside lighter text. A ".fill" symbol is filled either way.
+    enum class Weight { regular, bold };
     struct Resolved {
         std::string name; // a name of the set
         bool fill = false;
@@ -49,8 +52,10 @@ public:
     const std::vector<Entry>& catalogue() const { return m_entries; }
 
     // Draws the symbol (or the placeholder) filling `rect`'s largest centred square in `color`.
-    // Pictures are kept per name, pixel size and colour, the least recently used dropped first.
-    void paint(QPainter& painter, const QRectF& rect, std::string_view dotted, const QColor& color) const;
+    // Pictures are kept per name, weight, pixel size and colour, the least recently used dropped
+    // first.
+    void paint(QPainter& painter, const QRectF& rect, std::string_view dotted, const QColor& color,
+        Weight weight = Weight::regular) const;
 
     static constexpr std::size_t cacheCapacity = 256;
     std::size_t cachedPictures() const { return m_cache.size(); }
@@ -58,10 +63,11 @@ public:
 private:
     struct Shape {
         std::vector<std::string> regular;
+        std::vector<std::string> bold;
         std::vector<std::string> fill;
     };
     const Shape* shape(const Resolved& resolved) const;
-    QImage render(std::string_view dotted, int pixels, const QColor& color) const;
+    QImage render(std::string_view dotted, int pixels, const QColor& color, Weight weight) const;
 
     std::vector<Entry> m_entries;
     std::unordered_map<std::string, Shape> m_shapes;
