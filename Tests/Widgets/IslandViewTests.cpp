@@ -12,6 +12,7 @@
 #include "Tessellon/Widgets/Island/SymbolSet.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -652,5 +653,137 @@ TEST_F(IslandViewTest, ClockDrivenItemsSetThePaceOfTheFrames)
         if (c.interval) {
             EXPECT_EQ(view->frameInterval(), *c.interval) << c.glyph->identity();
         }
+    }
+}
+
+// Values that change while the island shows them move there over a moment (bars grow, figures
+// roll, a title cross-fades, an equaliser settles to rest, the ideas count counts up), and once
+// there the island schedules no timer.
+TEST_F(IslandViewTest, ChangedValuesAnimateAndThenRest)
+{
+    using B = Rendered::Block;
+    auto card = [](std::vector<B> blocks, const char* title = "Card") {
+        Rendered rendered;
+        rendered.leading = Glyph{Glyph::Symbol{"timer"}};
+        rendered.expanded = Rendered::Expanded{};
+        rendered.expanded->title = title;
+        rendered.expanded->blocks = std::move(blocks);
+        return rendered;
+    };
+    auto bars = [](double a, double b) { return B{B::Bars{{{"a", a}, {"b", b}}, std::nullopt}}; };
+    auto ring = [](const char* label) { return B{B::Ring{0.5, std::nullopt, spec::UnicodeText(label), Rendered::ChartSize::large}}; };
+    auto compactText = [](const char* text) {
+        Rendered rendered;
+        rendered.leading = Glyph{Glyph::Symbol{"timer"}};
+        rendered.trailing = Glyph{Glyph::Text{text}};
+        return rendered;
+    };
+    struct Case {
+        const char* name;
+        Rendered before;
+        Rendered after;
+        bool expanded = true;
+        int ideasBefore = 0;
+        int ideasAfter = 0;
+    };
+    const Case cases[] = {
+        {"bars", card({bars(10, 2)}), card({bars(2, 10)})},
+        {"ring-label", card({ring("25")}), card({ring("24")})},
+        {"text-glyph", compactText("4:59"), compactText("4:58"), false},
+        {"equalizer", card({B{B::Equalizer{true}}}), card({B{B::Equalizer{false}}})},
+        {"card-title", card({}, "Ends at 10:05"), card({}, "Ends at 10:06")},
+        {"ideas-count", compactText("tea"), compactText("tea"), false, 2, 3},
+    };
+    // The island as drawn now, at its own size.
+    auto picture = [&] {
+        QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        view->render(&painter);
+        return image;
+    };
+    for (const Case& c : cases) {
+        model.setContent(std::nullopt);
+        model.setNewIdeas(c.ideasBefore);
+        show(c.before, c.expanded);
+        // An equaliser that was bouncing stops somewhere in its bounce.
+        QTest::qWait(120);
+        IslandContent content = *model.content();
+        content.rendered = c.after;
+        model.setContent(content);
+        model.setNewIdeas(c.ideasAfter);
+        EXPECT_TRUE(view->isAnimating()) << c.name;
+        QTest::qWait(90);
+        const QImage midway = picture();
+        view->settle();
+        EXPECT_FALSE(view->isAnimating()) << c.name << ": at rest";
+        const QImage end = picture();
+        EXPECT_NE(midway, end) << c.name << ": the change is shown on its way";
+    }
+}
+
+// The bars move from their old heights to their new ones in 0.3 s, easing in and out.
+TEST_F(IslandViewTest, BarsMoveToTheirNewValues)
+{
+    using B = Rendered::Block;
+    Rendered rendered;
+    rendered.expanded = Rendered::Expanded{};
+    rendered.expanded->blocks = {B{B::Bars{{{"", 1}, {"", 10}}, std::nullopt}}};
+    show(rendered, true);
+    const QRectF chart = *view->itemRect("0.bars");
+    // The first bar's height in points: its lit pixels in the column at its centre.
+    auto firstBar = [&](const QImage& image) {
+        const int x = int((chart.left() + chart.width() / 4) * 2);
+        int tinted = 0;
+        for (int y = int(chart.top() * 2); y < int(chart.bottom() * 2); ++y)
+            tinted += qGray(image.pixel(x, y)) > 60;
+        return tinted / 2.0;
+    };
+    const double low = firstBar(render("bars-low"));
+    std::get<B::Bars>(rendered.expanded->blocks[0].payload).bars[0].value = 10;
+    IslandContent content = *model.content();
+    content.rendered = rendered;
+    model.setContent(content);
+    QTest::qWait(150);
+    const double midway = firstBar(render("bars-rising", false));
+    const double high = firstBar(render("bars-high"));
+    EXPECT_NEAR(low, 5.6, 1.5);
+    EXPECT_NEAR(high, 56, 1.5);
+    EXPECT_GT(midway, low + 5) << "on its way up";
+    EXPECT_LT(midway, high - 5) << "not there at once";
+}
+
+// Over the ideas strip the pointer is a pointing hand, over Markdown an I-beam; dragging over
+// Markdown selects its text.
+TEST_F(IslandViewTest, PointerShapesAndSelectableMarkdown)
+{
+    using B = Rendered::Block;
+    Rendered rendered;
+    rendered.expanded = Rendered::Expanded{};
+    rendered.expanded->blocks = {B{B::Markdown{"Select **this** text", std::nullopt}}};
+    model.setNewIdeas(2);
+    show(rendered, true);
+    const struct {
+        const char* item;
+        Qt::CursorShape shape;
+    } cases[] = {{"ideas", Qt::PointingHandCursor}, {"0.markdown", Qt::IBeamCursor}};
+    for (const auto& c : cases) {
+        hover(centreOf(c.item));
+        EXPECT_EQ(view->cursor().shape(), c.shape) << c.item;
+    }
+    hover(view->islandRect().topLeft().toPoint() + QPoint(40, 10));
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+
+    const QRectF text = *view->itemRect("0.markdown");
+    const QImage before = render("markdown-unselected");
+    const QPoint from = QPointF(text.left() + 1, text.center().y()).toPoint();
+    const QPoint to = QPointF(text.left() + 120, text.center().y()).toPoint();
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view.get(), to);
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, to);
+    const QImage after = render("markdown-selected");
+    EXPECT_GT(ink(after, text), ink(before, text) + 50) << "the selection is highlighted";
+    if (QGuiApplication::clipboard()->supportsSelection()) {
+        EXPECT_TRUE(QGuiApplication::clipboard()->text(QClipboard::Selection).startsWith(QStringLiteral("Select this")));
     }
 }

@@ -119,3 +119,31 @@ TEST(SpringValue, StopsMovingOnceSettledAndKeepsSpeedWhenRetargeted)
     EXPECT_EQ(width.value(), midway);
     EXPECT_TRUE(width.isMoving());
 }
+
+TEST(TimedValue, EasesInAndOutAndEndsOnTimeAtItsTarget)
+{
+    // The curve: slow at both ends, half way at half time, the ends held outside 0..1.
+    EXPECT_EQ(easeInOut(-1), 0);
+    EXPECT_EQ(easeInOut(2), 1);
+    EXPECT_NEAR(easeInOut(0.5), 0.5, 1e-6);
+    EXPECT_LT(easeInOut(0.1), 0.1);
+    EXPECT_GT(easeInOut(0.9), 0.9);
+
+    TimedValue height(2);
+    height.animateTo(56, 0.3);
+    EXPECT_TRUE(height.step(0.15));
+    EXPECT_NEAR(height.value(), 29, 0.01);
+    // A new target mid-way starts from where the value stands, without a jump.
+    height.animateTo(10, 0.3);
+    EXPECT_NEAR(height.value(), 29, 0.01);
+    EXPECT_TRUE(height.step(0.2));
+    EXPECT_FALSE(height.step(0.2)) << "done after its whole time, however the steps fall";
+    EXPECT_EQ(height.value(), 10);
+
+    // No time, or a target it holds, moves nothing.
+    height.animateTo(20, 0);
+    EXPECT_FALSE(height.isMoving());
+    EXPECT_EQ(height.value(), 20);
+    height.animateTo(20, 0.3);
+    EXPECT_FALSE(height.isMoving());
+}

@@ -7,11 +7,14 @@
 #include "Tessellon/Widgets/Island/IslandColors.h"
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
 #include "Tessellon/Widgets/Island/IslandPainters.h"
+#include "Tessellon/Widgets/Island/RollingText.h"
 #include "Tessellon/Widgets/Island/SliderState.h"
 #include "Tessellon/Widgets/Island/SymbolSet.h"
 #include "Tessellon/Widgets/Island/TextLayout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPointer>
@@ -246,6 +249,7 @@ public:
         if (text == m_text)
             return;
         m_text = text;
+        m_selection = QTextCursor();
         m_document.setDefaultFont(paint::font(13));
         m_document.setDocumentMargin(0);
         m_document.setDefaultStyleSheet(QStringLiteral("a { color: #ffffff; }"));
@@ -279,8 +283,40 @@ public:
         context.palette.setColor(QPalette::Text, white(0.88));
         context.palette.setColor(QPalette::Link, Qt::white);
         context.clip = QRectF(0, 0, m_frame.width(), m_height);
+        if (m_selection.hasSelection()) {
+            QAbstractTextDocumentLayout::Selection selected;
+            selected.cursor = m_selection;
+            selected.format.setBackground(white(0.3));
+            context.selections.append(selected);
+        }
         m_document.documentLayout()->draw(&painter, context);
         painter.restore();
+    }
+
+    // The text can be selected by dragging over it; what is selected becomes the primary
+    // selection, as selected text does on X11.
+    bool takesPointer() const override { return true; }
+    std::optional<Qt::CursorShape> pointerShape() const override { return Qt::IBeamCursor; }
+    void press(QPointF point, const ViewEnv&) override
+    {
+        m_selection = QTextCursor(&m_document);
+        m_selection.setPosition(positionAt(point));
+    }
+    void drag(QPointF point, const ViewEnv&) override
+    {
+        if (!m_selection.isNull())
+            m_selection.setPosition(positionAt(point), QTextCursor::KeepAnchor);
+    }
+    void release(QPointF point, bool, const ViewEnv& env) override
+    {
+        drag(point, env);
+        if (!m_selection.hasSelection())
+            return;
+        // Line and paragraph separators come back as the text's own line breaks.
+        QString text = m_selection.selectedText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+        if (QGuiApplication::clipboard()->supportsSelection())
+            QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
     }
 
 private:
@@ -306,7 +342,15 @@ private:
         return m_height;
     }
 
+    int positionAt(QPointF point)
+    {
+        height(m_frame.width());
+        const int position = m_document.documentLayout()->hitTest(point - m_frame.topLeft(), Qt::FuzzyHit);
+        return std::max(position, 0);
+    }
+
     InertDocument m_document;
+    QTextCursor m_selection;
     QString m_text{QStringLiteral("\x01")};
     std::int64_t m_limit = 8;
     double m_width = -1;
@@ -338,6 +382,8 @@ public:
     {
         m_ring = std::get<Block::Ring>(block.payload);
         m_fraction.animateTo(m_ring.fraction, {0.4 * env.slowdown, 1.0});
+        // The figure in the ring counts down to its new value.
+        m_label.set(m_ring.label ? qs(*m_ring.label) : QString(), true, !m_frame.isEmpty(), env.slowdown);
     }
     bool flexible() const override { return false; }
     double diameter() const
@@ -359,21 +405,25 @@ public:
         const QRectF box(m_frame.topLeft(), QSizeF(d, d));
         const QColor color = colorFromTint(m_ring.tint);
         painters::ring(painter, box, m_fraction.value(), color, d / 9);
-        if (!m_ring.label)
+        if (m_label.text().isEmpty() && !m_label.isMoving())
             return;
         const QRectF inner = box.adjusted(d / 7, d / 7, -d / 7, -d / 7);
         QFont font = paint::font(d / 4.4, W::semibold, D::rounded, true);
-        const QString label = qs(*m_ring.label);
-        const double needed = paint::textWidth(label, font);
+        const double needed = paint::textWidth(m_label.text(), font);
         if (needed > inner.width())
             font.setPointSizeF(font.pointSizeF() * std::max(inner.width() / needed, 0.5));
-        paint::text(painter, inner, label, font, Qt::white, Qt::AlignCenter);
+        m_label.paint(painter, inner, font, Qt::white, Qt::AlignHCenter);
     }
-    bool step(double seconds) override { return ViewItem::step(seconds) | m_fraction.step(seconds); }
+    bool step(double seconds) override
+    {
+        const bool moving = ViewItem::step(seconds) | m_fraction.step(seconds);
+        return m_label.step(seconds) || moving;
+    }
 
 private:
     Block::Ring m_ring;
     SpringValue m_fraction{0};
+    RollingText m_label;
 };
 
 class ProgressItem final : public BlockItem {
@@ -431,11 +481,29 @@ private:
 class BarsItem final : public BlockItem {
 public:
     using BlockItem::BlockItem;
-    void update(const Block& block, const ViewEnv&) override
+    void update(const Block& block, const ViewEnv& env) override
     {
         m_bars = std::get<Block::Bars>(block.payload);
         if (m_hover && *m_hover >= static_cast<int>(m_bars.bars.size()))
             m_hover.reset();
+        // New values move the bars there in 0.3 s; a bar that is new grows from its stub. The
+        // first values, before the card is laid out, show as they are.
+        const std::vector<double> heights = geometry::barHeights(m_bars.bars);
+        const bool shown = !m_frame.isEmpty();
+        m_heights.resize(heights.size(), TimedValue(2));
+        for (std::size_t i = 0; i < heights.size(); ++i) {
+            if (shown)
+                m_heights[i].animateTo(heights[i], 0.3 * env.slowdown);
+            else
+                m_heights[i].set(heights[i]);
+        }
+    }
+    bool step(double seconds) override
+    {
+        bool moving = ViewItem::step(seconds);
+        for (auto& height : m_heights)
+            moving = height.step(seconds) || moving;
+        return moving;
     }
     bool labelled() const
     {
@@ -457,12 +525,12 @@ public:
     void paint(QPainter& painter, const ViewEnv&) override
     {
         const QColor color = colorFromTint(m_bars.tint);
-        const std::vector<double> heights = geometry::barHeights(m_bars.bars);
         const bool labels = labelled();
         for (std::size_t i = 0; i < m_bars.bars.size(); ++i) {
             const QRectF cell = column(static_cast<int>(i));
             const double w = std::min(cell.width(), 16.0);
-            const QRectF bar(cell.center().x() - w / 2, cell.bottom() - heights[i], w, heights[i]);
+            const double height = m_heights[i].value();
+            const QRectF bar(cell.center().x() - w / 2, cell.bottom() - height, w, height);
             const double opacity = !m_hover || *m_hover == static_cast<int>(i) ? 0.9 : 0.35;
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing);
@@ -500,6 +568,7 @@ public:
 
 private:
     Block::Bars m_bars;
+    std::vector<TimedValue> m_heights; // as drawn, in points
     std::optional<int> m_hover;
 };
 
@@ -569,9 +638,12 @@ public:
     void update(const Block& block, const ViewEnv& env) override
     {
         m_block = std::get<Block::Equalizer>(block.payload);
-        if (m_block.active && !m_active)
-            m_since = env.now;
-        m_active = m_block.active;
+        m_motion.set(m_block.active, env.now, env.slowdown);
+    }
+    bool step(double seconds) override
+    {
+        const bool settling = m_motion.step(seconds);
+        return ViewItem::step(seconds) || settling;
     }
     bool flexible() const override { return false; }
     QSizeF measure(double, const ViewEnv&) override { return {22.5, 16}; }
@@ -580,7 +652,7 @@ public:
         QColor color = Qt::white;
         if (m_block.tintFromImage && env.images)
             color = env.images->vivid(qs(*m_block.tintFromImage), env.base);
-        painters::equalizer(painter, m_frame, m_block.active, color, env.now - m_since);
+        painters::equalizer(painter, m_frame, color, m_motion.scales(env.now));
     }
     std::optional<double> clockPeriod() const override
     {
@@ -589,8 +661,7 @@ public:
 
 private:
     Block::Equalizer m_block;
-    bool m_active = false;
-    double m_since = 0;
+    EqualizerMotion m_motion;
 };
 
 class SpacerItem final : public BlockItem {
@@ -1117,9 +1188,18 @@ std::unique_ptr<BlockItem> makeBlockItem(const spec::Rendered::Block& block, std
 
 // ---- the card ----
 
+namespace {
+
+constexpr double titleFadeSeconds = 0.25;
+
+} // namespace
+
 struct CardItem::Parts {
     TextLines title;
     bool showsTitle = false;
+    // A title that changes cross-fades; one that comes or goes fades in or out.
+    TextLines oldTitle; // drawn where the title stands, at the card's top
+    TimedValue titleChange{1}; // 0 → 1 from the old title to the new
     KeyedChildren blocks;
     std::vector<spec::Rendered::Key> hints; // the labelled keys
     QRectF titleRect;
@@ -1137,9 +1217,17 @@ CardItem::~CardItem() = default;
 void CardItem::update(const spec::Rendered::Expanded& card, bool showsTitle, const std::vector<spec::Rendered::Key>& keys,
     const ViewEnv& env)
 {
+    const bool hadTitle = m_parts->showsTitle;
+    const TextLines before = m_parts->title;
     m_parts->showsTitle = showsTitle && card.title.has_value();
     m_parts->title.set(card.title ? qs(*card.title) : QString(), paint::font(15, W::semibold), 2,
         spec::Rendered::Truncation::tail);
+    const bool changed = hadTitle != m_parts->showsTitle || (hadTitle && before.text() != m_parts->title.text());
+    if (changed && !m_frame.isEmpty()) {
+        m_parts->oldTitle = hadTitle ? before : TextLines();
+        m_parts->titleChange.set(0);
+        m_parts->titleChange.animateTo(1, titleFadeSeconds * env.slowdown);
+    }
     m_parts->blocks.begin();
     for (std::size_t i = 0; i < card.blocks.size(); ++i) {
         const Block& block = card.blocks[i];
@@ -1216,8 +1304,20 @@ void CardItem::place(const QRectF& rect, const ViewEnv& env)
 
 void CardItem::paint(QPainter& painter, const ViewEnv& env)
 {
-    if (m_parts->showsTitle)
+    const double change = m_parts->titleChange.value();
+    if (change < 1 && !m_parts->oldTitle.text().isEmpty()) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * (1 - change));
+        m_parts->oldTitle.paint(painter, QRectF(m_frame.topLeft(), QSizeF(m_frame.width(), m_parts->oldTitle.height(m_frame.width()))),
+            Qt::white);
+        painter.restore();
+    }
+    if (m_parts->showsTitle) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * change);
         m_parts->title.paint(painter, m_parts->titleRect, Qt::white);
+        painter.restore();
+    }
     m_parts->blocks.paint(painter, env);
     if (m_parts->hints.empty())
         return;
@@ -1238,7 +1338,8 @@ void CardItem::paint(QPainter& painter, const ViewEnv& env)
 bool CardItem::step(double seconds)
 {
     const bool blocks = m_parts->blocks.step(seconds);
-    return ViewItem::step(seconds) || blocks;
+    const bool title = m_parts->titleChange.step(seconds);
+    return ViewItem::step(seconds) || blocks || title;
 }
 
 std::optional<double> CardItem::clockPeriod() const

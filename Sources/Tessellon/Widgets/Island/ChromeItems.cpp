@@ -226,10 +226,17 @@ IdeasStripItem::IdeasStripItem()
 {
 }
 
-void IdeasStripItem::update(int count, std::function<void()> open)
+void IdeasStripItem::update(int count, std::function<void()> open, bool animate, double slowdown)
 {
     m_count = count;
+    m_label.set(geometry::ideasStripLabel(count), false, animate, slowdown);
     m_open = std::move(open);
+}
+
+bool IdeasStripItem::step(double seconds)
+{
+    const bool rolling = m_label.step(seconds);
+    return ViewItem::step(seconds) || rolling;
 }
 
 QSizeF IdeasStripItem::measure(double width, const ViewEnv&)
@@ -248,7 +255,7 @@ void IdeasStripItem::paint(QPainter& painter, const ViewEnv& env)
     if (env.symbols)
         env.symbols->paint(painter, QRectF(x, inner.center().y() - 6, 12, 12), "lightbulb.fill", QColor(0xFFD60A));
     x += 17;
-    paint::text(painter, QRectF(x, inner.top(), textWidth + 1, inner.height()), label, font, white(0.75));
+    m_label.paint(painter, QRectF(x, inner.top(), textWidth + 1, inner.height()), font, white(0.75), Qt::AlignLeft);
 }
 
 void IdeasStripItem::release(QPointF, bool inside, const ViewEnv&)

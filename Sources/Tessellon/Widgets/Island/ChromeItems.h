@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Tessellon/Widgets/Island/RollingText.h"
 #include "Tessellon/Widgets/Island/ViewItem.h"
 
 #include <functional>
@@ -90,16 +91,20 @@ private:
 class IdeasStripItem final : public ViewItem {
 public:
     IdeasStripItem();
-    void update(int count, std::function<void()> open);
+    // A new count counts up in place when `animate` (the strip was showing).
+    void update(int count, std::function<void()> open, bool animate, double slowdown);
 
     static constexpr double height = 24;
     QSizeF measure(double width, const ViewEnv& env) override;
     void paint(QPainter& painter, const ViewEnv& env) override;
     bool takesPointer() const override { return true; }
+    std::optional<Qt::CursorShape> pointerShape() const override { return Qt::PointingHandCursor; } // a link
     void release(QPointF point, bool inside, const ViewEnv& env) override;
+    bool step(double seconds) override;
 
 private:
     int m_count = 0;
+    RollingText m_label;
     std::function<void()> m_open;
 };
 

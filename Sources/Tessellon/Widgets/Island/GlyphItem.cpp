@@ -32,22 +32,14 @@ GlyphItem::GlyphItem(const spec::Glyph& glyph, std::string identity)
 
 void GlyphItem::update(const spec::Glyph& glyph, const ViewEnv& env)
 {
-    // A changed text (a counter, a time) cross-fades in place.
-    const auto* before = std::get_if<spec::Glyph::Text>(&m_glyph.payload);
-    const auto* after = std::get_if<spec::Glyph::Text>(&glyph.payload);
-    if (before && after && before->text.str() != after->text.str() && !m_frame.isEmpty()) {
-        m_oldText = qs(before->text);
-        m_textFade.set(0);
-        m_textFade.animateTo(1, {0.2 * env.slowdown, 1.0});
-    }
     m_glyph = glyph;
+    // A changed text (a counter, a time) rolls in place, counting down.
+    if (const auto* text = std::get_if<spec::Glyph::Text>(&m_glyph.payload))
+        m_text.set(qs(text->text), true, !m_frame.isEmpty(), env.slowdown);
     if (const auto* image = std::get_if<spec::Glyph::Image>(&m_glyph.payload); image && env.images)
         m_image.setPath(qs(image->reference), env.base, *env.images);
-    if (const auto* equalizer = std::get_if<spec::Glyph::Equalizer>(&m_glyph.payload)) {
-        if (equalizer->active && !m_wasActive)
-            m_activeSince = env.now;
-        m_wasActive = equalizer->active;
-    }
+    if (const auto* equalizer = std::get_if<spec::Glyph::Equalizer>(&m_glyph.payload))
+        m_equalizer.set(equalizer->active, env.now, env.slowdown);
     if (const auto* group = std::get_if<spec::Glyph::Group>(&m_glyph.payload)) {
         m_members.begin();
         for (std::size_t i = 0; i < group->members.size(); ++i) {
@@ -127,10 +119,7 @@ void GlyphItem::paint(QPainter& painter, const ViewEnv& env)
                 painters::keycap(painter, QPointF(frame.left(), frame.center().y() - size.height() / 2), qs(payload.text));
             } else if constexpr (std::is_same_v<T, spec::Glyph::Text>) {
                 const QFont font = paint::font(12, FontSpec::Weight::medium, FontSpec::Design::standard, true);
-                const double shown = m_textFade.value();
-                if (shown < 1)
-                    paint::text(painter, frame, m_oldText, font, paint::withAlpha(Qt::white, 0.9 * (1 - shown)));
-                paint::text(painter, frame, qs(payload.text), font, paint::withAlpha(Qt::white, 0.9 * shown));
+                m_text.paint(painter, frame, font, paint::withAlpha(Qt::white, 0.9), Qt::AlignLeft);
             } else if constexpr (std::is_same_v<T, spec::Glyph::Tessellons>) {
                 painters::logo(painter, frame, colorFromTint(payload.tint));
             } else if constexpr (std::is_same_v<T, spec::Glyph::Ring>) {
@@ -163,7 +152,7 @@ void GlyphItem::paint(QPainter& painter, const ViewEnv& env)
                 if (payload.tintFromImage && env.images)
                     color = env.images->vivid(qs(*payload.tintFromImage), env.base);
                 const QRectF box(frame.center().x() - 11.25, frame.center().y() - 8, 22.5, 16);
-                painters::equalizer(painter, box, payload.active, color, env.now - m_activeSince);
+                painters::equalizer(painter, box, color, m_equalizer.scales(env.now));
             } else if constexpr (std::is_same_v<T, spec::Glyph::Spinner>) {
                 painters::spinner(painter, frame, env.now);
             }
@@ -174,8 +163,9 @@ void GlyphItem::paint(QPainter& painter, const ViewEnv& env)
 bool GlyphItem::step(double seconds)
 {
     const bool members = m_members.step(seconds);
-    const bool fading = m_textFade.step(seconds);
-    return ViewItem::step(seconds) || members || fading;
+    const bool fading = m_text.step(seconds);
+    const bool settling = m_equalizer.step(seconds);
+    return ViewItem::step(seconds) || members || fading || settling;
 }
 
 std::optional<double> GlyphItem::clockPeriod() const

@@ -3,6 +3,7 @@
 
 #include "IslandSpec/Glyph.h"
 #include "Tessellon/Widgets/Island/IslandPainters.h"
+#include "Tessellon/Widgets/Island/RollingText.h"
 #include "Tessellon/Widgets/Island/ViewItem.h"
 
 namespace tessellon::app {
@@ -40,10 +41,8 @@ private:
     LoadedImage m_image;
     std::optional<QColor> m_tint;
     bool m_clickable = true;
-    QString m_oldText;
-    SpringValue m_textFade{1};
-    double m_activeSince = 0;
-    bool m_wasActive = false;
+    RollingText m_text; // a text glyph's text
+    EqualizerMotion m_equalizer;
 };
 
 } // namespace tessellon::app

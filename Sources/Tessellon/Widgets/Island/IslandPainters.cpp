@@ -109,7 +109,7 @@ double equalizerScale(int bar, bool active, double secondsActive)
     return 2.0 / 7.0 + (1 - 2.0 / 7.0) * eased;
 }
 
-void equalizer(QPainter& painter, const QRectF& frame, bool active, const QColor& color, double secondsActive)
+void equalizer(QPainter& painter, const QRectF& frame, const QColor& color, const std::array<double, 5>& scales)
 {
     const double scaleX = frame.width() / 22.5;
     const double scaleY = frame.height() / 16;
@@ -118,7 +118,7 @@ void equalizer(QPainter& painter, const QRectF& frame, bool active, const QColor
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     for (int i = 0; i < 5; ++i) {
-        const double height = 14 * equalizerScale(i, active, secondsActive) * scaleY;
+        const double height = 14 * scales[std::size_t(i)] * scaleY;
         const double centreX = frame.left() + (1.25 + 5 * i) * scaleX;
         const QRectF bar(centreX - 1.25 * scaleX, frame.top() + 8 * scaleY - height / 2, 2.5 * scaleX, height);
         painter.drawRoundedRect(bar, 1.25 * scaleX, std::min(1.25 * scaleX, height / 2));
@@ -146,6 +146,36 @@ void keycap(QPainter& painter, const QPointF& topLeft, const QString& key)
 } // namespace tessellon::app::painters
 
 namespace tessellon::app {
+
+void EqualizerMotion::set(bool active, double now, double slowdown)
+{
+    if (m_known && active == m_active)
+        return;
+    if (active) {
+        m_since = now;
+    } else {
+        // From the bounce where it stands, or from full height when first shown off.
+        m_from = m_known ? scales(now) : std::array<double, 5>{1, 1, 1, 1, 1};
+        m_settle.set(0);
+        m_settle.animateTo(1, settleSeconds * slowdown);
+    }
+    m_known = true;
+    m_active = active;
+}
+
+std::array<double, 5> EqualizerMotion::scales(double now) const
+{
+    std::array<double, 5> result{};
+    const double rest = painters::equalizerScale(0, false, 0);
+    for (int i = 0; i < 5; ++i) {
+        const auto bar = std::size_t(i);
+        if (m_active)
+            result[bar] = painters::equalizerScale(i, true, now - m_since);
+        else
+            result[bar] = m_from[bar] + (rest - m_from[bar]) * m_settle.value();
+    }
+    return result;
+}
 
 void LoadedImage::setPath(const QString& path, const QString& base, ImageStore& store)
 {

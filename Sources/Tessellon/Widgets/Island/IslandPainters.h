@@ -8,6 +8,9 @@
 #include <QString>
 #include <QUrl>
 
+#include "Tessellon/Widgets/Island/Spring.h"
+
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -32,10 +35,35 @@ QString logoFrame(double secondsSince2001);
 // An activity spinner: one turn a second.
 void spinner(QPainter& painter, const QRectF& frame, double seconds);
 
-// The equaliser: five bars in a 22.5 × 16 frame, bouncing while active.
-void equalizer(QPainter& painter, const QRectF& frame, bool active, const QColor& color, double secondsActive);
+// The equaliser: five bars in a 22.5 × 16 frame, each at its share of 14 points.
+void equalizer(QPainter& painter, const QRectF& frame, const QColor& color, const std::array<double, 5>& scales);
 // Bar i's height as a share of its 14 points.
 double equalizerScale(int bar, bool active, double secondsActive);
+
+} // namespace painters
+
+// How one equaliser's bars move: bouncing while active (each from the moment it was turned on),
+// and when turned off (or first shown off), settling from where they stood to their 3-point
+// stubs in 0.3 s. Only the settling needs stepping; the bounce follows the clock.
+class EqualizerMotion {
+public:
+    static constexpr double settleSeconds = 0.3;
+    // The equaliser's state at `now` (seconds on the view's clock).
+    void set(bool active, double now, double slowdown);
+    std::array<double, 5> scales(double now) const;
+    bool isActive() const { return m_active; }
+    // Advances the settling; true while it still moves.
+    bool step(double seconds) { return m_settle.step(seconds); }
+
+private:
+    bool m_known = false;
+    bool m_active = false;
+    double m_since = 0;
+    std::array<double, 5> m_from{1, 1, 1, 1, 1}; // where the bars stood when it was turned off
+    TimedValue m_settle{1};                      // 0 → 1 from there to the stubs
+};
+
+namespace painters {
 
 // A short text drawn as a key cap.
 QSizeF keycapSize(const QString& key);

@@ -161,7 +161,13 @@ void IslandView::rebuild()
     place(m_trailing, right, false);
     m_leading.end(slowdown);
     m_trailing.end(slowdown);
-    m_pillTitle = card && pill && card->title ? qs(*card->title) : QString();
+    const QString pillTitle = card && pill && card->title ? qs(*card->title) : QString();
+    if (pillTitle != m_pillTitle && !m_first) {
+        m_oldPillTitle = m_pillTitle;
+        m_pillTitleChange.set(0);
+        m_pillTitleChange.animateTo(1, 0.25 * slowdown);
+    }
+    m_pillTitle = pillTitle;
 
     // The card's controls.
     const std::optional<QString> hint = card ? m_model.searchHint() : std::nullopt;
@@ -196,7 +202,7 @@ void IslandView::rebuild()
     m_showsDots = dots;
     const bool ideas = m_model.showsIdeas();
     if (ideas) {
-        m_ideas->update(m_model.newIdeas(), [this] { m_model.onOpenIdeas(); });
+        m_ideas->update(m_model.newIdeas(), [this] { m_model.onOpenIdeas(); }, m_showsIdeas && !m_first, slowdown);
         if (!m_showsIdeas && !m_first) {
             m_ideas->fadeIn(slowdown);
             m_ideas->setEntry(1, -6, slowdown);
@@ -277,7 +283,7 @@ void IslandView::layoutContent()
             for (const auto& item : m_leading.live())
                 x += centred(*item, x, 0) + 8;
             m_titleRect = QRectF();
-            if (!m_pillTitle.isEmpty()) {
+            if (!m_pillTitle.isEmpty() || m_pillTitleChange.isMoving()) {
                 const QFont font = paint::font(14, FontSpec::Weight::semibold);
                 const double h = std::ceil(paint::lineHeight(font));
                 m_titleRect = QRectF(x, centre - h / 2, std::max(wing - x - 4, 0.0), h);
@@ -404,6 +410,7 @@ void IslandView::tick()
     for (SpringValue* value : {&m_width, &m_height, &m_left, &m_topRadius, &m_bottomRadius, &m_cornerRadius, &m_opacity,
              &m_scale})
         moving = value->step(seconds) || moving;
+    moving = m_pillTitleChange.step(seconds) || moving;
     std::optional<double> period;
     for (KeyedChildren* children : {&m_leading, &m_trailing, &m_cards}) {
         moving = children->step(seconds) || moving;
@@ -515,8 +522,13 @@ void IslandView::paintIsland(QPainter& painter)
         if (m_showsTopRow && contentOpacity > 0) {
             m_leading.paint(painter, env);
             m_trailing.paint(painter, env);
-            if (!m_titleRect.isEmpty())
-                paint::text(painter, m_titleRect, m_pillTitle, paint::font(14, FontSpec::Weight::semibold), Qt::white);
+            if (!m_titleRect.isEmpty()) {
+                const QFont font = paint::font(14, FontSpec::Weight::semibold);
+                const double change = m_pillTitleChange.value();
+                if (change < 1)
+                    paint::text(painter, m_titleRect, m_oldPillTitle, font, paint::withAlpha(Qt::white, 1 - change));
+                paint::text(painter, m_titleRect, m_pillTitle, font, paint::withAlpha(Qt::white, change));
+            }
             if (geometry::openCard(m_model)) {
                 if (m_showsSearchHint)
                     m_searchHint->paintFaded(painter, env);
@@ -685,6 +697,10 @@ void IslandView::mouseMoveEvent(QMouseEvent* event)
     }
     ViewItem* item = insideOutline(event->position()) ? itemAt(point) : nullptr;
     setHovered(item, point);
+    if (const auto shape = item ? item->pointerShape() : std::nullopt)
+        setCursor(*shape);
+    else
+        unsetCursor();
 }
 
 bool IslandView::event(QEvent* event)
@@ -739,6 +755,7 @@ void IslandView::mouseReleaseEvent(QMouseEvent* event)
 void IslandView::leaveEvent(QEvent*)
 {
     setHovered(nullptr, {});
+    unsetCursor();
 }
 
 std::unique_ptr<QMenu> IslandView::contextMenu()

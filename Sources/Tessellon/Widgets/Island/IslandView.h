@@ -112,6 +112,8 @@ private:
     bool m_showsTopRow = true;
     bool m_pillRow = false;
     QString m_pillTitle;
+    QString m_oldPillTitle;
+    TimedValue m_pillTitleChange{1}; // 0 → 1: the pill's title cross-fades from the old one
     QRectF m_titleRect;
 
     // Targets and animated values of the island itself.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Island/Spring.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -67,6 +68,62 @@ void SpringValue::set(double value)
     m_state = {value, 0};
     m_target = value;
     m_moving = false;
+}
+
+double easeInOut(double progress)
+{
+    if (!(progress > 0))
+        return 0;
+    if (progress >= 1)
+        return 1;
+    // x(s) = 3(1-s)^2 s 0.42 + 3(1-s) s^2 0.58 + s^3; y(s) likewise with 0 and 1. Solve x(s) =
+    // progress by bisection (x is monotonic), then take y(s).
+    auto bezier = [](double s, double p1, double p2) {
+        const double r = 1 - s;
+        return 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s;
+    };
+    double low = 0;
+    double high = 1;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (low + high) / 2;
+        if (bezier(mid, 0.42, 0.58) < progress)
+            low = mid;
+        else
+            high = mid;
+    }
+    return bezier((low + high) / 2, 0, 1);
+}
+
+double TimedValue::value() const
+{
+    if (!isMoving())
+        return m_to;
+    return m_from + (m_to - m_from) * easeInOut(m_elapsed / m_duration);
+}
+
+void TimedValue::animateTo(double target, double seconds)
+{
+    if (target == m_to && isMoving())
+        return;
+    m_from = value();
+    m_to = target;
+    m_elapsed = 0;
+    m_duration = std::isfinite(seconds) && seconds > 0 && m_from != target ? seconds : 0;
+}
+
+void TimedValue::set(double value)
+{
+    m_from = m_to = value;
+    m_elapsed = m_duration = 0;
+}
+
+bool TimedValue::step(double seconds)
+{
+    if (!isMoving())
+        return false;
+    if (std::isfinite(seconds) && seconds > 0)
+        m_elapsed = std::min(m_elapsed + seconds, m_duration);
+    return isMoving();
 }
 
 bool SpringValue::step(double seconds)

@@ -52,4 +52,31 @@ private:
     bool m_moving = false;
 };
 
+// The ease-in-out curve of timed animations: 0 at 0, 1 at 1, slow at both ends (the cubic
+// Bézier (0.42, 0) (0.58, 1)). Outside 0..1 it holds the nearer end.
+double easeInOut(double progress);
+
+// One number moved over a fixed time along easeInOut: the timed animations ("0.3 s ease-in-out")
+// beside the springs.
+class TimedValue {
+public:
+    TimedValue() = default;
+    explicit TimedValue(double value) : m_from(value), m_to(value) {}
+
+    double value() const;
+    double target() const { return m_to; }
+    // Moves from where it stands now to `target` in `seconds`; at once for no time.
+    void animateTo(double target, double seconds);
+    void set(double value);
+    // Advances by `seconds`; true while it still moves afterwards.
+    bool step(double seconds);
+    bool isMoving() const { return m_elapsed < m_duration; }
+
+private:
+    double m_from = 0;
+    double m_to = 0;
+    double m_elapsed = 0;
+    double m_duration = 0;
+};
+
 } // namespace tessellon::app

@@ -87,6 +87,8 @@ public:
     // The end of a press: `inside` when the pointer was let go over the item (a click).
     virtual void release(QPointF point, bool inside, const ViewEnv& env);
     virtual QString toolTip(QPointF point) const;
+    // The pointer's shape over the item; none for the arrow.
+    virtual std::optional<Qt::CursorShape> pointerShape() const { return std::nullopt; }
     virtual void forEachChild(const std::function<void(ViewItem&)>& visit);
     // Shifts the item and its children (a leaving item stays where it was drawn while the
     // content around it is laid out anew).
