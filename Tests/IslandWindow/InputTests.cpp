@@ -4,7 +4,11 @@
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Window/Confetti.h"
 #include "Tessellon/Widgets/Window/PointerZone.h"
+#include "Platform/X11/X11KeyTap.h"
 #include "Platform/X11/X11ScreenCapture.h"
+#include "Support/TemporaryFolder.h"
+#include "Tessellon/Widgets/Controller/WidgetController.h"
+#include "Tessellon/Widgets/Runtime/TodayActivity.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -291,6 +295,48 @@ TEST_F(WindowTest, AClickIntoTheFieldTakesTheKeyboard)
     // Leaving the field's content gives the keyboard back to the window that had it.
     model->setContent(std::nullopt);
     EXPECT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->id == front; }));
+}
+
+// The shown widget's keys, typed by another program (xdotool) after a shortcut sent the same way,
+// act while the pointer rests on the island: they are the user's keys.
+TEST_F(WindowTest, KeysFromAnotherProgramActOnTheWidgetUnderThePointer)
+{
+    tessellon::testing::TemporaryFolder shipped;
+    shipped.write("library/tea/widget.json", R"({"id": "tea", "shortcut": "ctrl+opt+k", "initial": "steeping",
+        "states": {
+          "steeping": {"task": true, "compact": {"leading": {"symbol": "timer"}, "trailing": {"text": "4:59"}},
+                       "expanded": {"blocks": [{"text": "Steeping"}]},
+                       "keys": [{"key": "s", "label": "Stop", "do": [{"go": "stopped"}]}]},
+          "stopped": {"task": true, "compact": {"leading": {"symbol": "timer"}, "trailing": {"text": "done"}}}}})");
+    shipped.write("library.json", R"({"on": ["tea"]})");
+    makeWindow();
+    defaults->setString(QStringLiteral("fallbackWidget"), QString());
+    WidgetController controller(*window, *defaults, shipped.path(), nullptr, {}, nullptr);
+    controller.start({});
+    TestWindows windows;
+    const auto front = windows.open("front", "FrontProbe", QRect(200, 600, 400, 300));
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
+    platform::x11::X11KeyTap tap;
+    ASSERT_TRUE(tap.isSupported());
+    tap.setDecisionTimeout(std::chrono::seconds(3));
+    controller.desktopShortcuts = [] { return std::vector<std::string>{}; };
+    controller.ulauncherHotkey = [] { return std::optional<std::string>(); };
+    controller.attachKeyTap(&tap);
+    auto state = [&] {
+        const auto& active = controller.runtime().active();
+        return active ? active->id + "." + active->state : std::string();
+    };
+
+    xdotool({"key", "ctrl+alt+k"});
+    ASSERT_TRUE(waitFor([&] { return state() == "tea.steeping"; })) << state();
+    window->view().settle();
+    pump(100);
+    const QPoint over = window->islandRect().center().toPoint();
+    xdotool({"mousemove", std::to_string(over.x()), std::to_string(over.y())});
+    ASSERT_TRUE(waitFor([&] { return model->hovering(); }));
+    xdotool({"key", "s"});
+    EXPECT_TRUE(waitFor([&] { return state() == "tea.stopped"; })) << state();
+    controller.attachKeyTap(nullptr);
 }
 
 TEST_F(WindowTest, ConfettiFliesClickThroughAndGoes)
