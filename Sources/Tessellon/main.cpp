@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace {
 
 // The application's code lives in a module of its own, so the tool server, which starts for
 // every agent session, never loads the GUI, X11 and D-Bus libraries. It sits beside the
-// executable in a build, and in the library folder once installed.
+// executable in a build, and in the library folder once installed; the one beside wins, and
+// only a module of this very build is run.
 int runApplication(int argc, char* argv[])
 {
     auto folder = tessellon::core::executableFolder();
@@ -25,12 +27,12 @@ int runApplication(int argc, char* argv[])
     std::string problems;
     // The module stays loaded until the process ends.
     void* const found = tessellon::core::moduleEntry(
-        {folder / TESSELLON_APP_MODULE_INSTALLED, folder / TESSELLON_APP_MODULE_NAME}, TESSELLON_APPLICATION_ENTRY, &problems);
+        {folder / TESSELLON_APP_MODULE_NAME, folder / TESSELLON_APP_MODULE_INSTALLED}, TESSELLON_APPLICATION_ENTRY, &problems);
     using Entry = int (*)(int, char**);
     const auto entry = reinterpret_cast<Entry>(found);
     if (!entry) {
-        std::fprintf(stderr, "tessellon: the application module %s could not be loaded.%s\n", TESSELLON_APP_MODULE_NAME,
-                     problems.c_str());
+        std::fprintf(stderr, "tessellon: the application module %s could not be loaded. Looked in:%s\n",
+            TESSELLON_APP_MODULE_NAME, problems.c_str());
         return 1;
     }
     return entry(argc, argv);
@@ -40,6 +42,10 @@ int runApplication(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // Both modes hold what the user must never find in a core file: copied and screen text
+    // before its redaction, and what agents read off the screen. Not dumpable: no core file,
+    // and no other process of the user may attach to or read the memory of this one.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     // The mode is decided before any application object exists.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (const auto mode = tessellon::mcp::parseMCPMode(arguments)) {

@@ -15,6 +15,7 @@
 #include "Platform/X11/X11SyntheticInput.h"
 #include "Platform/X11/X11WindowTracker.h"
 #include "Platform/Xdg/XdgApplications.h"
+#include "TessellonCore/Modules.h"
 
 #include <stdexcept>
 
@@ -117,6 +118,13 @@ private:
 
 } // namespace
 } // namespace tessellon::screen
+
+// ScreenActions and ScreenPrivacy cross into this module as C++ classes: the tool server uses it
+// only when it comes from the same build.
+extern "C" __attribute__((visibility("default"))) const char* tessellonBuildIdentity()
+{
+    return tessellon::core::buildIdentity();
+}
 
 extern "C" __attribute__((visibility("default"))) tessellon::mcp::ScreenActions* tessellon_make_screen_actions(
     const tessellon::mcp::ScreenPrivacy* privacy)

@@ -120,15 +120,18 @@ std::unique_ptr<ScreenActions> loadScreenActions(const ScreenPrivacy& privacy)
 {
     using Make = ScreenActions* (*)(const ScreenPrivacy*);
     // The module sits beside the executable in a build, and in the library folder once installed.
+    static std::string problems;
     static const Make make = [] {
         const auto folder = core::executableFolder();
-        if (folder.empty())
+        if (folder.empty()) {
+            problems = " (the program's own folder can't be told)";
             return Make(nullptr);
+        }
         return reinterpret_cast<Make>(core::moduleEntry(
-            {folder / TESSELLON_SCREEN_MODULE, folder / TESSELLON_SCREEN_MODULE_FROM_BIN}, "tessellon_make_screen_actions"));
+            {folder / TESSELLON_SCREEN_MODULE, folder / TESSELLON_SCREEN_MODULE_FROM_BIN}, "tessellon_make_screen_actions", &problems));
     }();
     if (!make)
-        throw std::runtime_error("the screen tools aren't installed with this copy of Tessellon");
+        throw std::runtime_error("the screen tools aren't installed with this copy of Tessellon. Looked in:" + problems);
     return std::unique_ptr<ScreenActions>(make(&privacy));
 }
 

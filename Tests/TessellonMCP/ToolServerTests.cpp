@@ -234,51 +234,26 @@ TEST(ToolServer, ToolTextsSpeakOfTheIsland)
     EXPECT_EQ(guide.find("notch"), std::string::npos);
 }
 
-// The tool server starts often and must start fast: while it serves, neither Qt nor the D-Bus
-// libraries are in the process (they belong to the application and to the first post).
+// The tool server starts often and must start fast: neither Qt nor the D-Bus libraries are ever
+// loaded into it (they belong to the application and to the first post). The loader's own report
+// tells: the server can't be dumped, so another process can't read its maps.
 TEST(ToolServer, ServesWithoutLoadingQtOrDBus)
 {
     for (const char* mode : {"--explore", "--widgets"}) {
-        int toServer[2], fromServer[2];
-        ASSERT_EQ(::pipe2(toServer, O_CLOEXEC), 0);
-        ASSERT_EQ(::pipe2(fromServer, O_CLOEXEC), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::dup2(toServer[0], 0);
-            ::dup2(fromServer[1], 1);
-            ::execl(TESSELLON_EXECUTABLE, TESSELLON_EXECUTABLE, "mcp", mode, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(toServer[0]);
-        ::close(fromServer[1]);
-        const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\n";
-        ASSERT_EQ(::write(toServer[1], request.data(), request.size()), static_cast<ssize_t>(request.size()));
-        std::string reply;
-        char chunk[65536];
-        while (reply.find('\n') == std::string::npos) {
-            const ssize_t count = ::read(fromServer[0], chunk, sizeof chunk);
-            if (count <= 0)
-                break;
-            reply.append(chunk, static_cast<std::size_t>(count));
-        }
-        std::ostringstream maps;
-        maps << std::ifstream("/proc/" + std::to_string(pid) + "/maps").rdbuf();
-        ::close(toServer[1]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ::close(fromServer[0]);
-        EXPECT_NE(reply.find(R"("tools":[)"), std::string::npos) << mode;
-        EXPECT_NE(maps.str().find("libc.so"), std::string::npos) << "the maps were read";
-        EXPECT_EQ(maps.str().find("libQt6"), std::string::npos) << mode;
-        EXPECT_EQ(maps.str().find("libdbus"), std::string::npos) << mode;
+        const auto result = tessellon::testing::runProcess({TESSELLON_EXECUTABLE, "mcp", mode},
+            R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\n", {"LD_DEBUG=files"});
+        const std::string& loaded = result.err;
+        EXPECT_NE(result.out.find(R"("tools":[)"), std::string::npos) << mode;
+        EXPECT_NE(loaded.find("file=libc.so"), std::string::npos) << "the loader reported";
+        EXPECT_EQ(loaded.find("file=libQt6"), std::string::npos) << mode;
+        EXPECT_EQ(loaded.find("file=libdbus"), std::string::npos) << mode;
 #if TESSELLON_STATIC_TOOL_LIBS
         // Linked into the executable: loading their shared objects was most of the rest of the start.
-        // ICU's data library (data alone, nothing to resolve) is mapped in their place.
-        EXPECT_EQ(maps.str().find("libicuuc"), std::string::npos) << mode;
-        EXPECT_EQ(maps.str().find("libicui18n"), std::string::npos) << mode;
-        EXPECT_NE(maps.str().find("libicudata"), std::string::npos) << mode;
-        EXPECT_EQ(maps.str().find("libsqlite3"), std::string::npos) << mode;
+        // ICU's data library (data alone, nothing to resolve) is loaded in their place.
+        EXPECT_EQ(loaded.find("file=libicuuc"), std::string::npos) << mode;
+        EXPECT_EQ(loaded.find("file=libicui18n"), std::string::npos) << mode;
+        EXPECT_NE(loaded.find("file=libicudata"), std::string::npos) << mode;
+        EXPECT_EQ(loaded.find("file=libsqlite3"), std::string::npos) << mode;
 #endif
     }
 }

@@ -163,7 +163,8 @@ struct SelfInstalled : ::testing::Test {
 
     std::vector<Entry> goodTree() const
     {
-        return {{"bin/tessellon", standIn, 0755}, {"share/tessellon/CHANGELOG.md", "## 1.3.0\n- Faster island\n"}};
+        return {{"bin/tessellon", standIn, 0755}, {"lib/tessellon/tessellon-app.so", "application module"},
+            {"lib/tessellon/libtessellon-screen.so", "screen module"}, {"share/tessellon/CHANGELOG.md", "## 1.3.0\n- Faster island\n"}};
     }
 };
 

@@ -6,6 +6,7 @@
 #include "Platform/LogRules.h"
 #include "Tessellon/App/AppDelegate.h"
 #include "Tessellon/App/LinuxPlatform.h"
+#include "TessellonCore/Modules.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -52,6 +53,12 @@ void quitOnSignals(QObject* context)
 }
 
 } // namespace
+
+// The executable runs this module only when it comes from the same build.
+extern "C" __attribute__((visibility("default"))) const char* tessellonBuildIdentity()
+{
+    return tessellon::core::buildIdentity();
+}
 
 extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(int argc, char** argv)
 {

@@ -15,6 +15,32 @@ namespace tessellon::app::UpdateArchive {
 namespace {
 
 const std::filesystem::path executable = "bin/tessellon";
+// The executable runs only modules of its own build, so they come and go together.
+const std::filesystem::path moduleFolder = TESSELLON_MODULE_FOLDER;
+const std::filesystem::path modules[] = {moduleFolder / TESSELLON_APP_MODULE, moduleFolder / TESSELLON_SCREEN_MODULE};
+
+// Whether an entry belongs to the install tree: bin/, share/ and the modules' folder (the folders
+// above it included).
+bool inTree(const std::filesystem::path& path, bool folder)
+{
+    std::vector<std::filesystem::path> parts;
+    for (const auto& part : path) {
+        if (!part.empty())
+            parts.push_back(part);
+    }
+    if (parts.empty())
+        return folder;
+    if (parts.front() == "bin" || parts.front() == "share")
+        return true;
+    auto entry = parts.begin();
+    auto allowed = moduleFolder.begin();
+    for (; entry != parts.end() && allowed != moduleFolder.end(); ++entry, ++allowed) {
+        if (*entry != *allowed)
+            return false;
+    }
+    // Under the modules' folder, that folder, or a folder on the way to it.
+    return (allowed == moduleFolder.end() && entry != parts.end()) || folder;
+}
 
 const char* describe(SafeArchive::Problem problem)
 {
@@ -56,6 +82,7 @@ bool signatureMatches(const QByteArray& data, const QByteArray& signature, const
 void unpack(const std::filesystem::path& archiveFile, const std::filesystem::path& target, const Limits& limits)
 {
     bool hasExecutable = false;
+    std::size_t modulesFound = 0;
     SafeArchive::Rules rules;
     rules.readTar = true;
     rules.strict = true;
@@ -64,11 +91,12 @@ void unpack(const std::filesystem::path& archiveFile, const std::filesystem::pat
     rules.fileMode = 0644;
     rules.executableMode = 0755;
     rules.check = [&](const SafeArchive::Entry& entry) {
-        const auto top = entry.path.begin()->string();
-        if (top != "bin" && top != "share")
-            throw Error("it holds files outside bin and share");
+        if (!inTree(entry.path, entry.folder))
+            throw Error("it holds files outside bin, share and " + moduleFolder.string());
         if (!entry.folder && entry.path == executable)
             hasExecutable = entry.executable;
+        if (!entry.folder && std::find(std::begin(modules), std::end(modules), entry.path) != std::end(modules))
+            ++modulesFound;
     };
     try {
         SafeArchive::unpack(archiveFile, target, rules);
@@ -77,6 +105,8 @@ void unpack(const std::filesystem::path& archiveFile, const std::filesystem::pat
     }
     if (!hasExecutable)
         throw Error("it has no bin/tessellon program");
+    if (modulesFound != std::size(modules))
+        throw Error("it lacks the modules in " + moduleFolder.string() + " that its program needs");
 }
 
 void install(const std::filesystem::path& tree, const std::filesystem::path& prefix)
@@ -90,16 +120,47 @@ void install(const std::filesystem::path& tree, const std::filesystem::path& pre
     if (error)
         throw Error("its files couldn't be read");
     std::stable_partition(files.begin(), files.end(), [](const auto& file) { return file != executable; });
+
+    // Every file it replaces is kept until the last is in place: an install that stops half-way
+    // puts them back, so an executable never meets modules of another build.
+    const auto kept = tree.parent_path() / (tree.filename().string() + ".replaced");
+    std::filesystem::remove_all(kept, error);
+    std::vector<std::pair<std::filesystem::path, bool>> done; // destination, whether an old file was kept
+    const auto undo = [&] {
+        for (auto it = done.rbegin(); it != done.rend(); ++it) {
+            const auto& [destination, hadOld] = *it;
+            const auto relative = destination.lexically_relative(prefix);
+            if (hadOld)
+                ::rename((kept / relative).c_str(), destination.c_str());
+            else
+                ::unlink(destination.c_str());
+        }
+    };
     for (const auto& file : files) {
         const auto destination = prefix / file;
         std::filesystem::create_directories(destination.parent_path(), error);
         struct stat existing {};
+        const bool exists = ::lstat(destination.c_str(), &existing) == 0;
         // A folder in the way is never replaced; links and files are, by rename.
-        if (error || (::lstat(destination.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)))
+        bool failed = error || (exists && S_ISDIR(existing.st_mode));
+        if (!failed && exists) {
+            std::filesystem::create_directories((kept / file).parent_path(), error);
+            failed = error || ::rename(destination.c_str(), (kept / file).c_str()) != 0;
+            if (!failed)
+                done.emplace_back(destination, true);
+        }
+        if (!failed && ::rename((tree / file).c_str(), destination.c_str()) != 0) {
+            failed = true;
+        } else if (!failed && !exists) {
+            done.emplace_back(destination, false);
+        }
+        if (failed) {
+            undo();
+            std::filesystem::remove_all(kept, error);
             throw Error("it can't write " + destination.string());
-        if (::rename((tree / file).c_str(), destination.c_str()) != 0)
-            throw Error("it can't write " + destination.string());
+        }
     }
+    std::filesystem::remove_all(kept, error);
 }
 
 } // namespace tessellon::app::UpdateArchive

@@ -11,7 +11,8 @@
 namespace tessellon::app {
 
 // A downloaded release archive (zip or tar, any compression libarchive reads) holding an install
-// tree relative to the prefix: "bin/tessellon" and "share/…". The archive comes from the network,
+// tree relative to the prefix: "bin/tessellon", its modules in "lib/tessellon/" (the library folder
+// of the build) and "share/…". The archive comes from the network,
 // so nothing in it is trusted until its signature matches, and even then it is unpacked under
 // the rules of shared widget zips, stricter: an entry those rules would skip (a link, a device,
 // a path that leaves the tree) refuses the whole archive.
@@ -30,13 +31,14 @@ struct Limits {
 // Ed25519 (libsodium) over the archive's bytes with the 32-byte public key.
 bool signatureMatches(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKey);
 
-// Unpacks into `target`, which must not exist yet (made 0700). Throws Error; `target` may then
-// hold part of the tree, which the caller removes.
+// Unpacks into `target`, which must not exist yet (made 0700). The program and both modules must
+// be there. Throws Error; `target` may then hold part of the tree, which the caller removes.
 void unpack(const std::filesystem::path& archive, const std::filesystem::path& target, const Limits& limits = {});
 
 // Moves every file of an unpacked tree to the same place under `prefix` (each by rename, so a
-// running executable keeps its old file), "bin/tessellon" last so an install that stops half-way
-// leaves the old executable. Throws Error.
+// running executable keeps its old file), "bin/tessellon" last. The files it replaces wait beside
+// `tree` until the last one is in place; when one can't be written, those already moved are put
+// back, so the prefix never holds an executable and modules of two builds. Throws Error.
 void install(const std::filesystem::path& tree, const std::filesystem::path& prefix);
 
 } // namespace UpdateArchive

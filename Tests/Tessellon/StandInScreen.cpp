@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// A stand-in for the screen tools' module: every action fails with a sentence that says it ran
+// and whether the tool server may be dumped. Built once of this build and once as another build
+// (OTHER_BUILD names it).
+#include "TessellonMCP/ScreenTools.h"
+
+#include <stdexcept>
+#include <string>
+
+#include <sys/prctl.h>
+
+#ifdef OTHER_BUILD
+extern "C" __attribute__((visibility("default"))) const char* tessellonBuildIdentity()
+{
+    return OTHER_BUILD;
+}
+#else
+#include "TessellonCore/Modules.h"
+extern "C" __attribute__((visibility("default"))) const char* tessellonBuildIdentity()
+{
+    return tessellon::core::buildIdentity();
+}
+#endif
+
+namespace {
+
+class StandIn final : public tessellon::mcp::ScreenActions {
+    [[noreturn]] static void ran()
+    {
+        throw std::runtime_error("stand-in screen ran, dumpable " + std::to_string(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0)));
+    }
+
+public:
+    tessellon::mcp::ScreenPicture screenshot(bool) override { ran(); }
+    std::string outline(int) override { ran(); }
+    std::string click(const std::optional<std::string>&, const std::optional<std::pair<double, double>>&) override { ran(); }
+    void type(const std::string&) override { ran(); }
+    void press(const std::string&) override { ran(); }
+    std::string open(const std::string&) override { ran(); }
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) tessellon::mcp::ScreenActions* tessellon_make_screen_actions(
+    const tessellon::mcp::ScreenPrivacy*)
+{
+    return new StandIn;
+}
