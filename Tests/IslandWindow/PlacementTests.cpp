@@ -5,6 +5,7 @@
 #include "Tessellon/Widgets/Window/IslandSettings.h"
 
 #include "Support/ChildProcess.h"
+#include "Support/Programs.h"
 
 #include <QStandardPaths>
 
@@ -157,7 +158,7 @@ TEST_F(WindowTest, IsTranslucentWhileACompositorRuns)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
     if (program.isEmpty())
-        GTEST_SKIP() << "xcompmgr is not installed";
+        GTEST_FAIL() << tessellon::testing::missingPrograms({"xcompmgr"});
     const auto grey = backdrop();
     makeWindow();
     showCompact(false);

@@ -129,7 +129,7 @@ TEST(DBusSingleInstance, RefusesAnActivationFromAnotherUser)
     if (::getuid() != 0 || !fs::exists("/usr/bin/setpriv") || !fs::exists("/usr/bin/dbus-daemon"))
         GTEST_SKIP() << "calling as another user needs root (to switch to nobody), setpriv and dbus-daemon";
     if (tessellon::testing::runProcess({TESSELLON_SYSTEM_PYTHON, "-c", "import dbus"}, "").exitCode != 0)
-        GTEST_SKIP() << "the caller needs python3-dbus";
+        GTEST_FAIL() << "the caller needs python3-dbus, which is not installed (scripts/install-deps installs it)";
 
     tessellon::testing::OpenBus bus(R"(    <allow send_destination="*"/>
     <allow receive_sender="*"/>

@@ -2,6 +2,7 @@
 #include "XSession.h"
 
 #include "Support/ChildProcess.h"
+#include "Support/Programs.h"
 
 #include <xcb/xcb.h>
 
@@ -97,7 +98,7 @@ XSession& XSession::instance()
 
 std::string XSession::lacking(const std::string& program)
 {
-    return pathOf(program).empty() ? program + " is not installed" : std::string();
+    return missingPrograms({program});
 }
 
 XSession::XSession()
@@ -174,6 +175,10 @@ XSession::~XSession()
 
 int XSession::run(const std::vector<std::string>& argv, std::string* output)
 {
+    if (const auto missing = lacking(argv[0]); !missing.empty()) {
+        ADD_FAILURE() << missing;
+        return 127;
+    }
     auto resolved = argv;
     resolved[0] = pathOf(argv[0]);
     const auto result = runProcess(resolved, {});
@@ -193,6 +198,10 @@ std::string XSession::read(const std::vector<std::string>& argv)
 
 void XSession::launch(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
 {
+    if (const auto missing = lacking(argv[0]); !missing.empty()) {
+        ADD_FAILURE() << missing;
+        return;
+    }
     auto resolved = argv;
     resolved[0] = pathOf(argv[0]);
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);

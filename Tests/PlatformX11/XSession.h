@@ -19,11 +19,12 @@ class XSession {
 public:
     static XSession& instance();
 
-    // Empty when the session runs; else why it could not start (for GTEST_SKIP).
+    // Empty when the session runs; else why it could not start (a test then fails with it).
     const std::string& unavailable() const { return m_unavailable; }
-    // Empty when the program is installed; else the reason to skip.
+    // Empty when the program is installed; else the sentence a test fails with.
     static std::string lacking(const std::string& program);
-    // Runs the program (found on PATH) against this session; its exit code.
+    // Runs the program (found on PATH) against this session; its exit code (127, and a failure of
+    // the test naming it, when it is not installed).
     int run(const std::vector<std::string>& argv, std::string* output = nullptr);
     // Starts a program in the background with these "NAME=value" additions to the environment;
     // it ends with the test process.
@@ -47,7 +48,8 @@ QCoreApplication& application();
 void setApplicationFactory(QCoreApplication* (*make)(int& argc, char** argv));
 
 // The base of a contract test that runs against each driver (the fake and the X11 backend): a
-// driver that cannot run here, without an X server or a program it needs, skips with its reason.
+// driver that cannot run here, without an X server or a program it needs, fails with its reason:
+// scripts/install-deps installs all of them, so a missing one is never a reason to skip.
 template <typename Driver>
 class DriverTest : public ::testing::Test {
 protected:
@@ -55,7 +57,7 @@ protected:
     {
         application();
         if (const auto reason = Driver::skipReason(); !reason.empty())
-            GTEST_SKIP() << reason;
+            GTEST_FAIL() << reason;
         driver = std::make_unique<Driver>();
     }
     std::unique_ptr<Driver> driver;
@@ -66,15 +68,15 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
 
 } // namespace tessellon::testing
 
-// Skips the test unless the X session and the named programs are there.
+// Fails the test unless the X session and the named programs are there.
 #define REQUIRE_X_SESSION(...)                                                              \
     do {                                                                                    \
         const auto& x_unavailable = ::tessellon::testing::XSession::instance().unavailable(); \
         if (!x_unavailable.empty())                                                         \
-            GTEST_SKIP() << x_unavailable;                                                  \
+            GTEST_FAIL() << x_unavailable;                                                  \
         for (const std::string program : std::vector<std::string>{__VA_ARGS__}) {           \
             const auto lacking = ::tessellon::testing::XSession::lacking(program);          \
             if (!lacking.empty())                                                           \
-                GTEST_SKIP() << lacking;                                                    \
+                GTEST_FAIL() << lacking;                                                    \
         }                                                                                   \
     } while (false)

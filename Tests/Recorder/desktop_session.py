@@ -51,12 +51,14 @@ class Desktop:
         self.children = []
         self.recorder = None
         self.database = os.path.join(self.folder, "data", "activity.sqlite")
-        for sub in ("data", "config/tessellon", "run", "bin"):
+        for sub in ("data", "config/tessellon", "run", "bin", "home"):
             os.makedirs(os.path.join(self.folder, sub), mode=0o700, exist_ok=True)
         with open(os.path.join(self.folder, "config/tessellon/settings.json"), "w") as file:
             json.dump(settings or {}, file)
         self.env = dict(os.environ)
+        # A home of its own: nothing started here reads the user's start-up files or settings.
         self.env.update({
+            "HOME": os.path.join(self.folder, "home"),
             "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
             "XDG_DATA_HOME": os.path.join(self.folder, "data"),
             "XDG_RUNTIME_DIR": os.path.join(self.folder, "run"),
@@ -64,7 +66,7 @@ class Desktop:
             "QT_QPA_PLATFORM": "xcb",
             "NO_AT_BRIDGE": "0",
         })
-        for name in ("WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"):
+        for name in ("WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS", "ENV", "BASH_ENV"):
             self.env.pop(name, None)
         self._start_x()
         self._start_bus()
@@ -186,6 +188,9 @@ class Desktop:
         argv = ["xterm", "-title", title]
         if klass:
             argv += ["-class", klass]
+        # A shell that reads no start-up files: a stock ~/.bashrc (or /etc/bash.bashrc) would set
+        # the window's title to the prompt's.
+        argv += ["-e", "/bin/sh"]
         self.spawn(argv)
         window = self.window(title)
         self.activate(window)

@@ -20,8 +20,9 @@ def main():
     lacking = [program for program in ("Xvfb", "dbus-daemon", "openbox", "xdotool", "xclip", "xterm", "xprop", "xdpyinfo")
                if not shutil.which(program)]
     if lacking:
-        print("skipped: not installed:", " ".join(lacking))
-        return 77
+        # scripts/install-deps installs every one of them: a missing one is a fault, not a skip.
+        print("FAIL: needs", ", ".join(lacking), "which scripts/install-deps installs, but it is not installed")
+        return 1
     desktop = Desktop(harness, accessible_window, standins,
                       settings={"privateApps": ["keepassxc"], "privateSites": ["bank.example"]})
     try:

@@ -8,12 +8,12 @@
 set -u
 program=$1
 if [ "${2:-}" != --inside ]; then
+  # scripts/install-deps installs every one of them: a missing one fails the test by its name.
+  for needed in xvfb-run dbus-run-session dbus-send xdotool xwininfo python3; do
+    command -v "$needed" >/dev/null || { echo "FAIL: needs $needed, which is not installed (scripts/install-deps installs it)"; exit 1; }
+  done
   # An X server of its own, so the island never shows in another test's pictures.
-  if command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program" --inside
-  fi
-  [ -n "${DISPLAY:-}" ] || { echo "SKIP: no X display"; exit 0; }
-  exec dbus-run-session -- "$0" "$program" --inside
+  exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program" --inside
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessellon-session.XXXXXX")
@@ -22,8 +22,10 @@ cleanup() { [ -n "$app" ] && kill -KILL "$app" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- application log"; cat "$work/app.log"; exit 1; }
 
-export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/tessellon" && chmod 700 "$XDG_RUNTIME_DIR"
+# A home of its own too: nothing started here reads the user's start-up files or settings.
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+unset ENV BASH_ENV
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/tessellon" && chmod 700 "$XDG_RUNTIME_DIR"
 echo '{"onboarded": true}' > "$XDG_CONFIG_HOME/tessellon/settings.json"
 export QT_QPA_PLATFORM=xcb
 unset QT_LOGGING_RULES QT_LOGGING_CONF

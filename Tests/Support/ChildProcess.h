@@ -63,7 +63,7 @@ inline pid_t spawnProcess(const std::vector<std::string>& argv, const std::vecto
     const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
-        throw std::runtime_error(std::string("spawn failed: ") + std::strerror(spawned));
+        throw std::runtime_error("spawn failed: " + argv[0] + ": " + std::strerror(spawned));
     return pid;
 }
 

@@ -41,7 +41,7 @@ struct Prefix {
     fs::path bin = folder / "bin";
     fs::path lib = folder.path() / moduleFolder;
     Prefix() { place(TESSELLON_EXECUTABLE, bin / "tessellon"); }
-    tessellon::testing::ProcessResult run(const std::vector<std::string>& arguments = {}, const std::string& input = {})
+    tessellon::testing::ProcessResult runTessellon(const std::vector<std::string>& arguments = {}, const std::string& input = {})
     {
         std::vector<std::string> argv{(bin / "tessellon").string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -81,7 +81,7 @@ TEST_P(ModuleLayout, RunsTheModuleOfThisBuildAndSaysWhyNoneRan)
     put(c.beside, prefix.bin / "tessellon-app.so");
     put(c.installed, prefix.lib / "tessellon-app.so");
 
-    const auto result = prefix.run({"--background"});
+    const auto result = prefix.runTessellon({"--background"});
     EXPECT_EQ(result.exitCode, c.status) << result.out << result.err;
     auto text = c.status == 0 ? result.out : result.err;
     for (auto expected : c.says) {
@@ -112,12 +112,12 @@ TEST(Executable, NeitherModeCanBeDumped)
 {
     Prefix prefix;
     place(standIns / "app-beside.so", prefix.bin / "tessellon-app.so");
-    const auto application = prefix.run();
+    const auto application = prefix.runTessellon();
     EXPECT_NE(application.out.find("stand-in beside ran, dumpable 0"), std::string::npos) << application.out << application.err;
 
     // The tool server's screen tools load their module into it on the first call.
     place(standIns / "screen-same.so", prefix.bin / "libtessellon-screen.so");
-    const auto server = prefix.run({"mcp"},
+    const auto server = prefix.runTessellon({"mcp"},
         R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
         "\n"
         R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"screenshot","arguments":{}}})"
@@ -129,7 +129,7 @@ TEST(Executable, ScreenModuleOfAnotherBuildIsRefused)
 {
     Prefix prefix;
     place(standIns / "screen-other.so", prefix.bin / "libtessellon-screen.so");
-    const auto server = prefix.run({"mcp"}, R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"read_screen","arguments":{}}})"
+    const auto server = prefix.runTessellon({"mcp"}, R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"read_screen","arguments":{}}})"
                                             "\n");
     EXPECT_EQ(server.out.find("stand-in screen ran"), std::string::npos) << server.out;
     EXPECT_NE(server.out.find("the screen tools aren't installed with this copy of Tessellon"), std::string::npos) << server.out;
@@ -169,7 +169,7 @@ TEST(UpdateArchive, NewModulesAreInstalledAndRun)
     UpdateArchive::unpack(releaseArchive(work), work / "tree");
     UpdateArchive::install(work / "tree", prefix.folder.path());
 
-    const auto result = prefix.run();
+    const auto result = prefix.runTessellon();
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("stand-in installed ran"), std::string::npos) << result.out << result.err;
     EXPECT_TRUE(fs::exists(prefix.lib / "libtessellon-screen.so"));

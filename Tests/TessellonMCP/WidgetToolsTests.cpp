@@ -32,7 +32,7 @@ protected:
     {
         // A bus of its own, so that tests running side by side never see each other's requests.
         if (!fs::exists("/usr/bin/dbus-daemon"))
-            GTEST_SKIP() << "no dbus-daemon";
+            GTEST_FAIL() << "needs /usr/bin/dbus-daemon, which is not installed (scripts/install-deps installs it)";
         m_bus = std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/dbus-daemon",
             "--config-file=/usr/share/dbus-1/session.conf", "--nofork", "--print-address=1"});
         const auto address = m_bus->readLine();

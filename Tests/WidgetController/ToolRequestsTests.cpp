@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         if (!fs::exists("/usr/bin/dbus-daemon"))
-            GTEST_SKIP() << "no dbus-daemon";
+            GTEST_FAIL() << "needs /usr/bin/dbus-daemon, which is not installed (scripts/install-deps installs it)";
         m_daemon = std::make_unique<BackgroundProcess>(std::vector<std::string>{"/usr/bin/dbus-daemon",
             "--config-file=/usr/share/dbus-1/session.conf", "--nofork", "--print-address=1"});
         const auto address = m_daemon->readLine();
