@@ -124,6 +124,7 @@ TEST_F(SharedFixture, BombsAndFloodsAreRefusedAndBrokenArchivesSaySo)
     std::ofstream(work / "text.zip") << "just text";
     EXPECT_EQ(unpackError(work / "text.zip"), Shared::cannotOpen);
     EXPECT_EQ(unpackError(zip({{"a/b/widget.json", widgetJSON}})), Shared::noWidget);
+    EXPECT_TRUE(std::filesystem::is_empty(work / "imports")) << "a refused archive leaves no folder behind";
     EXPECT_EQ(Shared::unpack(zip({{"widget.json", widgetJSON}, {"run.sh", "x"}}), work / "imports").filename().string().rfind("import-", 0), 0u)
         << "files at the top level: the import folder itself";
 }

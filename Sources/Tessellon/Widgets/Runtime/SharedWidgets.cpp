@@ -121,6 +121,17 @@ std::filesystem::path unpack(const std::filesystem::path& zipFile, const std::fi
     const auto target = temporaryRoot / ("import-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString());
     std::error_code error;
     std::filesystem::create_directories(temporaryRoot, error);
+    // A refused archive leaves nothing behind, whatever part of it was written.
+    struct Cleanup {
+        std::filesystem::path folder;
+        bool keep = false;
+        ~Cleanup()
+        {
+            std::error_code ignored;
+            if (!keep)
+                std::filesystem::remove_all(folder, ignored);
+        }
+    } cleanup{target};
     SafeArchive::Rules rules;
     rules.entries = limits.entries;
     rules.totalBytes = limits.totalBytes;
@@ -137,8 +148,10 @@ std::filesystem::path unpack(const std::filesystem::path& zipFile, const std::fi
         candidates.push_back(it->path());
     for (const auto& candidate : candidates) {
         struct stat info {};
-        if (::lstat((candidate / "widget.json").c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        if (::lstat((candidate / "widget.json").c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            cleanup.keep = true;
             return candidate;
+        }
     }
     throw Error(noWidget);
 }

@@ -46,7 +46,8 @@ inline constexpr const char* tooLarge = "It's too large to be a widget.";
 void exportFolder(const std::filesystem::path& folder, const std::filesystem::path& destination);
 
 // Unpacks the zip into a new private folder "import-<UUID>" below `temporaryRoot` and returns
-// the folder that holds widget.json (the import folder or one of its entries). Throws Error.
+// the folder that holds widget.json (the import folder or one of its entries). Throws Error, and
+// then leaves no folder behind.
 std::filesystem::path unpack(const std::filesystem::path& zip, const std::filesystem::path& temporaryRoot,
                              const Limits& limits = {});
 
