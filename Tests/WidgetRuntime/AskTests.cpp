@@ -106,10 +106,18 @@ TEST_F(AskFixture, WithoutAnAgentTheExchangeFailsAndTheWidgetIsFree)
     auto task = question("hello");
     EXPECT_FALSE(QCoro::waitFor(task));
     EXPECT_EQ(talk("status"), "failed");
-    EXPECT_EQ(talk("error"), "No coding agent found. Pick one in Tessellon Settings \xE2\x86\x92 AI.");
+    EXPECT_EQ(talk("error"), "No coding agent found. Pick one in Tessellon Settings \xE2\x86\x92 Agent.");
     EXPECT_EQ(talk("agent"), "<none>");
     EXPECT_EQ(shown(), "chat.failed");
     EXPECT_TRUE(runtime->asking().empty());
+    EXPECT_TRUE(runtime->conversations().empty()) << "no agent is not kept as the widget's connection";
+
+    // The user picks an agent; the next question of the same showing finds it.
+    agentAvailable = true;
+    auto again = question("stream");
+    EXPECT_TRUE(QCoro::waitFor(again));
+    EXPECT_EQ(talk("status"), "done");
+    EXPECT_EQ(talk("reply"), "ABC");
 }
 
 TEST_F(AskFixture, AnswersStreamInAndOnlyTheFirstQuestionCarriesTheWidgets)

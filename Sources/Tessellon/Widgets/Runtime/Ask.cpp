@@ -21,7 +21,7 @@ namespace {
 
 using core::JSONValue;
 
-constexpr const char* noAgent = "No coding agent found. Pick one in Tessellon Settings \xE2\x86\x92 AI.";
+constexpr const char* noAgent = "No coding agent found. Pick one in Tessellon Settings \xE2\x86\x92 Agent.";
 
 JSONValue exchange(const std::string& question, const char* status, const agents::AgentConnection* connection,
                    std::optional<std::string> reply = std::nullopt, std::optional<std::string> tool = std::nullopt,
@@ -49,9 +49,17 @@ QCoro::Task<bool> WidgetRuntime::ask(spec::Action::Ask action, std::string quest
     // One question at a time per widget: a second one would share the connection's turn.
     if (m_asking.count(id))
         co_return false;
-    if (!m_conversations.count(id))
-        m_conversations[id] = makeAgent(id);
-    const auto connection = m_conversations[id];
+    // "No agent" is never kept: the user may pick one before the next question.
+    std::shared_ptr<agents::AgentConnection> connection;
+    if (const auto found = m_conversations.find(id); found != m_conversations.end())
+        connection = found->second;
+    if (!connection) {
+        connection = makeAgent(id);
+        if (connection)
+            m_conversations[id] = connection;
+        else
+            m_conversations.erase(id);
+    }
     m_asking.insert(id);
     QPointer<WidgetRuntime> self(this);
 
