@@ -60,8 +60,12 @@ protected:
         auto owned = std::make_unique<FakeScheduler>();
         controller = std::make_unique<WidgetController>(
             panel, defaults, shipped.path(), nullptr,
-            [this](const std::string& id, const std::string& event, const std::map<std::string, std::string>&) {
+            [this](const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields) {
                 logged.push_back(event + ":" + id);
+                // As the activity recording stores it: "widget" names the widget that logs.
+                auto payload = fields;
+                payload.insert_or_assign("widget", id);
+                recorded.push_back(payload);
             },
             nullptr, std::make_unique<WidgetRuntime>(model, std::move(owned)));
         QObject::connect(controller.get(), &WidgetController::willChange, [this] { ++announced; });
@@ -95,6 +99,7 @@ protected:
     platform::Defaults defaults;
     std::unique_ptr<WidgetController> controller;
     std::vector<std::string> logged;
+    std::vector<std::map<std::string, std::string>> recorded;
     int announced = 0;
 };
 
@@ -212,6 +217,22 @@ TEST_F(ControllerFixture, ContextPreviewAndUpdate)
     EXPECT_EQ(controller->runtime().data().at("highlight"), JSONValue("Faster search"));
     controller->showUpdate({"2.1.0", std::nullopt, {}}, true);
     EXPECT_EQ(shown(), "update.updated");
+}
+
+TEST_F(ControllerFixture, ASearchRecordsBothTheLauncherAndThePickedWidget)
+{
+    make();
+    controller->start({});
+    controller->runtime().open("ai");
+    spec::WidgetMatch match;
+    match.widget = "weather";
+    match.title = "Weather";
+    controller->runtime().runMatch(match);
+    EXPECT_EQ(shown(), "weather.main");
+    const auto searched = std::find(logged.begin(), logged.end(), "searched:ai");
+    ASSERT_NE(searched, logged.end());
+    EXPECT_EQ(recorded[static_cast<std::size_t>(searched - logged.begin())],
+              (std::map<std::string, std::string>{{"widget", "ai"}, {"picked", "weather"}, {"command", ""}}));
 }
 
 TEST_F(ControllerFixture, OnboardingPermissionsLogosAndIdeas)

@@ -81,7 +81,19 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
                 self->m_runtime->dropWarmAgents();
         });
     if (log)
-        rt.log = std::move(log);
+        rt.log = [log = std::move(log)](const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields) {
+            // The usage log names the widget that logs "widget"; a field of that name (the widget
+            // a search picked) keeps its value under "picked" instead of being overwritten.
+            const auto named = fields.find("widget");
+            if (named == fields.end() || named->second == id) {
+                log(id, event, fields);
+                return;
+            }
+            auto renamed = fields;
+            renamed.erase("widget");
+            renamed.insert_or_assign("picked", named->second);
+            log(id, event, renamed);
+        };
     rt.roots = [self] {
         if (!self)
             return std::vector<std::filesystem::path>{};

@@ -62,7 +62,9 @@ public:
     static constexpr const char* launcherID = "ai";
 
     // `shipped` is the folder of the shipped widgets (with "library", "system" and
-    // library.json); `agents` may be null (no agent set up).
+    // library.json); `agents` may be null (no agent set up). `log` records usage events under
+    // the id of the widget that logs them; a field "widget" naming another widget (the one a
+    // search picked) reaches it as "picked".
     WidgetController(IslandPanel& panel, platform::Defaults& defaults, std::filesystem::path shipped,
                      app::AgentSettings* agents, Log log, std::unique_ptr<TodayActivity> today,
                      std::unique_ptr<WidgetRuntime> runtime = nullptr, QObject* parent = nullptr);
