@@ -335,6 +335,31 @@ TEST_F(RuntimeFixture, PreviewContentLeavesTheIslandAlone)
     EXPECT_EQ(shown(), "");
 }
 
+TEST_F(RuntimeFixture, APreviewShowsItsPreviewDataOverTheContextAndLiveValues)
+{
+    widget("a", taskWidget("a", R"("preview": {"data": {"n": 7}})"));
+    widget("b", taskWidget("b"));
+    context = {{"n", JSONValue(1.0)}};
+    load();
+    runtime->open("a", preview());
+    EXPECT_EQ(dataText("n"), "7");
+
+    runtime->sources().set("n", JSONValue(2.0)); // a watch value arrives: the chooser evaluates
+    EXPECT_EQ(dataText("n"), "7");
+    context = {{"n", JSONValue(3.0)}};
+    runtime->evaluate();
+    EXPECT_EQ(dataText("n"), "7");
+
+    runtime->open("b", preview()); // covers the first preview
+    runtime->hide();
+    EXPECT_EQ(shown(), "a.main");
+    EXPECT_EQ(dataText("n"), "7") << "a resumed preview too";
+
+    runtime->hide();
+    runtime->open("a");
+    EXPECT_EQ(dataText("n"), "2") << "not a preview: the live value";
+}
+
 // Switching and delivering ------------------------------------------------------------------
 
 TEST_F(RuntimeFixture, SwitchingKeepsTasksOnTheStackAndLetsVisitorsGo)

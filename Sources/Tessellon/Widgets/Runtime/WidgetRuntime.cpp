@@ -412,6 +412,8 @@ void WidgetRuntime::evaluate()
     }
     if (refresh && m_active) {
         layOver(m_data, fullContext());
+        if (m_previewing)
+            layOver(m_data, m_previewOverlay);
         render();
     }
     updateNeededScripts(contextObject);
@@ -466,9 +468,12 @@ bool WidgetRuntime::open(const std::string& id, const Opening& how)
 
     Values data = std::move(saved);
     layOver(data, fullContext());
-    if (how.preview && widget->spec.preview && widget->spec.preview->data && widget->spec.preview->data->object())
-        layOver(data, *widget->spec.preview->data->object());
-    layOver(data, how.data);
+    m_previewOverlay.clear();
+    if (how.preview) {
+        m_previewOverlay = previewData(id);
+        layOver(m_previewOverlay, how.data);
+    }
+    layOver(data, how.preview ? m_previewOverlay : how.data);
     m_data = std::move(data);
     m_previewing = how.preview;
     m_summoned = how.asTask || how.preview;
@@ -528,6 +533,8 @@ void WidgetRuntime::resume(const Paused& entry)
     setActive(Active{entry.id, entry.state});
     Values data = entry.data;
     layOver(data, fullContext());
+    m_previewOverlay = entry.previewing ? previewData(entry.id) : Values{};
+    layOver(data, m_previewOverlay);
     m_data = std::move(data);
     m_summoned = entry.summoned;
     m_previewing = entry.previewing;
@@ -586,6 +593,7 @@ void WidgetRuntime::clear()
     setActive(std::nullopt);
     m_model.setRingDots(std::nullopt);
     m_previewing = false;
+    m_previewOverlay.clear();
     m_summoned = false;
     m_data.clear();
     m_model.setExpanded(false);
@@ -758,13 +766,20 @@ std::optional<app::IslandContent> WidgetRuntime::previewContent(const std::strin
     if (!widget)
         return std::nullopt;
     Values data = fullContext();
-    if (widget->spec.preview && widget->spec.preview->data && widget->spec.preview->data->object())
-        layOver(data, *widget->spec.preview->data->object());
+    layOver(data, previewData(id));
     auto rendered = spec::render(widget->spec, state, objectOf(std::move(data)));
     if (!rendered)
         return std::nullopt;
     return app::IslandContent{std::move(*rendered), QString::fromStdString(widget->dir.string()),
                               QString::fromStdString(id + "." + state)};
+}
+
+WidgetRuntime::Values WidgetRuntime::previewData(const std::string& id) const
+{
+    const auto* widget = loaded(id);
+    if (widget && widget->spec.preview && widget->spec.preview->data && widget->spec.preview->data->object())
+        return *widget->spec.preview->data->object();
+    return {};
 }
 
 // Switching and delivering ---------------------------------------------------------------------

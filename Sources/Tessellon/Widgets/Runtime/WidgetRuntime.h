@@ -259,6 +259,8 @@ private:
     const Loaded* loaded(const std::string& id) const;
     const spec::StateSpec* stateOf(const std::string& id, const std::string& state) const;
     core::JSONValue templateData(const Values& item) const;
+    // The widget's preview data when it is an object; empty otherwise.
+    Values previewData(const std::string& id) const;
     std::filesystem::path baseFolder() const;
 
     app::IslandModel& m_model;
@@ -269,6 +271,9 @@ private:
     std::optional<Active> m_active;
     bool m_previewing = false;
     Values m_data;
+    // What a preview lays over the context and the watch values on every refresh: its preview
+    // data, then the data its caller gave.
+    Values m_previewOverlay;
     Scheduler::Handle m_dismissTimer = 0;
     std::unique_ptr<platform::FolderWatcher> m_folderWatch;
     std::string m_stamp;
