@@ -351,16 +351,36 @@ TEST_F(KeyFixture, RecordingTakesEveryPressUntilEscapeDeleteOrACombination)
     EXPECT_EQ(defaults.json(QStringLiteral("widgetShortcuts"))->write(), R"({"alpha":""})");
 }
 
-TEST_F(KeyFixture, TestStatesListenedKeysAndTheLaunchersClash)
+TEST_F(KeyFixture, TheStateTesterShowsPreviewStatesByDigit)
 {
-    int tested = 0;
-    controller->showTestState = [&](int digit) { tested = digit; };
-    EXPECT_TRUE(controller->keyPressed(*spec::KeyCombo::parse("cmd+3"), false));
-    EXPECT_EQ(tested, 3);
-    tested = 0;
+    // The tested widget is the first loaded one, "ai", with the states main, ready and updated.
+    EXPECT_TRUE(controller->keyPressed(*spec::KeyCombo::parse("cmd+2"), false));
+    EXPECT_EQ(shown(), "ai.ready");
+    EXPECT_TRUE(controller->runtime().previewing());
+    EXPECT_EQ(controller->previewID(), "ai");
+    EXPECT_TRUE(controller->keyPressed(*spec::KeyCombo::parse("cmd+5"), false)) << "beyond the states: used, nothing shown";
+    EXPECT_EQ(shown(), "ai.ready");
     controller->keyPressed(*spec::KeyCombo::parse("cmd+shift+3"), false);
-    EXPECT_EQ(tested, 0) << "not a state key";
+    EXPECT_EQ(shown(), "ai.ready") << "not a state key";
+    EXPECT_TRUE(controller->keyPressed(*spec::KeyCombo::parse("cmd+3"), false));
+    EXPECT_EQ(shown(), "ai.updated");
+    EXPECT_TRUE(controller->keyPressed(*spec::KeyCombo::parse("cmd+0"), false));
+    EXPECT_EQ(shown(), "") << "0 hides";
+}
 
+TEST_F(KeyFixture, AUsedSwitchingKeyIsWithheldFromTheFrontApplication)
+{
+    controller->setEnabled("battery", true); // one more widget in the ring
+    controller->runtime().open("alpha");
+    EXPECT_TRUE(keys.press(pressOf("cmd+right"))) << "grabbed and used: swallowed";
+    EXPECT_NE(shown(), "alpha.main");
+    while (controller->runtime().active())
+        controller->runtime().hide();
+    EXPECT_FALSE(keys.press(pressOf("cmd+right"))) << "nothing to switch: it goes on";
+}
+
+TEST_F(KeyFixture, ListenedKeysAndTheLaunchersClash)
+{
     // Escape is not held: it is heard, acts on the shown task, and is never withheld.
     controller->runtime().open("alpha");
     EXPECT_FALSE(keys.press(pressOf("esc")));

@@ -9,6 +9,7 @@
 #include "Platform/KeyTap.h"
 #include "Tessellon/App/AgentSettings.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
+#include "Tessellon/Widgets/Controller/WidgetEditing.h"
 #include "Tessellon/Widgets/Island/IslandModel.h"
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
 #include "TessellonCore/DataPaths.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace tessellon::widgets {
 
@@ -154,6 +156,7 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
             return std::nullopt;
         return self->keycapText(combo);
     };
+    rt.canSwallow = [self] { return self && self->m_pressSwallowable; };
     rt.islandHasKeyboard = [self] { return self && self->m_panel.hasKeyboard(); };
     rt.fieldHasText = [self] { return self && self->m_panel.hasKeyboard() && !self->m_panel.focusedFieldText().isEmpty(); };
     rt.takeKeyboard = [self] {
@@ -769,6 +772,13 @@ void WidgetController::updateGrabs()
 
 bool WidgetController::keyPressed(const spec::KeyCombo& combo, bool canSwallow)
 {
+    // A press may come inside another (an action that runs an event loop): each restores the last.
+    struct Swallowable {
+        bool& flag;
+        bool was;
+        Swallowable(bool& f, bool now) : flag(f), was(std::exchange(f, now)) {}
+        ~Swallowable() { flag = was; }
+    } swallowable(m_pressSwallowable, canSwallow);
     if (m_recording)
         return record(combo, *m_recording);
     const auto shortcutOf = shortcutTable();
@@ -790,11 +800,9 @@ bool WidgetController::keyPressed(const spec::KeyCombo& combo, bool canSwallow)
         return canSwallow;
     }
     if (m_testingStates && combo.modifiers == std::set<spec::KeyCombo::Modifier>{spec::KeyCombo::Modifier::command}) {
-        for (const auto& [name, code] : spec::KeyCombo::codes()) {
-            if (code == combo.keyCode && name.size() == 1 && name[0] >= '1' && name[0] <= '9') {
-                showTestState(name[0] - '0');
-                return true;
-            }
+        if (const auto digit = WidgetEditing::testDigit(combo.keyCode)) {
+            WidgetEditing(*this).showTestState(*digit);
+            return true;
         }
     }
     const bool used = m_runtime->handle(combo);

@@ -162,11 +162,10 @@ public:
     // Who else has the launcher's shortcut: the desktop, Ulauncher or another program.
     std::optional<std::string> launcherClash() const;
     // Filled by the shell: the desktop's own shortcuts as GTK accelerator texts, Ulauncher's
-    // hotkey, whether a press is this program's own synthetic input, and the state tester.
+    // hotkey, and whether a press is this program's own synthetic input.
     std::function<std::vector<std::string>()> desktopShortcuts;
     std::function<std::optional<std::string>()> ulauncherHotkey;
     std::function<bool(const platform::KeyPress&)> isOwnInput = [](const platform::KeyPress&) { return false; };
-    std::function<void(int digit)> showTestState = [](int) {};
 
 signals:
     // Before the facade changes anything, so pages bound to it recompute.
@@ -207,6 +206,8 @@ private:
     std::optional<spec::KeyCombo> m_launcherHeldElsewhere;
     std::optional<std::string> m_recording;
     int m_launcherPresses = 0;
+    // Whether the press being handled may be withheld (the runtime's canSwallow answers it).
+    bool m_pressSwallowable = false;
 
     // Which heard keys can do anything, read on the key tap's thread: every key while a widget
     // shows, a shortcut is being recorded or test states are on; otherwise only shortcuts we could
