@@ -8,6 +8,9 @@
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
 #include "TessellonCore/DataPaths.h"
 
+#include <thread>
+#include <unordered_set>
+
 namespace tessellon::widgets::testing {
 namespace {
 
@@ -402,16 +405,87 @@ TEST_F(KeyFixture, ListenedKeysAndTheLaunchersClash)
     controller->attachKeyTap(nullptr);
 }
 
-// Counts the calls queued to an object (the key tap's hand-overs to the main thread).
+// Counts the calls queued to an object (the key tap's hand-overs to the main thread); with
+// `eat` they are counted and never delivered.
 class QueuedCalls : public QObject {
 public:
     int count = 0;
+    bool eat = false;
     bool eventFilter(QObject*, QEvent* event) override
     {
-        count += event->type() == QEvent::MetaCall;
-        return false;
+        const bool call = event->type() == QEvent::MetaCall;
+        count += call;
+        return call && eat;
     }
 };
+
+// A tap that remembers the last listener it was given, as a real tap's thread may still be
+// calling one it took before the listener was taken away.
+class KeptTap final : public platform::KeyTap {
+public:
+    bool isSupported() const override { return true; }
+    void setListener(Listener given) override
+    {
+        if (given)
+            kept = given;
+        listener = std::move(given);
+    }
+    int addListener(Listener) override { return 0; }
+    void removeListener(int) override {}
+    void setDecider(Decider given) override { decider = std::move(given); }
+    void setDecisionTimeout(std::chrono::milliseconds) override {}
+    platform::GrabResult grab(const spec::KeyCombo& combo) override
+    {
+        grabbed.insert(combo);
+        return platform::GrabResult::grabbed;
+    }
+    void ungrab(const spec::KeyCombo& combo) override { grabbed.erase(combo); }
+
+    Listener listener;
+    Listener kept;
+    Decider decider;
+    std::unordered_set<spec::KeyCombo> grabbed;
+};
+
+// A runtime that runs a test's step while the controller that owns it is being destroyed.
+class RuntimeWithLastWords final : public WidgetRuntime {
+public:
+    using WidgetRuntime::WidgetRuntime;
+    ~RuntimeWithLastWords() override
+    {
+        if (lastWords)
+            lastWords();
+    }
+    std::function<void()> lastWords;
+};
+
+TEST_F(ControllerFixture, AKeyHeardWhileTheControllerEndsReachesNothingAndTheTapIsLetGo)
+{
+    userWidget("alpha", widgetJSON("alpha", "Alpha", R"("shortcut": "cmd+shift+p")"));
+    auto owned = std::make_unique<RuntimeWithLastWords>(model, std::make_unique<FakeScheduler>());
+    auto* runtime = owned.get();
+    controller = std::make_unique<WidgetController>(panel, defaults, shipped.path(), nullptr, WidgetController::Log{}, nullptr,
+                                                    std::move(owned));
+    controller->start({QStringLiteral("tessellon"), QStringLiteral("--states")}); // every key is heard
+    KeptTap tap;
+    controller->attachKeyTap(&tap);
+    ASSERT_TRUE(tap.listener && tap.decider && !tap.grabbed.empty());
+
+    QueuedCalls queued;
+    queued.eat = true;
+    controller->installEventFilter(&queued);
+    QObject* ending = controller.get();
+    runtime->lastWords = [&] {
+        // The tap's thread hears a key in the middle of the controller's end.
+        std::thread([&] { tap.kept(pressOf("a")); }).join();
+        QCoreApplication::sendPostedEvents(ending, QEvent::MetaCall);
+    };
+    controller.reset();
+    EXPECT_EQ(queued.count, 0) << "nothing is posted to a controller on its way out";
+    EXPECT_FALSE(tap.listener);
+    EXPECT_FALSE(tap.decider);
+    EXPECT_TRUE(tap.grabbed.empty()) << "its shortcuts are given back";
+}
 
 // Without test states, typing while nothing shows stays on the tap's thread; a key that can still
 // do something is heard: a shortcut another program holds, Escape on a shown widget, every key

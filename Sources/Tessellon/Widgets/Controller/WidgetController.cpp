@@ -221,8 +221,6 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
     connect(&m_activityTimer, &QTimer::timeout, this, &WidgetController::refreshActivity);
 }
 
-WidgetController::~WidgetController() = default;
-
 void WidgetController::start(const QStringList& arguments)
 {
     std::error_code ignored;
@@ -670,13 +668,31 @@ struct WidgetController::KeyInterest {
     std::mutex mutex;
     bool everyKey = true;
     std::vector<spec::KeyCombo> combos;
+    // The controller while it lives; heard keys are posted to it only under the lock, so none is
+    // posted once its destructor has begun.
+    QObject* target = nullptr;
 
-    bool wants(const spec::KeyCombo& combo)
+    // Posts `call` to the controller when the key can act; the tap's thread calls it.
+    template <typename Call>
+    void post(const spec::KeyCombo& combo, Call&& call)
     {
         std::lock_guard lock(mutex);
-        return everyKey || std::find(combos.begin(), combos.end(), combo) != combos.end();
+        if (!target || !(everyKey || std::find(combos.begin(), combos.end(), combo) != combos.end()))
+            return;
+        QMetaObject::invokeMethod(target, std::forward<Call>(call), Qt::QueuedConnection);
     }
 };
+
+WidgetController::~WidgetController()
+{
+    // Keys heard on the tap's thread from now on reach nothing (a call may be under way there
+    // while the tap lets go of us); then the tap lets go of us and our shortcuts.
+    if (m_keyInterest) {
+        std::lock_guard lock(m_keyInterest->mutex);
+        m_keyInterest->target = nullptr;
+    }
+    attachKeyTap(nullptr);
+}
 
 void WidgetController::publishKeyInterest()
 {
@@ -710,21 +726,19 @@ void WidgetController::attachKeyTap(platform::KeyTap* keys)
     // Everything else is heard, never withheld; it arrives on the tap's thread.
     if (!m_keyInterest) {
         m_keyInterest = std::make_shared<KeyInterest>();
+        m_keyInterest->target = this;
         connect(m_runtime.get(), &WidgetRuntime::activeChanged, this, &WidgetController::publishKeyInterest);
     }
     m_keys->setListener([self, interest = m_keyInterest](const platform::KeyPress& press) {
-        if (!press.isKnown || !interest->wants(press.combo))
+        if (!press.isKnown)
             return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, press] {
-                if (!self || !press.isKnown || self->isOwnInput(press))
-                    return;
-                if (std::find(self->m_grabbed.begin(), self->m_grabbed.end(), press.combo) != self->m_grabbed.end())
-                    return;
-                self->keyPressed(press.combo, false);
-            },
-            Qt::QueuedConnection);
+        interest->post(press.combo, [self, press] {
+            if (!self || self->isOwnInput(press))
+                return;
+            if (std::find(self->m_grabbed.begin(), self->m_grabbed.end(), press.combo) != self->m_grabbed.end())
+                return;
+            self->keyPressed(press.combo, false);
+        });
     });
     updateGrabs();
 }

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -147,7 +148,8 @@ public:
     const WidgetRuntime::Values& activity() const { return m_activity; }
 
     // Global shortcuts: the combinations in use are taken from the key tap (and given back when
-    // they are no longer in use); every other press is only listened to.
+    // they are no longer in use); every other press is only listened to. The controller lets go
+    // of the tap when it ends (a tap destroyed before it is left alone).
     void attachKeyTap(platform::KeyTap* keys);
     // What a press means, in order: a recording, a widget's shortcut, the state tester's digits,
     // the runtime's keys. True when it was used; `canSwallow` says whether it can be withheld.
@@ -200,7 +202,7 @@ private:
     int m_reloads = 0;
     QTimer m_activityTimer;
     std::chrono::steady_clock::time_point m_activityAt{};
-    platform::KeyTap* m_keys = nullptr;
+    QPointer<platform::KeyTap> m_keys;
     std::vector<spec::KeyCombo> m_grabbed;
     std::vector<spec::KeyCombo> m_unheld; // wanted but not grabbed: heard instead
     std::optional<spec::KeyCombo> m_launcherHeldElsewhere;
