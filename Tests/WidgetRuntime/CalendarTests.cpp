@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <ctime>
+#include <map>
+#include <mutex>
+#include <thread>
 
 namespace tessellon::widgets {
 namespace {
@@ -148,13 +152,91 @@ END:VEVENT
     EXPECT_EQ(events[1].color, "#FF0000");
 }
 
+// Runs the read on a thread of its own and gives up waiting after `patience`.
+std::optional<std::vector<spec::CalendarEvent>> readWithin(std::chrono::seconds patience, std::vector<std::filesystem::path> folders,
+                                                           std::int64_t from, std::int64_t to)
+{
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<std::vector<spec::CalendarEvent>> events;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread([shared, folders = std::move(folders), from, to] {
+        auto events = readCalendars(folders, from, to, {});
+        std::lock_guard lock(shared->mutex);
+        shared->events = std::move(events);
+        shared->done.notify_all();
+    }).detach();
+    std::unique_lock lock(shared->mutex);
+    shared->done.wait_for(lock, patience, [&] { return shared->events.has_value(); });
+    return shared->events;
+}
+
+TEST_F(CalendarFiles, RulesAndTextsFromAnyFileCostLittle)
+{
+    // Every second since 1970, a hundred million times; ten of them.
+    std::string flood;
+    for (int i = 0; i < 10; ++i)
+        flood += "BEGIN:VEVENT\nUID:flood" + std::to_string(i) + "\nSUMMARY:Flood\nDTSTART:19700101T000000Z\n"
+                 "DTEND:19700101T000001Z\nRRULE:FREQ=SECONDLY;COUNT=100000000\nEND:VEVENT\n";
+    folder.write("hostile/flood.ics", calendar(flood));
+    // Every second from the window's start, without a count.
+    folder.write("hostile/ticks.ics", calendar("BEGIN:VEVENT\nUID:ticks\nSUMMARY:Tick\nDTSTART:20250301T000000Z\n"
+                                              "DTEND:20250301T000001Z\nRRULE:FREQ=SECONDLY\nEND:VEVENT\n"));
+    // Every minute, with a description of a megabyte.
+    folder.write("hostile/minutes.ics", calendar("BEGIN:VEVENT\nUID:minutes\nSUMMARY:Minute\nDTSTART:20250301T000000Z\n"
+                                                 "DTEND:20250301T000030Z\nRRULE:FREQ=MINUTELY\nDESCRIPTION:"
+                                                 + std::string(1024 * 1024, 'x') + "\nEND:VEVENT\n"));
+    const auto events = readWithin(std::chrono::seconds(20), {folder / "hostile"}, utc(2025, 3, 3, 0), utc(2025, 3, 4, 12));
+    ASSERT_TRUE(events) << "the read did not end within 20 s";
+    std::map<std::string, std::size_t> perTitle;
+    for (const auto& event : *events) {
+        ++perTitle[event.title];
+        EXPECT_LE(event.notes.value_or("").size(), CalendarLimits{}.notesBytes);
+    }
+    EXPECT_EQ(perTitle.count("Flood"), 0u) << "a hundred million seconds from 1970 end long before the window";
+    EXPECT_EQ(perTitle["Tick"], CalendarLimits{}.instancesPerEvent);
+    EXPECT_EQ(perTitle["Minute"], CalendarLimits{}.instancesPerEvent);
+    ASSERT_FALSE(events->empty());
+    EXPECT_EQ(events->front().start, utc(2025, 3, 3, 0)) << "instances start at the window, not at the rule's start";
+}
+
+TEST_F(CalendarFiles, AnEventTakesItsOwnColourElseItsCalendarsElseTheDefault)
+{
+    tessellon::testing::TemporaryFolder config;
+    const auto event = [](const std::string& uid, const std::string& extra = "") {
+        return "BEGIN:VEVENT\nUID:" + uid + "\nSUMMARY:" + uid + "\nDTSTART:20250303T100000Z\nDTEND:20250303T110000Z\n" + extra
+               + "END:VEVENT\n";
+    };
+    folder.write("own/a.ics", calendar("COLOR:#00ff00\n" + event("own", "COLOR:#0000ff\n")));
+    folder.write("file/a.ics", calendar("COLOR:#00ff00\n" + event("file")));
+    folder.write("apple/a.ics", calendar("X-APPLE-CALENDAR-COLOR:#112233FF\n" + event("apple")));
+    folder.write("vdir/a.ics", calendar(event("vdir")));
+    folder.write("vdir/color", "#abcdef\n");
+    folder.write("evolution/calendar/system/calendar.ics", calendar(event("evolution")));
+    config.write("evolution/sources/system-calendar.source", "[Data Source]\nDisplayName=Personal\n[Calendar]\nBackendName=local\nColor=#62a0ea\n");
+    folder.write("plain/a.ics", calendar(event("plain", "COLOR:turquoise\n")));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
+    const auto events = readCalendars({folder.path()}, utc(2025, 3, 3, 0), utc(2025, 3, 4, 0), {});
+    qunsetenv("XDG_CONFIG_HOME");
+    std::map<std::string, std::string> colours;
+    for (const auto& read : events)
+        colours[read.title] = read.color.value_or("none");
+    EXPECT_EQ(colours, (std::map<std::string, std::string>{{"own", "#0000FF"}, {"file", "#00FF00"}, {"apple", "#112233"},
+                                                           {"vdir", "#ABCDEF"}, {"evolution", "#62A0EA"}, {"plain", "#8E8E93"}}));
+}
+
 TEST_F(CalendarFiles, TheSourceSaysWhereItReadsWhenNoFolderExistsAndOtherwiseGivesTheNextMeeting)
 {
     std::vector<core::JSONValue::Object> received;
     CalendarSource missing({folder / "nowhere"}, [&](core::JSONValue::Object object) { received.push_back(std::move(object)); }, nullptr);
     ASSERT_EQ(received.size(), 1u);
     ASSERT_EQ(received[0].size(), 1u);
-    EXPECT_NE(received[0].at("note").string()->find((folder / "nowhere").string()), std::string::npos);
+    const auto note = *received[0].at("note").string();
+    EXPECT_NE(note.find((folder / "nowhere").string()), std::string::npos);
+    EXPECT_NE(note.find("\"calendarFolders\" in ~/.config/tessellon/settings.json"), std::string::npos)
+        << "it names the setting that exists: " << note;
 
     const auto now = std::time(nullptr);
     char start[32], end[32];
@@ -175,6 +257,52 @@ TEST_F(CalendarFiles, TheSourceSaysWhereItReadsWhenNoFolderExistsAndOtherwiseGiv
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].at("title"), JSONValue("Planning"));
     EXPECT_EQ(fake->folders(), QStringList{QString::fromStdString((folder / "cal").string())});
+}
+
+TEST(CalendarSourceReads, ANewReadWaitsForTheOneUnderWay)
+{
+    tessellon::testing::TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "cal");
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    int most = 0;
+    int reads = 0;
+    bool release = false;
+    std::vector<core::JSONValue::Object> received;
+    {
+        CalendarSource source({folder / "cal"}, [&](core::JSONValue::Object object) { received.push_back(std::move(object)); }, nullptr,
+                              [&](const std::vector<std::filesystem::path>&, std::int64_t, const std::atomic<bool>& cancelled) {
+                                  std::unique_lock lock(mutex);
+                                  ++reads;
+                                  most = std::max(most, ++running);
+                                  while (!release && !cancelled.load())
+                                      changed.wait_for(lock, std::chrono::milliseconds(10));
+                                  --running;
+                                  return core::JSONValue::Object{{"title", JSONValue("Read " + std::to_string(reads))}};
+                              });
+        for (int i = 0; i < 5; ++i) // the refresh timer and file changes while the first read is slow
+            source.read();
+        EXPECT_TRUE(source.isReading());
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        changed.notify_all();
+        QElapsedTimer timer;
+        timer.start();
+        while ((received.size() < 2 || source.isReading()) && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        {
+            std::lock_guard lock(mutex);
+            release = false; // the next read waits until the source goes, and then ends at once
+        }
+        source.read();
+    }
+    EXPECT_EQ(most, 1) << "never two reads at once";
+    EXPECT_EQ(reads, 3) << "the first, one for the five requests made meanwhile, and the last";
+    ASSERT_EQ(received.size(), 2u) << "a read ended by the source's end delivers nothing";
+    EXPECT_EQ(received.back().at("title"), JSONValue("Read 2"));
 }
 
 } // namespace

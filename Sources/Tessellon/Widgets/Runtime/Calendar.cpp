@@ -11,6 +11,8 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -87,33 +89,242 @@ std::string instanceKey(const std::string& uid, icaltimetype when)
     return uid + "@" + std::to_string(static_cast<long long>(icaltime_as_timet_with_zone(when, when.zone ? when.zone : icaltimezone_get_utc_timezone())));
 }
 
-struct Collector {
-    std::vector<spec::CalendarEvent>* events;
-    const std::set<std::string>* overridden;
-    std::string uid;
-    spec::CalendarEvent base;
-    bool local = false;
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-};
-
-void collect(icalcomponent* component, struct icaltime_span* span, void* data)
+// The first bytes of a text, cut at a character's start.
+std::optional<std::string> capped(std::optional<std::string> text, std::size_t bytes)
 {
-    auto* collector = static_cast<Collector*>(data);
-    // A changed or cancelled instance has an entry of its own.
-    if (collector->overridden->count(collector->uid + "@" + std::to_string(static_cast<long long>(span->start))))
-        return;
-    (void)component;
-    spec::CalendarEvent event = collector->base;
-    event.start = instant(span->start, collector->local);
-    event.end = instant(span->end, collector->local);
-    if (event.end <= collector->from || event.start >= collector->to)
-        return;
-    collector->events->push_back(std::move(event));
+    if (!text || text->size() <= bytes)
+        return text;
+    std::size_t cut = bytes;
+    while (cut > 0 && (static_cast<unsigned char>((*text)[cut]) & 0xC0) == 0x80)
+        --cut;
+    text->resize(cut);
+    return text;
 }
 
+// "#RRGGBB" in upper case from "#RRGGBB" or "#RRGGBBAA"; none for anything else.
+std::optional<std::string> hexColor(std::string text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    const auto last = text.find_last_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::nullopt;
+    text = text.substr(first, last - first + 1);
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#')
+        return std::nullopt;
+    if (!std::all_of(text.begin() + 1, text.end(), [](unsigned char c) { return std::isxdigit(c); }))
+        return std::nullopt;
+    text.resize(7);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::optional<std::string> smallFile(const std::filesystem::path& file)
+{
+    try {
+        return spec::readFileBytes(file, 4096);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Evolution keeps a local calendar in calendar/<source>/calendar.ics and its colour in the
+// source's key file; its own calendar's source is "system-calendar".
+std::optional<std::string> evolutionColor(const std::filesystem::path& file)
+{
+    const auto folder = file.parent_path();
+    if (folder.parent_path().filename() != "calendar" || folder.parent_path().parent_path().filename() != "evolution")
+        return std::nullopt;
+    std::filesystem::path config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        config = xdg;
+    else if (const char* home = std::getenv("HOME"))
+        config = std::filesystem::path(home) / ".config";
+    else
+        return std::nullopt;
+    std::string source = folder.filename().string();
+    if (source == "system")
+        source = "system-calendar";
+    const auto text = smallFile(config / "evolution/sources" / (source + ".source"));
+    if (!text)
+        return std::nullopt;
+    bool inCalendar = false;
+    std::size_t at = 0;
+    while (at < text->size()) {
+        auto end = text->find('\n', at);
+        if (end == std::string::npos)
+            end = text->size();
+        const std::string line = text->substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line[0] == '[')
+            inCalendar = line.rfind("[Calendar]", 0) == 0;
+        else if (inCalendar && line.rfind("Color=", 0) == 0)
+            return hexColor(line.substr(6));
+    }
+    return std::nullopt;
+}
+
+// The calendar's own colour: the file's calendar properties, a vdir's "color" file beside it,
+// or Evolution's source.
+std::optional<std::string> calendarColor(icalcomponent* calendar, const std::filesystem::path& file)
+{
+    if (calendar) {
+        for (icalproperty* property = icalcomponent_get_first_property(calendar, ICAL_ANY_PROPERTY); property;
+             property = icalcomponent_get_next_property(calendar, ICAL_ANY_PROPERTY)) {
+            const icalproperty_kind kind = icalproperty_isa(property);
+            const char* name = kind == ICAL_X_PROPERTY ? icalproperty_get_x_name(property) : nullptr;
+            if (kind != ICAL_COLOR_PROPERTY && !(name && lower(name) == "x-apple-calendar-color"))
+                continue;
+            if (const char* value = icalproperty_get_value_as_string(property))
+                if (auto color = hexColor(value))
+                    return color;
+        }
+    }
+    if (const auto text = smallFile(file.parent_path() / "color"))
+        if (auto color = hexColor(*text))
+            return color;
+    return evolutionColor(file);
+}
+
+// What one read has spent, against its limits.
+struct Budget {
+    const CalendarLimits& limits;
+    const std::atomic<bool>* cancelled;
+    std::size_t instances = 0;
+    std::size_t steps = 0;
+
+    bool spent() const
+    {
+        return instances >= limits.instances || steps >= limits.steps || (cancelled && cancelled->load(std::memory_order_relaxed));
+    }
+};
+
+time_t timeOf(icaltimetype when)
+{
+    return icaltime_as_timet_with_zone(when, when.zone ? when.zone : icaltimezone_get_utc_timezone());
+}
+
+// The instances of one event that overlap [windowStart, windowEnd) (times as libical reads them:
+// dates and floating times as UTC), from its start, its rules and its extra dates.
+class Expansion {
+public:
+    Expansion(icalcomponent* event, const std::set<std::string>& overridden, std::string uid, spec::CalendarEvent base, bool local,
+              std::int64_t from, std::int64_t to, Budget& budget, std::vector<spec::CalendarEvent>& events)
+        : m_event(event)
+        , m_overridden(overridden)
+        , m_uid(std::move(uid))
+        , m_base(std::move(base))
+        , m_local(local)
+        , m_from(from)
+        , m_to(to)
+        , m_budget(budget)
+        , m_events(events)
+    {
+    }
+
+    void run(time_t windowStart, time_t windowEnd)
+    {
+        m_start = icalcomponent_get_dtstart(m_event);
+        const icaltime_span first = icalcomponent_get_span(m_event);
+        m_duration = std::max<time_t>(0, first.end - first.start);
+        add(m_start, timeOf(m_start));
+
+        for (icalproperty* rule = icalcomponent_get_first_property(m_event, ICAL_RRULE_PROPERTY); rule && !done();
+             rule = icalcomponent_get_next_property(m_event, ICAL_RRULE_PROPERTY))
+            walk(icalproperty_get_rrule(rule), windowStart, windowEnd);
+
+        for (icalproperty* extra = icalcomponent_get_first_property(m_event, ICAL_RDATE_PROPERTY); extra && !done();
+             extra = icalcomponent_get_next_property(m_event, ICAL_RDATE_PROPERTY)) {
+            const icaldatetimeperiodtype date = icalproperty_get_rdate(extra);
+            icaltimetype when = icaltime_is_null_time(date.time) ? date.period.start : date.time;
+            if (icaltime_is_null_time(when))
+                continue;
+            if (!when.zone && !icaltime_is_utc(when))
+                if (icalparameter* tzid = icalproperty_get_first_parameter(extra, ICAL_TZID_PARAMETER))
+                    if (icaltimezone* zone = icalcomponent_get_timezone(icalcomponent_get_parent(m_event), icalparameter_get_tzid(tzid)))
+                        icaltime_set_timezone(&when, zone);
+            const time_t at = timeOf(when);
+            if (at < windowEnd && at + m_duration > windowStart && icaltime_compare(when, m_start) != 0)
+                add(when, at);
+        }
+    }
+
+private:
+    bool done() const { return m_kept >= m_budget.limits.instancesPerEvent || m_budget.spent(); }
+
+    void walk(icalrecurrencetype rule, time_t windowStart, time_t windowEnd)
+    {
+        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, m_start);
+        if (!iterator)
+            return;
+        // A rule without a count may start where the window starts; one with a count must be
+        // walked from its first occurrence, within the step limits.
+        const time_t earliest = windowStart - m_duration;
+        if (rule.count == 0 && earliest > timeOf(m_start)) {
+            icaltimetype from = icaltime_from_timet_with_zone(earliest, m_start.is_date,
+                                                              m_start.zone ? const_cast<icaltimezone*>(m_start.zone) : nullptr);
+            if (!m_start.zone && !icaltime_is_utc(m_start))
+                from = icaltime_from_timet_with_zone(earliest, m_start.is_date, nullptr);
+            const bool ended = !icaltime_is_null_time(rule.until) && icaltime_compare(rule.until, from) < 0;
+            if (ended || !icalrecur_iterator_set_start(iterator, from)) {
+                icalrecur_iterator_free(iterator);
+                if (ended)
+                    return;
+                iterator = icalrecur_iterator_new(rule, m_start);
+                if (!iterator)
+                    return;
+            }
+        }
+        for (std::size_t step = 0; step < m_budget.limits.stepsPerRule && !done(); ++step) {
+            ++m_budget.steps;
+            const icaltimetype when = icalrecur_iterator_next(iterator);
+            if (icaltime_is_null_time(when))
+                break;
+            const time_t at = timeOf(when);
+            if (at >= windowEnd)
+                break;
+            if (at + m_duration <= windowStart || icaltime_compare(when, m_start) == 0)
+                continue;
+            add(when, at);
+        }
+        icalrecur_iterator_free(iterator);
+    }
+
+    void add(icaltimetype when, time_t at)
+    {
+        if (done())
+            return;
+        icaltimetype start = m_start;
+        if (icalproperty_recurrence_is_excluded(m_event, &start, &when))
+            return;
+        // A changed or cancelled instance has an entry of its own.
+        if (m_overridden.count(m_uid + "@" + std::to_string(static_cast<long long>(at))))
+            return;
+        spec::CalendarEvent event = m_base;
+        event.start = instant(at, m_local);
+        event.end = instant(at + m_duration, m_local);
+        if (event.end <= m_from || event.start >= m_to)
+            return;
+        m_events.push_back(std::move(event));
+        ++m_kept;
+        ++m_budget.instances;
+    }
+
+    icalcomponent* m_event;
+    const std::set<std::string>& m_overridden;
+    std::string m_uid;
+    spec::CalendarEvent m_base;
+    bool m_local;
+    std::int64_t m_from;
+    std::int64_t m_to;
+    Budget& m_budget;
+    std::vector<spec::CalendarEvent>& m_events;
+    icaltimetype m_start{};
+    time_t m_duration = 0;
+    std::size_t m_kept = 0;
+};
+
 void readFile(const std::filesystem::path& file, std::int64_t from, std::int64_t to, const std::vector<std::string>& me,
-              std::vector<spec::CalendarEvent>& events)
+              Budget& budget, std::vector<spec::CalendarEvent>& events)
 {
     std::string bytes;
     try {
@@ -124,33 +335,34 @@ void readFile(const std::filesystem::path& file, std::int64_t from, std::int64_t
     icalcomponent* root = icalparser_parse_string(bytes.c_str());
     if (!root)
         return;
-    std::vector<icalcomponent*> vevents;
+    std::vector<std::pair<icalcomponent*, icalcomponent*>> vevents; // with the calendar holding each
     if (icalcomponent_isa(root) == ICAL_VEVENT_COMPONENT) {
-        vevents.push_back(root);
+        vevents.emplace_back(root, nullptr);
     } else {
         for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT); c;
              c = icalcomponent_get_next_component(root, ICAL_ANY_COMPONENT)) {
             if (icalcomponent_isa(c) == ICAL_VEVENT_COMPONENT)
-                vevents.push_back(c);
+                vevents.emplace_back(c, root);
             else if (icalcomponent_isa(c) == ICAL_VCALENDAR_COMPONENT)
                 for (icalcomponent* e = icalcomponent_get_first_component(c, ICAL_VEVENT_COMPONENT); e;
                      e = icalcomponent_get_next_component(c, ICAL_VEVENT_COMPONENT))
-                    vevents.push_back(e);
+                    vevents.emplace_back(e, c);
         }
     }
 
     // Instances that have an entry of their own (RECURRENCE-ID), by UID and original start.
     std::set<std::string> overridden;
-    for (icalcomponent* event : vevents) {
+    for (const auto& [event, calendar] : vevents) {
         icalproperty* recurrence = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
         const char* uid = icalcomponent_get_uid(event);
         if (recurrence && uid)
             overridden.insert(instanceKey(uid, icalcomponent_get_recurrenceid(event)));
     }
 
-    const time_t windowStart = static_cast<time_t>(from / 1000) - 2 * 86400;
-    const time_t windowEnd = static_cast<time_t>(to / 1000) + 2 * 86400;
-    for (icalcomponent* event : vevents) {
+    std::optional<std::optional<std::string>> fileColor; // read when an event first needs it
+    for (const auto& [event, calendar] : vevents) {
+        if (budget.spent())
+            break;
         if (icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED)
             continue;
         const icaltimetype start = icalcomponent_get_dtstart(event);
@@ -158,32 +370,41 @@ void readFile(const std::filesystem::path& file, std::int64_t from, std::int64_t
             continue;
         spec::CalendarEvent base;
         const char* summary = icalcomponent_get_summary(event);
-        base.title = summary && *summary ? summary : "Untitled";
+        base.title = *capped(std::string(summary && *summary ? summary : "Untitled"), budget.limits.titleBytes);
         base.isAllDay = icaltime_is_date(start);
         base.declined = declinedByMe(event, me);
-        base.url = textOf(event, ICAL_URL_PROPERTY);
-        base.location = textOf(event, ICAL_LOCATION_PROPERTY);
-        base.notes = textOf(event, ICAL_DESCRIPTION_PROPERTY);
-        if (const auto color = textOf(event, ICAL_COLOR_PROPERTY); color && color->size() == 7 && (*color)[0] == '#') {
-            std::string upper = *color;
-            std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-            base.color = upper;
+        base.url = capped(textOf(event, ICAL_URL_PROPERTY), budget.limits.urlBytes);
+        base.location = capped(textOf(event, ICAL_LOCATION_PROPERTY), budget.limits.locationBytes);
+        base.notes = capped(textOf(event, ICAL_DESCRIPTION_PROPERTY), budget.limits.notesBytes);
+        if (const auto own = textOf(event, ICAL_COLOR_PROPERTY))
+            base.color = hexColor(*own);
+        if (!base.color) {
+            if (!fileColor)
+                fileColor = calendarColor(calendar, file);
+            base.color = fileColor->value_or(defaultCalendarColor);
         }
         const char* uid = icalcomponent_get_uid(event);
-        Collector collector{&events, &overridden, uid ? uid : "", base, base.isAllDay || (!start.zone && !icaltime_is_utc(start)), from, to};
-        icalproperty* recurrence = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
-        if (recurrence) {
+        const bool local = base.isAllDay || (!start.zone && !icaltime_is_utc(start));
+        // libical reads dates and floating times as UTC: those are walked a day wider, as the
+        // user's wall clock may be that far from UTC.
+        const time_t pad = local ? 86400 : 0;
+        const time_t windowStart = static_cast<time_t>(from / 1000) - pad;
+        const time_t windowEnd = static_cast<time_t>(to / 1000) + pad;
+        if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
             // A changed instance stands alone: its own times, no rule.
-            const std::set<std::string> none;
-            Collector single = collector;
-            single.overridden = &none;
-            icaltime_span span = icalcomponent_get_span(event);
-            collect(event, &span, &single);
+            const icaltime_span span = icalcomponent_get_span(event);
+            if (span.end > windowStart && span.start < windowEnd) {
+                spec::CalendarEvent instance = base;
+                instance.start = instant(span.start, local);
+                instance.end = instant(span.end, local);
+                if (instance.end > from && instance.start < to) {
+                    events.push_back(std::move(instance));
+                    ++budget.instances;
+                }
+            }
             continue;
         }
-        icalcomponent_foreach_recurrence(event, icaltime_from_timet_with_zone(windowStart, 0, icaltimezone_get_utc_timezone()),
-                                         icaltime_from_timet_with_zone(windowEnd, 0, icaltimezone_get_utc_timezone()), collect,
-                                         &collector);
+        Expansion(event, overridden, uid ? uid : "", base, local, from, to, budget, events).run(windowStart, windowEnd);
     }
     icalcomponent_free(root);
 }
@@ -191,9 +412,11 @@ void readFile(const std::filesystem::path& file, std::int64_t from, std::int64_t
 } // namespace
 
 std::vector<spec::CalendarEvent> readCalendars(const std::vector<std::filesystem::path>& folders, std::int64_t from,
-                                               std::int64_t to, const std::vector<std::string>& me)
+                                               std::int64_t to, const std::vector<std::string>& me, const CalendarLimits& limits,
+                                               const std::atomic<bool>* cancelled)
 {
     std::vector<spec::CalendarEvent> events;
+    Budget budget{limits, cancelled};
     for (const auto& folder : folders) {
         std::error_code error;
         std::vector<std::filesystem::path> files;
@@ -202,8 +425,11 @@ std::vector<spec::CalendarEvent> readCalendars(const std::vector<std::filesystem
                 files.push_back(it->path());
         }
         std::sort(files.begin(), files.end());
-        for (const auto& file : files)
-            readFile(file, from, to, me, events);
+        for (const auto& file : files) {
+            if (budget.spent())
+                break;
+            readFile(file, from, to, me, budget, events);
+        }
     }
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
     return events;
@@ -220,12 +446,29 @@ std::vector<std::filesystem::path> CalendarSource::defaultFolders()
 }
 
 CalendarSource::CalendarSource(std::vector<std::filesystem::path> folders, OnChange onChange,
-                               std::unique_ptr<platform::FolderWatcher> watcher, QObject* parent)
+                               std::unique_ptr<platform::FolderWatcher> watcher, Reader reader, QObject* parent)
     : QObject(parent)
     , m_folders(std::move(folders))
     , m_onChange(std::move(onChange))
     , m_watcher(std::move(watcher))
+    , m_reader(std::move(reader))
+    , m_cancelled(std::make_shared<std::atomic<bool>>(false))
 {
+    m_worker.setMaxThreadCount(1);
+    if (!m_reader) {
+        std::vector<std::string> me;
+        if (const passwd* user = ::getpwuid(::getuid())) {
+            me.emplace_back(user->pw_name);
+            if (user->pw_gecos && *user->pw_gecos) {
+                std::string gecos = user->pw_gecos;
+                me.push_back(gecos.substr(0, gecos.find(',')));
+            }
+        }
+        m_reader = [me](const std::vector<std::filesystem::path>& read, std::int64_t now, const std::atomic<bool>& cancelled) {
+            const auto meeting = spec::nextMeeting(readCalendars(read, now - 43'200'000, now + 86'400'000, me, {}, &cancelled), now);
+            return meeting && meeting->object() ? *meeting->object() : core::JSONValue::Object{};
+        };
+    }
     if (m_watcher) {
         QStringList list;
         for (const auto& folder : m_folders)
@@ -240,10 +483,18 @@ CalendarSource::CalendarSource(std::vector<std::filesystem::path> folders, OnCha
     read();
 }
 
-CalendarSource::~CalendarSource() = default;
+CalendarSource::~CalendarSource()
+{
+    // The worker, destroyed first, waits for a read that has been told to end.
+    m_cancelled->store(true);
+}
 
 void CalendarSource::read()
 {
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
     const bool anyFolder = std::any_of(m_folders.begin(), m_folders.end(), [](const auto& folder) {
         std::error_code error;
         return std::filesystem::is_directory(folder, error);
@@ -252,33 +503,28 @@ void CalendarSource::read()
         std::string where;
         for (const auto& folder : m_folders)
             where += (where.empty() ? "" : ", ") + folder.string();
-        m_onChange({{"note", JSONValue("No calendars found: Tessellon reads .ics files in " + where
-                                       + ". Add a folder in Tessellon Settings \xE2\x86\x92 Calendars.")}});
+        m_onChange({{"note", JSONValue("No calendars found: Tessellon reads .ics files in " + where + ". To read others, list "
+                                       "their folders under \"" + foldersKey + "\" in ~/.config/tessellon/settings.json.")}});
         return;
     }
-    std::vector<std::string> me;
-    if (const passwd* user = ::getpwuid(::getuid())) {
-        me.emplace_back(user->pw_name);
-        if (user->pw_gecos && *user->pw_gecos) {
-            std::string gecos = user->pw_gecos;
-            me.push_back(gecos.substr(0, gecos.find(',')));
-        }
-    }
+    m_reading = true;
+    m_readAgain = false;
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    const auto generation = ++m_generation;
+    // The watcher is ours: it goes with the source, and with it any result still on its way.
+    auto* watch = new QFutureWatcher<core::JSONValue::Object>(this);
     QPointer<CalendarSource> self(this);
-    auto future = QtConcurrent::run([folders = m_folders, now, me] {
-        return spec::nextMeeting(readCalendars(folders, now - 43'200'000, now + 86'400'000, me), now);
-    });
-    auto* watch = new QFutureWatcher<std::optional<JSONValue>>(this);
-    connect(watch, &QFutureWatcher<std::optional<JSONValue>>::finished, this, [self, watch, generation] {
+    connect(watch, &QFutureWatcher<core::JSONValue::Object>::finished, this, [self, watch] {
         watch->deleteLater();
-        if (!self || generation != self->m_generation)
+        if (!self)
             return;
-        const auto meeting = watch->result();
-        self->m_onChange(meeting && meeting->object() ? *meeting->object() : core::JSONValue::Object{});
+        self->m_reading = false;
+        self->m_onChange(watch->result());
+        if (self && self->m_readAgain)
+            self->read();
     });
-    watch->setFuture(future);
+    watch->setFuture(QtConcurrent::run(&m_worker, [reader = m_reader, folders = m_folders, now, cancelled = m_cancelled] {
+        return reader(folders, now, *cancelled);
+    }));
 }
 
 } // namespace tessellon::widgets

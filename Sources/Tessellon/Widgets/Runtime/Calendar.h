@@ -6,8 +6,11 @@
 #include "TessellonCore/JSONValue.h"
 
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,25 +24,53 @@ class FolderWatcher;
 
 namespace tessellon::widgets {
 
+// What one read of the calendar files may cost. Files come from anywhere (a subscribed feed, a
+// shared .ics), so a rule that recurs every second since 1970 or a description of megabytes
+// must not cost minutes or gigabytes: recurrences are walked from the window's start where the
+// rule allows it, and every walk, every event's instances and every text is capped.
+struct CalendarLimits {
+    std::size_t instancesPerEvent = 500;
+    std::size_t instances = 20'000;      // in one read, over every file
+    std::size_t stepsPerRule = 20'000;   // occurrences walked by one rule (a COUNT rule walks from its start)
+    std::size_t steps = 2'000'000;       // occurrences walked in one read
+    std::size_t titleBytes = 256;
+    std::size_t locationBytes = 1024;
+    std::size_t urlBytes = 2048;
+    std::size_t notesBytes = 2048; // searched for a call's link only
+};
+
+// The colour of an event without a colour of its own, in a calendar without one.
+inline constexpr const char* defaultCalendarColor = "#8E8E93";
+
 // The events of iCalendar files that overlap [from, to) (ms since 1970 UTC), recurring events
 // expanded, changed instances taken from their own entries and cancelled ones left out. Files are
 // every regular ".ics" file below the folders. `me` names the user (login and full name) for
-// telling declined invitations. Pure but for reading the files; any thread may call it.
+// telling declined invitations. An event's colour is its own, else its calendar's (the file's
+// calendar, a vdir's "color" file, Evolution's source), else defaultCalendarColor. Within the
+// limits; `cancelled`, when given, ends the read early. Pure but for reading the files; any
+// thread may call it.
 std::vector<spec::CalendarEvent> readCalendars(const std::vector<std::filesystem::path>& folders, std::int64_t from,
-                                               std::int64_t to, const std::vector<std::string>& me);
+                                               std::int64_t to, const std::vector<std::string>& me,
+                                               const CalendarLimits& limits = {},
+                                               const std::atomic<bool>* cancelled = nullptr);
 
 // The next meeting for one calendar watch: read from the calendar folders at once, when their
-// files change and every 30 seconds, off the main thread; the object goes to onChange on the
-// main thread. Without a readable calendar folder the object is a note that says where
-// calendars are read from.
+// files change and every 30 seconds, on a worker thread of its own; a read never starts while
+// one runs (a request meanwhile reads once more when it ends). The object goes to onChange on the
+// main thread. Without a readable calendar folder the object is a note that says where calendars
+// are read from. Destroying the source cancels a read under way and waits for it. Main thread.
 class CalendarSource : public QObject {
     Q_OBJECT
 
 public:
     using OnChange = std::function<void(core::JSONValue::Object)>;
+    // Reads the next meeting's object for `now` (ms since 1970); runs on the worker thread.
+    using Reader = std::function<core::JSONValue::Object(const std::vector<std::filesystem::path>& folders, std::int64_t now,
+                                                         const std::atomic<bool>& cancelled)>;
 
+    // `reader` may be empty for the calendar files as readCalendars reads them.
     CalendarSource(std::vector<std::filesystem::path> folders, OnChange onChange,
-                   std::unique_ptr<platform::FolderWatcher> watcher, QObject* parent = nullptr);
+                   std::unique_ptr<platform::FolderWatcher> watcher, Reader reader = {}, QObject* parent = nullptr);
     ~CalendarSource() override;
 
     // Evolution's local calendars and the folder calendar tools such as vdirsyncer fill.
@@ -48,13 +79,19 @@ public:
     static constexpr const char* foldersKey = "calendarFolders";
 
     void read();
+    // Whether a read is under way on the worker.
+    bool isReading() const { return m_reading; }
 
 private:
     std::vector<std::filesystem::path> m_folders;
     OnChange m_onChange;
     std::unique_ptr<platform::FolderWatcher> m_watcher;
+    Reader m_reader;
     QTimer m_timer;
-    std::uint64_t m_generation = 0;
+    bool m_reading = false;
+    bool m_readAgain = false;
+    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    QThreadPool m_worker; // one thread; last, so it is waited for before the rest goes
 };
 
 } // namespace tessellon::widgets
