@@ -63,15 +63,15 @@ TEST_F(WidgetEditingTest, SetFieldOnAShippedWidgetEditsTheUsersCopyInPlace)
     EXPECT_EQ(editing().spec("weather")->name, "Rain");
 }
 
-TEST_F(WidgetEditingTest, TheApplicationsOwnWidgetsAreNotCopiedForEditing)
+TEST_F(WidgetEditingTest, TheApplicationsOwnWidgetsAreEditedAsACopyThatTakesTheirPlace)
 {
     const auto own = home.write("shipped/system/update/widget.json", withIcon("update", "arrow.down"));
     make();
     ASSERT_TRUE(editing().spec("update"));
-    EXPECT_THROW(editing().setField("name", "update", JSONValue("Mine")), spec::WidgetFolderError);
-    EXPECT_THROW(editing().setIcon("update", std::nullopt), spec::WidgetFolderError);
-    EXPECT_FALSE(std::filesystem::exists(core::DataPaths::widgets() / "update"));
-    EXPECT_EQ(readText(own), withIcon("update", "arrow.down"));
+    editing().setField("name", "update", JSONValue("Mine"));
+    EXPECT_EQ(editing().folder("update"), core::DataPaths::widgets() / "update");
+    EXPECT_EQ(editing().spec("update")->name, "Mine");
+    EXPECT_EQ(readText(own), withIcon("update", "arrow.down")) << "the shipped folder is untouched";
     EXPECT_EQ(runtime().errors(), std::vector<std::string>{});
 }
 

@@ -128,17 +128,11 @@ TEST_F(ControllerFixture, AnExistingSwitchTableLeavesTheOlderListAlone)
 TEST_F(ControllerFixture, SwitchesListsAndTheLauncher)
 {
     userWidget("notes", widgetJSON("notes", "Notes", R"("show_when": {"app": "Editor"})"));
-    userWidget("ai", widgetJSON("ai", "Impostor"));
     make();
     controller->start({});
     const std::pair<const char*, bool> switches[] = {{"ai", true}, {"clock", true}, {"weather", true}, {"battery", false}, {"notes", true}};
     for (const auto& [id, on] : switches)
         EXPECT_EQ(controller->isOn(id), on) << id;
-
-    EXPECT_EQ(controller->runtime().widgets().at("ai").spec.name, "Launcher") << "the user's folder cannot take the launcher's id";
-    EXPECT_NE(std::find_if(controller->runtime().errors().begin(), controller->runtime().errors().end(),
-                           [](const std::string& line) { return line.rfind("ai: ", 0) == 0; }),
-              controller->runtime().errors().end());
 
     EXPECT_EQ(ids(controller->allWidgets()), (std::vector<std::string>{"battery", "clock", "notes", "weather"}));
     EXPECT_EQ(controller->libraryWidgets(), (std::vector<std::string>{"battery", "clock", "weather"}));
@@ -236,6 +230,19 @@ TEST_F(ControllerFixture, ASearchRecordsBothTheLauncherAndThePickedWidget)
     ASSERT_NE(searched, logged.end());
     EXPECT_EQ(recorded[static_cast<std::size_t>(searched - logged.begin())],
               (std::map<std::string, std::string>{{"widget", "ai"}, {"picked", "weather"}, {"command", ""}}));
+}
+
+TEST_F(ControllerFixture, AUserWidgetWithAShippedIDTakesItsPlaceTheLaunchersToo)
+{
+    userWidget("ai", widgetJSON("ai", "My launcher", R"("shortcut": "cmd+space")"));
+    userWidget("weather", widgetJSON("weather", "My weather"));
+    make();
+    controller->start({});
+    const auto& widgets = controller->runtime().widgets();
+    EXPECT_EQ(widgets.at("ai").spec.name, "My launcher");
+    EXPECT_EQ(widgets.at("ai").dir, core::DataPaths::widgets() / "ai");
+    EXPECT_EQ(widgets.at("weather").spec.name, "My weather");
+    EXPECT_EQ(controller->runtime().errors(), std::vector<std::string>{});
 }
 
 TEST_F(ControllerFixture, OnboardingPermissionsLogosAndIdeas)

@@ -96,15 +96,7 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
             renamed.insert_or_assign("picked", named->second);
             log(id, event, renamed);
         };
-    rt.roots = [self] {
-        if (!self)
-            return std::vector<std::filesystem::path>{};
-        // The application's own widgets keep their ids against the user's folder.
-        self->m_runtime->fixedRoots.clear();
-        if (const auto source = self->shippedSource())
-            self->m_runtime->fixedRoots.push_back(*source / "system");
-        return self->widgetRoots();
-    };
+    rt.roots = [self] { return self ? self->widgetRoots() : std::vector<std::filesystem::path>{}; };
     rt.context = [self] { return self ? self->context() : WidgetRuntime::Values{}; };
     loadLibrary();
 

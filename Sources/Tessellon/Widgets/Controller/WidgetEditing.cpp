@@ -93,26 +93,6 @@ bool isPlainFileName(const std::string& name)
         && name.find('\0') == std::string::npos;
 }
 
-fs::path resolved(const fs::path& path)
-{
-    std::error_code error;
-    auto canonical = fs::weakly_canonical(path, error);
-    return error ? path : canonical;
-}
-
-// The application's own widgets keep their ids against the user's folder: a copy there would
-// never load, and the edit would only leave a load error behind.
-void refuseOwnWidget(WidgetRuntime& runtime, const std::string& id)
-{
-    const auto found = runtime.widgets().find(id);
-    if (found == runtime.widgets().end())
-        return;
-    const auto parent = resolved(found->second.dir).parent_path();
-    for (const auto& root : runtime.fixedRoots)
-        if (resolved(root) == parent)
-            throw spec::WidgetFolderError((found->second.spec.name.value_or(id)) + " is part of Tessellon and can't be changed.");
-}
-
 } // namespace
 
 WidgetEditing::WidgetEditing(WidgetController& controller)
@@ -140,7 +120,6 @@ std::optional<fs::path> WidgetEditing::folder(const std::string& id) const
 
 void WidgetEditing::setField(const std::string& key, const std::string& id, const JSONValue& value)
 {
-    refuseOwnWidget(m_controller.runtime(), id);
     const fs::path folder = m_controller.folders().editable(id);
     m_controller.runtime().reloadIfChanged(true);
     const fs::path file = folder / "widget.json";
@@ -155,7 +134,6 @@ void WidgetEditing::setIcon(const std::string& id, const std::optional<Icon>& im
 {
     if (image && !isPlainFileName(image->name))
         throw spec::WidgetFolderError("An icon is a file in the widget's own folder, not " + image->name + ".");
-    refuseOwnWidget(m_controller.runtime(), id);
     const fs::path folder = m_controller.folders().editable(id);
     m_controller.runtime().reloadIfChanged(true);
     const auto loaded = spec(id);

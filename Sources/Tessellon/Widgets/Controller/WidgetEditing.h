@@ -40,9 +40,8 @@ public:
     std::optional<std::filesystem::path> folder(const std::string& id) const;
 
     // Sets one top-level key of the widget's widget.json, leaving the rest of the text as written.
-    // Throws the file system's or the widget folders' error; a widget.json that is not UTF-8, and
-    // the application's own widgets (which a user copy could never replace), are refused before
-    // anything is written.
+    // Throws the file system's or the widget folders' error; a widget.json that is not UTF-8 is
+    // refused before anything is written.
     void setField(const std::string& key, const std::string& id, const core::JSONValue& value);
     // Replaces the widget's icon with the image, or removes it. The new file and the key are
     // written before the old icon file goes, so a failure never leaves the key naming a file

@@ -255,21 +255,12 @@ void WidgetRuntime::reloadIfChanged(bool force)
 void WidgetRuntime::load(const std::vector<std::filesystem::path>& folders)
 {
     std::vector<std::filesystem::path> candidates;
-    std::set<std::filesystem::path> fixed; // candidates from roots whose ids cannot be taken
-    std::set<std::filesystem::path> fixedResolved;
-    for (const auto& root : fixedRoots) {
-        std::error_code error;
-        auto resolved = std::filesystem::weakly_canonical(root, error);
-        fixedResolved.insert(error ? root : resolved);
-    }
     for (const auto& root : folders) {
         std::vector<std::filesystem::path> entries;
         std::error_code error;
         for (std::filesystem::directory_iterator it(root, error), end; !error && it != end; it.increment(error))
             entries.push_back(it->path());
         std::sort(entries.begin(), entries.end());
-        if (fixedResolved.count(root))
-            fixed.insert(entries.begin(), entries.end());
         candidates.insert(candidates.end(), entries.begin(), entries.end());
     }
 
@@ -285,10 +276,8 @@ void WidgetRuntime::load(const std::vector<std::filesystem::path>& folders)
         try {
             auto widget = spec::WidgetSpec::fromJSON(bytes);
             std::string id = widget.id;
-            if (const auto taken = widgets.find(id); taken != widgets.end() && fixed.count(taken->second.dir)) {
-                errors.push_back(candidate.filename().string() + ": the id \"" + id + "\" belongs to one of Tessellon's own widgets");
-                continue;
-            }
+            // A later root's widget takes the place of an earlier one's: the user's copy of a
+            // shipped widget, the application's own included, replaces it.
             widgets.insert_or_assign(std::move(id), Loaded{std::move(widget), candidate});
         } catch (const spec::SpecError& error) {
             errors.push_back(candidate.filename().string() + ": " + error.description());

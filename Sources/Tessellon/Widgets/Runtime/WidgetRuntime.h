@@ -142,8 +142,6 @@ public:
     };
     std::function<void(const std::string& id)> openSettings = [](const std::string&) {};
     std::function<std::unique_ptr<platform::FolderWatcher>()> makeFolderWatcher;
-    // Roots whose widgets no later root may replace (the application's own widgets).
-    std::vector<std::filesystem::path> fixedRoots;
     Services services;
 
     // What is loaded and shown.
