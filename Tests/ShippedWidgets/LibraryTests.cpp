@@ -91,6 +91,36 @@ TEST_F(ShippedFixture, TheTimerCelebratesWhenTheTimeIsUpAndCanBeStartedByCommand
     EXPECT_FALSE(std::filesystem::exists(storage("timer") / "end"));
 }
 
+TEST_F(ShippedFixture, ARunningTimerStaysThroughAClickElsewhereAndComesBackRunning)
+{
+    start({"timer"});
+    ASSERT_TRUE(runCommand(*runtime, "timer", "start", {{"length", JSONValue("5m")}}));
+    EXPECT_EQ(shown(), "timer.running");
+    model.setExpanded(true);
+    model.onClickOutside();
+    EXPECT_EQ(shown(), "timer.running") << "a click elsewhere only closes the card";
+    EXPECT_FALSE(model.isExpanded());
+
+    runtime->dismiss("esc");
+    EXPECT_EQ(shown(), "");
+    ASSERT_TRUE(runtime->open("timer"));
+    EXPECT_EQ(shown(), "timer.running") << "reopened while it counts down";
+    EXPECT_TRUE(waitFor([&] { return draws("trailing text 5:00") || draws("trailing text 4:59") || draws("trailing text 4:58"); }))
+        << ::testing::PrintToString(drawn());
+
+    ASSERT_TRUE(runCommand(*runtime, "timer", "stop"));
+    EXPECT_EQ(shown(), "");
+    ASSERT_TRUE(runtime->open("timer"));
+    EXPECT_EQ(shown(), "timer.idle") << "a stopped timer opens ready for the next";
+
+    ASSERT_TRUE(runCommand(*runtime, "timer", "start", {{"length", JSONValue("1s")}}));
+    ASSERT_TRUE(waitFor([&] { return shown() == "timer.done"; }));
+    ASSERT_TRUE(click("Done"));
+    ASSERT_TRUE(waitFor([&] { return shown().empty(); }));
+    ASSERT_TRUE(runtime->open("timer"));
+    EXPECT_EQ(shown(), "timer.idle") << "after Time's up was seen";
+}
+
 // ---- now playing
 
 TEST_F(ShippedFixture, NowPlayingShowsTheMPRISPlayerWhileItPlaysAndControlsIt)
