@@ -344,6 +344,26 @@ TEST_F(SearchField, TheHeadRowHandsTheTypedTextToTheBlock)
     EXPECT_EQ(shown(), "ai");
 }
 
+TEST_F(SearchField, WithoutAnAgentReturnPicksTheFirstResult)
+{
+    model.canAsk = [] { return false; };
+    type(QStringLiteral("timer"));
+    render(QStringLiteral("search-without-agent"));
+    type(QStringLiteral("weather"));
+    ASSERT_FALSE(input()->matches().empty());
+    EXPECT_EQ(input()->selected(), 1);
+    EXPECT_EQ(hints(), (std::vector<std::string>{"", "Enter"})) << "one row says what Return does";
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_EQ(shown(), "weather") << "Return picks the highlighted result";
+    EXPECT_EQ(data("asked"), "<none>");
+
+    openLauncher();
+    type(QStringLiteral("weather"));
+    QTest::keyClick(field(), Qt::Key_Up);
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return data("asked") == "weather"; })) << "the head row can still be chosen";
+}
+
 TEST_F(SearchField, CtrlDigitsPickTheirResult)
 {
     type(QStringLiteral("weather"));

@@ -140,6 +140,7 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
         if (self)
             self->openForUser(launcherID);
     };
+    model.canAsk = [self] { return self && self->m_agents && self->m_agents->selected().has_value(); };
     model.searchHint = [self]() -> std::optional<QString> {
         if (!self || (self->m_runtime->active() && self->m_runtime->active()->id == launcherID))
             return std::nullopt;

@@ -288,6 +288,11 @@ struct InputFieldItem::State {
         QObject::connect(&text, &InputText::valueChanged, edit, [this] {
             text.setSelected(0);
             search();
+            // With no agent to take the text, Return picks the first result instead.
+            if (!matches.empty() && !env.finder.canAsk()) {
+                text.setSelected(1);
+                updateRows();
+            }
             relayout();
         });
         field = edit;
@@ -325,7 +330,8 @@ struct InputFieldItem::State {
             row.symbol = QStringLiteral("sparkles");
             row.title = typed();
             row.subtitle = env.finder.askLabel();
-            row.hint = enterHint;
+            // Return goes to the head row unless there is no agent and a result holds the highlight.
+            row.hint = row.selected || env.finder.canAsk() ? enterHint : QString();
             row.action = [this] { submitTyped(); };
             return row;
         }

@@ -129,6 +129,8 @@ public:
     };
     std::function<void(const spec::WidgetMatch&)> onWidgetMatch = [](const spec::WidgetMatch&) {};
     std::function<QString()> askLabel = [] { return QStringLiteral("Ask your agent"); };
+    // Whether an agent is there to take the typed text; without one Return picks the first result.
+    std::function<bool()> canAsk = [] { return true; };
     std::function<std::optional<QString>(const spec::WidgetMatch&)> checkWidgetMatch = [](const spec::WidgetMatch&) {
         return std::optional<QString>();
     };
