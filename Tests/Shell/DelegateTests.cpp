@@ -588,6 +588,36 @@ TEST_F(DelegateTest, TheIslandAndTheEditorOpenTheirPages)
     EXPECT_EQ(delegate->page(), QStringLiteral("widget"));
 }
 
+TEST_F(DelegateTest, AWidgetsOwnAddressOpensItsPageWithoutTheDesktop)
+{
+    platform.shippedWidgets = std::filesystem::path(TESSELLON_SOURCE_DIR) / "Resources/widgets";
+    setOnboarded(true);
+    ASSERT_TRUE(launch({QStringLiteral("--background")}));
+    auto& runtime = delegate->widgets()->runtime();
+    widgets::WidgetRuntime::Opening how;
+    how.state = "failed";
+    ASSERT_TRUE(runtime.open("ai", how));
+    // The launcher's "Agent settings" button.
+    std::vector<spec::Action> actions;
+    const auto& blocks = runtime.widgets().at("ai").spec.states.at("failed").expanded->blocks;
+    std::function<void(const std::vector<spec::Component>&)> find = [&](const std::vector<spec::Component>& components) {
+        for (const auto& component : components) {
+            if (const auto* row = std::get_if<spec::Component::Row>(&component.payload))
+                find(row->children);
+            else if (const auto* button = std::get_if<spec::Component::Button>(&component.payload))
+                if (button->label == "Agent settings")
+                    actions = button->actions;
+        }
+    };
+    find(blocks);
+    ASSERT_FALSE(actions.empty());
+    runtime.perform(actions, {});
+    settle();
+    EXPECT_EQ(delegate->page(), QStringLiteral("agent"));
+    EXPECT_TRUE(shows(delegate->mainWindow()));
+    EXPECT_TRUE(static_cast<platform::FakeApplications&>(*platform.applications).opened().isEmpty()) << "not handed to the desktop";
+}
+
 TEST_F(DelegateTest, TerminationRunsOnce)
 {
     setOnboarded(true);

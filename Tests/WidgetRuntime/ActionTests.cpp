@@ -79,6 +79,7 @@ const char* const actionWidget = R"({"id": "w", "name": "Worker", "initial": "ma
     "search": {"do": [{"open_url": "https://example.com/search?q={{ q }}"}]},
     "whole": {"do": [{"open_url": "{{ link }}"}]},
     "broken": {"do": [{"open_url": "not an address"}, {"copy": "after"}]},
+    "own": {"do": [{"open_url": "tessellon://agent"}, {"open_url": "TESSELLON://widgets"}]},
     "paste": {"do": [{"paste_in": "org.example.Editor"}, {"copy": "pasted"}]},
     "pasteMissing": {"do": [{"paste_in": "org.example.Gone"}, {"copy": "after"}]},
     "reply": {"do": [{"reply": "hi {{ a | }}"}]},
@@ -146,6 +147,18 @@ TEST_F(ActionFixture, AddressesAreCheckedAndFilledValuesEncoded)
     performCommand("w", "broken");
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/search?q=a%20b%26c%3Dd%2Fe%23f", "https://example.org/a?b=c"}));
     EXPECT_TRUE(copied.empty()) << "an address that does not parse stops the list";
+
+    // This application's own addresses stay inside it: handing them to the desktop works only
+    // where the scheme is registered, which a build run from its tree is not.
+    std::vector<std::string> own;
+    runtime->services.openOwnURL = [&](const std::string& url) {
+        own.push_back(url);
+        return true;
+    };
+    opened.clear();
+    performCommand("w", "own");
+    EXPECT_EQ(own, (std::vector<std::string>{"tessellon://agent", "TESSELLON://widgets"}));
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(ActionFixture, PastingActivatesARunningApplicationFirstAndStopsWhenNoneRuns)

@@ -392,6 +392,13 @@ void AppDelegate::wireWidgets()
     runtime->services = widgets::platformServices({m_platform.clipboard.get(), m_platform.input.get(),
         m_platform.windows.get(), m_platform.applications.get(), m_images.get()});
     runtime->makeFolderWatcher = m_platform.makeFolderWatcher;
+    // Widgets' tessellon:// addresses are ours: routed here, whether or not the desktop knows the scheme.
+    runtime->services.openOwnURL = [self = QPointer<AppDelegate>(this)](const std::string& url) {
+        if (!self)
+            return false;
+        self->openUrls({QString::fromStdString(url)});
+        return true;
+    };
 
     const auto database = m_platform.database.empty() ? core::DataPaths::database() : m_platform.database;
     widgets::WidgetController::Log log;

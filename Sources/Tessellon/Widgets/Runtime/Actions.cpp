@@ -167,6 +167,8 @@ QCoro::Task<bool> WidgetRuntime::perform(spec::Action action, Values item)
         const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
         if (!url.isValid() || url.scheme().isEmpty())
             co_return false;
+        if (services.openOwnURL && url.scheme().compare(QStringLiteral("tessellon"), Qt::CaseInsensitive) == 0)
+            co_return services.openOwnURL(address);
         co_return services.openURL(address);
     }
     case spec::Action::Kind::set: {

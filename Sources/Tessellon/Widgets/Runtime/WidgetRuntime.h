@@ -93,6 +93,9 @@ public:
         // Pastes into the front application, which is `app` (terminals take another key).
         std::function<void(const std::string& app)> sendPaste = [](const std::string&) {};
         std::function<bool(const std::string& url)> openURL = [](const std::string&) { return false; };
+        // This application's own tessellon:// addresses, handled in the process; when empty they
+        // go to openURL like any other.
+        std::function<bool(const std::string& url)> openOwnURL;
         // Grows whenever anything is copied.
         std::function<std::uint64_t()> clipboardChangeCount = [] { return std::uint64_t{0}; };
         // The installed applications (name and desktop-entry id), and launching one. Listing
