@@ -423,9 +423,12 @@ TEST_F(ActionFixture, ScriptsStreamIntoTheirKeyAndLeaveAResultOrAnError)
         "stream": {"do": [{"run": "stream.sh", "while": "busy", "then": "ok", "else": "bad", "stream_to": "out"}]},
         "fail": {"do": [{"run": "fail.sh", "then": "ok", "else": "bad"}, {"copy": "after"}]},
         "env": {"do": [{"run": "env.sh"}]},
-        "escape": {"do": [{"run": "link/escape.sh", "else": "bad"}]}}})");
+        "escape": {"do": [{"run": "link/escape.sh", "else": "bad"}]},
+        "flood": {"do": [{"run": "flood.sh", "then": "ok", "else": "bad"}]}}})");
     root.write("s/stream.sh", "printf 'a'\nsleep 0.2\nprintf 'b\\n'\nsleep 0.2\necho '{\"answer\": 42}'\n");
     root.write("s/fail.sh", "echo 'API_TOKEN=hunter2 broke' >&2\nexit 3\n");
+    // Five megabytes of progress before its answer, more than the output kept.
+    root.write("s/flood.sh", "yes 'progress 0123456789abcdef' | head -n 200000\necho '{\"answer\": \"after the flood\"}'\n");
     root.write("s/env.sh", "echo \"{\\\"url\\\": \\\"$TESSELLON_URL\\\", \\\"tmp\\\": \\\"$TESSELLON_TMP\\\", \\\"n\\\": \\\"$TESSELLON_N\\\"}\"\n");
     tessellon::testing::TemporaryFolder elsewhere;
     elsewhere.write("escape.sh", "echo escaped\n");
@@ -462,6 +465,16 @@ TEST_F(ActionFixture, ScriptsStreamIntoTheirKeyAndLeaveAResultOrAnError)
     struct stat info {};
     ASSERT_EQ(::stat(WidgetRuntime::scratchFolder("s").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    runtime->go("s", "main");
+    auto flooding = runtime->runCommand("s", "flood", {}, true);
+    const auto flooded = QCoro::waitFor(flooding);
+    EXPECT_TRUE(flooded.ok) << flooded.message;
+    EXPECT_EQ(shown(), "s.ok");
+    ASSERT_TRUE(runtime->data().at("result").object());
+    EXPECT_EQ(runtime->data().at("result").object()->count("answer") ? runtime->data().at("result").object()->at("answer") : JSONValue(),
+              JSONValue("after the flood"))
+        << "the answer outlives the flood";
 
     runtime->go("s", "main");
     auto escaping = runtime->runCommand("s", "escape", {}, true);

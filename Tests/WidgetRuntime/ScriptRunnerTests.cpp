@@ -202,9 +202,40 @@ TEST_F(ScriptRunnerRun, TheWatchdogEndsTheGroupEvenWhenTheScriptTrapsTerm)
 TEST_F(ScriptRunnerRun, CapsStandardOutputAndSaysSo)
 {
     const auto path = script("loop.sh", "while :; do echo 0123456789abcdef; done\n");
-    const auto result = run(path, {.watchdog = 1s, .grace = 1s, .output = 64 * 1024});
-    EXPECT_EQ(result.stdout.size(), 64u * 1024);
+    const auto result = run(path, {.watchdog = 1s, .grace = 1s, .output = 64 * 1024, .answer = 8 * 1024});
+    EXPECT_LE(result.stdout.size(), 64u * 1024 + 1);
+    EXPECT_GE(result.stdout.size(), 64u * 1024 - 8 * 1024);
     EXPECT_NE(result.stderr.find(ScriptRunner::outputCutNote), std::string::npos);
+}
+
+TEST_F(ScriptRunnerRun, TheAnswerAfterAFloodIsKept)
+{
+    const struct {
+        const char* name;
+        std::string body;
+        const char* answer; // the last line's value of "n", nullptr: none
+    } cases[] = {
+        {"lines", "i=0\nwhile [ $i -lt 20000 ]; do echo \"line $i\"; i=$((i+1)); done\necho '{\"n\": \"last\"}'\n", "last"},
+        {"one long line", "head -c 200000 /dev/zero | tr '\\0' x\necho\necho '{\"n\": \"after\"}'\n", "after"},
+        {"an answer longer than the window", "printf '{\"n\": \"'\nhead -c 20000 /dev/zero | tr '\\0' x\necho '\"}'\n"
+                                             "head -c 100000 /dev/zero | tr '\\0' y\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        chunks.clear();
+        const auto result = run(script("flood.sh", c.body), {.output = 64 * 1024, .answer = 8 * 1024});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_NE(result.stderr.find(ScriptRunner::outputCutNote), std::string::npos);
+        EXPECT_LE(result.stdout.size(), 64u * 1024 + 1);
+        EXPECT_EQ(result.stdout.substr(0, 10), streamed().substr(0, 10)) << "the start is kept, and what was streamed";
+        const auto answer = ScriptRunner::jsonResult(result.stdout);
+        if (c.answer) {
+            ASSERT_TRUE(answer) << result.stdout.substr(result.stdout.size() - 100);
+            EXPECT_EQ(answer->at("n"), JSONValue(c.answer));
+        } else {
+            EXPECT_FALSE(answer);
+        }
+    }
 }
 
 TEST_F(ScriptRunnerRun, ACharacterSplitAcrossChunksArrivesWhole)

@@ -65,6 +65,70 @@ bool drain(int fd, std::string& into)
     }
 }
 
+// Standard output within its cap: the start, and once past the cap, a window of the last bytes.
+class OutputKeeper {
+public:
+    explicit OutputKeeper(const Limits& limits)
+        : m_limits(limits)
+        , m_head(limits.output > limits.answer ? limits.output - limits.answer : 0)
+    {
+    }
+
+    // Keeps the chunk; returns the part that went to the start (what is passed on as it comes).
+    std::string take(std::string chunk)
+    {
+        if (chunk.empty())
+            return {};
+        if (!m_cut && m_start.size() + chunk.size() <= m_limits.output) {
+            m_start += chunk;
+            return chunk;
+        }
+        std::string passed;
+        if (!m_cut) {
+            m_cut = true;
+            // The start stops at its own share; the rest of what it held begins the window.
+            std::string all = std::move(m_start) + chunk;
+            const std::size_t before = all.size() - chunk.size();
+            m_start = all.substr(0, m_head);
+            if (m_head > before)
+                passed = all.substr(before, m_head - before);
+            m_window = all.substr(m_head);
+            m_windowAtLine = m_start.empty() || m_start.back() == '\n';
+        } else {
+            m_window += chunk;
+        }
+        if (m_window.size() > m_limits.answer) {
+            const std::size_t dropped = m_window.size() - m_limits.answer;
+            m_windowAtLine = m_window[dropped - 1] == '\n';
+            m_window.erase(0, dropped);
+        }
+        return passed;
+    }
+
+    bool wasCut() const { return m_cut; }
+
+    // The start, and after a cut a line break and the window from its first whole line.
+    std::string output() &&
+    {
+        if (!m_cut)
+            return std::move(m_start);
+        std::size_t from = 0;
+        if (!m_windowAtLine) {
+            const auto line = m_window.find('\n');
+            from = line == std::string::npos ? m_window.size() : line + 1;
+        }
+        return std::move(m_start) + "\n" + m_window.substr(from);
+    }
+
+private:
+    const Limits& m_limits;
+    std::size_t m_head;
+    std::string m_start;
+    std::string m_window;
+    bool m_windowAtLine = true;
+    bool m_cut = false;
+};
+
 } // namespace
 
 std::filesystem::path storageFolder(const std::filesystem::path& folder)
@@ -105,20 +169,12 @@ Result runBlocking(const std::filesystem::path& script, const std::filesystem::p
 
     QStringDecoder decoder(QStringDecoder::Utf8);
     std::string errors;
-    bool cut = false;
+    OutputKeeper kept(limits);
     auto takeOutput = [&](std::string chunk) {
-        if (chunk.empty())
+        const std::string passed = kept.take(std::move(chunk));
+        if (passed.empty())
             return;
-        if (result.stdout.size() >= limits.output) {
-            cut = true;
-            return;
-        }
-        if (result.stdout.size() + chunk.size() > limits.output) {
-            chunk.resize(limits.output - result.stdout.size());
-            cut = true;
-        }
-        result.stdout += chunk;
-        const QString text = decoder.decode(QByteArrayView(chunk.data(), static_cast<qsizetype>(chunk.size())));
+        const QString text = decoder.decode(QByteArrayView(passed.data(), static_cast<qsizetype>(passed.size())));
         if (onOutput && !text.isEmpty())
             onOutput(text.toStdString());
     };
@@ -183,6 +239,8 @@ Result runBlocking(const std::filesystem::path& script, const std::filesystem::p
 
     result.status = child->status().value_or(-1);
     result.stderr = lastCharacters(decoded(errors), errorCharacters);
+    const bool cut = kept.wasCut();
+    result.stdout = std::move(kept).output();
     if (cut) {
         if (!result.stderr.empty() && result.stderr.back() != '\n')
             result.stderr += '\n';

@@ -23,7 +23,7 @@ namespace ScriptRunner {
 
 struct Result {
     int status = -1;    // the shell's exit status (the signal number when a signal ended it); -1: it never started
-    std::string stdout; // the bytes written to standard output, undecoded (at most Limits::output)
+    std::string stdout; // the bytes written to standard output, undecoded, within Limits::output (see there)
     std::string stderr; // the last 500 characters of standard error, or why the shell did not start
 };
 
@@ -31,11 +31,14 @@ struct Limits {
     std::chrono::milliseconds watchdog{120'000}; // then SIGTERM to the whole group
     std::chrono::milliseconds grace{5'000};      // then SIGKILL
     std::chrono::milliseconds drain{2'000};      // reading after the shell ended, for grandchildren holding the pipes
+    // Standard output kept. Past it the start is kept and the last `answer` bytes, from a line's
+    // start, follow it after a line break, so the answer (the last line) survives a flood.
     std::size_t output = 4 * 1024 * 1024;
+    std::size_t answer = 1024 * 1024;
 };
 
 // Called once per chunk of standard output, decoded; a character split between chunks is kept
-// whole for the next one. Any thread may call it.
+// whole for the next one. Any thread may call it. Output past the kept start is not passed on.
 using OutputHandler = std::function<void(const std::string& text)>;
 
 // Runs the script to its end on the calling thread (never the GUI thread).
@@ -64,7 +67,7 @@ std::string variableName(std::string_view key);
 std::optional<core::JSONValue::Object> jsonResult(std::string_view output);
 
 // The note that ends standard error when standard output passed its cap.
-inline constexpr std::string_view outputCutNote = "(the rest of the output was dropped)";
+inline constexpr std::string_view outputCutNote = "(the middle of the output was dropped)";
 
 } // namespace ScriptRunner
 
