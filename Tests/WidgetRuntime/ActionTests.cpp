@@ -424,10 +424,16 @@ TEST_F(ActionFixture, ScriptsStreamIntoTheirKeyAndLeaveAResultOrAnError)
         "fail": {"do": [{"run": "fail.sh", "then": "ok", "else": "bad"}, {"copy": "after"}]},
         "env": {"do": [{"run": "env.sh"}]},
         "escape": {"do": [{"run": "link/escape.sh", "else": "bad"}]},
-        "flood": {"do": [{"run": "flood.sh", "then": "ok", "else": "bad"}]}}})");
+        "flood": {"do": [{"run": "flood.sh", "then": "ok", "else": "bad"}]},
+        "large": {"do": [{"run": "large.sh", "then": "ok", "else": "bad"}]}}})");
     root.write("s/stream.sh", "printf 'a'\nsleep 0.2\nprintf 'b\\n'\nsleep 0.2\necho '{\"answer\": 42}'\n");
     root.write("s/fail.sh", "echo 'API_TOKEN=hunter2 broke' >&2\nexit 3\n");
     // Five megabytes of progress before its answer, more than the output kept.
+    // Reads its own small member, and the whole data, a large watch value of another widget
+    // included, from the file; the file is private.
+    root.write("s/large.sh", "n=$(wc -c < \"$TESSELLON_DATA_FILE\")\nmode=$(stat -c %a \"$TESSELLON_DATA_FILE\")\n"
+                             "echo \"$TESSELLON_DATA_FILE\" > \"$TESSELLON_TMP/../last-data-file\"\n"
+                             "echo \"{\\\"n\\\": \\\"$TESSELLON_N\\\", \\\"bytes\\\": $n, \\\"mode\\\": \\\"$mode\\\"}\"\n");
     root.write("s/flood.sh", "yes 'progress 0123456789abcdef' | head -n 200000\necho '{\"answer\": \"after the flood\"}'\n");
     root.write("s/env.sh", "echo \"{\\\"url\\\": \\\"$TESSELLON_URL\\\", \\\"tmp\\\": \\\"$TESSELLON_TMP\\\", \\\"n\\\": \\\"$TESSELLON_N\\\"}\"\n");
     tessellon::testing::TemporaryFolder elsewhere;
@@ -475,6 +481,20 @@ TEST_F(ActionFixture, ScriptsStreamIntoTheirKeyAndLeaveAResultOrAnError)
     EXPECT_EQ(runtime->data().at("result").object()->count("answer") ? runtime->data().at("result").object()->at("answer") : JSONValue(),
               JSONValue("after the flood"))
         << "the answer outlives the flood";
+
+    // Another widget's watch value of 200 KiB is in every widget's data.
+    runtime->sources().set("feed", JSONValue(std::string(200 * 1024, 'f')));
+    runtime->go("s", "main");
+    auto large = runtime->runCommand("s", "large", {}, true);
+    const auto ranLarge = QCoro::waitFor(large);
+    EXPECT_TRUE(ranLarge.ok) << ranLarge.message;
+    ASSERT_TRUE(runtime->data().at("result").object());
+    const auto& answer = *runtime->data().at("result").object();
+    EXPECT_EQ(answer.count("n") ? answer.at("n") : JSONValue(), JSONValue("2"));
+    EXPECT_GT(answer.count("bytes") ? *answer.at("bytes").number() : 0.0, 200.0 * 1024);
+    EXPECT_EQ(answer.count("mode") ? answer.at("mode") : JSONValue(), JSONValue("600"));
+    const auto dataFile = tessellon::testing::readFile(WidgetRuntime::scratchFolder("s").parent_path() / "last-data-file");
+    EXPECT_FALSE(std::filesystem::exists(dataFile.substr(0, dataFile.find('\n')))) << "the file goes with the run";
 
     runtime->go("s", "main");
     auto escaping = runtime->runCommand("s", "escape", {}, true);

@@ -80,6 +80,33 @@ TEST(ScriptRunnerEnvironment, DataKeysNeverReplaceReservedNamesAndCollisionsReso
     EXPECT_EQ(variables.at("TESSELLON_A_B"), "second");
 }
 
+TEST(ScriptRunnerEnvironment, LargeValuesStayOutOfTheVariablesSoTheScriptStillStarts)
+{
+    const std::string big(200 * 1024, 'b');
+    const std::string large(40 * 1024, 'l');
+    JSONValue::Object data{{"big", big}, {"large", large}, {"list", JSONValue::array({JSONValue(big)})}, {"small", "s"}, {"n", 2.0}};
+    const auto variables = ScriptRunner::environment(data);
+    EXPECT_FALSE(variables.count("TESSELLON_BIG"));
+    EXPECT_FALSE(variables.count("TESSELLON_LARGE"));
+    EXPECT_EQ(variables.at("TESSELLON_SMALL"), "s");
+    const auto whole = JSONValue::parse(variables.at("TESSELLON_DATA"));
+    ASSERT_TRUE(whole && whole->isObject());
+    EXPECT_LE(variables.at("TESSELLON_DATA").size(), 64u * 1024);
+    std::vector<std::string> kept;
+    for (const auto& [key, value] : *whole->object())
+        kept.push_back(key);
+    EXPECT_EQ(kept, (std::vector<std::string>{"large", "n", "small"})) << "the largest members leave TESSELLON_DATA first";
+
+    // Many members of fair size: the variables together stay within what a process can be given.
+    JSONValue::Object many;
+    for (int i = 0; i < 200; ++i)
+        many.insert_or_assign("k" + std::to_string(1000 + i), std::string(20 * 1024, 'x'));
+    std::size_t total = 0;
+    for (const auto& [name, value] : ScriptRunner::environment(many))
+        total += name.size() + value.size() + 2;
+    EXPECT_LE(total, 1024u * 1024);
+}
+
 struct AnswerCase {
     const char* output;
     const char* answerJSON; // nullptr: no answer

@@ -19,6 +19,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 
@@ -50,6 +51,42 @@ std::string trimmed(const std::string& text)
 {
     return QString::fromStdString(text).trimmed().toStdString();
 }
+
+// A file only its owner reads, holding one run's data; removed when the run is over.
+struct DataFile {
+    std::filesystem::path path;
+
+    DataFile(const std::filesystem::path& folder, const JSONValue& data)
+    {
+        if (folder.empty())
+            return;
+        std::string name = (folder / "data-XXXXXX.json").string();
+        const int fd = ::mkstemps(name.data(), 5); // 0600
+        if (fd < 0)
+            return;
+        const std::string text = data.write().value_or("{}");
+        bool written = true;
+        for (std::size_t at = 0; at < text.size() && written;) {
+            const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            written = n > 0;
+            at += written ? static_cast<std::size_t>(n) : 0;
+        }
+        ::close(fd);
+        if (written)
+            path = name;
+        else
+            ::unlink(name.c_str());
+    }
+    ~DataFile()
+    {
+        if (!path.empty())
+            ::unlink(path.c_str());
+    }
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
+};
 
 QCoro::Task<> pause(std::chrono::milliseconds delay)
 {
@@ -282,6 +319,9 @@ QCoro::Task<bool> WidgetRuntime::run(spec::Action::Run action)
     };
     for (auto& [name, value] : ScriptRunner::environment(m_data))
         environment.insert_or_assign(name, std::move(value));
+    // The whole data, however large, in a private file of this run (the variables are capped).
+    const DataFile dataFile(scratchIsOurs ? scratch : std::filesystem::path(), JSONValue(m_data));
+    environment.insert_or_assign("TESSELLON_DATA_FILE", dataFile.path.string());
 
     ScriptRunner::OutputHandler onOutput;
     if (action.streamTo) {

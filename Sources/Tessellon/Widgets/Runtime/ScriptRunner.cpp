@@ -33,7 +33,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t errorCharacters = 500;
-constexpr std::string_view reservedNames[] = {"TESSELLON_DATA", "TESSELLON_STORAGE", "TESSELLON_TMP"};
+constexpr std::string_view reservedNames[] = {"TESSELLON_DATA", "TESSELLON_DATA_FILE", "TESSELLON_STORAGE", "TESSELLON_TMP"};
+// The kernel refuses a single variable over 128 KiB and all of them over a quarter of the stack
+// (2 MiB by default): the script would not start at all. Larger values reach it in the data file.
+constexpr std::size_t dataTextLimit = 64 * 1024;
+constexpr std::size_t variableLimit = 32 * 1024;
+constexpr std::size_t variablesLimit = 512 * 1024;
 
 std::string decoded(std::string_view bytes)
 {
@@ -278,8 +283,33 @@ std::string variableName(std::string_view key)
 
 std::map<std::string, std::string> environment(const core::JSONValue::Object& data)
 {
+    const core::JSONValue::WriteOptions compact{false, true};
     std::map<std::string, std::string> variables;
-    variables["TESSELLON_DATA"] = core::JSONValue(data).write(core::JSONValue::WriteOptions{false, true}).value_or("{}");
+    auto whole = core::JSONValue(data).write(compact).value_or("{}");
+    if (whole.size() > dataTextLimit) {
+        // The largest members leave first, until the rest fits.
+        std::vector<std::pair<std::size_t, std::string>> sizes;
+        for (const auto& [key, value] : data)
+            sizes.emplace_back(key.size() + value.write(compact).value_or("").size(), key);
+        std::stable_sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        auto kept = data;
+        std::size_t estimate = whole.size();
+        for (const auto& [size, key] : sizes) {
+            if (estimate <= dataTextLimit)
+                break;
+            kept.erase(key);
+            estimate -= std::min(estimate, size);
+        }
+        whole = core::JSONValue(kept).write(compact).value_or("{}");
+        while (whole.size() > dataTextLimit && !kept.empty()) {
+            kept.erase(std::max_element(kept.begin(), kept.end(), [&](const auto& a, const auto& b) {
+                return a.second.write(compact).value_or("").size() < b.second.write(compact).value_or("").size();
+            }));
+            whole = core::JSONValue(kept).write(compact).value_or("{}");
+        }
+    }
+    variables["TESSELLON_DATA"] = std::move(whole);
+    std::size_t budget = variablesLimit;
     // The object is ordered by key, so a later key wins a shared name.
     for (const auto& [key, value] : data) {
         std::string text;
@@ -294,6 +324,10 @@ std::map<std::string, std::string> environment(const core::JSONValue::Object& da
         std::string name = variableName(key);
         if (std::find(std::begin(reservedNames), std::end(reservedNames), name) != std::end(reservedNames))
             continue;
+        const std::size_t cost = name.size() + text.size() + 2;
+        if (text.size() > variableLimit || cost > budget)
+            continue;
+        budget -= cost;
         variables[std::move(name)] = std::move(text);
     }
     return variables;

@@ -54,7 +54,10 @@ QFuture<Result> run(const std::filesystem::path& script, const std::filesystem::
 // TESSELLON_DATA (the whole data as JSON), then one variable per string, number or Boolean
 // member, named TESSELLON_ and the key upper-cased with every other run of characters as "_".
 // Keys are taken in ascending order, so when two keys make one name the later key wins; no key
-// replaces TESSELLON_DATA, TESSELLON_STORAGE or TESSELLON_TMP.
+// replaces TESSELLON_DATA, TESSELLON_DATA_FILE, TESSELLON_STORAGE or TESSELLON_TMP. So that a
+// script always starts, TESSELLON_DATA holds at most 64 KiB (the largest members leave it first),
+// a value over 32 KiB gets no variable, and the variables together stay within 512 KiB (later
+// keys are left out); the whole data reaches action scripts in TESSELLON_DATA_FILE.
 std::map<std::string, std::string> environment(const core::JSONValue::Object& data);
 
 // Where the widget in `folder` keeps what it stores between runs (TESSELLON_STORAGE).
