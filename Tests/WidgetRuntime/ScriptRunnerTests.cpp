@@ -4,6 +4,12 @@
 #include "Support/TemporaryFolder.h"
 #include "TessellonCore/DataPaths.h"
 
+#include <qcoro/qcorofuture.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -136,6 +142,41 @@ TEST(ScriptRunnerAnswer, TakesTheWholeOutputOrTheLastLine)
     }
 }
 
+pid_t readPid(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+}
+
+// The process is gone (nothing may reap an orphan here, so a zombie counts as gone), within a
+// moment for the signal to arrive.
+bool gone(pid_t pid)
+{
+    if (pid <= 0)
+        return false;
+    auto running = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return false;
+        const auto close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+    };
+    for (int i = 0; i < 50 && running(); ++i)
+        std::this_thread::sleep_for(20ms);
+    return !running();
+}
+
+// The result, once the event loop has carried the run to its end.
+ScriptRunner::Result finish(QFuture<ScriptRunner::Result> future)
+{
+    return QCoro::waitFor([](QFuture<ScriptRunner::Result> running) -> QCoro::Task<ScriptRunner::Result> {
+        co_return co_await running;
+    }(std::move(future)));
+}
+
 class ScriptRunnerRun : public ::testing::Test {
 protected:
     testing::TemporaryFolder folder;
@@ -145,12 +186,12 @@ protected:
     ScriptRunner::Result run(const std::filesystem::path& path, const ScriptRunner::Limits& limits = {},
                              std::map<std::string, std::string> environment = {})
     {
-        return ScriptRunner::runBlocking(path, folder.path(), environment,
+        return finish(runner.run(path, folder.path(), std::move(environment),
                                          [this](const std::string& text) {
                                              std::lock_guard lock(mutex);
                                              chunks.push_back(text);
                                          },
-                                         limits);
+                                         limits));
     }
 
     std::string streamed()
@@ -162,6 +203,7 @@ protected:
         return all;
     }
 
+    ScriptRunner runner;
     std::mutex mutex;
     std::vector<std::string> chunks;
 };
@@ -192,14 +234,76 @@ TEST_F(ScriptRunnerRun, KeepsTheLastFiveHundredCharactersOfALargeErrorStream)
     EXPECT_EQ(result.stderr, expected);
 }
 
-TEST_F(ScriptRunnerRun, ABackgroundJobHoldingThePipesDoesNotKeepTheRunPending)
+TEST_F(ScriptRunnerRun, BackgroundJobsNeitherKeepTheRunPendingNorOutliveIt)
 {
-    const auto path = script("bg.sh", "sleep 1000 &\necho started\n");
-    const auto begun = std::chrono::steady_clock::now();
-    const auto result = run(path, {.drain = 300ms});
-    EXPECT_LT(std::chrono::steady_clock::now() - begun, 10s);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.stdout, "started\n");
+    const struct {
+        const char* name;
+        const char* job;
+    } cases[] = {
+        {"holding the pipes", "sleep 1000 &"},
+        {"holding nothing of ours", "sleep 1000 >/dev/null 2>&1 &"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto marker = folder / "job.pid";
+        const auto path = script("bg.sh", std::string(c.job) + "\necho $! > '" + marker.string() + "'\necho started\n");
+        const auto begun = std::chrono::steady_clock::now();
+        const auto result = run(path, {.drain = 300ms});
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, 10s);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.stdout, "started\n");
+        EXPECT_TRUE(gone(readPid(marker))) << "the job went with the run";
+    }
+}
+
+TEST_F(ScriptRunnerRun, StopEndsEveryRunAndItsGroupAndStartsNoMore)
+{
+    // A background job, and a shell that ignores SIGTERM in a long foreground command.
+    const auto path = script("slow.sh", "trap '' TERM\nsleep 1000 >/dev/null 2>&1 &\n"
+                                        "echo $! > \"$TESSELLON_STORAGE/job-$N.new\"\n"
+                                        "mv \"$TESSELLON_STORAGE/job-$N.new\" \"$TESSELLON_STORAGE/job-$N\"\nsleep 600\n");
+    const auto storage = ScriptRunner::storageFolder(folder.path());
+    std::vector<QFuture<ScriptRunner::Result>> runs;
+    for (const char* n : {"1", "2"})
+        runs.push_back(runner.run(path, folder.path(), {{"N", n}}, nullptr));
+    EXPECT_EQ(runner.running(), 2u);
+    std::vector<pid_t> jobs;
+    for (const char* n : {"1", "2"}) {
+        const auto file = storage / (std::string("job-") + n);
+        QElapsedTimer waited;
+        waited.start();
+        while (!std::filesystem::exists(file) && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        jobs.push_back(readPid(file));
+    }
+    const auto groups = runner.groups();
+
+    const auto asked = std::chrono::steady_clock::now();
+    runner.stop(300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "even a script that ignores SIGTERM";
+    EXPECT_EQ(runner.running(), 0u);
+    for (auto& future : runs) {
+        ASSERT_TRUE(future.isFinished());
+        EXPECT_EQ(future.result().status, SIGKILL);
+    }
+    for (const pid_t job : jobs)
+        EXPECT_TRUE(gone(job));
+    for (const int group : groups)
+        EXPECT_TRUE(gone(group));
+
+    const auto refused = finish(runner.run(path, folder.path(), {}, nullptr));
+    EXPECT_EQ(refused.status, -1);
+    EXPECT_EQ(refused.stderr, ScriptRunner::stoppedText);
+}
+
+TEST_F(ScriptRunnerRun, ScriptsTakeNoThreadOfTheSharedPool)
+{
+    std::vector<QFuture<ScriptRunner::Result>> runs;
+    for (int i = 0; i < 8; ++i)
+        runs.push_back(runner.run(script("wait.sh", "sleep 0.3\n"), folder.path(), {}, nullptr));
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    for (auto& future : runs)
+        EXPECT_EQ(finish(future).status, 0);
 }
 
 TEST_F(ScriptRunnerRun, TheWatchdogEndsTheGroupEvenWhenTheScriptTrapsTerm)
@@ -283,7 +387,7 @@ TEST_F(ScriptRunnerRun, AMissingScriptIsTheShellsFailureAndAMissingFolderFailsTo
     EXPECT_NE(missing.status, -1);
     EXPECT_FALSE(missing.stderr.empty());
 
-    const auto start = ScriptRunner::runBlocking(folder / "x.sh", folder / "no-such-folder", {}, nullptr);
+    const auto start = finish(runner.run(folder / "x.sh", folder / "no-such-folder", {}, nullptr));
     EXPECT_EQ(start.status, -1);
     EXPECT_FALSE(start.stderr.empty());
     EXPECT_TRUE(start.stdout.empty());

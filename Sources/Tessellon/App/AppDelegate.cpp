@@ -912,6 +912,9 @@ void AppDelegate::willTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
+    // Widget scripts end first, their process groups with them: nothing waits for them.
+    if (m_widgets)
+        m_widgets->stop(std::chrono::milliseconds(300));
     // "recorder.stop" and everything buffered are written before this returns.
     if (m_recording)
         m_recording->stop();

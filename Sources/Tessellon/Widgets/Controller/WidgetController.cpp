@@ -248,6 +248,12 @@ void WidgetController::start(const QStringList& arguments)
     }
 }
 
+void WidgetController::stop(std::chrono::milliseconds deadline)
+{
+    m_activityTimer.stop();
+    m_runtime->stop(deadline);
+}
+
 void WidgetController::showUpdate(const core::Changelog::Release& release, bool installed)
 {
     WidgetRuntime::Opening how;

@@ -75,6 +75,9 @@ public:
 
     // Loads the widgets, starts the activity figures and honours "--states" and "--preview".
     void start(const QStringList& arguments);
+    // Quitting: the refresh timers stop and the runtime stops (its scripts end within the
+    // deadline, their process groups with them).
+    void stop(std::chrono::milliseconds deadline);
     // Opens the shipped "update" widget for a release that is ready (or was installed).
     void showUpdate(const core::Changelog::Release& release, bool installed);
 

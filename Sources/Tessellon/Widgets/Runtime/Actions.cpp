@@ -325,29 +325,21 @@ QCoro::Task<bool> WidgetRuntime::run(spec::Action::Run action)
 
     ScriptRunner::OutputHandler onOutput;
     if (action.streamTo) {
+        // Called on this thread as the output arrives, and never after the result.
         const std::string key = *action.streamTo;
         onOutput = [self, id, key](const std::string& chunk) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, id, key, chunk] {
-                    if (!self)
-                        return;
-                    const auto current = self->field(id, key);
-                    std::string text = current && current->string() ? *current->string() : std::string();
-                    text += chunk;
-                    self->deliver(id, {{key, JSONValue(std::move(text))}}, std::nullopt);
-                },
-                Qt::QueuedConnection);
+            if (!self)
+                return;
+            const auto current = self->field(id, key);
+            std::string text = current && current->string() ? *current->string() : std::string();
+            text += chunk;
+            self->deliver(id, {{key, JSONValue(std::move(text))}}, std::nullopt);
         };
     }
 
     const auto started = std::chrono::steady_clock::now();
-    auto result = co_await ScriptRunner::run(script, folder, std::move(environment), std::move(onOutput));
+    auto result = co_await m_sources->scripts().run(script, folder, std::move(environment), std::move(onOutput));
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    if (!self || !self->isAlive(id))
-        co_return false;
-    // Chunks posted before the end must land before the result does.
-    co_await pause(std::chrono::milliseconds(0));
     if (!self || !self->isAlive(id))
         co_return false;
 

@@ -4,74 +4,112 @@
 #include "TessellonCore/JSONValue.h"
 
 #include <QFuture>
+#include <QObject>
 
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessellon::widgets {
 
-// The one way a widget script is started, fed, watched and harvested. A script runs as
-// `/bin/sh <script>` in the widget's folder, in a process group of its own, with standard input
-// from /dev/null and both output pipes read at once.
-namespace ScriptRunner {
-
-struct Result {
+// The outcome of one script run.
+struct ScriptResult {
     int status = -1;    // the shell's exit status (the signal number when a signal ended it); -1: it never started
-    std::string stdout; // the bytes written to standard output, undecoded, within Limits::output (see there)
+    std::string stdout; // the bytes written to standard output, undecoded, within ScriptLimits::output (see there)
     std::string stderr; // the last 500 characters of standard error, or why the shell did not start
 };
 
-struct Limits {
+// What one run may take.
+struct ScriptLimits {
     std::chrono::milliseconds watchdog{120'000}; // then SIGTERM to the whole group
     std::chrono::milliseconds grace{5'000};      // then SIGKILL
-    std::chrono::milliseconds drain{2'000};      // reading after the shell ended, for grandchildren holding the pipes
-    // Standard output kept. Past it the start is kept and the last `answer` bytes, from a line's
-    // start, follow it after a line break, so the answer (the last line) survives a flood.
+    std::chrono::milliseconds drain{2'000};      // reading after the shell ended, for what still holds the pipes
+    // Standard output kept. Past it the start is kept and the last `answer` bytes, from a
+    // line's start, follow it after a line break, so the answer (the last line) survives.
     std::size_t output = 4 * 1024 * 1024;
     std::size_t answer = 1024 * 1024;
 };
 
-// Called once per chunk of standard output, decoded; a character split between chunks is kept
-// whole for the next one. Any thread may call it. Output past the kept start is not passed on.
-using OutputHandler = std::function<void(const std::string& text)>;
+// The one way a widget script is started, fed, watched and harvested, and the owner of every
+// script that runs. A script runs as `/bin/sh <script>` in the widget's folder, as the leader of
+// a session and process group of its own, with standard input from /dev/null; its output pipes,
+// its end and its deadlines are followed on the event loop of the thread that owns the runner
+// (the main thread), so no thread waits for a script.
+//
+// Nothing a script starts outlives its run or the application: when the script's shell ends,
+// or its deadline passes, the whole group is signalled before the shell is reaped (its group
+// number cannot be taken by anyone else until then); stop() ends every group at quit; and each
+// group holds a watcher of a pipe only this process writes to, which kills the group when the
+// pipe's last writer goes, as it does when the application is killed outright.
+class ScriptRunner : public QObject {
+    Q_OBJECT
 
-// Runs the script to its end on the calling thread (never the GUI thread).
-Result runBlocking(const std::filesystem::path& script, const std::filesystem::path& folder,
-                   const std::map<std::string, std::string>& environment, const OutputHandler& onOutput,
-                   const Limits& limits = {});
+public:
+    using Result = ScriptResult;
+    using Limits = ScriptLimits;
 
-// Runs the script on a worker thread; the future ends with the result.
-QFuture<Result> run(const std::filesystem::path& script, const std::filesystem::path& folder,
-                    std::map<std::string, std::string> environment, OutputHandler onOutput,
-                    const Limits& limits = {});
+    // Called once per chunk of standard output, decoded (a character split between chunks is
+    // kept whole for the next one), on the runner's thread while the script runs. Output past
+    // Limits::output is not passed on.
+    using OutputHandler = std::function<void(const std::string& text)>;
 
-// TESSELLON_DATA (the whole data as JSON), then one variable per string, number or Boolean
-// member, named TESSELLON_ and the key upper-cased with every other run of characters as "_".
-// Keys are taken in ascending order, so when two keys make one name the later key wins; no key
-// replaces TESSELLON_DATA, TESSELLON_DATA_FILE, TESSELLON_STORAGE or TESSELLON_TMP. So that a
-// script always starts, TESSELLON_DATA holds at most 64 KiB (the largest members leave it first),
-// a value over 32 KiB gets no variable, and the variables together stay within 512 KiB (later
-// keys are left out); the whole data reaches action scripts in TESSELLON_DATA_FILE.
-std::map<std::string, std::string> environment(const core::JSONValue::Object& data);
+    // Why a run after stop() did not start.
+    static constexpr std::string_view stoppedText = "scripts are stopped: Tessellon is quitting";
+    // The note that ends standard error when standard output passed its cap.
+    static constexpr std::string_view outputCutNote = "(the middle of the output was dropped)";
 
-// Where the widget in `folder` keeps what it stores between runs (TESSELLON_STORAGE).
-std::filesystem::path storageFolder(const std::filesystem::path& folder);
+    explicit ScriptRunner(QObject* parent = nullptr);
+    // stop() without waiting.
+    ~ScriptRunner() override;
 
-// The variable name a data key makes ("next-meeting.title" → TESSELLON_NEXT_MEETING_TITLE).
-std::string variableName(std::string_view key);
+    // Starts the script and returns at once; the future ends with the result on this thread.
+    // After stop() it ends at once with status -1 and stoppedText.
+    QFuture<Result> run(const std::filesystem::path& script, const std::filesystem::path& folder,
+                        std::map<std::string, std::string> environment, OutputHandler onOutput, const Limits& limits = {});
 
-// The JSON object a script answered with: the whole output, else its last non-empty line.
-std::optional<core::JSONValue::Object> jsonResult(std::string_view output);
+    // Stops taking runs, asks every running group to end (SIGTERM), waits up to `deadline` for
+    // them to go, kills (SIGKILL) what is left and reaps every shell. When it returns no process
+    // of any run is left and every run's future has its result. Blocks the calling thread for at
+    // most the deadline (and the moment the kills take); meant for quitting.
+    void stop(std::chrono::milliseconds deadline);
+    bool isStopped() const { return m_stopped; }
+    // The runs under way.
+    std::size_t running() const { return m_runs.size(); }
+    // The process groups of the runs under way (each the id of its shell).
+    std::vector<int> groups() const;
 
-// The note that ends standard error when standard output passed its cap.
-inline constexpr std::string_view outputCutNote = "(the middle of the output was dropped)";
+    // TESSELLON_DATA (the whole data as JSON), then one variable per string, number or Boolean
+    // member, named TESSELLON_ and the key upper-cased with every other run of characters as "_".
+    // Keys are taken in ascending order, so when two keys make one name the later key wins; no key
+    // replaces TESSELLON_DATA, TESSELLON_DATA_FILE, TESSELLON_STORAGE or TESSELLON_TMP. So that a
+    // script always starts, TESSELLON_DATA holds at most 64 KiB (the largest members leave it
+    // first), a value over 32 KiB gets no variable, and the variables together stay within 512 KiB
+    // (later keys are left out); the whole data reaches action scripts in TESSELLON_DATA_FILE.
+    static std::map<std::string, std::string> environment(const core::JSONValue::Object& data);
 
-} // namespace ScriptRunner
+    // Where the widget in `folder` keeps what it stores between runs (TESSELLON_STORAGE).
+    static std::filesystem::path storageFolder(const std::filesystem::path& folder);
+
+    // The variable name a data key makes ("next-meeting.title" → TESSELLON_NEXT_MEETING_TITLE).
+    static std::string variableName(std::string_view key);
+
+    // The JSON object a script answered with: the whole output, else its last non-empty line.
+    static std::optional<core::JSONValue::Object> jsonResult(std::string_view output);
+
+private:
+    class Run;
+    void finished(Run* run);
+
+    bool m_stopped = false;
+    int m_lifeline[2] = {-1, -1}; // read end handed to every group; the write end only ever closes
+    std::vector<Run*> m_runs; // children of the runner
+};
 
 } // namespace tessellon::widgets

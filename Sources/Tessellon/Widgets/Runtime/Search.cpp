@@ -8,6 +8,7 @@
 #include "Tessellon/Widgets/Island/SymbolSet.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -54,14 +55,17 @@ const std::vector<spec::AppEntry>& WidgetRuntime::installedApps()
             m_appLister = std::make_unique<QThreadPool>();
             m_appLister->setMaxThreadCount(1);
         }
+        // The watcher is the runtime's: a listing that ends after the runtime is dropped with it.
+        auto* watcher = new QFutureWatcher<std::vector<spec::AppEntry>>(this);
         QPointer<WidgetRuntime> self(this);
-        QtConcurrent::run(m_appLister.get(), [list = services.applications] { return withSelf(list()); })
-            .then(this, [self, now](std::vector<spec::AppEntry> apps) {
-                if (!self)
-                    return;
-                self->m_listingApps = false;
-                self->m_apps.emplace(std::move(apps), now);
-            });
+        connect(watcher, &QFutureWatcher<std::vector<spec::AppEntry>>::finished, this, [self, watcher, now] {
+            watcher->deleteLater();
+            if (!self)
+                return;
+            self->m_listingApps = false;
+            self->m_apps.emplace(watcher->result(), now);
+        });
+        watcher->setFuture(QtConcurrent::run(m_appLister.get(), [list = services.applications] { return withSelf(list()); }));
     }
     return m_apps->first;
 }

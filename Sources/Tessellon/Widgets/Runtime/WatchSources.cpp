@@ -49,6 +49,7 @@ WatchSources::WatchSources(Facilities facilities, std::unique_ptr<Scheduler> sch
     : QObject(parent)
     , m_facilities(std::move(facilities))
     , m_scheduler(scheduler ? std::move(scheduler) : std::make_unique<QtScheduler>())
+    , m_runner(std::make_unique<ScriptRunner>())
 {
     if (auto* session = m_facilities.session) {
         for (const auto reason : {platform::Session::Reason::Asleep, platform::Session::Reason::Locked,
@@ -92,6 +93,16 @@ WatchSources::~WatchSources()
 {
     if (m_timer)
         m_scheduler->cancel(m_timer);
+}
+
+void WatchSources::stop(std::chrono::milliseconds deadline)
+{
+    m_stopped = true;
+    if (m_timer) {
+        m_scheduler->cancel(m_timer);
+        m_timer = 0;
+    }
+    m_runner->stop(deadline);
 }
 
 void WatchSources::set(const std::string& key, JSONValue value)
@@ -225,7 +236,7 @@ QCoro::Task<> WatchSources::runEnrichment(std::string key, Values payload, std::
                                           std::filesystem::path folder)
 {
     QPointer<WatchSources> self(this);
-    auto result = co_await ScriptRunner::run(script, folder, ScriptRunner::environment(payload), nullptr);
+    auto result = co_await m_runner->run(script, folder, ScriptRunner::environment(payload), nullptr);
     if (!self || result.status != 0)
         co_return;
     auto answer = ScriptRunner::jsonResult(result.stdout);
@@ -394,7 +405,7 @@ void WatchSources::schedule()
         m_scheduler->cancel(m_timer);
         m_timer = 0;
     }
-    if (paused())
+    if (paused() || m_stopped)
         return;
     std::optional<std::chrono::milliseconds> earliest;
     for (const auto& [key, onScreen] : m_needed) {
@@ -432,7 +443,7 @@ void WatchSources::tick()
 void WatchSources::run(const std::string& key)
 {
     const auto script = m_scripts.find(key);
-    if (script == m_scripts.end() || m_running.count(key))
+    if (m_stopped || script == m_scripts.end() || m_running.count(key))
         return;
     m_running.insert(key);
     m_lastRun[key] = m_scheduler->now();
@@ -442,7 +453,7 @@ void WatchSources::run(const std::string& key)
 QCoro::Task<> WatchSources::runScript(std::string key, Script script)
 {
     QPointer<WatchSources> self(this);
-    auto result = co_await ScriptRunner::run(script.file, script.dir, {}, nullptr);
+    auto result = co_await m_runner->run(script.file, script.dir, {}, nullptr);
     if (!self)
         co_return;
     m_running.erase(key);

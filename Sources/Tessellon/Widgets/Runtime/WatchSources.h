@@ -36,6 +36,8 @@ class WindowTracker;
 
 namespace tessellon::widgets {
 
+class ScriptRunner;
+
 // What the watch sources follow; every member may be missing (that source then stays quiet).
 struct WatchFacilities {
     platform::Notifications* notifications = nullptr;
@@ -72,6 +74,11 @@ public:
     void setNeeded(const std::vector<spec::NeededScript>& needed);
     // Starts the script watch with that output key now, unless it is running.
     void run(const std::string& key);
+    // The runner of every widget script, the runtime's actions' too.
+    ScriptRunner& scripts() { return *m_runner; }
+    // Quitting: no script starts any more and none is scheduled; the scripts under way end
+    // within the deadline (see ScriptRunner::stop).
+    void stop(std::chrono::milliseconds deadline);
 
     const Values& values() const { return m_values; }
     // Stores a value; tells onChange when it differs from the stored one.
@@ -125,6 +132,8 @@ private:
 
     Facilities m_facilities;
     std::unique_ptr<Scheduler> m_scheduler;
+    std::unique_ptr<ScriptRunner> m_runner;
+    bool m_stopped = false;
     Values m_values;
     Watches m_watches;
     std::unordered_map<spec::Watch, NotificationWatch> m_notifications;

@@ -177,6 +177,14 @@ WidgetRuntime::~WidgetRuntime()
         cancelHides(m_hides.begin()->first);
 }
 
+void WidgetRuntime::stop(std::chrono::milliseconds deadline)
+{
+    cancelDismissal();
+    while (!m_hides.empty())
+        cancelHides(m_hides.begin()->first);
+    m_sources->stop(deadline);
+}
+
 void WidgetRuntime::cancelHides(const std::string& id)
 {
     const auto pending = m_hides.find(id);

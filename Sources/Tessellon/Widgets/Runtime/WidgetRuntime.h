@@ -175,6 +175,11 @@ public:
     // Loading.
     void reloadIfChanged(bool force);
 
+    // Quitting: no script starts any more, the pending timers go, and every script under way
+    // ends within the deadline with its whole process group (ScriptRunner::stop). The island
+    // keeps what it shows.
+    void stop(std::chrono::milliseconds deadline);
+
     // Choosing, opening and leaving.
     void evaluate();
     // False when it was refused before anything changed: the widget is not loaded, or it lacks

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: MIT
+// The real application with a widget script running (a long foreground command and a
+// background job), on an X server and a session bus of its own: quitting ends it at once and
+// takes the script's whole process group along, and so does killing the application outright.
+#include "Support/ChildProcess.h"
+#include "Support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tessellon::widgets {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::optional<pid_t> readPid(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    pid_t pid = 0;
+    if (in >> pid && pid > 0)
+        return pid;
+    return std::nullopt;
+}
+
+// A process that runs and is not a zombie.
+bool alive(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+std::optional<pid_t> parentOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return std::nullopt;
+    const auto close = line.rfind(')');
+    char state = 0;
+    long parent = 0;
+    if (close == std::string::npos || std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2)
+        return std::nullopt;
+    return static_cast<pid_t>(parent);
+}
+
+// Whether any process of the group is left. This test process is the subreaper of everything it
+// starts, so orphans of the group become its children and are reaped here, as init would.
+bool groupLeft(pid_t group)
+{
+    int status = 0;
+    while (::waitpid(-group, &status, WNOHANG) > 0) {
+    }
+    return ::kill(-group, 0) == 0;
+}
+
+template <typename Condition>
+bool within(std::chrono::milliseconds limit, Condition done)
+{
+    const auto until = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+class ScriptShutdown : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        const auto data = home / "data";
+        home.write("config/tessellon/settings.json", R"({"onboarded": true})");
+        // The foreground command and a background job that holds no pipe of ours.
+        home.write("data/Tessellon/widgets/slow/widget.json", R"({"id": "slow", "initial": "main", "states": {
+            "main": {"compact": {"leading": {"text": "slow"}}, "on_enter": [{"run": "slow.sh"}]}}})");
+        home.write("data/Tessellon/widgets/slow/slow.sh",
+                   "echo $$ > \"$TESSELLON_STORAGE/group\"\n"
+                   "sleep 1000 >/dev/null 2>&1 &\n"
+                   "echo $! > \"$TESSELLON_STORAGE/job\"\n"
+                   "sleep 600\n");
+        std::filesystem::create_directories(home / "runtime");
+        std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+        storage = data / "Tessellon/widget-data/slow";
+        const std::vector<std::string> environment{
+            "XDG_DATA_HOME=" + data.string(),
+            "XDG_CONFIG_HOME=" + (home / "config").string(),
+            "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
+            "HOME=" + home.path().string(),
+            "QT_QPA_PLATFORM=xcb",
+        };
+        session = tessellon::testing::spawnProcess({"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "dbus-run-session", "--",
+                                                     TESSELLON_EXECUTABLE, "--background", "--preview", "slow", "main"},
+                                                    environment, -1, -1, -1);
+        ASSERT_TRUE(within(30s, [&] { return readPid(storage / "job").has_value(); })) << "the widget's script did not start";
+        group = *readPid(storage / "group");
+        job = *readPid(storage / "job");
+        const auto parent = parentOf(group);
+        ASSERT_TRUE(parent);
+        application = *parent;
+        ASSERT_TRUE(alive(application) && alive(group) && alive(job));
+    }
+
+    void TearDown() override
+    {
+        // Whatever a failed test left behind.
+        if (group > 0)
+            ::kill(-group, SIGKILL);
+        if (application > 0)
+            ::kill(application, SIGKILL);
+        if (session > 0) {
+            ::kill(session, SIGTERM);
+            int status = 0;
+            ::waitpid(session, &status, 0);
+        }
+        if (group > 0)
+            within(2s, [&] { return !groupLeft(group); });
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+
+    tessellon::testing::TemporaryFolder home;
+    std::filesystem::path storage;
+    pid_t session = -1;
+    pid_t application = -1;
+    pid_t group = -1;
+    pid_t job = -1;
+};
+
+TEST_F(ScriptShutdown, QuittingWithAScriptRunningEndsWithinASecondAndLeavesNothingOfItsGroup)
+{
+    const auto asked = Clock::now();
+    ASSERT_EQ(::kill(application, SIGTERM), 0);
+    const bool ended = within(10s, [&] { return !alive(application); });
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+    std::printf("quitting with a script running took %lld ms\n", static_cast<long long>(took.count()));
+    ASSERT_TRUE(ended) << "still running 10 s after SIGTERM";
+    EXPECT_LT(took, 1s);
+    EXPECT_TRUE(within(1s, [&] { return !groupLeft(group); })) << "a process of the script's group is left";
+    EXPECT_FALSE(alive(job));
+}
+
+TEST_F(ScriptShutdown, KillingTheApplicationLeavesNoScript)
+{
+    ASSERT_EQ(::kill(application, SIGKILL), 0);
+    EXPECT_TRUE(within(3s, [&] { return !groupLeft(group); })) << "the script outlived the application";
+    EXPECT_FALSE(alive(job));
+}
+
+} // namespace
+} // namespace tessellon::widgets
