@@ -202,6 +202,33 @@ TEST_F(CalendarFiles, RulesAndTextsFromAnyFileCostLittle)
     EXPECT_EQ(events->front().start, utc(2025, 3, 3, 0)) << "instances start at the window, not at the rule's start";
 }
 
+TEST_F(CalendarFiles, FloatingAndAllDayRulesFromLongAgoMeetTheWindowInLocalTime)
+{
+    tessellon::testing::TimeZoneScope berlin{"Europe/Berlin"};
+    folder.write("old.ics", calendar(R"(BEGIN:VEVENT
+UID:daily
+SUMMARY:Daily
+DTSTART:20150101T090000
+DTEND:20150101T091500
+RRULE:FREQ=DAILY
+END:VEVENT
+BEGIN:VEVENT
+UID:weekly
+SUMMARY:Weekly
+DTSTART;VALUE=DATE:20150105
+DTEND;VALUE=DATE:20150106
+RRULE:FREQ=WEEKLY;BYDAY=MO
+END:VEVENT
+)"));
+    const auto events = readCalendars({folder.path()}, utc(2025, 3, 3, 0), utc(2025, 3, 4, 0), {});
+    std::vector<std::pair<std::string, std::int64_t>> seen;
+    for (const auto& event : events)
+        seen.emplace_back(event.title, event.start);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::int64_t>>{
+                        {"Weekly", utc(2025, 3, 2, 23)}, {"Daily", utc(2025, 3, 3, 8)}}))
+        << "09:00 and midnight on the user's wall clock";
+}
+
 TEST_F(CalendarFiles, AnEventTakesItsOwnColourElseItsCalendarsElseTheDefault)
 {
     tessellon::testing::TemporaryFolder config;

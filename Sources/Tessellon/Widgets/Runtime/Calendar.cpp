@@ -260,10 +260,8 @@ private:
         // walked from its first occurrence, within the step limits.
         const time_t earliest = windowStart - m_duration;
         if (rule.count == 0 && earliest > timeOf(m_start)) {
-            icaltimetype from = icaltime_from_timet_with_zone(earliest, m_start.is_date,
-                                                              m_start.zone ? const_cast<icaltimezone*>(m_start.zone) : nullptr);
-            if (!m_start.zone && !icaltime_is_utc(m_start))
-                from = icaltime_from_timet_with_zone(earliest, m_start.is_date, nullptr);
+            // In the start's own zone; a floating start (no zone) walks in floating time too.
+            const icaltimetype from = icaltime_from_timet_with_zone(earliest, m_start.is_date, m_start.zone);
             const bool ended = !icaltime_is_null_time(rule.until) && icaltime_compare(rule.until, from) < 0;
             if (ended || !icalrecur_iterator_set_start(iterator, from)) {
                 icalrecur_iterator_free(iterator);
