@@ -152,7 +152,6 @@ private:
     bool m_cut = false;
 };
 
-
 // The shell that becomes the script. Before it turns into `/bin/sh <script>` (the same process,
 // so the script's shell leads the group) it leaves a watcher in the group: a subshell reading
 // descriptor 3, the runner's lifeline, which only this process holds open for writing. When this
@@ -307,8 +306,6 @@ public:
     QFuture<Result> future() { return m_promise.future(); }
     pid_t group() const { return m_pid; }
     int pidfd() const { return m_pidfd; }
-    bool isDone() const { return m_done; }
-    bool shellHasEnded() const { return m_shellEnded; }
 
     // Sends the signal to every process of the group; sound while the shell is not reaped.
     void signalGroup(int signal) const
@@ -341,8 +338,8 @@ public:
             if (notifier)
                 notifier->setEnabled(false);
         // What is left (background jobs, the lifeline's watcher) goes before the shell is
-        // reaped: until then no one else can have the group's number. Then the pipes hold what
-        // was written before, and nothing more comes.
+        // reaped: until then no one else can have the group's number. Then the pipes give what
+        // was written before the end.
         signalGroup(SIGKILL);
         if (m_output >= 0) {
             std::string chunk;
