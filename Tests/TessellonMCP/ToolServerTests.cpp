@@ -162,7 +162,12 @@ TEST(Executable, WithoutAModeStartsTheApplication)
     const auto result = runProcess({TESSELLON_EXECUTABLE}, "", {"DISPLAY=", "QT_QPA_PLATFORM="});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
+#if TESSELLON_HAS_APP_MODULE
     EXPECT_NE(result.err.find("needs an X11 session"), std::string::npos) << result.err;
+#else
+    // A build without the application module (the sanitizer preset) still goes for it and says so.
+    EXPECT_NE(result.err.find("tessellon-app.so could not be loaded"), std::string::npos) << result.err;
+#endif
 }
 
 } // namespace
