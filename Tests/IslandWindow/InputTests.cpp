@@ -387,7 +387,8 @@ TEST_F(WindowTest, ConfettiFliesBehindTheIslandWithoutDarkEdges)
     palette.setColor(QPalette::Window, Qt::white);
     desktop.setPalette(palette);
     desktop.show();
-    pump(200);
+    // Under load the desktop can be drawn late; a black screen would count as dark edges.
+    ASSERT_TRUE(waitFor([&] { return screenshot("confetti-desktop").pixelColor(100, 700) == QColor(Qt::white); }, 10000));
     makeWindow();
     window->raise();
     showCompact(true);
@@ -412,8 +413,11 @@ TEST_F(WindowTest, ConfettiFliesBehindTheIslandWithoutDarkEdges)
     int over = 0;
     int flying = 0;
     int dark = 0;
-    // The pieces pass the island's card within half a second.
-    for (int shot = 0; shot < 4; ++shot) {
+    // The pieces pass the island's card within half a second; a loaded machine draws fewer frames,
+    // so shots go on (while the burst lasts) until some show pieces flying.
+    QElapsedTimer shots;
+    shots.start();
+    for (int shot = 0; shot < 4 || (flying <= 20 && shots.elapsed() < 3000); ++shot) {
         pump(40);
         const QImage picture = screenshot("confetti-behind-" + std::to_string(shot));
         for (int y = 0; y < 864; ++y) {

@@ -143,11 +143,25 @@ void WindowTest::xdotool(const std::vector<std::string>& arguments)
 
 QImage WindowTest::screenshot(const std::string& name)
 {
+    // Read straight from the server: a picture program started per shot takes seconds on a loaded
+    // machine, longer than a short animation is on screen.
+    QImage picture;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const auto* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    auto* image = xcb_get_image_reply(c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, 0, 0, root->width_in_pixels, root->height_in_pixels, ~0u), nullptr);
+    if (image && root->root_depth >= 24
+        && xcb_get_image_data_length(image) >= int(root->width_in_pixels) * root->height_in_pixels * 4) {
+        picture = QImage(xcb_get_image_data(image), root->width_in_pixels, root->height_in_pixels, int(root->width_in_pixels) * 4,
+            QImage::Format_RGB32)
+                      .copy();
+    }
+    std::free(image);
+    xcb_disconnect(c);
     QDir dir(QStringLiteral(TESSELLON_SCREENSHOTS_DIR));
     dir.mkpath(QStringLiteral("."));
-    const QString path = dir.filePath(QString::fromStdString(name) + QStringLiteral(".png"));
-    XSession::instance().run({"import", "-window", "root", path.toStdString()});
-    return QImage(path);
+    picture.save(dir.filePath(QString::fromStdString(name) + QStringLiteral(".png")));
+    return picture;
 }
 
 QRect WindowTest::nativeGeometry() const
