@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include <cerrno>
 #include <exception>
@@ -70,6 +71,25 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The value of four hex digits; none when any is not one.
+std::optional<unsigned> hexCode(std::string_view digits)
+{
+    unsigned code = 0;
+    for (const char c : digits) {
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return std::nullopt;
+        code = code * 16 + digit;
+    }
+    return code;
+}
+
 // Whether a key's JSON text (with its quotes) spells "id"; escapes such as \u0069 count.
 bool spellsId(std::string_view key)
 {
@@ -78,8 +98,11 @@ bool spellsId(std::string_view key)
         if (key[i] != '\\') {
             decoded += key[i];
         } else if (key[i + 1] == 'u' && i + 5 < key.size()) {
-            const unsigned long code = std::stoul(std::string(key.substr(i + 2, 4)), nullptr, 16);
-            decoded += code < 0x80 ? static_cast<char>(code) : '\x01';
+            // The line has not been parsed yet: four hex digits are not promised.
+            const auto code = hexCode(key.substr(i + 2, 4));
+            if (!code)
+                return false;
+            decoded += *code < 0x80 ? static_cast<char>(*code) : '\x01';
             i += 5;
         } else {
             decoded += '\x01';
@@ -320,7 +343,7 @@ MCPServer mcpServer(MCPMode mode)
 void serveMCP(const MCPServer& server, int input, int output)
 {
     agents::LineSplitter splitter(lineLimit);
-    const auto serveLine = [&](const std::string& line) {
+    const auto answerLine = [&](const std::string& line) {
         const auto id = rawId(line);
         auto message = JSONValue::parse(line);
         // An id number beyond a double (1e400) is still an id: the line is read with a stand-in.
@@ -339,6 +362,26 @@ void serveMCP(const MCPServer& server, int input, int output)
             return;
         text->push_back('\n');
         writeAll(output, *text);
+    };
+    // No line may end the loop: a fault in reading one is answered, when it was a request, as an
+    // internal error, and the next line is read.
+    const auto serveLine = [&](const std::string& line) {
+        try {
+            answerLine(line);
+        } catch (...) {
+            try {
+                const auto message = JSONValue::parse(line);
+                const JSONValue* id = message ? (*message)["id"] : nullptr;
+                const JSONValue* method = message ? (*message)["method"] : nullptr;
+                if (!id || !method || !method->isString() || !(id->isString() || id->isNumber() || id->isNull()))
+                    return;
+                if (auto text = errorReply(*id, -32603, "Internal error").write()) {
+                    text->push_back('\n');
+                    writeAll(output, *text);
+                }
+            } catch (...) {
+            }
+        }
     };
     char chunk[65536];
     for (;;) {

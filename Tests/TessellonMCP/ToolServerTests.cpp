@@ -95,6 +95,18 @@ TEST(ToolServer, EchoesEachIdAsItCame)
     EXPECT_EQ(spelled.out, pong("12345678901234567891") + "\n" + pong("98765432109876543210") + "\n");
 }
 
+// Keys are looked at before the line is parsed, so their escapes may be anything.
+TEST(ToolServer, KeysWithBrokenEscapesNeverStopTheLoop)
+{
+    for (const char* line : {R"({"\uool,"iti)", R"({"\u12")", R"({"\uZZZZ":1,"id":2,"method":"ping"})", R"({"\u)",
+             R"({"\u00g9d":5,"method":"ping"})", R"({"jsonrpc":"2.0","\u-069d":4,"method":"ping"})"}) {
+        const auto result = runProcess({TESSELLON_EXECUTABLE, "mcp", "--explore"}, std::string(line) + "\n" + ping("2") + "\n");
+        EXPECT_EQ(result.exitCode, 0) << line;
+        EXPECT_EQ(result.out, pong("2") + "\n") << line;
+        EXPECT_EQ(result.err, "") << line;
+    }
+}
+
 TEST(ToolServer, AnswersAnUnusableIdAsAnInvalidRequest)
 {
     for (const char* id : {"[1]", R"({"n":1})", "true"}) {
