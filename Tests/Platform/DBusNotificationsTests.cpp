@@ -164,12 +164,149 @@ TEST(DBusNotifications, IgnoresSignalsFromAnotherUser)
     tessellon::testing::BackgroundProcess stranger({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
         "/usr/bin/python3", script, *address, "from-nobody"});
     ASSERT_EQ(stranger.readLine(), "sent");
+    // One that is gone before its user can be asked: this bus lets anyone in, so it can't be taken.
+    const auto brief = tessellon::testing::runProcess({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+        "/usr/bin/dbus-send", "--bus=" + *address, "--type=signal", "/sh/tessellon/Notifications",
+        "sh.tessellon.Notifications.Posted", "string:sh.tessellon.app.openWidget", R"(string:{"id": "from-nobody-brief"})"}, "");
+    ASSERT_EQ(brief.exitCode, 0) << brief.err;
     tessellon::testing::BackgroundProcess own({"/usr/bin/python3", script, *address, "from-us"});
     ASSERT_EQ(own.readLine(), "sent");
     // The bus passes both on in order, and the users are asked in that order too.
     ASSERT_TRUE(waitFor([&] { return !seen.isEmpty(); }));
     waitFor([] { return false; }, 300);
     EXPECT_EQ(seen, QStringList{QStringLiteral("from-us")});
+}
+
+// What a receiver saw: received() and receivedData() of each notification, in order.
+struct Seen {
+    QList<Notifications::UserInfo> texts;
+    QList<tessellon::core::JSONValue::Object> data;
+
+    explicit Seen(Notifications& notifications)
+    {
+        QObject::connect(&notifications, &Notifications::received, &notifications,
+            [this](const QString&, const Notifications::UserInfo& info) { texts.append(info); });
+        QObject::connect(&notifications, &Notifications::receivedData, &notifications,
+            [this](const QString&, const tessellon::core::JSONValue::Object& object) { data.append(object); });
+    }
+    QStringList ids() const
+    {
+        QStringList ids;
+        for (const auto& object : data)
+            ids.append(object.count("id") && object.at("id").string() ? QString::fromStdString(*object.at("id").string()) : QString());
+        return ids;
+    }
+};
+
+// Once the bus answers a ping on the connection, it holds the match rules sent on it before.
+void settle(QDBusConnection bus)
+{
+    bus.asyncCall(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                      QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")))
+        .waitForFinished();
+}
+
+TEST(DBusNotifications, IgnoresSignalsOfAnotherSignature)
+{
+    application();
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    const QString name = QStringLiteral("sh.tessellon.test.signature%1").arg(::getpid());
+    DBusNotifications receiver;
+    Seen seen(receiver);
+    receiver.observe(name);
+    settle(QDBusConnection::sessionBus());
+
+    // The wrong ones from a process that stays (its user is known), then from one that ends at once.
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("signature-sender"));
+    ASSERT_TRUE(other.isConnected());
+    const auto signal = [&](const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createSignal(QLatin1String(DBusNotifications::path),
+            QLatin1String(DBusNotifications::interface), QLatin1String(DBusNotifications::member));
+        message.setArguments(arguments);
+        other.send(message);
+    };
+    signal({name, QVariantMap{{QStringLiteral("a"), QStringLiteral("b")}}});
+    signal({name});
+    signal({});
+    signal({42, QStringLiteral("{}")});
+    signal({name, QStringLiteral("{}"), QStringLiteral("extra")});
+    signal({name, QStringLiteral(R"({"id": "right"})")});
+    const auto emitted = tessellon::testing::runProcess({"/usr/bin/gdbus", "emit", "--session", "--object-path", DBusNotifications::path,
+        "--signal", "sh.tessellon.Notifications.Posted", "'" + name.toStdString() + "'", "{'a':'b'}"}, "");
+    EXPECT_EQ(emitted.exitCode, 0) << emitted.err;
+    signal({name, QStringLiteral(R"({"id": "last"})")});
+    settle(other);
+    ASSERT_TRUE(waitFor([&] { return seen.data.size() >= 2; }));
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(seen.ids(), (QStringList{QStringLiteral("right"), QStringLiteral("last")}));
+    QDBusConnection::disconnectFromBus(QStringLiteral("signature-sender"));
+}
+
+// Senders that end as soon as they posted, as dbus-send and gdbus emit do: on a bus whose policy
+// admits only its own user (dbus-run-session's), every one arrives, with numbers and Booleans as
+// such.
+TEST(DBusNotifications, TakesSendersThatEndAtOnceWhereTheBusAdmitsOnlyOurUser)
+{
+    application();
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    const QString name = QStringLiteral("sh.tessellon.test.brief%1").arg(::getpid());
+    DBusNotifications receiver;
+    Seen seen(receiver);
+    receiver.observe(name);
+    settle(QDBusConnection::sessionBus());
+
+    constexpr int each = 10;
+    QStringList sent;
+    for (int i = 0; i < each; ++i) {
+        const std::string id = "send-" + std::to_string(i);
+        const auto result = tessellon::testing::runProcess({"/usr/bin/dbus-send", "--session", "--type=signal", DBusNotifications::path,
+            "sh.tessellon.Notifications.Posted", "string:" + name.toStdString(), "string:{\"id\": \"" + id + "\", \"n\": 3}"}, "");
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        sent.append(QString::fromStdString(id));
+    }
+    for (int i = 0; i < each; ++i) {
+        const std::string id = "emit-" + std::to_string(i);
+        const auto result = tessellon::testing::runProcess({"/usr/bin/gdbus", "emit", "--session", "--object-path", DBusNotifications::path,
+            "--signal", "sh.tessellon.Notifications.Posted", "'" + name.toStdString() + "'",
+            "'{\"id\": \"" + id + "\", \"n\": 2.5, \"on\": true, \"list\": [1, \"x\"]}'"}, "");
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        sent.append(QString::fromStdString(id));
+    }
+    ASSERT_TRUE(waitFor([&] { return seen.data.size() >= sent.size(); }, 10000)) << seen.ids().join(u' ').toStdString();
+    EXPECT_EQ(seen.ids(), sent);
+    ASSERT_EQ(seen.data.size(), sent.size());
+    EXPECT_EQ(seen.data.front().at("n"), tessellon::core::JSONValue(3));
+    EXPECT_EQ(seen.texts.front(), Notifications::UserInfo()) << "a request with a number in it reads as empty";
+    EXPECT_EQ(seen.data.back(), *tessellon::core::JSONValue::parse(R"({"id": "emit-9", "n": 2.5, "on": true, "list": [1, "x"]})")->object());
+}
+
+TEST(DBusNotifications, KnowsWhichBusesAdmitOnlyTheirOwnUser)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        bool onlyItsUser;
+    };
+    const Case cases[] = {
+        // systemd's user bus, dbus-launch and dbus-run-session.
+        {{"/usr/bin/dbus-daemon", "--session", "--address=systemd:", "--nofork", "--nopidfile", "--systemd-activation"}, true},
+        {{"dbus-daemon", "--fork", "--session", "--print-pid", "5", "--print-address", "7"}, true},
+        {{"dbus-daemon", "--nofork", "--print-address", "4", "--session"}, true},
+        // A configuration of its own may let anyone in; so may the system bus, and other daemons are unknown.
+        {{"/usr/bin/dbus-daemon", "--config-file=/tmp/bus.conf", "--nofork"}, false},
+        {{"dbus-daemon", "--session", "--config-file", "/tmp/bus.conf"}, false},
+        {{"dbus-daemon", "--system"}, false},
+        {{"/usr/bin/dbus-broker", "--log", "4", "--controller", "9"}, false},
+        {{"/usr/bin/not-dbus-daemon", "--session"}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        QStringList arguments;
+        for (const char* argument : c.arguments)
+            arguments.append(QString::fromLatin1(argument));
+        EXPECT_EQ(DBusNotifications::admitsOnlyItsUser(arguments), c.onlyItsUser) << arguments.join(u' ').toStdString();
+    }
 }
 
 TEST(FakeNotifications, LoopsPostsBackToObservers)

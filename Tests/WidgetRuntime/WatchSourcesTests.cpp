@@ -253,15 +253,18 @@ TEST_F(WatchFixture, NotificationsBecomeValuesAndEnrichmentIsCached)
     settle();
     const int polls = runs("poll.sh");
 
-    emit notifications.received(QStringLiteral("build.done"), {{QStringLiteral("status"), QStringLiteral("ok")},
-                                                               {QStringLiteral("notification"), QStringLiteral("spoof")}});
-    EXPECT_EQ(sources->values().at("build"), *JSONValue::parse(R"({"notification": "build.done", "status": "ok"})"));
+    // Numbers and Booleans stay what they are.
+    notifications.deliver(QStringLiteral("build.done"),
+        *JSONValue::parse(R"({"status": "ok", "failed": 0, "green": true, "notification": "spoof"})")->object());
+    EXPECT_EQ(sources->values().at("build"),
+        *JSONValue::parse(R"({"notification": "build.done", "status": "ok", "failed": 0, "green": true})"));
     settle([&] { return sources->values().at("build").object()->count("extra") > 0; });
-    EXPECT_EQ(sources->values().at("build"), *JSONValue::parse(R"({"notification": "kept", "status": "ok", "extra": "yes"})"));
+    EXPECT_EQ(sources->values().at("build"),
+        *JSONValue::parse(R"({"notification": "kept", "status": "ok", "failed": 0, "green": true, "extra": "yes"})"));
     EXPECT_EQ(runs("poll.sh"), polls + 1) << "the refresh key ran";
 
     const int before = changes;
-    emit notifications.received(QStringLiteral("build.done"), {{QStringLiteral("status"), QStringLiteral("ok")}});
+    notifications.deliver(QStringLiteral("build.done"), *JSONValue::parse(R"({"status": "ok", "failed": 0, "green": true})")->object());
     settle();
     EXPECT_EQ(runs("enrich.sh"), 1) << "an answer seen before comes from the cache";
     EXPECT_EQ(changes, before + 3) << "the bare payload, the cached answer and the refreshed script";
@@ -273,13 +276,13 @@ TEST_F(WatchFixture, TheEnrichmentCacheIsBounded)
     install({R"({"notification": "ping", "as": "ping", "enrich": "enrich.sh"})"});
     const int total = static_cast<int>(WatchSources::enrichmentCacheSize) + 1;
     for (int i = 0; i < total; ++i) {
-        emit notifications.received(QStringLiteral("ping"), {{QStringLiteral("i"), QString::number(i)}});
+        notifications.post(QStringLiteral("ping"), {{QStringLiteral("i"), QString::number(i)}});
         settle([&] { return sources->values().at("ping").object()->count("extra") > 0; });
     }
-    emit notifications.received(QStringLiteral("ping"), {{QStringLiteral("i"), QString::number(total - 1)}});
+    notifications.post(QStringLiteral("ping"), {{QStringLiteral("i"), QString::number(total - 1)}});
     settle();
     EXPECT_EQ(runs("enrich.sh"), total) << "the newest answer is still cached";
-    emit notifications.received(QStringLiteral("ping"), {{QStringLiteral("i"), QStringLiteral("0")}});
+    notifications.post(QStringLiteral("ping"), {{QStringLiteral("i"), QStringLiteral("0")}});
     settle([&] { return sources->values().at("ping").object()->count("extra") > 0; });
     EXPECT_EQ(runs("enrich.sh"), total + 1) << "the oldest one was dropped";
 }

@@ -10,10 +10,14 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include <unistd.h>
 
@@ -31,19 +35,34 @@ QString encode(const Notifications::UserInfo& userInfo)
     return QString::fromStdString(*JSONValue(std::move(object)).write());
 }
 
-// Only string members are kept: every value of a notification is a string.
-Notifications::UserInfo decode(const QString& text)
+// The user info of a notification; empty when the text is not a JSON object.
+JSONValue::Object decode(const QString& text)
 {
-    Notifications::UserInfo userInfo;
     const QByteArray bytes = text.toUtf8();
-    const auto parsed = JSONValue::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    auto parsed = JSONValue::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!parsed || !parsed->object())
-        return userInfo;
-    for (const auto& [key, value] : *parsed->object()) {
-        if (const std::string* string = value.string())
-            userInfo.insert(QString::fromStdString(key), QString::fromStdString(*string));
-    }
-    return userInfo;
+        return {};
+    return std::move(*parsed->object());
+}
+
+QDBusMessage busCall(const char* method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QLatin1String(method));
+}
+
+// The arguments a process was started with; empty when they can't be read.
+QStringList argumentsOf(uint pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList arguments;
+    for (const QByteArray& argument : file.read(64 * 1024).split('\0'))
+        arguments.append(QString::fromLocal8Bit(argument));
+    if (!arguments.isEmpty() && arguments.back().isEmpty())
+        arguments.removeLast();
+    return arguments;
 }
 
 // Unique names are never reused on a bus, so what is known of one stays true; the table is only
@@ -105,61 +124,138 @@ bool DBusNotifications::post(const QString& name, const UserInfo& userInfo)
     return !answer.isError();
 }
 
+bool DBusNotifications::admitsOnlyItsUser(const QStringList& daemonArguments)
+{
+    // Its standard session policy lets in no one but the user the daemon runs as; a configuration
+    // of its own may let in anyone.
+    if (daemonArguments.isEmpty() || QFileInfo(daemonArguments.front()).fileName() != QLatin1String("dbus-daemon"))
+        return false;
+    const auto own = [](const QString& argument) { return argument.startsWith(QLatin1String("--config-file")); };
+    return daemonArguments.contains(QLatin1String("--session")) && std::none_of(daemonArguments.begin(), daemonArguments.end(), own);
+}
+
 void DBusNotifications::observe(const QString& name)
 {
     m_observed.insert(name);
     if (m_connected)
         return;
     QDBusConnection& bus = m_bus;
+    // The whole message, whatever it carries: a signature of our own would have QtDBus end the
+    // process on a signal of another.
     m_connected = bus.isConnected()
         && bus.connect(QString(), QLatin1String(path), QLatin1String(interface), QLatin1String(member), this,
-            SLOT(onPosted(QString, QString)));
+            SLOT(onPosted(QDBusMessage)));
+    if (m_connected)
+        askBusUsers();
 }
 
-void DBusNotifications::onPosted(const QString& name, const QString& userInfoJson)
+void DBusNotifications::onPosted(const QDBusMessage& message)
 {
-    if (!m_observed.contains(name))
+    if (message.signature() != QLatin1String("ss"))
         return;
-    deliverFrom(message().service(), name, decode(userInfoJson));
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() != 2)
+        return;
+    Posted posted{arguments[0].toString(), arguments[1].toString()};
+    if (!m_observed.contains(posted.name))
+        return;
+    deliverFrom(message.service(), std::move(posted));
 }
 
-// Any process on the bus can send; only our own user's requests are taken. The user is asked of the
-// bus without blocking; later signals of a sender being asked about wait behind the first, in order.
-void DBusNotifications::deliverFrom(const QString& sender, const QString& name, const UserInfo& userInfo)
+void DBusNotifications::deliver(const Posted& posted)
+{
+    const auto data = decode(posted.data);
+    const QPointer<DBusNotifications> alive(this);
+    emit received(posted.name, texts(data));
+    if (alive)
+        emit receivedData(posted.name, data);
+}
+
+// Any process on the bus can send; only our own user's requests are taken.
+void DBusNotifications::deliverFrom(const QString& sender, Posted posted)
 {
     if (const auto waiting = m_waitingForUser.find(sender); waiting != m_waitingForUser.end()) {
-        waiting->append({name, userInfo});
+        waiting->append(std::move(posted));
         return;
     }
     if (const auto known = m_senderUsers.constFind(sender); known != m_senderUsers.constEnd()) {
         if (*known == ::getuid())
-            emit received(name, userInfo);
+            deliver(posted);
         return;
     }
-    m_waitingForUser[sender].append({name, userInfo});
-    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
+    m_waitingForUser[sender].append(std::move(posted));
+    QDBusMessage ask = busCall("GetConnectionUnixUser");
     ask << sender;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, sender](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         const QDBusPendingReply<uint> user = *call;
         const auto queued = m_waitingForUser.take(sender);
-        // A sender that left before the answer is not remembered; its signals are dropped.
-        if (user.isError())
+        if (user.isError()) {
+            // Gone before the bus could say who it was: its user is all the bus can vouch for.
+            if (user.error().name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+                m_departed.append(queued);
+                deliverDeparted();
+            }
             return;
+        }
         if (m_senderUsers.size() >= senderCacheSize)
             m_senderUsers.clear();
         m_senderUsers.insert(sender, user.value());
         if (user.value() != ::getuid())
             return;
         const QPointer<DBusNotifications> alive(this);
-        for (const auto& [queuedName, queuedInfo] : queued) {
+        for (const auto& each : queued) {
             if (!alive)
                 return;
-            emit received(queuedName, queuedInfo);
+            deliver(each);
         }
     });
+}
+
+// Asked once, when we start to listen: which users the bus lets in.
+void DBusNotifications::askBusUsers()
+{
+    if (m_busIsOurs || m_askingBus)
+        return;
+    m_askingBus = true;
+    QDBusMessage ask = busCall("GetConnectionCredentials");
+    ask << QStringLiteral("org.freedesktop.DBus");
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        m_askingBus = false;
+        const QDBusPendingReply<QVariantMap> credentials = *call;
+        bool ours = false;
+        if (!credentials.isError()) {
+            bool userKnown = false, pidKnown = false;
+            const uint user = credentials.value().value(QStringLiteral("UnixUserID")).toUInt(&userKnown);
+            const uint pid = credentials.value().value(QStringLiteral("ProcessID")).toUInt(&pidKnown);
+            // The process must be the daemon as the bus sees it (not one of another pid namespace).
+            const QFileInfo process(QStringLiteral("/proc/%1").arg(pid));
+            ours = userKnown && pidKnown && user == ::getuid() && process.exists() && process.ownerId() == user
+                && admitsOnlyItsUser(argumentsOf(pid));
+        }
+        m_busIsOurs = ours;
+        deliverDeparted();
+    });
+}
+
+void DBusNotifications::deliverDeparted()
+{
+    if (!m_busIsOurs) {
+        askBusUsers();
+        return;
+    }
+    const auto departed = std::exchange(m_departed, {});
+    if (!*m_busIsOurs)
+        return;
+    const QPointer<DBusNotifications> alive(this);
+    for (const auto& posted : departed) {
+        if (!alive)
+            return;
+        deliver(posted);
+    }
 }
 
 } // namespace tessellon::platform

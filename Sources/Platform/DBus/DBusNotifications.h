@@ -5,19 +5,26 @@
 #include "Platform/Notifications.h"
 
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
-#include <QPair>
 #include <QSet>
+#include <QStringList>
+
+#include <optional>
+
+class QDBusMessage;
 
 namespace tessellon::platform {
 
 // Notifications as the session-bus signal sh.tessellon.Notifications.Posted(name, userInfoJson) on
-// /sh/tessellon/Notifications. Signals whose sender belongs to another Unix user are dropped; the
-// sender's user is asked of the bus without blocking and remembered by its unique name.
-class DBusNotifications : public Notifications, protected QDBusContext {
+// /sh/tessellon/Notifications. A signal of any other signature is ignored. Signals whose sender
+// belongs to another Unix user are dropped: the sender's user is asked of the bus without
+// blocking and remembered by its unique name; the sender's later signals wait behind the first,
+// in order. A sender that left before the bus could say its user (a `dbus-send` or `gdbus emit`
+// ends at once) is accepted only on a bus that admits no other user: one whose daemon runs as
+// our user with the standard session policy. Elsewhere its signals are dropped.
+class DBusNotifications : public Notifications {
     Q_OBJECT
 
 public:
@@ -36,22 +43,38 @@ public:
     // The session bus at sessionBusAddress(); not connected when there is none.
     static QDBusConnection sessionBus();
 
+    // Whether a bus daemon started with these arguments admits only the user it runs as:
+    // dbus-daemon with the standard session configuration, and no configuration of its own.
+    static bool admitsOnlyItsUser(const QStringList& daemonArguments);
+
     bool isSupported() const override;
     bool post(const QString& name, const UserInfo& userInfo) override;
     void observe(const QString& name) override;
 
 private slots:
-    void onPosted(const QString& name, const QString& userInfoJson);
+    void onPosted(const QDBusMessage& message);
 
 private:
-    void deliverFrom(const QString& sender, const QString& name, const UserInfo& userInfo);
+    struct Posted {
+        QString name;
+        QString data; // the user info as JSON text
+    };
+
+    void deliverFrom(const QString& sender, Posted posted);
+    void deliver(const Posted& posted);
+    void askBusUsers();
+    void deliverDeparted();
 
     QDBusConnection m_bus;
     QSet<QString> m_observed;
     bool m_connected = false;
     QElapsedTimer m_sincePost;
-    QHash<QString, uint> m_senderUsers;                                  // unique name -> Unix user
-    QHash<QString, QList<QPair<QString, UserInfo>>> m_waitingForUser;    // by sender, in arrival order
+    QHash<QString, uint> m_senderUsers;             // unique name -> Unix user
+    QHash<QString, QList<Posted>> m_waitingForUser; // by sender, in arrival order
+    // Whether the bus admits only our user; unknown until its daemon was asked.
+    std::optional<bool> m_busIsOurs;
+    bool m_askingBus = false;
+    QList<Posted> m_departed; // of senders that left before their user was known, in order
 };
 
 } // namespace tessellon::platform

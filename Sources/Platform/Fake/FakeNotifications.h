@@ -23,6 +23,9 @@ public:
     // Test controls.
     void setSupported(bool supported) { m_supported = supported; }
     const QList<QPair<QString, UserInfo>>& posted() const { return m_posted; }
+    // A notification from another process of this user, with values of any kind; delivered when
+    // its name is observed.
+    void deliver(const QString& name, const core::JSONValue::Object& data);
 
 private:
     bool m_supported = true;

@@ -86,7 +86,7 @@ WatchSources::WatchSources(Facilities facilities, std::unique_ptr<Scheduler> sch
         });
     }
     if (auto* notifications = m_facilities.notifications)
-        connect(notifications, &platform::Notifications::received, this, &WatchSources::notified);
+        connect(notifications, &platform::Notifications::receivedData, this, &WatchSources::notified);
 }
 
 WatchSources::~WatchSources()
@@ -197,7 +197,7 @@ void WatchSources::setNeeded(const std::vector<spec::NeededScript>& list)
 
 // Notifications ----------------------------------------------------------------------------------
 
-void WatchSources::notified(const QString& name, const QMap<QString, QString>& userInfo)
+void WatchSources::notified(const QString& name, const Values& data)
 {
     const std::string text = name.toStdString();
     // Every installed watch of that name gets the notification.
@@ -206,9 +206,7 @@ void WatchSources::notified(const QString& name, const QMap<QString, QString>& u
         if (std::get<spec::Watch::Notification>(watch.payload).name == text)
             matching.emplace_back(watch, installed);
     for (const auto& [watch, installed] : matching) {
-        Values payload;
-        for (auto it = userInfo.begin(); it != userInfo.end(); ++it)
-            payload.insert_or_assign(it.key().toStdString(), JSONValue(it.value().toStdString()));
+        Values payload = data;
         payload.insert_or_assign("notification", JSONValue(text));
         set(installed.as, JSONValue(payload));
         if (installed.enrich)

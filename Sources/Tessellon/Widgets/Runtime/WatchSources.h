@@ -123,7 +123,7 @@ private:
     void tick();
     void runEvent(spec::Watch::Event::Kind kind);
     void filesChanged(const QStringList& paths);
-    void notified(const QString& name, const QMap<QString, QString>& userInfo);
+    void notified(const QString& name, const Values& data);
     void enrich(const std::string& key, Values payload, const std::filesystem::path& script, const std::filesystem::path& folder);
     QCoro::Task<> runScript(std::string key, Script script);
     QCoro::Task<> runEnrichment(std::string key, Values payload, std::string cacheKey, std::filesystem::path script,
