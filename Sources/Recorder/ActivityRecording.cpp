@@ -10,6 +10,7 @@
 #include "Platform/WindowTracker.h"
 #include "Recorder/ProcessStats.h"
 #include "TessellonCore/EventStore.h"
+#include "TessellonCore/PrivateApps.h"
 #include "TessellonCore/Secrets.h"
 
 #include <QDateTime>
@@ -75,27 +76,6 @@ std::vector<std::string> stringsOf(const QStringList& list)
 
 } // namespace
 
-const QStringList& ActivityRecording::defaultPrivateApps()
-{
-    // Password managers and messengers as Debian and Flathub ship them.
-    static const QStringList apps{
-        QStringLiteral("1password"),                             // 1Password
-        QStringLiteral("com.bitwarden.desktop"),                 // Bitwarden (Flathub)
-        QStringLiteral("bitwarden"),                             // Bitwarden (.deb)
-        QStringLiteral("org.keepassxc.KeePassXC"),               // KeePassXC
-        QStringLiteral("org.gnome.World.Secrets"),               // Secrets
-        QStringLiteral("org.gnome.seahorse.Application"),        // Passwords and Keys
-        QStringLiteral("com.github.eneshecan.WhatsAppForLinux"), // WhatsApp for Linux
-        QStringLiteral("io.github.mimbrero.WhatsAppDesktop"),    // WhatsApp Desktop
-        QStringLiteral("whatsapp-desktop"),                      // WhatsApp Desktop (.deb)
-        QStringLiteral("sm.puri.Chatty"),                        // Chats (SMS)
-        QStringLiteral("signal-desktop"),                        // Signal (.deb)
-        QStringLiteral("org.signal.Signal"),                     // Signal (Flathub)
-        QStringLiteral("org.telegram.desktop"),                  // Telegram
-    };
-    return apps;
-}
-
 ActivityRecording::ActivityRecording(RecordingPlatform platform, platform::Defaults& defaults,
     const std::filesystem::path& database, QObject* parent)
     : QObject(parent)
@@ -140,10 +120,8 @@ void ActivityRecording::build(RecordingPlatform platform, Recorder::Writer write
 
 void ActivityRecording::readSettings()
 {
-    // A value that is not a list of ids keeps the defaults: a broken setting must never record everything.
-    const auto apps = m_defaults.stringList(privateAppsKey).value_or(defaultPrivateApps());
-    const auto list = stringsOf(apps);
-    m_recorder->privateBundles = std::set<std::string>(list.begin(), list.end());
+    const auto apps = core::PrivateApps::read(m_defaults.json(privateAppsKey));
+    m_recorder->privateBundles = std::set<std::string>(apps.begin(), apps.end());
     m_recorder->privateSites = stringsOf(m_defaults.stringList(privateSitesKey).value_or(QStringList{}));
     m_recorder->setOn(m_defaults.boolValue(recordsActivityKey, true));
     publishTargetPid();

@@ -75,9 +75,6 @@ class ActivityRecording : public QObject {
     Q_OBJECT
 
 public:
-    // Private applications when the setting "privateApps" was never written.
-    static const QStringList& defaultPrivateApps();
-
     ActivityRecording(RecordingPlatform platform, platform::Defaults& defaults, const std::filesystem::path& database,
         QObject* parent = nullptr);
     // For tests and tools: over a writer of one's own (a failing one, say).

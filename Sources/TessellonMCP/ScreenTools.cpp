@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonMCP/ScreenTools.h"
 
+#include "Platform/SettingsFile.h"
 #include "TessellonCore/Modules.h"
+#include "TessellonCore/PrivateApps.h"
 #include "TessellonMCP/ToolSupport.h"
 #include "TessellonMCP/WidgetTools.h"
 
@@ -114,6 +116,22 @@ MCPToolResult runScreenTool(const std::string& name, const JSONValue& arguments,
     if (name == "open")
         return MCPToolResult::text(screen.open(text(arguments, "target")));
     return failed("unknown tool " + name);
+}
+
+ScreenPrivacy readScreenPrivacy(const platform::SettingsFile& settings)
+{
+    ScreenPrivacy privacy;
+    privacy.apps = core::PrivateApps::read(settings.value(std::string(core::PrivateApps::key)));
+    if (const auto sites = settings.value("privateSites"); sites && sites->array()) {
+        for (const JSONValue& site : *sites->array()) {
+            if (!site.string()) {
+                privacy.sites.clear();
+                break;
+            }
+            privacy.sites.push_back(*site.string());
+        }
+    }
+    return privacy;
 }
 
 std::unique_ptr<ScreenActions> loadScreenActions(const ScreenPrivacy& privacy)

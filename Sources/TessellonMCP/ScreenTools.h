@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+namespace tessellon::platform {
+class SettingsFile;
+}
+
 namespace tessellon::mcp {
 
 // A picture of the screen for the agent: PNG bytes, the area pictured in screen pixels and the
@@ -55,6 +59,10 @@ struct ScreenPrivacy {
     std::vector<std::string> apps;
     std::vector<std::string> sites;
 };
+
+// The user's private applications (the application's default list when the setting is missing
+// or unusable, as the application reads it) and private sites (none when unusable).
+ScreenPrivacy readScreenPrivacy(const platform::SettingsFile& settings);
 
 // The screen module's actions on the desktop. Throws when the module can't be loaded.
 std::unique_ptr<ScreenActions> loadScreenActions(const ScreenPrivacy& privacy);

@@ -269,21 +269,6 @@ struct ToolState {
     // Read without Qt, afresh on every use.
     platform::SettingsFile settings;
 
-    // An array of strings; empty when missing or when any element is not a string.
-    std::vector<std::string> stringList(const std::string& key) const
-    {
-        std::vector<std::string> list;
-        const auto value = settings.value(key);
-        if (!value || !value->array())
-            return list;
-        for (const JSONValue& element : *value->array()) {
-            if (!element.string())
-                return {};
-            list.push_back(*element.string());
-        }
-        return list;
-    }
-
     const WidgetCatalogue& catalogue()
     {
         if (!widgets)
@@ -294,12 +279,8 @@ struct ToolState {
     // The chat's screen, which never reads or drives the user's private applications and sites.
     ScreenActions& screen()
     {
-        if (!screenActions) {
-            ScreenPrivacy privacy;
-            privacy.apps = stringList("privateApps");
-            privacy.sites = stringList("privateSites");
-            screenActions = loadScreenActions(privacy);
-        }
+        if (!screenActions)
+            screenActions = loadScreenActions(readScreenPrivacy(settings));
         return *screenActions;
     }
 

@@ -2,10 +2,14 @@
 // The screen tools' layer: how arguments become calls of the screen and answers become results.
 #include "TessellonMCP/ScreenTools.h"
 
+#include "Platform/SettingsFile.h"
+#include "Support/TemporaryFolder.h"
 #include "TessellonCore/JSONValue.h"
+#include "TessellonCore/PrivateApps.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -139,6 +143,40 @@ TEST(ScreenTools, RefusalsOfTheScreenLeaveUnchanged)
             EXPECT_STREQ(error.what(), "Vault is private; Tessellon doesn't look at it") << tool;
         }
     }
+}
+
+// The application falls back to its default private applications whenever the setting is not a
+// usable list; the chat's screen must never see more than the application would.
+TEST(ScreenTools, PrivacyFallsBackToTheApplicationsDefaultList)
+{
+    const auto& defaults = tessellon::core::PrivateApps::defaults();
+    using Apps = std::vector<std::string>;
+    struct Case {
+        std::optional<std::string> file; // none: no settings file at all
+        Apps apps;
+        Apps sites;
+    };
+    const Case cases[] = {
+        {std::nullopt, defaults, {}},
+        {"", defaults, {}},
+        {"{\"privateApps\": [\"signal-desktop\"", defaults, {}}, // does not parse
+        {"[]", defaults, {}},
+        {R"({"other": 1})", defaults, {}},
+        {R"({"privateApps": ["signal-desktop", 1]})", defaults, {}},
+        {R"({"privateApps": "signal-desktop"})", defaults, {}},
+        {R"({"privateApps": null})", defaults, {}},
+        {R"({"privateApps": [], "privateSites": ["bank.com"]})", {}, {"bank.com"}},
+        {R"({"privateApps": ["Vault"], "privateSites": ["bank.com", 2]})", {"Vault"}, {}},
+    };
+    for (const auto& c : cases) {
+        tessellon::testing::TemporaryFolder home;
+        if (c.file)
+            home.write("settings.json", *c.file);
+        const ScreenPrivacy privacy = readScreenPrivacy(tessellon::platform::SettingsFile(home / "settings.json"));
+        EXPECT_EQ(privacy.apps, c.apps) << c.file.value_or("(no file)");
+        EXPECT_EQ(privacy.sites, c.sites) << c.file.value_or("(no file)");
+    }
+    EXPECT_NE(std::find(defaults.begin(), defaults.end(), "org.keepassxc.KeePassXC"), defaults.end());
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "Tessellon/App/PrivateApps.h"
 
 #include "Platform/Defaults.h"
-#include "Recorder/ActivityRecording.h"
+#include "TessellonCore/PrivateApps.h"
 
 #include <QLoggingCategory>
 
@@ -10,19 +10,30 @@ Q_LOGGING_CATEGORY(lcPrivateApps, "sh.tessellon.app.privacy")
 
 namespace tessellon::app::PrivateApps {
 
+namespace {
+
+QStringList listOf(const std::vector<std::string>& ids)
+{
+    QStringList list;
+    for (const auto& id : ids)
+        list.append(QString::fromStdString(id));
+    return list;
+}
+
+} // namespace
+
 const QStringList& defaults()
 {
-    return recorder::ActivityRecording::defaultPrivateApps();
+    static const QStringList apps = listOf(core::PrivateApps::defaults());
+    return apps;
 }
 
 QStringList read(const platform::Defaults& settings)
 {
-    if (!settings.contains(key))
-        return defaults();
-    if (auto list = settings.stringList(key))
-        return *list;
-    qCWarning(lcPrivateApps) << "\"privateApps\" is not a list of application ids; the default private applications apply";
-    return defaults();
+    const auto setting = settings.json(key);
+    if (setting && core::PrivateApps::usesDefaults(setting))
+        qCWarning(lcPrivateApps) << "\"privateApps\" is not a list of application ids; the default private applications apply";
+    return listOf(core::PrivateApps::read(setting));
 }
 
 } // namespace tessellon::app::PrivateApps

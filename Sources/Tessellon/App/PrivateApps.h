@@ -9,13 +9,12 @@ class Defaults;
 
 namespace tessellon::app {
 
-// The applications whose windows, input, clipboard and screen are never recorded, by
-// application id (the desktop-entry id).
+// The private applications (TessellonCore/PrivateApps.h) as the application's Qt side reads them.
 namespace PrivateApps {
 
 inline const QString key = QStringLiteral("privateApps");
 
-// The recording's own default list: one list for every reader.
+// The default list, the same for every reader in both processes.
 const QStringList& defaults();
 
 // The user's list under "privateApps"; the default list when the key is absent, and also when it
