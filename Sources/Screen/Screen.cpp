@@ -280,8 +280,11 @@ QString Screen::outline(int maxElements)
     const auto front = frontApp();
     const QString name = nameOf(front);
     const auto elements = front.pid > 0 ? m_facilities.accessibility->outline(front.pid, {}) : QList<platform::AccessibleElement>{};
+    // Its window is on screen (it is in front), so an empty tree means the application shows
+    // nothing to accessibility: not running with it on, or a toolkit without it.
     if (elements.isEmpty())
-        throw Failure(text((name.isEmpty() ? QStringLiteral("the app") : name) + QStringLiteral(" has no focused window")));
+        throw Failure(text((name.isEmpty() ? QStringLiteral("the app") : name)
+            + QStringLiteral(" shows nothing to accessibility; take a screenshot instead")));
 
     m_elements.clear();
     QStringList lines{name + QStringLiteral(" — ") + elements.first().name};

@@ -167,7 +167,7 @@ TEST_F(ScreenActions, OutlineFailuresKeepTheLastElements)
     screen.outline(400);
 
     accessibility.setWindow(999, {element(0, "AXWindow", QStringLiteral("elsewhere"))});
-    EXPECT_EQ(failureOf([&] { screen.outline(400); }), "Editor has no focused window");
+    EXPECT_EQ(failureOf([&] { screen.outline(400); }), "Editor shows nothing to accessibility; take a screenshot instead");
     accessibility.setSupported(false);
     EXPECT_EQ(failureOf([&] { screen.outline(400); }), "Tessellon needs Accessibility access to read the screen");
     accessibility.setSupported(true);
