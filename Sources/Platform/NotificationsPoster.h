@@ -20,21 +20,4 @@ private:
     Notifications& m_notifications;
 };
 
-// The other way round: a Notifications object that only posts, through a MessagePoster (the
-// session-bus poster of a process with no Qt D-Bus connection). It observes nothing.
-class PostingNotifications final : public Notifications {
-public:
-    explicit PostingNotifications(MessagePoster& poster)
-        : m_poster(poster)
-    {
-    }
-
-    bool isSupported() const override { return m_poster.isSupported(); }
-    bool post(const QString& name, const UserInfo& userInfo) override;
-    void observe(const QString&) override { }
-
-private:
-    MessagePoster& m_poster;
-};
-
 } // namespace tessellon::platform

@@ -9,15 +9,20 @@ SyntheticMarker::SyntheticMarker(Notifications& notifications, QObject* parent)
     : QObject(parent)
     , m_notifications(notifications)
 {
-    m_notifications.observe(QString::fromLatin1(notificationName));
+    m_notifications.observe(QString::fromLatin1(syntheticMarkName));
     connect(&m_notifications, &Notifications::received, this,
         [this](const QString& name, const Notifications::UserInfo& info) {
-            if (name != QLatin1String(notificationName))
+            if (name != QLatin1String(syntheticMarkName))
                 return;
             bool ok = false;
             const qint64 until = info.value(QStringLiteral("until")).toLongLong(&ok);
-            if (ok)
-                extend(until);
+            if (!ok)
+                return;
+            extend(until);
+            // The sender holds its input back until the mark holds here, where input is read.
+            const auto ask = info.find(QStringLiteral("ask"));
+            if (ask != info.end())
+                m_notifications.post(QString::fromLatin1(syntheticMarkConfirmation), {{QStringLiteral("ask"), *ask}});
         });
 }
 
@@ -29,16 +34,16 @@ void SyntheticMarker::extend(qint64 untilMs)
     }
 }
 
-void SyntheticMarker::announce(qint64 untilMs)
+std::optional<std::int64_t> SyntheticMarker::announce(std::int64_t untilMs)
 {
     extend(untilMs);
     const Notifications::UserInfo info{{QStringLiteral("until"), QString::number(untilMs)}};
-    if (QThread::currentThread() == thread()) {
-        m_notifications.post(QString::fromLatin1(notificationName), info);
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this, [this, info] { m_notifications.post(QString::fromLatin1(notificationName), info); }, Qt::QueuedConnection);
+    if (QThread::currentThread() == thread())
+        m_notifications.post(QString::fromLatin1(syntheticMarkName), info);
+    else
+        QMetaObject::invokeMethod(
+            this, [this, info] { m_notifications.post(QString::fromLatin1(syntheticMarkName), info); }, Qt::QueuedConnection);
+    return untilMs;
 }
 
 bool SyntheticMarker::isOurs(qint64 atMs, bool fromXTest) const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Platform/Notifications.h"
+#include "Platform/SyntheticAnnouncer.h"
 
 #include <QObject>
 
@@ -11,19 +12,21 @@ namespace tessellon::platform {
 
 // "Synthesising until T": whoever sends synthetic input announces until when it does, to every
 // process of the user. An event that came through the XTest device while a mark holds is ours;
-// XTest events outside a mark come from other tools and stay the user's. Lives on the main thread;
-// isOurs may be called from any thread.
-class SyntheticMarker : public QObject {
+// XTest events outside a mark come from other tools and stay the user's. A mark that asks for it
+// is confirmed once it holds here, so its sender can wait with its input until then. Lives on the
+// main thread; isOurs may be called from any thread.
+class SyntheticMarker : public QObject, public SyntheticAnnouncer {
     Q_OBJECT
 
 public:
-    static constexpr const char* notificationName = "sh.tessellon.synthesising";
+    static constexpr const char* notificationName = syntheticMarkName;
 
     // Observes the notifications of other processes; `notifications` must outlive the marker.
     explicit SyntheticMarker(Notifications& notifications, QObject* parent = nullptr);
 
-    // Marks our own input until this time (ms since 1970) here and in every process of the user.
-    void announce(qint64 untilMs);
+    // Marks our own input until this time (ms since 1970) here at once, and tells every process
+    // of the user. Main thread or any other.
+    std::optional<std::int64_t> announce(std::int64_t untilMs) override;
     // Whether an event read at this time (ms since 1970) through the given device is ours.
     bool isOurs(qint64 atMs, bool fromXTest) const;
     qint64 until() const { return m_until.load(std::memory_order_relaxed); }

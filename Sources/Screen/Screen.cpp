@@ -348,16 +348,16 @@ QString Screen::click(const std::optional<QString>& element, const std::optional
             throw Failure(text(*element + QStringLiteral(" has no position")));
         const QRect& frame = found->frame;
         const QPoint centre(int(std::trunc(frame.x() + frame.width() / 2.0)), int(std::trunc(frame.y() + frame.height() / 2.0)));
-        if (!input().click(centre))
-            throw Failure("the click couldn't be sent");
+        if (QString error; !input().click(centre, 1, 1, &error))
+            throw Failure(error.isEmpty() ? std::string("the click couldn't be sent") : text(error));
         return QStringLiteral("clicked ") + *element;
     }
     if (at) {
         const auto x = whole(at->x()), y = whole(at->y());
         if (!x || !y || *x < INT_MIN || *x > INT_MAX || *y < INT_MIN || *y > INT_MAX)
             throw Failure("give an element id or x and y");
-        if (!input().click(QPoint(int(*x), int(*y))))
-            throw Failure("the click couldn't be sent");
+        if (QString error; !input().click(QPoint(int(*x), int(*y)), 1, 1, &error))
+            throw Failure(error.isEmpty() ? std::string("the click couldn't be sent") : text(error));
         return QStringLiteral("clicked %1,%2").arg(*x).arg(*y);
     }
     throw Failure("give an element id or x and y");
@@ -366,8 +366,8 @@ QString Screen::click(const std::optional<QString>& element, const std::optional
 void Screen::type(const QString& typed)
 {
     frontApp();
-    if (!input().typeText(typed))
-        throw Failure("the text couldn't be typed");
+    if (QString error; !input().typeText(typed, &error))
+        throw Failure(error.isEmpty() ? std::string("the text couldn't be typed") : text(error));
 }
 
 std::optional<spec::KeyCombo> Screen::keyCombo(const QString& combo)
@@ -390,8 +390,8 @@ void Screen::press(const QString& combo)
     const auto keys = keyCombo(combo);
     if (!keys)
         throw Failure(text(QStringLiteral("unknown key: ") + combo));
-    if (!input().pressKey(*keys))
-        throw Failure("the key couldn't be pressed");
+    if (QString error; !input().pressKey(*keys, &error))
+        throw Failure(error.isEmpty() ? std::string("the key couldn't be pressed") : text(error));
 }
 
 QString Screen::open(const QString& target)

@@ -5,11 +5,10 @@
 #include "TessellonMCP/ScreenTools.h"
 
 #include "Platform/ApplicationIds.h"
+#include "Platform/ConfirmedAnnouncer.h"
 #include "Platform/DBus/SessionBusPoster.h"
 #include "Platform/LogRules.h"
-#include "Platform/NotificationsPoster.h"
 #include "Platform/Linux/AtspiAccessibility.h"
-#include "Platform/SyntheticMarker.h"
 #include "Platform/X11/X11ScreenCapture.h"
 #include "Platform/X11/X11Screens.h"
 #include "Platform/X11/X11SyntheticInput.h"
@@ -52,9 +51,8 @@ class DesktopScreen final : public mcp::ScreenActions {
 public:
     explicit DesktopScreen(const mcp::ScreenPrivacy& privacy)
         : m_tracker(m_ids)
-        , m_notifications(m_poster)
-        , m_marker(m_notifications)
-        , m_input(&m_marker)
+        , m_announcer(m_poster)
+        , m_input(&m_announcer)
         , m_screen({m_tracker, m_screens, m_capture, &m_applications, &m_accessibility, &m_input}, setOf(privacy.apps))
     {
         m_screen.setPrivateSites(privacy.sites);
@@ -110,8 +108,8 @@ private:
     XdgApplications m_applications;
     AtspiAccessibility m_accessibility;
     SessionBusPoster m_poster;
-    platform::PostingNotifications m_notifications;
-    SyntheticMarker m_marker;
+    // The running application takes our input for ours before any of it is sent.
+    ConfirmedAnnouncer m_announcer;
     x11::X11SyntheticInput m_input;
     Screen m_screen;
 };

@@ -2,6 +2,7 @@
 #include "Platform/DBus/DBusNotifications.h"
 #include "Platform/DBus/SessionBusPoster.h"
 #include "Platform/Fake/FakeNotifications.h"
+#include "Platform/SyntheticMarker.h"
 #include "Support/ChildProcess.h"
 #include "Support/OpenBus.h"
 #include "Support/TemporaryFolder.h"
@@ -14,7 +15,11 @@
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
 
+#include <QDBusConnectionInterface>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -280,6 +285,51 @@ TEST(DBusNotifications, TakesSendersThatEndAtOnceWhereTheBusAdmitsOnlyOurUser)
     EXPECT_EQ(seen.data.front().at("n"), tessellon::core::JSONValue(3));
     EXPECT_EQ(seen.texts.front(), Notifications::UserInfo()) << "a request with a number in it reads as empty";
     EXPECT_EQ(seen.data.back(), *tessellon::core::JSONValue::parse(R"({"id": "emit-9", "n": 2.5, "on": true, "list": [1, "x"]})")->object());
+}
+
+// A question from a process without Qt (the tool server) to the application, whose answer comes
+// from its main thread: here the test's, while the question waits on a thread of its own.
+TEST(SessionBusPoster, AsksTheRunningApplicationAndWaitsForItsAnswer)
+{
+    application();
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    const std::string app = "sh.tessellon.apptest.ask" + std::to_string(::getpid());
+    const auto ask = [&](std::chrono::milliseconds limit) {
+        auto asked = std::async(std::launch::async, [&] {
+            SessionBusPoster poster;
+            const auto started = std::chrono::steady_clock::now();
+            const auto answer = poster.ask(syntheticMarkName, {{"until", "4000000000000"}}, syntheticMarkConfirmation, app, limit);
+            return std::make_pair(answer, std::chrono::steady_clock::now() - started);
+        });
+        waitFor([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
+        return asked.get();
+    };
+    using Answer = MessagePoster::Answer;
+
+    DBusNotifications receiver;
+    SyntheticMarker marker(receiver);
+    settle(QDBusConnection::sessionBus());
+    // Nobody owns the application's name: nothing is posted, nothing waited for.
+    const auto [unowned, unownedTook] = ask(std::chrono::milliseconds(3000));
+    EXPECT_EQ(unowned, Answer::nobodyToAsk);
+    EXPECT_LT(unownedTook, std::chrono::milliseconds(1000));
+    waitFor([] { return false; }, 200);
+    EXPECT_FALSE(marker.isOurs(4000000000000, true));
+
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(QString::fromStdString(app)));
+    const auto [answered, answeredTook] = ask(std::chrono::milliseconds(3000));
+    EXPECT_EQ(answered, Answer::answered);
+    EXPECT_LT(answeredTook, std::chrono::milliseconds(3000));
+    EXPECT_TRUE(marker.isOurs(4000000000000, true)) << "the mark holds before the answer leaves";
+
+    // The application runs, but nothing there takes marks in: no answer, in bounded time.
+    QObject::disconnect(&receiver, nullptr, &marker, nullptr);
+    const auto [silent, silentTook] = ask(std::chrono::milliseconds(400));
+    EXPECT_EQ(silent, Answer::none);
+    EXPECT_GE(silentTook, std::chrono::milliseconds(400));
+    EXPECT_LT(silentTook, std::chrono::milliseconds(2000));
+    QDBusConnection::sessionBus().unregisterService(QString::fromStdString(app));
 }
 
 TEST(DBusNotifications, KnowsWhichBusesAdmitOnlyTheirOwnUser)

@@ -2,6 +2,7 @@
 #include "XSession.h"
 #include "XWindows.h"
 
+#include "Platform/ConfirmedAnnouncer.h"
 #include "Platform/Fake/FakeNotifications.h"
 #include "Platform/Fake/FakeSyntheticInput.h"
 #include "Platform/SyntheticMarker.h"
@@ -42,6 +43,75 @@ TEST(SyntheticMarker, MarksOnlyXTestEventsUntilTheAnnouncedTimeInEveryProcess)
     for (const auto& c : cases) {
         EXPECT_EQ(sender.isOurs(c.at, c.fromXTest), c.ours) << c.at;
         EXPECT_EQ(receiver.isOurs(c.at, c.fromXTest), c.ours) << c.at;
+    }
+}
+
+// A mark that asks is answered once it holds in the receiving process, and only then.
+TEST(SyntheticMarker, ConfirmsAMarkThatAsksOnceItHolds)
+{
+    struct Case {
+        const char* data;
+        bool holds;      // the receiver takes XTest input up to 5000 for ours
+        bool confirmed;  // the confirmation carries the ask back
+    };
+    const Case cases[] = {
+        {R"({"until": "5000", "ask": "k1"})", true, true},
+        {R"({"until": "5000"})", true, false},
+        {R"({"until": "soon", "ask": "k1"})", false, false},
+        {R"({"ask": "k1"})", false, false},
+        {R"({"until": 5000, "ask": "k1"})", false, false}, // a number: an unreadable notification
+    };
+    for (const auto& c : cases) {
+        FakeNotifications notifications;
+        SyntheticMarker receiver(notifications);
+        notifications.deliver(QString::fromLatin1(syntheticMarkName), *tessellon::core::JSONValue::parse(c.data)->object());
+        EXPECT_EQ(receiver.isOurs(5000, true), c.holds) << c.data;
+        const bool confirmed = !notifications.posted().isEmpty()
+            && notifications.posted().back() == qMakePair(QString::fromLatin1(syntheticMarkConfirmation),
+                Notifications::UserInfo{{QStringLiteral("ask"), QStringLiteral("k1")}});
+        EXPECT_EQ(confirmed, c.confirmed) << c.data;
+        EXPECT_LE(notifications.posted().size(), 1) << c.data;
+    }
+}
+
+// A poster whose answer the test chooses, keeping what was asked.
+class ScriptedPoster final : public MessagePoster {
+public:
+    explicit ScriptedPoster(Answer answer)
+        : m_answer(answer)
+    {
+    }
+    bool post(const std::string&, const Entries&) override { return true; }
+    Answer ask(const std::string& name, const Entries& entries, const std::string& answer, const std::string& application,
+        std::chrono::milliseconds) override
+    {
+        asked.push_back(name + " " + entries.at("until") + " " + answer + " " + application);
+        return m_answer;
+    }
+    std::vector<std::string> asked;
+
+private:
+    Answer m_answer;
+};
+
+TEST(ConfirmedAnnouncer, HoldsInputBackUntilTheApplicationConfirms)
+{
+    const std::int64_t limit = ConfirmedAnnouncer::limit.count();
+    struct Case {
+        MessagePoster::Answer answer;
+        std::optional<std::int64_t> until;
+    };
+    const Case cases[] = {
+        {MessagePoster::Answer::answered, 1000 + limit},
+        {MessagePoster::Answer::nobodyToAsk, 1000 + limit}, // nothing records: nothing to wait for
+        {MessagePoster::Answer::none, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ScriptedPoster poster(c.answer);
+        ConfirmedAnnouncer announcer(poster);
+        EXPECT_EQ(announcer.announce(1000), c.until) << int(c.answer);
+        EXPECT_EQ(poster.asked, std::vector<std::string>{"sh.tessellon.synthesising " + std::to_string(1000 + limit)
+                                    + " sh.tessellon.synthesising.confirmed sh.tessellon.app"});
     }
 }
 
@@ -164,6 +234,16 @@ TEST(X11SyntheticInput, KeysAndClicksArriveMarkedAsOursWhileOtherToolsStayTheUse
         keys.clear();
     }
 
+    // With the mark refused, nothing is sent at all.
+    ScriptedPoster refusing(MessagePoster::Answer::none);
+    ConfirmedAnnouncer unconfirmed(refusing);
+    x11::X11SyntheticInput held(&unconfirmed);
+    QString error;
+    EXPECT_FALSE(held.pressKey(*KeyCombo::parse("x"), &error));
+    EXPECT_FALSE(held.click(QPoint(250, 150), 1, 1, &error));
+    EXPECT_FALSE(held.typeText(QStringLiteral("ö"), &error));
+    EXPECT_EQ(error, QString::fromLatin1(SyntheticInput::unconfirmed));
+
     // Once the mark has run out, xdotool's keys are the user's.
     std::this_thread::sleep_until(std::chrono::system_clock::time_point(std::chrono::milliseconds(marker.until() + 50)));
     XSession::instance().run({"xdotool", "type", "q"});
@@ -173,6 +253,8 @@ TEST(X11SyntheticInput, KeysAndClicksArriveMarkedAsOursWhileOtherToolsStayTheUse
     }));
     std::lock_guard lock(mutex);
     EXPECT_EQ(keys.front(), std::make_pair(std::string("q"), false));
+    EXPECT_EQ(windows.typed(), "q") << "the refused key never arrived";
+    EXPECT_EQ(presses.size(), 2u) << "nor the refused click";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "Platform/ApplicationIds.h"
 #include "Platform/X11/X11WindowTracker.h"
+#include "TessellonCore/EventStore.h"
 #include "TessellonCore/JSONValue.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,15 @@ public:
     }
     void write(const QByteArray& line) { m_process.write(line + '\n'); }
     qint64 pid() const { return m_process.processId(); }
+    // Ends its input and waits for it to end; its exit code (-1 when it did not end in time).
+    int finish(int timeoutMs = 10000)
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(timeoutMs))
+            return -1;
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    void terminate() { m_process.terminate(); }
 
 private:
     QProcess m_process;
@@ -258,6 +268,101 @@ TEST_F(ChatToolsOnX11, ListsFourteenToolsReadsAndDrivesQtAndGtkWindowsAndHidesPr
         EXPECT_TRUE(refused.isError) << tool;
         EXPECT_EQ(refused.text, "Vault is private; Tessellon doesn't look at it") << tool;
     }
+}
+
+// The agent's own input while the recording runs with its real input listeners: every agent
+// session is a fresh "tessellon mcp" whose first key follows its start at once, and none of it may
+// be stored as the user's. Another tool's input in the same window still is.
+TEST(AgentInputOnX11, NoKeyTextOrClickOfAFreshToolServerIsRecorded)
+{
+#ifndef TESSELLON_RECORDER_HARNESS
+    GTEST_SKIP() << "needs the recorder harness of the recorder's tests";
+#else
+    usePrivateAccessibilityBus(); // and with it a session bus of this test's own
+    application();
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        GTEST_SKIP() << "needs a session bus";
+    QTemporaryDir home;
+    for (const char* folder : {"config", "data", "runtime"})
+        QDir(home.path()).mkpath(QString::fromLatin1(folder));
+    const auto environment = environmentWith({{QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config"))},
+        {QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data"))},
+        {QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("data"))},
+        {QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime"))}});
+    const QString database = home.filePath(QStringLiteral("activity.sqlite"));
+
+    XSession::instance().launch({"xterm", "-T", "agent-target", "-geometry", "80x24+50+50", "-e", "sleep", "600"});
+    ApplicationIds ids(QStringList{home.path()});
+    x11::X11WindowTracker tracker(ids);
+    ASSERT_EQ(XSession::instance().run({"xdotool", "search", "--sync", "--name", "^agent-target$", "windowactivate", "--sync"}), 0);
+    std::optional<WindowInfo> target;
+    ASSERT_TRUE(waitFor([&] {
+        target = tracker.frontWindow();
+        return target && target->title == QStringLiteral("agent-target");
+    }));
+    const QPoint inside = target->frame.center();
+
+    // The application's name on the bus: tool servers look for it before they send input.
+    ASSERT_TRUE(bus.registerService(QStringLiteral("sh.tessellon.app")));
+    Child recording(QStringLiteral(TESSELLON_RECORDER_HARNESS), {QStringLiteral("--database"), database}, environment);
+    ASSERT_EQ(recording.line(), "ready input=ok");
+
+    // Another tool's input counts: two keys, a shortcut and a click.
+    ASSERT_EQ(XSession::instance().run({"xdotool", "type", "ab"}), 0);
+    ASSERT_EQ(XSession::instance().run({"xdotool", "key", "ctrl+b"}), 0);
+    ASSERT_EQ(XSession::instance().run({"xdotool", "mousemove", std::to_string(inside.x()), std::to_string(inside.y() + 20),
+                  "click", "1"}), 0);
+
+    const auto call = [](int id, const char* tool, JSONValue arguments) {
+        return QByteArray::fromStdString(*JSONValue::object({{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"},
+            {"params", JSONValue::object({{"name", tool}, {"arguments", std::move(arguments)}})}}).write());
+    };
+    for (int run = 0; run < 5; ++run) {
+        Child server(QStringLiteral(TESSELLON_EXECUTABLE), {QStringLiteral("mcp")}, environment);
+        // All at once, as an agent that acts first thing.
+        server.write(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})");
+        server.write(call(2, "press_key", JSONValue::object({{"keys", "cmd+a"}})));
+        server.write(call(3, "type", JSONValue::object({{"text", "xyz"}})));
+        server.write(call(4, "click", JSONValue::object({{"x", inside.x()}, {"y", inside.y()}})));
+        for (const auto& [id, expected] : std::vector<std::pair<int, std::string>>{
+                 {2, "pressed cmd+a"}, {3, "typed"}, {4, "clicked " + std::to_string(inside.x()) + "," + std::to_string(inside.y())}}) {
+            const auto reply = JSONValue::parse(server.line([&](const QByteArray& line) {
+                const auto value = JSONValue::parse(line.toStdString());
+                return value && (*value)["id"] && (*value)["id"]->number() == id;
+            }).toStdString());
+            ASSERT_TRUE(reply && (*reply)["result"]) << run << ": " << id;
+            const JSONValue& result = *(*reply)["result"];
+            EXPECT_FALSE(result["isError"] && result["isError"]->boolean() == true) << run << ": " << *result.write();
+            EXPECT_EQ(*(*(*result["content"]->array())[0]["text"]).string(), expected) << run;
+        }
+        EXPECT_EQ(server.finish(), 0) << run;
+    }
+    recording.terminate();
+    ASSERT_EQ(recording.line(), "stopped");
+    bus.unregisterService(QStringLiteral("sh.tessellon.app"));
+
+    std::vector<std::string> shortcuts;
+    long keystrokes = 0;
+    std::vector<std::string> clicks;
+    tessellon::core::EventStore store(database.toStdString());
+    for (const auto& event : store.events(0, std::numeric_limits<std::int64_t>::max())) {
+        const auto number = [&](const char* key) {
+            const auto found = event.payload.find(key);
+            return found != event.payload.end() && found->second.number() ? long(*found->second.number()) : 0L;
+        };
+        if (event.kind == tessellon::core::Event::Kind::inputShortcut)
+            shortcuts.push_back(*event.payload.at("keys").string());
+        else if (event.kind == tessellon::core::Event::Kind::inputTyping)
+            keystrokes += number("keystrokes");
+        else if (event.kind == tessellon::core::Event::Kind::inputClick)
+            clicks.push_back(std::to_string(number("x")) + "," + std::to_string(number("y")));
+    }
+    EXPECT_EQ(shortcuts, std::vector<std::string>{"ctrl+b"});
+    EXPECT_EQ(keystrokes, 2);
+    EXPECT_EQ(clicks, std::vector<std::string>{std::to_string(inside.x()) + "," + std::to_string(inside.y() + 20)});
+#endif
 }
 
 } // namespace

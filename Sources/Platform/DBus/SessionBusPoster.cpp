@@ -8,9 +8,12 @@
 
 #include <dbus/dbus.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 #include <dlfcn.h>
+#include <sys/random.h>
+#include <unistd.h>
 
 namespace tessellon::platform {
 
@@ -31,6 +34,16 @@ struct LibDBus {
     decltype(&dbus_message_new_method_call) newMethodCall = nullptr;
     decltype(&dbus_message_append_args) appendArgs = nullptr;
     decltype(&dbus_message_unref) messageUnref = nullptr;
+    decltype(&dbus_error_is_set) errorIsSet = nullptr;
+    decltype(&dbus_bus_name_has_owner) nameHasOwner = nullptr;
+    decltype(&dbus_bus_add_match) addMatch = nullptr;
+    decltype(&dbus_bus_remove_match) removeMatch = nullptr;
+    decltype(&dbus_bus_get_unix_user) unixUser = nullptr;
+    decltype(&dbus_connection_read_write) readWrite = nullptr;
+    decltype(&dbus_connection_pop_message) popMessage = nullptr;
+    decltype(&dbus_message_is_signal) isSignal = nullptr;
+    decltype(&dbus_message_get_args) getArgs = nullptr;
+    decltype(&dbus_message_get_sender) getSender = nullptr;
 
     static const LibDBus* get()
     {
@@ -63,6 +76,16 @@ private:
         find(library->newMethodCall, "dbus_message_new_method_call");
         find(library->appendArgs, "dbus_message_append_args");
         find(library->messageUnref, "dbus_message_unref");
+        find(library->errorIsSet, "dbus_error_is_set");
+        find(library->nameHasOwner, "dbus_bus_name_has_owner");
+        find(library->addMatch, "dbus_bus_add_match");
+        find(library->removeMatch, "dbus_bus_remove_match");
+        find(library->unixUser, "dbus_bus_get_unix_user");
+        find(library->readWrite, "dbus_connection_read_write");
+        find(library->popMessage, "dbus_connection_pop_message");
+        find(library->isSignal, "dbus_message_is_signal");
+        find(library->getArgs, "dbus_message_get_args");
+        find(library->getSender, "dbus_message_get_sender");
         // The library stays loaded for the life of the process.
         return complete ? std::move(library) : nullptr;
     }
@@ -80,11 +103,34 @@ public:
     Error(const Error&) = delete;
     Error& operator=(const Error&) = delete;
     DBusError* operator&() { return &m_error; }
+    bool isSet() const { return m_library.errorIsSet(&m_error); }
 
 private:
     const LibDBus& m_library;
     DBusError m_error;
 };
+
+// 128 random bits as hex: an "ask" no other process can guess.
+std::string randomText()
+{
+    unsigned char bytes[16] = {};
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t count = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        got += static_cast<std::size_t>(count);
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
 
 std::string encode(const MessagePoster::Entries& entries)
 {
@@ -181,6 +227,73 @@ bool SessionBusPoster::post(const std::string& name, const Entries& entries)
         return false;
     library.messageUnref(answer);
     return true;
+}
+
+MessagePoster::Answer SessionBusPoster::ask(const std::string& name, const Entries& entries, const std::string& answer,
+    const std::string& application, std::chrono::milliseconds limit)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + limit;
+    // Without a bus no process can hear of anything, nor record what it heard.
+    if (!connect())
+        return Answer::nobodyToAsk;
+    const LibDBus& library = m_connection->library;
+    DBusConnection* connection = m_connection->connection;
+    {
+        Error error(library);
+        const bool owned = library.nameHasOwner(connection, application.c_str(), &error);
+        if (error.isSet())
+            return Answer::none;
+        if (!owned)
+            return Answer::nobodyToAsk;
+    }
+    // Answers reach this connection only while it asks, so none pile up between questions.
+    const std::string rule = std::string("type='signal',path='") + NotificationSignal::path + "',interface='"
+        + NotificationSignal::interface + "',member='" + NotificationSignal::member + "',arg0='" + answer + "'";
+    {
+        Error error(library);
+        library.addMatch(connection, rule.c_str(), &error);
+        if (error.isSet())
+            return Answer::none;
+    }
+    const std::string asked = randomText();
+    Entries withAsk = entries;
+    withAsk.insert_or_assign("ask", asked);
+    Answer result = Answer::none;
+    const auto isOurAnswer = [&](DBusMessage* message) {
+        if (!library.isSignal(message, NotificationSignal::interface, NotificationSignal::member))
+            return false;
+        Error error(library);
+        const char* answerName = nullptr;
+        const char* info = nullptr;
+        if (!library.getArgs(message, &error, DBUS_TYPE_STRING, &answerName, DBUS_TYPE_STRING, &info, DBUS_TYPE_INVALID))
+            return false;
+        const auto data = core::JSONValue::parse(info);
+        const core::JSONValue* ask = data ? (*data)["ask"] : nullptr;
+        if (answerName != answer || !ask || !ask->string() || *ask->string() != asked)
+            return false;
+        // Only a process of our own user can vouch for what our user's recording holds.
+        const char* sender = library.getSender(message);
+        Error userError(library);
+        return sender && library.unixUser(connection, sender, &userError) == static_cast<unsigned long>(::getuid());
+    };
+    if (post(name, withAsk)) {
+        while (result == Answer::none) {
+            while (DBusMessage* message = library.popMessage(connection)) {
+                if (isOurAnswer(message))
+                    result = Answer::answered;
+                library.messageUnref(message);
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (result != Answer::none || left <= 0 || !library.readWrite(connection, static_cast<int>(left)))
+                break;
+        }
+    }
+    Error error(library);
+    library.removeMatch(connection, rule.c_str(), &error);
+    while (DBusMessage* message = library.popMessage(connection))
+        library.messageUnref(message);
+    return result;
 }
 
 } // namespace tessellon::platform

@@ -29,6 +29,9 @@ public:
     // Whether the bus can be reached (connects on the first call).
     bool isSupported() const override;
     bool post(const std::string& name, const Entries& entries) override;
+    // Blocks the calling thread while it waits. Without a session bus nobody is asked.
+    Answer ask(const std::string& name, const Entries& entries, const std::string& answer, const std::string& application,
+        std::chrono::milliseconds limit) override;
 
 private:
     struct Connection;

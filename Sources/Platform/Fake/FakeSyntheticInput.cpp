@@ -1,41 +1,41 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/Fake/FakeSyntheticInput.h"
 
-#include "Platform/SyntheticMarker.h"
+#include "Platform/SyntheticAnnouncer.h"
 
 #include <QDateTime>
 
 namespace tessellon::platform {
 
-void FakeSyntheticInput::announce()
+bool FakeSyntheticInput::announce(QString* error)
 {
-    if (m_marker)
-        m_marker->announce(QDateTime::currentMSecsSinceEpoch() + 500);
+    if (!m_announcer || m_announcer->announce(QDateTime::currentMSecsSinceEpoch() + 500))
+        return true;
+    if (error)
+        *error = QString::fromLatin1(unconfirmed);
+    return false;
 }
 
-bool FakeSyntheticInput::typeText(const QString& text)
+bool FakeSyntheticInput::typeText(const QString& text, QString* error)
 {
-    if (!m_supported)
+    if (!m_supported || !announce(error))
         return false;
-    announce();
     m_typed += text;
     return true;
 }
 
-bool FakeSyntheticInput::pressKey(const spec::KeyCombo& combo)
+bool FakeSyntheticInput::pressKey(const spec::KeyCombo& combo, QString* error)
 {
-    if (!m_supported)
+    if (!m_supported || !announce(error))
         return false;
-    announce();
     m_pressed.append(combo);
     return true;
 }
 
-bool FakeSyntheticInput::click(QPoint point, int button, int count)
+bool FakeSyntheticInput::click(QPoint point, int button, int count, QString* error)
 {
-    if (!m_supported || button < 1 || count < 1)
+    if (!m_supported || button < 1 || count < 1 || !announce(error))
         return false;
-    announce();
     m_clicks.append({point, button, count});
     return true;
 }

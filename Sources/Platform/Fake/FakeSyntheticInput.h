@@ -8,7 +8,7 @@
 
 namespace tessellon::platform {
 
-class SyntheticMarker;
+class SyntheticAnnouncer;
 
 // Input that lands in a pretend front window the test reads back.
 class FakeSyntheticInput : public SyntheticInput {
@@ -20,16 +20,17 @@ public:
         friend bool operator==(const Click&, const Click&) = default;
     };
 
-    // `marker` (optional) must outlive this object; every call announces itself there.
-    explicit FakeSyntheticInput(SyntheticMarker* marker = nullptr)
-        : m_marker(marker)
+    // `announcer` (optional) must outlive this object; every call announces itself there first
+    // and sends nothing when it is refused.
+    explicit FakeSyntheticInput(SyntheticAnnouncer* announcer = nullptr)
+        : m_announcer(announcer)
     {
     }
 
     bool isSupported() const override { return m_supported; }
-    bool typeText(const QString& text) override;
-    bool pressKey(const spec::KeyCombo& combo) override;
-    bool click(QPoint point, int button = 1, int count = 1) override;
+    bool typeText(const QString& text, QString* error = nullptr) override;
+    bool pressKey(const spec::KeyCombo& combo, QString* error = nullptr) override;
+    bool click(QPoint point, int button = 1, int count = 1, QString* error = nullptr) override;
 
     // Test controls.
     void setSupported(bool supported) { m_supported = supported; }
@@ -38,9 +39,9 @@ public:
     const QList<Click>& clicks() const { return m_clicks; }
 
 private:
-    void announce();
+    bool announce(QString* error);
 
-    SyntheticMarker* m_marker;
+    SyntheticAnnouncer* m_announcer;
     bool m_supported = true;
     QString m_typed;
     QList<spec::KeyCombo> m_pressed;

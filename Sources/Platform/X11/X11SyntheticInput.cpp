@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/X11/X11SyntheticInput.h"
 
-#include "Platform/SyntheticMarker.h"
+#include "Platform/SyntheticAnnouncer.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11KeySymbols.h"
 
 #include <xcb/xtest.h>
 
+#include <QList>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -16,8 +17,10 @@ namespace tessellon::platform::x11 {
 
 namespace {
 
-// Our events count as ours a little after the last one, while the recorder reads them.
-constexpr qint64 markerGraceMs = 500;
+// Our events count as ours a while after the last one, while the recorder reads them.
+constexpr qint64 markerGraceMs = 1000;
+// A mark reaches this much further, so typing a text takes one announcement, not one per key.
+constexpr qint64 markerReachMs = 1000;
 constexpr qint64 perCharacterMs = 30;
 
 std::uint32_t keysymForCodePoint(char32_t c)
@@ -33,9 +36,9 @@ std::uint32_t keysymForCodePoint(char32_t c)
 
 } // namespace
 
-X11SyntheticInput::X11SyntheticInput(SyntheticMarker* marker)
+X11SyntheticInput::X11SyntheticInput(SyntheticAnnouncer* announcer)
     : m_x(std::make_unique<X11Connection>())
-    , m_marker(marker)
+    , m_announcer(announcer)
 {
     if (!m_x->isOpen())
         return;
@@ -70,10 +73,21 @@ bool X11SyntheticInput::isSupported() const
     return m_supported;
 }
 
-void X11SyntheticInput::announce(qint64 busyMs)
+// Before events go out, the mark must cover them and the time the recorder takes to read them:
+// listeners decide as they read an event.
+bool X11SyntheticInput::mark(qint64 busyMs, QString* error)
 {
-    if (m_marker)
-        m_marker->announce(nowMs() + busyMs + markerGraceMs);
+    const qint64 needed = nowMs() + busyMs + markerGraceMs;
+    if (!m_announcer || needed <= m_markedUntil)
+        return true;
+    const auto until = m_announcer->announce(needed + markerReachMs);
+    if (!until) {
+        if (error)
+            *error = QString::fromLatin1(unconfirmed);
+        return false;
+    }
+    m_markedUntil = *until;
+    return true;
 }
 
 bool X11SyntheticInput::key(std::uint8_t keycode, bool press)
@@ -88,7 +102,6 @@ bool X11SyntheticInput::finish()
     // Mapping notifications pile up on this connection; nobody here needs them.
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->get()))
         std::free(event);
-    announce(0);
     return !xcb_connection_has_error(m_x->get());
 }
 
@@ -140,25 +153,30 @@ bool X11SyntheticInput::typeKeysym(std::uint32_t keysym)
     return true;
 }
 
-bool X11SyntheticInput::typeText(const QString& text)
+bool X11SyntheticInput::typeText(const QString& text, QString* error)
 {
-    if (!m_supported)
+    if (!m_supported || !mark(perCharacterMs * text.size(), error))
         return false;
-    announce(perCharacterMs * text.size());
     bool ok = true;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
     while (graphemes.toNextBoundary() != -1) {
         const qsizetype end = graphemes.position();
         // A cluster is typed as its code points, which the receiving text field joins again.
-        for (const char32_t c : text.mid(start, end - start).toUcs4())
+        for (const char32_t c : text.mid(start, end - start).toUcs4()) {
+            // Waiting for a spare keycode may outlast the first mark: renewed before it runs out.
+            if (!mark(perCharacterMs, error)) {
+                finish();
+                return false;
+            }
             ok = typeKeysym(keysymForCodePoint(c)) && ok;
+        }
         start = end;
     }
     return finish() && ok;
 }
 
-bool X11SyntheticInput::pressKey(const spec::KeyCombo& combo)
+bool X11SyntheticInput::pressKey(const spec::KeyCombo& combo, QString* error)
 {
     if (!m_supported)
         return false;
@@ -173,7 +191,8 @@ bool X11SyntheticInput::pressKey(const spec::KeyCombo& combo)
             return false;
         modifiers.push_back(*code);
     }
-    announce(perCharacterMs);
+    if (!mark(perCharacterMs, error))
+        return false;
     for (const auto code : modifiers)
         key(code, true);
     key(found->first, true);
@@ -183,11 +202,10 @@ bool X11SyntheticInput::pressKey(const spec::KeyCombo& combo)
     return finish();
 }
 
-bool X11SyntheticInput::click(QPoint point, int button, int count)
+bool X11SyntheticInput::click(QPoint point, int button, int count, QString* error)
 {
-    if (!m_supported || button < 1 || button > 255 || count < 1)
+    if (!m_supported || button < 1 || button > 255 || count < 1 || !mark(perCharacterMs * count, error))
         return false;
-    announce(perCharacterMs * count);
     xcb_test_fake_input(m_x->get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_x->root(), std::int16_t(point.x()), std::int16_t(point.y()), 0);
     for (int i = 0; i < count; ++i) {
         xcb_test_fake_input(m_x->get(), XCB_BUTTON_PRESS, std::uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);

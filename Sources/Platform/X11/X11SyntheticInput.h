@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace tessellon::platform {
-class SyntheticMarker;
+class SyntheticAnnouncer;
 }
 
 namespace tessellon::platform::x11 {
@@ -26,24 +26,25 @@ public:
     // A spare keycode is given a new character no sooner than this after its last key.
     static constexpr std::chrono::milliseconds reuseDelay{500};
 
-    // `marker` (optional) must outlive this object.
-    explicit X11SyntheticInput(SyntheticMarker* marker = nullptr);
+    // `announcer` (optional) must outlive this object.
+    explicit X11SyntheticInput(SyntheticAnnouncer* announcer = nullptr);
     ~X11SyntheticInput() override;
 
     bool isSupported() const override;
-    bool typeText(const QString& text) override;
-    bool pressKey(const spec::KeyCombo& combo) override;
-    bool click(QPoint point, int button = 1, int count = 1) override;
+    bool typeText(const QString& text, QString* error = nullptr) override;
+    bool pressKey(const spec::KeyCombo& combo, QString* error = nullptr) override;
+    bool click(QPoint point, int button = 1, int count = 1, QString* error = nullptr) override;
 
 private:
-    void announce(qint64 busyMs);
+    bool mark(qint64 busyMs, QString* error);
     bool key(std::uint8_t keycode, bool press);
     bool typeKeysym(std::uint32_t keysym);
     std::optional<std::uint8_t> remap(std::uint32_t keysym);
     bool finish();
 
     std::unique_ptr<X11Connection> m_x;
-    SyntheticMarker* m_marker;
+    SyntheticAnnouncer* m_announcer;
+    qint64 m_markedUntil = 0; // ms since 1970: what the announcer holds as ours
     bool m_supported = false;
     X11Keymap m_keymap;
     std::vector<std::uint8_t> m_spares;
