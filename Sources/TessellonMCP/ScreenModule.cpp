@@ -7,6 +7,7 @@
 #include "Platform/ApplicationIds.h"
 #include "Platform/ConfirmedAnnouncer.h"
 #include "Platform/DBus/SessionBusPoster.h"
+#include "Platform/ExitSignals.h"
 #include "Platform/LogRules.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/X11/X11ScreenCapture.h"
@@ -112,6 +113,9 @@ private:
     ConfirmedAnnouncer m_announcer;
     x11::X11SyntheticInput m_input;
     Screen m_screen;
+    // An agent ends its tool server with a signal as often as by closing its input: the keycodes
+    // borrowed for typing go back either way.
+    ExitSignals m_exitSignals{[this] { m_input.giveBackKeycodes(); }};
 };
 
 } // namespace

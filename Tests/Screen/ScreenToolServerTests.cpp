@@ -21,6 +21,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <xcb/xcb.h>
+
+#include <csignal>
 #include <optional>
 
 using namespace tessellon::platform;
@@ -72,6 +75,11 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
     void terminate() { m_process.terminate(); }
+    // Whether it ended, in time, by a signal rather than by returning.
+    bool endedBySignal(int timeoutMs = 10000)
+    {
+        return m_process.waitForFinished(timeoutMs) && m_process.exitStatus() == QProcess::CrashExit;
+    }
 
 private:
     QProcess m_process;
@@ -363,6 +371,64 @@ TEST(AgentInputOnX11, NoKeyTextOrClickOfAFreshToolServerIsRecorded)
     EXPECT_EQ(keystrokes, 2);
     EXPECT_EQ(clicks, std::vector<std::string>{std::to_string(inside.x()) + "," + std::to_string(inside.y() + 20)});
 #endif
+}
+
+// The server's whole keyboard mapping: the symbols of every keycode.
+std::vector<xcb_keysym_t> keyboardMapping()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const auto count = std::uint8_t(setup->max_keycode - setup->min_keycode + 1);
+    std::vector<xcb_keysym_t> symbols;
+    if (auto* reply = xcb_get_keyboard_mapping_reply(connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr)) {
+        const xcb_keysym_t* first = xcb_get_keyboard_mapping_keysyms(reply);
+        symbols.assign(first, first + xcb_get_keyboard_mapping_keysyms_length(reply));
+        std::free(reply);
+    }
+    xcb_disconnect(connection);
+    return symbols;
+}
+
+// Keycodes borrowed to type characters the layout lacks go back however the tool server ends.
+TEST(AgentInputOnX11, BorrowedKeycodesGoBackOnEveryWayOut)
+{
+    usePrivateAccessibilityBus();
+    application();
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    QTemporaryDir home;
+    const auto environment = environmentWith({{QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config"))},
+        {QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data"))},
+        {QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("data"))}});
+    XSession::instance().launch({"xterm", "-T", "keymap-target", "-e", "sleep", "600"});
+    ASSERT_EQ(XSession::instance().run({"xdotool", "search", "--sync", "--name", "^keymap-target$", "windowactivate", "--sync"}), 0);
+    const auto before = keyboardMapping();
+    ASSERT_FALSE(before.empty());
+
+    // More characters without a key than there are spare keycodes: typing them takes seconds.
+    QString keyless;
+    for (char32_t c = 0x4e00; c < 0x4e00 + 400; ++c)
+        keyless += QString::fromUcs4(&c, 1);
+    struct Case {
+        const char* how;
+        int signal; // 0: the agent closes the tool server's input
+    };
+    const Case cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"end of input", 0}};
+    for (const auto& c : cases) {
+        Child server(QStringLiteral(TESSELLON_EXECUTABLE), {QStringLiteral("mcp")}, environment);
+        server.write(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})");
+        const QString text = c.signal ? keyless : keyless.left(8);
+        server.write(QByteArray::fromStdString(*JSONValue::object({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/call"},
+            {"params", JSONValue::object({{"name", "type"}, {"arguments", JSONValue::object({{"text", text.toStdString()}})}})}}).write()));
+        // Mid-typing: once the first keycode is borrowed.
+        ASSERT_TRUE(waitFor([&] { return keyboardMapping() != before; }, std::chrono::seconds(15))) << c.how;
+        if (c.signal) {
+            ::kill(pid_t(server.pid()), c.signal);
+            EXPECT_TRUE(server.endedBySignal()) << c.how;
+        } else {
+            EXPECT_EQ(server.finish(), 0) << c.how;
+        }
+        EXPECT_TRUE(keyboardMapping() == before) << c.how << ": a borrowed keycode kept its character";
+    }
 }
 
 } // namespace

@@ -57,14 +57,28 @@ X11SyntheticInput::X11SyntheticInput(SyntheticAnnouncer* announcer)
 
 X11SyntheticInput::~X11SyntheticInput()
 {
-    if (!m_supported || m_assigned.empty())
-        return;
-    // Give the borrowed keycodes back, after the last characters had time to be read.
-    std::this_thread::sleep_for(reuseDelay);
+    giveBackKeycodes();
+}
+
+void X11SyntheticInput::giveBackKeycodes()
+{
+    std::chrono::steady_clock::time_point lastKey{};
+    {
+        std::lock_guard lock(m_borrowing);
+        m_givenBack = true;
+        if (!m_supported || m_assigned.empty())
+            return;
+        for (const auto& [code, sym] : m_assigned)
+            lastKey = std::max(lastKey, m_lastUse[code]);
+    }
+    // After the last characters had time to be read.
+    std::this_thread::sleep_until(lastKey + reuseDelay);
+    std::lock_guard lock(m_borrowing);
     for (const auto& [code, sym] : m_assigned) {
         const xcb_keysym_t none[2] = {0, 0};
         xcb_change_keyboard_mapping(m_x->get(), 1, code, 2, none);
     }
+    m_assigned.clear();
     m_x->sync();
 }
 
@@ -107,6 +121,9 @@ bool X11SyntheticInput::finish()
 
 std::optional<std::uint8_t> X11SyntheticInput::remap(std::uint32_t keysym)
 {
+    std::unique_lock lock(m_borrowing);
+    if (m_givenBack)
+        return std::nullopt;
     for (const auto& [code, sym] : m_assigned) {
         if (sym == keysym)
             return code;
@@ -119,13 +136,21 @@ std::optional<std::uint8_t> X11SyntheticInput::remap(std::uint32_t keysym)
         return found == m_lastUse.end() ? std::chrono::steady_clock::time_point{} : found->second;
     };
     const auto code = *std::min_element(m_spares.begin(), m_spares.end(), [&](auto a, auto b) { return lastUse(a) < lastUse(b); });
-    if (const auto last = m_lastUse.find(code); last != m_lastUse.end())
-        std::this_thread::sleep_until(last->second + reuseDelay);
+    if (const auto last = m_lastUse.find(code); last != m_lastUse.end()) {
+        const auto due = last->second + reuseDelay;
+        lock.unlock();
+        std::this_thread::sleep_until(due);
+        lock.lock();
+        if (m_givenBack)
+            return std::nullopt;
+    }
+    // Recorded first: a give-back that comes during the round trip takes this one back too.
+    m_assigned[code] = keysym;
+    m_lastUse[code] = std::chrono::steady_clock::now();
     const xcb_keysym_t symbols[2] = {keysym, keysym};
     xcb_change_keyboard_mapping(m_x->get(), 1, code, 2, symbols);
     // The server must hold the new mapping before the key comes, or the key means the old one.
     m_x->sync();
-    m_assigned[code] = keysym;
     return code;
 }
 
@@ -149,6 +174,7 @@ bool X11SyntheticInput::typeKeysym(std::uint32_t keysym)
     key(code, false);
     if (shift)
         key(*shift, false);
+    std::lock_guard lock(m_borrowing);
     m_lastUse[code] = std::chrono::steady_clock::now();
     return true;
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tessellon::platform {
@@ -20,7 +21,8 @@ class X11Connection;
 // XTest input. A character without a key on the layout gets a spare keycode just before its key;
 // the spare used longest ago is taken, and only some time after its last key, so a client that
 // reads its keyboard mapping late (terminals under load take hundreds of milliseconds) still sees
-// the character we meant.
+// the character we meant. Borrowed keycodes are given back at destruction, or earlier through
+// giveBackKeycodes(), which a process ending on a signal calls from another thread.
 class X11SyntheticInput final : public SyntheticInput {
 public:
     // A spare keycode is given a new character no sooner than this after its last key.
@@ -35,6 +37,11 @@ public:
     bool pressKey(const spec::KeyCombo& combo, QString* error = nullptr) override;
     bool click(QPoint point, int button = 1, int count = 1, QString* error = nullptr) override;
 
+    // Gives every borrowed keycode its empty mapping back, a little after its last key, and borrows
+    // none from then on: characters without a key are then left out. Any thread; blocks for at most
+    // reuseDelay and a round trip.
+    void giveBackKeycodes();
+
 private:
     bool mark(qint64 busyMs, QString* error);
     bool key(std::uint8_t keycode, bool press);
@@ -48,6 +55,9 @@ private:
     bool m_supported = false;
     X11Keymap m_keymap;
     std::vector<std::uint8_t> m_spares;
+    // The borrowing, shared with giveBackKeycodes().
+    std::mutex m_borrowing;
+    bool m_givenBack = false;
     std::map<std::uint8_t, std::chrono::steady_clock::time_point> m_lastUse;
     std::map<std::uint8_t, std::uint32_t> m_assigned; // spare keycode → keysym it carries now
 };
