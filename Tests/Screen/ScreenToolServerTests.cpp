@@ -2,6 +2,7 @@
 // "tessellon mcp" in chat mode on a real desktop: a private Xvfb with openbox, an AT-SPI bus of
 // the test's own, a Qt and a GTK test window, and a private terminal.
 #include "XSession.h"
+#include "XWindows.h"
 
 #include "Support/AccessibilityBus.h"
 
@@ -20,11 +21,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <xcb/xcb.h>
 
 #include <csignal>
 #include <optional>
+#include <thread>
 
 using namespace tessellon::platform;
 using namespace tessellon::testing;
@@ -429,6 +432,85 @@ TEST(AgentInputOnX11, BorrowedKeycodesGoBackOnEveryWayOut)
         }
         EXPECT_TRUE(keyboardMapping() == before) << c.how << ": a borrowed keycode kept its character";
     }
+}
+
+// Resident memory of a process, in kB; 0 when it can't be read.
+long residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    }
+    return 0;
+}
+
+// The tool server runs no event loop: what its window tracker tells the main thread after the
+// first screen tool must not pile up while the front window keeps changing.
+TEST(AgentInputOnX11, FrontWindowChangesDoNotPileUpAfterAScreenTool)
+{
+    usePrivateAccessibilityBus();
+    application();
+    REQUIRE_X_SESSION("xdotool");
+    QTemporaryDir home;
+    TestWindows windows;
+    const std::uint32_t first = windows.open("first front", "FrontOne", QRect(40, 40, 300, 200));
+    const std::uint32_t second = windows.open("second front", "FrontTwo", QRect(400, 40, 300, 200));
+    ASSERT_EQ(XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(first)}), 0);
+    Child server(QStringLiteral(TESSELLON_EXECUTABLE), {QStringLiteral("mcp")},
+        environmentWith({{QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config"))},
+            {QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data"))},
+            {QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("data"))}}));
+    server.write(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"screenshot","arguments":{}}})");
+    const auto shot = JSONValue::parse(server.line().toStdString());
+    ASSERT_TRUE(shot && (*shot)["result"] && (*(*shot)["result"])["isError"]->boolean() == false)
+        << (shot ? shot->write()->substr(0, 200) : "no answer");
+
+    // The front window as a window manager announces it, switched back and forth.
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    auto* atomReply = xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
+    ASSERT_NE(atomReply, nullptr);
+    const xcb_atom_t active = atomReply->atom;
+    std::free(atomReply);
+    // Each switch waits until the server has it, and leaves the tracker time to see it.
+    const auto flip = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            const std::uint32_t window = i % 2 ? second : first;
+            xcb_change_property(x, XCB_PROP_MODE_REPLACE, root, active, XCB_ATOM_WINDOW, 32, 1, &window);
+            std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    };
+    // Once the server is idle again (its CPU time stands still for a second), what it holds.
+    const auto settledKb = [&] {
+        const auto cpu = [&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(server.pid()));
+            if (!stat.open(QIODevice::ReadOnly))
+                return QByteArray();
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            return fields.size() > 12 ? fields[11] + ' ' + fields[12] : QByteArray();
+        };
+        QByteArray last, now = cpu();
+        for (int i = 0; i < 60 && now != last; ++i) {
+            QThread::msleep(1000);
+            last = now;
+            now = cpu();
+        }
+        return residentKb(server.pid());
+    };
+    flip(6000);
+    const long before = settledKb();
+    flip(6000);
+    const long after = settledKb();
+    xcb_disconnect(x);
+    RecordProperty("resident-kb-before", int(before));
+    RecordProperty("resident-kb-after", int(after));
+    ASSERT_GT(before, 0);
+    EXPECT_LT(after - before, 300) << "kB more after another 6000 front-window changes";
 }
 
 } // namespace

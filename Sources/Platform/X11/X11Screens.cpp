@@ -127,7 +127,12 @@ void X11Screens::refresh()
             return;
         m_displays = std::move(fresh);
     }
-    QMetaObject::invokeMethod(this, [this] { emit changed(); }, Qt::QueuedConnection);
+    if (!m_noticePending.exchange(true)) {
+        QMetaObject::invokeMethod(this, [this] {
+            m_noticePending = false;
+            emit changed();
+        }, Qt::QueuedConnection);
+    }
 }
 
 bool X11Screens::isSupported() const

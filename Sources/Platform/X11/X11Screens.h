@@ -3,6 +3,7 @@
 
 #include "Platform/Screens.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -29,6 +30,8 @@ private:
     std::unique_ptr<X11Connection> m_x;
     mutable std::mutex m_mutex;
     QList<Display> m_displays;
+    // At most one change notice waits for the main thread (see X11WindowTracker).
+    std::atomic<bool> m_noticePending{false};
 };
 
 } // namespace tessellon::platform::x11

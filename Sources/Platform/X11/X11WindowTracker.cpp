@@ -25,8 +25,12 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, QObject* parent)
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return;
         const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
-        if (property->window == m_x->root() && property->atom == clientList)
-            QMetaObject::invokeMethod(this, [this] { emit windowsChanged(); }, Qt::QueuedConnection);
+        if (property->window == m_x->root() && property->atom == clientList && !m_windowsNoticePending.exchange(true)) {
+            QMetaObject::invokeMethod(this, [this] {
+                m_windowsNoticePending = false;
+                emit windowsChanged();
+            }, Qt::QueuedConnection);
+        }
         const bool activeChanged = property->window == m_x->root() && property->atom == active;
         const bool titleChanged = property->window == m_watched && property->window != XCB_NONE
             && (property->atom == names[0] || property->atom == names[1]);
@@ -58,7 +62,13 @@ void X11WindowTracker::refreshFront()
             return;
         m_front = std::move(front);
     }
-    QMetaObject::invokeMethod(this, [this] { emit frontWindowChanged(); }, Qt::QueuedConnection);
+    // Cleared before the notice goes out, so a change after it is noticed again.
+    if (!m_frontNoticePending.exchange(true)) {
+        QMetaObject::invokeMethod(this, [this] {
+            m_frontNoticePending = false;
+            emit frontWindowChanged();
+        }, Qt::QueuedConnection);
+    }
 }
 
 bool X11WindowTracker::isSupported() const

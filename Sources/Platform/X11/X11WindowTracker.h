@@ -3,6 +3,7 @@
 
 #include "Platform/WindowTracker.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -37,6 +38,10 @@ private:
     mutable std::mutex m_mutex;
     std::optional<WindowInfo> m_front;
     std::uint32_t m_watched = 0; // event thread only
+    // One notice of each kind waits for the main thread at most: a process whose main thread runs
+    // no event loop (the tool server) must not pile them up, and a burst of changes is one notice.
+    std::atomic<bool> m_frontNoticePending{false};
+    std::atomic<bool> m_windowsNoticePending{false};
 };
 
 } // namespace tessellon::platform::x11
