@@ -30,6 +30,14 @@ public:
     // One window's contents, also where other windows cover it. None when the window is gone,
     // unmapped or unsupported.
     virtual std::optional<core::PixelBuffer> captureWindow(quint64 windowId) = 0;
+    // Where captureWindow's picture of the window lies on screen (global pixels): the window's
+    // own contents, without the window manager's decorations around them. None when the window
+    // is gone, unsupported, or the capture can't tell.
+    virtual std::optional<QRect> windowContentArea(quint64 windowId)
+    {
+        (void)windowId;
+        return std::nullopt;
+    }
 };
 
 } // namespace tessellon::platform

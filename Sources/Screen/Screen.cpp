@@ -254,7 +254,10 @@ Screen::Shot Screen::screenshot(bool wholeScreen) const
     auto picture = m_facilities.capture.captureWindow(chosen->id);
     if (!picture || !picture->isValid())
         throw Failure(text(name + QStringLiteral(" has no window on screen")));
-    shot.frame = QRectF(chosen->frame);
+    // The picture is the window's contents, without the title bar and borders the frame has:
+    // the caption must give the agent that area, or its clicks land off by the title bar.
+    const QRect pictured = m_facilities.capture.windowContentArea(chosen->id).value_or(chosen->frame);
+    shot.frame = QRectF(pictured.topLeft(), QSizeF(picture->width, picture->height));
     shot.png = encodePng(*picture, pictureSize({picture->width, picture->height}));
     return shot;
 }

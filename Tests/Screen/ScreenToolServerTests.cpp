@@ -513,4 +513,45 @@ TEST(AgentInputOnX11, FrontWindowChangesDoNotPileUpAfterAScreenTool)
     EXPECT_LT(after - before, 300) << "kB more after another 6000 front-window changes";
 }
 
+// Under a window manager that decorates windows the picture is the window's contents: the caption
+// gives that same area, not the frame with its title bar.
+TEST(AgentInputOnX11, TheCaptionGivesTheAreaThePictureShows)
+{
+    usePrivateAccessibilityBus();
+    application();
+    REQUIRE_X_SESSION("xdotool");
+    QTemporaryDir home;
+    TestWindows windows;
+    const std::uint32_t window = windows.open("decorated", "Decorated", QRect(40, 40, 420, 260));
+    ASSERT_EQ(XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(window)}), 0);
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    auto* origin = xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, window, root, 0, 0), nullptr);
+    ASSERT_NE(origin, nullptr);
+    const QPoint inside(origin->dst_x, origin->dst_y);
+    std::free(origin);
+    xcb_disconnect(x);
+
+    Child server(QStringLiteral(TESSELLON_EXECUTABLE), {QStringLiteral("mcp")},
+        environmentWith({{QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config"))},
+            {QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data"))},
+            {QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("data"))}}));
+    server.write(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"screenshot","arguments":{}}})");
+    const auto reply = JSONValue::parse(server.line().toStdString());
+    ASSERT_TRUE(reply && (*reply)["result"]);
+    const auto& content = *(*(*reply)["result"])["content"]->array();
+    ASSERT_EQ(content.size(), 2u) << *reply->write();
+    const QImage picture = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(*content[0]["data"]->string())), "PNG");
+    const QString caption = QString::fromStdString(*content[1]["text"]->string());
+    const auto edges = QRegularExpression(QStringLiteral("x (-?\\d+)–(-?\\d+), y (-?\\d+)–(-?\\d+) in screen points\\.$")).match(caption);
+    ASSERT_TRUE(edges.hasMatch()) << caption.toStdString();
+    const int left = edges.captured(1).toInt(), top = edges.captured(3).toInt();
+    const QRect said(left, top, edges.captured(2).toInt() - left, edges.captured(4).toInt() - top);
+    RecordProperty("caption", caption.toStdString());
+    // The same shape as the area the caption gives, and that area where the window's contents are.
+    EXPECT_NEAR(double(picture.width()) / picture.height(), double(said.width()) / said.height(), 0.01) << caption.toStdString();
+    EXPECT_EQ(said.topLeft(), inside) << caption.toStdString();
+    EXPECT_EQ(picture.width(), 2 * said.width()) << caption.toStdString();
+}
+
 } // namespace

@@ -76,4 +76,15 @@ std::optional<core::PixelBuffer> FakeScreenCapture::captureWindow(quint64 window
     return std::nullopt;
 }
 
+std::optional<QRect> FakeScreenCapture::windowContentArea(quint64 windowId)
+{
+    if (!m_supported)
+        return std::nullopt;
+    for (const auto& window : m_windows) {
+        if (window.id == windowId)
+            return window.frame;
+    }
+    return std::nullopt;
+}
+
 } // namespace tessellon::platform

@@ -21,6 +21,8 @@ public:
     std::optional<core::PixelBuffer> captureRegion(const QRect& region, bool excludeOwnWindows) override;
     bool captureRegionInto(const QRect& region, bool excludeOwnWindows, core::PixelBuffer& picture) override;
     std::optional<core::PixelBuffer> captureWindow(quint64 windowId) override;
+    // The whole frame: fake windows have no decorations.
+    std::optional<QRect> windowContentArea(quint64 windowId) override;
 
     // Test controls. Windows stack in the order they open; colours are 0xRRGGBB.
     void setSupported(bool supported) { m_supported = supported; }

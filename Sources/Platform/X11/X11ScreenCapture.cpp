@@ -458,4 +458,19 @@ std::optional<core::PixelBuffer> X11ScreenCapture::captureWindow(quint64 windowI
     return picture;
 }
 
+std::optional<QRect> X11ScreenCapture::windowContentArea(quint64 windowId)
+{
+    if (!m_supported)
+        return std::nullopt;
+    auto* c = m_x->get();
+    const auto window = xcb_window_t(windowId);
+    const auto geometryCookie = xcb_get_geometry(c, window);
+    const auto originCookie = xcb_translate_coordinates(c, window, m_x->root(), 0, 0);
+    auto geometry = adopt(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    auto origin = adopt(xcb_translate_coordinates_reply(c, originCookie, nullptr));
+    if (!geometry || !origin)
+        return std::nullopt;
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
 } // namespace tessellon::platform::x11

@@ -28,6 +28,7 @@ public:
     std::optional<core::PixelBuffer> captureRegion(const QRect& region, bool excludeOwnWindows) override;
     bool captureRegionInto(const QRect& region, bool excludeOwnWindows, core::PixelBuffer& picture) override;
     std::optional<core::PixelBuffer> captureWindow(quint64 windowId) override;
+    std::optional<QRect> windowContentArea(quint64 windowId) override;
 
 private:
     class SegmentPool;
