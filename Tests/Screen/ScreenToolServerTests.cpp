@@ -554,4 +554,36 @@ TEST(AgentInputOnX11, TheCaptionGivesTheAreaThePictureShows)
     EXPECT_EQ(picture.width(), 2 * said.width()) << caption.toStdString();
 }
 
+// Before the application ever ran (no settings), or with a setting the application can't use, the
+// chat's screen keeps the application's default private list: a messenger in front is not pictured.
+TEST(AgentInputOnX11, TheDefaultPrivateApplicationsHoldWithoutAUsableSetting)
+{
+    usePrivateAccessibilityBus();
+    application();
+    REQUIRE_X_SESSION("xdotool");
+    TestWindows windows;
+    const std::uint32_t messenger = windows.open("Signal", "signal-desktop", QRect(40, 40, 420, 260));
+    ASSERT_EQ(XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(messenger)}), 0);
+    for (const char* settings : {"", R"({"privateApps": ["signal-desktop", 1]})", R"({"privateApps": ["signal-desktop")"}) {
+        QTemporaryDir home;
+        if (*settings) {
+            QDir(home.path()).mkpath(QStringLiteral("config/tessellon"));
+            QFile file(home.filePath(QStringLiteral("config/tessellon/settings.json")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(settings);
+        }
+        Child server(QStringLiteral(TESSELLON_EXECUTABLE), {QStringLiteral("mcp")},
+            environmentWith({{QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config"))},
+                {QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data"))},
+                {QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("data"))}}));
+        server.write(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"screenshot","arguments":{"whole_screen":true}}})");
+        const auto reply = JSONValue::parse(server.line().toStdString());
+        ASSERT_TRUE(reply && (*reply)["result"]) << settings;
+        const JSONValue& result = *(*reply)["result"];
+        EXPECT_EQ(result["isError"]->boolean(), true) << settings;
+        EXPECT_EQ(*(*result["content"]->array())[0]["text"]->string(), "signal-desktop is private; Tessellon doesn't look at it")
+            << settings;
+    }
+}
+
 } // namespace
