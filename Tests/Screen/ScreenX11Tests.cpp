@@ -118,7 +118,9 @@ TEST_F(ScreenOnX11, PrivateWindowIsBlackInTheWholeScreenAndItsOwnPictureIsRefuse
     // The front window alone, at twice its size.
     const auto window = s.screenshot(false);
     const QImage own = kept(window.png, QStringLiteral("screen-window"));
-    EXPECT_EQ(window.frame, QRectF(editor->frame));
+    // The window's contents: inside its decorated frame, the picture's shape at half its size.
+    EXPECT_TRUE(QRectF(editor->frame).contains(window.frame)) << window.frame.x() << "," << window.frame.y();
+    EXPECT_EQ(QSizeF(own.size()) / 2, window.frame.size());
     EXPECT_EQ(window.app, QStringLiteral("Editor"));
     EXPECT_EQ(own.pixel(own.width() / 2, own.height() / 2) & 0xffffffu, 0x0000ffu);
     EXPECT_GE(own.width(), 2 * editor->frame.width() - 40);
