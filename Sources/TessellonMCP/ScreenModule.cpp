@@ -37,18 +37,25 @@ QSet<QString> setOf(const std::vector<std::string>& names)
     return set;
 }
 
-// The failures leave as plain runtime errors with the screen's sentence.
+// Nothing is thrown out of the module: a failure leaves as its sentence, with an empty result.
 template <typename Body>
-auto sentences(Body&& body)
+auto sentences(std::string& failure, Body&& body) noexcept -> decltype(body())
 {
     try {
         return body();
-    } catch (const Screen::Failure& failure) {
-        throw std::runtime_error(failure.description());
+    } catch (const Screen::Failure& refusal) {
+        failure = refusal.description();
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "the screen failed";
     }
+    if (failure.empty())
+        failure = "the screen failed";
+    return decltype(body())();
 }
 
-class DesktopScreen final : public mcp::ScreenActions {
+class DesktopScreen final : public mcp::ScreenModuleCalls {
 public:
     explicit DesktopScreen(const mcp::ScreenPrivacy& privacy)
         : m_tracker(m_ids)
@@ -59,23 +66,24 @@ public:
         m_screen.setPrivateSites(privacy.sites);
     }
 
-    mcp::ScreenPicture screenshot(bool wholeScreen) override
+    mcp::ScreenPicture screenshot(bool wholeScreen, std::string& failure) noexcept override
     {
-        return sentences([&] {
+        return sentences(failure, [&] {
             const Screen::Shot shot = m_screen.screenshot(wholeScreen);
             return mcp::ScreenPicture{shot.png.toStdString(), shot.frame.x(), shot.frame.y(), shot.frame.width(),
                 shot.frame.height(), utf8(shot.app)};
         });
     }
 
-    std::string outline(int maxElements) override
+    std::string outline(int maxElements, std::string& failure) noexcept override
     {
-        return sentences([&] { return utf8(m_screen.outline(maxElements)); });
+        return sentences(failure, [&] { return utf8(m_screen.outline(maxElements)); });
     }
 
-    std::string click(const std::optional<std::string>& element, const std::optional<std::pair<double, double>>& at) override
+    std::string click(const std::optional<std::string>& element, const std::optional<std::pair<double, double>>& at,
+        std::string& failure) noexcept override
     {
-        return sentences([&] {
+        return sentences(failure, [&] {
             std::optional<QString> id;
             if (element)
                 id = QString::fromStdString(*element);
@@ -86,19 +94,19 @@ public:
         });
     }
 
-    void type(const std::string& text) override
+    void type(const std::string& text, std::string& failure) noexcept override
     {
-        sentences([&] { m_screen.type(QString::fromStdString(text)); });
+        sentences(failure, [&] { m_screen.type(QString::fromStdString(text)); });
     }
 
-    void press(const std::string& keys) override
+    void press(const std::string& keys, std::string& failure) noexcept override
     {
-        sentences([&] { m_screen.press(QString::fromStdString(keys)); });
+        sentences(failure, [&] { m_screen.press(QString::fromStdString(keys)); });
     }
 
-    std::string open(const std::string& target) override
+    std::string open(const std::string& target, std::string& failure) noexcept override
     {
-        return sentences([&] { return utf8(m_screen.open(QString::fromStdString(target))); });
+        return sentences(failure, [&] { return utf8(m_screen.open(QString::fromStdString(target))); });
     }
 
 private:
@@ -121,16 +129,24 @@ private:
 } // namespace
 } // namespace tessellon::screen
 
-// ScreenActions and ScreenPrivacy cross into this module as C++ classes: the tool server uses it
+// ScreenModuleCalls and ScreenPrivacy cross into this module as C++ classes: the tool server uses it
 // only when it comes from the same build.
 extern "C" __attribute__((visibility("default"))) const char* tessellonBuildIdentity()
 {
     return tessellon::core::buildIdentity();
 }
 
-extern "C" __attribute__((visibility("default"))) tessellon::mcp::ScreenActions* tessellon_make_screen_actions(
-    const tessellon::mcp::ScreenPrivacy* privacy)
+// None, with the reason in `failure`, when the screen can't be made.
+extern "C" __attribute__((visibility("default"))) tessellon::mcp::ScreenModuleCalls* tessellon_make_screen_actions(
+    const tessellon::mcp::ScreenPrivacy* privacy, std::string* failure) noexcept
 {
-    tessellon::platform::applyLogRules();
-    return new tessellon::screen::DesktopScreen(*privacy);
+    try {
+        tessellon::platform::applyLogRules();
+        return new tessellon::screen::DesktopScreen(*privacy);
+    } catch (const std::exception& error) {
+        *failure = error.what();
+    } catch (...) {
+        *failure = "the screen tools couldn't start";
+    }
+    return nullptr;
 }

@@ -134,9 +134,61 @@ ScreenPrivacy readScreenPrivacy(const platform::SettingsFile& settings)
     return privacy;
 }
 
+namespace {
+
+// A call's answer, its failure thrown on this side of the boundary.
+template <typename Call>
+auto checked(Call&& call)
+{
+    std::string failure;
+    auto result = call(failure);
+    if (!failure.empty())
+        throw std::runtime_error(failure);
+    return result;
+}
+
+// The module's answers, with their failures thrown here.
+class ModuleScreenActions final : public ScreenActions {
+public:
+    explicit ModuleScreenActions(std::unique_ptr<ScreenModuleCalls> calls)
+        : m_calls(std::move(calls))
+    {
+    }
+
+    ScreenPicture screenshot(bool wholeScreen) override
+    {
+        return checked([&](std::string& failure) { return m_calls->screenshot(wholeScreen, failure); });
+    }
+    std::string outline(int maxElements) override
+    {
+        return checked([&](std::string& failure) { return m_calls->outline(maxElements, failure); });
+    }
+    std::string click(const std::optional<std::string>& element, const std::optional<std::pair<double, double>>& at) override
+    {
+        return checked([&](std::string& failure) { return m_calls->click(element, at, failure); });
+    }
+    void type(const std::string& text) override
+    {
+        checked([&](std::string& failure) { m_calls->type(text, failure); return 0; });
+    }
+    void press(const std::string& keys) override
+    {
+        checked([&](std::string& failure) { m_calls->press(keys, failure); return 0; });
+    }
+    std::string open(const std::string& target) override
+    {
+        return checked([&](std::string& failure) { return m_calls->open(target, failure); });
+    }
+
+private:
+    std::unique_ptr<ScreenModuleCalls> m_calls;
+};
+
+} // namespace
+
 std::unique_ptr<ScreenActions> loadScreenActions(const ScreenPrivacy& privacy)
 {
-    using Make = ScreenActions* (*)(const ScreenPrivacy*);
+    using Make = ScreenModuleCalls* (*)(const ScreenPrivacy*, std::string*);
     // The module sits beside the executable in a build, and in the library folder once installed.
     static std::string problems;
     static const Make make = [] {
@@ -150,7 +202,11 @@ std::unique_ptr<ScreenActions> loadScreenActions(const ScreenPrivacy& privacy)
     }();
     if (!make)
         throw std::runtime_error("the screen tools aren't installed with this copy of Tessellon. Looked in:" + problems);
-    return std::unique_ptr<ScreenActions>(make(&privacy));
+    std::string failure;
+    std::unique_ptr<ScreenModuleCalls> calls(make(&privacy, &failure));
+    if (!calls)
+        throw std::runtime_error(failure.empty() ? std::string("the screen tools couldn't start") : failure);
+    return std::make_unique<ModuleScreenActions>(std::move(calls));
 }
 
 } // namespace tessellon::mcp

@@ -64,7 +64,23 @@ struct ScreenPrivacy {
 // or unusable, as the application reads it) and private sites (none when unusable).
 ScreenPrivacy readScreenPrivacy(const platform::SettingsFile& settings);
 
-// The screen module's actions on the desktop. Throws when the module can't be loaded.
+// The calls the screen module answers. No exception crosses between the module and the
+// executable, which may each carry a C++ runtime of their own: a refusal or failure comes back as
+// its sentence in `failure` (with an empty result), never thrown.
+class ScreenModuleCalls {
+public:
+    virtual ~ScreenModuleCalls() = default;
+    virtual ScreenPicture screenshot(bool wholeScreen, std::string& failure) noexcept = 0;
+    virtual std::string outline(int maxElements, std::string& failure) noexcept = 0;
+    virtual std::string click(const std::optional<std::string>& element, const std::optional<std::pair<double, double>>& at,
+        std::string& failure) noexcept = 0;
+    virtual void type(const std::string& text, std::string& failure) noexcept = 0;
+    virtual void press(const std::string& keys, std::string& failure) noexcept = 0;
+    virtual std::string open(const std::string& target, std::string& failure) noexcept = 0;
+};
+
+// The screen module's actions on the desktop, with the module's failures thrown here. Throws when
+// the module can't be loaded or can't start.
 std::unique_ptr<ScreenActions> loadScreenActions(const ScreenPrivacy& privacy);
 
 } // namespace tessellon::mcp

@@ -4,7 +4,6 @@
 // (OTHER_BUILD names it).
 #include "TessellonMCP/ScreenTools.h"
 
-#include <stdexcept>
 #include <string>
 
 #include <sys/prctl.h>
@@ -24,25 +23,41 @@ extern "C" __attribute__((visibility("default"))) const char* tessellonBuildIden
 
 namespace {
 
-class StandIn final : public tessellon::mcp::ScreenActions {
-    [[noreturn]] static void ran()
+class StandIn final : public tessellon::mcp::ScreenModuleCalls {
+    static void ran(std::string& failure)
     {
-        throw std::runtime_error("stand-in screen ran, dumpable " + std::to_string(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0)));
+        failure = "stand-in screen ran, dumpable " + std::to_string(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0));
     }
 
 public:
-    tessellon::mcp::ScreenPicture screenshot(bool) override { ran(); }
-    std::string outline(int) override { ran(); }
-    std::string click(const std::optional<std::string>&, const std::optional<std::pair<double, double>>&) override { ran(); }
-    void type(const std::string&) override { ran(); }
-    void press(const std::string&) override { ran(); }
-    std::string open(const std::string&) override { ran(); }
+    tessellon::mcp::ScreenPicture screenshot(bool, std::string& failure) noexcept override
+    {
+        ran(failure);
+        return {};
+    }
+    std::string outline(int, std::string& failure) noexcept override
+    {
+        ran(failure);
+        return {};
+    }
+    std::string click(const std::optional<std::string>&, const std::optional<std::pair<double, double>>&, std::string& failure) noexcept override
+    {
+        ran(failure);
+        return {};
+    }
+    void type(const std::string&, std::string& failure) noexcept override { ran(failure); }
+    void press(const std::string&, std::string& failure) noexcept override { ran(failure); }
+    std::string open(const std::string&, std::string& failure) noexcept override
+    {
+        ran(failure);
+        return {};
+    }
 };
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) tessellon::mcp::ScreenActions* tessellon_make_screen_actions(
-    const tessellon::mcp::ScreenPrivacy*)
+extern "C" __attribute__((visibility("default"))) tessellon::mcp::ScreenModuleCalls* tessellon_make_screen_actions(
+    const tessellon::mcp::ScreenPrivacy*, std::string*) noexcept
 {
     return new StandIn;
 }
