@@ -21,6 +21,10 @@
 #include <string>
 #include <unistd.h>
 
+// The executable that carries ICU's code gives ICU its data before a tool first runs
+// (Tessellon/ToolServerICUData.cpp); where ICU is a shared library, it finds its data itself.
+extern "C" void tessellon_load_icu_data() __attribute__((weak));
+
 namespace tessellon::mcp {
 
 using agents::MCPServer;
@@ -247,6 +251,9 @@ void writeAll(int fd, const std::string& text)
 MCPServer::Call guarded(MCPServer::Call runner)
 {
     return [runner = std::move(runner)](const std::string& name, const JSONValue& arguments) {
+        // Only tools use ICU: the first answers come without loading its data.
+        if (tessellon_load_icu_data)
+            tessellon_load_icu_data();
         try {
             return runner(name, arguments);
         } catch (const std::filesystem::filesystem_error& error) {

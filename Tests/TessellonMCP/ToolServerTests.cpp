@@ -251,26 +251,74 @@ TEST(ToolServer, ToolTextsSpeakOfTheIsland)
     EXPECT_EQ(guide.find("notch"), std::string::npos);
 }
 
-// The tool server starts often and must start fast: neither Qt nor the D-Bus libraries are ever
-// loaded into it (they belong to the application and to the first post). The loader's own report
-// tells: the server can't be dumped, so another process can't read its maps.
+// The tool server starts often and must start fast: while it gives its first answers, neither Qt
+// nor the D-Bus libraries are in the process (they belong to the application and to the first
+// post), nor ICU's data, which only tools need; the first tool brings the data in. The loader's own
+// report tells: the server can't be dumped, so another process can't read its maps.
 TEST(ToolServer, ServesWithoutLoadingQtOrDBus)
 {
     for (const char* mode : {"--explore", "--widgets"}) {
-        const auto result = tessellon::testing::runProcess({TESSELLON_EXECUTABLE, "mcp", mode},
-            R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\n", {"LD_DEBUG=files"});
-        const std::string& loaded = result.err;
-        EXPECT_NE(result.out.find(R"("tools":[)"), std::string::npos) << mode;
-        EXPECT_NE(loaded.find("file=libc.so"), std::string::npos) << "the loader reported";
-        EXPECT_EQ(loaded.find("file=libQt6"), std::string::npos) << mode;
-        EXPECT_EQ(loaded.find("file=libdbus"), std::string::npos) << mode;
+        int toServer[2], fromServer[2], report[2];
+        ASSERT_EQ(::pipe2(toServer, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(fromServer, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(toServer[0], 0);
+            ::dup2(fromServer[1], 1);
+            ::dup2(report[1], 2);
+            ::setenv("LD_DEBUG", "files", 1);
+            ::execl(TESSELLON_EXECUTABLE, TESSELLON_EXECUTABLE, "mcp", mode, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(toServer[0]);
+        ::close(fromServer[1]);
+        ::close(report[1]);
+        ::fcntl(report[0], F_SETFL, O_NONBLOCK);
+        // What the loader reported so far: everything loaded before an answer was written is in the
+        // report once the answer is read.
+        std::string loaded;
+        const auto drain = [&] {
+            char chunk[65536];
+            ssize_t count;
+            while ((count = ::read(report[0], chunk, sizeof chunk)) > 0)
+                loaded.append(chunk, static_cast<std::size_t>(count));
+            return loaded;
+        };
+        // One request and its answer; then what the loader had reported.
+        const auto ask = [&](const std::string& request) {
+            if (::write(toServer[1], request.data(), request.size()) != static_cast<ssize_t>(request.size()))
+                return std::make_pair(std::string(), std::string());
+            std::string reply;
+            char chunk[65536];
+            while (reply.find('\n') == std::string::npos) {
+                const ssize_t count = ::read(fromServer[0], chunk, sizeof chunk);
+                if (count <= 0)
+                    break;
+                reply.append(chunk, static_cast<std::size_t>(count));
+            }
+            return std::make_pair(reply, drain());
+        };
+        const auto [listed, first] = ask(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\n");
+        const auto [documented, later] = ask(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"widget_docs"}})" "\n");
+        ::close(toServer[1]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(fromServer[0]);
+        ::close(report[0]);
+        EXPECT_NE(listed.find(R"("tools":[)"), std::string::npos) << mode;
+        EXPECT_NE(documented.find(R"("id":2)"), std::string::npos) << mode;
+        EXPECT_NE(first.find("file=libc.so"), std::string::npos) << "the loader reported";
+        EXPECT_EQ(first.find("file=libQt6"), std::string::npos) << mode;
+        EXPECT_EQ(first.find("file=libdbus"), std::string::npos) << mode;
 #if TESSELLON_STATIC_TOOL_LIBS
         // Linked into the executable: loading their shared objects was most of the rest of the start.
-        // ICU's data library (data alone, nothing to resolve) is loaded in their place.
-        EXPECT_EQ(loaded.find("file=libicuuc"), std::string::npos) << mode;
-        EXPECT_EQ(loaded.find("file=libicui18n"), std::string::npos) << mode;
-        EXPECT_NE(loaded.find("file=libicudata"), std::string::npos) << mode;
-        EXPECT_EQ(loaded.find("file=libsqlite3"), std::string::npos) << mode;
+        // ICU's data library (data alone, nothing to resolve) is loaded in their place once a tool runs.
+        for (const char* library : {"file=libicuuc", "file=libicui18n", "file=libsqlite3", "file=libicudata"})
+            EXPECT_EQ(first.find(library), std::string::npos) << mode << ": " << library;
+        EXPECT_NE(later.find("file=libicudata"), std::string::npos) << mode;
+        EXPECT_EQ(later.find("file=libicuuc"), std::string::npos) << mode;
 #endif
     }
 }
