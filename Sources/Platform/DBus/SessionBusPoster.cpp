@@ -8,7 +8,9 @@
 
 #include <dbus/dbus.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 #include <dlfcn.h>
@@ -34,11 +36,9 @@ struct LibDBus {
     decltype(&dbus_message_new_method_call) newMethodCall = nullptr;
     decltype(&dbus_message_append_args) appendArgs = nullptr;
     decltype(&dbus_message_unref) messageUnref = nullptr;
-    decltype(&dbus_error_is_set) errorIsSet = nullptr;
-    decltype(&dbus_bus_name_has_owner) nameHasOwner = nullptr;
+    decltype(&dbus_connection_flush) flush = nullptr;
     decltype(&dbus_bus_add_match) addMatch = nullptr;
     decltype(&dbus_bus_remove_match) removeMatch = nullptr;
-    decltype(&dbus_bus_get_unix_user) unixUser = nullptr;
     decltype(&dbus_connection_read_write) readWrite = nullptr;
     decltype(&dbus_connection_pop_message) popMessage = nullptr;
     decltype(&dbus_message_is_signal) isSignal = nullptr;
@@ -76,11 +76,9 @@ private:
         find(library->newMethodCall, "dbus_message_new_method_call");
         find(library->appendArgs, "dbus_message_append_args");
         find(library->messageUnref, "dbus_message_unref");
-        find(library->errorIsSet, "dbus_error_is_set");
-        find(library->nameHasOwner, "dbus_bus_name_has_owner");
+        find(library->flush, "dbus_connection_flush");
         find(library->addMatch, "dbus_bus_add_match");
         find(library->removeMatch, "dbus_bus_remove_match");
-        find(library->unixUser, "dbus_bus_get_unix_user");
         find(library->readWrite, "dbus_connection_read_write");
         find(library->popMessage, "dbus_connection_pop_message");
         find(library->isSignal, "dbus_message_is_signal");
@@ -103,7 +101,6 @@ public:
     Error(const Error&) = delete;
     Error& operator=(const Error&) = delete;
     DBusError* operator&() { return &m_error; }
-    bool isSet() const { return m_library.errorIsSet(&m_error); }
 
 private:
     const LibDBus& m_library;
@@ -130,6 +127,23 @@ std::string randomText()
         text += digits[byte & 15];
     }
     return text;
+}
+
+// One call to the bus with a string argument, waiting at most `limit`; its reply (to unref), or
+// none when it failed or did not come in time.
+DBusMessage* askBus(const LibDBus& library, DBusConnection* connection, const char* method, const char* argument,
+    std::chrono::milliseconds limit)
+{
+    DBusMessage* call = library.newMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method);
+    if (!call)
+        return nullptr;
+    DBusMessage* reply = nullptr;
+    if (library.appendArgs(call, DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID)) {
+        Error error(library);
+        reply = library.sendAndWait(connection, call, static_cast<int>(std::max<std::int64_t>(limit.count(), 1)), &error);
+    }
+    library.messageUnref(call);
+    return reply;
 }
 
 std::string encode(const MessagePoster::Entries& entries)
@@ -239,23 +253,26 @@ MessagePoster::Answer SessionBusPoster::ask(const std::string& name, const Entri
         return Answer::nobodyToAsk;
     const LibDBus& library = m_connection->library;
     DBusConnection* connection = m_connection->connection;
+    const auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()); };
     {
-        Error error(library);
-        const bool owned = library.nameHasOwner(connection, application.c_str(), &error);
-        if (error.isSet())
-            return Answer::none;
+        DBusMessage* owned = askBus(library, connection, "NameHasOwner", application.c_str(), left());
         if (!owned)
+            return Answer::none;
+        dbus_bool_t hasOwner = false;
+        Error error(library);
+        const bool read = library.getArgs(owned, &error, DBUS_TYPE_BOOLEAN, &hasOwner, DBUS_TYPE_INVALID);
+        library.messageUnref(owned);
+        if (!read)
+            return Answer::none;
+        if (!hasOwner)
             return Answer::nobodyToAsk;
     }
-    // Answers reach this connection only while it asks, so none pile up between questions.
+    // Answers reach this connection only while it asks, so none pile up between questions. The
+    // bus handles the rule before the post that follows it (one connection's messages keep their
+    // order), so no answer can come before it.
     const std::string rule = std::string("type='signal',path='") + NotificationSignal::path + "',interface='"
         + NotificationSignal::interface + "',member='" + NotificationSignal::member + "',arg0='" + answer + "'";
-    {
-        Error error(library);
-        library.addMatch(connection, rule.c_str(), &error);
-        if (error.isSet())
-            return Answer::none;
-    }
+    library.addMatch(connection, rule.c_str(), nullptr);
     const std::string asked = randomText();
     Entries withAsk = entries;
     withAsk.insert_or_assign("ask", asked);
@@ -274,8 +291,14 @@ MessagePoster::Answer SessionBusPoster::ask(const std::string& name, const Entri
             return false;
         // Only a process of our own user can vouch for what our user's recording holds.
         const char* sender = library.getSender(message);
+        DBusMessage* user = sender ? askBus(library, connection, "GetConnectionUnixUser", sender, left()) : nullptr;
+        if (!user)
+            return false;
+        dbus_uint32_t uid = 0;
         Error userError(library);
-        return sender && library.unixUser(connection, sender, &userError) == static_cast<unsigned long>(::getuid());
+        const bool read = library.getArgs(user, &userError, DBUS_TYPE_UINT32, &uid, DBUS_TYPE_INVALID);
+        library.messageUnref(user);
+        return read && uid == ::getuid();
     };
     if (post(name, withAsk)) {
         while (result == Answer::none) {
@@ -284,13 +307,13 @@ MessagePoster::Answer SessionBusPoster::ask(const std::string& name, const Entri
                     result = Answer::answered;
                 library.messageUnref(message);
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (result != Answer::none || left <= 0 || !library.readWrite(connection, static_cast<int>(left)))
+            const auto wait = left().count();
+            if (result != Answer::none || wait <= 0 || !library.readWrite(connection, static_cast<int>(wait)))
                 break;
         }
     }
-    Error error(library);
-    library.removeMatch(connection, rule.c_str(), &error);
+    library.removeMatch(connection, rule.c_str(), nullptr);
+    library.flush(connection);
     while (DBusMessage* message = library.popMessage(connection))
         library.messageUnref(message);
     return result;
