@@ -51,7 +51,7 @@ public:
     // The platform facilities the screen works through; each must outlive the screen.
     // `applications` may be null: names are then the application ids and nothing can be opened.
     // Without `accessibility` there is no outline, without `input` no clicks, typing or keys.
-    // `input` should announce itself through the SyntheticMarker, so the recorder skips it.
+    // `input` should announce itself through a SyntheticAnnouncer, so the recorder skips it.
     struct Facilities {
         platform::WindowTracker& windows;
         platform::Screens& screens;
