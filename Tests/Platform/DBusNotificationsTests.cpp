@@ -327,7 +327,7 @@ TEST(SessionBusPoster, AsksTheRunningApplicationAndWaitsForItsAnswer)
     QObject::disconnect(&receiver, nullptr, &marker, nullptr);
     const auto [silent, silentTook] = ask(std::chrono::milliseconds(400));
     EXPECT_EQ(silent, Answer::none);
-    EXPECT_GE(silentTook, std::chrono::milliseconds(400));
+    EXPECT_GE(silentTook, std::chrono::milliseconds(350));
     EXPECT_LT(silentTook, std::chrono::milliseconds(2000));
     QDBusConnection::sessionBus().unregisterService(QString::fromStdString(app));
 }

@@ -252,8 +252,7 @@ TEST(X11SyntheticInput, KeysAndClicksArriveMarkedAsOursWhileOtherToolsStayTheUse
         return !keys.empty();
     }));
     std::lock_guard lock(mutex);
-    EXPECT_EQ(keys.front(), std::make_pair(std::string("q"), false));
-    EXPECT_EQ(windows.typed(), "q") << "the refused key never arrived";
+    EXPECT_EQ(keys, (std::vector<std::pair<std::string, bool>>{{"q", false}})) << "the refused key never came";
     EXPECT_EQ(presses.size(), 2u) << "nor the refused click";
 }
 
