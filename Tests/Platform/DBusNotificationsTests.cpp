@@ -211,6 +211,37 @@ void settle(QDBusConnection bus)
         .waitForFinished();
 }
 
+// Posting happens on the GUI thread: it never waits for the bus, even a stalled one; the signal
+// still arrives once the bus goes on.
+TEST(DBusNotifications, PostingDoesNotWaitForTheBus)
+{
+    application();
+    tessellon::testing::OpenBus openBus(R"(    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>)");
+    ASSERT_TRUE(openBus.address) << "dbus-daemon did not start";
+    QDBusConnection senderBus = QDBusConnection::connectToBus(QString::fromStdString(*openBus.address), QStringLiteral("stall-sender"));
+    QDBusConnection receiverBus = QDBusConnection::connectToBus(QString::fromStdString(*openBus.address), QStringLiteral("stall-receiver"));
+    ASSERT_TRUE(senderBus.isConnected() && receiverBus.isConnected());
+    {
+        DBusNotifications poster(senderBus);
+        DBusNotifications receiver(receiverBus);
+        Seen seen(receiver);
+        receiver.observe(QStringLiteral("sh.tessellon.app.openWidget"));
+        settle(receiverBus);
+
+        ASSERT_EQ(::kill(openBus.daemonPid(), SIGSTOP), 0);
+        QElapsedTimer posting;
+        posting.start();
+        const bool posted = poster.post(QStringLiteral("sh.tessellon.app.openWidget"), {{QStringLiteral("id"), QStringLiteral("while-stalled")}});
+        const auto took = posting.elapsed();
+        ::kill(openBus.daemonPid(), SIGCONT);
+        EXPECT_TRUE(posted);
+        EXPECT_LT(took, 200) << "the post waited for the stalled bus";
+        EXPECT_TRUE(waitFor([&] { return seen.ids() == QStringList{QStringLiteral("while-stalled")}; }));
+    }
+}
+
 TEST(DBusNotifications, IgnoresSignalsOfAnotherSignature)
 {
     application();

@@ -175,6 +175,8 @@ public:
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
 
     // The next line of output without its line feed; absent at the end or after the wait.
+    pid_t pid() const { return m_pid; }
+
     std::optional<std::string> readLine(int milliseconds = 10000)
     {
         for (;;) {

@@ -25,6 +25,8 @@ public:
     // Made first: the daemon's configuration is written into it.
     TemporaryFolder folder;
 
+    pid_t daemonPid() const { return m_daemon.pid(); }
+
 private:
     static std::vector<std::string> start(const TemporaryFolder& folder, const std::string& rules)
     {

@@ -94,6 +94,9 @@ DBusNotifications::DBusNotifications(const QDBusConnection& bus, QObject* parent
 
 DBusNotifications::~DBusNotifications()
 {
+    // Whatever was posted last has left this process once the bus answered the ping after it.
+    if (m_lastPing)
+        m_lastPing->waitForFinished();
     constexpr qint64 linger = 500;
     if (m_sincePost.isValid() && m_sincePost.elapsed() < linger)
         QThread::msleep(static_cast<unsigned long>(linger - m_sincePost.elapsed()));
@@ -115,13 +118,13 @@ bool DBusNotifications::post(const QString& name, const UserInfo& userInfo)
         return false;
     m_sincePost.start();
     // Queued messages of one connection leave in order: once the bus answers a ping queued after
-    // the signal it holds the signal, so a process that ends right after posting does not lose it.
+    // the signal it holds the signal. Only a process about to end waits for that (the destructor);
+    // the poster's own thread, usually the GUI thread, goes on at once.
     // (A blocking call could overtake the queued signal.)
     const QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
         QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    QDBusPendingCall answer = bus.asyncCall(ping, 2000);
-    answer.waitForFinished();
-    return !answer.isError();
+    m_lastPing = bus.asyncCall(ping, 2000);
+    return true;
 }
 
 bool DBusNotifications::admitsOnlyItsUser(const QStringList& daemonArguments)

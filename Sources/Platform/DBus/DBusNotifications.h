@@ -5,6 +5,7 @@
 #include "Platform/Notifications.h"
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -69,6 +70,7 @@ private:
     QSet<QString> m_observed;
     bool m_connected = false;
     QElapsedTimer m_sincePost;
+    std::optional<QDBusPendingCall> m_lastPing; // sent after the last post
     QHash<QString, uint> m_senderUsers;             // unique name -> Unix user
     QHash<QString, QList<Posted>> m_waitingForUser; // by sender, in arrival order
     // Whether the bus admits only our user; unknown until its daemon was asked.
