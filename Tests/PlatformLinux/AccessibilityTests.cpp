@@ -9,9 +9,19 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
+
+#include <glib.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <atomic>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
 
 using namespace tessellon::platform;
 using tessellon::testing::waitFor;
@@ -217,6 +227,89 @@ TEST_F(AtspiTest, AHungApplicationCostsAboutATenthOfASecond)
     EXPECT_LT(passwordTime, 1000);
     EXPECT_FALSE(address.has_value());
     EXPECT_LT(addressTime, 1000);
+}
+
+// The sockets that the main thread's GLib context, the one Qt's event loop runs there, polls.
+std::set<int> socketsOfTheMainContext()
+{
+    std::set<int> sockets;
+    GMainContext* context = g_main_context_default();
+    if (!g_main_context_acquire(context))
+        return sockets;
+    std::vector<GPollFD> polled(512);
+    gint timeout = 0;
+    const int count = std::min(g_main_context_query(context, G_MAXINT, &timeout, polled.data(), gint(polled.size())),
+        gint(polled.size()));
+    g_main_context_release(context);
+    for (int i = 0; i < count; ++i) {
+        struct stat status {};
+        if (::fstat(polled[std::size_t(i)].fd, &status) == 0 && S_ISSOCK(status.st_mode))
+            sockets.insert(polled[std::size_t(i)].fd);
+    }
+    return sockets;
+}
+
+// libatspi's connections (its bus, and the connection of its own that each GTK application
+// offers when first met) are served by the accessibility thread from the first: the main thread
+// never polls them, so it never dispatches into the library's unlocked state. The main thread
+// looks at what its context polls all the while the library meets a few applications.
+TEST(AtspiThreads, TheMainThreadNeverPollsAConnectionOfTheLibrary)
+{
+    tessellon::testing::application();
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    ASSERT_TRUE(tessellon::testing::usePrivateAccessibilityBus());
+    const std::string address = tessellon::testing::accessibilityBusAddress();
+    ASSERT_FALSE(address.empty()) << "the accessibility bus did not start";
+    qputenv("AT_SPI_BUS_ADDRESS", QByteArray::fromStdString(address));
+    constexpr int windows = 4;
+    std::vector<std::unique_ptr<QProcess>> gtk;
+    const auto cleanup = qScopeGuard([&] {
+        for (auto& process : gtk) {
+            process->closeWriteChannel();
+            if (!process->waitForFinished(3000))
+                process->kill();
+        }
+    });
+    for (int i = 0; i < windows; ++i) {
+        gtk.push_back(std::make_unique<QProcess>());
+        gtk.back()->start(QStringLiteral(TESSELLON_SYSTEM_PYTHON), {QStringLiteral(TESSELLON_GTK_WINDOW)});
+    }
+    int ready = 0;
+    ASSERT_TRUE(waitFor([&] {
+        for (auto& process : gtk)
+            ready += process->canReadLine() && process->readLine().trimmed() == "ready";
+        return ready == windows;
+    }, 20000));
+    const auto before = socketsOfTheMainContext();
+
+    std::atomic<bool> done{false};
+    std::atomic<int> reached{0};
+    std::thread asker([&] {
+        AtspiAccessibility accessibility;
+        if (accessibility.isSupported()) {
+            for (auto& process : gtk) {
+                QElapsedTimer timer;
+                timer.start();
+                while (timer.elapsed() < 10000
+                    && !findElement(accessibility.outline(process->processId(), {}), QStringLiteral("AXButton"),
+                        QStringLiteral("Press me")))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                reached += timer.elapsed() < 10000;
+            }
+        }
+        done = true;
+    });
+    std::set<int> polled;
+    while (!done) {
+        for (const int socket : socketsOfTheMainContext()) {
+            if (!before.count(socket))
+                polled.insert(socket);
+        }
+    }
+    asker.join();
+    ASSERT_EQ(reached, windows) << "not every window's button showed";
+    EXPECT_TRUE(polled.empty()) << "the main thread polled " << polled.size() << " of the library's sockets";
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QLoggingCategory>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -66,7 +68,10 @@ private:
 
 using Element = Ref<AtspiAccessible>;
 
-void adopt(AtspiAccessible* object);
+// The accessibility thread's main context, once the thread runs; and whether the library has set
+// a connection up through this module (it can't when something found earlier defines the same).
+std::atomic<GMainContext*> ownContext{nullptr};
+std::atomic<bool> setUpHere{false};
 
 // Sets libatspi's call timeout to what is left of an operation's budget.
 class Deadline {
@@ -113,10 +118,8 @@ std::vector<Element> childrenOf(AtspiAccessible* object, const Deadline& deadlin
     for (int i = 0; i < std::min(count, limit) && deadline.arm(); ++i) {
         AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, &error);
         drop(error);
-        if (child) {
-            adopt(child);
+        if (child)
             result.emplace_back(child);
-        }
     }
     return result;
 }
@@ -298,8 +301,8 @@ bool isAddressField(AtspiAccessible* object, bool inToolBar, const Deadline& dea
 
 // libatspi keeps global state without locks (its bus connection, caches, call timeout and event
 // queue), so every call into it in this process is made on this one thread, which also runs the
-// library's dispatch on a main context of its own. The connections to applications that the
-// library opens on the default main context (the GUI thread's) are moved here as they are met.
+// library's dispatch on a main context of its own; every connection the library makes is set up
+// on that context from the start (see atspi_dbus_connection_setup_with_g_main below).
 // Made on first use; it lives as long as the process.
 class AtspiThread {
 public:
@@ -345,19 +348,6 @@ public:
         return m_initialized == 1;
     }
 
-    // Keeps the library's connection to the object's application on this thread.
-    void adopt(AtspiAccessible* object)
-    {
-        AtspiApplication* app = object ? ATSPI_OBJECT(object)->app : nullptr;
-        if (!app || !app->bus)
-            return;
-        DBusConnection*& home = m_adopted[app];
-        if (home == app->bus)
-            return;
-        home = app->bus;
-        atspi_dbus_connection_setup_with_g_main(app->bus, m_context);
-    }
-
     // The element that gained the keyboard focus last, as focus events tell.
     Element lastFocus;
     // Processes that had no application on the bus when their elements were last asked for, and
@@ -375,6 +365,7 @@ private:
     AtspiThread()
         : m_context(g_main_context_new())
     {
+        ownContext = m_context;
         std::promise<GThread*> started;
         auto thread = started.get_future();
         std::thread([this, &started] {
@@ -395,6 +386,8 @@ private:
         // there first, and perhaps failed: the library then keeps no bus and aborts on the next call.
         if (atspi_init() != 0)
             return false;
+        if (!setUpHere)
+            qCWarning(lcAccessibility) << "libatspi's connections are not set up on the accessibility thread";
         atspi_set_main_context(m_context);
         Element desktop(atspi_get_desktop(0));
         if (!desktop)
@@ -430,7 +423,6 @@ private:
     {
         auto* self = static_cast<AtspiThread*>(data);
         if (event->detail1 && event->source) {
-            self->adopt(event->source);
             self->lastFocus = Element(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
         }
         g_boxed_free(ATSPI_TYPE_EVENT, event);
@@ -440,17 +432,11 @@ private:
     GThread* m_thread = nullptr;
     std::atomic<int> m_initialized{-1};
     AtspiEventListener* m_listener = nullptr;
-    QHash<AtspiApplication*, DBusConnection*> m_adopted;
 };
 
 AtspiThread& atspiThread()
 {
     return AtspiThread::instance();
-}
-
-void adopt(AtspiAccessible* object)
-{
-    atspiThread().adopt(object);
 }
 
 // Runs `work` on the accessibility thread and gives its result.
@@ -791,3 +777,24 @@ bool AtspiAccessibility::perform(quint64 handle, const QString& action, QString*
 }
 
 } // namespace tessellon::platform
+
+// WORKAROUND (libatspi 2.46): the library sets up its bus connection (atspi_init) and each
+// application's own connection (when an application answers with a bus address of its own) on
+// the default main context, which the GUI thread runs, and atspi_set_main_context() moves only
+// the connections that exist when it is called. The GUI thread would then dispatch messages into
+// the library's unlocked state beside the accessibility thread. The library makes these set-ups
+// through this exported function, so this definition, found first, hands them the accessibility
+// thread's context instead. Any other context asked for is passed on unchanged.
+extern "C" __attribute__((visibility("default"))) void atspi_dbus_connection_setup_with_g_main(
+    DBusConnection* connection, GMainContext* context)
+{
+    using Setup = void (*)(DBusConnection*, GMainContext*);
+    static const auto library = reinterpret_cast<Setup>(dlsym(RTLD_NEXT, "atspi_dbus_connection_setup_with_g_main"));
+    GMainContext* own = tessellon::platform::ownContext.load();
+    if (own && (!context || context == g_main_context_default())) {
+        context = own;
+        tessellon::platform::setUpHere = true;
+    }
+    if (library)
+        library(connection, context);
+}
