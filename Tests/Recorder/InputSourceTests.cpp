@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 namespace tessellon::recorder {
@@ -177,6 +179,39 @@ TEST(InputSourceClicks, AClickIsReportedOnceWithItsElement)
             EXPECT_EQ(click.element, (core::JSONValue::Object{{"role", "AXButton"}}));
         source.finishAll();
         EXPECT_EQ(reports.size(), 1u);
+    }
+}
+
+// The element's answer comes on the accessibility thread, which the source does not stop: an
+// answer that comes while the source is being destroyed neither reaches it nor brings the
+// process down. The race is repeated many times.
+TEST(InputSourceClicks, AnAnswerWhileTheSourceGoesIsDropped)
+{
+    testing::application();
+    for (int round = 0; round < 2000; ++round) {
+        platform::FakeKeyTap keys;
+        platform::FakePointerWatch pointer;
+        std::atomic<bool> going{false};
+        std::thread answering;
+        auto source = std::make_unique<InputSource>(keys, pointer, nullptr);
+        int reported = 0;
+        source->onActivity = [&](InputSource::Activity&&) { ++reported; };
+        source->askTarget = [&](QPoint, qint64& pid, InputSource::ElementAnswer answer) -> std::uint64_t {
+            pid = 42;
+            answering = std::thread([&going, answer] {
+                while (!going.load())
+                    std::this_thread::yield();
+                answer(1, {{"role", "AXButton"}});
+            });
+            return 1;
+        };
+        source->start();
+        pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+        going = true;
+        source.reset();
+        answering.join();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(reported, 0) << "round " << round;
     }
 }
 
