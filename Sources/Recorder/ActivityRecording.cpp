@@ -366,6 +366,15 @@ void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)
                 }
                 contextChanged("switch");
                 updateWidgetContext();
+            } else if constexpr (std::is_same_v<T, WorkspaceSource::Deactivated>) {
+                // Nothing is in front: what follows belongs to no application's window.
+                m_input->finishBursts();
+                m_recorder->context = Context{};
+                m_front.reset();
+                m_opaqueBrowser = false;
+                m_windows->stop();
+                contextChanged("switch");
+                updateWidgetContext();
             } else if constexpr (std::is_same_v<T, WorkspaceSource::Launched> || std::is_same_v<T, WorkspaceSource::Quit>) {
                 const auto id = value.app.id.empty() ? std::nullopt : std::optional<std::string>(value.app.id);
                 m_recorder->record(std::is_same_v<T, WorkspaceSource::Launched> ? Kind::appLaunch : Kind::appQuit,

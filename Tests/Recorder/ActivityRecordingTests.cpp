@@ -14,6 +14,7 @@
 #include "TessellonCore/EventStore.h"
 
 #include <QDateTime>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -350,6 +351,40 @@ TEST_F(ActivityRecordingTest, APrivateBrowserWindowStaysPrivateAfterUnlockAndWak
             << event.kind.rawValue;
         EXPECT_FALSE(event.window || event.url) << event.kind.rawValue;
     }
+}
+
+// Closing its last window does not end an application (Tessellon's own feedback window, say): it
+// has quit when its process ends.
+TEST_F(ActivityRecordingTest, AnApplicationQuitsWhenItsProcessEndsNotWithItsLastWindow)
+{
+    QProcess app;
+    app.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(app.waitForStarted());
+    for (int round = 0; round < 3; ++round) {
+        windows.open(window(7, "org.example.Feedback", app.processId(), "Feedback"));
+        windows.focus(7);
+        windows.close(7);
+    }
+    EXPECT_EQ(kinds(events()), (std::vector<std::string>{"app.launch", "app.activate", "app.activate", "app.activate"}));
+    app.kill();
+    app.waitForFinished();
+    EXPECT_TRUE(testing::waitFor([&] { return kinds(events()).size() == 5; }));
+    const auto all = events();
+    ASSERT_EQ(kinds(all).back(), "app.quit");
+    EXPECT_EQ(all.back().payload.at("bundle"), core::JSONValue("org.example.Feedback"));
+}
+
+// The front window closes and nothing else takes the focus: what follows belongs to no window.
+TEST_F(ActivityRecordingTest, TheContextLeavesAClosedWindow)
+{
+    windows.close(1);
+    EXPECT_FALSE(recording->recorder().context.bundle || recording->recorder().context.window);
+    keys.press(key(0, {}, "a"));
+    recording->input().finishBursts();
+    const auto all = events();
+    const auto typing = std::find_if(all.begin(), all.end(), [](const core::Event& event) { return event.kind == Kind::inputTyping; });
+    ASSERT_NE(typing, all.end());
+    EXPECT_FALSE(typing->appBundle || typing->window);
 }
 
 TEST_F(ActivityRecordingTest, HeartbeatsOnlyWhenASourceChanges)
