@@ -54,9 +54,11 @@ public:
         const auto focused = focusedElement();
         return focused && (focused->password || focused->roleName.contains(QLatin1String("password")));
     }
-    // The deepest element at a screen point in the windows of process `pid`; nothing when none is
-    // found within 100 ms. With pid 0 every application is asked in turn and the first window
-    // holding the point wins, covered or not, so callers pass the pid of the window they see.
+    // The element a click at a screen point lands on, in the windows of process `pid`: the
+    // deepest element there, or when it has no label (a name or a description) the nearest of its
+    // first three ancestors below the window that has one, else the deepest after all. Nothing when
+    // none is found within 100 ms. With pid 0 every application is asked in turn and the first
+    // window holding the point wins, covered or not, so callers pass the pid of the window they see.
     virtual std::optional<AccessibleElement> elementAt(QPoint point, qint64 pid = 0) = 0;
     // The focused (else the first) window of process `pid` and the elements below it, depth first
     // in the tree's order, the window first. Empty, with the reason in `error`, when there is none.

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <set>
@@ -189,6 +190,26 @@ TEST_F(AtspiTest, FindsTheElementAtAPointAndPressesIt)
     EXPECT_FALSE(accessibility.perform(quint64(elements.size()) + 1, {}, &error));
 }
 
+// A click on a field without a name of its own lands on its nearest labelled ancestor, here the
+// box that Qt names after the group around it.
+TEST_F(AtspiTest, AClickOnAnUnnamedFieldIsNamedByItsAncestor)
+{
+    QString error;
+    const auto elements = accessibility.outline(window.pid(), {}, &error);
+    const auto field = std::find_if(elements.begin(), elements.end(), [](const AccessibleElement& e) {
+        return e.role == QStringLiteral("AXTextField") && e.name.isEmpty();
+    });
+    ASSERT_NE(field, elements.end());
+    const auto parent = std::find_if(std::make_reverse_iterator(field), elements.rend(),
+        [&](const AccessibleElement& e) { return e.depth == field->depth - 1; });
+    ASSERT_NE(parent, elements.rend());
+    ASSERT_EQ(parent->name, QStringLiteral("Shipping"));
+    const auto atPoint = accessibility.elementAt(field->frame.center(), window.pid());
+    ASSERT_TRUE(atPoint.has_value());
+    EXPECT_EQ(atPoint->name, QStringLiteral("Shipping"));
+    EXPECT_EQ(atPoint->roleName, parent->roleName);
+}
+
 TEST_F(AtspiTest, ReadsTheAddressFieldOfTheToolBar)
 {
     EXPECT_EQ(accessibility.addressText(window.pid()), std::optional<QString>(QStringLiteral("https://example.com/page")));
@@ -341,6 +362,43 @@ TEST(AtspiStart, AStartElsewhereThatFoundNoBusIsNotSupport)
 
 namespace {
 
+// A click on an unlabelled element names the nearest labelled one of its first three ancestors,
+// never the window; without one, the element itself.
+TEST(FakeAccessibility, AClickIsNamedByTheNearestLabelledAncestor)
+{
+    const auto element = [](const char* role, const char* name, const char* description, int depth) {
+        AccessibleElement e;
+        e.role = QString::fromUtf8(role);
+        e.name = QString::fromUtf8(name);
+        e.description = QString::fromUtf8(description);
+        e.frame = QRect(0, 0, 100, 100);
+        e.depth = depth;
+        return e;
+    };
+    struct Case {
+        const char* what;
+        QList<AccessibleElement> window;
+        const char* role; // of the element a click lands on
+    };
+    const Case cases[] = {
+        {"a labelled element itself", {element("AXWindow", "W", "", 0), element("AXGroup", "Shipping", "", 1), element("AXButton", "OK", "", 2)}, "AXButton"},
+        {"a description labels too", {element("AXWindow", "W", "", 0), element("AXGroup", "Shipping", "", 1), element("AXImage", "", "Logo", 2)}, "AXImage"},
+        {"the parent", {element("AXWindow", "W", "", 0), element("AXGroup", "Shipping", "", 1), element("AXTextField", "", "", 2)}, "AXGroup"},
+        {"the third ancestor", {element("AXWindow", "W", "", 0), element("AXTab", "Orders", "", 1), element("AXGroup", "", "", 2),
+                                  element("AXGroup", "", "", 3), element("AXCell", "", "", 4)}, "AXTab"},
+        {"not the fourth", {element("AXWindow", "W", "", 0), element("AXTab", "Orders", "", 1), element("AXGroup", "", "", 2),
+                              element("AXGroup", "", "", 3), element("AXGroup", "", "", 4), element("AXCell", "", "", 5)}, "AXCell"},
+        {"never the window", {element("AXWindow", "W", "", 0), element("AXGroup", "", "", 1), element("AXCell", "", "", 2)}, "AXCell"},
+    };
+    for (const auto& entry : cases) {
+        FakeAccessibility fake;
+        fake.setWindow(42, entry.window);
+        const auto found = fake.elementAt(QPoint(50, 50), 42);
+        ASSERT_TRUE(found.has_value()) << entry.what;
+        EXPECT_EQ(found->role, QString::fromUtf8(entry.role)) << entry.what;
+    }
+}
+
 TEST(FakeAccessibility, KeepsTheContract)
 {
     FakeAccessibility fake;
@@ -364,6 +422,7 @@ TEST(FakeAccessibility, KeepsTheContract)
     EXPECT_EQ(fake.outline(42, {.maxElements = 2}, &error).size(), 2);
     EXPECT_EQ(fake.elementAt(QPoint(15, 15), 42)->name, QStringLiteral("OK")) << "the deepest element";
     EXPECT_FALSE(fake.elementAt(QPoint(15, 15), 7).has_value());
+    EXPECT_EQ(fake.elementAt(QPoint(50, 40), 42)->role, QStringLiteral("AXGroup")) << "nothing labelled below the window";
     EXPECT_FALSE(fake.perform(3, {}, &error)) << "handles belong to the last outline, which had two";
     fake.outline(42, {}, &error);
     EXPECT_TRUE(fake.perform(3));

@@ -281,6 +281,24 @@ TEST_F(ActivityRecordingTest, ClicksCarryTheirTarget)
     EXPECT_EQ(all[0].payload.at("x"), core::JSONValue(10));
 }
 
+// A double click at a cold start, while the accessibility answers slowly: each click gets its
+// element, and the first is recorded first.
+TEST_F(ActivityRecordingTest, ADoubleClickIsRecordedInOrderWithBothTargets)
+{
+    lookupDelayMs = 150;
+    pointer.move({10, 10});
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    pointer.press(1, now);
+    pointer.press(1, now + 80);
+    EXPECT_TRUE(testing::waitFor([&] { return recording->recorder().bufferedCount() >= 2; }));
+    const auto all = events();
+    ASSERT_EQ(kinds(all), (std::vector<std::string>{"input.click", "input.click"}));
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(all[i].payload.at("count"), core::JSONValue(int(i + 1)));
+        EXPECT_EQ(all[i].payload.at("target"), core::JSONValue::object({{"role", "AXButton"}, {"title", "Run"}}));
+    }
+}
+
 // The element is asked for when the click is heard; when the click is handed over after another
 // application came to the front, an element of the first one is not kept.
 TEST_F(ActivityRecordingTest, AClickThatSwitchedApplicationsKeepsNoTarget)

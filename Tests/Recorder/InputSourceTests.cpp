@@ -182,6 +182,47 @@ TEST(InputSourceClicks, AClickIsReportedOnceWithItsElement)
     }
 }
 
+// Clicks are handed over in the order they were heard, each with its own element, however their
+// answers come: a double click at a cold start answers the first late and the second at once.
+TEST(InputSourceClicks, ClicksKeepTheirOrderAndTheirElements)
+{
+    testing::application();
+    platform::FakeKeyTap keys;
+    platform::FakePointerWatch pointer;
+    InputSource source{keys, pointer, nullptr};
+    std::vector<InputSource::Activity> reports;
+    source.onActivity = [&](InputSource::Activity&& activity) { reports.push_back(std::move(activity)); };
+    std::uint64_t tickets = 0;
+    std::thread late;
+    source.askTarget = [&](QPoint, qint64& pid, InputSource::ElementAnswer answer) -> std::uint64_t {
+        pid = 42;
+        const std::uint64_t ticket = ++tickets;
+        core::JSONValue::Object element{{"title", ticket == 1 ? "first" : "second"}};
+        if (ticket == 1) {
+            late = std::thread([answer, ticket, element]() mutable {
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                answer(ticket, std::move(element));
+            });
+        } else {
+            answer(ticket, std::move(element));
+        }
+        return ticket;
+    };
+    source.start();
+    pointer.move({40, 50});
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    pointer.press(1, now);
+    pointer.press(1, now + 100);
+    EXPECT_TRUE(testing::waitFor([&] { return reports.size() == 2; }, std::chrono::seconds(2)));
+    late.join();
+    ASSERT_EQ(reports.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& click = std::get<InputSource::Click>(reports[i]);
+        EXPECT_EQ(click.count, int(i + 1));
+        EXPECT_EQ(click.element, (core::JSONValue::Object{{"title", i == 0 ? "first" : "second"}}));
+    }
+}
+
 // The element's answer comes on the accessibility thread, which the source does not stop: an
 // answer that comes while the source is being destroyed neither reaches it nor brings the
 // process down. The race is repeated many times.

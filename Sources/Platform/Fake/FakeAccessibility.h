@@ -7,8 +7,8 @@
 
 namespace tessellon::platform {
 
-// A tree set by the test. outline() numbers the handles 1, 2, … in order; elementAt() gives the
-// deepest element of the last set outline whose frame holds the point.
+// A tree set by the test. outline() numbers the handles 1, 2, … in order; elementAt() takes the
+// deepest element of the set window whose frame holds the point, and climbs as the contract says.
 class FakeAccessibility : public Accessibility {
     Q_OBJECT
 

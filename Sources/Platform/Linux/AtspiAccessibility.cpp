@@ -39,6 +39,8 @@ constexpr auto addressBudget = 200ms;
 // How long a caller waits for the focus query, which may queue behind another query.
 constexpr auto focusWait = 500ms;
 constexpr int maxTextLength = 1000;
+// How far up a click's element is named by an ancestor.
+constexpr int maxClimbs = 3;
 constexpr int maxSearch = 2000;
 
 // Owns one reference of a GObject.
@@ -448,6 +450,24 @@ auto onThread(Work work) -> decltype(work())
     return std::move(*result);
 }
 
+// Whether the object has a name or a description.
+bool isLabelled(AtspiAccessible* object, const Deadline& deadline)
+{
+    GError* error = nullptr;
+    if (!deadline.arm())
+        return false;
+    if (!take(atspi_accessible_get_name(object, &error)).isEmpty()) {
+        drop(error);
+        return true;
+    }
+    drop(error);
+    if (!deadline.arm())
+        return false;
+    const bool described = !take(atspi_accessible_get_description(object, &error)).isEmpty();
+    drop(error);
+    return described;
+}
+
 // Whether the object has the state: none when it cannot be told in time.
 std::optional<bool> stateOf(AtspiAccessible* object, AtspiStateType state, const Deadline& deadline)
 {
@@ -632,9 +652,23 @@ std::optional<AccessibleElement> AtspiAccessibility::elementAt(QPoint point, qin
                 }
                 if (current.get() == window.get())
                     continue;
+                // An unlabelled element (a panel, a cell's inner part) is named by an ancestor.
+                Element target = current;
+                for (int climbs = 0; climbs < maxClimbs && deadline.arm() && !isLabelled(target.get(), deadline); ++climbs) {
+                    AtspiAccessible* parent = deadline.arm() ? atspi_accessible_get_parent(target.get(), &error) : nullptr;
+                    drop(error);
+                    if (!parent)
+                        break;
+                    Element above(parent);
+                    if (above.get() == window.get())
+                        break;
+                    target = std::move(above);
+                }
+                if (!isLabelled(target.get(), deadline))
+                    target = current;
                 if (deadline.passed())
                     return std::nullopt;
-                AccessibleElement element = describe(current.get(), deadline, false);
+                AccessibleElement element = describe(target.get(), deadline, false);
                 if (deadline.passed())
                     return std::nullopt;
                 return element;
