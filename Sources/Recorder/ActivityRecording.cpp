@@ -165,10 +165,22 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
     m_input->onActivity = [this](InputSource::Activity&& activity) { handleInput(std::move(activity)); };
     // The listener asks for a click's element itself and hands the click over with the answer: the
     // main thread is woken once per click.
+    m_input->windowAt = [&windows = m_platform.windows](QPoint at) -> std::optional<InputSource::ClickWindow> {
+        for (const auto& window : windows.windows()) {
+            if (window.frame.contains(at)) {
+                return InputSource::ClickWindow{window.id, window.applicationId.toStdString(), window.pid,
+                    window.title.isEmpty() ? std::nullopt : std::optional(window.title.toStdString())};
+            }
+        }
+        return std::nullopt;
+    };
+    // Only the elements of the front application's window, and only when it is not private.
     m_input->askTarget = [pid = m_targetPid, worker = m_accessibility.get()](
-                             QPoint at, qint64& asked, InputSource::ElementAnswer answer) -> std::uint64_t {
+                             QPoint at, qint64 windowPid, qint64& asked, InputSource::ElementAnswer answer) -> std::uint64_t {
         asked = pid->load(std::memory_order_relaxed);
-        return asked ? worker->askElementAt(at, asked, std::move(answer)) : 0;
+        if (!asked || (windowPid && windowPid != asked))
+            return 0;
+        return worker->askElementAt(at, asked, std::move(answer));
     };
     m_input->start();
     m_accessibility->prepare();
@@ -274,14 +286,30 @@ void ActivityRecording::handleInput(InputSource::Activity&& activity)
         return;
     }
     auto& click = std::get<InputSource::Click>(activity);
+    // A click belongs to the window under the pointer when it was heard, whatever has come to the
+    // front since or is still in front: the one the context follows, else another application's
+    // (private by its own rule, and a browser's while its state can't be told).
+    const auto& window = click.window;
+    const bool followed = !window || (window->id && window->id == m_windows->window());
+    auto context = m_recorder->context;
+    if (!followed) {
+        context = Context{};
+        if (!window->app.empty())
+            context.bundle = window->app;
+        if (window->pid > 0)
+            context.pid = std::int32_t(window->pid);
+        context.window = window->title;
+        context.unchecked = BrowserSource::supports(context.bundle);
+    }
     // An unreadable browser window may be a private one: its elements' titles are not kept either.
-    // An element asked of another process than the one now in front (the click switched
-    // applications) is not used either. A click the listener asked nothing for (nothing readable
-    // was in front) is not asked for later: by then it may be another window's point.
-    const bool isPrivate = m_recorder->isPrivate() || m_opaqueBrowser;
-    if (click.element && !click.element->empty() && !isPrivate && click.targetPid == m_recorder->context.pid.value_or(0))
+    // An element asked of another process than the click's is not used either. A click the
+    // listener asked nothing for (nothing readable was in front) is not asked for later: by then
+    // it may be another window's point.
+    const bool isPrivate = Recorder::isPrivate(context, m_recorder->privateBundles, m_recorder->privateSites)
+        || (followed && m_opaqueBrowser);
+    if (click.element && !click.element->empty() && !isPrivate && click.targetPid == context.pid.value_or(0))
         click.payload.emplace("target", std::move(*click.element));
-    m_recorder->record(Kind::inputClick, std::move(click.payload), click.time);
+    m_recorder->record(Kind::inputClick, std::move(click.payload), click.time, context);
 }
 
 void ActivityRecording::publishTargetPid()

@@ -315,6 +315,32 @@ TEST_F(ActivityRecordingTest, AClickThatSwitchedApplicationsKeepsNoTarget)
     EXPECT_FALSE(click->payload.count("target"));
 }
 
+// A click belongs to the window under the pointer when it is heard, whatever the recording still
+// takes to be in front: one on a private application's window just after switching to it is
+// never stored; one on another application's window is that application's, without a target.
+TEST_F(ActivityRecordingTest, AClickBelongsToTheWindowUnderThePointer)
+{
+    windows.open(window(3, "org.keepassxc.KeePassXC", 300, "Passwords.kdbx"));
+    pointer.move({10, 10});
+    pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+    windows.focus(3);
+    windows.focus(1);
+    windows.open(window(2, "gedit", 200, "notes.txt"));
+    pointer.press(3, QDateTime::currentMSecsSinceEpoch() + 5000);
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(100));
+    int clicks = 0;
+    for (const auto& event : events()) {
+        if (event.kind != Kind::inputClick)
+            continue;
+        ++clicks;
+        EXPECT_EQ(event.payload.at("button"), core::JSONValue("right")) << "a click on the private window was stored";
+        EXPECT_EQ(event.appBundle, "gedit");
+        EXPECT_EQ(event.window, "notes.txt");
+        EXPECT_FALSE(event.payload.count("target"));
+    }
+    EXPECT_EQ(clicks, 1);
+}
+
 // A click still waiting for its element when the recording stops is recorded, without it, before
 // the stop.
 TEST_F(ActivityRecordingTest, AClickWaitingForItsElementIsRecordedBeforeTheStop)

@@ -143,7 +143,7 @@ TEST(InputSourceClicks, AClickIsReportedOnceWithItsElement)
         source.onActivity = [&](InputSource::Activity&& activity) { reports.push_back(std::move(activity)); };
         std::thread answering;
         InputSource::ElementAnswer unanswered;
-        source.askTarget = [&](QPoint, qint64& pid, InputSource::ElementAnswer answer) -> std::uint64_t {
+        source.askTarget = [&](QPoint, qint64, qint64& pid, InputSource::ElementAnswer answer) -> std::uint64_t {
             pid = 42;
             const std::uint64_t ticket = 7;
             if (mode == Answer::atOnce) {
@@ -194,7 +194,7 @@ TEST(InputSourceClicks, ClicksKeepTheirOrderAndTheirElements)
     source.onActivity = [&](InputSource::Activity&& activity) { reports.push_back(std::move(activity)); };
     std::uint64_t tickets = 0;
     std::thread late;
-    source.askTarget = [&](QPoint, qint64& pid, InputSource::ElementAnswer answer) -> std::uint64_t {
+    source.askTarget = [&](QPoint, qint64, qint64& pid, InputSource::ElementAnswer answer) -> std::uint64_t {
         pid = 42;
         const std::uint64_t ticket = ++tickets;
         core::JSONValue::Object element{{"title", ticket == 1 ? "first" : "second"}};
@@ -237,7 +237,7 @@ TEST(InputSourceClicks, AnAnswerWhileTheSourceGoesIsDropped)
         auto source = std::make_unique<InputSource>(keys, pointer, nullptr);
         int reported = 0;
         source->onActivity = [&](InputSource::Activity&&) { ++reported; };
-        source->askTarget = [&](QPoint, qint64& pid, InputSource::ElementAnswer answer) -> std::uint64_t {
+        source->askTarget = [&](QPoint, qint64, qint64& pid, InputSource::ElementAnswer answer) -> std::uint64_t {
             pid = 42;
             answering = std::thread([&going, answer] {
                 while (!going.load())
