@@ -6,12 +6,11 @@
 #pragma pop_macro("signals")
 
 #include "Platform/Linux/AtspiAccessibility.h"
+#include "Platform/Linux/AtspiConnections.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLoggingCategory>
-
-#include <dlfcn.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -71,7 +70,7 @@ private:
 using Element = Ref<AtspiAccessible>;
 
 // The accessibility thread's main context, once the thread runs; and whether the library has set
-// a connection up through this module (it can't when something found earlier defines the same).
+// a connection up on it (see AtspiConnections.h).
 std::atomic<GMainContext*> ownContext{nullptr};
 std::atomic<bool> setUpHere{false};
 
@@ -497,6 +496,14 @@ std::optional<bool> isPassword(AtspiAccessible* object, const Deadline& deadline
 
 } // namespace
 
+GMainContext* atspiConnectionContext()
+{
+    GMainContext* own = ownContext.load();
+    if (own)
+        setUpHere = true;
+    return own;
+}
+
 // Each instance's own state; touched on the accessibility thread only.
 struct AtspiAccessibility::Private {
     std::vector<Element> kept;
@@ -811,24 +818,3 @@ bool AtspiAccessibility::perform(quint64 handle, const QString& action, QString*
 }
 
 } // namespace tessellon::platform
-
-// WORKAROUND (libatspi 2.46): the library sets up its bus connection (atspi_init) and each
-// application's own connection (when an application answers with a bus address of its own) on
-// the default main context, which the GUI thread runs, and atspi_set_main_context() moves only
-// the connections that exist when it is called. The GUI thread would then dispatch messages into
-// the library's unlocked state beside the accessibility thread. The library makes these set-ups
-// through this exported function, so this definition, found first, hands them the accessibility
-// thread's context instead. Any other context asked for is passed on unchanged.
-extern "C" __attribute__((visibility("default"))) void atspi_dbus_connection_setup_with_g_main(
-    DBusConnection* connection, GMainContext* context)
-{
-    using Setup = void (*)(DBusConnection*, GMainContext*);
-    static const auto library = reinterpret_cast<Setup>(dlsym(RTLD_NEXT, "atspi_dbus_connection_setup_with_g_main"));
-    GMainContext* own = tessellon::platform::ownContext.load();
-    if (own && (!context || context == g_main_context_default())) {
-        context = own;
-        tessellon::platform::setUpHere = true;
-    }
-    if (library)
-        library(connection, context);
-}
