@@ -28,6 +28,13 @@ struct AccessibleElement {
     qint64 pid = 0;
 };
 
+// What a browser's front window shows of itself.
+struct BrowserWindow {
+    std::optional<QString> address; // the address field's text; none when no field was found
+    QString name;                   // the window's accessible name
+    bool privateIndicator = false;  // an element the browser shows in private windows only
+};
+
 // Elements of other applications' windows through the desktop's accessibility service.
 // Every call is synchronous and bounded in time; a busy or hung application gives "nothing",
 // never a stall. Main thread only, unless the implementation says otherwise.
@@ -63,10 +70,12 @@ public:
     // The focused (else the first) window of process `pid` and the elements below it, depth first
     // in the tree's order, the window first. Empty, with the reason in `error`, when there is none.
     virtual QList<AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) = 0;
-    // The text of the address field of the front window of process `pid` (a browser): a
-    // single-line text field in a tool bar, or one named as an address. Nothing when none is
-    // found within 200 ms.
-    virtual std::optional<QString> addressText(qint64 pid) = 0;
+    // The front (active, else first) window of process `pid`, a browser: its address field, told
+    // by the browser's own marks in any language (Firefox's and Chromium's), else a single-line
+    // text field or editable combo box in a tool bar, or one named as an address; its name; and
+    // whether it shows the element of private windows (Firefox's private-browsing indicator).
+    // Nothing when no window is found within 200 ms; no address when the field is not.
+    virtual std::optional<BrowserWindow> browserWindow(qint64 pid) = 0;
     // Performs the named action (the first one when `action` is empty) of an element of the last
     // outline. False, with the reason in `error`, when the element or action is gone.
     virtual bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) = 0;

@@ -10,6 +10,7 @@
 #include "Platform/WindowTracker.h"
 #include "Recorder/ProcessStats.h"
 #include "TessellonCore/EventStore.h"
+#include "TessellonCore/PrivateSites.h"
 #include "TessellonCore/Secrets.h"
 
 #include <QDateTime>
@@ -301,12 +302,10 @@ void ActivityRecording::handleInput(InputSource::Activity&& activity)
         context.window = window->title;
         context.unchecked = BrowserSource::supports(context.bundle);
     }
-    // An unreadable browser window may be a private one: its elements' titles are not kept either.
-    // An element asked of another process than the click's is not used either. A click the
+    // An element asked of another process than the click's is not used. A click the
     // listener asked nothing for (nothing readable was in front) is not asked for later: by then
     // it may be another window's point.
-    const bool isPrivate = Recorder::isPrivate(context, m_recorder->privateBundles, m_recorder->privateSites)
-        || (followed && m_opaqueBrowser);
+    const bool isPrivate = Recorder::isPrivate(context, m_recorder->privateBundles, m_recorder->privateSites);
     if (click.element && !click.element->empty() && !isPrivate && click.targetPid == context.pid.value_or(0))
         click.payload.emplace("target", std::move(*click.element));
     m_recorder->record(Kind::inputClick, std::move(click.payload), click.time, context);
@@ -314,7 +313,7 @@ void ActivityRecording::handleInput(InputSource::Activity&& activity)
 
 void ActivityRecording::publishTargetPid()
 {
-    const bool isPrivate = m_recorder->isPrivate() || m_opaqueBrowser;
+    const bool isPrivate = m_recorder->isPrivate();
     m_targetPid->store(isPrivate ? 0 : m_recorder->context.pid.value_or(0), std::memory_order_relaxed);
 }
 
@@ -362,10 +361,8 @@ void ActivityRecording::handleCopy(const ClipboardSource::Copy& copy)
         payload.emplace("text", *copy.text);
     if (copy.concealed)
         payload.emplace("concealed", true);
-    auto at = copyContext(copy, m_recorder->context);
-    // A front browser window whose private state could not be read may be a private one.
-    if (m_opaqueBrowser && at == m_recorder->context)
-        at.unchecked = true;
+    // A front browser window whose private state could not be read is private in the context.
+    const auto at = copyContext(copy, m_recorder->context);
     m_recorder->record(Kind::clipboardCopy, std::move(payload), std::nullopt, at);
     m_lastCopyApp = Recorder::isPrivate(at, m_recorder->privateBundles, m_recorder->privateSites) ? std::nullopt : at.bundle;
 }
@@ -380,13 +377,17 @@ void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)
                 m_input->finishBursts();
                 adopt(value.app);
                 if (BrowserSource::supports(m_recorder->context.bundle)) {
-                    auto withoutTitle = m_recorder->context;
-                    withoutTitle.window.reset();
-                    m_recorder->record(Kind::appActivate, {}, std::nullopt, withoutTitle);
+                    // Recorded once the window is known not to be private, at the activation's
+                    // time; a private one's becomes "private.active" by the recorder's rule.
+                    const auto at = QDateTime::currentMSecsSinceEpoch();
                     QPointer<ActivityRecording> self(this);
-                    lookUpURL([self] {
-                        if (self)
-                            self->m_recorder->record(Kind::windowTitle);
+                    lookUpURL([self, at] {
+                        if (!self)
+                            return;
+                        auto withoutTitle = self->m_recorder->context;
+                        withoutTitle.window.reset();
+                        self->m_recorder->record(Kind::appActivate, {}, at, withoutTitle);
+                        self->m_recorder->record(Kind::windowTitle);
                     });
                 } else {
                     m_recorder->record(Kind::appActivate);
@@ -399,7 +400,6 @@ void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)
                 m_input->finishBursts();
                 m_recorder->context = Context{};
                 m_front.reset();
-                m_opaqueBrowser = false;
                 m_windows->stop();
                 contextChanged("switch");
                 updateWidgetContext();
@@ -453,7 +453,6 @@ void ActivityRecording::adopt(const RunningApp& app)
     if (app.pid)
         context.pid = app.pid;
     m_front = app;
-    m_opaqueBrowser = false;
     if (!app.id.empty() && m_platform.applications && m_upserted.insert(app.id).second) {
         const auto entry = m_platform.applications->find(QString::fromStdString(app.id));
         const auto name = entry && !entry->name.isEmpty() ? std::optional(entry->name.toStdString()) : app.name;
@@ -473,7 +472,8 @@ void ActivityRecording::adopt(const RunningApp& app)
         const auto window = m_windows->track(app);
         context.window = window ? window->title : std::nullopt;
         // A private browser window is known by its title before any address is read.
-        if (BrowserSource::supports(context.bundle) && BrowserSource::isPrivateWindowTitle(context.window))
+        if (context.bundle
+            && core::browserWindowPrivacy(core::browserFamily(*context.bundle), context.window) == core::WindowPrivacy::privateWindow)
             context.privateWindow = true;
     }
     if (m_recorder->isPrivate())
@@ -503,13 +503,12 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
         return;
     }
     const bool earlier = m_recorder->isPrivate();
-    const bool browser = BrowserSource::supports(front.bundle);
-    if (browser)
+    if (BrowserSource::supports(front.bundle))
         front.unchecked = true;
     publishTargetPid();
     const std::string asked = *front.bundle;
     QPointer<ActivityRecording> self(this);
-    m_browser->lookUp(asked, front.pid.value_or(0), [self, asked, earlier, browser, then](const BrowserSource::Tab& tab) {
+    m_browser->lookUp(asked, front.pid.value_or(0), [self, asked, earlier, then](const BrowserSource::Tab& tab) {
         if (!self)
             return;
         auto& context = self->m_recorder->context;
@@ -520,22 +519,16 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
                 self->publishTargetPid();
         });
         const auto previous = context.url;
-        if (BrowserSource::isPrivateWindowTitle(context.window) || tab.kind == BrowserSource::Tab::Kind::privateWindow) {
+        // Nothing of a browser window is kept until it is known not to be private, in any language.
+        const auto privacy = core::browserWindowPrivacy(core::browserFamily(asked), context.window, tab.read ? &tab.marks : nullptr);
+        context.unchecked = false;
+        if (privacy != core::WindowPrivacy::normal) {
             context.url.reset();
             context.privateWindow = true;
-            context.unchecked = false;
-        } else if (tab.kind == BrowserSource::Tab::Kind::unknown) {
-            context.unchecked = false;
-            // Whether this window is private cannot be told: its title is not kept.
-            if (browser) {
-                self->m_opaqueBrowser = true;
-                context.window.reset();
-            }
         } else {
-            context.url = tab.url;
             context.privateWindow = false;
-            context.unchecked = false;
-            self->m_opaqueBrowser = false;
+            if (tab.kind == BrowserSource::Tab::Kind::url)
+                context.url = tab.url;
         }
         if (then)
             then();
@@ -574,7 +567,7 @@ void ActivityRecording::contextChanged(const char* reason)
 std::optional<Context> ActivityRecording::allowedContext() const
 {
     const auto& context = m_recorder->context;
-    if (!m_recorder->isOn() || m_recorder->isPrivate() || m_away || m_opaqueBrowser
+    if (!m_recorder->isOn() || m_recorder->isPrivate() || m_away
         || (context.window && core::showsSecretsFile(*context.window)))
         return std::nullopt;
     return context;

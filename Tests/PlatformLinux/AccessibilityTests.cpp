@@ -212,12 +212,17 @@ TEST_F(AtspiTest, AClickOnAnUnnamedFieldIsNamedByItsAncestor)
 
 TEST_F(AtspiTest, ReadsTheAddressFieldOfTheToolBar)
 {
-    EXPECT_EQ(accessibility.addressText(window.pid()), std::optional<QString>(QStringLiteral("https://example.com/page")));
+    const auto read = accessibility.browserWindow(window.pid());
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->address, std::optional<QString>(QStringLiteral("https://example.com/page")));
+    EXPECT_EQ(read->name, QStringLiteral("Accessible test window"));
+    EXPECT_FALSE(read->privateIndicator);
     ASSERT_TRUE(window.send("address https://other.example/next"));
     EXPECT_TRUE(waitFor([&] {
-        return accessibility.addressText(window.pid()) == std::optional<QString>(QStringLiteral("https://other.example/next"));
+        const auto again = accessibility.browserWindow(window.pid());
+        return again && again->address == std::optional<QString>(QStringLiteral("https://other.example/next"));
     }, 3000)) << "read again from the field found before";
-    EXPECT_FALSE(accessibility.addressText(999999).has_value());
+    EXPECT_FALSE(accessibility.browserWindow(999999).has_value());
 }
 
 TEST_F(AtspiTest, AHungApplicationCostsAboutATenthOfASecond)
@@ -237,7 +242,7 @@ TEST_F(AtspiTest, AHungApplicationCostsAboutATenthOfASecond)
     // The focused field's application does not answer: whether it is a password field is unknown.
     const auto password = accessibility.passwordFocused();
     const qint64 passwordTime = timer.restart();
-    const auto address = accessibility.addressText(window.pid());
+    const auto address = accessibility.browserWindow(window.pid());
     const qint64 addressTime = timer.elapsed();
     ::kill(pid_t(window.pid()), SIGCONT);
     EXPECT_FALSE(atPoint.has_value());
@@ -429,9 +434,9 @@ TEST(FakeAccessibility, KeepsTheContract)
     EXPECT_FALSE(fake.perform(3, QStringLiteral("Open")));
     EXPECT_FALSE(fake.perform(2));
     EXPECT_EQ(fake.performed().size(), 1);
-    fake.setAddress(QStringLiteral("https://example.com"));
-    EXPECT_EQ(fake.addressText(42), std::optional<QString>(QStringLiteral("https://example.com")));
-    EXPECT_FALSE(fake.addressText(7).has_value());
+    fake.setBrowserWindow(42, BrowserWindow{QStringLiteral("https://example.com"), QStringLiteral("W"), false});
+    EXPECT_EQ(fake.browserWindow(42)->address, std::optional<QString>(QStringLiteral("https://example.com")));
+    EXPECT_FALSE(fake.browserWindow(7).has_value());
 }
 
 } // namespace

@@ -300,6 +300,38 @@ bool isAddressField(AtspiAccessible* object, bool inToolBar, const Deadline& dea
     return inToolBar || namedAsAddress();
 }
 
+// What an element in a browser's tool bars tells by the browser's own attributes, which no
+// translation changes: Firefox's address field ("urlbar-input") and the elements it shows in
+// private windows only (the private-browsing indicator, the button that ends the private
+// session); Chromium's address field ("OmniboxViewViews").
+struct Marks {
+    bool addressField = false;
+    bool privateIndicator = false;
+};
+
+Marks browserMarks(AtspiAccessible* object, const Deadline& deadline)
+{
+    Marks marks;
+    GError* error = nullptr;
+    if (!deadline.arm())
+        return marks;
+    GHashTable* attributes = atspi_accessible_get_attributes(object, &error);
+    drop(error);
+    if (!attributes)
+        return marks;
+    const auto value = [attributes](const char* key) {
+        const auto* text = static_cast<const char*>(g_hash_table_lookup(attributes, key));
+        return QLatin1String(text ? text : "");
+    };
+    const QLatin1String id = value("id");
+    const QLatin1String classes = value("class");
+    marks.addressField = id == QLatin1String("urlbar-input") || classes == QLatin1String("OmniboxViewViews");
+    marks.privateIndicator = classes.contains(QLatin1String("private-browsing-indicator"))
+        || id.contains(QLatin1String("private-browsing-indicator")) || id == QLatin1String("reset-pbm-toolbar-button");
+    g_hash_table_unref(attributes);
+    return marks;
+}
+
 // libatspi keeps global state without locks (its bus connection, caches, call timeout and event
 // queue), so every call into it in this process is made on this one thread, which also runs the
 // library's dispatch on a main context of its own; every connection the library makes is set up
@@ -507,7 +539,13 @@ GMainContext* atspiConnectionContext()
 // Each instance's own state; touched on the accessibility thread only.
 struct AtspiAccessibility::Private {
     std::vector<Element> kept;
-    QHash<qint64, Element> addressFields;
+    // Per browser process: the window last read, its address field and whether it is private.
+    struct KnownWindow {
+        Element window;
+        Element field;
+        bool privateIndicator = false;
+    };
+    QHash<qint64, KnownWindow> browserWindows;
 };
 
 AtspiAccessibility::AtspiAccessibility(QObject* parent)
@@ -738,36 +776,58 @@ QList<AccessibleElement> AtspiAccessibility::outline(qint64 pid, const OutlineLi
     });
 }
 
-std::optional<QString> AtspiAccessibility::addressText(qint64 pid)
+std::optional<BrowserWindow> AtspiAccessibility::browserWindow(qint64 pid)
 {
-    return onThread([&]() -> std::optional<QString> {
+    return onThread([&]() -> std::optional<BrowserWindow> {
         if (pid == 0 || !atspiThread().init())
             return std::nullopt;
         const Deadline deadline(addressBudget);
-        // The field found last time, while it is still on screen.
-        if (const auto known = d->addressFields.find(pid); known != d->addressFields.end()) {
-            if (deadline.arm() && hasState(known->get(), ATSPI_STATE_SHOWING))
-                return textOf(known->get(), deadline);
-            d->addressFields.erase(known);
-        }
-        const auto apps = applications(pid, deadline);
-        std::deque<std::pair<Element, bool>> queue;
-        for (const Element& app : apps) {
-            for (Element& window : childrenOf(app.get(), deadline)) {
-                if (deadline.arm() && hasState(window.get(), ATSPI_STATE_ACTIVE))
-                    queue.emplace_front(std::move(window), false);
-                else
-                    queue.emplace_back(std::move(window), false);
+        Element window;
+        for (const Element& app : applications(pid, deadline)) {
+            for (Element& candidate : childrenOf(app.get(), deadline)) {
+                if (!window)
+                    window = candidate;
+                if (deadline.arm() && hasState(candidate.get(), ATSPI_STATE_ACTIVE)) {
+                    window = std::move(candidate);
+                    break;
+                }
             }
         }
+        if (!window || !deadline.arm())
+            return std::nullopt;
         GError* error = nullptr;
-        for (int seen = 0; !queue.empty() && seen < maxSearch && deadline.arm(); ++seen) {
+        BrowserWindow result;
+        result.name = take(atspi_accessible_get_name(window.get(), &error));
+        drop(error);
+        // What this window showed before, while its address field is still on screen: a window's
+        // private state never changes.
+        auto& known = d->browserWindows[pid];
+        if (known.window.get() == window.get() && known.field && deadline.arm() && hasState(known.field.get(), ATSPI_STATE_SHOWING)) {
+            result.privateIndicator = known.privateIndicator;
+            const QString text = textOf(known.field.get(), deadline);
+            if (!deadline.passed())
+                result.address = text;
+            return result;
+        }
+        known = {};
+        // Breadth first: the tool bars' marks come before the address field below them.
+        std::deque<std::pair<Element, bool>> queue;
+        queue.emplace_back(window, false);
+        Element field;
+        for (int seen = 0; !queue.empty() && seen < maxSearch && !field && deadline.arm(); ++seen) {
             auto [current, inToolBar] = std::move(queue.front());
             queue.pop_front();
+            if (inToolBar) {
+                const auto marks = browserMarks(current.get(), deadline);
+                result.privateIndicator = result.privateIndicator || marks.privateIndicator;
+                if (marks.addressField) {
+                    field = current;
+                    break;
+                }
+            }
             if (isAddressField(current.get(), inToolBar, deadline)) {
-                d->addressFields.insert(pid, current);
-                const QString text = textOf(current.get(), deadline);
-                return deadline.passed() ? std::nullopt : std::optional<QString>(text);
+                field = current;
+                break;
             }
             if (!deadline.arm())
                 break;
@@ -776,7 +836,13 @@ std::optional<QString> AtspiAccessibility::addressText(qint64 pid)
             for (Element& child : childrenOf(current.get(), deadline))
                 queue.emplace_back(std::move(child), toolBar);
         }
-        return std::nullopt;
+        if (!field)
+            return result;
+        known = {window, field, result.privateIndicator};
+        const QString text = textOf(field.get(), deadline);
+        if (!deadline.passed())
+            result.address = text;
+        return result;
     });
 }
 
