@@ -68,8 +68,13 @@ public:
     // window holding the point wins, covered or not, so callers pass the pid of the window they see.
     virtual std::optional<AccessibleElement> elementAt(QPoint point, qint64 pid = 0) = 0;
     // The focused (else the first) window of process `pid` and the elements below it, depth first
-    // in the tree's order, the window first. Empty, with the reason in `error`, when there is none.
+    // in the tree's order, the window first. Empty, with the reason in `error`, when there is none:
+    // notShown() when the process shows nothing at all to the accessibility service.
     virtual QList<AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) = 0;
+    // outline()'s reason for a process with nothing on the accessibility bus: a toolkit that
+    // follows the session's accessibility switch (Qt, Chromium) shows nothing when the application
+    // started while it was off.
+    static QString notShown() { return QStringLiteral("the app does not show its elements"); }
     // The front (active, else first) window of process `pid`, a browser: its address field, told
     // by the browser's own marks in any language (Firefox's and Chromium's), else a single-line
     // text field or editable combo box in a tool bar, or one named as an address; its name; and

@@ -302,9 +302,14 @@ QString Screen::outline(int maxElements)
         throw Failure("Tessellon needs Accessibility access to read the screen");
     const auto front = frontApp();
     const QString name = nameOf(front);
-    const auto elements = front.pid > 0 ? m_facilities.accessibility->outline(front.pid, {}) : QList<platform::AccessibleElement>{};
+    QString why;
+    const auto elements = front.pid > 0 ? m_facilities.accessibility->outline(front.pid, {}, &why) : QList<platform::AccessibleElement>{};
+    const QString named = name.isEmpty() ? QStringLiteral("the app") : name;
+    // An application that started while accessibility was off shows nothing until started again.
+    if (elements.isEmpty() && why == platform::Accessibility::notShown())
+        throw Failure(text(named + QStringLiteral(" shows nothing to accessibility; if it started before accessibility was on, start it again")));
     if (elements.isEmpty())
-        throw Failure(text((name.isEmpty() ? QStringLiteral("the app") : name) + QStringLiteral(" has no focused window")));
+        throw Failure(text(named + QStringLiteral(" has no focused window")));
 
     m_elements.clear();
     QStringList lines{name + QStringLiteral(" — ") + elements.first().name};

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "Platform/DBus/DBusAccessibilityStatus.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 
 #include "EventLoop.h"
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -32,10 +36,14 @@ namespace {
 // The test window, shown on the test's X server with its accessibility always on.
 class TestWindow {
 public:
-    TestWindow()
+    // Without `alwaysOn` Qt follows the session's accessibility switch, as any Qt application does.
+    explicit TestWindow(bool alwaysOn = true)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        if (alwaysOn)
+            environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        else
+            environment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         // Qt finds the bus through the session bus; given the variable, this Qt never joins.
         environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
@@ -336,6 +344,55 @@ TEST(AtspiThreads, TheMainThreadNeverPollsAConnectionOfTheLibrary)
     asker.join();
     ASSERT_EQ(reached, windows) << "not every window's button showed";
     EXPECT_TRUE(polled.empty()) << "the main thread polled " << polled.size() << " of the library's sockets";
+}
+
+// Qt applications show their windows to accessibility only when the session's switch was on at
+// their start. With the switch turned on, a Qt window started without an override of its own is
+// read; the switch is turned off again when the status goes.
+TEST(AccessibilityStatus, TheSwitchLetsAQtWindowStartedAfterItShowItsWindow)
+{
+    tessellon::testing::application();
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    ASSERT_TRUE(tessellon::testing::usePrivateAccessibilityBus());
+    const std::string address = tessellon::testing::accessibilityBusAddress();
+    ASSERT_FALSE(address.empty()) << "the accessibility bus did not start";
+    qputenv("AT_SPI_BUS_ADDRESS", QByteArray::fromStdString(address));
+    // The test's own session bus, whatever this process connected to before.
+    QDBusConnection bus = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("status-test"));
+    ASSERT_TRUE(bus.isConnected());
+    const auto switchedOn = [&] {
+        auto get = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+        const QDBusReply<QDBusVariant> reply = bus.call(get);
+        return reply.isValid() && reply.value().variant().toBool();
+    };
+    ASSERT_FALSE(switchedOn());
+    AtspiAccessibility accessibility;
+    ASSERT_TRUE(accessibility.isSupported());
+    const auto shows = [&](const TestWindow& window) {
+        return findElement(accessibility.outline(window.pid(), {}), QStringLiteral("AXButton"), QStringLiteral("Press me")) != nullptr;
+    };
+    {
+        TestWindow before(false);
+        ASSERT_TRUE(before.ready());
+        QString why;
+        EXPECT_FALSE(waitFor([&] { return shows(before); }, 2000));
+        EXPECT_TRUE(accessibility.outline(before.pid(), {}, &why).isEmpty());
+        EXPECT_EQ(why, Accessibility::notShown());
+    }
+    {
+        DBusAccessibilityStatus status(bus);
+        bool settled = false;
+        QObject::connect(&status, &DBusAccessibilityStatus::settled, [&] { settled = true; });
+        ASSERT_TRUE(waitFor([&] { return settled; }));
+        EXPECT_TRUE(switchedOn());
+        TestWindow after(false);
+        ASSERT_TRUE(after.ready());
+        EXPECT_TRUE(waitFor([&] { return shows(after); }, 10000));
+    }
+    EXPECT_FALSE(switchedOn()) << "turned off again";
 }
 
 } // namespace

@@ -42,8 +42,11 @@ std::optional<AccessibleElement> FakeAccessibility::elementAt(QPoint point, qint
 QList<AccessibleElement> FakeAccessibility::outline(qint64 pid, const OutlineLimits& limits, QString* error)
 {
     if (!m_supported || pid != m_pid || m_window.isEmpty()) {
-        if (error)
-            *error = m_supported ? QStringLiteral("the app has no window") : QStringLiteral("the accessibility service is not running");
+        if (error) {
+            *error = !m_supported ? QStringLiteral("the accessibility service is not running")
+                : pid != m_pid    ? notShown()
+                                  : QStringLiteral("the app has no window");
+        }
         return {};
     }
     m_outlined.clear();

@@ -736,7 +736,7 @@ QList<AccessibleElement> AtspiAccessibility::outline(qint64 pid, const OutlineLi
         const Deadline deadline(limits.budget);
         const auto apps = applications(pid, deadline);
         if (apps.empty())
-            return fail(QStringLiteral("the app does not show its elements"));
+            return fail(notShown());
         Element window;
         for (const Element& app : apps) {
             for (Element& candidate : childrenOf(app.get(), deadline)) {
