@@ -35,6 +35,8 @@ TEST(BrowserSource, ReadsTheAddressFieldAndWhatTheWindowShows)
             tab(Kind::url, "https://example.com/a", "Page — Mozilla Firefox", false, true)},
         {"the scheme the field hides", "chromium", window("example.com/a?b", "Page - Chromium"),
             tab(Kind::url, "https://example.com/a?b", "Page - Chromium", false, true)},
+        {"a local file's path", "chromium", window("/home/me/notes.html", "notes.html - Chromium"),
+            tab(Kind::url, "file:///home/me/notes.html", "notes.html - Chromium", false, true)},
         {"an empty field", "Firefox", window("", "New Tab — Mozilla Firefox"), tab(Kind::url, std::nullopt, "New Tab — Mozilla Firefox", false, true)},
         {"a search being typed", "chromium", window("how to cook", "Page - Chromium"), tab(Kind::unknown, std::nullopt, "Page - Chromium", false, true)},
         {"no field", "google-chrome", window(std::nullopt, "Page - Google Chrome"), tab(Kind::unknown, std::nullopt, "Page - Google Chrome", false, false)},

@@ -810,6 +810,14 @@ std::optional<BrowserWindow> AtspiAccessibility::browserWindow(qint64 pid)
             return result;
         }
         known = {};
+        // WORKAROUND (Chromium 156): a browser window's children read as none until the window's
+        // attributes have been asked for.
+        if (deadline.arm()) {
+            GHashTable* attributes = atspi_accessible_get_attributes(window.get(), &error);
+            drop(error);
+            if (attributes)
+                g_hash_table_unref(attributes);
+        }
         // Breadth first: the tool bars' marks come before the address field below them.
         std::deque<std::pair<Element, bool>> queue;
         queue.emplace_back(window, false);
