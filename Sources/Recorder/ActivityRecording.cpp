@@ -168,7 +168,8 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
     // main thread is woken once per click.
     m_input->windowAt = [&windows = m_platform.windows](QPoint at) -> std::optional<InputSource::ClickWindow> {
         for (const auto& window : windows.windows()) {
-            if (window.frame.contains(at)) {
+            // A minimised window, or one on another desktop, keeps its frame but is not there.
+            if (window.isShown && window.frame.contains(at)) {
                 return InputSource::ClickWindow{window.id, window.applicationId.toStdString(), window.pid,
                     window.title.isEmpty() ? std::nullopt : std::optional(window.title.toStdString())};
             }

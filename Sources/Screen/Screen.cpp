@@ -220,7 +220,8 @@ void Screen::blackOutPrivateWindows(core::PixelBuffer& picture, const QRect& reg
     for (const auto& window : m_facilities.windows.windows()) {
         if (isPrivateWindow(window))
             hidden += QRegion(window.frame).subtracted(above);
-        if (!(ownLeftOut && window.isOwn))
+        // A minimised window keeps its frame in the list but covers nothing.
+        if (window.isShown && !(ownLeftOut && window.isOwn))
             above += window.frame;
     }
     hidden &= region;

@@ -366,6 +366,22 @@ TEST_F(ActivityRecordingTest, AClickBelongsToTheWindowUnderThePointer)
     EXPECT_EQ(clicks, 1);
 }
 
+// A minimised window keeps its place and frame: a click there lands on the window beneath it,
+// here a private one.
+TEST_F(ActivityRecordingTest, AClickUnderAMinimisedWindowBelongsToTheWindowBeneath)
+{
+    windows.open(window(3, "org.keepassxc.KeePassXC", 300, "Passwords.kdbx"));
+    windows.open(window(2, "gedit", 200, "notes.txt"));
+    windows.setShown(2, false);
+    pointer.move({10, 10});
+    pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+    windows.focus(3);
+    windows.focus(1);
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(100));
+    for (const auto& event : events())
+        EXPECT_NE(event.kind, Kind::inputClick) << "stored with " << event.appBundle.value_or("no application");
+}
+
 // A click still waiting for its element when the recording stops is recorded, without it, before
 // the stop.
 TEST_F(ActivityRecordingTest, AClickWaitingForItsElementIsRecordedBeforeTheStop)

@@ -194,6 +194,19 @@ TEST_F(ScreenFixture, PrivateWindowsAreBlackInWholeScreenPictures)
     }
 }
 
+// A minimised window stays listed with its frame, but a private window beneath it shows there.
+TEST_F(ScreenFixture, AMinimisedWindowHidesNothingOfAPrivateWindow)
+{
+    open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 800, 600), grey);
+    const quint64 minimised = open(QStringLiteral("org.example.Editor"), 20, QRect(100, 100, 400, 300), blue);
+    windows.setShown(minimised, false);
+    open(QStringLiteral("org.example.Editor"), 30, QRect(1000, 100, 600, 400), green);
+    const double s = 1440.0 / 1920.0;
+    const QImage image = decoded(screen({QStringLiteral("org.example.Vault")}).screenshot(true).png);
+    EXPECT_EQ(rgbAt(image, int(200 * s), int(200 * s)), 0u);
+    EXPECT_EQ(rgbAt(image, int(1100 * s), int(200 * s)), green);
+}
+
 TEST_F(ScreenFixture, PrivateBrowserWindowsAndPrivateSitesCountAsPrivate)
 {
     // A private browsing window behind the front one is black in the whole-display picture.
