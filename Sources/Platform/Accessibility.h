@@ -28,6 +28,13 @@ struct AccessibleElement {
     qint64 pid = 0;
 };
 
+// What a browser's front window shows of itself.
+struct BrowserWindow {
+    std::optional<QString> address; // the address field's text; none when no field was found
+    QString name;                   // the window's accessible name
+    bool privateIndicator = false;  // an element the browser shows in private windows only
+};
+
 // Elements of other applications' windows through the desktop's accessibility service.
 // Every call is synchronous and bounded in time; a busy or hung application gives "nothing",
 // never a stall. Main thread only, unless the implementation says otherwise.
@@ -54,17 +61,26 @@ public:
         const auto focused = focusedElement();
         return focused && (focused->password || focused->roleName.contains(QLatin1String("password")));
     }
-    // The deepest element at a screen point in the windows of process `pid`; nothing when none is
-    // found within 100 ms. With pid 0 every application is asked in turn and the first window
-    // holding the point wins, covered or not, so callers pass the pid of the window they see.
+    // The element a click at a screen point lands on, in the windows of process `pid`: the
+    // deepest element there, or when it has no label (a name or a description) the nearest of its
+    // first three ancestors below the window that has one, else the deepest after all. Nothing when
+    // none is found within 100 ms. With pid 0 every application is asked in turn and the first
+    // window holding the point wins, covered or not, so callers pass the pid of the window they see.
     virtual std::optional<AccessibleElement> elementAt(QPoint point, qint64 pid = 0) = 0;
     // The focused (else the first) window of process `pid` and the elements below it, depth first
-    // in the tree's order, the window first. Empty, with the reason in `error`, when there is none.
+    // in the tree's order, the window first. Empty, with the reason in `error`, when there is none:
+    // notShown() when the process shows nothing at all to the accessibility service.
     virtual QList<AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) = 0;
-    // The text of the address field of the front window of process `pid` (a browser): a
-    // single-line text field in a tool bar, or one named as an address. Nothing when none is
-    // found within 200 ms.
-    virtual std::optional<QString> addressText(qint64 pid) = 0;
+    // outline()'s reason for a process with nothing on the accessibility bus: a toolkit that
+    // follows the session's accessibility switch (Qt, Chromium) shows nothing when the application
+    // started while it was off.
+    static QString notShown() { return QStringLiteral("the app does not show its elements"); }
+    // The front (active, else first) window of process `pid`, a browser: its address field, told
+    // by the browser's own marks in any language (Firefox's and Chromium's), else a single-line
+    // text field or editable combo box in a tool bar, or one named as an address; its name; and
+    // whether it shows the element of private windows (Firefox's private-browsing indicator).
+    // Nothing when no window is found within 200 ms; no address when the field is not.
+    virtual std::optional<BrowserWindow> browserWindow(qint64 pid) = 0;
     // Performs the named action (the first one when `action` is empty) of an element of the last
     // outline. False, with the reason in `error`, when the element or action is gone.
     virtual bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) = 0;

@@ -18,6 +18,8 @@ struct WindowInfo {
     qint64 pid = 0;        // 0 when the window does not say
     QRect frame;           // global pixels, top-left origin, with the window manager's decorations
     bool isOwn = false;    // one of this process's windows
+    // On screen: false while minimised or on another desktop, where its frame is where it was.
+    bool isShown = true;
 
     friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
 };

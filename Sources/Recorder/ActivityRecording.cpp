@@ -11,6 +11,7 @@
 #include "Recorder/ProcessStats.h"
 #include "TessellonCore/EventStore.h"
 #include "TessellonCore/PrivateApps.h"
+#include "TessellonCore/PrivateSites.h"
 #include "TessellonCore/Secrets.h"
 
 #include <QDateTime>
@@ -143,10 +144,23 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
     m_input->onActivity = [this](InputSource::Activity&& activity) { handleInput(std::move(activity)); };
     // The listener asks for a click's element itself and hands the click over with the answer: the
     // main thread is woken once per click.
+    m_input->windowAt = [&windows = m_platform.windows](QPoint at) -> std::optional<InputSource::ClickWindow> {
+        for (const auto& window : windows.windows()) {
+            // A minimised window, or one on another desktop, keeps its frame but is not there.
+            if (window.isShown && window.frame.contains(at)) {
+                return InputSource::ClickWindow{window.id, window.applicationId.toStdString(), window.pid,
+                    window.title.isEmpty() ? std::nullopt : std::optional(window.title.toStdString())};
+            }
+        }
+        return std::nullopt;
+    };
+    // Only the elements of the front application's window, and only when it is not private.
     m_input->askTarget = [pid = m_targetPid, worker = m_accessibility.get()](
-                             QPoint at, qint64& asked, InputSource::ElementAnswer answer) -> std::uint64_t {
+                             QPoint at, qint64 windowPid, qint64& asked, InputSource::ElementAnswer answer) -> std::uint64_t {
         asked = pid->load(std::memory_order_relaxed);
-        return asked ? worker->askElementAt(at, asked, std::move(answer)) : 0;
+        if (!asked || (windowPid && windowPid != asked))
+            return 0;
+        return worker->askElementAt(at, asked, std::move(answer));
     };
     m_input->start();
     m_accessibility->prepare();
@@ -252,19 +266,33 @@ void ActivityRecording::handleInput(InputSource::Activity&& activity)
         return;
     }
     auto& click = std::get<InputSource::Click>(activity);
-    // An unreadable browser window may be a private one: its elements' titles are not kept either.
-    // An element asked of another process than the one now in front (the click switched
-    // applications) is not used either. A click the listener asked nothing for (nothing readable
-    // was in front) is not asked for later: by then it may be another window's point.
-    const bool isPrivate = m_recorder->isPrivate() || m_opaqueBrowser;
-    if (click.element && !click.element->empty() && !isPrivate && click.targetPid == m_recorder->context.pid.value_or(0))
+    // A click belongs to the window under the pointer when it was heard, whatever has come to the
+    // front since or is still in front: the one the context follows, else another application's
+    // (private by its own rule, and a browser's while its state can't be told).
+    const auto& window = click.window;
+    const bool followed = !window || (window->id && window->id == m_windows->window());
+    auto context = m_recorder->context;
+    if (!followed) {
+        context = Context{};
+        if (!window->app.empty())
+            context.bundle = window->app;
+        if (window->pid > 0)
+            context.pid = std::int32_t(window->pid);
+        context.window = window->title;
+        context.unchecked = BrowserSource::supports(context.bundle);
+    }
+    // An element asked of another process than the click's is not used. A click the
+    // listener asked nothing for (nothing readable was in front) is not asked for later: by then
+    // it may be another window's point.
+    const bool isPrivate = Recorder::isPrivate(context, m_recorder->privateBundles, m_recorder->privateSites);
+    if (click.element && !click.element->empty() && !isPrivate && click.targetPid == context.pid.value_or(0))
         click.payload.emplace("target", std::move(*click.element));
-    m_recorder->record(Kind::inputClick, std::move(click.payload), click.time);
+    m_recorder->record(Kind::inputClick, std::move(click.payload), click.time, context);
 }
 
 void ActivityRecording::publishTargetPid()
 {
-    const bool isPrivate = m_recorder->isPrivate() || m_opaqueBrowser;
+    const bool isPrivate = m_recorder->isPrivate();
     m_targetPid->store(isPrivate ? 0 : m_recorder->context.pid.value_or(0), std::memory_order_relaxed);
 }
 
@@ -312,10 +340,8 @@ void ActivityRecording::handleCopy(const ClipboardSource::Copy& copy)
         payload.emplace("text", *copy.text);
     if (copy.concealed)
         payload.emplace("concealed", true);
-    auto at = copyContext(copy, m_recorder->context);
-    // A front browser window whose private state could not be read may be a private one.
-    if (m_opaqueBrowser && at == m_recorder->context)
-        at.unchecked = true;
+    // A front browser window whose private state could not be read is private in the context.
+    const auto at = copyContext(copy, m_recorder->context);
     m_recorder->record(Kind::clipboardCopy, std::move(payload), std::nullopt, at);
     m_lastCopyApp = Recorder::isPrivate(at, m_recorder->privateBundles, m_recorder->privateSites) ? std::nullopt : at.bundle;
 }
@@ -330,18 +356,30 @@ void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)
                 m_input->finishBursts();
                 adopt(value.app);
                 if (BrowserSource::supports(m_recorder->context.bundle)) {
-                    auto withoutTitle = m_recorder->context;
-                    withoutTitle.window.reset();
-                    m_recorder->record(Kind::appActivate, {}, std::nullopt, withoutTitle);
+                    // Recorded once the window is known not to be private, at the activation's
+                    // time; a private one's becomes "private.active" by the recorder's rule.
+                    const auto at = QDateTime::currentMSecsSinceEpoch();
                     QPointer<ActivityRecording> self(this);
-                    lookUpURL([self] {
-                        if (self)
-                            self->m_recorder->record(Kind::windowTitle);
+                    lookUpURL([self, at] {
+                        if (!self)
+                            return;
+                        auto withoutTitle = self->m_recorder->context;
+                        withoutTitle.window.reset();
+                        self->m_recorder->record(Kind::appActivate, {}, at, withoutTitle);
+                        self->m_recorder->record(Kind::windowTitle);
                     });
                 } else {
                     m_recorder->record(Kind::appActivate);
                     lookUpURL();
                 }
+                contextChanged("switch");
+                updateWidgetContext();
+            } else if constexpr (std::is_same_v<T, WorkspaceSource::Deactivated>) {
+                // Nothing is in front: what follows belongs to no application's window.
+                m_input->finishBursts();
+                m_recorder->context = Context{};
+                m_front.reset();
+                m_windows->stop();
                 contextChanged("switch");
                 updateWidgetContext();
             } else if constexpr (std::is_same_v<T, WorkspaceSource::Launched> || std::is_same_v<T, WorkspaceSource::Quit>) {
@@ -394,7 +432,6 @@ void ActivityRecording::adopt(const RunningApp& app)
     if (app.pid)
         context.pid = app.pid;
     m_front = app;
-    m_opaqueBrowser = false;
     if (!app.id.empty() && m_platform.applications && m_upserted.insert(app.id).second) {
         const auto entry = m_platform.applications->find(QString::fromStdString(app.id));
         const auto name = entry && !entry->name.isEmpty() ? std::optional(entry->name.toStdString()) : app.name;
@@ -414,7 +451,8 @@ void ActivityRecording::adopt(const RunningApp& app)
         const auto window = m_windows->track(app);
         context.window = window ? window->title : std::nullopt;
         // A private browser window is known by its title before any address is read.
-        if (BrowserSource::supports(context.bundle) && BrowserSource::isPrivateWindowTitle(context.window))
+        if (context.bundle
+            && core::browserWindowPrivacy(core::browserFamily(*context.bundle), context.window) == core::WindowPrivacy::privateWindow)
             context.privateWindow = true;
     }
     if (m_recorder->isPrivate())
@@ -444,13 +482,12 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
         return;
     }
     const bool earlier = m_recorder->isPrivate();
-    const bool browser = BrowserSource::supports(front.bundle);
-    if (browser)
+    if (BrowserSource::supports(front.bundle))
         front.unchecked = true;
     publishTargetPid();
     const std::string asked = *front.bundle;
     QPointer<ActivityRecording> self(this);
-    m_browser->lookUp(asked, front.pid.value_or(0), [self, asked, earlier, browser, then](const BrowserSource::Tab& tab) {
+    m_browser->lookUp(asked, front.pid.value_or(0), [self, asked, earlier, then](const BrowserSource::Tab& tab) {
         if (!self)
             return;
         auto& context = self->m_recorder->context;
@@ -461,22 +498,16 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
                 self->publishTargetPid();
         });
         const auto previous = context.url;
-        if (BrowserSource::isPrivateWindowTitle(context.window) || tab.kind == BrowserSource::Tab::Kind::privateWindow) {
+        // Nothing of a browser window is kept until it is known not to be private, in any language.
+        const auto privacy = core::browserWindowPrivacy(core::browserFamily(asked), context.window, tab.read ? &tab.marks : nullptr);
+        context.unchecked = false;
+        if (privacy != core::WindowPrivacy::normal) {
             context.url.reset();
             context.privateWindow = true;
-            context.unchecked = false;
-        } else if (tab.kind == BrowserSource::Tab::Kind::unknown) {
-            context.unchecked = false;
-            // Whether this window is private cannot be told: its title is not kept.
-            if (browser) {
-                self->m_opaqueBrowser = true;
-                context.window.reset();
-            }
         } else {
-            context.url = tab.url;
             context.privateWindow = false;
-            context.unchecked = false;
-            self->m_opaqueBrowser = false;
+            if (tab.kind == BrowserSource::Tab::Kind::url)
+                context.url = tab.url;
         }
         if (then)
             then();
@@ -515,7 +546,7 @@ void ActivityRecording::contextChanged(const char* reason)
 std::optional<Context> ActivityRecording::allowedContext() const
 {
     const auto& context = m_recorder->context;
-    if (!m_recorder->isOn() || m_recorder->isPrivate() || m_away || m_opaqueBrowser
+    if (!m_recorder->isOn() || m_recorder->isPrivate() || m_away
         || (context.window && core::showsSecretsFile(*context.window)))
         return std::nullopt;
     return context;

@@ -151,7 +151,6 @@ private:
     std::unique_ptr<WorkspaceSource> m_workspace;
     std::unique_ptr<IdleSource> m_idle;
     std::optional<RunningApp> m_front;
-    bool m_opaqueBrowser = false; // the front browser's private state could not be read
     bool m_away = false;
     bool m_started = false;
     std::optional<std::string> m_lastCopyApp;

@@ -8,9 +8,15 @@
 #include "TessellonCore/Graphemes.h"
 
 #include <QDateTime>
+#include <QSocketNotifier>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace tessellon::recorder {
 
@@ -26,6 +32,87 @@ RunningApp applicationOf(const platform::WindowInfo& window, const platform::App
     return app;
 }
 
+// Process ends ---------------------------------------------------------------------------------
+
+ProcessEnds::ProcessEnds(std::function<void(std::int32_t pid)> onEnd, QObject* parent)
+    : QObject(parent)
+    , m_onEnd(std::move(onEnd))
+{
+    m_look.setInterval(5000);
+    m_look.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_look, &QTimer::timeout, this, &ProcessEnds::look);
+}
+
+ProcessEnds::~ProcessEnds()
+{
+    for (const auto& [pid, fd] : m_watched) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+bool ProcessEnds::isRunning(std::int32_t pid)
+{
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+void ProcessEnds::watch(std::int32_t pid)
+{
+    if (pid <= 0 || m_watched.count(pid))
+        return;
+    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0 && errno == ESRCH) {
+        m_watched.emplace(pid, -1);
+        QMetaObject::invokeMethod(this, [this, pid] { ended(pid); }, Qt::QueuedConnection);
+        return;
+    }
+    m_watched.emplace(pid, fd);
+    if (fd < 0) {
+        // No pidfds on this kernel: looked at while something is watched.
+        if (!m_look.isActive())
+            m_look.start();
+        return;
+    }
+    // Readable once the process has ended.
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    m_notifiers.emplace(fd, notifier);
+    connect(notifier, &QSocketNotifier::activated, this, [this, pid] { ended(pid); });
+}
+
+void ProcessEnds::ended(std::int32_t pid)
+{
+    const auto found = m_watched.find(pid);
+    if (found == m_watched.end())
+        return;
+    if (const int fd = found->second; fd >= 0) {
+        if (const auto notifier = m_notifiers.find(fd); notifier != m_notifiers.end()) {
+            delete notifier->second;
+            m_notifiers.erase(notifier);
+        }
+        ::close(fd);
+    }
+    m_watched.erase(found);
+    m_onEnd(pid);
+}
+
+void ProcessEnds::look()
+{
+    std::vector<std::int32_t> gone;
+    bool looking = false;
+    for (const auto& [pid, fd] : m_watched) {
+        if (fd >= 0)
+            continue;
+        if (isRunning(pid))
+            looking = true;
+        else
+            gone.push_back(pid);
+    }
+    if (!looking)
+        m_look.stop();
+    for (const auto pid : gone)
+        ended(pid);
+}
+
 // Workspace ------------------------------------------------------------------------------------
 
 WorkspaceSource::WorkspaceSource(platform::WindowTracker& windows, platform::Session& session,
@@ -34,12 +121,15 @@ WorkspaceSource::WorkspaceSource(platform::WindowTracker& windows, platform::Ses
     , m_windows(windows)
     , m_applications(applications)
     , m_onSignal(std::move(onSignal))
+    , m_ends([this](std::int32_t pid) { processEnded(pid); })
 {
     if (const auto front = m_windows.frontWindow())
         m_front = applicationOf(*front, m_applications);
     for (const auto& window : m_windows.windows()) {
-        if (!window.applicationId.isEmpty())
-            m_running.insert(window.applicationId.toStdString());
+        if (!window.applicationId.isEmpty()) {
+            m_running[window.applicationId.toStdString()].insert(std::int32_t(window.pid));
+            m_withWindows.insert(window.applicationId.toStdString());
+        }
     }
     connect(&m_windows, &platform::WindowTracker::frontWindowChanged, this, &WorkspaceSource::frontChanged);
     connect(&m_windows, &platform::WindowTracker::windowsChanged, this, &WorkspaceSource::windowsChanged);
@@ -54,8 +144,14 @@ std::optional<RunningApp> WorkspaceSource::frontApplication() const
 void WorkspaceSource::frontChanged()
 {
     const auto front = m_windows.frontWindow();
-    if (!front)
+    if (!front) {
+        // The front window closed and nothing took the focus: no application is in front.
+        if (m_front) {
+            m_front.reset();
+            m_onSignal(Deactivated{});
+        }
         return;
+    }
     auto app = applicationOf(*front, m_applications);
     if (m_front && m_front->id == app.id && m_front->pid == app.pid)
         return;
@@ -65,29 +161,65 @@ void WorkspaceSource::frontChanged()
 
 void WorkspaceSource::windowsChanged()
 {
-    std::set<std::string> running;
+    std::map<std::string, std::set<std::int32_t>> withWindows;
     std::vector<RunningApp> launched;
     for (const auto& window : m_windows.windows()) {
         if (window.applicationId.isEmpty())
             continue;
         const auto id = window.applicationId.toStdString();
-        if (running.insert(id).second && !m_running.count(id))
+        auto [entry, first] = withWindows.try_emplace(id);
+        entry->second.insert(std::int32_t(window.pid));
+        if (first && !m_running.count(id))
             launched.push_back(applicationOf(window, m_applications));
     }
-    std::vector<std::string> quit;
-    std::set_difference(m_running.begin(), m_running.end(), running.begin(), running.end(), std::back_inserter(quit));
-    m_running = std::move(running);
+    std::vector<std::string> closed;
+    for (auto& [id, pids] : m_running) {
+        if (const auto found = withWindows.find(id); found != withWindows.end())
+            pids.insert(found->second.begin(), found->second.end());
+        else if (m_withWindows.count(id))
+            closed.push_back(id);
+    }
+    for (const auto& [id, pids] : withWindows)
+        m_running.try_emplace(id, pids);
+    m_withWindows.clear();
+    for (const auto& [id, pids] : withWindows)
+        m_withWindows.insert(id);
     for (auto& app : launched)
         m_onSignal(Launched{std::move(app)});
-    for (auto& id : quit) {
-        RunningApp app;
-        app.id = id;
-        if (m_applications) {
-            if (const auto entry = m_applications->find(QString::fromStdString(id)); entry && !entry->name.isEmpty())
-                app.name = entry->name.toStdString();
+    // An application without windows has quit only once its processes have ended.
+    for (const auto& id : closed) {
+        auto& pids = m_running[id];
+        std::erase_if(pids, [](std::int32_t pid) { return !ProcessEnds::isRunning(pid); });
+        if (pids.empty()) {
+            quit(id);
+            continue;
         }
-        m_onSignal(Quit{std::move(app)});
+        for (const auto pid : pids)
+            m_ends.watch(pid);
     }
+}
+
+void WorkspaceSource::processEnded(std::int32_t pid)
+{
+    std::vector<std::string> quits;
+    for (auto& [id, pids] : m_running) {
+        if (pids.erase(pid) && pids.empty() && !m_withWindows.count(id))
+            quits.push_back(id);
+    }
+    for (const auto& id : quits)
+        quit(id);
+}
+
+void WorkspaceSource::quit(const std::string& id)
+{
+    m_running.erase(id);
+    RunningApp app;
+    app.id = id;
+    if (m_applications) {
+        if (const auto entry = m_applications->find(QString::fromStdString(id)); entry && !entry->name.isEmpty())
+            app.name = entry->name.toStdString();
+    }
+    m_onSignal(Quit{std::move(app)});
 }
 
 void WorkspaceSource::sessionChanged(platform::Session::Reason reason, bool holds)

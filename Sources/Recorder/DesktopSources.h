@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,21 +38,48 @@ struct RunningApp {
 // The application behind a window.
 RunningApp applicationOf(const platform::WindowInfo& window, const platform::Applications* applications);
 
-// Application activations (the front window's application changed), launches and quits (an
-// application's first window opened, its last one closed), lock and unlock, sleep and wake.
-// Main thread only; the platform parts must outlive it.
+// The ends of processes of the session, each told once: through a pidfd per process where the
+// kernel has them (Linux 5.3), else by a look every 5 s while one is watched. Main thread only.
+class ProcessEnds : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ProcessEnds(std::function<void(std::int32_t pid)> onEnd, QObject* parent = nullptr);
+    ~ProcessEnds() override;
+
+    // Whether the process exists (a zombie still does, until it is watched).
+    static bool isRunning(std::int32_t pid);
+    // Tells the end of the process once; at once (queued) when it has already ended.
+    void watch(std::int32_t pid);
+    bool isWatched(std::int32_t pid) const { return m_watched.count(pid) > 0; }
+
+private:
+    void ended(std::int32_t pid);
+    void look();
+
+    std::function<void(std::int32_t)> m_onEnd;
+    std::map<std::int32_t, int> m_watched; // pid to its pidfd, -1 when looked at by the timer
+    std::map<int, QObject*> m_notifiers;    // pidfd to its notifier
+    QTimer m_look;
+};
+
+// Application activations (the front window's application changed), deactivation (no window
+// has the focus), launches (an application's first window opened) and quits (its last window
+// closed and its processes ended: an application that closes its windows and runs on has not
+// quit), lock and unlock, sleep and wake. Main thread only; the platform parts must outlive it.
 class WorkspaceSource : public QObject {
     Q_OBJECT
 
 public:
     struct Activated { RunningApp app; };
+    struct Deactivated {};
     struct Launched { RunningApp app; };
     struct Quit { RunningApp app; };
     struct Lock { std::string reason; };   // "lock" (screen locked) or "session" (session left)
     struct Unlock { std::string reason; };
     struct Sleep {};
     struct Wake {};
-    using Signal = std::variant<Activated, Launched, Quit, Lock, Unlock, Sleep, Wake>;
+    using Signal = std::variant<Activated, Deactivated, Launched, Quit, Lock, Unlock, Sleep, Wake>;
 
     // `applications` may be null (no names then). Observation starts at once.
     WorkspaceSource(platform::WindowTracker& windows, platform::Session& session, const platform::Applications* applications,
@@ -63,13 +91,19 @@ public:
 private:
     void frontChanged();
     void windowsChanged();
+    void processEnded(std::int32_t pid);
+    void quit(const std::string& id);
     void sessionChanged(platform::Session::Reason reason, bool holds);
 
     platform::WindowTracker& m_windows;
     const platform::Applications* m_applications;
     std::function<void(const Signal&)> m_onSignal;
     std::optional<RunningApp> m_front;
-    std::set<std::string> m_running;
+    // Running applications by id, with the processes of their windows (0: a window that names
+    // none); those without a window run on until their processes end.
+    std::map<std::string, std::set<std::int32_t>> m_running;
+    std::set<std::string> m_withWindows;
+    ProcessEnds m_ends;
 };
 
 // The user's idleness: `start` once the time since the last input reaches the threshold, `end`

@@ -94,29 +94,27 @@ QString Screen::nameOf(const platform::WindowInfo& window) const
     return window.applicationId;
 }
 
-bool Screen::isPrivateBrowserWindow(const QString& title)
+bool Screen::isPrivateBrowserWindow(const platform::WindowInfo& window)
 {
-    return core::isPrivateBrowserTitle(title.toStdString());
+    const auto family = core::browserFamily(window.applicationId.toStdString());
+    return family != core::BrowserFamily::none
+        && core::browserWindowPrivacy(family, window.title.toStdString()) != core::WindowPrivacy::normal;
 }
 
 bool Screen::isBrowser(const QString& applicationId)
 {
-    static const QSet<QString> browsers{QStringLiteral("brave-browser"), QStringLiteral("chromium"),
-        QStringLiteral("chromium-browser"), QStringLiteral("com.brave.Browser"), QStringLiteral("com.google.Chrome"),
-        QStringLiteral("com.microsoft.Edge"), QStringLiteral("com.opera.Opera"), QStringLiteral("com.vivaldi.Vivaldi"),
-        QStringLiteral("google-chrome"), QStringLiteral("google-chrome-beta"), QStringLiteral("microsoft-edge"),
-        QStringLiteral("opera"), QStringLiteral("org.chromium.Chromium"), QStringLiteral("vivaldi-stable"),
-        QStringLiteral("firefox"), QStringLiteral("firefox-esr"), QStringLiteral("io.gitlab.librewolf-community"),
-        QStringLiteral("librewolf"), QStringLiteral("org.mozilla.firefox")};
-    return browsers.contains(applicationId);
+    return core::browserFamily(applicationId.toStdString()) != core::BrowserFamily::none;
 }
 
 // A window that names no application can't be matched against the list, so only its title can
 // make it private.
 bool Screen::isPrivateWindow(const platform::WindowInfo& window) const
 {
-    return (!window.applicationId.isEmpty() && m_privateApps.contains(window.applicationId))
-        || isPrivateBrowserWindow(window.title);
+    if (!window.applicationId.isEmpty() && m_privateApps.contains(window.applicationId))
+        return true;
+    if (m_readFront && m_readFront->first == window.id && m_readFront->second == window.title)
+        return false;
+    return isPrivateBrowserWindow(window) || core::isPrivateBrowserTitle(window.title.toStdString());
 }
 
 platform::WindowInfo Screen::frontApp() const
@@ -125,17 +123,41 @@ platform::WindowInfo Screen::frontApp() const
     if (!front)
         throw Failure("no app in front");
     const auto refuse = [&] { return Failure(text(nameOf(*front) + QStringLiteral(" is private; Tessellon doesn't look at it"))); };
-    if (isPrivateWindow(*front))
+    m_readFront.reset();
+    if (!isBrowser(front->applicationId)) {
+        if (isPrivateWindow(*front))
+            throw refuse();
+        return *front;
+    }
+    if (m_privateApps.contains(front->applicationId))
         throw refuse();
-    // A browser showing a private site: its address is read only when there are private sites.
-    if (!m_privateSites.empty() && m_facilities.accessibility && front->pid > 0 && isBrowser(front->applicationId)) {
-        auto address = m_facilities.accessibility->addressText(front->pid);
+    // A browser's window: private, or normal, in any language, by its title and what it shows
+    // through accessibility; a window that can't be told counts as private.
+    const auto family = core::browserFamily(front->applicationId.toStdString());
+    const auto title = front->title.toStdString();
+    std::optional<platform::BrowserWindow> read;
+    if (m_facilities.accessibility && front->pid > 0
+        && (!m_privateSites.empty() || core::browserWindowPrivacy(family, title) != core::WindowPrivacy::normal))
+        read = m_facilities.accessibility->browserWindow(front->pid);
+    core::BrowserWindowMarks marks;
+    if (read) {
+        if (!read->name.isEmpty())
+            marks.name = read->name.toStdString();
+        marks.privateIndicator = read->privateIndicator;
+        marks.addressField = read->address.has_value();
+    }
+    if (core::browserWindowPrivacy(family, title, read ? &marks : nullptr) != core::WindowPrivacy::normal)
+        throw refuse();
+    // A browser showing a private site.
+    if (!m_privateSites.empty()) {
+        auto address = read ? read->address : std::nullopt;
         // Address fields leave out the scheme of secure pages.
         if (address && !address->contains(QLatin1String("://")))
             address->prepend(QLatin1String("https://"));
         if (address && core::isPrivateSite(address->toStdString(), m_privateSites))
             throw refuse();
     }
+    m_readFront.emplace(front->id, front->title);
     return *front;
 }
 
@@ -198,7 +220,8 @@ void Screen::blackOutPrivateWindows(core::PixelBuffer& picture, const QRect& reg
     for (const auto& window : m_facilities.windows.windows()) {
         if (isPrivateWindow(window))
             hidden += QRegion(window.frame).subtracted(above);
-        if (!(ownLeftOut && window.isOwn))
+        // A minimised window keeps its frame in the list but covers nothing.
+        if (window.isShown && !(ownLeftOut && window.isOwn))
             above += window.frame;
     }
     hidden &= region;
@@ -235,7 +258,8 @@ Screen::Shot Screen::screenshot(bool wholeScreen) const
     std::optional<platform::WindowInfo> chosen;
     auto qualifies = [&](const platform::WindowInfo& window) {
         const bool sameApp = front.pid != 0 ? window.pid == front.pid : window.id == front.id;
-        return sameApp && window.frame.width() > minimumWindowWidth;
+        // Another window of a browser may be a private one.
+        return sameApp && window.frame.width() > minimumWindowWidth && !isPrivateWindow(window);
     };
     const auto all = m_facilities.windows.windows();
     for (const auto& window : all) {
@@ -282,12 +306,14 @@ QString Screen::outline(int maxElements)
         throw Failure("Tessellon needs Accessibility access to read the screen");
     const auto front = frontApp();
     const QString name = nameOf(front);
-    const auto elements = front.pid > 0 ? m_facilities.accessibility->outline(front.pid, {}) : QList<platform::AccessibleElement>{};
-    // Its window is on screen (it is in front), so an empty tree means the application shows
-    // nothing to accessibility: not running with it on, or a toolkit without it.
+    QString why;
+    const auto elements = front.pid > 0 ? m_facilities.accessibility->outline(front.pid, {}, &why) : QList<platform::AccessibleElement>{};
+    const QString named = name.isEmpty() ? QStringLiteral("the app") : name;
+    // An application that started while accessibility was off shows nothing until started again.
+    if (elements.isEmpty() && why == platform::Accessibility::notShown())
+        throw Failure(text(named + QStringLiteral(" shows nothing to accessibility; if it started before accessibility was on, start it again")));
     if (elements.isEmpty())
-        throw Failure(text((name.isEmpty() ? QStringLiteral("the app") : name)
-            + QStringLiteral(" shows nothing to accessibility; take a screenshot instead")));
+        throw Failure(text(named + QStringLiteral(" has no focused window")));
 
     m_elements.clear();
     QStringList lines{name + QStringLiteral(" — ") + elements.first().name};

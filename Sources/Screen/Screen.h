@@ -98,10 +98,12 @@ public:
 
     // The combination a press_key text stands for; none when it names no key.
     static std::optional<spec::KeyCombo> keyCombo(const QString& text);
-    // Whether a window title is that of a private browser window ("… — Private Browsing",
-    // "… (Incognito)", "… (Private)"); such windows count as private applications' windows.
-    static bool isPrivateBrowserWindow(const QString& title);
-    // The browsers whose address the screen reads to tell a private site.
+    // Whether a browser's window is not known by its title to be a normal one: a private window,
+    // or one whose state its title can't tell in any language (a Chromium window, a new Firefox
+    // window); such windows count as private applications' windows. The front window is read
+    // through accessibility to be told.
+    static bool isPrivateBrowserWindow(const platform::WindowInfo& window);
+    // The browsers whose windows may be private and whose address the screen reads.
     static bool isBrowser(const QString& applicationId);
 
     // "AXPopUpButton" → "pop up button".
@@ -129,6 +131,9 @@ private:
 
     QSet<QString> m_privateApps;
     std::vector<std::string> m_privateSites;
+    // The front browser window that the last frontApp() read as a normal one, with its title then:
+    // whole-display pictures show it.
+    mutable std::optional<std::pair<quint64, QString>> m_readFront;
     QHash<QString, platform::AccessibleElement> m_elements; // of the latest outline
 };
 

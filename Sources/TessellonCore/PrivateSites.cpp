@@ -82,8 +82,78 @@ std::optional<std::string> privateSite(std::string_view from)
 
 bool isPrivateBrowserTitle(const std::optional<std::string>& title)
 {
-    return title
-        && (title->ends_with("Private Browsing") || title->ends_with("(Incognito)") || title->ends_with("(Private)"));
+    // Seen in the browsers' own translations; a marker may stand before or after the brand.
+    static constexpr std::string_view markers[] = {
+        "Private Browsing", "Privater Modus", "Navigation privée", "(Incognito)", "(anonym)", "(Private)", "InPrivate",
+    };
+    if (!title)
+        return false;
+    // In the browser's own part, after the page's title.
+    std::string_view own = *title;
+    for (const std::string_view separator : {std::string_view(" \u2014 "), std::string_view(" - ")}) {
+        if (const auto at = own.rfind(separator); at != std::string_view::npos)
+            own.remove_prefix(at + separator.size());
+    }
+    return std::any_of(std::begin(markers), std::end(markers), [&](std::string_view marker) {
+        return own.find(marker) != std::string_view::npos;
+    });
+}
+
+const std::vector<std::string>& browserApplicationIds(BrowserFamily family)
+{
+    static const std::vector<std::string> chromium = {
+        "brave-browser", "chromium", "chromium-browser", "com.brave.browser", "com.google.chrome", "com.microsoft.edge",
+        "com.opera.opera", "com.vivaldi.vivaldi", "google-chrome", "google-chrome-beta", "microsoft-edge", "opera",
+        "org.chromium.chromium", "vivaldi-stable",
+    };
+    static const std::vector<std::string> firefox = {
+        "firefox", "firefox-esr", "io.gitlab.librewolf-community", "librewolf", "org.mozilla.firefox",
+    };
+    static const std::vector<std::string> none;
+    return family == BrowserFamily::chromium ? chromium : family == BrowserFamily::firefox ? firefox : none;
+}
+
+BrowserFamily browserFamily(std::string_view applicationId)
+{
+    // Without a desktop entry an id is the window's class, in whatever case it writes it.
+    const std::string id = lowered(applicationId);
+    for (const auto family : {BrowserFamily::chromium, BrowserFamily::firefox}) {
+        const auto& ids = browserApplicationIds(family);
+        if (std::binary_search(ids.begin(), ids.end(), id))
+            return family;
+    }
+    return BrowserFamily::none;
+}
+
+WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std::string>& title, const BrowserWindowMarks* marks)
+{
+    if (family == BrowserFamily::none)
+        return WindowPrivacy::normal;
+    if (isPrivateBrowserTitle(title) || (marks && (marks->privateIndicator || isPrivateBrowserTitle(marks->name))))
+        return WindowPrivacy::privateWindow;
+    if (family == BrowserFamily::chromium)
+        return marks && marks->name && title && !title->empty() && *marks->name == *title ? WindowPrivacy::normal : WindowPrivacy::unknown;
+    // Firefox joins its title's parts with an em dash; the last is the brand, or in a private
+    // window the brand with the marker. A window shows the brand alone before its page's title
+    // is known, private or not.
+    static constexpr std::string_view brands[] = {
+        "Mozilla Firefox", "Firefox", "Firefox ESR", "Firefox Developer Edition", "Firefox Nightly", "LibreWolf",
+    };
+    static constexpr std::string_view separator = " \u2014 ";
+    if (title) {
+        const auto last = title->rfind(separator);
+        if (last != std::string::npos) {
+            const std::string_view end = std::string_view(*title).substr(last + separator.size());
+            if (std::find(std::begin(brands), std::end(brands), end) != std::end(brands))
+                return WindowPrivacy::normal;
+        }
+        // The brand in another form: the browser's own wording of a window this can't read.
+        for (const auto brand : brands) {
+            if (title->find(brand) != std::string::npos)
+                return WindowPrivacy::unknown;
+        }
+    }
+    return marks && marks->addressField ? WindowPrivacy::normal : WindowPrivacy::unknown;
 }
 
 bool isPrivateSafariWindow(const std::optional<std::string>& title)

@@ -21,9 +21,43 @@ bool isPrivateSite(const std::optional<std::string>& address, const std::vector<
 // Leading "www." labels go only while a dot remains, and a final dot goes.
 std::optional<std::string> privateSite(std::string_view from);
 
-// Whether a window title carries a browser's own private-window marker: Firefox's "Private
-// Browsing", Chromium's "(Incognito)", "(Private)" of other Chromium-family browsers.
+// Whether a window title carries a browser's own private-window marker, in the browser's part
+// after the page's title, in one of the languages known here: Firefox's "Private Browsing" ("Privater Modus", "Navigation privée"), Chromium's
+// "(Incognito)" ("(anonym)"), "(Private)" and "InPrivate" of other Chromium-family browsers.
+// Other languages are told by browserWindowPrivacy.
 bool isPrivateBrowserTitle(const std::optional<std::string>& title);
+
+// The browsers whose windows can be private, by application id (any case): the Firefox family
+// and the Chromium family.
+enum class BrowserFamily { none, firefox, chromium };
+BrowserFamily browserFamily(std::string_view applicationId);
+// The family's application ids in lower case, sorted.
+const std::vector<std::string>& browserApplicationIds(BrowserFamily family);
+
+// What a browser's accessibility tree shows of one of its windows.
+struct BrowserWindowMarks {
+    std::optional<std::string> name; // the window's accessible name
+    bool privateIndicator = false;   // an element the browser shows in private windows only
+    bool addressField = false;       // its address field was found: the window was read in full
+
+    friend bool operator==(const BrowserWindowMarks&, const BrowserWindowMarks&) = default;
+};
+
+enum class WindowPrivacy { normal, privateWindow, unknown };
+
+// Whether a browser window is private, in any language, from its title and, when read, its
+// accessibility tree:
+// - a known marker in the title or the accessible name, or the tree's private indicator: private;
+// - Firefox titles a normal window "page — brand" and a private one "page — brand with marker"
+//   (the marker before or after the brand, by language), and shows the bare brand before a page's
+//   title is known, private or not: normal when the title's last part is exactly a Firefox brand,
+//   or, for a title that names no Firefox brand, when the tree was read in full without the
+//   indicator;
+// - Chromium's windows all carry the same title, and only the accessible name adds the marker:
+//   normal when the name was read and equals the title.
+// Anything else is unknown, and callers treat it as private.
+WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std::string>& title,
+    const BrowserWindowMarks* marks = nullptr);
 
 // Whether a window title is that of a private browsing window of the Safari browser.
 bool isPrivateSafariWindow(const std::optional<std::string>& title);

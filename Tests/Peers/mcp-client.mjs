@@ -71,7 +71,7 @@ const calls = {
     shows: "in screen points.",
     then: (text, made, result) => expectPicture(result, [1440, 900]),
   },
-  read_screen: { error: true, shows: "PeerTerm shows nothing to accessibility; take a screenshot instead" },
+  read_screen: { error: true, shows: "PeerTerm shows nothing to accessibility; if it started before accessibility was on, start it again" },
   click: { arguments: { x: 300, y: 250 }, shows: "clicked 300,250" },
   type: { arguments: { text: "echo héllo" }, shows: "typed" },
   press_key: { arguments: { keys: "ctrl+shift+nope" }, error: true, shows: "unknown key: ctrl+shift+nope" },

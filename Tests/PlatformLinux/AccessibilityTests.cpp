@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "Platform/DBus/DBusAccessibilityStatus.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 
 #include "EventLoop.h"
@@ -7,11 +8,25 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
+
+#include <glib.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
 
 using namespace tessellon::platform;
 using tessellon::testing::waitFor;
@@ -21,10 +36,14 @@ namespace {
 // The test window, shown on the test's X server with its accessibility always on.
 class TestWindow {
 public:
-    TestWindow()
+    // Without `alwaysOn` Qt follows the session's accessibility switch, as any Qt application does.
+    explicit TestWindow(bool alwaysOn = true)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        if (alwaysOn)
+            environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        else
+            environment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         // Qt finds the bus through the session bus; given the variable, this Qt never joins.
         environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
@@ -179,14 +198,39 @@ TEST_F(AtspiTest, FindsTheElementAtAPointAndPressesIt)
     EXPECT_FALSE(accessibility.perform(quint64(elements.size()) + 1, {}, &error));
 }
 
+// A click on a field without a name of its own lands on its nearest labelled ancestor, here the
+// box that Qt names after the group around it.
+TEST_F(AtspiTest, AClickOnAnUnnamedFieldIsNamedByItsAncestor)
+{
+    QString error;
+    const auto elements = accessibility.outline(window.pid(), {}, &error);
+    const auto field = std::find_if(elements.begin(), elements.end(), [](const AccessibleElement& e) {
+        return e.role == QStringLiteral("AXTextField") && e.name.isEmpty();
+    });
+    ASSERT_NE(field, elements.end());
+    const auto parent = std::find_if(std::make_reverse_iterator(field), elements.rend(),
+        [&](const AccessibleElement& e) { return e.depth == field->depth - 1; });
+    ASSERT_NE(parent, elements.rend());
+    ASSERT_EQ(parent->name, QStringLiteral("Shipping"));
+    const auto atPoint = accessibility.elementAt(field->frame.center(), window.pid());
+    ASSERT_TRUE(atPoint.has_value());
+    EXPECT_EQ(atPoint->name, QStringLiteral("Shipping"));
+    EXPECT_EQ(atPoint->roleName, parent->roleName);
+}
+
 TEST_F(AtspiTest, ReadsTheAddressFieldOfTheToolBar)
 {
-    EXPECT_EQ(accessibility.addressText(window.pid()), std::optional<QString>(QStringLiteral("https://example.com/page")));
+    const auto read = accessibility.browserWindow(window.pid());
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->address, std::optional<QString>(QStringLiteral("https://example.com/page")));
+    EXPECT_EQ(read->name, QStringLiteral("Accessible test window"));
+    EXPECT_FALSE(read->privateIndicator);
     ASSERT_TRUE(window.send("address https://other.example/next"));
     EXPECT_TRUE(waitFor([&] {
-        return accessibility.addressText(window.pid()) == std::optional<QString>(QStringLiteral("https://other.example/next"));
+        const auto again = accessibility.browserWindow(window.pid());
+        return again && again->address == std::optional<QString>(QStringLiteral("https://other.example/next"));
     }, 3000)) << "read again from the field found before";
-    EXPECT_FALSE(accessibility.addressText(999999).has_value());
+    EXPECT_FALSE(accessibility.browserWindow(999999).has_value());
 }
 
 TEST_F(AtspiTest, AHungApplicationCostsAboutATenthOfASecond)
@@ -206,7 +250,7 @@ TEST_F(AtspiTest, AHungApplicationCostsAboutATenthOfASecond)
     // The focused field's application does not answer: whether it is a password field is unknown.
     const auto password = accessibility.passwordFocused();
     const qint64 passwordTime = timer.restart();
-    const auto address = accessibility.addressText(window.pid());
+    const auto address = accessibility.browserWindow(window.pid());
     const qint64 addressTime = timer.elapsed();
     ::kill(pid_t(window.pid()), SIGCONT);
     EXPECT_FALSE(atPoint.has_value());
@@ -217,6 +261,138 @@ TEST_F(AtspiTest, AHungApplicationCostsAboutATenthOfASecond)
     EXPECT_LT(passwordTime, 1000);
     EXPECT_FALSE(address.has_value());
     EXPECT_LT(addressTime, 1000);
+}
+
+// The sockets that the main thread's GLib context, the one Qt's event loop runs there, polls.
+std::set<int> socketsOfTheMainContext()
+{
+    std::set<int> sockets;
+    GMainContext* context = g_main_context_default();
+    if (!g_main_context_acquire(context))
+        return sockets;
+    std::vector<GPollFD> polled(512);
+    gint timeout = 0;
+    const int count = std::min(g_main_context_query(context, G_MAXINT, &timeout, polled.data(), gint(polled.size())),
+        gint(polled.size()));
+    g_main_context_release(context);
+    for (int i = 0; i < count; ++i) {
+        struct stat status {};
+        if (::fstat(polled[std::size_t(i)].fd, &status) == 0 && S_ISSOCK(status.st_mode))
+            sockets.insert(polled[std::size_t(i)].fd);
+    }
+    return sockets;
+}
+
+// libatspi's connections (its bus, and the connection of its own that each GTK application
+// offers when first met) are served by the accessibility thread from the first: the main thread
+// never polls them, so it never dispatches into the library's unlocked state. The main thread
+// looks at what its context polls all the while the library meets a few applications.
+TEST(AtspiThreads, TheMainThreadNeverPollsAConnectionOfTheLibrary)
+{
+    tessellon::testing::application();
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    ASSERT_TRUE(tessellon::testing::usePrivateAccessibilityBus());
+    const std::string address = tessellon::testing::accessibilityBusAddress();
+    ASSERT_FALSE(address.empty()) << "the accessibility bus did not start";
+    qputenv("AT_SPI_BUS_ADDRESS", QByteArray::fromStdString(address));
+    constexpr int windows = 4;
+    std::vector<std::unique_ptr<QProcess>> gtk;
+    const auto cleanup = qScopeGuard([&] {
+        for (auto& process : gtk) {
+            process->closeWriteChannel();
+            if (!process->waitForFinished(3000))
+                process->kill();
+        }
+    });
+    for (int i = 0; i < windows; ++i) {
+        gtk.push_back(std::make_unique<QProcess>());
+        gtk.back()->start(QStringLiteral(TESSELLON_SYSTEM_PYTHON), {QStringLiteral(TESSELLON_GTK_WINDOW)});
+    }
+    int ready = 0;
+    ASSERT_TRUE(waitFor([&] {
+        for (auto& process : gtk)
+            ready += process->canReadLine() && process->readLine().trimmed() == "ready";
+        return ready == windows;
+    }, 20000));
+    const auto before = socketsOfTheMainContext();
+
+    std::atomic<bool> done{false};
+    std::atomic<int> reached{0};
+    std::thread asker([&] {
+        AtspiAccessibility accessibility;
+        if (accessibility.isSupported()) {
+            for (auto& process : gtk) {
+                QElapsedTimer timer;
+                timer.start();
+                while (timer.elapsed() < 10000
+                    && !findElement(accessibility.outline(process->processId(), {}), QStringLiteral("AXButton"),
+                        QStringLiteral("Press me")))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                reached += timer.elapsed() < 10000;
+            }
+        }
+        done = true;
+    });
+    std::set<int> polled;
+    while (!done) {
+        for (const int socket : socketsOfTheMainContext()) {
+            if (!before.count(socket))
+                polled.insert(socket);
+        }
+    }
+    asker.join();
+    ASSERT_EQ(reached, windows) << "not every window's button showed";
+    EXPECT_TRUE(polled.empty()) << "the main thread polled " << polled.size() << " of the library's sockets";
+}
+
+// Qt applications show their windows to accessibility only when the session's switch was on at
+// their start. With the switch turned on, a Qt window started without an override of its own is
+// read; the switch is turned off again when the status goes.
+TEST(AccessibilityStatus, TheSwitchLetsAQtWindowStartedAfterItShowItsWindow)
+{
+    tessellon::testing::application();
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    ASSERT_TRUE(tessellon::testing::usePrivateAccessibilityBus());
+    const std::string address = tessellon::testing::accessibilityBusAddress();
+    ASSERT_FALSE(address.empty()) << "the accessibility bus did not start";
+    qputenv("AT_SPI_BUS_ADDRESS", QByteArray::fromStdString(address));
+    // The test's own session bus, whatever this process connected to before.
+    QDBusConnection bus = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("status-test"));
+    ASSERT_TRUE(bus.isConnected());
+    const auto switchedOn = [&] {
+        auto get = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+        const QDBusReply<QDBusVariant> reply = bus.call(get);
+        return reply.isValid() && reply.value().variant().toBool();
+    };
+    ASSERT_FALSE(switchedOn());
+    AtspiAccessibility accessibility;
+    ASSERT_TRUE(accessibility.isSupported());
+    const auto shows = [&](const TestWindow& window) {
+        return findElement(accessibility.outline(window.pid(), {}), QStringLiteral("AXButton"), QStringLiteral("Press me")) != nullptr;
+    };
+    {
+        TestWindow before(false);
+        ASSERT_TRUE(before.ready());
+        QString why;
+        EXPECT_FALSE(waitFor([&] { return shows(before); }, 2000));
+        EXPECT_TRUE(accessibility.outline(before.pid(), {}, &why).isEmpty());
+        EXPECT_EQ(why, Accessibility::notShown());
+    }
+    {
+        DBusAccessibilityStatus status(bus);
+        bool settled = false;
+        QObject::connect(&status, &DBusAccessibilityStatus::settled, [&] { settled = true; });
+        ASSERT_TRUE(waitFor([&] { return settled; }));
+        EXPECT_TRUE(switchedOn());
+        TestWindow after(false);
+        ASSERT_TRUE(after.ready());
+        EXPECT_TRUE(waitFor([&] { return shows(after); }, 10000));
+    }
+    EXPECT_FALSE(switchedOn()) << "turned off again";
 }
 
 } // namespace
@@ -248,6 +424,43 @@ TEST(AtspiStart, AStartElsewhereThatFoundNoBusIsNotSupport)
 
 namespace {
 
+// A click on an unlabelled element names the nearest labelled one of its first three ancestors,
+// never the window; without one, the element itself.
+TEST(FakeAccessibility, AClickIsNamedByTheNearestLabelledAncestor)
+{
+    const auto element = [](const char* role, const char* name, const char* description, int depth) {
+        AccessibleElement e;
+        e.role = QString::fromUtf8(role);
+        e.name = QString::fromUtf8(name);
+        e.description = QString::fromUtf8(description);
+        e.frame = QRect(0, 0, 100, 100);
+        e.depth = depth;
+        return e;
+    };
+    struct Case {
+        const char* what;
+        QList<AccessibleElement> window;
+        const char* role; // of the element a click lands on
+    };
+    const Case cases[] = {
+        {"a labelled element itself", {element("AXWindow", "W", "", 0), element("AXGroup", "Shipping", "", 1), element("AXButton", "OK", "", 2)}, "AXButton"},
+        {"a description labels too", {element("AXWindow", "W", "", 0), element("AXGroup", "Shipping", "", 1), element("AXImage", "", "Logo", 2)}, "AXImage"},
+        {"the parent", {element("AXWindow", "W", "", 0), element("AXGroup", "Shipping", "", 1), element("AXTextField", "", "", 2)}, "AXGroup"},
+        {"the third ancestor", {element("AXWindow", "W", "", 0), element("AXTab", "Orders", "", 1), element("AXGroup", "", "", 2),
+                                  element("AXGroup", "", "", 3), element("AXCell", "", "", 4)}, "AXTab"},
+        {"not the fourth", {element("AXWindow", "W", "", 0), element("AXTab", "Orders", "", 1), element("AXGroup", "", "", 2),
+                              element("AXGroup", "", "", 3), element("AXGroup", "", "", 4), element("AXCell", "", "", 5)}, "AXCell"},
+        {"never the window", {element("AXWindow", "W", "", 0), element("AXGroup", "", "", 1), element("AXCell", "", "", 2)}, "AXCell"},
+    };
+    for (const auto& entry : cases) {
+        FakeAccessibility fake;
+        fake.setWindow(42, entry.window);
+        const auto found = fake.elementAt(QPoint(50, 50), 42);
+        ASSERT_TRUE(found.has_value()) << entry.what;
+        EXPECT_EQ(found->role, QString::fromUtf8(entry.role)) << entry.what;
+    }
+}
+
 TEST(FakeAccessibility, KeepsTheContract)
 {
     FakeAccessibility fake;
@@ -271,15 +484,16 @@ TEST(FakeAccessibility, KeepsTheContract)
     EXPECT_EQ(fake.outline(42, {.maxElements = 2}, &error).size(), 2);
     EXPECT_EQ(fake.elementAt(QPoint(15, 15), 42)->name, QStringLiteral("OK")) << "the deepest element";
     EXPECT_FALSE(fake.elementAt(QPoint(15, 15), 7).has_value());
+    EXPECT_EQ(fake.elementAt(QPoint(50, 40), 42)->role, QStringLiteral("AXGroup")) << "nothing labelled below the window";
     EXPECT_FALSE(fake.perform(3, {}, &error)) << "handles belong to the last outline, which had two";
     fake.outline(42, {}, &error);
     EXPECT_TRUE(fake.perform(3));
     EXPECT_FALSE(fake.perform(3, QStringLiteral("Open")));
     EXPECT_FALSE(fake.perform(2));
     EXPECT_EQ(fake.performed().size(), 1);
-    fake.setAddress(QStringLiteral("https://example.com"));
-    EXPECT_EQ(fake.addressText(42), std::optional<QString>(QStringLiteral("https://example.com")));
-    EXPECT_FALSE(fake.addressText(7).has_value());
+    fake.setBrowserWindow(42, BrowserWindow{QStringLiteral("https://example.com"), QStringLiteral("W"), false});
+    EXPECT_EQ(fake.browserWindow(42)->address, std::optional<QString>(QStringLiteral("https://example.com")));
+    EXPECT_FALSE(fake.browserWindow(7).has_value());
 }
 
 } // namespace

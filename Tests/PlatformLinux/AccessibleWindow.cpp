@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A small window for the accessibility tests: a tool bar with an address field, a text field,
-// a password field and a button. Lines on standard input move the focus ("focus name",
+// a password field, a button and a group "Shipping" around a field without a name. Lines on standard input move the focus ("focus name",
 // "focus password"), set the address ("address TEXT") or the window title ("title TEXT"); pressing
 // the button prints "pressed".
 #include <QApplication>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -34,6 +35,12 @@ int main(int argc, char** argv)
     layout->addWidget(name);
     layout->addWidget(password);
     layout->addWidget(button);
+    // Qt names a field after the group box it sits in directly; this one sits a level deeper.
+    auto* shipping = new QGroupBox(QStringLiteral("Shipping"));
+    auto* inner = new QWidget;
+    (new QVBoxLayout(inner))->addWidget(new QLineEdit);
+    (new QVBoxLayout(shipping))->addWidget(inner);
+    layout->addWidget(shipping);
     QObject::connect(button, &QPushButton::clicked, [] {
         std::printf("pressed\n");
         std::fflush(stdout);
@@ -59,7 +66,7 @@ int main(int argc, char** argv)
         std::printf("ok\n");
         std::fflush(stdout);
     });
-    window.resize(400, 200);
+    window.resize(400, 280);
     window.move(100, 100);
     window.show();
     window.activateWindow();

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 using namespace tessellon::platform;
 using namespace tessellon::testing;
@@ -37,6 +38,7 @@ struct FakeTrackerDriver {
     }
     void focus(quint64 id) { tracker.focus(id); }
     void retitle(quint64 id, const std::string& title) { tracker.setTitle(id, QString::fromStdString(title)); }
+    void minimise(quint64 id) { tracker.setShown(id, false); }
     quint64 openOwn()
     {
         WindowInfo info{next++, QStringLiteral("island"), QStringLiteral("Tessellon"), 1, QRect(0, 0, 300, 40), true};
@@ -86,6 +88,7 @@ struct X11TrackerDriver {
     {
         XSession::instance().run({"xdotool", "set_window", "--name", title, std::to_string(id)});
     }
+    void minimise(quint64 id) { XSession::instance().run({"xdotool", "windowminimize", "--sync", std::to_string(id)}); }
     quint64 openOwn() { return windows.open("island", "Tessellon", QRect(0, 0, 300, 40)); }
 };
 
@@ -146,6 +149,27 @@ TYPED_TEST(WindowTrackerContract, ListsWindowsFrontMostFirstAndKnowsOurOwn)
     EXPECT_TRUE(windows[position(own)].isOwn);
     EXPECT_FALSE(windows[position(first)].isOwn);
     EXPECT_EQ(windows[position(first)].title, QLatin1String("first"));
+}
+
+// A minimised window stays listed with its frame, as not shown: what is at a point is found
+// among the shown ones.
+TYPED_TEST(WindowTrackerContract, AMinimisedWindowIsListedAsNotShown)
+{
+    auto& tracker = this->driver->tracker;
+    const auto shown = this->driver->open("stays", "ProbeClass");
+    const auto hidden = this->driver->open("goes", "ProbeClass");
+    ASSERT_TRUE(waitFor([&] { return this->frontTitle() == QLatin1String("goes"); }));
+    const auto isShown = [&](quint64 id) -> std::optional<bool> {
+        for (const auto& window : tracker.windows()) {
+            if (window.id == id)
+                return window.isShown;
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(isShown(hidden), true);
+    this->driver->minimise(hidden);
+    EXPECT_TRUE(waitFor([&] { return isShown(hidden) == false; }));
+    EXPECT_EQ(isShown(shown), true);
 }
 
 } // namespace

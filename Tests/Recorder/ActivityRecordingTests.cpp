@@ -14,11 +14,14 @@
 #include "TessellonCore/EventStore.h"
 
 #include <QDateTime>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
+#include <mutex>
 #include <thread>
 
 namespace tessellon::recorder {
@@ -43,11 +46,26 @@ platform::KeyPress key(std::uint16_t code, std::set<Modifier> modifiers, const c
     return press;
 }
 
-// Answers element requests after the delay the test sets.
+// What the test lets a browser's window show, read on the accessibility thread.
+struct BrowserShows {
+    std::mutex mutex;
+    qint64 pid = 0;
+    std::optional<platform::BrowserWindow> window;
+
+    void set(qint64 browserPid, std::optional<platform::BrowserWindow> shown)
+    {
+        std::lock_guard lock(mutex);
+        pid = browserPid;
+        window = std::move(shown);
+    }
+};
+
+// Answers element requests after the delay the test sets, and browser reads as the test sets them.
 class SlowAccessibility : public platform::FakeAccessibility {
 public:
-    explicit SlowAccessibility(const std::atomic<int>& delayMs)
+    SlowAccessibility(const std::atomic<int>& delayMs, BrowserShows& browser)
         : m_delayMs(delayMs)
+        , m_browser(browser)
     {
     }
     std::optional<platform::AccessibleElement> elementAt(QPoint point, qint64 pid) override
@@ -55,9 +73,15 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs.load()));
         return FakeAccessibility::elementAt(point, pid);
     }
+    std::optional<platform::BrowserWindow> browserWindow(qint64 pid) override
+    {
+        std::lock_guard lock(m_browser.mutex);
+        return pid == m_browser.pid ? m_browser.window : std::nullopt;
+    }
 
 private:
     const std::atomic<int>& m_delayMs;
+    BrowserShows& m_browser;
 };
 
 class ActivityRecordingTest : public ::testing::Test {
@@ -72,7 +96,7 @@ protected:
         recording = std::make_unique<ActivityRecording>(
             RecordingPlatform{keys, pointer, idle, clipboard, windows, session, &applications, nullptr,
                 [this] {
-                    auto accessibility = std::make_unique<SlowAccessibility>(lookupDelayMs);
+                    auto accessibility = std::make_unique<SlowAccessibility>(lookupDelayMs, browserShows);
                     platform::AccessibleElement button;
                     button.role = QStringLiteral("AXButton");
                     button.name = QStringLiteral("Run");
@@ -105,6 +129,7 @@ protected:
     }
 
     std::atomic<int> lookupDelayMs{0};
+    BrowserShows browserShows;
     QTemporaryDir folder;
     std::filesystem::path database;
     platform::Defaults defaults{folder.filePath(QStringLiteral("settings.json"))};
@@ -246,11 +271,12 @@ INSTANTIATE_TEST_SUITE_P(Owners, CopyOwnerTest,
         CopyCase{"AnOwnerThatNamesNoApplication", "gedit", "", 0, true, "Passwords.kdbx", "gedit"}),
     [](const ::testing::TestParamInfo<CopyCase>& param) { return std::string(param.param.name); });
 
-// A browser window whose private state cannot be read may be a private one: what is copied in it
-// is not kept, as its title and its clicks' targets are not.
+// A browser window whose private state cannot be told (a new Firefox window, titled by the brand
+// alone, that its accessibility does not show) may be a private one: what is copied in it is not
+// kept, as its title and its clicks' targets are not.
 TEST_F(ActivityRecordingTest, ACopyInABrowserWindowThatCannotBeReadIsNotKept)
 {
-    windows.open(window(5, "firefox", 500, "Page \u2014 Mozilla Firefox"));
+    windows.open(window(5, "firefox", 500, "Mozilla Firefox"));
     windows.focus(5);
     ASSERT_TRUE(testing::waitFor([&] { return !recording->recorder().context.unchecked; }));
     clipboard.copy(QStringLiteral("from the page"), QStringLiteral("firefox"), false, 500);
@@ -280,6 +306,24 @@ TEST_F(ActivityRecordingTest, ClicksCarryTheirTarget)
     EXPECT_EQ(all[0].payload.at("x"), core::JSONValue(10));
 }
 
+// A double click at a cold start, while the accessibility answers slowly: each click gets its
+// element, and the first is recorded first.
+TEST_F(ActivityRecordingTest, ADoubleClickIsRecordedInOrderWithBothTargets)
+{
+    lookupDelayMs = 150;
+    pointer.move({10, 10});
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    pointer.press(1, now);
+    pointer.press(1, now + 80);
+    EXPECT_TRUE(testing::waitFor([&] { return recording->recorder().bufferedCount() >= 2; }));
+    const auto all = events();
+    ASSERT_EQ(kinds(all), (std::vector<std::string>{"input.click", "input.click"}));
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(all[i].payload.at("count"), core::JSONValue(int(i + 1)));
+        EXPECT_EQ(all[i].payload.at("target"), core::JSONValue::object({{"role", "AXButton"}, {"title", "Run"}}));
+    }
+}
+
 // The element is asked for when the click is heard; when the click is handed over after another
 // application came to the front, an element of the first one is not kept.
 TEST_F(ActivityRecordingTest, AClickThatSwitchedApplicationsKeepsNoTarget)
@@ -294,6 +338,48 @@ TEST_F(ActivityRecordingTest, AClickThatSwitchedApplicationsKeepsNoTarget)
     ASSERT_NE(click, all.end());
     EXPECT_EQ(click->appBundle, "gedit");
     EXPECT_FALSE(click->payload.count("target"));
+}
+
+// A click belongs to the window under the pointer when it is heard, whatever the recording still
+// takes to be in front: one on a private application's window just after switching to it is
+// never stored; one on another application's window is that application's, without a target.
+TEST_F(ActivityRecordingTest, AClickBelongsToTheWindowUnderThePointer)
+{
+    windows.open(window(3, "org.keepassxc.KeePassXC", 300, "Passwords.kdbx"));
+    pointer.move({10, 10});
+    pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+    windows.focus(3);
+    windows.focus(1);
+    windows.open(window(2, "gedit", 200, "notes.txt"));
+    pointer.press(3, QDateTime::currentMSecsSinceEpoch() + 5000);
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(100));
+    int clicks = 0;
+    for (const auto& event : events()) {
+        if (event.kind != Kind::inputClick)
+            continue;
+        ++clicks;
+        EXPECT_EQ(event.payload.at("button"), core::JSONValue("right")) << "a click on the private window was stored";
+        EXPECT_EQ(event.appBundle, "gedit");
+        EXPECT_EQ(event.window, "notes.txt");
+        EXPECT_FALSE(event.payload.count("target"));
+    }
+    EXPECT_EQ(clicks, 1);
+}
+
+// A minimised window keeps its place and frame: a click there lands on the window beneath it,
+// here a private one.
+TEST_F(ActivityRecordingTest, AClickUnderAMinimisedWindowBelongsToTheWindowBeneath)
+{
+    windows.open(window(3, "org.keepassxc.KeePassXC", 300, "Passwords.kdbx"));
+    windows.open(window(2, "gedit", 200, "notes.txt"));
+    windows.setShown(2, false);
+    pointer.move({10, 10});
+    pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+    windows.focus(3);
+    windows.focus(1);
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(100));
+    for (const auto& event : events())
+        EXPECT_NE(event.kind, Kind::inputClick) << "stored with " << event.appBundle.value_or("no application");
 }
 
 // A click still waiting for its element when the recording stops is recorded, without it, before
@@ -351,6 +437,113 @@ TEST_F(ActivityRecordingTest, APrivateBrowserWindowStaysPrivateAfterUnlockAndWak
         EXPECT_FALSE(event.window || event.url) << event.kind.rawValue;
     }
 }
+
+// Closing its last window does not end an application (Tessellon's own feedback window, say): it
+// has quit when its process ends.
+TEST_F(ActivityRecordingTest, AnApplicationQuitsWhenItsProcessEndsNotWithItsLastWindow)
+{
+    QProcess app;
+    app.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(app.waitForStarted());
+    for (int round = 0; round < 3; ++round) {
+        windows.open(window(7, "org.example.Feedback", app.processId(), "Feedback"));
+        windows.focus(7);
+        windows.close(7);
+    }
+    EXPECT_EQ(kinds(events()), (std::vector<std::string>{"app.launch", "app.activate", "app.activate", "app.activate"}));
+    app.kill();
+    app.waitForFinished();
+    EXPECT_TRUE(testing::waitFor([&] { return kinds(events()).size() == 5; }));
+    const auto all = events();
+    ASSERT_EQ(kinds(all).back(), "app.quit");
+    EXPECT_EQ(all.back().payload.at("bundle"), core::JSONValue("org.example.Feedback"));
+}
+
+// The front window closes and nothing else takes the focus: what follows belongs to no window.
+TEST_F(ActivityRecordingTest, TheContextLeavesAClosedWindow)
+{
+    windows.close(1);
+    EXPECT_FALSE(recording->recorder().context.bundle || recording->recorder().context.window);
+    keys.press(key(0, {}, "a"));
+    recording->input().finishBursts();
+    const auto all = events();
+    const auto typing = std::find_if(all.begin(), all.end(), [](const core::Event& event) { return event.kind == Kind::inputTyping; });
+    ASSERT_NE(typing, all.end());
+    EXPECT_FALSE(typing->appBundle || typing->window);
+}
+
+// Nothing of a browser window is stored until it is known not to be private, in any language:
+// its private state from its title and what it shows through accessibility, unknown counting as
+// private. The window is switched to, typed, clicked and copied in.
+struct BrowserWindowCase {
+    const char* what;
+    const char* app;
+    const char* title;
+    std::optional<platform::BrowserWindow> shows;
+    bool recorded;
+};
+
+class BrowserWindowTest : public ActivityRecordingTest, public ::testing::WithParamInterface<BrowserWindowCase> {};
+
+TEST_P(BrowserWindowTest, NothingOfAWindowIsStoredUntilItIsKnownNotToBePrivate)
+{
+    const auto& entry = GetParam();
+    browserShows.set(500, entry.shows);
+    platform::WindowInfo browser = window(5, entry.app, 500, entry.title);
+    browser.frame = QRect(500, 0, 400, 300);
+    windows.open(browser);
+    windows.focus(5);
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(BrowserSource::debounceMs + 200));
+    keys.press(key(0, {}, "a"));
+    pointer.move({600, 100});
+    pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+    clipboard.copy(QStringLiteral("Kontonummer 1234"), QString::fromUtf8(entry.app));
+    recording->input().finishBursts();
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(100));
+    std::vector<std::string> stored;
+    for (const auto& event : events()) {
+        if (event.appBundle == entry.app)
+            stored.push_back(event.kind.rawValue);
+        EXPECT_FALSE(event.url && event.url->find("bank.example") != std::string::npos && !entry.recorded) << event.kind.rawValue;
+    }
+    if (entry.recorded) {
+        std::sort(stored.begin(), stored.end());
+        EXPECT_EQ(stored, (std::vector<std::string>{"app.activate", "browser.url", "clipboard.copy", "input.click", "input.typing",
+                              "window.title"}));
+    } else {
+        EXPECT_TRUE(stored.empty()) << stored.size() << " events of the window, the first " << stored.front();
+    }
+}
+
+platform::BrowserWindow shows(std::optional<const char*> address, const char* name, bool indicator = false)
+{
+    return {address ? std::optional(QString::fromUtf8(*address)) : std::nullopt, QString::fromUtf8(name), indicator};
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, BrowserWindowTest,
+    ::testing::Values(
+        BrowserWindowCase{"a normal Firefox window in German", "firefox-esr", "Kontoauszug — Mozilla Firefox",
+            shows("bank.example/konto", "Kontoauszug — Mozilla Firefox"), true},
+        BrowserWindowCase{"a private Firefox window in German", "firefox-esr", "Kontoauszug — Mozilla Firefox Privater Modus",
+            shows("bank.example/konto", "Kontoauszug — Mozilla Firefox Privater Modus", true), false},
+        BrowserWindowCase{"a private Firefox window in French", "firefox", "Relevé — Navigation privée de Mozilla Firefox",
+            shows("bank.example/konto", "Relevé — Navigation privée de Mozilla Firefox", true), false},
+        BrowserWindowCase{"a private Firefox window in a language not listed", "firefox", "Estratto — Mozilla Firefox Navigazione anonima",
+            shows("bank.example/konto", "Estratto — Mozilla Firefox Navigazione anonima", true), false},
+        BrowserWindowCase{"a new Firefox window before its accessibility shows", "firefox", "Mozilla Firefox", std::nullopt, false},
+        BrowserWindowCase{"a normal Chromium window in German", "chromium", "Kontoauszug - Chromium",
+            shows("bank.example/konto", "Kontoauszug - Chromium"), true},
+        BrowserWindowCase{"a Chromium incognito window in German", "chromium", "Kontoauszug - Chromium",
+            shows("bank.example/konto", "Kontoauszug - Chromium (anonym)"), false},
+        BrowserWindowCase{"a Chromium incognito window in a language not listed", "chromium", "Estratto - Chromium",
+            shows("bank.example/konto", "Estratto - Chromium (in incognito)"), false},
+        BrowserWindowCase{"a Chromium window that can't be read", "chromium", "Kontoauszug - Chromium", std::nullopt, false}),
+    [](const ::testing::TestParamInfo<BrowserWindowCase>& param) {
+        std::string name;
+        for (const char c : std::string(param.param.what))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
 
 TEST_F(ActivityRecordingTest, HeartbeatsOnlyWhenASourceChanges)
 {

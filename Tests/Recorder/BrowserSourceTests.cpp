@@ -15,34 +15,41 @@ using Kind = BrowserSource::Tab::Kind;
 struct TabCase {
     const char* name;
     const char* bundle;
-    const char* windowName;
-    std::optional<const char*> field; // the address field's text; none: no field
+    std::optional<platform::BrowserWindow> window; // what the browser's window shows; none: no window
     BrowserSource::Tab expected;
 };
 
-TEST(BrowserSource, ReadsTheAddressFieldAndTellsAnIncognitoWindow)
+BrowserSource::Tab tab(Kind kind, std::optional<std::string> url, std::optional<std::string> name, bool indicator, bool field)
+{
+    return {kind, std::move(url), true, core::BrowserWindowMarks{std::move(name), indicator, field}};
+}
+
+TEST(BrowserSource, ReadsTheAddressFieldAndWhatTheWindowShows)
 {
     testing::application();
+    const auto window = [](std::optional<const char*> field, const char* name, bool indicator = false) {
+        return platform::BrowserWindow{field ? std::optional(QString::fromUtf8(*field)) : std::nullopt, QString::fromUtf8(name), indicator};
+    };
     const TabCase cases[] = {
-        {"an address", "firefox-esr", "Page — Mozilla Firefox", "https://example.com/a", {Kind::url, "https://example.com/a"}},
-        {"the scheme the field hides", "chromium", "Page - Chromium", "example.com/a?b", {Kind::url, "https://example.com/a?b"}},
-        {"an empty field", "Firefox", "New Tab — Mozilla Firefox", "", {Kind::url, std::nullopt}},
-        {"a search being typed", "chromium", "Page - Chromium", "how to cook", {Kind::unknown, std::nullopt}},
-        {"no field", "google-chrome", "Page - Google Chrome", std::nullopt, {Kind::unknown, std::nullopt}},
-        {"Chromium's incognito window", "chromium", "Page - Chromium (Incognito)", "https://example.com", {Kind::privateWindow, std::nullopt}},
-        {"the marker means nothing to Firefox", "firefox", "Page (Incognito)", "https://example.com", {Kind::url, "https://example.com"}},
-        {"not a browser", "org.kde.kate", "notes.txt", "https://example.com", {Kind::unknown, std::nullopt}},
+        {"an address", "firefox-esr", window("https://example.com/a", "Page — Mozilla Firefox"),
+            tab(Kind::url, "https://example.com/a", "Page — Mozilla Firefox", false, true)},
+        {"the scheme the field hides", "chromium", window("example.com/a?b", "Page - Chromium"),
+            tab(Kind::url, "https://example.com/a?b", "Page - Chromium", false, true)},
+        {"a local file's path", "chromium", window("/home/me/notes.html", "notes.html - Chromium"),
+            tab(Kind::url, "file:///home/me/notes.html", "notes.html - Chromium", false, true)},
+        {"an empty field", "Firefox", window("", "New Tab — Mozilla Firefox"), tab(Kind::url, std::nullopt, "New Tab — Mozilla Firefox", false, true)},
+        {"a search being typed", "chromium", window("how to cook", "Page - Chromium"), tab(Kind::unknown, std::nullopt, "Page - Chromium", false, true)},
+        {"no field", "google-chrome", window(std::nullopt, "Page - Google Chrome"), tab(Kind::unknown, std::nullopt, "Page - Google Chrome", false, false)},
+        {"a private window's indicator", "firefox", window("https://example.com", "Mozilla Firefox Privater Modus", true),
+            tab(Kind::url, "https://example.com", "Mozilla Firefox Privater Modus", true, true)},
+        {"no window", "firefox", std::nullopt, {}},
+        {"not a browser", "org.kde.kate", window("https://example.com", "notes.txt"), {}},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         AccessibilityWorker worker([&entry] {
             auto accessibility = std::make_unique<platform::FakeAccessibility>();
-            platform::AccessibleElement window;
-            window.role = QStringLiteral("AXWindow");
-            window.name = QString::fromUtf8(entry.windowName);
-            accessibility->setWindow(7, {window});
-            if (entry.field)
-                accessibility->setAddress(QString::fromUtf8(*entry.field));
+            accessibility->setBrowserWindow(7, entry.window);
             return accessibility;
         });
         BrowserSource browser(worker);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 namespace tessellon::recorder {
@@ -141,7 +143,7 @@ TEST(InputSourceClicks, AClickIsReportedOnceWithItsElement)
         source.onActivity = [&](InputSource::Activity&& activity) { reports.push_back(std::move(activity)); };
         std::thread answering;
         InputSource::ElementAnswer unanswered;
-        source.askTarget = [&](QPoint, qint64& pid, InputSource::ElementAnswer answer) -> std::uint64_t {
+        source.askTarget = [&](QPoint, qint64, qint64& pid, InputSource::ElementAnswer answer) -> std::uint64_t {
             pid = 42;
             const std::uint64_t ticket = 7;
             if (mode == Answer::atOnce) {
@@ -177,6 +179,80 @@ TEST(InputSourceClicks, AClickIsReportedOnceWithItsElement)
             EXPECT_EQ(click.element, (core::JSONValue::Object{{"role", "AXButton"}}));
         source.finishAll();
         EXPECT_EQ(reports.size(), 1u);
+    }
+}
+
+// Clicks are handed over in the order they were heard, each with its own element, however their
+// answers come: a double click at a cold start answers the first late and the second at once.
+TEST(InputSourceClicks, ClicksKeepTheirOrderAndTheirElements)
+{
+    testing::application();
+    platform::FakeKeyTap keys;
+    platform::FakePointerWatch pointer;
+    InputSource source{keys, pointer, nullptr};
+    std::vector<InputSource::Activity> reports;
+    source.onActivity = [&](InputSource::Activity&& activity) { reports.push_back(std::move(activity)); };
+    std::uint64_t tickets = 0;
+    std::thread late;
+    source.askTarget = [&](QPoint, qint64, qint64& pid, InputSource::ElementAnswer answer) -> std::uint64_t {
+        pid = 42;
+        const std::uint64_t ticket = ++tickets;
+        core::JSONValue::Object element{{"title", ticket == 1 ? "first" : "second"}};
+        if (ticket == 1) {
+            late = std::thread([answer, ticket, element]() mutable {
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                answer(ticket, std::move(element));
+            });
+        } else {
+            answer(ticket, std::move(element));
+        }
+        return ticket;
+    };
+    source.start();
+    pointer.move({40, 50});
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    pointer.press(1, now);
+    pointer.press(1, now + 100);
+    EXPECT_TRUE(testing::waitFor([&] { return reports.size() == 2; }, std::chrono::seconds(2)));
+    late.join();
+    ASSERT_EQ(reports.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& click = std::get<InputSource::Click>(reports[i]);
+        EXPECT_EQ(click.count, int(i + 1));
+        EXPECT_EQ(click.element, (core::JSONValue::Object{{"title", i == 0 ? "first" : "second"}}));
+    }
+}
+
+// The element's answer comes on the accessibility thread, which the source does not stop: an
+// answer that comes while the source is being destroyed neither reaches it nor brings the
+// process down. The race is repeated many times.
+TEST(InputSourceClicks, AnAnswerWhileTheSourceGoesIsDropped)
+{
+    testing::application();
+    for (int round = 0; round < 2000; ++round) {
+        platform::FakeKeyTap keys;
+        platform::FakePointerWatch pointer;
+        std::atomic<bool> going{false};
+        std::thread answering;
+        auto source = std::make_unique<InputSource>(keys, pointer, nullptr);
+        int reported = 0;
+        source->onActivity = [&](InputSource::Activity&&) { ++reported; };
+        source->askTarget = [&](QPoint, qint64, qint64& pid, InputSource::ElementAnswer answer) -> std::uint64_t {
+            pid = 42;
+            answering = std::thread([&going, answer] {
+                while (!going.load())
+                    std::this_thread::yield();
+                answer(1, {{"role", "AXButton"}});
+            });
+            return 1;
+        };
+        source->start();
+        pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+        going = true;
+        source.reset();
+        answering.join();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(reported, 0) << "round " << round;
     }
 }
 

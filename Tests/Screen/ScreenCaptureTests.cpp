@@ -194,6 +194,19 @@ TEST_F(ScreenFixture, PrivateWindowsAreBlackInWholeScreenPictures)
     }
 }
 
+// A minimised window stays listed with its frame, but a private window beneath it shows there.
+TEST_F(ScreenFixture, AMinimisedWindowHidesNothingOfAPrivateWindow)
+{
+    open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 800, 600), grey);
+    const quint64 minimised = open(QStringLiteral("org.example.Editor"), 20, QRect(100, 100, 400, 300), blue);
+    windows.setShown(minimised, false);
+    open(QStringLiteral("org.example.Editor"), 30, QRect(1000, 100, 600, 400), green);
+    const double s = 1440.0 / 1920.0;
+    const QImage image = decoded(screen({QStringLiteral("org.example.Vault")}).screenshot(true).png);
+    EXPECT_EQ(rgbAt(image, int(200 * s), int(200 * s)), 0u);
+    EXPECT_EQ(rgbAt(image, int(1100 * s), int(200 * s)), green);
+}
+
 TEST_F(ScreenFixture, PrivateBrowserWindowsAndPrivateSitesCountAsPrivate)
 {
     // A private browsing window behind the front one is black in the whole-display picture.
@@ -220,11 +233,54 @@ TEST_F(ScreenFixture, PrivateBrowserWindowsAndPrivateSitesCountAsPrivate)
     };
     for (const Case c : {Case{"mail.bank.example/inbox", true}, Case{"https://bank.example/", true},
              Case{"https://notbank.example/", false}, Case{"example.org", false}}) {
-        accessibility.setAddress(QString::fromUtf8(c.address));
+        accessibility.setBrowserWindow(40, BrowserWindow{QString::fromUtf8(c.address), QStringLiteral("Inbox — Mozilla Firefox"), false});
         EXPECT_EQ(failureOf([&] { withSites.screenshot(false); }),
             c.refused ? "firefox is private; Tessellon doesn't look at it" : "(no failure)")
             << c.address;
     }
+}
+
+// Private browser windows in any language. A window whose title can't tell (every Chromium
+// window, whose incognito marker is only in its accessible name) is black in whole-display
+// pictures; in front it is read through accessibility, and refused unless it reads as normal.
+TEST_F(ScreenFixture, BrowserWindowsInAnyLanguageCountAsPrivateUntilKnownNormal)
+{
+    FakeAccessibility accessibility;
+    Screen reading({windows, screens, capture, &applications, &accessibility}, {});
+    const double s = 1440.0 / 1920.0;
+    const auto shownAt = [&](int x, int y) { return rgbAt(decoded(reading.screenshot(true).png), int(x * s), int(y * s)); };
+    const quint64 german = open(QStringLiteral("firefox-esr"), 50, QRect(0, 0, 800, 600), grey);
+    windows.setTitle(german, QStringLiteral("Kontoauszug — Mozilla Firefox Privater Modus"));
+    const quint64 chromium = open(QStringLiteral("chromium"), 60, QRect(900, 0, 800, 600), green);
+    windows.setTitle(chromium, QStringLiteral("Kontoauszug - Chromium"));
+    open(QStringLiteral("org.example.Editor"), 20, QRect(1000, 700, 600, 300), blue);
+    EXPECT_EQ(shownAt(100, 100), 0u) << "a German private window";
+    EXPECT_EQ(shownAt(1200, 100), 0u) << "a Chromium window behind";
+
+    windows.focus(german);
+    accessibility.setBrowserWindow(50, BrowserWindow{QStringLiteral("bank.example"), QStringLiteral("Kontoauszug — Mozilla Firefox Privater Modus"), true});
+    EXPECT_EQ(failureOf([&] { reading.screenshot(false); }), "firefox-esr is private; Tessellon doesn't look at it");
+
+    windows.focus(chromium);
+    struct Case {
+        const char* what;
+        std::optional<BrowserWindow> shows;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"incognito in German", BrowserWindow{QStringLiteral("bank.example"), QStringLiteral("Kontoauszug - Chromium (anonym)"), false}, true},
+        {"incognito in a language not listed", BrowserWindow{QStringLiteral("bank.example"), QStringLiteral("Kontoauszug - Chromium (in incognito)"), false},
+            true},
+        {"not to be read", std::nullopt, true},
+        {"a normal window", BrowserWindow{QStringLiteral("bank.example"), QStringLiteral("Kontoauszug - Chromium"), false}, false},
+    };
+    for (const auto& c : cases) {
+        accessibility.setBrowserWindow(60, c.shows);
+        EXPECT_EQ(failureOf([&] { reading.screenshot(false); }), c.refused ? "chromium is private; Tessellon doesn't look at it" : "(no failure)")
+            << c.what;
+    }
+    EXPECT_EQ(shownAt(1200, 100), green) << "the front window read as a normal one";
+    EXPECT_EQ(shownAt(100, 100), 0u);
 }
 
 TEST_F(ScreenFixture, OurOwnWindowsNeitherShowNorHidePrivateOnesInWholeScreenPictures)

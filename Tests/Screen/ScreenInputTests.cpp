@@ -166,8 +166,12 @@ TEST_F(ScreenActions, OutlineFailuresKeepTheLastElements)
     accessibility.setWindow(editorPid, {element(0, "AXWindow", QStringLiteral("w")), element(1, "AXButton", QStringLiteral("OK"), {}, {QStringLiteral("press")})});
     screen.outline(400);
 
+    accessibility.setWindow(editorPid, {});
+    EXPECT_EQ(failureOf([&] { screen.outline(400); }), "Editor has no focused window");
+    // An application with nothing on the accessibility bus: started while accessibility was off.
     accessibility.setWindow(999, {element(0, "AXWindow", QStringLiteral("elsewhere"))});
-    EXPECT_EQ(failureOf([&] { screen.outline(400); }), "Editor shows nothing to accessibility; take a screenshot instead");
+    EXPECT_EQ(failureOf([&] { screen.outline(400); }),
+        "Editor shows nothing to accessibility; if it started before accessibility was on, start it again");
     accessibility.setSupported(false);
     EXPECT_EQ(failureOf([&] { screen.outline(400); }), "Tessellon needs Accessibility access to read the screen");
     accessibility.setSupported(true);

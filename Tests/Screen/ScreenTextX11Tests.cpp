@@ -22,6 +22,7 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
@@ -289,6 +290,50 @@ TEST(KeyboardGrabOnX11, TellsAnotherClientsGrab)
     std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
     EXPECT_FALSE(probe.heldByAnother());
     xcb_disconnect(other);
+}
+
+// Reading leaves the user's window alone: a grab of our own, however short, would send the
+// focused window a FocusOut and a FocusIn each time.
+TEST(KeyboardGrabOnX11, ReadingsSendTheFocusedWindowNoFocusEvents)
+{
+    application();
+    REQUIRE_X_SESSION();
+    xcb_connection_t* user = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(user));
+    const auto disconnect = qScopeGuard([&] { xcb_disconnect(user); });
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(user)).data;
+    const xcb_window_t window = xcb_generate_id(user);
+    const std::uint32_t events[] = {XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(user, XCB_COPY_FROM_PARENT, window, screen->root, 40, 40, 200, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+        screen->root_visual, XCB_CW_EVENT_MASK, events);
+    xcb_map_window(user, window);
+    xcb_flush(user);
+    const auto focused = [&] {
+        auto* reply = xcb_get_input_focus_reply(user, xcb_get_input_focus(user), nullptr);
+        const bool ours = reply && reply->focus == window;
+        std::free(reply);
+        return ours;
+    };
+    // The window manager maps it in its own time; then the window takes the keyboard.
+    ASSERT_TRUE(waitFor([&] {
+        xcb_set_input_focus(user, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        return focused();
+    }));
+    QTest::qWait(200);
+    while (auto* event = xcb_poll_for_event(user))
+        std::free(event);
+
+    x11::X11KeyboardGrab probe;
+    for (int reading = 0; reading < 6; ++reading)
+        EXPECT_FALSE(probe.heldByAnother());
+    EXPECT_TRUE(focused());
+    int focusEvents = 0;
+    while (auto* event = xcb_poll_for_event(user)) {
+        const auto type = event->response_type & 0x7f;
+        focusEvents += type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT;
+        std::free(event);
+    }
+    EXPECT_EQ(focusEvents, 0);
 }
 
 } // namespace

@@ -481,7 +481,8 @@ TEST_F(DelegateTest, ABrowserWhoseAddressWasReadIsGranted)
     platform.makeAccessibility = [] {
         auto accessibility = std::make_unique<platform::FakeAccessibility>();
         accessibility->setWindow(4100, {});
-        accessibility->setAddress(QStringLiteral("example.org/page"));
+        accessibility->setBrowserWindow(4100,
+            platform::BrowserWindow{QStringLiteral("example.org/page"), QStringLiteral("Example \u2014 Mozilla Firefox"), false});
         return accessibility;
     };
     ASSERT_TRUE(launch({}));
@@ -494,7 +495,7 @@ TEST_F(DelegateTest, ABrowserWhoseAddressWasReadIsGranted)
     };
     EXPECT_EQ(status("firefox-esr"), Status::unknown);
     auto& windows = static_cast<platform::FakeWindowTracker&>(*platform.windows);
-    windows.open({9, QStringLiteral("Example - Firefox"), QStringLiteral("firefox-esr"), 4100, QRect(0, 0, 900, 700), false});
+    windows.open({9, QStringLiteral("Example \u2014 Mozilla Firefox"), QStringLiteral("firefox-esr"), 4100, QRect(0, 0, 900, 700), false});
     windows.focus(9);
     EXPECT_TRUE(waitFor([&] { return status("firefox-esr") == Status::granted; })) << int(status("firefox-esr").value_or(Status::notOpen));
     // A browser that was never read stays unknown, and its row says how to let it answer.

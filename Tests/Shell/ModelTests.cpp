@@ -167,7 +167,7 @@ public:
         return std::nullopt;
     }
     QList<platform::AccessibleElement> outline(qint64, const OutlineLimits&, QString*) override { return ++calls, QList<platform::AccessibleElement>(); }
-    std::optional<QString> addressText(qint64) override { return ++calls, std::nullopt; }
+    std::optional<platform::BrowserWindow> browserWindow(qint64) override { return ++calls, std::nullopt; }
     bool perform(quint64, const QString&, QString*) override { return ++calls, false; }
 
     std::atomic<int> calls{0};
@@ -185,7 +185,7 @@ TEST(SharedAccessibility, EveryThreadReachesTheOneAccessibilityWithoutWaitingFor
         SharedAccessibility workerThread(holding);
         workerThread.elementAt(QPoint(1, 1), 1);
         for (int i = 0; i < 20; ++i)
-            workerThread.addressText(1);
+            workerThread.browserWindow(1);
     });
     holding->entered.get_future().wait();
     for (int i = 0; i < 20; ++i) {

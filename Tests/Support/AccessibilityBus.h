@@ -42,7 +42,9 @@ inline bool usePrivateAccessibilityBus()
             return false;
         const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         try {
+            // The settings its services keep (the accessibility switch) go to its own folder.
             bus.daemon = spawnProcess({"/usr/bin/env", "-u", "DISPLAY", "XDG_RUNTIME_DIR=" + bus.folder.path().string(),
+                                          "XDG_CONFIG_HOME=" + (bus.folder.path() / "config").string(),
                                           "/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"},
                 {}, null, ready[1], null);
         } catch (const std::exception&) {

@@ -100,13 +100,73 @@ TEST(PrivateBrowserTitle, KnowsTheBrowsersOwnMarkersAtTheEnd)
 {
     for (const auto& [title, private_] : std::vector<std::pair<std::optional<std::string>, bool>>{
              {"Bank — Mozilla Firefox Private Browsing", true},
+             {"Bank — Mozilla Firefox Privater Modus", true},
+             {"Bank — Navigation privée de Mozilla Firefox", true},
+             {"Navigation privée de Mozilla Firefox", true},
              {"Bank - Chromium (Incognito)", true},
+             {"Bank - Chromium (anonym)", true},
              {"Bank - Brave (Private)", true},
              {"Private Browsing notes - Mozilla Firefox", false},
+             {"Private Browsing notes — Mozilla Firefox", false},
              {"Bank - Chromium", false},
              {std::nullopt, false},
          })
         EXPECT_EQ(tessellon::core::isPrivateBrowserTitle(title), private_) << title.value_or("(none)");
+}
+
+// Private windows in any language: what a title and the accessibility tree tell, and what they
+// leave unknown (which callers treat as private).
+TEST(BrowserWindowPrivacy, TellsPrivateWindowsInAnyLanguage)
+{
+    using tessellon::core::BrowserFamily;
+    using tessellon::core::BrowserWindowMarks;
+    using tessellon::core::WindowPrivacy;
+    const BrowserWindowMarks readInFull{std::nullopt, false, true};
+    const BrowserWindowMarks indicator{std::nullopt, true, true};
+    const BrowserWindowMarks notFound{std::nullopt, false, false};
+    const auto named = [](const char* name) { return BrowserWindowMarks{std::string(name), false, true}; };
+    struct Case {
+        const char* what;
+        BrowserFamily family;
+        std::optional<std::string> title;
+        std::optional<BrowserWindowMarks> marks;
+        WindowPrivacy privacy;
+    };
+    const Case cases[] = {
+        {"Firefox, a page", BrowserFamily::firefox, "Kontoauszug — Mozilla Firefox", std::nullopt, WindowPrivacy::normal},
+        {"Firefox in German", BrowserFamily::firefox, "Kontoauszug — Mozilla Firefox Privater Modus", std::nullopt, WindowPrivacy::privateWindow},
+        {"Firefox in French, the marker first", BrowserFamily::firefox, "Relevé — Navigation privée de Mozilla Firefox", std::nullopt,
+            WindowPrivacy::privateWindow},
+        {"Firefox in a language not listed", BrowserFamily::firefox, "Estratto — Mozilla Firefox Navigazione anonima", std::nullopt,
+            WindowPrivacy::unknown},
+        {"... even read in full", BrowserFamily::firefox, "Estratto — Mozilla Firefox Navigazione anonima", readInFull,
+            WindowPrivacy::unknown},
+        {"... and with the indicator", BrowserFamily::firefox, "Estratto — Mozilla Firefox Navigazione anonima", indicator,
+            WindowPrivacy::privateWindow},
+        {"a new window, private or not", BrowserFamily::firefox, "Mozilla Firefox", readInFull, WindowPrivacy::unknown},
+        {"a new private window, its tree already marked", BrowserFamily::firefox, "Mozilla Firefox", named("Mozilla Firefox Privater Modus"),
+            WindowPrivacy::privateWindow},
+        {"a Firefox of another brand", BrowserFamily::firefox, "Bank — Floorp", std::nullopt, WindowPrivacy::unknown},
+        {"... read in full", BrowserFamily::firefox, "Bank — Floorp", readInFull, WindowPrivacy::normal},
+        {"... its address field not found", BrowserFamily::firefox, "Bank — Floorp", notFound, WindowPrivacy::unknown},
+        {"... with the indicator", BrowserFamily::firefox, "Bank — Floorp", indicator, WindowPrivacy::privateWindow},
+        {"Chromium, its name as its title", BrowserFamily::chromium, "Kontoauszug - Chromium", named("Kontoauszug - Chromium"),
+            WindowPrivacy::normal},
+        {"Chromium incognito in German", BrowserFamily::chromium, "Kontoauszug - Chromium", named("Kontoauszug - Chromium (anonym)"),
+            WindowPrivacy::privateWindow},
+        {"Chromium incognito in a language not listed", BrowserFamily::chromium, "Estratto - Chromium",
+            named("Estratto - Chromium (in incognito)"), WindowPrivacy::unknown},
+        {"Chromium by its title alone", BrowserFamily::chromium, "Kontoauszug - Chromium", std::nullopt, WindowPrivacy::unknown},
+        {"Chromium without a title", BrowserFamily::chromium, std::nullopt, named("Kontoauszug - Chromium"), WindowPrivacy::unknown},
+        {"no browser", BrowserFamily::none, "Mozilla Firefox Private Browsing", std::nullopt, WindowPrivacy::normal},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(tessellon::core::browserWindowPrivacy(entry.family, entry.title, entry.marks ? &*entry.marks : nullptr), entry.privacy)
+            << entry.what;
+    }
+    EXPECT_EQ(tessellon::core::browserFamily("Firefox-ESR"), BrowserFamily::firefox);
+    EXPECT_EQ(tessellon::core::browserFamily("Chromium"), BrowserFamily::chromium);
+    EXPECT_EQ(tessellon::core::browserFamily("org.gnome.gedit"), BrowserFamily::none);
 }
 
 } // namespace

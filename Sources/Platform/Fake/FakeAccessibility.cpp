@@ -15,21 +15,38 @@ std::optional<AccessibleElement> FakeAccessibility::elementAt(QPoint point, qint
 {
     if (!m_supported || (pid != 0 && pid != m_pid))
         return std::nullopt;
-    std::optional<AccessibleElement> found;
-    for (const AccessibleElement& element : std::as_const(m_window)) {
-        if (element.depth > 0 && element.frame.contains(point) && (!found || element.depth >= found->depth))
-            found = element;
+    qsizetype deepest = -1;
+    for (qsizetype i = 0; i < m_window.size(); ++i) {
+        const AccessibleElement& element = m_window[i];
+        if (element.depth > 0 && element.frame.contains(point) && (deepest < 0 || element.depth >= m_window[deepest].depth))
+            deepest = i;
     }
-    if (found)
-        found->handle = 0;
+    if (deepest < 0)
+        return std::nullopt;
+    const auto labelled = [](const AccessibleElement& element) { return !element.name.isEmpty() || !element.description.isEmpty(); };
+    // Up the tree (the element before with a smaller depth is the parent), below the window.
+    qsizetype at = deepest;
+    for (int climbs = 0; climbs < 3 && !labelled(m_window[at]); ++climbs) {
+        qsizetype parent = at - 1;
+        while (parent >= 0 && m_window[parent].depth >= m_window[at].depth)
+            --parent;
+        if (parent < 0 || m_window[parent].depth == 0)
+            break;
+        at = parent;
+    }
+    AccessibleElement found = labelled(m_window[at]) ? m_window[at] : m_window[deepest];
+    found.handle = 0;
     return found;
 }
 
 QList<AccessibleElement> FakeAccessibility::outline(qint64 pid, const OutlineLimits& limits, QString* error)
 {
     if (!m_supported || pid != m_pid || m_window.isEmpty()) {
-        if (error)
-            *error = m_supported ? QStringLiteral("the app has no window") : QStringLiteral("the accessibility service is not running");
+        if (error) {
+            *error = !m_supported ? QStringLiteral("the accessibility service is not running")
+                : pid != m_pid    ? notShown()
+                                  : QStringLiteral("the app has no window");
+        }
         return {};
     }
     m_outlined.clear();

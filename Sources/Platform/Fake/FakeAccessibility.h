@@ -7,8 +7,8 @@
 
 namespace tessellon::platform {
 
-// A tree set by the test. outline() numbers the handles 1, 2, … in order; elementAt() gives the
-// deepest element of the last set outline whose frame holds the point.
+// A tree set by the test. outline() numbers the handles 1, 2, … in order; elementAt() takes the
+// deepest element of the set window whose frame holds the point, and climbs as the contract says.
 class FakeAccessibility : public Accessibility {
     Q_OBJECT
 
@@ -23,9 +23,9 @@ public:
     }
     std::optional<AccessibleElement> elementAt(QPoint point, qint64 pid = 0) override;
     QList<AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) override;
-    std::optional<QString> addressText(qint64 pid) override
+    std::optional<BrowserWindow> browserWindow(qint64 pid) override
     {
-        return m_supported && pid == m_pid ? m_address : std::nullopt;
+        return m_supported && pid == m_browserPid ? m_browserWindow : std::nullopt;
     }
     bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) override;
 
@@ -35,7 +35,12 @@ public:
     // The focus query gives no answer, as with a hung application.
     void setFocusUnknown(bool unknown) { m_focusUnknown = unknown; }
     void setWindow(qint64 pid, QList<AccessibleElement> elements);
-    void setAddress(std::optional<QString> address) { m_address = std::move(address); }
+    // What browserWindow() gives for this process.
+    void setBrowserWindow(qint64 pid, std::optional<BrowserWindow> window)
+    {
+        m_browserPid = pid;
+        m_browserWindow = std::move(window);
+    }
     // (handle, action) of every action performed.
     const QList<QPair<quint64, QString>>& performed() const { return m_performed; }
 
@@ -43,7 +48,8 @@ private:
     bool m_supported = true;
     std::optional<AccessibleElement> m_focused;
     bool m_focusUnknown = false;
-    std::optional<QString> m_address;
+    qint64 m_browserPid = 0;
+    std::optional<BrowserWindow> m_browserWindow;
     qint64 m_pid = 0;
     QList<AccessibleElement> m_window;
     QList<AccessibleElement> m_outlined;

@@ -68,4 +68,12 @@ void FakeWindowTracker::setTitle(quint64 id, const QString& title)
     }
 }
 
+void FakeWindowTracker::setShown(quint64 id, bool shown)
+{
+    for (auto& window : m_windows) {
+        if (window.id == id)
+            window.isShown = shown;
+    }
+}
+
 } // namespace tessellon::platform

@@ -23,6 +23,8 @@ public:
     void close(quint64 id);
     void focus(quint64 id);
     void setTitle(quint64 id, const QString& title);
+    // Minimises (false) or restores the window; it keeps its place and frame.
+    void setShown(quint64 id, bool shown);
 
 private:
     bool forget(quint64 id);

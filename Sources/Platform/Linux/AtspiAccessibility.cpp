@@ -6,6 +6,7 @@
 #pragma pop_macro("signals")
 
 #include "Platform/Linux/AtspiAccessibility.h"
+#include "Platform/Linux/AtspiConnections.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -37,6 +38,8 @@ constexpr auto addressBudget = 200ms;
 // How long a caller waits for the focus query, which may queue behind another query.
 constexpr auto focusWait = 500ms;
 constexpr int maxTextLength = 1000;
+// How far up a click's element is named by an ancestor.
+constexpr int maxClimbs = 3;
 constexpr int maxSearch = 2000;
 
 // Owns one reference of a GObject.
@@ -66,7 +69,10 @@ private:
 
 using Element = Ref<AtspiAccessible>;
 
-void adopt(AtspiAccessible* object);
+// The accessibility thread's main context, once the thread runs; and whether the library has set
+// a connection up on it (see AtspiConnections.h).
+std::atomic<GMainContext*> ownContext{nullptr};
+std::atomic<bool> setUpHere{false};
 
 // Sets libatspi's call timeout to what is left of an operation's budget.
 class Deadline {
@@ -113,10 +119,8 @@ std::vector<Element> childrenOf(AtspiAccessible* object, const Deadline& deadlin
     for (int i = 0; i < std::min(count, limit) && deadline.arm(); ++i) {
         AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, &error);
         drop(error);
-        if (child) {
-            adopt(child);
+        if (child)
             result.emplace_back(child);
-        }
     }
     return result;
 }
@@ -296,10 +300,42 @@ bool isAddressField(AtspiAccessible* object, bool inToolBar, const Deadline& dea
     return inToolBar || namedAsAddress();
 }
 
+// What an element in a browser's tool bars tells by the browser's own attributes, which no
+// translation changes: Firefox's address field ("urlbar-input") and the elements it shows in
+// private windows only (the private-browsing indicator, the button that ends the private
+// session); Chromium's address field ("OmniboxViewViews").
+struct Marks {
+    bool addressField = false;
+    bool privateIndicator = false;
+};
+
+Marks browserMarks(AtspiAccessible* object, const Deadline& deadline)
+{
+    Marks marks;
+    GError* error = nullptr;
+    if (!deadline.arm())
+        return marks;
+    GHashTable* attributes = atspi_accessible_get_attributes(object, &error);
+    drop(error);
+    if (!attributes)
+        return marks;
+    const auto value = [attributes](const char* key) {
+        const auto* text = static_cast<const char*>(g_hash_table_lookup(attributes, key));
+        return QLatin1String(text ? text : "");
+    };
+    const QLatin1String id = value("id");
+    const QLatin1String classes = value("class");
+    marks.addressField = id == QLatin1String("urlbar-input") || classes == QLatin1String("OmniboxViewViews");
+    marks.privateIndicator = classes.contains(QLatin1String("private-browsing-indicator"))
+        || id.contains(QLatin1String("private-browsing-indicator")) || id == QLatin1String("reset-pbm-toolbar-button");
+    g_hash_table_unref(attributes);
+    return marks;
+}
+
 // libatspi keeps global state without locks (its bus connection, caches, call timeout and event
 // queue), so every call into it in this process is made on this one thread, which also runs the
-// library's dispatch on a main context of its own. The connections to applications that the
-// library opens on the default main context (the GUI thread's) are moved here as they are met.
+// library's dispatch on a main context of its own; every connection the library makes is set up
+// on that context from the start (see atspi_dbus_connection_setup_with_g_main below).
 // Made on first use; it lives as long as the process.
 class AtspiThread {
 public:
@@ -345,19 +381,6 @@ public:
         return m_initialized == 1;
     }
 
-    // Keeps the library's connection to the object's application on this thread.
-    void adopt(AtspiAccessible* object)
-    {
-        AtspiApplication* app = object ? ATSPI_OBJECT(object)->app : nullptr;
-        if (!app || !app->bus)
-            return;
-        DBusConnection*& home = m_adopted[app];
-        if (home == app->bus)
-            return;
-        home = app->bus;
-        atspi_dbus_connection_setup_with_g_main(app->bus, m_context);
-    }
-
     // The element that gained the keyboard focus last, as focus events tell.
     Element lastFocus;
     // Processes that had no application on the bus when their elements were last asked for, and
@@ -375,6 +398,7 @@ private:
     AtspiThread()
         : m_context(g_main_context_new())
     {
+        ownContext = m_context;
         std::promise<GThread*> started;
         auto thread = started.get_future();
         std::thread([this, &started] {
@@ -395,6 +419,8 @@ private:
         // there first, and perhaps failed: the library then keeps no bus and aborts on the next call.
         if (atspi_init() != 0)
             return false;
+        if (!setUpHere)
+            qCWarning(lcAccessibility) << "libatspi's connections are not set up on the accessibility thread";
         atspi_set_main_context(m_context);
         Element desktop(atspi_get_desktop(0));
         if (!desktop)
@@ -430,7 +456,6 @@ private:
     {
         auto* self = static_cast<AtspiThread*>(data);
         if (event->detail1 && event->source) {
-            self->adopt(event->source);
             self->lastFocus = Element(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
         }
         g_boxed_free(ATSPI_TYPE_EVENT, event);
@@ -440,17 +465,11 @@ private:
     GThread* m_thread = nullptr;
     std::atomic<int> m_initialized{-1};
     AtspiEventListener* m_listener = nullptr;
-    QHash<AtspiApplication*, DBusConnection*> m_adopted;
 };
 
 AtspiThread& atspiThread()
 {
     return AtspiThread::instance();
-}
-
-void adopt(AtspiAccessible* object)
-{
-    atspiThread().adopt(object);
 }
 
 // Runs `work` on the accessibility thread and gives its result.
@@ -460,6 +479,24 @@ auto onThread(Work work) -> decltype(work())
     std::optional<decltype(work())> result;
     atspiThread().run([&] { result.emplace(work()); });
     return std::move(*result);
+}
+
+// Whether the object has a name or a description.
+bool isLabelled(AtspiAccessible* object, const Deadline& deadline)
+{
+    GError* error = nullptr;
+    if (!deadline.arm())
+        return false;
+    if (!take(atspi_accessible_get_name(object, &error)).isEmpty()) {
+        drop(error);
+        return true;
+    }
+    drop(error);
+    if (!deadline.arm())
+        return false;
+    const bool described = !take(atspi_accessible_get_description(object, &error)).isEmpty();
+    drop(error);
+    return described;
 }
 
 // Whether the object has the state: none when it cannot be told in time.
@@ -491,10 +528,24 @@ std::optional<bool> isPassword(AtspiAccessible* object, const Deadline& deadline
 
 } // namespace
 
+GMainContext* atspiConnectionContext()
+{
+    GMainContext* own = ownContext.load();
+    if (own)
+        setUpHere = true;
+    return own;
+}
+
 // Each instance's own state; touched on the accessibility thread only.
 struct AtspiAccessibility::Private {
     std::vector<Element> kept;
-    QHash<qint64, Element> addressFields;
+    // Per browser process: the window last read, its address field and whether it is private.
+    struct KnownWindow {
+        Element window;
+        Element field;
+        bool privateIndicator = false;
+    };
+    QHash<qint64, KnownWindow> browserWindows;
 };
 
 AtspiAccessibility::AtspiAccessibility(QObject* parent)
@@ -646,9 +697,23 @@ std::optional<AccessibleElement> AtspiAccessibility::elementAt(QPoint point, qin
                 }
                 if (current.get() == window.get())
                     continue;
+                // An unlabelled element (a panel, a cell's inner part) is named by an ancestor.
+                Element target = current;
+                for (int climbs = 0; climbs < maxClimbs && deadline.arm() && !isLabelled(target.get(), deadline); ++climbs) {
+                    AtspiAccessible* parent = deadline.arm() ? atspi_accessible_get_parent(target.get(), &error) : nullptr;
+                    drop(error);
+                    if (!parent)
+                        break;
+                    Element above(parent);
+                    if (above.get() == window.get())
+                        break;
+                    target = std::move(above);
+                }
+                if (!isLabelled(target.get(), deadline))
+                    target = current;
                 if (deadline.passed())
                     return std::nullopt;
-                AccessibleElement element = describe(current.get(), deadline, false);
+                AccessibleElement element = describe(target.get(), deadline, false);
                 if (deadline.passed())
                     return std::nullopt;
                 return element;
@@ -671,7 +736,7 @@ QList<AccessibleElement> AtspiAccessibility::outline(qint64 pid, const OutlineLi
         const Deadline deadline(limits.budget);
         const auto apps = applications(pid, deadline);
         if (apps.empty())
-            return fail(QStringLiteral("the app does not show its elements"));
+            return fail(notShown());
         Element window;
         for (const Element& app : apps) {
             for (Element& candidate : childrenOf(app.get(), deadline)) {
@@ -711,36 +776,66 @@ QList<AccessibleElement> AtspiAccessibility::outline(qint64 pid, const OutlineLi
     });
 }
 
-std::optional<QString> AtspiAccessibility::addressText(qint64 pid)
+std::optional<BrowserWindow> AtspiAccessibility::browserWindow(qint64 pid)
 {
-    return onThread([&]() -> std::optional<QString> {
+    return onThread([&]() -> std::optional<BrowserWindow> {
         if (pid == 0 || !atspiThread().init())
             return std::nullopt;
         const Deadline deadline(addressBudget);
-        // The field found last time, while it is still on screen.
-        if (const auto known = d->addressFields.find(pid); known != d->addressFields.end()) {
-            if (deadline.arm() && hasState(known->get(), ATSPI_STATE_SHOWING))
-                return textOf(known->get(), deadline);
-            d->addressFields.erase(known);
-        }
-        const auto apps = applications(pid, deadline);
-        std::deque<std::pair<Element, bool>> queue;
-        for (const Element& app : apps) {
-            for (Element& window : childrenOf(app.get(), deadline)) {
-                if (deadline.arm() && hasState(window.get(), ATSPI_STATE_ACTIVE))
-                    queue.emplace_front(std::move(window), false);
-                else
-                    queue.emplace_back(std::move(window), false);
+        Element window;
+        for (const Element& app : applications(pid, deadline)) {
+            for (Element& candidate : childrenOf(app.get(), deadline)) {
+                if (!window)
+                    window = candidate;
+                if (deadline.arm() && hasState(candidate.get(), ATSPI_STATE_ACTIVE)) {
+                    window = std::move(candidate);
+                    break;
+                }
             }
         }
+        if (!window || !deadline.arm())
+            return std::nullopt;
         GError* error = nullptr;
-        for (int seen = 0; !queue.empty() && seen < maxSearch && deadline.arm(); ++seen) {
+        BrowserWindow result;
+        result.name = take(atspi_accessible_get_name(window.get(), &error));
+        drop(error);
+        // What this window showed before, while its address field is still on screen: a window's
+        // private state never changes.
+        auto& known = d->browserWindows[pid];
+        if (known.window.get() == window.get() && known.field && deadline.arm() && hasState(known.field.get(), ATSPI_STATE_SHOWING)) {
+            result.privateIndicator = known.privateIndicator;
+            const QString text = textOf(known.field.get(), deadline);
+            if (!deadline.passed())
+                result.address = text;
+            return result;
+        }
+        known = {};
+        // WORKAROUND (Chromium 156): a browser window's children read as none until the window's
+        // attributes have been asked for.
+        if (deadline.arm()) {
+            GHashTable* attributes = atspi_accessible_get_attributes(window.get(), &error);
+            drop(error);
+            if (attributes)
+                g_hash_table_unref(attributes);
+        }
+        // Breadth first: the tool bars' marks come before the address field below them.
+        std::deque<std::pair<Element, bool>> queue;
+        queue.emplace_back(window, false);
+        Element field;
+        for (int seen = 0; !queue.empty() && seen < maxSearch && !field && deadline.arm(); ++seen) {
             auto [current, inToolBar] = std::move(queue.front());
             queue.pop_front();
+            if (inToolBar) {
+                const auto marks = browserMarks(current.get(), deadline);
+                result.privateIndicator = result.privateIndicator || marks.privateIndicator;
+                if (marks.addressField) {
+                    field = current;
+                    break;
+                }
+            }
             if (isAddressField(current.get(), inToolBar, deadline)) {
-                d->addressFields.insert(pid, current);
-                const QString text = textOf(current.get(), deadline);
-                return deadline.passed() ? std::nullopt : std::optional<QString>(text);
+                field = current;
+                break;
             }
             if (!deadline.arm())
                 break;
@@ -749,7 +844,13 @@ std::optional<QString> AtspiAccessibility::addressText(qint64 pid)
             for (Element& child : childrenOf(current.get(), deadline))
                 queue.emplace_back(std::move(child), toolBar);
         }
-        return std::nullopt;
+        if (!field)
+            return result;
+        known = {window, field, result.privateIndicator};
+        const QString text = textOf(field.get(), deadline);
+        if (!deadline.passed())
+            result.address = text;
+        return result;
     });
 }
 

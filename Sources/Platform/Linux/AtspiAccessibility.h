@@ -25,7 +25,7 @@ public:
     std::optional<bool> passwordFocused() override;
     std::optional<AccessibleElement> elementAt(QPoint point, qint64 pid = 0) override;
     QList<AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) override;
-    std::optional<QString> addressText(qint64 pid) override;
+    std::optional<BrowserWindow> browserWindow(qint64 pid) override;
     bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) override;
 
     struct Private;

@@ -8,26 +8,41 @@ namespace tessellon::platform::x11 {
 X11KeyboardGrab::X11KeyboardGrab()
     : m_x(std::make_unique<X11Connection>())
 {
+    if (!m_x->isOpen())
+        return;
+    // Override-redirect, so the window manager never maps or manages it.
+    m_window = xcb_generate_id(m_x->get());
+    const std::uint32_t values[] = {1};
+    xcb_create_window(m_x->get(), 0, m_window, m_x->root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_flush(m_x->get());
 }
 
-X11KeyboardGrab::~X11KeyboardGrab() = default;
+X11KeyboardGrab::~X11KeyboardGrab()
+{
+    if (m_x->isOpen() && m_window) {
+        xcb_destroy_window(m_x->get(), m_window);
+        xcb_flush(m_x->get());
+    }
+}
 
 bool X11KeyboardGrab::heldByAnother()
 {
-    if (!m_x->isOpen())
+    if (!m_x->isOpen() || !m_window)
         return false;
-    // Synchronous keyboard mode: the server queues key events until the grab ends, then hands
-    // them on as if it never happened.
-    const auto cookie = xcb_grab_keyboard(m_x->get(), 0, m_x->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
+    // The server tells a grab held by another client before it looks at the window, and refuses
+    // an unmapped window before it would grab.
+    const auto cookie = xcb_grab_keyboard(m_x->get(), 0, m_window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     const auto reply = adopt(xcb_grab_keyboard_reply(m_x->get(), cookie, nullptr));
     if (!reply)
         return false;
     if (reply->status == XCB_GRAB_STATUS_SUCCESS) {
+        // Not expected of a window that is not viewable; never left held.
         xcb_ungrab_keyboard(m_x->get(), XCB_CURRENT_TIME);
         xcb_flush(m_x->get());
         return false;
     }
-    return reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED || reply->status == XCB_GRAB_STATUS_FROZEN;
+    return reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
 }
 
 } // namespace tessellon::platform::x11

@@ -15,6 +15,7 @@ struct Cookies {
     xcb_get_property_cookie_t netName, name, pid, wmClass, gtkId, kdeFile, extents;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
+    xcb_get_window_attributes_cookie_t attributes;
 };
 
 std::string takeBytes(X11Connection& x, xcb_get_property_cookie_t cookie)
@@ -55,6 +56,7 @@ Cookies request(X11Connection& x, xcb_window_t window)
         xcb_get_property(c, 0, window, x.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
         xcb_get_geometry(c, window),
         xcb_translate_coordinates(c, window, x.root(), 0, 0),
+        xcb_get_window_attributes(c, window),
     };
 }
 
@@ -108,6 +110,9 @@ std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_
             const auto side = [](std::uint32_t value) { return static_cast<int>(std::min<std::uint32_t>(value, 512)); };
             info.frame = info.frame.adjusted(-side(sides[0]), -side(sides[2]), side(sides[1]), side(sides[3]));
         }
+        // A minimised window is unmapped; one on another desktop has its frame unmapped.
+        const auto attributes = adopt(xcb_get_window_attributes_reply(x.get(), c.attributes, nullptr));
+        info.isShown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         info.applicationId = ids.resolve(hintsFrom(wmClass, gtkId, kdeFile, info.pid));
         info.isOwn = info.pid == ownPid;
         infos.push_back(std::move(info));
@@ -127,6 +132,7 @@ WindowHints readWindowHints(X11Connection& x, xcb_window_t window)
     std::free(xcb_get_property_reply(x.get(), c.extents, nullptr));
     std::free(xcb_get_geometry_reply(x.get(), c.geometry, nullptr));
     std::free(xcb_translate_coordinates_reply(x.get(), c.origin, nullptr));
+    std::free(xcb_get_window_attributes_reply(x.get(), c.attributes, nullptr));
     return hintsFrom(wmClass, gtkId, kdeFile, pid);
 }
 

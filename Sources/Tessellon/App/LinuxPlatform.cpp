@@ -2,6 +2,7 @@
 #include "Tessellon/App/LinuxPlatform.h"
 
 #include "Platform/ApplicationIds.h"
+#include "Platform/DBus/DBusAccessibilityStatus.h"
 #include "Platform/DBus/DBusAccessibilityBus.h"
 #include "Platform/DBus/DBusDesktopNotifications.h"
 #include "Platform/DBus/DBusNotifications.h"
@@ -63,6 +64,7 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     bundle.applications = std::make_unique<platform::XdgApplications>();
     bundle.autostart = std::make_unique<platform::XdgAutostart>(
         QString::fromStdString(AgentSettings::ownExecutable().value_or(std::string("tessellon"))));
+    bundle.accessibilityStatus = std::make_unique<platform::DBusAccessibilityStatus>();
     // One accessibility for the whole process, shared with the recording's worker thread.
     auto accessibility = std::shared_ptr<platform::Accessibility>(std::make_unique<platform::AtspiAccessibility>());
     bundle.accessibility = std::make_unique<SharedAccessibility>(accessibility);

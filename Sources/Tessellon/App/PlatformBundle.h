@@ -80,6 +80,9 @@ struct PlatformBundle {
     std::unique_ptr<platform::Applications> applications;
     std::unique_ptr<platform::Autostart> autostart;
     std::unique_ptr<platform::Accessibility> accessibility;
+    // Keeps the session's accessibility switched on while the application runs, so applications
+    // started meanwhile show their windows to the recording and the screen tools.
+    std::unique_ptr<QObject> accessibilityStatus;
     // Tells when the accessibility may have come or gone; without it, it is read once.
     std::unique_ptr<platform::AccessibilityBus> accessibilityBus;
     std::unique_ptr<platform::KeyboardGrab> keyboardGrab;

@@ -34,9 +34,9 @@ QList<platform::AccessibleElement> SharedAccessibility::outline(qint64 pid, cons
     return m_shared->outline(pid, limits, error);
 }
 
-std::optional<QString> SharedAccessibility::addressText(qint64 pid)
+std::optional<platform::BrowserWindow> SharedAccessibility::browserWindow(qint64 pid)
 {
-    return m_shared->addressText(pid);
+    return m_shared->browserWindow(pid);
 }
 
 bool SharedAccessibility::perform(quint64 handle, const QString& action, QString* error)

@@ -21,7 +21,7 @@ public:
     std::optional<bool> passwordFocused() override;
     std::optional<platform::AccessibleElement> elementAt(QPoint point, qint64 pid = 0) override;
     QList<platform::AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) override;
-    std::optional<QString> addressText(qint64 pid) override;
+    std::optional<platform::BrowserWindow> browserWindow(qint64 pid) override;
     bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) override;
 
 private:
