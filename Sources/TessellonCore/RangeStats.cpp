@@ -11,14 +11,6 @@ namespace {
 
 constexpr std::uint32_t cancelCheckEvery = 4096;
 
-std::int64_t activeTime(const std::vector<ActivitySpan>& spans)
-{
-    std::int64_t total = 0;
-    for (const ActivitySpan& span : spans)
-        total += span.end - span.start;
-    return total;
-}
-
 } // namespace
 
 RangeStats loadRange(EventStore& store, std::int64_t from, std::int64_t to, std::int64_t now,
@@ -28,15 +20,14 @@ RangeStats loadRange(EventStore& store, std::int64_t from, std::int64_t to, std:
     const std::int64_t until = std::min(now, to);
     RangeStats result;
     StatsBuilder stats(calendar);
-    SpanBuilder spans;
 
     // The day being filled, and the builder of its own spans.
     std::int64_t day = from;
     std::int64_t next = from < to ? days.addDays(from, 1) : from;
-    SpanBuilder daySpans;
+    SpanBuilder daySpans{SpanBuilder::TotalOnly{}};
     const auto closeDay = [&] {
-        result.days.push_back({day, activeTime(std::move(daySpans).finish(std::min(until, next)))});
-        daySpans = SpanBuilder();
+        result.days.push_back({day, std::move(daySpans).total(std::min(until, next))});
+        daySpans = SpanBuilder(SpanBuilder::TotalOnly{});
         day = next;
         // A calendar that cannot move on ends the range instead of looping.
         const std::int64_t after = days.addDays(day, 1);
@@ -51,15 +42,13 @@ RangeStats loadRange(EventStore& store, std::int64_t from, std::int64_t to, std:
             closeDay();
         daySpans.add(event);
         stats.add(event);
-        spans.add(event);
     });
     while (day < to)
         closeDay();
     if (cancelled && cancelled())
         throw LoadCancelled{};
 
-    result.stats = std::move(stats).finish(until);
-    result.spans = std::move(spans).finish(until);
+    result.stats = std::move(stats).finish(until, result.spans);
     result.names = store.appNames();
     return result;
 }
@@ -94,9 +83,9 @@ std::vector<DayTotal> dayTotals(EventStore& store, std::int64_t from, std::int64
     for (std::int64_t day = from; day < to;) {
         const std::int64_t next = days.addDays(day, 1);
         const auto compute = [&] {
-            SpanBuilder spans;
+            SpanBuilder spans{SpanBuilder::TotalOnly{}};
             store.forEachEvent(day, next, Stats::payloadKinds, [&](const Event& event) { spans.add(event); });
-            return activeTime(std::move(spans).finish(std::min(now, next)));
+            return std::move(spans).total(std::min(now, next));
         };
         std::int64_t value = 0;
         if (now < next) {
