@@ -40,28 +40,27 @@ void HeatmapChart::rebuild()
         m_rows = heatmapRows(source->days(), text());
         m_cells = heatmapCells(source->days(), source->stats());
     }
-    setFixedHeight(heatmapHeight(m_rows.size()));
-}
-
-double HeatmapChart::labelWidth() const
-{
     const QFontMetrics metrics(axisFont());
     int widest = 0;
     for (const HeatmapRow& row : m_rows)
         widest = std::max(widest, metrics.horizontalAdvance(row.label));
-    return widest + labelGap;
+    // The hour axis's last label ("24") sits centred on the right edge: leave it half its width.
+    m_labelWidth = std::max(widest + labelGap, metrics.horizontalAdvance(QStringLiteral("24")) / 2.0 + 1);
+    setFixedHeight(heatmapHeight(m_rows.size()));
 }
 
 QRectF HeatmapChart::plotRect() const
 {
-    // The hour axis's last label ("24") sits centred on the right edge: leave it half its width.
-    const double room = std::max(labelWidth(), QFontMetrics(axisFont()).horizontalAdvance(QStringLiteral("24")) / 2.0 + 1);
-    return QRectF(0, 0, std::max(0.0, width() - room - 1), heatmapRowHeight * double(m_rows.size()));
+    return QRectF(0, 0, std::max(0.0, width() - m_labelWidth - 1), heatmapRowHeight * double(m_rows.size()));
 }
 
 QRectF HeatmapChart::cellRect(std::size_t row, int hour) const
 {
-    const QRectF plot = plotRect();
+    return cellRect(plotRect(), row, hour);
+}
+
+QRectF HeatmapChart::cellRect(const QRectF& plot, std::size_t row, int hour) const
+{
     const double left = plot.left() + plot.width() * hour / 24.0;
     const double right = plot.left() + plot.width() * (hour + 1) / 24.0;
     const double top = plot.top() + heatmapRowHeight * double(row) + rowGap / 2;
@@ -81,7 +80,7 @@ void HeatmapChart::paintEvent(QPaintEvent* event)
     painter.setPen(Qt::NoPen);
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         const std::size_t row = i / 24;
-        const QRectF cell = cellRect(row, m_cells[i].hour);
+        const QRectF cell = cellRect(plot, row, m_cells[i].hour);
         if (!cell.intersects(dirty))
             continue;
         if (const auto opacity = heatmapOpacity(m_cells[i].minutes)) {
@@ -98,7 +97,7 @@ void HeatmapChart::paintEvent(QPaintEvent* event)
     painter.setFont(axisFont());
     painter.setPen(secondaryColor(palette()));
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        const QRectF label(plot.right() + 1 + labelGap, plot.top() + heatmapRowHeight * double(row), labelWidth(), heatmapRowHeight);
+        const QRectF label(plot.right() + 1 + labelGap, plot.top() + heatmapRowHeight * double(row), m_labelWidth, heatmapRowHeight);
         if (label.intersects(dirty))
             painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, m_rows[row].label);
     }

@@ -34,10 +34,11 @@ protected:
 
 private:
     void rebuild();
-    double labelWidth() const;
+    QRectF cellRect(const QRectF& plot, std::size_t row, int hour) const;
 
     std::vector<HeatmapRow> m_rows;
     std::vector<HeatmapCell> m_cells;
+    double m_labelWidth = 0; // the widest day label and its gap, measured once per rebuild
     ChartState<HeatmapHover> m_hover;
 };
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <variant>
 
 namespace tessellon::stats {
@@ -37,8 +38,9 @@ core::FinishedDays& finishedDays()
 
 } // namespace
 
+// Figures travel by pointer: a month's spans are never copied, and never freed on the main thread.
 struct StatsModel::Outcome {
-    std::variant<core::RangeStats, QString> result;
+    std::variant<std::shared_ptr<core::RangeStats>, QString> result;
 };
 
 StatsModel::StatsModel(Range range, QObject* parent)
@@ -141,7 +143,7 @@ void StatsModel::reload()
             return;
         Outcome outcome;
         try {
-            outcome.result = loader(LoadRequest{from, to, *calendar, cancelled});
+            outcome.result = std::make_shared<core::RangeStats>(loader(LoadRequest{from, to, *calendar, cancelled}));
         } catch (const core::LoadCancelled&) {
             return;
         } catch (const core::StoreError& error) {
@@ -164,8 +166,11 @@ void StatsModel::finish(std::uint64_t generation, Outcome outcome)
     if (generation != m_generation->load())
         return;
     setLoading(false);
-    if (auto* figures = std::get_if<core::RangeStats>(&outcome.result)) {
-        m_figures = std::move(*figures);
+    if (auto* figures = std::get_if<std::shared_ptr<core::RangeStats>>(&outcome.result)) {
+        // The figures before go to the load thread to be freed: a month of spans takes a while.
+        auto old = std::make_shared<core::RangeStats>(std::exchange(m_figures, std::move(**figures)));
+        figures->reset();
+        m_loads.start([old = std::move(old)]() mutable { old.reset(); });
         emit figuresChanged();
         if (m_error) {
             m_error.reset();
