@@ -377,7 +377,8 @@ TEST_F(ChartTest, ColoursFollowEachChartsPaletteAndItsChanges)
     QApplication::processEvents();
     EXPECT_EQ(pixel(light, light.barRect(10).center()), QColor(0x39, 0x87, 0xe5));
     EXPECT_EQ(figures.count(), 0);
-    shoot(QStringLiteral("hourly-dark"));
+    moveTo(light, light.barRect(15).center());
+    shoot(QStringLiteral("hourly-dark-selected"));
 }
 
 TEST_F(ChartTest, ChartsAreNamedChartsForAssistiveTechnology)

@@ -62,6 +62,23 @@ TEST_F(StatsModelTest, EachRangeLoadsItsDaysEndingWithTheDay)
     }
 }
 
+TEST_F(StatsModelTest, TopApplicationsOfTheWeekWithTheirNames)
+{
+    auto week = model(Range::week);
+    week->reload();
+    ASSERT_TRUE(settle(*week));
+    EXPECT_EQ(week->topApps(3), (std::vector<std::string>{"com.a", "com.b", "private"}));
+    EXPECT_EQ(week->topApps(1), (std::vector<std::string>{"com.a"}));
+    const std::pair<const char*, QString> names[] = {
+        {"com.a", QStringLiteral("Alpha")},
+        {"com.b", QStringLiteral("Beta <b>")}, // as stored: views show it as plain text
+        {"private", QStringLiteral("Private")},
+        {"com.unknown", QStringLiteral("com.unknown")},
+    };
+    for (const auto& [bundle, name] : names)
+        EXPECT_EQ(week->name(bundle), name) << bundle;
+}
+
 TEST_F(StatsModelTest, EveryChangeOfDayOrRangeFlushesAndReloads)
 {
     auto stats = model(Range::day);
