@@ -357,6 +357,38 @@ TEST_F(ChartTest, HeatmapOfAMonthKeepsDaysOfTheSameLabelApart)
     shoot(QStringLiteral("heatmap-month"));
 }
 
+TEST_F(ChartTest, TheCardGoesWhereTheChartGoes)
+{
+    const std::int64_t tuesday = localTime(2024, 4, 9);
+    StatsModel& model = modelOf(Range::day, dayOfWork(tuesday));
+    auto& chart = show(new HourlyChart(model, HourlyChart::Metric::active));
+    moveTo(chart, chart.barRect(9).center());
+    ASSERT_EQ(chart.tooltip().parentWidget(), m_window.get()) << "the card reaches over the chart's parent";
+
+    // Moved to another page, the chart takes its card along, hidden, and leaves nothing behind.
+    auto other = std::make_unique<QWidget>();
+    chart.setParent(other.get());
+    EXPECT_FALSE(chart.tooltip().isVisible());
+    EXPECT_TRUE(m_window->findChildren<Tooltip*>().isEmpty());
+
+    // The card in the parent goes with the chart, and the parent may go first in either order.
+    other->show();
+    moveTo(chart, chart.barRect(9).center());
+    EXPECT_EQ(chart.tooltip().parentWidget(), other.get());
+    QPointer<Tooltip> card = &chart.tooltip();
+    delete &chart;
+    EXPECT_FALSE(card);
+    auto* again = new HourlyChart(model, HourlyChart::Metric::active, other.get());
+    again->resize(600, 160);
+    moveTo(*again, again->barRect(9).center());
+    again->raise(); // now after its card among the parent's children
+    QPointer<HourlyChart> watched = again;
+    card = &again->tooltip();
+    other.reset();
+    EXPECT_FALSE(watched);
+    EXPECT_FALSE(card);
+}
+
 TEST_F(ChartTest, ColoursFollowEachChartsPaletteAndItsChanges)
 {
     const std::int64_t tuesday = localTime(2024, 4, 9);

@@ -133,6 +133,8 @@ void ChartView::paintTimeLabel(QPainter& painter, double x, double top, const QS
 
 void ChartView::placeTooltip(const QStringList& lines, QPointF cardTopLeft)
 {
+    if (!m_tooltip)
+        return;
     QWidget* host = parentWidget() ? parentWidget() : this;
     if (m_tooltip->parentWidget() != host) {
         m_tooltip->setParent(host);
@@ -147,6 +149,8 @@ void ChartView::placeTooltip(const QStringList& lines, QPointF cardTopLeft)
 
 void ChartView::showTooltipAbove(const QStringList& lines, double x, double bottom)
 {
+    if (!m_tooltip)
+        return;
     m_tooltip->setLines(lines);
     const QSize card = m_tooltip->cardSize();
     const double left = std::max(0.0, std::min(x - card.width() / 2.0, double(width() - card.width())));
@@ -155,6 +159,8 @@ void ChartView::showTooltipAbove(const QStringList& lines, double x, double bott
 
 void ChartView::showTooltipCentred(const QStringList& lines, QPointF centre)
 {
+    if (!m_tooltip)
+        return;
     m_tooltip->setLines(lines);
     const QSize card = m_tooltip->cardSize();
     placeTooltip(lines, QPointF(std::round(centre.x() - card.width() / 2.0), std::round(centre.y() - card.height() / 2.0)));
@@ -162,7 +168,8 @@ void ChartView::showTooltipCentred(const QStringList& lines, QPointF centre)
 
 void ChartView::hideTooltip()
 {
-    m_tooltip->hide();
+    if (m_tooltip)
+        m_tooltip->hide();
 }
 
 void ChartView::moveEvent(QMoveEvent* event)
@@ -179,7 +186,7 @@ void ChartView::resizeEvent(QResizeEvent* event)
 
 void ChartView::hideEvent(QHideEvent* event)
 {
-    m_tooltip->hide();
+    hideTooltip();
     QWidget::hideEvent(event);
 }
 
@@ -188,10 +195,11 @@ void ChartView::changeEvent(QEvent* event)
     // Qt 6.4 tells of a light or dark switch only through the palette: take the colours again.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
         update();
-        m_tooltip->setPalette(palette());
+        if (m_tooltip)
+            m_tooltip->setPalette(palette());
     }
     // A card left in the old parent would float over a page the chart has left.
-    if (event->type() == QEvent::ParentChange && m_tooltip->parentWidget() != this) {
+    if (event->type() == QEvent::ParentChange && m_tooltip && m_tooltip->parentWidget() != this) {
         m_tooltip->hide();
         m_tooltip->setParent(this);
     }

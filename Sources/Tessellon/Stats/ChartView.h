@@ -33,6 +33,7 @@ public:
     ~ChartView() override;
 
     StatsModel* model() const { return m_model; }
+    // The card; it lives as long as the chart unless the chart's parent goes first.
     Tooltip& tooltip() const { return *m_tooltip; }
     // Where the tooltip's card is, in the chart's coordinates; empty while it is hidden.
     QRectF tooltipCard() const;
