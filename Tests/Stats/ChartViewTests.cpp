@@ -357,6 +357,37 @@ TEST_F(ChartTest, HeatmapOfAMonthKeepsDaysOfTheSameLabelApart)
     shoot(QStringLiteral("heatmap-month"));
 }
 
+TEST_F(ChartTest, HeatmapCellsFollowNewFiguresAndPalettes)
+{
+    const core::CalendarDays days;
+    auto figures = std::make_shared<core::RangeStats>();
+    for (int i = 0; i < 7; ++i)
+        figures->days.push_back({days.addDays(localTime(2024, 4, 3), i), 0});
+    const std::int64_t tuesday = figures->days.back().day;
+    figures->stats.hours[tuesday + 10 * hour] = {hour, 0, 0, 0};
+    m_model = std::make_unique<StatsModel>(
+        Range::week, [figures](const StatsModel::LoadRequest&) { return *figures; }, [] { return localTime(2024, 4, 9, 18); });
+    m_model->reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->loading(); }, 5000));
+    auto& chart = show(new HeatmapChart(*m_model));
+    const QPointF full = chart.cellRect(6, 10).center();
+    const QPointF later = chart.cellRect(6, 11).center();
+    EXPECT_EQ(pixel(chart, full), QColor(0x2a, 0x78, 0xd6));
+    const QColor empty = pixel(chart, later);
+
+    figures->stats.hours[tuesday + 11 * hour] = {hour, 0, 0, 0};
+    m_model->reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->loading(); }, 5000));
+    EXPECT_EQ(pixel(chart, later), QColor(0x2a, 0x78, 0xd6)) << "the new figures are drawn";
+    EXPECT_NE(empty, pixel(chart, later));
+
+    m_window->setPalette(darkPalette());
+    QApplication::processEvents();
+    EXPECT_EQ(pixel(chart, full), QColor(0x39, 0x87, 0xe5)) << "the dark palette's colour";
+    moveTo(chart, full);
+    shoot(QStringLiteral("heatmap-week-dark-hover"));
+}
+
 TEST_F(ChartTest, TheCardGoesWhereTheChartGoes)
 {
     const std::int64_t tuesday = localTime(2024, 4, 9);

@@ -7,7 +7,6 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -67,12 +66,24 @@ QRectF HeatmapChart::cellRect(const QRectF& plot, std::size_t row, int hour) con
     return QRectF(left + 1, top, std::max(1.0, right - left - columnGap), heatmapRowHeight - rowGap);
 }
 
-void HeatmapChart::paintEvent(QPaintEvent* event)
+void HeatmapChart::paintEvent(QPaintEvent*)
 {
+    const qreal ratio = devicePixelRatioF();
+    if (m_picture.isNull() || m_picture.deviceIndependentSize() != QSizeF(size()) || m_picture.devicePixelRatio() != ratio) {
+        m_picture = QPixmap(size() * ratio);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        QPainter grid(&m_picture);
+        paintGrid(grid);
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, m_picture);
+}
+
+void HeatmapChart::paintGrid(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF plot = plotRect();
-    const QRectF dirty = event->rect();
     const QColor series = seriesColor(palette());
     QColor empty = quaternaryColor(palette());
     empty.setAlphaF(empty.alphaF() * 0.4f);
@@ -81,8 +92,6 @@ void HeatmapChart::paintEvent(QPaintEvent* event)
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         const std::size_t row = i / 24;
         const QRectF cell = cellRect(plot, row, m_cells[i].hour);
-        if (!cell.intersects(dirty))
-            continue;
         if (const auto opacity = heatmapOpacity(m_cells[i].minutes)) {
             QColor fill = series;
             fill.setAlphaF(float(*opacity));
@@ -98,8 +107,7 @@ void HeatmapChart::paintEvent(QPaintEvent* event)
     painter.setPen(secondaryColor(palette()));
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
         const QRectF label(plot.right() + 1 + labelGap, plot.top() + heatmapRowHeight * double(row), m_labelWidth, heatmapRowHeight);
-        if (label.intersects(dirty))
-            painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, m_rows[row].label);
+        painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, m_rows[row].label);
     }
     const double labelTop = plot.bottom() + 4;
     for (int hour = 0; hour <= 24; hour += 3)
@@ -140,8 +148,23 @@ void HeatmapChart::leaveEvent(QEvent* event)
     ChartView::leaveEvent(event);
 }
 
+void HeatmapChart::resizeEvent(QResizeEvent* event)
+{
+    m_picture = QPixmap();
+    ChartView::resizeEvent(event);
+}
+
+void HeatmapChart::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange
+        || event->type() == QEvent::FontChange)
+        m_picture = QPixmap();
+    ChartView::changeEvent(event);
+}
+
 void HeatmapChart::modelChanged()
 {
+    m_picture = QPixmap();
     rebuild();
     update();
     syncTooltip();

@@ -5,6 +5,8 @@
 #include "Tessellon/Stats/ChartView.h"
 #include "Tessellon/Stats/HeatmapFigures.h"
 
+#include <QPixmap>
+
 namespace tessellon::stats {
 
 // The model's days as rows of 24 hour cells, each shaded by its active minutes; 24 high per day
@@ -29,16 +31,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void modelChanged() override;
     void syncTooltip() override;
 
 private:
     void rebuild();
     QRectF cellRect(const QRectF& plot, std::size_t row, int hour) const;
+    void paintGrid(QPainter& painter) const;
 
     std::vector<HeatmapRow> m_rows;
     std::vector<HeatmapCell> m_cells;
     double m_labelWidth = 0; // the widest day label and its gap, measured once per rebuild
+    // The grid and its labels as last painted: a hover only moves the tooltip over it, so the
+    // cells are painted again only when the figures, the size or the palette change.
+    QPixmap m_picture;
     ChartState<HeatmapHover> m_hover;
 };
 
