@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The statistics: a month's load over a stored log of 1,000,000 events beside the same query read
 // through SQLite's C API; the main thread's longest stall while a model loads and publishes a month,
-// beside the same with nothing loading; and one hover over a month's heatmap
+// beside the same with nothing loading and while another process loads; and one hover over a month's heatmap
 // (720 cells) with the repaint it causes, beside painting the same cells straight into an image.
 // The database is made once, in a child process, and kept between runs.
 #include "ActivitySamples.h"
@@ -238,6 +238,7 @@ void BM_MainThreadWhileAMonthLoads(benchmark::State& state)
     double busiestCPU = 0;
     double idle = 0;
     double idleBusiest = 0;
+    double elsewhere = 0;
     double loadMs = 0;
     int loads = 0;
     for (auto _ : state) {
@@ -251,18 +252,30 @@ void BM_MainThreadWhileAMonthLoads(benchmark::State& state)
         busiestCPU = std::max(busiestCPU, timedApplication()->takeLongestCPUMs());
         loadMs += double(took.nsecsElapsed()) / 1e6;
         ++loads;
-        // Reference: the same timer for as long, with nothing loading.
+        // References: the same timer for as long with nothing loading, and while another process
+        // loads the same month, so the machine's own stalls show.
         const qint64 loaded = took.elapsed();
         QElapsedTimer waited;
         waited.start();
         idle = std::max(idle, longestStallMs([] {}, [&] { return waited.elapsed() >= loaded; }));
         idleBusiest = std::max(idleBusiest, timedApplication()->takeLongestMs());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            core::EventStore store(database());
+            core::loadRange(store, month.from, month.to, month.to, month.days.calendar());
+            std::_Exit(0);
+        }
+        elsewhere = std::max(elsewhere, longestStallMs([] {}, [&] {
+            int status = 0;
+            return ::waitpid(child, &status, WNOHANG) == child;
+        }));
     }
     state.counters["longest_event_ms"] = busiest;
     state.counters["longest_event_cpu_ms"] = busiestCPU;
     state.counters["longest_gap_ms"] = stall;
     state.counters["reference_longest_event_idle_ms"] = idleBusiest;
     state.counters["reference_longest_gap_idle_ms"] = idle;
+    state.counters["reference_longest_gap_other_process_ms"] = elsewhere;
     state.counters["reload_to_publish_ms"] = loadMs / loads;
     state.counters["days"] = static_cast<double>(model.days().size());
 }
