@@ -18,7 +18,6 @@ namespace tessellon::stats {
 class DateText;
 class StatsModel;
 
-
 // What the statistics charts share: the model they observe (a change of its figures or day redraws
 // them), the tooltip card, the axis labels and grid, the colours of the widget's own palette (read
 // at each paint, so a palette change recolours at once) and the accessible role of a chart, whose

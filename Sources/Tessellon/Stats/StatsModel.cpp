@@ -135,8 +135,8 @@ void StatsModel::reload()
     const std::int64_t from = days.addDays(m_day, -daysBefore(m_range));
     const std::uint64_t generation = m_generation->fetch_add(1) + 1;
 
-    // Runs on the load thread with copies only: the model may be gone by the time it ends, and then
-    // the queued result is dropped with it.
+    // Runs on the load thread with copies of what it reads; the model waits for it before it goes,
+    // and a result still queued then is dropped with the model.
     m_loads.start([this, loader = m_loader, latest = m_generation, generation, calendar, from, to] {
         const std::function<bool()> cancelled = [&latest, generation] { return latest->load() != generation; };
         if (cancelled())
