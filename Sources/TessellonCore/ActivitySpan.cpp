@@ -45,7 +45,9 @@ bool sameContext(const ActivitySpan& span, const Event& event)
 void SpanBuilder::close(std::int64_t end)
 {
     m_open->end = std::max(m_open->start, end);
-    m_spans.push_back(std::move(*m_open));
+    m_total += m_open->end - m_open->start;
+    if (m_keep)
+        m_spans.push_back(std::move(*m_open));
     m_open.reset();
 }
 
@@ -89,6 +91,13 @@ std::vector<ActivitySpan> SpanBuilder::finish(std::int64_t until) &&
     if (m_open)
         close(until);
     return std::move(m_spans);
+}
+
+std::int64_t SpanBuilder::total(std::int64_t until) &&
+{
+    if (m_open)
+        close(until);
+    return m_total;
 }
 
 std::vector<ActivitySpan> deriveSpans(const std::vector<Event>& events, std::int64_t until)

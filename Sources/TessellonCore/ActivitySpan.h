@@ -26,13 +26,23 @@ struct ActivitySpan {
 // need not be held at once. Needs the payloads of "idle.start" events.
 class SpanBuilder {
 public:
+    SpanBuilder() = default;
+    // A builder that keeps only the spans' total length, for a day's active time.
+    struct TotalOnly {};
+    explicit SpanBuilder(TotalOnly) : m_keep(false) {}
+
     void add(const Event& event);
-    // The spans in the order they closed; a span still open closes at `until`.
+    // The spans in the order they closed; a span still open closes at `until`. Empty for a
+    // TotalOnly builder.
     std::vector<ActivitySpan> finish(std::int64_t until) &&;
+    // The sum of the spans' lengths, a span still open closing at `until`.
+    std::int64_t total(std::int64_t until) &&;
 
 private:
     void close(std::int64_t end);
 
+    bool m_keep = true;
+    std::int64_t m_total = 0;
     std::vector<ActivitySpan> m_spans;
     std::optional<ActivitySpan> m_open;
     bool m_suspended = false;

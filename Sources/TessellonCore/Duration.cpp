@@ -1,21 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/Duration.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace tessellon::core {
 
 std::string formatDuration(std::int64_t ms)
 {
-    ms = std::max<std::int64_t>(ms, 0);
+    const std::int64_t seconds = ms / 1000;
     if (ms < 60'000)
-        return std::to_string(ms / 1000) + "s";
+        return std::to_string(seconds) + "s";
     if (ms < 3'600'000)
-        return std::to_string(ms / 60'000) + "m";
-    char text[32];
-    std::snprintf(text, sizeof text, "%lldh%02lldm", static_cast<long long>(ms / 3'600'000),
-                  static_cast<long long>(ms % 3'600'000 / 60'000));
+        return std::to_string(seconds / 60) + "m";
+    char text[48];
+    std::snprintf(text, sizeof text, "%lldh%02lldm", static_cast<long long>(seconds / 3600),
+        static_cast<long long>(seconds % 3600 / 60));
     return text;
 }
 

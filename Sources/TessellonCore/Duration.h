@@ -6,8 +6,9 @@
 
 namespace tessellon::core {
 
-// A duration as short text: "42s" under a minute, "17m" under an hour, else "2h05m". Negative
-// durations read as 0.
+// A duration as the one short text every view shows: whole seconds and "s" under a minute, whole
+// minutes and "m" under an hour, else whole hours, "h", two-digit minutes and "m" ("2h05m"). Every
+// division truncates toward zero; a negative duration reads in seconds ("-1s"). Any thread.
 std::string formatDuration(std::int64_t ms);
 
 } // namespace tessellon::core

@@ -188,6 +188,12 @@ void StatsBuilder::add(const Event& event)
 // so counting events before the spans are walked gives the same sums.
 Stats StatsBuilder::finish(std::int64_t until) &&
 {
+    std::vector<ActivitySpan> spans;
+    return std::move(*this).finish(until, spans);
+}
+
+Stats StatsBuilder::finish(std::int64_t until, std::vector<ActivitySpan>& spans) &&
+{
     using core::add;
     Stats& stats = m_state->stats;
     HourClock& clock = m_state->clock;
@@ -195,7 +201,7 @@ Stats StatsBuilder::finish(std::int64_t until) &&
         return stats.hours[clock.hourOf(instant).start];
     };
 
-    const std::vector<ActivitySpan> spans = std::move(m_state->spans).finish(until);
+    spans = std::move(m_state->spans).finish(until);
     const ActivitySpan* previous = nullptr;
     std::optional<Focus> run;
     std::string lastURL;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "TessellonCore/ActivitySpan.h"
 #include "TessellonCore/Event.h"
 #include "TessellonCore/EventStore.h"
 
@@ -119,6 +120,8 @@ public:
 
     void add(const Event& event);
     Stats finish(std::int64_t until) &&;
+    // The same, handing out the spans the statistics were made of: those deriveSpans() gives.
+    Stats finish(std::int64_t until, std::vector<ActivitySpan>& spans) &&;
 
 private:
     struct State;
