@@ -131,6 +131,16 @@ QColor AuroraIcon::shadowColor(const QColor& to)
 QImage AuroraIcon::image(double scale) const
 {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    // Painting scales only up with the device pixel ratio: a smaller tile is drawn at full size
+    // and reduced.
+    if (scale < 1) {
+        const int pixels = std::max(1, static_cast<int>(std::lround(side * scale)));
+        QImage full = image(1);
+        full.setDevicePixelRatio(1);
+        QImage reduced = full.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        reduced.setDevicePixelRatio(scale);
+        return reduced;
+    }
     const int pixels = std::max(1, static_cast<int>(std::lround(side * scale)));
     QImage tile(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     if (tile.isNull())
