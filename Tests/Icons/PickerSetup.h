@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,6 +47,11 @@ inline void settle(int milliseconds = 30)
     do
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     while (clock.elapsed() < milliseconds);
+}
+
+inline void writeBytes(const std::filesystem::path& file, const QByteArray& bytes)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.constData(), bytes.size());
 }
 
 inline std::string widgetJSON(const std::string& id, const std::optional<std::string>& icon)

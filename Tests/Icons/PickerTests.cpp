@@ -49,11 +49,6 @@ QImage filled(const QColor& color, int side = 64)
     return image;
 }
 
-void writeBytes(const fs::path& file, const QByteArray& bytes)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.constData(), bytes.size());
-}
-
 QStringList suggestions()
 {
     QStringList list;
