@@ -226,6 +226,9 @@ std::optional<QByteArray> AuroraIcon::png() const
     if (!buffer.open(QIODevice::WriteOnly))
         return std::nullopt;
     QImageWriter writer(&buffer, "png");
+    // A middle compression: the default one takes twice as long on the main thread for a file
+    // a sixth smaller.
+    writer.setQuality(50);
     if (!writer.write(picture) || bytes.isEmpty())
         return std::nullopt;
     return bytes;
