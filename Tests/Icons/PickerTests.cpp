@@ -190,6 +190,31 @@ TEST_F(PickerTest, OpeningOnASymbolIconSelectsItsGradientAndSymbolAndClearsTheSe
     EXPECT_GT(pixelsNear(area, area.rect(), toQColor(findIconGradient("sky")->to), 60), 20);
 }
 
+TEST_F(PickerTest, TheChooserDrawsTheGradientsOfADarkAppearanceOnADarkPalette)
+{
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(40, 40, 42));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    dark.setColor(QPalette::Button, QColor(60, 60, 62));
+    dark.setColor(QPalette::ButtonText, QColor(235, 235, 235));
+    QApplication::setPalette(dark);
+    userWidget("weather", widgetJSON("weather", "icon-sky-cloud.sun.fill.png"));
+    IconPicker& row = picker("weather");
+    row.show();
+    row.open();
+    settle();
+    EXPECT_EQ(row.choices()->appearance(), Appearance::dark);
+    const QImage shot = snapshot(row, QStringLiteral("picker-open-dark"));
+    const QRect preview(row.choices()->preview()->mapTo(row.choices(), QPoint(0, 0)) + QPoint(0, row.height() + 10),
+        row.choices()->preview()->size());
+    const QImage area = shot.copy(QRect(preview.topLeft() * 2, preview.size() * 2));
+    EXPECT_GT(pixelsNear(area, area.rect(), toQColor(findIconGradient("sky", Appearance::dark)->to), 20), 20);
+    QApplication::setPalette(light);
+}
+
 TEST_F(PickerTest, SearchingShowsMatchesAndNoMatchAndTheClearButtonBringsBackTheSuggestions)
 {
     userWidget("weather", widgetJSON("weather", std::nullopt));
