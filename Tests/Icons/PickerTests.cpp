@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -193,6 +194,7 @@ TEST_F(PickerTest, OpeningOnASymbolIconSelectsItsGradientAndSymbolAndClearsTheSe
 TEST_F(PickerTest, TheChooserDrawsTheGradientsOfADarkAppearanceOnADarkPalette)
 {
     const QPalette light = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
     QPalette dark = light;
     dark.setColor(QPalette::Window, QColor(40, 40, 42));
     dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
@@ -201,9 +203,14 @@ TEST_F(PickerTest, TheChooserDrawsTheGradientsOfADarkAppearanceOnADarkPalette)
     dark.setColor(QPalette::Button, QColor(60, 60, 62));
     dark.setColor(QPalette::ButtonText, QColor(235, 235, 235));
     QApplication::setPalette(dark);
-    userWidget("weather", widgetJSON("weather", "icon-sky-cloud.sun.fill.png"));
+    const auto folder = userWidget("weather", widgetJSON("weather", "icon-sky-cloud.sun.fill.png"));
+    const auto tile = AuroraIcon{"cloud.sun.fill", toQColor(findIconGradient("sky", Appearance::dark)->from),
+        toQColor(findIconGradient("sky", Appearance::dark)->to)}.png();
+    ASSERT_TRUE(tile);
+    writeBytes(folder / "icon-sky-cloud.sun.fill.png", *tile);
     IconPicker& row = picker("weather");
     row.show();
+    ASSERT_TRUE(waitUntil([&] { return row.current()->shows() == CurrentIcon::Shows::picture; }));
     row.open();
     settle();
     EXPECT_EQ(row.choices()->appearance(), Appearance::dark);
@@ -212,7 +219,6 @@ TEST_F(PickerTest, TheChooserDrawsTheGradientsOfADarkAppearanceOnADarkPalette)
         row.choices()->preview()->size());
     const QImage area = shot.copy(QRect(preview.topLeft() * 2, preview.size() * 2));
     EXPECT_GT(pixelsNear(area, area.rect(), toQColor(findIconGradient("sky", Appearance::dark)->to), 20), 20);
-    QApplication::setPalette(light);
 }
 
 TEST_F(PickerTest, SearchingShowsMatchesAndNoMatchAndTheClearButtonBringsBackTheSuggestions)
