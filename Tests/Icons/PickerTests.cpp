@@ -273,7 +273,10 @@ TEST_F(PickerTest, UseIconWritesTheTileAndNamesItAndReturnDoesTheSame)
     EXPECT_EQ(row.draft().fileName(), "icon-indigo-moon.fill.png");
     snapshot(row, QStringLiteral("picker-moon-indigo"));
 
+    // The tile is encoded on a worker: the chooser closes when its bytes are saved.
+    QSignalSpy handled(&row, &IconPicker::handled);
     QTest::mouseClick(choices.useButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return handled.count() == 1; }));
     EXPECT_FALSE(row.isPicking());
     EXPECT_EQ(problems, std::vector<std::string>{});
     EXPECT_EQ(iconOf("weather"), "icon-indigo-moon.fill.png");
@@ -288,6 +291,7 @@ TEST_F(PickerTest, UseIconWritesTheTileAndNamesItAndReturnDoesTheSame)
     row.open();
     EXPECT_EQ(row.draft().symbol(), QStringLiteral("moon.fill"));
     QTest::keyClick(choices.searchField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return handled.count() == 2; }));
     EXPECT_FALSE(row.isPicking());
     EXPECT_EQ(iconOf("weather"), "icon-indigo-moon.fill.png");
     EXPECT_TRUE(fs::is_regular_file(folder / "icon-indigo-moon.fill.png"));
@@ -295,8 +299,19 @@ TEST_F(PickerTest, UseIconWritesTheTileAndNamesItAndReturnDoesTheSame)
     row.open();
     QTest::mouseClick(choices.swatch(QStringLiteral("amber")), Qt::LeftButton);
     QTest::keyClick(&choices, Qt::Key_Enter);
+    ASSERT_TRUE(waitUntil([&] { return handled.count() == 3; }));
     EXPECT_EQ(iconOf("weather"), "icon-amber-moon.fill.png");
     EXPECT_FALSE(fs::exists(folder / "icon-indigo-moon.fill.png")) << "the replaced icon of ours goes";
+
+    // "Remove" pressed while a tile is still being encoded: the later choice stands.
+    row.open();
+    QTest::mouseClick(choices.swatch(QStringLiteral("sky")), Qt::LeftButton);
+    QTest::mouseClick(choices.useButton(), Qt::LeftButton);
+    QTest::mouseClick(choices.removeButton(), Qt::LeftButton);
+    settle(300);
+    EXPECT_EQ(iconOf("weather"), std::nullopt);
+    EXPECT_FALSE(fs::exists(folder / "icon-sky-moon.fill.png"));
+    EXPECT_FALSE(fs::exists(folder / "icon-amber-moon.fill.png"));
 }
 
 TEST_F(PickerTest, RemoveClearsTheKeyAndDeletesOnlyAnIconFileOfOurs)
@@ -332,7 +347,7 @@ void choose(IconPicker& row, const fs::path& file)
     EXPECT_FALSE(row.isPicking()) << "the chooser closes before the panel opens";
     QFileDialog* panel = row.openPanel();
     ASSERT_TRUE(panel);
-    QSignalSpy handled(&row, &IconPicker::imageHandled);
+    QSignalSpy handled(&row, &IconPicker::handled);
     emit panel->fileSelected(QString::fromStdString(file.string()));
     panel->close();
     ASSERT_TRUE(waitUntil([&] { return handled.count() > 0; }));

@@ -107,6 +107,7 @@ TEST_F(SetIconTest, AWriteIntoAReadOnlyFolderLeavesTheOldIconAndWidgetFileAsThey
         row.open();
         row.draft().setSymbol(QStringLiteral("bolt.fill"));
         QTest::mouseClick(row.choices()->useButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !problems.empty(); }));
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_EQ(problems[0].rfind("Couldn't change the icon: ", 0), 0u) << problems[0];
         EXPECT_GT(problems[0].size(), std::string("Couldn't change the icon: ").size() + 3) << problems[0];

@@ -217,7 +217,11 @@ void AuroraIcon::paint(QPainter& painter, const QRectF& target) const
 
 std::optional<QByteArray> AuroraIcon::png() const
 {
-    QImage picture = image(pngScale);
+    return encode(image(pngScale));
+}
+
+std::optional<QByteArray> AuroraIcon::encode(QImage picture)
+{
     if (picture.isNull())
         return std::nullopt;
     picture.setDevicePixelRatio(1);

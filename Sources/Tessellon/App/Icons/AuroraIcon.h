@@ -36,6 +36,9 @@ struct AuroraIcon {
     // The tile as a 192 by 192 PNG, or none when drawing or encoding fails. The same symbol and
     // colours always give the same bytes.
     std::optional<QByteArray> png() const;
+    // A drawn tile as PNG bytes, or none when encoding fails; any thread (the slower half of
+    // `png`, which the picker does on a worker).
+    static std::optional<QByteArray> encode(QImage picture);
 
     // `to` mixed 40 % of the way to black in OKLab, at half opacity.
     static QColor shadowColor(const QColor& to);

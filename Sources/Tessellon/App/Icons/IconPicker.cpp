@@ -129,16 +129,25 @@ void IconPicker::use()
 {
     const IconGradient& gradient = m_draft->color();
     const AuroraIcon tile{m_draft->symbol().toStdString(), toQColor(gradient.from), toQColor(gradient.to)};
-    const auto png = tile.png();
-    if (!png) {
-        m_problem(QStringLiteral("Couldn't draw that icon."));
-        return;
-    }
-    save(widgets::WidgetEditing::Icon{*png, m_draft->fileName()});
+    // Drawn here, where the symbol set's pictures live; encoding, the slower half, on a worker.
+    const QImage picture = tile.image(AuroraIcon::pngScale);
+    const std::string name = m_draft->fileName();
+    const std::uint64_t request = ++m_latest;
+    QPointer<IconPicker> self(this);
+    QtConcurrent::run(&AuroraIcon::encode, picture).then(this, [self, request, name](const std::optional<QByteArray>& png) {
+        if (!self || request != self->m_latest)
+            return;
+        if (png)
+            self->save(widgets::WidgetEditing::Icon{*png, name});
+        else
+            self->m_problem(QStringLiteral("Couldn't draw that icon."));
+        emit self->handled();
+    });
 }
 
 void IconPicker::chooseImage()
 {
+    ++m_latest;
     m_choices->close();
     if (m_panel)
         m_panel->close();
@@ -155,22 +164,23 @@ void IconPicker::chooseImage()
 
 void IconPicker::readImage(const QString& path)
 {
-    const std::uint64_t reading = ++m_reading;
+    const std::uint64_t request = ++m_latest;
     const std::string file = path.toStdString();
     QPointer<IconPicker> self(this);
-    QtConcurrent::run(readImageFile, file).then(this, [self, reading, file](const ImageRead& read) {
-        if (!self || reading != self->m_reading)
+    QtConcurrent::run(readImageFile, file).then(this, [self, request, file](const ImageRead& read) {
+        if (!self || request != self->m_latest)
             return;
         if (read.failure)
             self->m_problem(QStringLiteral("Couldn't read that image: ") + *read.failure);
         else
             self->save(widgets::WidgetEditing::Icon{read.bytes, imageIconFileName(file)});
-        emit self->imageHandled();
+        emit self->handled();
     });
 }
 
 void IconPicker::remove()
 {
+    ++m_latest;
     save(std::nullopt);
 }
 

@@ -27,8 +27,8 @@ class TessButton;
 // which the user makes a symbol icon on a named gradient, takes a picture from a file, or removes
 // the icon. It changes the widget only through the controller's editing (which writes the file
 // into the widget's own folder and names it in widget.json) and reports a failure as one
-// sentence through `problem`. A chosen file is read on a worker thread, at most 20 MB of it.
-// Main thread only.
+// sentence through `problem`. A symbol tile is encoded and a chosen file read (at most 20 MB of
+// it) on a worker thread; only the latest of these is used. Main thread only.
 class IconPicker : public QWidget {
     Q_OBJECT
 
@@ -54,8 +54,9 @@ public:
     void remove();
 
 signals:
-    // A chosen file was read and handed on (or refused); for those who wait on the worker.
-    void imageHandled();
+    // A tile was encoded or a chosen file read, and handed on (or refused); for those who wait on
+    // the worker.
+    void handled();
 
 private:
     void refresh();
@@ -72,7 +73,7 @@ private:
     TessButton* m_button;
     IconChoices* m_choices;
     QPointer<QFileDialog> m_panel;
-    std::uint64_t m_reading = 0;
+    std::uint64_t m_latest = 0; // the tile or file whose result is still wanted
 };
 
 } // namespace tessellon::app
