@@ -81,16 +81,17 @@ void writeAtomically(const fs::path& path, std::string_view bytes)
     }
 }
 
-// Icon files this facade wrote itself, and so may remove again.
-bool isOwnIconFile(const std::optional<std::string>& icon)
-{
-    return icon && icon->rfind("icon", 0) == 0 && icon->find('/') == std::string::npos;
-}
-
 bool isPlainFileName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
         && name.find('\0') == std::string::npos;
+}
+
+// Icon files this facade wrote itself, and so may remove again. The name comes back from
+// widget.json: a NUL would cut it short to another file's name.
+bool isOwnIconFile(const std::optional<std::string>& icon)
+{
+    return icon && icon->rfind("icon", 0) == 0 && isPlainFileName(*icon);
 }
 
 } // namespace

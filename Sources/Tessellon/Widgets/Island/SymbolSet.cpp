@@ -63,9 +63,9 @@ SymbolSet::SymbolSet(const QByteArray& symbols, const QByteArray& aliases)
     if (const auto root = parse(symbols); root && root->isObject()) {
         if (const auto* icons = member(*root, "icons"); icons && icons->isObject()) {
             for (const auto& [name, icon] : *icons->object()) {
-                m_entries.push_back({name, strings(member(icon, "categories")), strings(member(icon, "tags"))});
-                m_shapes.emplace(name,
-                    Shape{strings(member(icon, "regular")), strings(member(icon, "bold")), strings(member(icon, "fill"))});
+                Shape shape{strings(member(icon, "regular")), strings(member(icon, "bold")), strings(member(icon, "fill"))};
+                m_entries.push_back({name, strings(member(icon, "categories")), strings(member(icon, "tags")), !shape.fill.empty()});
+                m_shapes.emplace(name, std::move(shape));
             }
         }
     }

@@ -29,6 +29,7 @@ public:
         std::string name; // a name of the set
         std::vector<std::string> categories;
         std::vector<std::string> tags;
+        bool fill = false; // has a fill weight
     };
     // The stroke weight of a symbol drawn beside text: bold beside medium, semibold and bold text
     // (the island's), regular beside lighter text. A ".fill" symbol is filled either way.
@@ -50,6 +51,8 @@ public:
     std::size_t size() const { return m_entries.size(); }
     // Every symbol of the set with its categories and tags, in name order (the icon picker).
     const std::vector<Entry>& catalogue() const { return m_entries; }
+    // The alias table: dotted names (without ".fill") to names of the set, only those naming one.
+    const std::unordered_map<std::string, std::string>& aliases() const { return m_aliases; }
 
     // Draws the symbol (or the placeholder) filling `rect`'s largest centred square in `color`.
     // Pictures are kept per name, weight, pixel size and colour, the least recently used dropped

@@ -86,17 +86,25 @@ std::vector<spec::WidgetMatch> WidgetRuntime::searchWidgets(const std::string& t
         const auto* widget = loaded(match.widget);
         if (!match.image || !widget)
             continue;
+        const std::string& icon = *match.image;
+        // An icon is a symbol name or a file directly in the widget's folder, and comes from
+        // widget files (shared ones too): an address or a path elsewhere is never fetched or read.
+        const bool inFolder = !icon.empty() && icon != "." && icon != ".." && icon.find('/') == std::string::npos
+            && icon.find('\0') == std::string::npos;
         // The rows load pictures without a widget folder: every reference leaves here absolute.
-        const QUrl url = app::imageUrl(QString::fromStdString(*match.image), QString::fromStdString(widget->dir.string()));
+        const QString file = QString::fromStdString((widget->dir / icon).string());
         // An icon may also name a symbol ("timer"): with no such file it is drawn as that symbol
         // rather than as a picture that never loads.
-        if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())
-            && app::SymbolSet::standard().contains(*match.image)) {
-            match.symbol = std::move(*match.image);
-            match.image.reset();
-            continue;
+        if (!inFolder || !QFileInfo::exists(file)) {
+            const bool symbol = app::SymbolSet::standard().contains(icon);
+            if (symbol)
+                match.symbol = icon;
+            if (symbol || !inFolder) {
+                match.image.reset();
+                continue;
+            }
         }
-        match.image = (url.isLocalFile() ? url.toLocalFile() : url.toString()).toStdString();
+        match.image = file.toStdString();
     }
     return matches;
 }
