@@ -2,6 +2,7 @@
 #include "Platform/Fake/FakeDesktopPicture.h"
 
 #include <cstring>
+#include <utility>
 
 namespace tessellon::platform {
 
@@ -39,7 +40,8 @@ std::optional<QString> FakeDesktopPicture::wallpaperFile() const
     std::unique_lock lock(m_mutex);
     ++m_reads;
     const auto found = m_file;
-    m_released.wait(lock, [this] { return !m_held; });
+    if (std::exchange(m_holdNext, false))
+        m_release.wait(lock, [this] { return m_released; });
     return found;
 }
 
@@ -79,19 +81,20 @@ void FakeDesktopPicture::change()
         emit changed();
 }
 
-void FakeDesktopPicture::holdReads()
+void FakeDesktopPicture::holdNextRead()
 {
     std::lock_guard lock(m_mutex);
-    m_held = true;
+    m_holdNext = true;
+    m_released = false;
 }
 
 void FakeDesktopPicture::releaseReads()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_held = false;
+        m_released = true;
     }
-    m_released.notify_all();
+    m_release.notify_all();
 }
 
 int FakeDesktopPicture::reads() const

@@ -30,19 +30,20 @@ public:
     // Announces a change, as a desktop switch would; nothing while not watching.
     void change();
     bool watching() const { return m_watching; }
-    // While held, a read that has begun waits (holding the values it found) until released.
-    void holdReads();
+    // The next refresh's read waits, holding the values it found, until released; later ones do not.
+    void holdNextRead();
     void releaseReads();
     // Reads begun so far (every source counts once per refresh: the wallpaper setting).
     int reads() const;
 
 private:
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_released;
+    mutable std::condition_variable m_release;
     std::optional<QString> m_file;
     std::optional<core::PixelBuffer> m_root;
     std::optional<core::PixelBuffer> m_window;
-    bool m_held = false;
+    mutable bool m_holdNext = false;
+    bool m_released = true;
     mutable int m_reads = 0;
     bool m_watching = false;
 };
