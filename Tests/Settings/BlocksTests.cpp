@@ -62,7 +62,7 @@ TEST(ChoiceMenuItems, TitleChecksAndDivider)
             if (action->isSeparator())
                 ++separators;
             else
-                marks.push_back(action->isChecked());
+                marks.push_back(!action->icon().isNull());
         }
         EXPECT_EQ(marks, m.checked) << m.name;
         EXPECT_EQ(separators, m.dividerShown ? 1 : 0) << m.name;

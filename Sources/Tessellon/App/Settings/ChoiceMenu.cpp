@@ -4,7 +4,10 @@
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 
 #include <QFontMetricsF>
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -62,7 +65,7 @@ void MenuLabel::paintEvent(QPaintEvent*)
     }
     paintSymbol(painter, QRectF(inner.right() - chevronWidth, (height() - chevronHeight) / 2, chevronWidth, chevronHeight),
         QStringLiteral("chevron.up.chevron.down"), secondaryColor(this));
-    if (hasFocus()) {
+    if (m_keyboardFocus) {
         painter.setPen(QPen(tintColor(Tint::blue), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(pill(QRectF(rect()).adjusted(1, 1, -1, -1)));
@@ -118,11 +121,21 @@ QMenu* ChoiceMenuBase::openMenu()
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const auto all = items();
+    // The current choice carries a check mark as its icon (a checkable action would draw a box
+    // beside every item); the binding, not the action, holds the state.
+    const qreal scale = devicePixelRatioF();
+    QPixmap mark(QSize(16, 16) * scale);
+    mark.setDevicePixelRatio(scale);
+    mark.fill(Qt::transparent);
+    {
+        QPainter painter(&mark);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintSymbol(painter, QRectF(2, 2, 12, 12), QStringLiteral("checkmark"), menu->palette().color(QPalette::WindowText));
+    }
     for (std::size_t i = 0; i < all.size(); ++i) {
         QAction* action = menu->addAction(all[i].title);
-        // Checkable only to draw the mark; the binding, not the action, holds the state.
-        action->setCheckable(true);
-        action->setChecked(all[i].checked);
+        if (all[i].checked)
+            action->setIcon(QIcon(mark));
         const int index = int(i);
         connect(action, &QAction::triggered, this, [this, index] {
             choose(index);
@@ -134,6 +147,20 @@ QMenu* ChoiceMenuBase::openMenu()
     m_menu = menu;
     menu->popup(mapToGlobal(QPoint(0, height() + 4)));
     return menu;
+}
+
+void MenuLabel::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void MenuLabel::focusOutEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace tessellon::app

@@ -33,9 +33,12 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool m_hover = false;
+    bool m_keyboardFocus = false; // the ring shows only for focus that came from the keyboard
 };
 
 // The drop-down of a setting with a few named values: a MenuLabel showing the current choice and,
@@ -63,7 +66,7 @@ public:
     QString title() const;
     // Opens the menu below the pill (a click does the same); the open menu, or null.
     QMenu* openMenu();
-    QMenu* shownMenu() const { return m_menu; }
+    QMenu* shownMenu() const { return m_menu && m_menu->isVisible() ? m_menu.data() : nullptr; }
 
 protected:
     explicit ChoiceMenuBase(QWidget* parent = nullptr);

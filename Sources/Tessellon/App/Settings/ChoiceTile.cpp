@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -109,7 +110,7 @@ void ChoiceTile::paintEvent(QPaintEvent*)
         inner.addRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
         painter.drawPath(inner);
     }
-    if (hasFocus()) {
+    if (m_keyboardFocus) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(tintColor(Tint::blue), 2));
         painter.drawPath(tileShape(bounds.adjusted(1, 1, -1, -1)));
@@ -144,6 +145,20 @@ void ChoiceTile::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange)
         updateName();
     QAbstractButton::changeEvent(event);
+}
+
+void ChoiceTile::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void ChoiceTile::focusOutEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace tessellon::app

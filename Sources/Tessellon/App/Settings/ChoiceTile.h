@@ -37,6 +37,8 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -45,6 +47,7 @@ private:
     std::optional<QString> m_badge;
     bool m_selected;
     bool m_hover = false;
+    bool m_keyboardFocus = false; // the ring shows only for focus that came from the keyboard
     QWidget* m_logo;
     QLabel* m_name;
 };
