@@ -91,8 +91,10 @@ std::optional<core::PixelBuffer> X11DesktopPicture::rootPixmap(const QRect& area
     picture.height = part.height();
     picture.stride = part.width() * 4;
     picture.format = core::PixelFormat::bgrx8;
-    const auto* data = xcb_get_image_data(reply.get());
-    picture.bytes.assign(data, data + bytes);
+    // The reply's own bytes, not a copy: a 3840×2160 desktop is 33 MB.
+    std::uint8_t* data = xcb_get_image_data(reply.get());
+    const std::shared_ptr<void> keeper(reply.release(), &std::free);
+    picture.bytes = core::PixelBytes::external(data, bytes, keeper);
     return picture;
 }
 
