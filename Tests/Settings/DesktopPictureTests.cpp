@@ -139,17 +139,16 @@ TEST(DesktopPictureFile, ReadsOnlyRegularFilesUnderTheCap)
     ASSERT_EQ(::mkfifo((folder / "pipe.jpg").c_str(), 0600), 0);
     std::filesystem::create_directory(folder / "folder.jpg");
     folder.write("text.jpg", "not a picture");
-    {
-        // A file past the cap: its size alone refuses it, so a sparse one will do.
-        std::ofstream(folder / "huge.png").put('x');
-        std::filesystem::resize_file(folder / "huge.png", std::uintmax_t(DesktopPicture::maxFileBytes) + 1);
-    }
+    // A picture past the cap: a real JPEG that runs on in zeros (a sparse file), which a decoder
+    // would read as the picture it starts with.
+    std::filesystem::copy_file(portrait.toStdString(), folder / "huge.jpg");
+    std::filesystem::resize_file(folder / "huge.jpg", std::uintmax_t(DesktopPicture::maxFileBytes) + 1);
     struct Case {
         const char* name;
         QSize size; // empty: refused
     };
     for (const Case& c : {Case{"portrait.jpg", {900, 1600}}, Case{"link.jpg", {900, 1600}}, Case{"pipe.jpg", {}},
-                         Case{"folder.jpg", {}}, Case{"text.jpg", {}}, Case{"huge.png", {}}, Case{"missing.jpg", {}}}) {
+                         Case{"folder.jpg", {}}, Case{"text.jpg", {}}, Case{"huge.jpg", {}}, Case{"missing.jpg", {}}}) {
         const QImage image = DesktopPicture::readFile(QString::fromStdString((folder / c.name).string()));
         EXPECT_EQ(image.size(), c.size.isEmpty() ? QSize(0, 0) : c.size) << c.name;
     }

@@ -43,7 +43,8 @@ TEST(SettingsPageFrame, ColumnAgainstTheLeadingEdgeUpToItsWidth)
         }
         page.resize(c.window, 800);
         page.show();
-        waitFor([] { return false; }, 20);
+        waitFor([&] { return page.column()->width() == c.column && cards[2]->y() > 0; }, 2000);
+        waitFor([] { return false; }, 30); // nested layouts settle one after another
         const QRect column = inPage(*page.column(), page);
         EXPECT_EQ(column.left(), 0) << c.window;
         EXPECT_EQ(column.width(), c.column) << c.window;
@@ -67,8 +68,7 @@ TEST(SettingsPageFrame, TallContentScrollsVerticallyOnly)
     page.addContent(block(400, 2000));
     page.resize(1000, 600);
     page.show();
-    waitFor([] { return false; }, 20);
-    EXPECT_GT(page.verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(waitFor([&page] { return page.verticalScrollBar()->maximum() > 0; }));
     EXPECT_FALSE(page.horizontalScrollBar()->isVisible());
 }
 
