@@ -176,6 +176,41 @@ TEST(ChoiceTileLook, TakesTheWidthAndItsContentPlusForty)
     EXPECT_EQ(clicks, 1) << "the whole tile takes the click";
 }
 
+// The darkest text the tile's name draws, as the share of the text colour that shows through.
+double nameInk(ChoiceTile& tile)
+{
+    QLabel* name = tile.findChild<QLabel*>();
+    QImage image(tile.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    tile.render(&image);
+    int darkest = 255;
+    const QRect area = name->geometry();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            darkest = std::min(darkest, qRed(image.pixel(x, y)));
+    return 1.0 - darkest / 255.0;
+}
+
+TEST(ChoiceTileLook, NameInThePrimaryColourOnlyWhenChosen)
+{
+    QPalette colors;
+    colors.setColor(QPalette::WindowText, Qt::black);
+    QWidget window;
+    window.setPalette(colors);
+    auto* layout = new QHBoxLayout(&window);
+    auto* chosen = new ChoiceTile(QStringLiteral("Notch"), std::nullopt, true, new IslandStylePicture(false));
+    auto* other = new ChoiceTile(QStringLiteral("Pill Below Menu Bar"), std::nullopt, false, new IslandStylePicture(true));
+    layout->addWidget(chosen);
+    layout->addWidget(other);
+    window.show();
+    EXPECT_GT(nameInk(*chosen), 0.85);
+    EXPECT_LT(nameInk(*other), 0.7) << "the secondary colour";
+    chosen->setSelected(false);
+    other->setSelected(true);
+    EXPECT_LT(nameInk(*chosen), 0.7);
+    EXPECT_GT(nameInk(*other), 0.85);
+}
+
 TEST(StylePicture, NotchOnTheEdgePillBelowTheMenuBar)
 {
     const IslandStylePicture notch(false);

@@ -47,6 +47,8 @@ ChoiceTile::ChoiceTile(const QString& name, std::optional<QString> badge, bool s
     m_logo->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(m_logo, 0, Qt::AlignHCenter);
     m_name->setTextFormat(Qt::PlainText);
+    // Inside a button a label would draw in the button text colour, which the name does not use.
+    m_name->setForegroundRole(QPalette::WindowText);
     m_name->setFont(systemFont(13, QFont::DemiBold));
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
