@@ -29,7 +29,12 @@
 #include "Tessellon/App/Feedback/FeedbackView.h"
 #include "Tessellon/App/LaunchOptions.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
+#include "Tessellon/App/MainWindow/MainView.h"
 #include "Tessellon/App/MainWindow/MainWindow.h"
+#include "Tessellon/App/Settings/DesktopPicture.h"
+#include "Tessellon/App/Settings/IslandSettingsPage.h"
+#include "Tessellon/Widgets/Window/IslandSettings.h"
+#include "Tessellon/Widgets/Window/IslandWindow.h"
 #include "Tessellon/App/PlatformBundle.h"
 #include "Tessellon/App/PrivateApps.h"
 #include "Tessellon/App/StatusItem.h"
@@ -366,6 +371,9 @@ void AppDelegate::wireWidgets()
 
     m_panel = m_platform.makeIslandPanel ? m_platform.makeIslandPanel(*m_islandModel, *m_images)
                                          : std::make_unique<ModelOnlyPanel>(*m_islandModel);
+    if (auto* window = dynamic_cast<widgets::IslandWindow*>(m_panel.get()); window && m_platform.screens)
+        m_islandSettings = std::make_unique<widgets::IslandSettings>(*window, *m_platform.screens, defaults);
+    m_desktopPicture = std::make_unique<DesktopPicture>(m_platform.desktopPicture.get(), m_platform.screens.get());
 
     widgets::WatchFacilities facilities;
     facilities.notifications = m_platform.notifications.get();
@@ -808,6 +816,13 @@ void AppDelegate::showWindow()
         QPointer<AppDelegate> self(this);
         m_window = std::make_unique<MainWindow>(*m_app, *m_widgets, *m_platform.defaults,
             [self]() -> QWidget* { return self ? new UpdatesSection(*self->m_updates) : nullptr; });
+        m_window->view()->setPageMaker([self](AppModel::Page page, QWidget* parent) -> QWidget* {
+            if (!self || page != AppModel::Page::island)
+                return nullptr;
+            const SettingsParts parts{*self->m_islandModel, self->m_islandSettings.get(), *self->m_desktopPicture,
+                *self->m_images, *self->m_widths, *self->m_platform.defaults};
+            return new IslandSettingsPage(*self->m_widgets, parts, parent);
+        });
         addMinimizeKey(*m_window);
         m_window->installEventFilter(this);
     }

@@ -27,6 +27,7 @@ class ScreenTextSource;
 }
 namespace tessellon::widgets {
 class IslandPanel;
+class IslandSettings;
 class ToolRequests;
 class WidgetController;
 } // namespace tessellon::widgets
@@ -35,6 +36,7 @@ namespace tessellon::app {
 
 class AgentSettings;
 class AppModel;
+class DesktopPicture;
 class FeedbackModel;
 class GlyphWidths;
 class ImageStore;
@@ -100,6 +102,7 @@ public:
     widgets::WidgetController* widgets() const { return m_widgets.get(); }
     screen::Screen* screen() const { return m_screen.get(); }
     widgets::IslandPanel* islandPanel() const { return m_panel.get(); }
+    DesktopPicture* desktopPicture() const { return m_desktopPicture.get(); }
     StatusItem* statusItem() const { return m_statusItem.get(); }
     QWidget* mainWindow() const;
     QWidget* onboardingWindow() const;
@@ -166,6 +169,8 @@ private:
     std::unique_ptr<ImageStore> m_images;
     std::unique_ptr<screen::Screen> m_screen;
     std::unique_ptr<widgets::IslandPanel> m_panel;
+    std::unique_ptr<widgets::IslandSettings> m_islandSettings; // only over the island's own window
+    std::unique_ptr<DesktopPicture> m_desktopPicture;
     std::unique_ptr<widgets::WidgetController> m_widgets;
     std::unique_ptr<widgets::ToolRequests> m_toolRequests;
     PermissionCheck m_permissionCheck;

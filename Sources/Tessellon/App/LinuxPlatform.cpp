@@ -20,6 +20,7 @@
 #include "Platform/X11/X11KeyTap.h"
 #include "Platform/X11/X11PanelWindows.h"
 #include "Platform/X11/X11PointerWatch.h"
+#include "Platform/X11/X11DesktopPicture.h"
 #include "Platform/X11/X11ScreenCapture.h"
 #include "Platform/X11/X11Screens.h"
 #include "Platform/X11/X11ScreensAsleep.h"
@@ -70,6 +71,7 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     bundle.accessibility = std::make_unique<SharedAccessibility>(accessibility);
     bundle.accessibilityBus = std::make_unique<platform::DBusAccessibilityBus>();
     bundle.keyboardGrab = std::make_unique<platform::x11::X11KeyboardGrab>();
+    bundle.desktopPicture = std::make_unique<platform::x11::X11DesktopPicture>(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
     bundle.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
     bundle.makeAccessibility = [accessibility] { return std::make_unique<SharedAccessibility>(accessibility); };
     bundle.makeTextRecognizer = [] { return screen::makeTesseractRecognizer(); };

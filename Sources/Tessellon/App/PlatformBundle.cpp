@@ -9,6 +9,7 @@
 #include "Platform/Clipboard.h"
 #include "Platform/Defaults.h"
 #include "Platform/DesktopNotifications.h"
+#include "Platform/DesktopPicture.h"
 #include "Platform/FolderWatcher.h"
 #include "Platform/IdleTime.h"
 #include "Platform/KeyTap.h"

@@ -16,6 +16,7 @@ class Autostart;
 class Clipboard;
 class Defaults;
 class DesktopNotifications;
+class DesktopPicture;
 class FolderWatcher;
 class IdleTime;
 class KeyboardGrab;
@@ -86,6 +87,8 @@ struct PlatformBundle {
     // Tells when the accessibility may have come or gone; without it, it is read once.
     std::unique_ptr<platform::AccessibilityBus> accessibilityBus;
     std::unique_ptr<platform::KeyboardGrab> keyboardGrab;
+    // The desktop's picture behind the settings pages' previews.
+    std::unique_ptr<platform::DesktopPicture> desktopPicture;
     std::function<std::unique_ptr<platform::FolderWatcher>()> makeFolderWatcher;
     // Accessibility for the recording's own thread (click targets, browser addresses).
     std::function<std::unique_ptr<platform::Accessibility>()> makeAccessibility;

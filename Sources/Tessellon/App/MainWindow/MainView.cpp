@@ -49,6 +49,12 @@ MainView::MainView(AppModel& app, widgets::WidgetController& widgets, std::funct
     showPage();
 }
 
+void MainView::setPageMaker(PageMaker maker)
+{
+    m_pageMaker = std::move(maker);
+    showPage();
+}
+
 void MainView::showPage()
 {
     if (m_page) {
@@ -67,12 +73,12 @@ QWidget* MainView::makePage(AppModel::Page page)
     using Page = AppModel::Page;
     switch (page) {
     case Page::general: return new GeneralSettings(m_app, m_widgets, m_updatesSection, m_area);
-    // The activity, widgets, editor, ideas, island, agent, privacy and developer pages come with
-    // their own subsystems; until then their area stays empty.
+    case Page::island: return m_pageMaker ? m_pageMaker(page, m_area) : nullptr;
+    // The activity, widgets, editor, ideas, agent, privacy and developer pages come with their
+    // own subsystems; until then their area stays empty.
     case Page::today:
     case Page::widgets:
     case Page::developer:
-    case Page::island:
     case Page::agent:
     case Page::privacy:
     case Page::trend:

@@ -24,6 +24,11 @@ public:
     MainView(AppModel& app, widgets::WidgetController& widgets, std::function<QWidget*()> updatesSection = {},
              QWidget* parent = nullptr);
 
+    // Makes the pages whose views live above the main window (the settings pages); a page it
+    // answers null for stays empty. The page shown now is made again.
+    using PageMaker = std::function<QWidget*(AppModel::Page page, QWidget* parent)>;
+    void setPageMaker(PageMaker maker);
+
     Sidebar* sidebar() const { return m_sidebar; }
     // The view shown in the page area now; null for an empty page.
     QWidget* page() const { return m_page; }
@@ -35,6 +40,7 @@ private:
     AppModel& m_app;
     widgets::WidgetController& m_widgets;
     std::function<QWidget*()> m_updatesSection;
+    PageMaker m_pageMaker;
     Sidebar* m_sidebar;
     QWidget* m_area;
     QPointer<QWidget> m_page;

@@ -42,9 +42,20 @@ SettingsPage::SettingsPage(const QString& title, int maxWidth, QWidget* parent)
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(systemFont(26, QFont::DemiBold));
     heading->setObjectName(QStringLiteral("pageTitle"));
-    m_content->addWidget(heading);
+    // The title row: the title, room, and a page's own controls at the column's right end.
+    auto* titleRow = new QWidget;
+    m_titleRow = new QHBoxLayout(titleRow);
+    m_titleRow->setContentsMargins(0, 0, 0, 0);
+    m_titleRow->addWidget(heading, 0, Qt::AlignVCenter);
+    m_titleRow->addStretch(1);
+    m_content->addWidget(titleRow);
     m_content->addStretch(1);
     setWidget(holder);
+}
+
+void SettingsPage::setTrailing(QWidget* trailing)
+{
+    m_titleRow->addWidget(trailing, 0, Qt::AlignVCenter);
 }
 
 void SettingsPage::addContent(QWidget* widget)

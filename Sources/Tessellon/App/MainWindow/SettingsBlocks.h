@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -22,6 +23,8 @@ class SettingsPage : public QScrollArea {
 
 public:
     SettingsPage(const QString& title, int maxWidth, QWidget* parent = nullptr);
+    // A view at the right end of the title row (a page's buttons), centred against the title.
+    void setTrailing(QWidget* trailing);
     void addContent(QWidget* widget);
     void addSpacing(int pixels);
     QWidget* column() const { return m_column; }
@@ -29,6 +32,7 @@ public:
 private:
     QWidget* m_column;
     QVBoxLayout* m_content;
+    QHBoxLayout* m_titleRow;
 };
 
 // The card behind a group of rows: the text colour at 5 % on a rounded rectangle.

@@ -783,6 +783,11 @@ void WidgetController::updateGrabs()
     publishKeyInterest();
 }
 
+bool WidgetController::holdsKeys() const
+{
+    return m_keys && m_keys->isSupported();
+}
+
 bool WidgetController::keyPressed(const spec::KeyCombo& combo, bool canSwallow)
 {
     // A press may come inside another (an action that runs an event loop): each restores the last.

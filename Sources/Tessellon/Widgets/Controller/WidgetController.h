@@ -154,6 +154,8 @@ public:
     // they are no longer in use); every other press is only listened to. The controller lets go
     // of the tap when it ends (a tap destroyed before it is left alone).
     void attachKeyTap(platform::KeyTap* keys);
+    // A key tap is attached that can hold shortcuts back from the application in front.
+    bool holdsKeys() const;
     // What a press means, in order: a recording, a widget's shortcut, the state tester's digits,
     // the runtime's keys. True when it was used; `canSwallow` says whether it can be withheld.
     bool keyPressed(const spec::KeyCombo& combo, bool canSwallow);

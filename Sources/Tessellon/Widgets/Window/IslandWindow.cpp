@@ -134,6 +134,14 @@ IslandWindow::~IslandWindow()
     m_model.onResize = [] {};
 }
 
+bool IslandWindow::isLaptopPanel(const QString& outputName)
+{
+    for (const auto prefix : {QLatin1String("eDP"), QLatin1String("LVDS"), QLatin1String("DSI")})
+        if (outputName.startsWith(prefix, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 Choice IslandWindow::savedScreenChoice(const platform::Defaults& defaults)
 {
     const auto text = defaults.string(QString::fromLatin1(screenKey));
@@ -177,9 +185,10 @@ std::optional<core::IslandScreen::Display> IslandWindow::chosenScreen() const
     const auto all = m_parts.screens.displays();
     for (int i = 0; i < all.size(); ++i) {
         const QRect f = all[i].frame;
-        // A display of the X server never has a camera housing.
+        // No display of the X server has a camera housing: "Built-in Display" is the laptop's
+        // own panel (an eDP, LVDS or DSI output), else the primary display.
         displays.push_back({all[i].identifier.toStdString(), {double(f.x()), double(f.y()), double(f.width()), double(f.height())},
-            false, i == 0});
+            isLaptopPanel(all[i].name), i == 0});
     }
     core::IslandScreen::Point pointer;
     if (m_choice.kind == Choice::Kind::cursor) {

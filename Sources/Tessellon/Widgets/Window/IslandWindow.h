@@ -83,6 +83,8 @@ public:
     void setScreenChoice(const core::IslandScreen::Choice& choice);
     static core::IslandScreen::Choice savedScreenChoice(const platform::Defaults& defaults);
     static QString choiceText(const core::IslandScreen::Choice& choice);
+    // An output that is a laptop's built-in panel ("eDP-1", "LVDS1", "DSI-1").
+    static bool isLaptopPanel(const QString& outputName);
     // The identifier of the display the panel was last placed on.
     const std::optional<QString>& screenID() const { return m_screenID; }
 

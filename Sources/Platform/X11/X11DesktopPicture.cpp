@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/X11/X11DesktopPicture.h"
+
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11ScreenCapture.h"
+#include "Platform/Xdg/WallpaperSetting.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessellon::platform::x11 {
+
+namespace {
+
+// The rows of `picture` under `part` (in the picture's own coordinates), packed.
+core::PixelBuffer cut(const core::PixelBuffer& picture, const QRect& part)
+{
+    core::PixelBuffer result;
+    result.width = part.width();
+    result.height = part.height();
+    result.stride = part.width() * 4;
+    result.format = picture.format;
+    result.bytes.resize(std::size_t(result.stride) * std::size_t(result.height));
+    for (int y = 0; y < part.height(); ++y)
+        std::memcpy(result.bytes.data() + std::size_t(y) * std::size_t(result.stride),
+            picture.bytes.data() + std::size_t(part.top() + y) * std::size_t(picture.stride) + std::size_t(part.left()) * 4,
+            std::size_t(result.stride));
+    return result;
+}
+
+} // namespace
+
+X11DesktopPicture::X11DesktopPicture(const QString& desktop, QObject* parent)
+    : DesktopPicture(parent)
+    , m_x(std::make_unique<X11Connection>())
+    , m_capture(std::make_unique<X11ScreenCapture>())
+    , m_setting(std::make_unique<WallpaperSetting>(desktop))
+{
+    connect(m_setting.get(), &WallpaperSetting::changed, this, [this] {
+        if (m_watching.load())
+            emit changed();
+    });
+}
+
+X11DesktopPicture::~X11DesktopPicture()
+{
+    m_x->stopEvents();
+}
+
+bool X11DesktopPicture::isSupported() const
+{
+    return m_x->isOpen();
+}
+
+std::optional<QString> X11DesktopPicture::wallpaperFile() const
+{
+    return m_setting->current();
+}
+
+std::optional<core::PixelBuffer> X11DesktopPicture::rootPixmap(const QRect& area) const
+{
+    if (!m_x->isOpen())
+        return std::nullopt;
+    auto* c = m_x->get();
+    xcb_pixmap_t pixmap = XCB_NONE;
+    // feh, nitrogen, hsetroot and most desktops set the first; Esetroot-style setters the second.
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+        if (const auto id = propertyCardinal(*m_x, m_x->root(), m_x->atom(name), XCB_ATOM_PIXMAP); id && *id != XCB_NONE) {
+            pixmap = *id;
+            break;
+        }
+    }
+    if (pixmap == XCB_NONE)
+        return std::nullopt;
+    // The setter may have freed it meanwhile: then there is no geometry and no picture.
+    auto geometry = adopt(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), nullptr));
+    if (!geometry || (geometry->depth != 24 && geometry->depth != 32))
+        return std::nullopt;
+    const QRect part = area.intersected(QRect(0, 0, geometry->width, geometry->height));
+    if (part.isEmpty())
+        return std::nullopt;
+    auto reply = adopt(xcb_get_image_reply(c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, std::int16_t(part.x()), std::int16_t(part.y()),
+            std::uint16_t(part.width()), std::uint16_t(part.height()), ~0u),
+        nullptr));
+    const std::size_t bytes = std::size_t(part.width()) * std::size_t(part.height()) * 4;
+    if (!reply || std::size_t(xcb_get_image_data_length(reply.get())) < bytes)
+        return std::nullopt;
+    core::PixelBuffer picture;
+    picture.width = part.width();
+    picture.height = part.height();
+    picture.stride = part.width() * 4;
+    picture.format = core::PixelFormat::bgrx8;
+    // The reply's own bytes, not a copy: a 3840×2160 desktop is 33 MB.
+    std::uint8_t* data = xcb_get_image_data(reply.get());
+    const std::shared_ptr<void> keeper(reply.release(), &std::free);
+    picture.bytes = core::PixelBytes::external(data, bytes, keeper);
+    return picture;
+}
+
+std::optional<core::PixelBuffer> X11DesktopPicture::desktopWindow(const QRect& area) const
+{
+    if (!m_x->isOpen())
+        return std::nullopt;
+    auto* c = m_x->get();
+    const xcb_atom_t typeAtom = m_x->atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktopType = m_x->atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    for (const std::uint32_t window : propertyCardinals(*m_x, m_x->root(), m_x->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+        const auto types = propertyCardinals(*m_x, window, typeAtom, XCB_ATOM_ATOM);
+        if (std::find(types.begin(), types.end(), desktopType) == types.end())
+            continue;
+        auto origin = adopt(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, m_x->root(), 0, 0), nullptr));
+        if (!origin)
+            continue;
+        auto picture = m_capture->captureWindow(window);
+        if (!picture)
+            continue;
+        const QRect frame(origin->dst_x, origin->dst_y, picture->width, picture->height);
+        const QRect part = area.intersected(frame);
+        if (part.isEmpty())
+            continue;
+        return cut(*picture, part.translated(-frame.topLeft()));
+    }
+    return std::nullopt;
+}
+
+void X11DesktopPicture::setWatching(bool on)
+{
+    m_watching = on;
+    m_setting->setWatching(on);
+    if (!m_x->isOpen())
+        return;
+    // Property events of the root come only while we ask for them; the thread then waits.
+    const std::uint32_t mask[] = {on ? std::uint32_t(XCB_EVENT_MASK_PROPERTY_CHANGE) : 0u};
+    xcb_change_window_attributes(m_x->get(), m_x->root(), XCB_CW_EVENT_MASK, mask);
+    xcb_flush(m_x->get());
+    if (!on || m_eventsStarted)
+        return;
+    m_eventsStarted = true;
+    const xcb_atom_t current = m_x->atom("_NET_CURRENT_DESKTOP");
+    const xcb_atom_t root = m_x->atom("_XROOTPMAP_ID");
+    const xcb_atom_t esetroot = m_x->atom("ESETROOT_PMAP_ID");
+    m_x->startEvents([this, current, root, esetroot](xcb_generic_event_t* event) {
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY || !m_watching.load())
+            return;
+        const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (property->atom != current && property->atom != root && property->atom != esetroot)
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_watching.load())
+                emit changed();
+        }, Qt::QueuedConnection);
+    });
+}
+
+} // namespace tessellon::platform::x11
