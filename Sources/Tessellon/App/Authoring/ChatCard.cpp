@@ -25,6 +25,8 @@ const QString hintText = QStringLiteral("Say what to change, like what it shows 
 // The connect card: a plain button (no chrome) whose whole rectangle takes the click.
 class ConnectCard : public QAbstractButton {
 public:
+    bool showsFocus() const { return m_keyboardFocus && hasFocus(); }
+
     explicit ConnectCard(QWidget* parent)
         : QAbstractButton(parent)
     {
@@ -35,7 +37,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!hasFocus())
+        // A ring only for focus that came from the keyboard.
+        if (!showsFocus())
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -44,6 +47,7 @@ protected:
     }
     void focusInEvent(QFocusEvent* event) override
     {
+        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
         QAbstractButton::focusInEvent(event);
         update();
     }
@@ -52,6 +56,9 @@ protected:
         QAbstractButton::focusOutEvent(event);
         update();
     }
+
+private:
+    bool m_keyboardFocus = false;
 };
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent)
@@ -92,9 +99,7 @@ ChatCard::ChatCard(WidgetChat& chat, const QString& placeholder, std::optional<a
     connectColumn->addWidget(m_connectSentence);
     auto* settings = new TrailingIcon(QStringLiteral("Open Agent Settings"), QStringLiteral("arrow.right"), m_connectCard);
     settings->setFont(systemFont(12));
-    QPalette secondary = settings->palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(this));
-    settings->setPalette(secondary);
+    settings->setColor(secondaryColor(this));
     connectColumn->addWidget(settings, 0, Qt::AlignHCenter);
     connectColumn->addStretch(1);
     for (QWidget* child : m_connectCard->findChildren<QWidget*>())

@@ -60,6 +60,15 @@ QString TrailingIcon::title() const
     return m_title->text();
 }
 
+void TrailingIcon::setColor(const QColor& color)
+{
+    for (QWidget* part : {static_cast<QWidget*>(m_title), m_icon}) {
+        QPalette palette = part->palette();
+        palette.setColor(QPalette::WindowText, color);
+        part->setPalette(palette);
+    }
+}
+
 void TrailingIcon::changeEvent(QEvent* event)
 {
     // The symbol is as tall as the inherited font.

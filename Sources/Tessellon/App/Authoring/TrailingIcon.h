@@ -17,6 +17,8 @@ public:
     TrailingIcon(const QString& title, const QString& symbol, QWidget* parent = nullptr);
 
     QString title() const;
+    // The title's and the symbol's colour, in place of the palette's text colour.
+    void setColor(const QColor& color);
 
 protected:
     void changeEvent(QEvent* event) override;
