@@ -289,6 +289,20 @@ TEST_F(PickerTest, TheHighlightSlidesToTheChosenSegment)
     EXPECT_NEAR(picker.highlight()->width(), picker.items()[2]->geometry().width(), 0.5);
 }
 
+TEST_F(PickerTest, TheFocusRingIsForTheKeyboardOnly)
+{
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    const auto& items = picker.items();
+    for (const auto& [reason, ring] : {std::pair{Qt::ActiveWindowFocusReason, false}, std::pair{Qt::MouseFocusReason, false},
+             std::pair{Qt::OtherFocusReason, false}, std::pair{Qt::TabFocusReason, true}, std::pair{Qt::BacktabFocusReason, true}}) {
+        picker.setFocus();
+        items[0]->setFocus(reason);
+        ASSERT_TRUE(items[0]->hasFocus()) << reason;
+        EXPECT_EQ(items[0]->showsFocus(), ring) << reason;
+    }
+}
+
 // Agent logos ------------------------------------------------------------------------------------
 
 struct PlacementCase {

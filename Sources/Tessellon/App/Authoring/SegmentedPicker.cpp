@@ -4,6 +4,7 @@
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -66,7 +67,7 @@ void SegmentedPickerItem::paintEvent(QPaintEvent*)
     // The selected segment's white capsule is the picker's sliding highlight, drawn beneath.
     if (!selected() && m_hover)
         capsule(painter, QRectF(rect()), QColor(255, 255, 255, 26));
-    if (hasFocus()) {
+    if (showsFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
         const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
         painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
@@ -74,6 +75,13 @@ void SegmentedPickerItem::paintEvent(QPaintEvent*)
     painter.setPen(titleColor());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void SegmentedPickerItem::focusInEvent(QFocusEvent* event)
+{
+    // A ring only for focus that came from the keyboard, not from opening the window.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 void SegmentedPickerItem::enterEvent(QEnterEvent* event)

@@ -25,6 +25,8 @@ public:
 
     bool selected() const { return isChecked(); }
     bool hovered() const { return m_hover; }
+    // The focus ring shows: focus that came from the keyboard.
+    bool showsFocus() const { return m_keyboardFocus && hasFocus(); }
     // The title's colour in the present state.
     QColor titleColor() const;
 
@@ -32,11 +34,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
     bool m_hover = false;
+    bool m_keyboardFocus = false;
 };
 
 // A dark capsule of segments that floats over the preview stage to choose the state shown. The
