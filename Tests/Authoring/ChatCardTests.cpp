@@ -6,12 +6,16 @@
 #include "Tessellon/App/Authoring/ChatCard.h"
 #include "Tessellon/App/Authoring/MessageField.h"
 #include "Tessellon/App/Authoring/MessageView.h"
+#include "Tessellon/App/Authoring/TrailingIcon.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace tessellon::testing {
 namespace {
@@ -25,13 +29,20 @@ using app::WidgetChat;
 
 class ChatCardTest : public ChatFixture {
 protected:
+    static std::vector<app::AgentLogoStack::Logo> shippedLogos()
+    {
+        const std::filesystem::path folder = std::filesystem::path(TESSELLON_SOURCE_DIR) / "Resources/widgets/system/ai/logos";
+        return {{folder / "codex.svg", std::nullopt}, {folder / "claude.svg", std::string("#D97757")},
+            {folder / "gemini.svg", std::string("#4796E3")}};
+    }
+
     ChatCard& card(WidgetChat& chat, const QString& verb = QStringLiteral("Edit"),
         std::optional<agents::AgentInfo> agent = std::nullopt, bool withAgent = true)
     {
         if (withAgent && !agent)
             agent = settings().selected();
         cards.push_back(std::make_unique<ChatCard>(chat, QStringLiteral("Ask for a change\u2026"), agent,
-            std::vector<app::AgentLogoStack::Logo>{}, verb, &applications));
+            shippedLogos(), verb, &applications));
         ChatCard& made = *cards.back();
         made.resize(380, 620);
         made.show();
@@ -46,6 +57,14 @@ protected:
     }
 
     static void type(ChatCard& card, const QString& text) { card.draft().setValue(text); }
+
+    // The end anchor lies inside the list's visible area.
+    static bool endInView(ChatCard& card)
+    {
+        QWidget* viewport = card.messageList()->viewport();
+        const auto* end = card.messageList()->widget()->findChild<QWidget*>(QStringLiteral("end"));
+        return end && viewport->rect().contains(QRect(end->mapTo(viewport, QPoint(0, 0)), end->size()));
+    }
 
     platform::FakeApplications applications;
     std::vector<std::unique_ptr<ChatCard>> cards;
@@ -95,8 +114,30 @@ TEST_F(ChatCardTest, TheConnectCardHidesAConversationAndKeepsTheDraft)
     type(shown, QStringLiteral("half typed"));
     chat.send("stream");
     ASSERT_TRUE(settleTurn(chat));
+    shown.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+    shown.field()->editor()->setFocus();
     shown.setAgent(std::nullopt);
     EXPECT_TRUE(shown.connectCard()->isVisible());
+
+    // The card took the field's focus without a ring, and its link is drawn in the secondary colour.
+    QAbstractButton* connectCard = shown.connectCard();
+    EXPECT_TRUE(connectCard->hasFocus());
+    const QImage picture = connectCard->grab().toImage();
+    EXPECT_EQ(ink(picture, QRect(0, 40, 6, picture.height() - 80)), 0.0);
+    auto darkest = [&](const QWidget* part) {
+        const QRect area(part->mapTo(connectCard, QPoint(0, 0)), part->size());
+        int lightness = 255;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                lightness = std::min(lightness, picture.pixelColor(x, y).lightness());
+        return lightness;
+    };
+    const auto* link = connectCard->findChild<app::TrailingIcon*>();
+    ASSERT_NE(link, nullptr);
+    EXPECT_LT(darkest(shown.connectSentence()), 40);
+    EXPECT_GT(darkest(link), 70);
+
     shown.setAgent(settings().selected());
     EXPECT_EQ(shown.draft().value(), QStringLiteral("half typed"));
     EXPECT_EQ(shown.field()->editor()->toPlainText(), QStringLiteral("half typed"));
@@ -208,6 +249,8 @@ TEST_F(ChatCardTest, TheFieldGrowsToFiveLinesWithTheButtonAtTheBottom)
         QCoreApplication::processEvents();
         EXPECT_EQ(editor->shownLines(), shownLines) << lines;
         EXPECT_EQ(editor->height(), oneLine + (shownLines - 1) * line) << lines;
+        // Text that fits shows no scroll bar.
+        EXPECT_EQ(editor->verticalScrollBar()->isVisible(), lines > 5) << lines;
         EXPECT_EQ(field->sendButton()->geometry().bottom(), field->height() - 1 - 6) << lines;
     }
 }
@@ -227,8 +270,14 @@ TEST_F(ChatCardTest, ChangesScrollToTheEndButOpeningDoesNot)
             QCoreApplication::processEvents();
             QScrollBar* bar = first.messageList()->verticalScrollBar();
             ASSERT_GT(bar->maximum(), 0);
-            EXPECT_EQ(bar->value(), bar->maximum());
+            EXPECT_TRUE(endInView(first));
         }
+        // Once the user scrolls back, a new layout leaves the place they read.
+        QScrollBar* bar = first.messageList()->verticalScrollBar();
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        first.resize(300, 500);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), 0);
     }
     // A card opened on the long conversation stays at its top.
     ChatCard& second = card(chat);
@@ -244,7 +293,7 @@ TEST_F(ChatCardTest, ChangesScrollToTheEndButOpeningDoesNot)
         const std::string before = chat.conversation().messages.back().text;
         ASSERT_TRUE(eventually([&] { return chat.conversation().messages.back().text != before; }));
         QCoreApplication::processEvents();
-        EXPECT_EQ(bar->value(), bar->maximum()) << piece;
+        EXPECT_TRUE(endInView(second)) << piece;
     }
     chat.reset();
 }
@@ -255,6 +304,7 @@ TEST_F(ChatCardTest, PictureOfALongConversation)
     ChatCard& shown = card(chat);
     for (const char* text : {"Make it count down **25 minutes** and show the time left",
              "also a `stop` command\nand a [link](https://example.org/docs) to the docs",
+             "stream", "Now a title in **bold** over `mono` digits, with the seconds\nticking and a ring round the minutes",
              "stream", "die"}) {
         type(shown, QString::fromUtf8(text));
         shown.send();
@@ -265,10 +315,16 @@ TEST_F(ChatCardTest, PictureOfALongConversation)
     type(shown, QStringLiteral("Next: a sound when it ends"));
     QCoreApplication::processEvents();
     const QImage picture = savePicture(shown, "chat-card-long");
+    // Longer than the list: the end is in view once all is laid out.
+    ASSERT_GT(shown.messageList()->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(endInView(shown));
     EXPECT_GT(ink(picture, QRect(0, 0, picture.width(), picture.height())), 0.05);
     chat.reset();
 
     shown.setAgent(std::nullopt);
+    auto* logos = shown.connectCard()->findChild<app::AgentLogoStack*>();
+    ASSERT_NE(logos, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logos->loadedCount() == 3; }, 5000));
     savePicture(shown, "chat-card-connect");
 }
 

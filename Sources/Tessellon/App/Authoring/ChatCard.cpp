@@ -8,6 +8,7 @@
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +33,9 @@ public:
     {
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // A button's role would give its labels the button text colour, not the card's own.
+        setBackgroundRole(QPalette::Window);
+        setForegroundRole(QPalette::WindowText);
     }
 
 protected:
@@ -150,10 +154,13 @@ ChatCard::ChatCard(WidgetChat& chat, const QString& placeholder, std::optional<a
     m_rowsLayout->addStretch(1);
     m_list->setWidget(content);
     column->addWidget(m_list, 1);
+    // Rows settle over several layout passes (wrapping follows the width), so the end is kept in
+    // view until the user scrolls.
     connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
         if (m_scrollPending)
             m_list->verticalScrollBar()->setValue(maximum);
     });
+    connect(m_list->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_scrollPending = false; });
 
     m_field = new MessageField(placeholder, m_draft, m_chatPane);
     connect(m_field, &MessageField::send, this, &ChatCard::send);
@@ -173,6 +180,9 @@ void ChatCard::setAgent(std::optional<agents::AgentInfo> agent)
 
 void ChatCard::refreshAgent()
 {
+    // Hiding the focused field would pass focus on as if by Tab, ringing the connect card.
+    if (!m_agent && m_chatPane->isAncestorOf(QApplication::focusWidget()))
+        m_connectCard->setFocus(Qt::OtherFocusReason);
     m_connectCard->setVisible(!m_agent);
     m_chatPane->setVisible(m_agent.has_value());
     if (m_agent)
@@ -203,7 +213,6 @@ void ChatCard::scrollToEnd()
 {
     QScrollBar* bar = m_list->verticalScrollBar();
     bar->setValue(bar->maximum());
-    m_scrollPending = false;
 }
 
 void ChatCard::showRows()

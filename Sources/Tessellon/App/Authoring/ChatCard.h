@@ -90,7 +90,7 @@ private:
     QLabel* m_hint;
     MessageField* m_field;
     std::vector<MessageView*> m_rows;
-    bool m_scrollPending = false;
+    bool m_scrollPending = false; // the end is kept in view: the conversation changed since the user last scrolled
 };
 
 } // namespace tessellon::app

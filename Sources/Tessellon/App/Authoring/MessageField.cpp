@@ -48,7 +48,8 @@ int GrowingTextEdit::shownLines() const
 
 void GrowingTextEdit::fit()
 {
-    const int height = shownLines() * fontMetrics().lineSpacing() + 2 * padding + 2 * frameWidth();
+    // The editor wants a pixel to spare below its last line before it does without a scroll bar.
+    const int height = shownLines() * fontMetrics().lineSpacing() + 1 + 2 * padding + 2 * frameWidth();
     if (height != this->height())
         setFixedHeight(height);
     // Up to five lines, all of the text is in view.
