@@ -89,6 +89,12 @@ async function run(client, sessionId, command) {
         await say(client, sessionId, `refused ${error.code} ${error.message}`);
       }
       return;
+    case "drip":
+      // Streams a numbered chunk every 5 ms and never ends the turn.
+      for (let i = 1; ; i += 1) {
+        await say(client, sessionId, `drip ${i} `);
+        await new Promise((resolve) => setTimeout(resolve, 5));
+      }
     case "wait":
       // Never answers: the client has to close or stop us.
       await new Promise(() => {});

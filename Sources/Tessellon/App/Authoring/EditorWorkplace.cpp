@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/App/Authoring/EditorWorkplace.h"
+
+#include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
+
+#include <stdexcept>
+#include <system_error>
+
+namespace tessellon::app {
+
+EditorWorkplace::EditorWorkplace(std::string id, spec::WidgetFolders folders, widgets::WidgetRuntime& runtime)
+    : m_id(std::move(id))
+    , m_folders(std::move(folders))
+    , m_runtime(&runtime)
+{
+}
+
+std::filesystem::path EditorWorkplace::find()
+{
+    const std::filesystem::path folder = m_folders.editable(m_id);
+    // With no folder the agent would start in the home folder and edit whatever it finds there.
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        throw std::runtime_error("The widget\xE2\x80\x99s folder isn\xE2\x80\x99t there any more.");
+    return folder;
+}
+
+void EditorWorkplace::found()
+{
+    if (m_runtime)
+        m_runtime->reloadIfChanged(true);
+}
+
+} // namespace tessellon::app

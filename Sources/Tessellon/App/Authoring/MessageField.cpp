@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/App/Authoring/MessageField.h"
+
+#include "Tessellon/App/MainWindow/ViewPieces.h"
+#include "Tessellon/Widgets/Island/InputText.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessellon::app {
+
+GrowingTextEdit::GrowingTextEdit(QWidget* parent)
+    : QPlainTextEdit(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setFont(systemFont(13));
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    document()->setDocumentMargin(0);
+    setViewportMargins(0, padding, 0, padding);
+    // No fill of its own: the field's rounded background shows through.
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    setPalette(palette);
+    connect(document(), &QTextDocument::contentsChanged, this, &GrowingTextEdit::fit);
+    fit();
+}
+
+int GrowingTextEdit::shownLines() const
+{
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    return std::clamp(lines, 1, maxLines);
+}
+
+void GrowingTextEdit::fit()
+{
+    // The editor wants a pixel to spare below its last line before it does without a scroll bar.
+    const int height = shownLines() * fontMetrics().lineSpacing() + 1 + 2 * padding + 2 * frameWidth();
+    if (height != this->height())
+        setFixedHeight(height);
+    // Up to five lines, all of the text is in view.
+    if (shownLines() < maxLines)
+        verticalScrollBar()->setValue(0);
+}
+
+void GrowingTextEdit::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    // Wrapping depends on the width.
+    fit();
+}
+
+void GrowingTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (event->modifiers() & Qt::ShiftModifier) {
+            // A plain line break, not the editor's own line separator.
+            insertPlainText(QStringLiteral("\n"));
+        } else {
+            emit submitted();
+        }
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+SendButton::SendButton(QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setFixedSize(24, 24);
+    setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QStringLiteral("Send"));
+}
+
+void SendButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(primaryColor(this, isEnabled() ? 1.0 : 0.25));
+    painter.drawEllipse(QRectF(rect()));
+    const QColor arrow = palette().color(QPalette::Window);
+    paintSymbol(painter, QRectF(rect()).adjusted(6, 6, -6, -6), QStringLiteral("arrow.up"), arrow);
+}
+
+MessageField::MessageField(const QString& placeholder, InputText& draft, QWidget* parent)
+    : QWidget(parent)
+    , m_draft(draft)
+    , m_editor(new GrowingTextEdit(this))
+    , m_send(new SendButton(this))
+{
+    m_editor->setPlaceholderText(placeholder);
+    m_editor->setAccessibleName(placeholder);
+    m_editor->setPlainText(draft.value());
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 6, 6);
+    row->setSpacing(8);
+    row->addWidget(m_editor, 1, Qt::AlignBottom);
+    row->addWidget(m_send, 0, Qt::AlignBottom);
+
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = m_editor->toPlainText();
+        if (text != m_draft.value())
+            m_draft.setValue(text);
+        refresh();
+    });
+    connect(&m_draft, &InputText::valueChanged, this, [this] {
+        if (m_draft.value() != m_editor->toPlainText())
+            m_editor->setPlainText(m_draft.value());
+        refresh();
+    });
+    connect(m_editor, &GrowingTextEdit::submitted, this, &MessageField::send);
+    connect(m_send, &QAbstractButton::clicked, this, &MessageField::send);
+    refresh();
+}
+
+bool MessageField::isBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+void MessageField::setWorking(bool working)
+{
+    m_working = working;
+    refresh();
+}
+
+void MessageField::refresh()
+{
+    m_editor->setEnabled(!m_working);
+    m_send->setEnabled(!m_working && !isBlank(m_draft.value()));
+    m_send->update();
+}
+
+void MessageField::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(frame, 12, 12);
+    painter.fillPath(shape, primaryColor(this, 0.06));
+    painter.setPen(QPen(primaryColor(this, 0.10), 1));
+    painter.drawPath(shape);
+}
+
+} // namespace tessellon::app

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+#include <QWidget>
+
+namespace tessellon::app {
+
+class InputText;
+
+// The chat card's text field: plain text without a frame of its own, one line high when empty
+// and growing with its text to five lines, after which it scrolls. Return submits, Shift+Return
+// starts a new line. Main thread only.
+class GrowingTextEdit : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    static constexpr int maxLines = 5;
+    static constexpr int padding = 3; // above and below the text
+
+    explicit GrowingTextEdit(QWidget* parent = nullptr);
+
+    // The lines shown, wrapped ones counted: 1 to maxLines.
+    int shownLines() const;
+
+signals:
+    void submitted();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit();
+};
+
+// The round send button: an arrow on a filled circle, faint while it cannot send.
+class SendButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit SendButton(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {24, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The message field of the chat card: the text field and the send button on a rounded fill,
+// the button kept at the bottom as the field grows. Its text is the card's draft: it shows the
+// draft and writes every change back. Main thread only.
+class MessageField : public QWidget {
+    Q_OBJECT
+
+public:
+    MessageField(const QString& placeholder, InputText& draft, QWidget* parent = nullptr);
+
+    // True while the agent works: neither the field nor the button takes input.
+    void setWorking(bool working);
+    bool isWorking() const { return m_working; }
+
+    GrowingTextEdit* editor() const { return m_editor; }
+    SendButton* sendButton() const { return m_send; }
+
+    // The draft, trimmed at both ends, has no characters.
+    static bool isBlank(const QString& text);
+
+signals:
+    // Return, or the send button.
+    void send();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    InputText& m_draft;
+    GrowingTextEdit* m_editor;
+    SendButton* m_send;
+    bool m_working = false;
+};
+
+} // namespace tessellon::app

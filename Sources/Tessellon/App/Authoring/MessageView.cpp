@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/App/Authoring/MessageView.h"
+
+#include "IslandSpec/InlineMarkdown.h"
+#include "Platform/Applications.h"
+#include "Tessellon/App/Authoring/LogoGlyph.h"
+#include "Tessellon/App/MainWindow/SidebarModel.h"
+#include "Tessellon/App/MainWindow/ViewPieces.h"
+
+#include <QCursor>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessellon::app {
+
+namespace {
+
+using Message = agents::Conversation::Message;
+
+constexpr int bubblePaddingX = 12;
+constexpr int bubblePaddingY = 8;
+constexpr int spacing = 6;
+constexpr int logoSide = 16;
+constexpr int warningSymbol = 14;
+
+const QString thinking = QStringLiteral("Thinking\u2026");
+
+QString qs(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+class WarningSymbol : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintSymbol(painter, QRectF(rect()), QStringLiteral("exclamationmark.triangle"), tintColor(Tint::orange));
+    }
+};
+
+} // namespace
+
+MessageView::MessageView(platform::Applications* opener, QWidget* parent)
+    : QWidget(parent)
+    , m_opener(opener)
+    , m_text(new QLabel(this))
+    , m_working(new QWidget(this))
+    , m_logo(new LogoGlyph(m_working))
+    , m_tool(new QLabel(m_working))
+    , m_warning(new QWidget(this))
+    , m_warningText(new QLabel(m_warning))
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    m_text->setFont(systemFont(13));
+    m_text->setWordWrap(true);
+    m_text->setOpenExternalLinks(false);
+    connect(m_text, &QLabel::linkActivated, this, [this](const QString& address) { openLink(address); });
+    connect(m_text, &QLabel::linkHovered, this, [this](const QString& address) {
+        // The address a click would open, never hidden behind its text.
+        m_text->setToolTip(address);
+        if (address.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(QCursor::pos(), address, m_text);
+    });
+
+    m_logo->move(0, 0);
+    m_tool->setFont(systemFont(12));
+    m_tool->setTextFormat(Qt::PlainText);
+    setTextColor(m_tool, secondaryColor(this));
+
+    auto* symbol = new WarningSymbol(m_warning);
+    symbol->setGeometry(0, 1, warningSymbol, warningSymbol);
+    symbol->setAccessibleName(QStringLiteral("Warning"));
+    m_warningText->setFont(systemFont(12));
+    m_warningText->setTextFormat(Qt::PlainText);
+    m_warningText->setWordWrap(true);
+    m_warningText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextColor(m_warningText, tintColor(Tint::orange));
+
+    setMessage(Message{});
+}
+
+void MessageView::setMessage(const Message& message)
+{
+    const bool first = m_text->text().isNull();
+    if (!first && message == m_message)
+        return;
+    m_message = message;
+    if (isUser()) {
+        // Exactly as typed.
+        m_text->setTextFormat(Qt::PlainText);
+        m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_text->setText(qs(message.text));
+        m_text->setAccessibleName(qs(message.text));
+        m_text->setVisible(true);
+        m_working->setVisible(false);
+        m_warning->setVisible(false);
+    } else {
+        QString shown;
+        for (const auto& run : spec::parseInlineMarkdown(message.text))
+            shown += qs(run.text);
+        m_text->setTextFormat(Qt::RichText);
+        m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+            | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        m_text->setText(qs(spec::inlineMarkdownHTML(message.text)));
+        m_text->setAccessibleName(shown);
+        m_text->setVisible(!message.text.empty());
+        const bool working = message.status == Message::Status::Working;
+        const QString tool = message.tool ? qs(*message.tool) : thinking;
+        m_tool->setAccessibleName(tool);
+        m_tool->setToolTip(tool);
+        m_working->setVisible(working);
+        m_warning->setVisible(message.error.has_value());
+        m_warningText->setText(message.error ? qs(*message.error) : QString());
+        m_warningText->setAccessibleName(m_warningText->text());
+    }
+    setAccessibleName(isUser() ? QStringLiteral("You") : QStringLiteral("Agent"));
+    updateGeometry();
+    place();
+    update();
+}
+
+bool MessageView::openLink(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || !spec::isOpenableAddress(address.toStdString())
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")))
+        return false;
+    if (!m_opener)
+        return false;
+    return m_opener->openUrl(url);
+}
+
+double MessageView::userTextWidth() const
+{
+    const QFontMetricsF metrics(m_text->font());
+    double widest = 0;
+    for (const QString& line : m_text->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return std::ceil(widest) + 1;
+}
+
+QRect MessageView::bubbleRect(int width) const
+{
+    const int textWidth = std::max(1, std::min(static_cast<int>(userTextWidth()), width - 2 * bubblePaddingX));
+    const int textHeight = m_text->heightForWidth(textWidth);
+    const int bubbleWidth = textWidth + 2 * bubblePaddingX;
+    return {width - bubbleWidth, 0, bubbleWidth, textHeight + 2 * bubblePaddingY};
+}
+
+int MessageView::heightForWidth(int width) const
+{
+    if (isUser())
+        return bubbleRect(width).height();
+    int y = 0;
+    int pieces = 0;
+    if (!m_text->isHidden()) {
+        y += m_text->heightForWidth(width);
+        ++pieces;
+    }
+    if (!m_working->isHidden()) {
+        y += std::max(logoSide, m_tool->sizeHint().height());
+        ++pieces;
+    }
+    if (!m_warning->isHidden()) {
+        y += std::max(warningSymbol + 2, m_warningText->heightForWidth(std::max(1, width - warningSymbol - 6)));
+        ++pieces;
+    }
+    return y + std::max(0, pieces - 1) * spacing;
+}
+
+QSize MessageView::sizeHint() const
+{
+    const int width = 340;
+    return {width, heightForWidth(width)};
+}
+
+QSize MessageView::minimumSizeHint() const
+{
+    return {60, 0};
+}
+
+void MessageView::resizeEvent(QResizeEvent*)
+{
+    place();
+}
+
+void MessageView::place()
+{
+    const int width = this->width();
+    if (isUser()) {
+        const QRect bubble = bubbleRect(width);
+        m_text->setGeometry(bubble.adjusted(bubblePaddingX, bubblePaddingY, -bubblePaddingX, -bubblePaddingY));
+        return;
+    }
+    int y = 0;
+    if (!m_text->isHidden()) {
+        const int height = m_text->heightForWidth(width);
+        m_text->setGeometry(0, y, width, height);
+        y += height + spacing;
+    }
+    if (!m_working->isHidden()) {
+        const int height = std::max(logoSide, m_tool->sizeHint().height());
+        m_working->setGeometry(0, y, width, height);
+        m_logo->move(0, (height - logoSide) / 2);
+        const int toolWidth = std::max(0, width - logoSide - spacing);
+        // One line, cut short.
+        m_tool->setText(m_tool->fontMetrics().elidedText(m_tool->accessibleName(), Qt::ElideRight, toolWidth));
+        m_tool->setGeometry(logoSide + spacing, 0, toolWidth, height);
+        y += height + spacing;
+    }
+    if (!m_warning->isHidden()) {
+        const int textWidth = std::max(1, width - warningSymbol - spacing);
+        const int height = std::max(warningSymbol + 2, m_warningText->heightForWidth(textWidth));
+        m_warning->setGeometry(0, y, width, height);
+        m_warningText->setGeometry(warningSymbol + spacing, 0, textWidth, height);
+    }
+}
+
+void MessageView::paintEvent(QPaintEvent*)
+{
+    if (!isUser())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath bubble;
+    bubble.addRoundedRect(QRectF(bubbleRect(width())), 10, 10);
+    painter.fillPath(bubble, primaryColor(this, 0.08));
+}
+
+} // namespace tessellon::app
