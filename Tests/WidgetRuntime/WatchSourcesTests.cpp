@@ -201,6 +201,23 @@ TEST_F(WatchFixture, PausesWhileAnyReasonHoldsAndCatchesUpOnResuming)
     EXPECT_TRUE(sources->isScheduled());
 }
 
+TEST_F(WatchFixture, AKeyNeededBeforeItsScriptIsInstalledRunsWhenItArrives)
+{
+    // The widgets' plan can name a key before the watches are installed; an event script then has
+    // no schedule that would run it later.
+    script("clip.sh");
+    const std::string clip = R"({"script": "clip.sh", "on": ["clipboard"], "as": "clip"})";
+    need({{clip, false}});
+    settle();
+    EXPECT_EQ(runs("clip.sh"), 0);
+    install({clip});
+    settle();
+    EXPECT_EQ(runs("clip.sh"), 1);
+    install({clip});
+    settle();
+    EXPECT_EQ(runs("clip.sh"), 1) << "installed again, it waits for its events";
+}
+
 TEST_F(WatchFixture, EventScriptsRunOnClipboardApplicationAndFileChanges)
 {
     script("clip.sh");

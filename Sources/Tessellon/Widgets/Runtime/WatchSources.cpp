@@ -161,6 +161,11 @@ void WatchSources::update(Watches watches)
             scripts.insert_or_assign(script->as, Script{watch, folder / script->script, folder, ScriptRunner::storageFolder(folder), every, script->on});
         }
     }
+    // A key needed before its script came runs now, as it would have when it became needed.
+    std::vector<std::string> arrived;
+    for (const auto& [key, onScreen] : m_needed)
+        if (!m_scripts.count(key) && scripts.count(key))
+            arrived.push_back(key);
     m_scripts = std::move(scripts);
     m_watches = std::move(watches);
     for (auto it = m_needed.begin(); it != m_needed.end();) {
@@ -170,6 +175,9 @@ void WatchSources::update(Watches watches)
             it = m_needed.erase(it);
     }
     listen();
+    if (!paused())
+        for (const auto& key : arrived)
+            run(key);
     schedule();
 }
 
