@@ -438,11 +438,18 @@ void WatchSources::schedule()
 
 void WatchSources::tick()
 {
-    const auto horizon = m_scheduler->now() + 500ms;
+    // What falls due within a quarter of its interval runs now as well: the watches that share a
+    // wake-up keep sharing it instead of each waking the application on its own.
+    const auto now = m_scheduler->now();
     std::vector<std::string> due;
-    for (const auto& [key, onScreen] : m_needed)
-        if (const auto time = dueTime(key); time && *time <= horizon)
+    for (const auto& [key, onScreen] : m_needed) {
+        const auto time = dueTime(key);
+        if (!time)
+            continue;
+        const auto step = std::chrono::milliseconds(static_cast<std::int64_t>(interval(key).value_or(0) * 1000.0));
+        if (*time <= now + std::max(std::chrono::milliseconds(500), step / 4))
             due.push_back(key);
+    }
     for (const auto& key : due)
         run(key);
     schedule();
