@@ -88,7 +88,14 @@ void X11KeyTap::listenToKeyboards()
     auto reply = adopt(xcb_input_xi_query_device_reply(m_x->get(), xcb_input_xi_query_device(m_x->get(), XCB_INPUT_DEVICE_ALL), nullptr));
     if (reply) {
         for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem; xcb_input_xi_device_info_next(&it)) {
-            if (it.data->type != XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD && it.data->type != XCB_INPUT_DEVICE_TYPE_FLOATING_SLAVE)
+            const auto type = it.data->type;
+            if (type == XCB_INPUT_DEVICE_TYPE_MASTER_KEYBOARD || type == XCB_INPUT_DEVICE_TYPE_MASTER_POINTER)
+                continue;
+            // Any device with keys: a mouse or a power button may have some.
+            bool hasKeys = false;
+            for (auto classes = xcb_input_xi_device_info_classes_iterator(it.data); classes.rem; xcb_input_device_class_next(&classes))
+                hasKeys = hasKeys || classes.data->type == XCB_INPUT_DEVICE_CLASS_TYPE_KEY;
+            if (!hasKeys)
                 continue;
             selections.push_back({{it.data->deviceid, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE});
             keyboards.push_back(it.data->deviceid);

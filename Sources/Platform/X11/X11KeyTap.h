@@ -34,7 +34,7 @@ public:
     GrabResult grab(const spec::KeyCombo& combo) override;
     void ungrab(const spec::KeyCombo& combo) override;
 
-    // The devices whose keys are heard now (slave and floating devices, never masters).
+    // The devices whose keys are heard now: every device with keys but the masters.
     std::vector<std::uint16_t> keyboards() const;
 
 private:
