@@ -12,12 +12,14 @@ reference of a small desktop program that shows live figures; it is left out whe
 
 With --polling-widgets N, N more widgets are installed into the user's widget folder, each
 polling a script every second; none of them shows. Two rows then compare the application with
-and without them in the same run: the cost of what is installed and not shown.
+and without them in the same run: the cost of what is installed and not shown. With
+--read-by-condition each of them also has a "show_when" on its value (which never holds), so
+their scripts run off screen: the cost of what can change what is shown.
 
 With --also PROGRAM, another build of the application (an installed `bin/tessellon`, e.g. the
 one before a change) is measured the same way in the same run.
 
-Usage: Benchmarks/at-rest.py [--polling-widgets N] [--also PROGRAM] [BUILD_DIR] [SECONDS]
+Usage: Benchmarks/at-rest.py [--polling-widgets N [--read-by-condition]] [--also PROGRAM] [BUILD_DIR] [SECONDS]
        (default build/release, 60 s; the application first settles for 10 s)"""
 
 import collections
@@ -121,17 +123,21 @@ def started_programs(log, since, until):
     return programs
 
 
-def install_polling_widgets(folder, count):
+def install_polling_widgets(folder, count, read_by_condition):
     for number in range(count):
         widget = os.path.join(folder, f"poll-{number}")
         os.makedirs(widget, exist_ok=True)
+        spec = {
+            "id": f"poll-{number}", "name": f"Poll {number}",
+            "watch": [{"script": "poll.sh", "every": 1, "as": f"poll{number}"}],
+            "initial": "main",
+            "states": {"main": {"compact": {"trailing": {"text": f"{{{{ poll{number}.value | … }}}}"}}}},
+        }
+        if read_by_condition:
+            # Shows itself when its value says so: polled off screen, as it must be.
+            spec["show_when"] = {f"poll{number}.value": 2}
         with open(os.path.join(widget, "widget.json"), "w") as file:
-            json.dump({
-                "id": f"poll-{number}", "name": f"Poll {number}",
-                "watch": [{"script": "poll.sh", "every": 1, "as": f"poll{number}"}],
-                "initial": "main",
-                "states": {"main": {"compact": {"trailing": {"text": f"{{{{ poll{number}.value | … }}}}"}}}},
-            }, file)
+            json.dump(spec, file)
         with open(os.path.join(widget, "poll.sh"), "w") as file:
             file.write("echo '{\"value\": 1}'\n")
 
@@ -160,12 +166,12 @@ def stop(process):
         process.kill()
 
 
-def measure(desktop, program, seconds, label, polling=0):
+def measure(desktop, program, seconds, label, polling=0, read_by_condition=False):
     """One run of the application (with `polling` widgets installed) beside conky."""
     data = os.path.join(desktop.folder, "data")
     shutil.rmtree(os.path.join(data, "Tessellon"), ignore_errors=True)
     if polling:
-        install_polling_widgets(os.path.join(data, "Tessellon", "widgets"), polling)
+        install_polling_widgets(os.path.join(data, "Tessellon", "widgets"), polling, read_by_condition)
     log = os.path.join(desktop.folder, "strace.log")
     tracer, pid = start_application(desktop, program, log)
     reference = None
@@ -219,6 +225,9 @@ def main():
         at = arguments.index("--polling-widgets")
         polling = int(arguments[at + 1])
         del arguments[at:at + 2]
+    read_by_condition = "--read-by-condition" in arguments
+    if read_by_condition:
+        arguments.remove("--read-by-condition")
     also = None
     if "--also" in arguments:
         at = arguments.index("--also")
@@ -235,8 +244,9 @@ def main():
         for name, path in [("this build", program)] + ([(also, also)] if also else []):
             measure(desktop, path, seconds, f"{name}: application at rest, default widgets")
             if polling:
-                measure(desktop, path, seconds, f"{name}: application with {polling} polling widgets installed, none shown",
-                        polling)
+                read = ", each read by its show_when" if read_by_condition else ""
+                measure(desktop, path, seconds, f"{name}: application with {polling} polling widgets installed, none shown{read}",
+                        polling, read_by_condition)
         print(f"load average at the end: {os.getloadavg()[0]:.1f}")
     finally:
         desktop.close()
