@@ -107,10 +107,11 @@ def started_programs(log, since, until):
             pid, at, call = parts[0], float(parts[1]), parts[2].rstrip()
             if call.startswith("execve("):
                 program = os.path.basename(call.split('"', 2)[1])
-                # A shell names the script it runs.
+                # A shell names the script it runs; a widget script starts as a guarding `sh -c`
+                # that then becomes the script's own shell: two program starts a run.
                 script = re.findall(r'"([^"]*\.sh)"', call) if program == "sh" else []
                 if script:
-                    program += " " + os.path.basename(script[-1])
+                    program += (" -c … " if '"-c"' in call else " ") + os.path.basename(script[-1])
                 if call.endswith("<unfinished ...>"):
                     pending[pid] = program
                     continue
