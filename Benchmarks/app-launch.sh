@@ -2,8 +2,9 @@
 # Launch-to-island-visible time and the application at rest (resident memory, CPU), next to an
 # empty Qt window in the same run, on a private 1920x1080 Xvfb with openbox and a session bus of
 # its own. The application starts as a login item would (--background, onboarding done), in a
-# fresh data and settings folder.
-#   app-launch.sh [build folder] [launches] [seconds at rest]
+# fresh data and settings folder. ALSO="<bin/tessellon> ..." (e.g. installs of the builds before and
+# after a change) are launched the same way in the same run, in turn with the others.
+#   [ALSO="program ..."] app-launch.sh [build folder] [launches] [seconds at rest]
 set -euo pipefail
 build=$(realpath "${1:-build/release}")
 launches=${2:-5}
@@ -41,7 +42,12 @@ launch() {
   started=$!
   children+=("$started")
   for _ in $(seq 1 4000); do
-    viewable "$name" && { elapsed=$(($(now_ms) - start)); return; }
+    viewable "$name" && {
+      elapsed=$(($(now_ms) - start))
+      # The main thread's own CPU up to then: what the first frame cost, whatever the load.
+      main_cpu=$(awk '{ print int($1 / 1000000) }' "/proc/$started/task/$started/schedstat" 2>/dev/null || echo 0)
+      return
+    }
     kill -0 "$started" 2>/dev/null || { echo "the program ended: $(cat "$work/out")" >&2; exit 1; }
   done
   echo "no window named $name appeared" >&2
@@ -56,19 +62,39 @@ fresh() {
 }
 export XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" XDG_RUNTIME_DIR="$work/home/runtime"
 
-declare -a app_times ref_times
+declare -a app_times ref_times app_cpu ref_cpu
+declare -A also_times also_cpu
 for _ in $(seq 1 "$launches"); do
   fresh
   launch IslandAtRest "$reference" --reference
   ref_times+=("$elapsed")
+  ref_cpu+=("$main_cpu")
   kill "$started"; wait "$started" 2>/dev/null || true
   launch "Tessellon Island" "$program" --background
   app_times+=("$elapsed")
+  app_cpu+=("$main_cpu")
   kill -TERM "$started"; wait "$started" 2>/dev/null || true
+  for other in ${ALSO:-}; do
+    fresh
+    launch "Tessellon Island" "$other" --background
+    also_times[$other]+="$elapsed "
+    also_cpu[$other]+="$main_cpu "
+    kill -TERM "$started"; wait "$started" 2>/dev/null || true
+  done
 done
+echo "load average: $(cut -d' ' -f1 /proc/loadavg)"
 printf 'launch to window visible, median of %s (polled every few ms):\n' "$launches"
 printf '  %-34s %s ms   (%s)\n' "empty Qt window (reference)" "$(printf '%s\n' "${ref_times[@]}" | median)" "${ref_times[*]}"
 printf '  %-34s %s ms   (%s)\n' "tessellon --background to island" "$(printf '%s\n' "${app_times[@]}" | median)" "${app_times[*]}"
+for other in ${ALSO:-}; do
+  printf '  %-34s %s ms   (%s)\n' "$other" "$(printf '%s\n' ${also_times[$other]} | median)" "${also_times[$other]% }"
+done
+echo "main thread CPU until then, median:"
+printf '  %-34s %s ms   (%s)\n' "empty Qt window (reference)" "$(printf '%s\n' "${ref_cpu[@]}" | median)" "${ref_cpu[*]}"
+printf '  %-34s %s ms   (%s)\n' "tessellon --background" "$(printf '%s\n' "${app_cpu[@]}" | median)" "${app_cpu[*]}"
+for other in ${ALSO:-}; do
+  printf '  %-34s %s ms   (%s)\n' "$other" "$(printf '%s\n' ${also_cpu[$other]} | median)" "${also_cpu[$other]% }"
+done
 
 # At rest: the application after its launch work is done, beside the empty window.
 ticks=$(getconf CLK_TCK)

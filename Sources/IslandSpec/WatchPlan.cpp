@@ -34,16 +34,33 @@ void forEachConditionSet(const WidgetSpec& widget, Visit&& visit)
 std::vector<NeededScript> neededScripts(
     const std::vector<const WidgetSpec*>& widgets, const core::JSONValue& data, const std::optional<std::string>& showing)
 {
-    // Views into the widgets, which outlive this call.
+    // Views into the widgets, which outlive this call. A key is polled when any of its watches
+    // runs on a schedule; the others change only on their events.
     std::unordered_set<std::string_view> scriptKeys;
+    std::unordered_set<std::string_view> polledKeys;
     for (const WidgetSpec* widget : widgets) {
         for (const Watch& watch : widget->watch) {
-            if (watch.isScript())
-                scriptKeys.insert(watch.field());
+            if (!watch.isScript())
+                continue;
+            scriptKeys.insert(watch.field());
+            const auto& script = std::get<Watch::Script>(watch.payload);
+            if (script.every || script.on.empty())
+                polledKeys.insert(watch.field());
         }
     }
     const auto isScriptKey = [&scriptKeys](std::string_view path) { return scriptKeys.contains(root(path)); };
     const auto notAboutScript = [&isScriptKey](std::string_view path) { return !isScriptKey(path); };
+    // A value that changes only on events is as good as a context key once it is there: while a
+    // condition on it fails, polling the set's other keys cannot change what is shown.
+    const auto known = [&](std::string_view path) {
+        const std::string_view key = root(path);
+        if (!scriptKeys.contains(key))
+            return true;
+        if (polledKeys.contains(key))
+            return false;
+        const auto* object = data.object();
+        return object && object->find(std::string(key)) != object->end();
+    };
 
     std::unordered_map<std::string_view, bool> onScreenByKey;
     for (const WidgetSpec* widget : widgets) {
@@ -54,12 +71,15 @@ std::vector<NeededScript> neededScripts(
             }
         }
         forEachConditionSet(*widget, [&](const Conditions& conditions) {
-            // Only the conditions that no script answers can rule the set out now.
+            // Only the conditions that no script answers can rule the set out now; for the polled
+            // keys also those on values that wait for events.
             if (!conditions.hold(data, notAboutScript))
                 return;
+            const bool polledMatter = conditions.hold(data, known);
             for (const auto& field : conditions.fields) {
-                if (isScriptKey(field.path))
-                    onScreenByKey.try_emplace(root(field.path), false);
+                const std::string_view key = root(field.path);
+                if (isScriptKey(field.path) && (polledMatter || !polledKeys.contains(key)))
+                    onScreenByKey.try_emplace(key, false);
             }
         });
     }

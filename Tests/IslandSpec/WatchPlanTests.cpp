@@ -53,6 +53,9 @@ TEST_P(WatchPlanNeeded, ListsTheScriptsThatMatterNow)
 }
 
 const std::string tabsWatch = R"("watch": [{"script": "tabs.sh", "every": 5, "as": "tabs"}])";
+// A value that changes only on its event beside a polled one.
+const std::string gateWatches
+    = R"("watch": [{"script": "gate.sh", "on": ["file:gate"], "as": "gate"}, {"script": "tabs.sh", "every": 5, "as": "tabs"}])";
 
 INSTANTIATE_TEST_SUITE_P(Cases, WatchPlanNeeded,
     testing::Values(
@@ -101,7 +104,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, WatchPlanNeeded,
         NeededCase{"notificationKeysAreTestedNow",
             {widget("o", R"("watch": [{"notification": "n.changed", "as": "n"}, {"script": "tabs.sh", "as": "tabs"}],
                     "show_when": {"n": 1, "tabs": 1})")},
-            "{}", std::nullopt, {}}),
+            "{}", std::nullopt, {}},
+        NeededCase{"eventValueThatFailsStopsThePolledKeys",
+            {widget("g", gateWatches + R"(, "show_when": {"gate.on": true, "tabs": 1})")}, R"({"gate": {"on": false}, "tabs": 1})",
+            std::nullopt, {{"gate.sh", "gate", false}}},
+        NeededCase{"eventValueThatHoldsLetsThemPoll",
+            {widget("g", gateWatches + R"(, "show_when": {"gate.on": true, "tabs": 1})")}, R"({"gate": {"on": true}})",
+            std::nullopt, {{"gate.sh", "gate", false}, {"tabs.sh", "tabs", false}}},
+        NeededCase{"eventKeyWithoutValueYetRulesNothingOut",
+            {widget("g", gateWatches + R"(, "show_when": {"gate.on": true, "tabs": 1})")}, "{}", std::nullopt,
+            {{"gate.sh", "gate", false}, {"tabs.sh", "tabs", false}}},
+        NeededCase{"eventValueInATriggerStopsThePolledKeys",
+            {widget("g", gateWatches + R"(, "triggers": [{"when": {"gate.on": true, "tabs.done": true}, "open": "main"}])")},
+            R"({"gate": {"on": false}})", std::nullopt, {{"gate.sh", "gate", false}}},
+        NeededCase{"shownWidgetPollsWhateverItsConditionsSay",
+            {widget("g", gateWatches + R"(, "show_when": {"gate.on": true, "tabs": 1})")}, R"({"gate": {"on": false}})", "g",
+            {{"gate.sh", "gate", true}, {"tabs.sh", "tabs", true}}},
+        NeededCase{"polledValuesNeverRuleEachOtherOut",
+            {widget("p", tabsWatch), widget("q", R"("watch": [{"script": "x.sh", "every": 5, "as": "x"}], "show_when": {"tabs": 1, "x": 2})")},
+            R"({"tabs": 5, "x": 0})", std::nullopt, {{"tabs.sh", "tabs", false}, {"x.sh", "x", false}}},
+        NeededCase{"aKeyAlsoPolledElsewhereRulesNothingOut",
+            {widget("g", gateWatches + R"(, "show_when": {"gate.on": true, "tabs": 1})"),
+                widget("h", R"("watch": [{"script": "gate.sh", "every": 30, "as": "gate"}])")},
+            R"({"gate": {"on": false}})", std::nullopt,
+            {{"gate.sh", "gate", false}, {"tabs.sh", "tabs", false}, {"gate.sh", "gate", false}}}),
     [](const auto& testCase) { return testCase.param.name; });
 
 struct IntervalCase {

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xinput.h>
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -280,6 +284,58 @@ namespace {
 
 // A shortcut typed as one burst: its key and modifier releases reach the server while the grab
 // holds the keyboard for the decision. Once it is decided, later keys carry no stale modifiers.
+// The id of the input device of that name, if there is one.
+std::optional<std::uint16_t> deviceNamed(xcb_connection_t* connection, const std::string& wanted)
+{
+    auto* reply = xcb_input_xi_query_device_reply(connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr);
+    std::optional<std::uint16_t> found;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(reply); reply && it.rem; xcb_input_xi_device_info_next(&it)) {
+        const std::string name(xcb_input_xi_device_info_name(it.data), std::size_t(xcb_input_xi_device_info_name_length(it.data)));
+        if (name == wanted)
+            found = it.data->deviceid;
+    }
+    std::free(reply);
+    return found;
+}
+
+TEST(X11KeyTap, HearsEachKeyboardAndFollowsThemComingAndGoing)
+{
+    REQUIRE_X_SESSION();
+    x11::X11KeyTap tap;
+    ASSERT_TRUE(tap.isSupported());
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(connection));
+    const auto core = deviceNamed(connection, "Virtual core keyboard");
+    const auto xtest = deviceNamed(connection, "Virtual core XTEST keyboard");
+    ASSERT_TRUE(core && xtest);
+    const auto listens = [&tap](std::uint16_t id) {
+        const auto heard = tap.keyboards();
+        return std::find(heard.begin(), heard.end(), id) != heard.end();
+    };
+    EXPECT_TRUE(listens(*xtest));
+    EXPECT_FALSE(listens(*core)) << "a master only copies its keyboards' keys";
+
+    // A new master brings a keyboard of its own, as plugging one in brings a device.
+    const std::string name = "probe";
+    alignas(4) std::uint8_t add[16] = {};
+    xcb_input_add_master_t head{XCB_INPUT_HIERARCHY_CHANGE_TYPE_ADD_MASTER, 4, std::uint16_t(name.size()), 1, 1};
+    std::memcpy(add, &head, sizeof head);
+    std::memcpy(add + sizeof head, name.data(), name.size());
+    xcb_input_xi_change_hierarchy(connection, 1, reinterpret_cast<const xcb_input_hierarchy_change_t*>(add));
+    xcb_flush(connection);
+    std::optional<std::uint16_t> added;
+    ASSERT_TRUE(waitFor([&] { return (added = deviceNamed(connection, "probe XTEST keyboard")).has_value(); }));
+    EXPECT_TRUE(waitFor([&] { return listens(*added); })) << "a keyboard that came later";
+
+    const auto master = deviceNamed(connection, "probe keyboard");
+    ASSERT_TRUE(master);
+    xcb_input_remove_master_t remove{XCB_INPUT_HIERARCHY_CHANGE_TYPE_REMOVE_MASTER, 3, *master, XCB_INPUT_CHANGE_MODE_FLOAT, 0, 0, 0};
+    xcb_input_xi_change_hierarchy(connection, 1, reinterpret_cast<const xcb_input_hierarchy_change_t*>(&remove));
+    xcb_flush(connection);
+    EXPECT_TRUE(waitFor([&] { return !deviceNamed(connection, "probe XTEST keyboard") && !listens(*added); }));
+    xcb_disconnect(connection);
+}
+
 TEST(X11KeyTap, ShortcutTypedAsOneBurstLeavesNoModifierHeld)
 {
     REQUIRE_X_SESSION("xdotool");

@@ -4,6 +4,8 @@
 #include "ShippedFixture.h"
 
 #include "Platform/Clipboard.h"
+#include "Platform/Fake/FakeWindowTracker.h"
+#include "Platform/Linux/InotifyFolderWatcher.h"
 #include "Tessellon/Widgets/Runtime/Calendar.h"
 
 #include <qcoro/qcorotask.h>
@@ -375,6 +377,88 @@ TEST_F(ShippedFixture, SystemLoadMeasuresTheMachineEachRun)
     runtime->sources().run("load");
     EXPECT_TRUE(waitFor([&] { return draws("leading sparkline 2"); })) << "each run adds to the history";
     EXPECT_THAT(drawn(), Contains(MatchesRegex("ring [01]\\.[0-9]{2} [0-9]+%")));
+}
+
+// ---- at rest
+
+// The library widgets that are on by default, with real file watches and a front window the test
+// moves; the scripts' services on a private bus.
+struct AtRest {
+    PrivateBus bus;
+    EnvironmentScope session{"DBUS_SESSION_BUS_ADDRESS", bus.address};
+    EnvironmentScope system{"DBUS_SYSTEM_BUS_ADDRESS", bus.address};
+    platform::FakeWindowTracker windows;
+
+    WatchFacilities facilities()
+    {
+        WatchFacilities facilities;
+        facilities.windows = &windows;
+        facilities.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
+        return facilities;
+    }
+};
+
+// The keys polled now, once every script has answered.
+std::set<std::string> polled(WatchSources& sources)
+{
+    std::set<std::string> keys;
+    for (const auto& [key, onScreen] : sources.needed())
+        if (sources.interval(key))
+            keys.insert(key);
+    return keys;
+}
+
+TEST_F(ShippedFixture, TheDefaultWidgetsPollOnlyWhileThereIsSomethingToWatch)
+{
+    AtRest rest;
+    ASSERT_FALSE(rest.bus.address.empty());
+    start({"timer", "now-playing", "battery", "next-meeting"}, rest.facilities());
+    runtime->evaluate();
+    auto& sources = runtime->sources();
+    const auto settled = [&] { return sources.running().empty() && sources.values().count("timer_set") && sources.values().count("players")
+                                      && sources.values().count("battery_supply"); };
+    ASSERT_TRUE(waitFor(settled));
+    EXPECT_THAT(polled(sources), IsEmpty()) << "no timer, player or battery";
+    EXPECT_FALSE(sources.isScheduled());
+
+    // A player appears with the application that comes to the front, and leaves.
+    auto player = rest.bus.standIn({"mpris", "/dev/null"});
+    ASSERT_TRUE(player);
+    platform::WindowInfo window;
+    window.id = 7;
+    window.title = QStringLiteral("Rhythmbox");
+    window.applicationId = QStringLiteral("rhythmbox");
+    rest.windows.open(window);
+    rest.windows.focus(window.id);
+    ASSERT_TRUE(waitFor([&] { return shown() == "now-playing.main"; })) << "noticed when its application came to the front";
+    EXPECT_EQ(polled(sources), std::set<std::string>{"player"});
+    player.reset();
+    sources.run("player");
+    ASSERT_TRUE(waitFor([&] { return shown().empty() && settled() && polled(sources).empty(); })) << "stops with the last player";
+    EXPECT_FALSE(sources.isScheduled());
+
+    // A battery: found when the user asks, its schedule ends when it goes.
+    auto upower = rest.bus.standIn({"upower", "35", "2", "7500"});
+    ASSERT_TRUE(upower);
+    ASSERT_TRUE(runCommand(*runtime, "battery", "check"));
+    runtime->dismiss("test");
+    ASSERT_TRUE(waitFor([&] { return settled() && polled(sources) == std::set<std::string>{"battery"}; }));
+    upower.reset();
+    sources.run("battery");
+    ASSERT_TRUE(waitFor([&] { return settled() && polled(sources).empty(); })) << "stops when the battery is gone";
+
+    // A countdown set before quitting runs on after the next start and ends as ever.
+    ASSERT_TRUE(runCommand(*runtime, "timer", "start", {{"length", JSONValue("3s")}}));
+    runtime.reset();
+    start({"timer", "now-playing", "battery", "next-meeting"}, rest.facilities());
+    runtime->evaluate();
+    ASSERT_TRUE(waitFor([&] { return runtime->sources().values().count("timer_set") > 0; }));
+    ASSERT_TRUE(waitFor([&] { return polled(runtime->sources()) == std::set<std::string>{"timer"}; }));
+    EXPECT_TRUE(shown().empty());
+    ASSERT_TRUE(waitFor([&] { return shown() == "timer.done"; }));
+    runtime->dismiss("test");
+    ASSERT_TRUE(waitFor([&] { return runtime->sources().running().empty() && polled(runtime->sources()).empty(); }));
+    EXPECT_FALSE(runtime->sources().isScheduled());
 }
 
 // ---- app notes

@@ -47,11 +47,14 @@ public:
             m_now = next->second.due;
             auto fire = std::move(next->second.fire);
             m_timers.erase(next);
+            ++m_fired;
             fire();
         }
         m_now = end;
     }
     std::size_t pending() const { return m_timers.size(); }
+    // How many timers fired: the wake-ups a real event loop would have had.
+    int fired() const { return m_fired; }
     std::chrono::milliseconds now() const override { return m_now; }
 
 private:
@@ -62,6 +65,7 @@ private:
     Handle m_next = 1;
     std::chrono::milliseconds m_now{0};
     std::map<Handle, Timer> m_timers;
+    int m_fired = 0;
 };
 
 // Every character as wide as its bytes; symbols 16 points.

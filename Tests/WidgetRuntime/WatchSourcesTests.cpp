@@ -178,6 +178,26 @@ TEST_F(WatchFixture, APollingScriptRunsWhenNeededThenOnItsScheduleAndBacksOffOnS
     EXPECT_EQ(sources->interval("poll"), 240) << "backed off to four times after repeated answers";
 }
 
+TEST_F(WatchFixture, ScriptsDueCloseTogetherShareOneWakeUp)
+{
+    // Every 8 and every 10 seconds, each answer new: on their own they would wake the application
+    // at 8, 10, 16, 20, 24, 30, 32 and 40 seconds.
+    const std::string eight = R"({"script": "eight.sh", "every": 8, "as": "eight"})";
+    const std::string ten = R"({"script": "ten.sh", "every": 10, "as": "ten"})";
+    script("eight.sh");
+    script("ten.sh");
+    install({eight, ten});
+    need({{eight, true}, {ten, true}});
+    settle();
+    for (int second = 0; second < 40; ++second) {
+        scheduler->advance(1s);
+        settle();
+    }
+    EXPECT_EQ(scheduler->fired(), 5) << "one wake-up every 8 seconds runs both";
+    EXPECT_EQ(runs("eight.sh"), 6);
+    EXPECT_EQ(runs("ten.sh"), 6) << "brought forward to run with the other, by less than a quarter of its interval";
+}
+
 TEST_F(WatchFixture, PausesWhileAnyReasonHoldsAndCatchesUpOnResuming)
 {
     script("poll.sh");
@@ -199,6 +219,23 @@ TEST_F(WatchFixture, PausesWhileAnyReasonHoldsAndCatchesUpOnResuming)
     EXPECT_FALSE(sources->paused());
     EXPECT_EQ(runs("poll.sh"), 1);
     EXPECT_TRUE(sources->isScheduled());
+}
+
+TEST_F(WatchFixture, AKeyNeededBeforeItsScriptIsInstalledRunsWhenItArrives)
+{
+    // The widgets' plan can name a key before the watches are installed; an event script then has
+    // no schedule that would run it later.
+    script("clip.sh");
+    const std::string clip = R"({"script": "clip.sh", "on": ["clipboard"], "as": "clip"})";
+    need({{clip, false}});
+    settle();
+    EXPECT_EQ(runs("clip.sh"), 0);
+    install({clip});
+    settle();
+    EXPECT_EQ(runs("clip.sh"), 1);
+    install({clip});
+    settle();
+    EXPECT_EQ(runs("clip.sh"), 1) << "installed again, it waits for its events";
 }
 
 TEST_F(WatchFixture, EventScriptsRunOnClipboardApplicationAndFileChanges)

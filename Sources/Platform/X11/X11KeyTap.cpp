@@ -40,11 +40,11 @@ X11KeyTap::X11KeyTap(QObject* parent)
     // synchronous grabs freezes it for a decision: the releases of a shortcut typed as one burst
     // were never heard, and its modifiers stayed down for every later key. The physical devices'
     // own raw events are not held back, so those are the ones heard.
-    m_inputOpcode = enableRawInput(*m_x, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE, true);
+    m_inputOpcode = enableRawInput(*m_x, XCB_INPUT_XI_EVENT_MASK_HIERARCHY, true);
     if (!m_inputOpcode)
         return;
     m_decoder->keymap.load(*m_x);
-    m_decoder->xtestDevices = xtestDevices(*m_x);
+    listenToKeyboards();
     m_watchdog = std::thread([this] { watch(); });
     m_x->startEvents([this](xcb_generic_event_t* event) { handle(event); });
 }
@@ -73,6 +73,46 @@ X11KeyTap::~X11KeyTap()
     m_watchWake.notify_all();
     if (m_watchdog.joinable())
         m_watchdog.join();
+}
+
+void X11KeyTap::listenToKeyboards()
+{
+    // Each keyboard's raw events, not the masters' copies of them too: a key is one event, so the
+    // event thread wakes once for it. Called again whenever a keyboard comes or goes.
+    struct Selection {
+        xcb_input_event_mask_t head;
+        std::uint32_t mask;
+    };
+    std::vector<Selection> selections{{{std::uint16_t(XCB_INPUT_DEVICE_ALL), 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY}};
+    std::vector<std::uint16_t> keyboards;
+    auto reply = adopt(xcb_input_xi_query_device_reply(m_x->get(), xcb_input_xi_query_device(m_x->get(), XCB_INPUT_DEVICE_ALL), nullptr));
+    if (reply) {
+        for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem; xcb_input_xi_device_info_next(&it)) {
+            const auto type = it.data->type;
+            if (type == XCB_INPUT_DEVICE_TYPE_MASTER_KEYBOARD || type == XCB_INPUT_DEVICE_TYPE_MASTER_POINTER)
+                continue;
+            // Any device with keys: a mouse or a power button may have some.
+            bool hasKeys = false;
+            for (auto classes = xcb_input_xi_device_info_classes_iterator(it.data); classes.rem; xcb_input_device_class_next(&classes))
+                hasKeys = hasKeys || classes.data->type == XCB_INPUT_DEVICE_CLASS_TYPE_KEY;
+            if (!hasKeys)
+                continue;
+            selections.push_back({{it.data->deviceid, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE});
+            keyboards.push_back(it.data->deviceid);
+        }
+    }
+    xcb_input_xi_select_events(m_x->get(), m_x->root(), std::uint16_t(selections.size()), &selections.front().head);
+    xcb_flush(m_x->get());
+    const auto xtest = xtestDevices(*m_x);
+    std::lock_guard lock(m_mutex);
+    m_decoder->xtestDevices = xtest;
+    m_keyboards = std::move(keyboards);
+}
+
+std::vector<std::uint16_t> X11KeyTap::keyboards() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_keyboards;
 }
 
 bool X11KeyTap::isSupported() const
@@ -181,6 +221,10 @@ void X11KeyTap::handle(void* rawEvent)
         auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
         if (generic->extension != *m_inputOpcode)
             return;
+        if (generic->event_type == XCB_INPUT_HIERARCHY) {
+            listenToKeyboards();
+            return;
+        }
         auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event);
         // A master's copy of a device's event: each key is heard once, from its device.
         if (raw->deviceid != raw->sourceid)

@@ -4,6 +4,7 @@
 #include "Platform/KeyTap.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,7 +16,7 @@ namespace tessellon::platform::x11 {
 class X11Connection;
 class X11KeyDecoder;
 
-// Raw key events of every device for the listener; passive synchronous grabs for shortcuts,
+// Raw key events of every keyboard for the listener; passive synchronous grabs for shortcuts,
 // each press released by AllowEvents once the decider answered, or by the watchdog.
 class X11KeyTap final : public KeyTap {
     Q_OBJECT
@@ -33,12 +34,16 @@ public:
     GrabResult grab(const spec::KeyCombo& combo) override;
     void ungrab(const spec::KeyCombo& combo) override;
 
+    // The devices whose keys are heard now: every device with keys but the masters.
+    std::vector<std::uint16_t> keyboards() const;
+
 private:
     struct Grab {
         std::uint8_t keycode = 0;
         std::uint16_t mask = 0;
     };
 
+    void listenToKeyboards();
     void handle(void* event);
     void decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t time);
     void release(bool swallow, std::uint32_t time);
@@ -57,6 +62,7 @@ private:
     std::shared_ptr<Decider> m_decider;
     std::chrono::milliseconds m_timeout = defaultDecisionTimeout;
     std::map<std::pair<std::uint16_t, std::uint16_t>, Grab> m_grabs; // by internal code and modifier mask
+    std::vector<std::uint16_t> m_keyboards;
 
     // The watchdog releases the keyboard when the event thread is busy past the timeout.
     std::mutex m_watchMutex;

@@ -63,6 +63,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -197,6 +198,10 @@ void AppDelegate::willFinishLaunching()
 bool AppDelegate::didFinishLaunching()
 {
     auto& defaults = *m_platform.defaults;
+
+    // The symbol set takes a good while to read: a worker reads it while the database opens, so
+    // the island's first frame waits for it little or not at all.
+    QThreadPool::globalInstance()->start([] { SymbolSet::standard(); });
 
     // 1–7. The data folder, the activity database and the recording over it.
     try {

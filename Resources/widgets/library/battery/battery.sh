@@ -4,6 +4,11 @@ device=$(gdbus call --system --dest org.freedesktop.UPower --object-path /org/fr
   --method org.freedesktop.DBus.Properties.GetAll org.freedesktop.UPower.Device 2>/dev/null)
 power=$(gdbus call --system --dest org.freedesktop.UPower --object-path /org/freedesktop/UPower \
   --method org.freedesktop.DBus.Properties.Get org.freedesktop.UPower OnBattery 2>/dev/null)
+case $device in
+  *"'IsPresent': <true>"*) ;;
+  # The battery is gone: supply.sh runs on the removal and stops this script's schedule.
+  *) [ -n "$TESSELLON_STORAGE" ] && rm -f "$TESSELLON_STORAGE/supply" ;;
+esac
 printf '%s\n%s\n' "$device" "$power" | awk '
 # The value of one property in gdbus text: numbers and booleans only.
 function value(text, key,    at, rest) {

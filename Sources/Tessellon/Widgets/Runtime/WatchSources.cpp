@@ -161,6 +161,11 @@ void WatchSources::update(Watches watches)
             scripts.insert_or_assign(script->as, Script{watch, folder / script->script, folder, ScriptRunner::storageFolder(folder), every, script->on});
         }
     }
+    // A key needed before its script came runs now, as it would have when it became needed.
+    std::vector<std::string> arrived;
+    for (const auto& [key, onScreen] : m_needed)
+        if (!m_scripts.count(key) && scripts.count(key))
+            arrived.push_back(key);
     m_scripts = std::move(scripts);
     m_watches = std::move(watches);
     for (auto it = m_needed.begin(); it != m_needed.end();) {
@@ -170,6 +175,9 @@ void WatchSources::update(Watches watches)
             it = m_needed.erase(it);
     }
     listen();
+    if (!paused())
+        for (const auto& key : arrived)
+            run(key);
     schedule();
 }
 
@@ -428,11 +436,18 @@ void WatchSources::schedule()
 
 void WatchSources::tick()
 {
-    const auto horizon = m_scheduler->now() + 500ms;
+    // What falls due within a quarter of its interval runs now as well: the watches that share a
+    // wake-up keep sharing it instead of each waking the application on its own.
+    const auto now = m_scheduler->now();
     std::vector<std::string> due;
-    for (const auto& [key, onScreen] : m_needed)
-        if (const auto time = dueTime(key); time && *time <= horizon)
+    for (const auto& [key, onScreen] : m_needed) {
+        const auto time = dueTime(key);
+        if (!time)
+            continue;
+        const auto step = std::chrono::milliseconds(static_cast<std::int64_t>(interval(key).value_or(0) * 1000.0));
+        if (*time <= now + std::max(std::chrono::milliseconds(500), step / 4))
             due.push_back(key);
+    }
     for (const auto& key : due)
         run(key);
     schedule();

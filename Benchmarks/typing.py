@@ -1,0 +1,147 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""The whole application while the user types at a steady 16 keys a second, beside a bare listener
+of the same keys (Benchmarks/RawInputListener.c: the floor of hearing every key on this machine) in
+the same run, on a private desktop (Xvfb, openbox, a session bus of its own): CPU over every thread,
+and wake-ups per input event (a press or a release), by thread.
+
+The application starts as a login item would (`tessellon --background`, onboarding done, the
+shipped widgets that are on by default) in fresh data and settings folders; xdotool types into a
+terminal. With --also PROGRAM another build (an installed `bin/tessellon`, e.g. the one before a
+change) is measured the same way in the same run.
+
+Usage: Benchmarks/typing.py [--also PROGRAM] [BUILD_DIR] [SECONDS]   (default build/release, 60 s)"""
+
+import collections
+import os
+import sqlite3
+import subprocess
+import sys
+import time
+
+root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
+from desktop_session import Desktop  # noqa: E402
+
+TEXT = "the fox "  # typed again and again, each time counted
+DELAY_MS = 110  # xdotool waits half of it after a press and half after a release: about 16 keys a second
+
+
+def threads(pid):
+    """Each live thread: id to (name, ns run, voluntary switches)."""
+    found = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as file:
+                name = file.read().strip()
+            with open(f"/proc/{pid}/task/{task}/schedstat") as file:
+                ran = int(file.read().split()[0])
+            with open(f"/proc/{pid}/task/{task}/status") as file:
+                voluntary = next(int(line.split()[1]) for line in file if line.startswith("voluntary_ctxt_switches"))
+            found[task] = (name, ran, voluntary)
+        except (FileNotFoundError, ProcessLookupError, StopIteration):
+            pass
+    return found
+
+
+def difference(before, after):
+    """ns run and wake-ups by thread (name and id) between two samples (threads that ended are left out)."""
+    ran = 0
+    wakeups = collections.Counter()
+    for task, (name, ns, voluntary) in after.items():
+        old = before.get(task, (name, 0, 0))
+        ran += ns - old[1]
+        wakeups[f"{name} {task}"] += voluntary - old[2]
+    return ran, wakeups
+
+
+def typed(counter):
+    """Keys typed so far: the typer notes each text it has typed."""
+    try:
+        with open(counter) as file:
+            return len(TEXT) * sum(1 for _ in file)
+    except FileNotFoundError:
+        return 0
+
+
+def measure(desktop, program, listener_program, seconds, label):
+    data = os.path.join(desktop.folder, "data")
+    subprocess.run(["rm", "-rf", os.path.join(data, "Tessellon")], check=False)
+    database = os.path.join(data, "Tessellon", "tessellon.sqlite")
+    environment = dict(desktop.env)
+    environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+    application = subprocess.Popen([program, "--background"], env=environment, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+    desktop.children.append(application)
+
+    def started():
+        try:
+            with sqlite3.connect(database) as db:
+                return db.execute("SELECT count(*) FROM events WHERE kind = 'recorder.start'").fetchone()[0] > 0
+        except sqlite3.Error:
+            return False
+    desktop.wait(started, "the application's first events", 60)
+    time.sleep(5)
+    listener = desktop.spawn([listener_program], stdout=subprocess.PIPE)
+    assert listener.stdout.readline().strip() == b"ready", "the reference listener did not start"
+    counter = os.path.join(desktop.folder, "typed")
+    typer = desktop.spawn(["sh", "-c", f"while :; do xdotool type --delay {DELAY_MS} '{TEXT}' && echo >> '{counter}'; done"])
+    time.sleep(3)
+    since = typed(counter)
+    start = time.monotonic()
+    before = [threads(application.pid), threads(listener.pid)]
+    time.sleep(seconds)
+    after = [threads(application.pid), threads(listener.pid)]
+    elapsed = time.monotonic() - start
+    keys = typed(counter) - since
+    if os.environ.get("TYPING_STACKS"):
+        with open(os.environ["TYPING_STACKS"], "w") as file:
+            subprocess.run(["gdb", "-p", str(application.pid), "-batch", "-ex", "thread apply all bt 12"], stdout=file,
+                           stderr=subprocess.DEVNULL, check=False)
+    typer.kill()
+    subprocess.run(["pkill", "-P", str(typer.pid)], check=False)
+    listener.kill()
+    application.terminate()
+    try:
+        application.wait(20)
+    except subprocess.TimeoutExpired:
+        application.kill()
+    (app_ns, app_wakeups), (listener_ns, listener_wakeups) = difference(before[0], after[0]), difference(before[1], after[1])
+    events = 2 * keys  # a press and a release each
+    app_cpu, listener_cpu = app_ns / 1e9 / elapsed * 100, listener_ns / 1e9 / elapsed * 100
+    print(f"{label}: {keys / elapsed:.1f} keys/s typed, load average {os.getloadavg()[0]:.1f}")
+    print(f"    application {app_cpu:.3f} % of one core, {sum(app_wakeups.values()) / max(events, 1):.2f} wake-ups per input event")
+    for name, count in app_wakeups.most_common(8):
+        if count:
+            print(f"        {name:<18} {count / max(events, 1):.3f} per event")
+    print(f"    bare listener (reference) {listener_cpu:.3f} % of one core,"
+          f" {sum(listener_wakeups.values()) / max(events, 1):.2f} wake-ups per input event")
+    print(f"    ratio {app_cpu / max(listener_cpu, 1e-9):.2f}x the bare listener's CPU,"
+          f" {sum(app_wakeups.values()) / max(sum(listener_wakeups.values()), 1):.2f}x its wake-ups", flush=True)
+
+
+def main():
+    arguments = sys.argv[1:]
+    also = None
+    if "--also" in arguments:
+        at = arguments.index("--also")
+        also = os.path.abspath(arguments[at + 1])
+        del arguments[at:at + 2]
+    build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
+    seconds = float(arguments[1]) if len(arguments) > 1 else 60
+    listener = os.path.join(build, "Benchmarks", "RawInputListener")
+    desktop = Desktop(None, None, os.path.join(root, "Tests", "PlatformLinux", "standins.py"), {"onboarded": True})
+    try:
+        shell = desktop.xterm("typing")
+        desktop.run("xdotool", "mousemove", "--window", shell, "50", "50")
+        for name, program in [("this build", os.path.join(build, "Sources", "Tessellon", "tessellon"))] + (
+                [(also, also)] if also else []):
+            desktop.activate(shell)
+            measure(desktop, program, listener, seconds, name)
+    finally:
+        desktop.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
