@@ -132,6 +132,35 @@ TEST_F(OverviewFiguresTest, WhichNoticesShow)
     EXPECT_EQ(widgetErrorsText(true, 3), QStringLiteral("3 widgets have errors"));
 }
 
+TEST_F(OverviewFiguresTest, PermissionBannerRows)
+{
+    using Kind = PermissionGap::Kind;
+    const PermissionState granted;
+    const PermissionState missing{false, u"Log in to an X11 session"_s};
+    const auto kinds = [](const std::vector<PermissionGap>& gaps) {
+        std::vector<Kind> made;
+        for (const auto& gap : gaps)
+            made.push_back(gap.kind);
+        return made;
+    };
+    EXPECT_TRUE(permissionGaps(granted, granted, granted, {}).empty());
+
+    const auto screen = permissionGaps(granted, granted, missing, {});
+    ASSERT_EQ(screen.size(), 1u);
+    EXPECT_EQ(screen[0], (PermissionGap{Kind::screenRecording, u"rectangle.dashed.badge.record"_s, u"Screen Recording"_s,
+                             u"No text from the window you're in"_s, u"Log in to an X11 session"_s, {}}));
+
+    const auto all = permissionGaps(missing, missing, missing,
+        {{"firefox", u"Firefox"_s, u"Turn on accessibility"_s}, {"chromium", u"Chromium"_s, {}}});
+    EXPECT_EQ(kinds(all), (std::vector<Kind>{Kind::accessibility, Kind::inputMonitoring, Kind::screenRecording, Kind::browser, Kind::browser}));
+    EXPECT_EQ(all[0].loses, u"No window titles, clicks or widget shortcuts"_s);
+    EXPECT_EQ(all[1].symbol, u"keyboard"_s);
+    EXPECT_EQ(all[3].name, u"Automation for Firefox"_s);
+    EXPECT_EQ(all[3].loses, u"No websites you visit in Firefox"_s);
+    EXPECT_EQ(all[3].app, "firefox");
+    EXPECT_EQ(all[4].name, u"Automation for Chromium"_s);
+}
+
 TEST_F(OverviewFiguresTest, RecentApplicationsNewestFirst)
 {
     const auto apps = [](std::initializer_list<std::optional<std::string>> keys) {

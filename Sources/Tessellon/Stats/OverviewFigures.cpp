@@ -75,6 +75,26 @@ std::optional<QString> widgetErrorsText(bool developerMode, std::size_t errors)
     return QString::number(errors) + QStringLiteral(" widgets have errors");
 }
 
+std::vector<PermissionGap> permissionGaps(const PermissionState& accessibility, const PermissionState& inputMonitoring,
+    const PermissionState& screenRecording, const std::vector<DeniedBrowser>& browsers)
+{
+    using Kind = PermissionGap::Kind;
+    std::vector<PermissionGap> gaps;
+    if (!accessibility.granted)
+        gaps.push_back({Kind::accessibility, QStringLiteral("accessibility"), QStringLiteral("Accessibility"),
+            QStringLiteral("No window titles, clicks or widget shortcuts"), accessibility.hint, {}});
+    if (!inputMonitoring.granted)
+        gaps.push_back({Kind::inputMonitoring, QStringLiteral("keyboard"), QStringLiteral("Input Monitoring"),
+            QStringLiteral("No typing, scrolling or shortcut counts"), inputMonitoring.hint, {}});
+    if (!screenRecording.granted)
+        gaps.push_back({Kind::screenRecording, QStringLiteral("rectangle.dashed.badge.record"), QStringLiteral("Screen Recording"),
+            QStringLiteral("No text from the window you're in"), screenRecording.hint, {}});
+    for (const DeniedBrowser& browser : browsers)
+        gaps.push_back({Kind::browser, QStringLiteral("globe"), QStringLiteral("Automation for ") + browser.name,
+            QStringLiteral("No websites you visit in ") + browser.name, browser.hint, browser.app});
+    return gaps;
+}
+
 std::vector<core::ActivitySpan> recentSpans(const std::vector<core::ActivitySpan>& spans)
 {
     std::vector<core::ActivitySpan> rows;

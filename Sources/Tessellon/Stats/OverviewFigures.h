@@ -55,6 +55,38 @@ bool showsLoginNotice(bool startsAtLogin, bool dismissed);
 // The widget-errors notice's text, only in developer mode with errors.
 std::optional<QString> widgetErrorsText(bool developerMode, std::size_t errors);
 
+// One gap of the recording that the permission banner names: a missing system permission or a
+// browser whose addresses cannot be read.
+struct PermissionGap {
+    enum class Kind { accessibility, inputMonitoring, screenRecording, browser };
+    Kind kind = Kind::accessibility;
+    QString symbol;
+    QString name;
+    QString loses;
+    QString hint;    // what the user can do about it on this desktop
+    std::string app; // the browser's application id
+
+    friend bool operator==(const PermissionGap&, const PermissionGap&) = default;
+};
+
+// A denied browser as the shell knows it.
+struct DeniedBrowser {
+    std::string app;
+    QString name;
+    QString hint;
+};
+
+// The system permission a gap stands for, granted or not, with the shell's explanation.
+struct PermissionState {
+    bool granted = true;
+    QString hint;
+};
+
+// The banner's rows in order: Accessibility, Input Monitoring, Screen Recording when missing, then
+// one per denied browser in the shell's order.
+std::vector<PermissionGap> permissionGaps(const PermissionState& accessibility, const PermissionState& inputMonitoring,
+    const PermissionState& screenRecording, const std::vector<DeniedBrowser>& browsers);
+
 inline constexpr std::size_t recentRows = 4;
 
 // The last applications of the day, newest first: walking back from the last span, a span of the
