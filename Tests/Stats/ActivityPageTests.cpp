@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,39 @@ TEST_F(ActivityPageTest, NoticesFollowTheApplication)
     page.notices()[0]->button()->click();
     EXPECT_EQ(shell.recordingTurnedOn, 1);
     EXPECT_EQ(page.notices().size(), 1u);
+}
+
+// In a window shorter than the page the column scrolls; nothing in it is squeezed, also when the
+// page is made inside a window that is not showing yet and its notices arrive later, as the
+// main window does.
+TEST_F(ActivityPageTest, AShortWindowScrollsRatherThanSqueezes)
+{
+    shell.now.startsAtLogin = false;
+    QWidget window;
+    auto* area = new QVBoxLayout(&window);
+    area->setContentsMargins(0, 0, 0, 0);
+    QSignalSpy days(&model(), &OverviewModel::daysChanged);
+    auto* page = new ActivityPage(shell, model(), &icons, &window);
+    area->addWidget(page);
+    window.resize(800, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ActivityShell::State state;
+    state.startsAtLogin = false;
+    state.missingPermissions = 2;
+    state.gaps = permissionGaps({}, {false, {}}, {false, {}}, {});
+    shell.publish(state);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return days.count() >= 1; }, 10000));
+    QTest::qWait(50);
+
+    QWidget* column = page->widget();
+    EXPECT_GE(column->height(), column->minimumSizeHint().height());
+    ASSERT_TRUE(page->banner());
+    EXPECT_GE(page->banner()->height(), page->banner()->minimumSizeHint().height());
+    for (Card* card : page->cards())
+        EXPECT_EQ(card->content()->height(), card->content()->parentWidget()->height() - 2 * Card::padding);
+    EXPECT_GT(column->height(), page->viewport()->height());
+    window.grab().toImage().save(picturesFolder() + u"/activity-page-short.png"_s);
 }
 
 TEST_F(ActivityPageTest, CardsOpenThePagesBehindThem)

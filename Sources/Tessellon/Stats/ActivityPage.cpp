@@ -12,9 +12,11 @@
 #include "Tessellon/Stats/SeriesColor.h"
 #include "Tessellon/Stats/YearGrid.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
 
 namespace tessellon::stats {
 
@@ -74,7 +76,8 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     m_column->setMaximumWidth(maxWidth);
     m_items->setContentsMargins(32, 34, 32, 32);
     m_items->setSpacing(20);
-    m_items->setAlignment(Qt::AlignTop);
+    // The column never gets less than its pieces need: a short window scrolls instead.
+    m_items->setSizeConstraint(QLayout::SetMinimumSize);
 
     auto* title = new QLabel(QStringLiteral("Activity"), m_column);
     title->setFont(pageFont(26, QFont::DemiBold));

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "Tessellon/Stats/OverviewFigures.h"
+#include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/PermissionBanner.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -15,14 +17,10 @@ class QVBoxLayout;
 namespace tessellon::stats {
 
 class AppIcons;
-class Card;
 class DayTimeline;
 class HoursChart;
-class Notice;
 class OverviewModel;
-class PermissionBanner;
 class RecentList;
-class Tile;
 class YearGrid;
 
 // What the Activity page reads of the application and asks of it. The main window hands in an

@@ -135,7 +135,7 @@ public:
         , m_owner(owner)
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(int(QFontMetricsF(pageFont(13)).height()) + 4);
+        setFixedHeight(int(QFontMetricsF(pageFont(12)).height()) + 4);
     }
 
 protected:
@@ -143,8 +143,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QFont font = pageFont(13);
-        const QFont figures = figureFont(13);
+        const QFont font = pageFont(12);
+        const QFont figures = figureFont(12);
         const QFontMetricsF metrics(font);
         const QFontMetricsF figureMetrics(figures);
         const double middle = height() / 2.0;

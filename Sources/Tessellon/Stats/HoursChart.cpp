@@ -80,13 +80,17 @@ void HoursChart::paintEvent(QPaintEvent*)
         painter.setBrush(values[hour] > 0 ? series : faint);
         painter.drawRoundedRect(bar, std::min(2.0, bar.height() / 2), std::min(2.0, bar.height() / 2));
     }
-    painter.setFont(pageFont(10));
+    const QFont labelFont = pageFont(10);
+    const QFontMetricsF metrics(labelFont);
+    painter.setFont(labelFont);
     painter.setPen(secondaryColor(palette()));
     const QString labels[] = {QStringLiteral("12a"), QStringLiteral("6a"), QStringLiteral("12p"), QStringLiteral("6p")};
     for (int i = 0; i < 4; ++i) {
-        const double centre = plot.left() + slot * (i * 6 + 0.5);
-        painter.drawText(QRectF(centre - 30, plot.bottom() + labelGap, 60, height() - plot.bottom() - labelGap),
-            Qt::AlignHCenter | Qt::AlignTop, labels[i]);
+        // Centred under its bar, but never cut at the chart's left edge.
+        const double wide = metrics.horizontalAdvance(labels[i]);
+        const double left = std::max(0.0, plot.left() + slot * (i * 6 + 0.5) - wide / 2);
+        painter.drawText(QRectF(left, plot.bottom() + labelGap, wide + 1, height() - plot.bottom() - labelGap),
+            Qt::AlignLeft | Qt::AlignTop, labels[i]);
     }
 }
 

@@ -25,6 +25,8 @@ constexpr double noticeEdge = 18;
 constexpr double noticeVertical = 16;
 constexpr double closeSide = 30;
 constexpr double closeEdge = 10;
+// A tile's side padding: 16 cut "Focus blocks (25m+)" in the window's default width.
+constexpr double tileSide = 12;
 
 QColor tertiary(const QPalette& palette)
 {
@@ -154,10 +156,10 @@ void Tile::setFigure(QString value, QString label)
 
 QSize Tile::sizeHint() const
 {
-    const QFontMetricsF label(pageFont(13));
+    const QFontMetricsF label(pageFont(12));
     const QFontMetricsF value(figureFont(24, QFont::DemiBold));
     const double width = std::max(label.horizontalAdvance(m_label), value.horizontalAdvance(m_value));
-    return {int(std::ceil(width)) + 32, int(std::ceil(label.height() + 4 + value.height())) + 32};
+    return {int(std::ceil(width + 2 * tileSide)), int(std::ceil(label.height() + 4 + value.height())) + 32};
 }
 
 QSize Tile::minimumSizeHint() const
@@ -169,18 +171,18 @@ void Tile::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     paintSurface(painter, QRectF(rect()), palette());
-    const QFont labelFont = pageFont(13);
+    const QFont labelFont = pageFont(12);
     const QFont valueFont = figureFont(24, QFont::DemiBold);
     const QFontMetricsF label(labelFont);
     const QFontMetricsF value(valueFont);
-    const double inner = width() - 32.0;
+    const double inner = width() - 2 * tileSide;
     painter.setFont(labelFont);
     painter.setPen(secondaryColor(palette()));
-    painter.drawText(QRectF(16, 16, inner, label.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(tileSide, 16, inner, label.height()), Qt::AlignLeft | Qt::AlignVCenter,
         label.elidedText(m_label, Qt::ElideRight, inner));
     painter.setFont(valueFont);
     painter.setPen(primaryColor(palette()));
-    painter.drawText(QRectF(16, 16 + label.height() + 4, inner, value.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(tileSide, 16 + label.height() + 4, inner, value.height()), Qt::AlignLeft | Qt::AlignVCenter,
         value.elidedText(m_value, Qt::ElideRight, inner));
 }
 

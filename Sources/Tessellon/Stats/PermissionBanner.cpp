@@ -135,7 +135,7 @@ PermissionBanner::PermissionBanner(std::vector<PermissionGap> gaps, QWidget* par
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(label(gap.name, pageFont(13, QFont::DemiBold), primaryColor(palette()), row));
-        texts->addWidget(label(gap.loses, pageFont(13), secondaryColor(palette()), row));
+        texts->addWidget(label(gap.loses, pageFont(12), secondaryColor(palette()), row));
         line->addLayout(texts, 1);
         auto* grant = new GrantButton(row);
         grant->setAccessibleName(QStringLiteral("Grant ") + gap.name);
