@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/MainWindow/MainView.h"
 
+#include "Tessellon/App/MainWindow/ActivityLink.h"
 #include "Tessellon/App/MainWindow/GeneralSettings.h"
 #include "Tessellon/App/MainWindow/Sidebar.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
@@ -49,6 +50,12 @@ MainView::MainView(AppModel& app, widgets::WidgetController& widgets, std::funct
     showPage();
 }
 
+// The page goes before the parts it shows.
+MainView::~MainView()
+{
+    delete m_page.data();
+}
+
 void MainView::showPage()
 {
     if (m_page) {
@@ -67,9 +74,12 @@ QWidget* MainView::makePage(AppModel::Page page)
     using Page = AppModel::Page;
     switch (page) {
     case Page::general: return new GeneralSettings(m_app, m_widgets, m_updatesSection, m_area);
-    // The activity, widgets, editor, ideas, island, agent, privacy and developer pages come with
-    // their own subsystems; until then their area stays empty.
     case Page::today:
+        if (!m_activity)
+            m_activity = std::make_unique<ActivityParts>(m_app);
+        return m_activity->makePage(m_area);
+    // The widgets, editor, ideas, island, agent, privacy and developer pages come with
+    // their own subsystems; until then their area stays empty.
     case Page::widgets:
     case Page::developer:
     case Page::island:
