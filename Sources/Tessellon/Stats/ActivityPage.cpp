@@ -66,6 +66,7 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     , m_column(new QWidget)
     , m_items(new QVBoxLayout(m_column))
     , m_summary(new QLabel(m_column))
+    , m_text(std::make_unique<DateText>())
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -161,6 +162,8 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     refreshShell();
 }
 
+ActivityPage::~ActivityPage() = default;
+
 QWidget* ActivityPage::topAppsView()
 {
     // The rows of today's top applications come with the applications page.
@@ -181,16 +184,16 @@ void ActivityPage::refreshToday()
     QString html;
     const QColor primary = primaryColor(palette());
     const QColor secondary = secondaryColor(palette());
-    for (const SummaryPiece& piece : summaryPieces(today, [this](std::string_view app) { return m_model.name(app); }))
+    const auto pieces = summaryPieces(today, [this](std::string_view app) { return m_model.name(app); });
+    for (const SummaryPiece& piece : pieces)
         html += run(piece.text, piece.primary ? primary : secondary);
     m_summary->setText(html);
     QString spoken;
-    for (const SummaryPiece& piece : summaryPieces(today, [this](std::string_view app) { return m_model.name(app); }))
+    for (const SummaryPiece& piece : pieces)
         spoken += piece.text;
     m_summary->setAccessibleName(spoken);
 
-    DateText text;
-    const auto figures = tileFigures(today, text);
+    const auto figures = tileFigures(today, *m_text);
     for (std::size_t i = 0; i < m_tiles.size() && i < figures.size(); ++i)
         m_tiles[i]->setFigure(figures[i].value, figures[i].label);
     m_hours->setStats(today);

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -17,6 +18,7 @@ class QVBoxLayout;
 namespace tessellon::stats {
 
 class AppIcons;
+class DateText;
 class DayTimeline;
 class HoursChart;
 class OverviewModel;
@@ -72,6 +74,7 @@ class ActivityPage : public QScrollArea {
 
 public:
     ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons* icons, QWidget* parent = nullptr);
+    ~ActivityPage() override;
 
     // The pieces, for tests and pictures.
     QLabel* summary() const { return m_summary; }
@@ -103,6 +106,7 @@ private:
     QWidget* m_column;
     QVBoxLayout* m_items;
     QLabel* m_summary;
+    std::unique_ptr<DateText> m_text;
     QWidget* m_statusSlot;
     QWidget* m_loginSlot;
     QWidget* m_ideasSlot;
