@@ -116,7 +116,7 @@ struct YearFixture {
         store.append(events);
         store.upsertApp("org.gnome.TextEditor", std::string("Text Editor"), std::nullopt, std::nullopt);
         store.upsertApp("firefox", std::string("Firefox"), std::nullopt, std::nullopt);
-        store.upsertApp("org.gnome.Terminal", std::string("Terminal"), std::nullopt, std::nullopt);
+        store.upsertApp("org.gnome.Terminal", std::string("Terminal <b>"), std::nullopt, std::nullopt);
         store.upsertApp("thunderbird", std::string("Thunderbird"), std::nullopt, std::nullopt);
     }
 };
@@ -180,8 +180,8 @@ TEST_F(ActivityPageTest, ShowsTodayFromTheStoreAndReloadsEachTimeItComesOnScreen
 {
     shell.now.startsAtLogin = false;
     ActivityPage& page = show();
-    EXPECT_EQ(page.summary()->accessibleName(), u"Active for 3h20m today across 5 apps, mostly Terminal."_s);
-    EXPECT_FALSE(page.summary()->text().contains(u"<b>"_s));
+    EXPECT_EQ(page.summary()->accessibleName(), u"Active for 3h20m today across 5 apps, mostly Terminal <b>."_s);
+    EXPECT_TRUE(page.summary()->text().contains(u"Terminal &lt;b&gt;"_s)) << "a name is text, not markup";
     std::vector<std::pair<QString, QString>> tiles;
     for (const Tile* tile : page.tiles())
         tiles.emplace_back(tile->value(), tile->label());
