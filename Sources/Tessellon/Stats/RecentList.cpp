@@ -85,8 +85,10 @@ void RecentList::paintEvent(QPaintEvent*)
         const double left = iconSide + gap;
         double end = ago.left() - gap;
         if (row.appName) {
-            // The name keeps up to a third of the row; the title gets the rest.
-            const double nameWidth = std::min(metrics.horizontalAdvance(*row.appName), (end - left) / 3);
+            // The name takes what a short title leaves, and a third of the row beside a long one.
+            const double room = end - left;
+            const double nameWidth = std::min(metrics.horizontalAdvance(*row.appName),
+                std::max(room / 3, room - metrics.horizontalAdvance(row.title) - gap));
             painter.drawText(QRectF(end - nameWidth, top, nameWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
                 metrics.elidedText(*row.appName, Qt::ElideRight, nameWidth));
             end -= nameWidth + gap;
