@@ -67,6 +67,7 @@ RecorderClock RecorderClock::system()
 
 // One batch handed to the writer thread, and what came of it.
 struct Recorder::Batch {
+    std::uint64_t number = 0;
     std::vector<core::Event> events;
     bool done = false;
     std::optional<std::string> error;
@@ -233,6 +234,7 @@ void Recorder::flush()
     }
     m_flushAgain = false;
     auto batch = std::make_shared<Batch>();
+    batch->number = ++m_batches;
     batch->events.swap(m_buffer);
     m_buffer.reserve(batchSize);
     m_inFlight = batch;
@@ -241,6 +243,17 @@ void Recorder::flush()
         m_writing->next = batch;
     }
     m_writing->wake.notify_all();
+}
+
+void Recorder::flushThen(std::function<void()> done)
+{
+    flush();
+    if (!m_inFlight) {
+        done();
+        return;
+    }
+    // What is still buffered now goes with the batch after the one in flight.
+    m_flushed.emplace_back(m_inFlight->number + (m_buffer.empty() ? 0 : 1), std::move(done));
 }
 
 void Recorder::waitForWrites()
@@ -262,6 +275,15 @@ void Recorder::finishWrite(const std::shared_ptr<Batch>& batch)
     m_inFlight.reset();
     for (auto& then : std::exchange(m_afterWrite, {}))
         then();
+    std::vector<std::function<void()>> written;
+    std::erase_if(m_flushed, [&](auto& waiting) {
+        if (waiting.first > batch->number)
+            return false;
+        written.push_back(std::move(waiting.second));
+        return true;
+    });
+    for (auto& done : written)
+        done();
     if (!batch->error) {
         if (m_lastWriteError) {
             m_lastWriteError.reset();

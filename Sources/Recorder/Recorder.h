@@ -90,6 +90,9 @@ public:
         const std::optional<Context>& at = std::nullopt);
     // Hands the buffer to the writer now (after the batch in flight, when there is one).
     void flush();
+    // The same, then calls `done` on the main thread once every event buffered at this call has
+    // been written, or its write failed; at once when there is nothing to write.
+    void flushThen(std::function<void()> done);
     // Blocks until no batch is in flight, and applies its outcome. For termination and tests.
     void waitForWrites();
     // Records "recorder.heartbeat" with the counts since the last one, process figures and `sources`.
@@ -126,6 +129,9 @@ private:
     bool m_flushAgain = false;
     std::shared_ptr<Batch> m_inFlight;
     std::vector<std::function<void()>> m_afterWrite; // run once the batch in flight is done
+    std::uint64_t m_batches = 0; // batches handed to the writer so far
+    // Flushes waiting for the batch of that number to be done.
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> m_flushed;
     std::unique_ptr<Writing> m_writing;
     // The last redaction of the context's title and address, kept while they stay the same.
     std::pair<std::optional<std::string>, std::optional<std::string>> m_windowCache, m_urlCache;

@@ -7,6 +7,7 @@
 #include "Tessellon/App/MainWindow/Sidebar.h"
 #include "Tessellon/App/MainWindow/SidebarModel.h"
 #include "Tessellon/App/MainWindow/SidebarRow.h"
+#include "Tessellon/Stats/ActivityPage.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -131,18 +132,20 @@ private:
     std::unique_ptr<MainView> m_view;
 };
 
-TEST_F(MainViewTest, RowsSwitchPagesAndOnlyTheGeneralPageHasAViewYet)
+TEST_F(MainViewTest, RowsSwitchPagesAndOnlyTheActivityAndGeneralPagesHaveViewsYet)
 {
     view();
-    EXPECT_EQ(view().page(), nullptr) << "the activity page comes later: an empty area, no stand-in";
+    EXPECT_NE(qobject_cast<stats::ActivityPage*>(view().page()), nullptr);
     click("General");
     EXPECT_EQ(app->page(), Page::general);
     EXPECT_NE(qobject_cast<GeneralSettings*>(view().page()), nullptr);
-    for (const char* title : {"Island", "Agent", "Privacy", "Widgets", "Activity"}) {
+    for (const char* title : {"Island", "Agent", "Privacy", "Widgets"}) {
         click(title);
-        EXPECT_EQ(view().page(), nullptr) << title;
+        EXPECT_EQ(view().page(), nullptr) << title << ": an empty area, no stand-in";
     }
+    click("Activity");
     EXPECT_EQ(app->page(), Page::today);
+    EXPECT_NE(qobject_cast<stats::ActivityPage*>(view().page()), nullptr);
 }
 
 TEST_F(MainViewTest, APageStartsAfreshEachTimeItIsShown)

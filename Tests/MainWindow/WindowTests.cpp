@@ -132,7 +132,9 @@ TEST_F(MainWindowTest, Pictures)
         Page page;
         const char* name;
     };
-    for (const Shot shot : {Shot{Page::today, "today"}, Shot{Page::widgets, "widgets"}, Shot{Page::island, "island"},
+    app->setPage(Page::today);
+    EXPECT_GT(ink(shoot(QStringLiteral("page-today")), QRect(240, 0, 850, 760)), 0.02) << "the Activity page is drawn";
+    for (const Shot shot : {Shot{Page::widgets, "widgets"}, Shot{Page::island, "island"},
                             Shot{Page::agent, "agent"}, Shot{Page::privacy, "privacy"}, Shot{Page::hours, "hours"},
                             Shot{Page::draft, "draft"}}) {
         app->setPage(shot.page);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <fstream>
 
 namespace tessellon::recorder {
@@ -22,10 +24,13 @@ struct Sink {
     std::vector<core::Event> stored;
     int batches = 0;
     std::atomic<bool> failing{false};
+    std::atomic<bool> slow{false};
 
     Recorder::Writer writer()
     {
         return [this](const std::vector<core::Event>& events) {
+            if (slow)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (failing)
                 throw core::StoreError("append: database is locked");
             std::lock_guard lock(mutex);
@@ -156,6 +161,45 @@ TEST_F(RecorderTest, WritesAFullBatchAtOnceAndTheRestAfterTwoSeconds)
     recorder.record(Kind::inputClick);
     EXPECT_TRUE(waitFor([&] { return sink.events().size() == 201; }, std::chrono::seconds(4)));
     EXPECT_EQ(sink.batches, 2);
+}
+
+// A flush that says when it is done tells only once everything buffered at the call is written:
+// the batch in flight is not enough when more waited behind it.
+TEST_F(RecorderTest, AFlushWithACompletionAnswersOnceItsEventsAreWritten)
+{
+    struct Case {
+        const char* name;
+        int before;  // events written in a batch still in flight at the call
+        int after;   // events buffered at the call
+        bool failing;
+    };
+    const Case cases[] = {
+        {"nothing to write", 0, 0, false},
+        {"only buffered events", 0, 3, false},
+        {"a batch in flight and nothing more", 2, 0, false},
+        {"a batch in flight and more behind it", 2, 3, false},
+        {"a failed write answers too", 0, 3, true},
+    };
+    for (const Case& c : cases) {
+        Sink local;
+        local.slow = true;
+        local.failing = c.failing;
+        Recorder writing{local.writer(), {}, time.clock()};
+        for (int i = 0; i < c.before; ++i)
+            writing.record(Kind::inputClick);
+        if (c.before > 0)
+            writing.flush();
+        for (int i = 0; i < c.after; ++i)
+            writing.record(Kind::inputClick);
+        std::optional<std::size_t> storedWhenDone;
+        writing.flushThen([&] { storedWhenDone = local.events().size(); });
+        EXPECT_TRUE(waitFor([&] { return storedWhenDone.has_value(); }, std::chrono::seconds(5))) << c.name;
+        if (!c.failing) {
+            EXPECT_EQ(storedWhenDone, std::size_t(c.before + c.after)) << c.name;
+        }
+        writing.waitForWrites();
+        local.failing = false;
+    }
 }
 
 TEST_F(RecorderTest, AFailedWriteKeepsTheNewestTenThousandAndRetriesOnItsTimer)

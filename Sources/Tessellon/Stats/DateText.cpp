@@ -18,12 +18,27 @@ QString fromICU(const icu::UnicodeString& text)
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
+// Making a pattern generator reads much of the locale's data (milliseconds of the main thread):
+// one per locale serves every DateText of the process. Main thread only, like DateText.
+icu::DateTimePatternGenerator* sharedPatterns(const icu::Locale& locale)
+{
+    static std::map<std::string, std::unique_ptr<icu::DateTimePatternGenerator>> generators;
+    auto& generator = generators[locale.getName()];
+    if (!generator) {
+        UErrorCode status = U_ZERO_ERROR;
+        generator.reset(icu::DateTimePatternGenerator::createInstance(locale, status));
+        if (U_FAILURE(status))
+            generator.reset();
+    }
+    return generator.get();
+}
+
 } // namespace
 
 struct DateText::Formats {
     icu::Locale locale = icu::Locale::getDefault();
     std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createDefault()};
-    std::unique_ptr<icu::DateTimePatternGenerator> patterns;
+    icu::DateTimePatternGenerator* patterns = nullptr;
     std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> dates;
     std::unique_ptr<icu::NumberFormat> integers;
     std::unique_ptr<icu::NumberFormat> decimals;
@@ -35,7 +50,7 @@ struct DateText::Formats {
             return found->second.get();
         UErrorCode status = U_ZERO_ERROR;
         if (!patterns)
-            patterns.reset(icu::DateTimePatternGenerator::createInstance(locale, status));
+            patterns = sharedPatterns(locale);
         std::unique_ptr<icu::SimpleDateFormat> format;
         if (U_SUCCESS(status) && patterns) {
             const icu::UnicodeString pattern = patterns->getBestPattern(icu::UnicodeString(skeleton), status);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -164,6 +165,11 @@ public:
     std::function<void(const QString& text)> alert;
     // The application ids the user picked; empty when cancelled.
     std::function<QStringList()> pickApplications;
+    // Writes out the recorder's buffer, then calls `done` on the main thread once it is stored.
+    std::function<void(std::function<void()> done)> flushRecorder = [](std::function<void()> done) { done(); };
+    // The icon of an installed application by its id, decoded; none without one. Runs off the
+    // main thread, so it reads only files.
+    std::function<std::optional<QImage>(const QString& id)> applicationIcon;
 
 signals:
     void pageChanged();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/MainWindow/MainView.h"
 
+#include "Tessellon/App/MainWindow/ActivityLink.h"
 #include "Tessellon/App/MainWindow/GeneralSettings.h"
 #include "Tessellon/App/MainWindow/Sidebar.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
@@ -55,6 +56,12 @@ void MainView::setPageMaker(PageMaker maker)
     showPage();
 }
 
+// The page goes before the parts it shows.
+MainView::~MainView()
+{
+    delete m_page.data();
+}
+
 void MainView::showPage()
 {
     if (m_page) {
@@ -74,9 +81,12 @@ QWidget* MainView::makePage(AppModel::Page page)
     switch (page) {
     case Page::general: return new GeneralSettings(m_app, m_widgets, m_updatesSection, m_area);
     case Page::island: return m_pageMaker ? m_pageMaker(page, m_area) : nullptr;
-    // The activity, widgets, editor, ideas, agent, privacy and developer pages come with their
-    // own subsystems; until then their area stays empty.
     case Page::today:
+        if (!m_activity)
+            m_activity = std::make_unique<ActivityParts>(m_app);
+        return m_activity->makePage(m_area);
+    // The widgets, editor, ideas, agent, privacy and developer pages come with their own
+    // subsystems; until then their area stays empty.
     case Page::widgets:
     case Page::developer:
     case Page::agent:

@@ -7,9 +7,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace tessellon::app {
 
+class ActivityParts;
 class Sidebar;
 
 // The main window's content: the sidebar, a thin divider and the page area, which shows the view
@@ -23,6 +25,7 @@ public:
     // `updatesSection` makes the General page's updates section each time that page is made.
     MainView(AppModel& app, widgets::WidgetController& widgets, std::function<QWidget*()> updatesSection = {},
              QWidget* parent = nullptr);
+    ~MainView() override;
 
     // Makes the pages whose views live above the main window (the settings pages); a page it
     // answers null for stays empty. The page shown now is made again.
@@ -44,6 +47,7 @@ private:
     Sidebar* m_sidebar;
     QWidget* m_area;
     QPointer<QWidget> m_page;
+    std::unique_ptr<ActivityParts> m_activity;
 };
 
 } // namespace tessellon::app

@@ -1,0 +1,351 @@
+// SPDX-License-Identifier: MIT
+// Opening the Activity page in a window that shows, on a store of one year and 1,000,000 events:
+// the time until its first frame is painted, until today's and the year's figures are in, and the main thread's longest
+// event and longest gap between two turns of its loop meanwhile: the process's very first opening,
+// later first openings with nothing known of the year, and openings again (the finished days kept). Beside it, in
+// the same run: the same two queries on the calling thread, and the same timer with nothing to do.
+// Also the whole page painted into a picture beside an empty window of the same size. The database is
+// made once, in a child process, and kept between runs.
+#include "ActivitySamples.h"
+#include "SideBySide.h"
+#include "Tessellon/Stats/ActivityPage.h"
+#include "Tessellon/Stats/AppIcons.h"
+#include "Tessellon/Stats/OverviewModel.h"
+#include "TessellonCore/CalendarDays.h"
+#include "TessellonCore/EventStore.h"
+#include "TessellonCore/RangeStats.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+using namespace tessellon;
+
+namespace {
+
+// 2023-09-04 00:00 in Berlin, a Monday; the log runs 365 days from there.
+constexpr std::int64_t logStart = 1693778400000;
+constexpr int logDays = 365;
+constexpr std::size_t eventCount = 1000000;
+
+std::filesystem::path databasePath()
+{
+    const char* folder = std::getenv("TESSELLON_BENCHMARK_FOLDER");
+    return std::filesystem::path(folder ? folder : std::filesystem::temp_directory_path().string())
+        / "tessellon-activity-page-benchmark.sqlite";
+}
+
+void makeDatabase(const std::filesystem::path& path)
+{
+    core::EventStore store(path);
+    const auto events = benchmarks::syntheticActivity(logStart, logDays, eventCount);
+    for (std::size_t i = 0; i < events.size(); i += 1000) {
+        const auto end = std::min(events.size(), i + 1000);
+        store.append(std::vector<core::Event>(events.begin() + static_cast<std::ptrdiff_t>(i),
+            events.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
+    for (const char* app : {"code", "slack", "org.mozilla.firefox"})
+        store.upsertApp(app, std::string(app) + " app", std::nullopt, std::nullopt);
+}
+
+const std::filesystem::path& database()
+{
+    static const std::filesystem::path fixture = [] {
+        const auto path = databasePath();
+        if (!std::filesystem::exists(path)) {
+            const auto partial = std::filesystem::path(path).concat(".partial");
+            std::filesystem::remove(partial);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                try {
+                    makeDatabase(partial);
+                    std::_Exit(0);
+                } catch (const std::exception& error) {
+                    std::cerr << error.what() << '\n';
+                    std::_Exit(1);
+                }
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                std::abort();
+            std::filesystem::rename(partial, path);
+            for (const char* companion : {"-wal", "-shm"})
+                std::filesystem::remove(std::filesystem::path(partial).concat(companion));
+        }
+        return path;
+    }();
+    return fixture;
+}
+
+// The last day of the log, late in the afternoon.
+std::int64_t now()
+{
+    const core::CalendarDays days;
+    return days.addDays(logStart, logDays - 1) + 17 * 3600000LL;
+}
+
+// The application, timing every event it hands to an object on the main thread, and noting the
+// first paint of any widget: the longest event is the longest the main thread was busy with one thing.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted)
+            m_painted = m_clock.nsecsElapsed();
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        QElapsedTimer took;
+        took.start();
+        const bool handled = QApplication::notify(receiver, event);
+        m_longest = std::max(m_longest, took.nsecsElapsed());
+        --m_depth;
+        return handled;
+    }
+
+    // Starts the clock of the first paint.
+    void watchPaint()
+    {
+        m_painted.reset();
+        m_clock.start();
+    }
+    std::optional<double> firstPaintMs() const
+    {
+        return m_painted ? std::optional(double(*m_painted) / 1e6) : std::nullopt;
+    }
+    double takeLongestMs() { return double(std::exchange(m_longest, 0)) / 1e6; }
+
+private:
+    int m_depth = 0;
+    qint64 m_longest = 0;
+    QElapsedTimer m_clock;
+    std::optional<qint64> m_painted;
+};
+
+TimedApplication* timedApplication()
+{
+    return static_cast<TimedApplication*>(QCoreApplication::instance());
+}
+
+// The longest time between two turns of the main thread's event loop while `run` goes on, seen by a
+// timer that asks for a turn every millisecond.
+template <typename Start, typename Done>
+double longestStallMs(Start&& start, Done&& done)
+{
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(1);
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 at = clock.nsecsElapsed();
+        longest = std::max(longest, at - last);
+        last = at;
+    });
+    ticks.start();
+    clock.start();
+    start();
+    while (!done())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const qint64 end = clock.nsecsElapsed() + 20000000;
+    while (clock.nsecsElapsed() < end)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    return double(longest) / 1e6;
+}
+
+class QuietShell : public stats::ActivityShell {
+public:
+    State state() const override { return {}; }
+    void turnOnRecording() override {}
+    void turnOnLoginItem() override {}
+    void dismissLoginNotice() override {}
+    void open(Target) override {}
+    void explain(const stats::PermissionGap&) override {}
+};
+
+struct Opening {
+    double firstPaintMs = 0;
+    double figuresInMs = 0;
+    double longestGapMs = 0;
+    double longestEventMs = 0;
+    double repaintMs = 0; // the whole page painted again into a picture, its figures in
+};
+
+// The time to paint the whole window into a picture, the best of five.
+double repaintMs(QWidget& window)
+{
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer took;
+        took.start();
+        benchmark::DoNotOptimize(window.grab());
+        best = std::min(best, double(took.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+// The main window's page area: a window that is already showing, as when the user picks the page.
+QWidget& host()
+{
+    static QWidget* window = [] {
+        auto* made = new QWidget;
+        auto* area = new QVBoxLayout(made);
+        area->setContentsMargins(0, 0, 0, 0);
+        made->resize(1100, 1000);
+        made->show();
+        QApplication::processEvents();
+        return made;
+    }();
+    return *window;
+}
+
+// Opens the page in the window over `model` and waits until both halves of its figures are in.
+Opening open(stats::OverviewModel& model, stats::AppIcons& icons)
+{
+    QuietShell shell;
+    bool today = false;
+    bool days = false;
+    const auto a = QObject::connect(&model, &stats::OverviewModel::todayChanged, [&] { today = true; });
+    const auto b = QObject::connect(&model, &stats::OverviewModel::daysChanged, [&] { days = true; });
+    std::unique_ptr<stats::ActivityPage> page;
+    Opening opening;
+    QElapsedTimer took;
+    timedApplication()->takeLongestMs();
+    timedApplication()->watchPaint();
+    opening.longestGapMs = longestStallMs(
+        [&] {
+            took.start();
+            page = std::make_unique<stats::ActivityPage>(shell, model, &icons, &host());
+            host().layout()->addWidget(page.get());
+            page->show();
+        },
+        [&] {
+            if (today && days && opening.figuresInMs == 0)
+                opening.figuresInMs = double(took.nsecsElapsed()) / 1e6;
+            return today && days;
+        });
+    opening.longestEventMs = timedApplication()->takeLongestMs();
+    opening.firstPaintMs = timedApplication()->firstPaintMs().value_or(-1);
+    opening.repaintMs = repaintMs(host());
+    QObject::disconnect(a);
+    QObject::disconnect(b);
+    return opening;
+}
+
+void report(benchmark::State& state, const std::string& name, const Opening& opening)
+{
+    state.counters[name + "first_paint_ms"] = opening.firstPaintMs;
+    state.counters[name + "figures_in_ms"] = opening.figuresInMs;
+    state.counters[name + "longest_gap_ms"] = opening.longestGapMs;
+    state.counters[name + "longest_event_ms"] = opening.longestEventMs;
+    state.counters[name + "repaint_ms"] = opening.repaintMs;
+}
+
+void keepLongest(Opening& kept, const Opening& opening)
+{
+    kept.firstPaintMs = std::max(kept.firstPaintMs, opening.firstPaintMs);
+    kept.figuresInMs = std::max(kept.figuresInMs, opening.figuresInMs);
+    kept.longestGapMs = std::max(kept.longestGapMs, opening.longestGapMs);
+    kept.longestEventMs = std::max(kept.longestEventMs, opening.longestEventMs);
+    kept.repaintMs = std::max(kept.repaintMs, opening.repaintMs);
+}
+
+void BM_OpenActivityPage(benchmark::State& state)
+{
+    const auto clock = [] { return now(); };
+    Opening process; // the first opening in this process: fonts, symbols and formats are read then
+    Opening cold;
+    Opening warm;
+    int iteration = 0;
+    double queriesMs = 0;
+    double idleGap = 0;
+    double idleEvent = 0;
+    double blankRepaint = 0;
+    std::size_t days = 0;
+    for (auto _ : state) {
+        // A model of its own each time: nothing is known of the year yet.
+        auto [loadToday, loadDays] = stats::OverviewModel::storeLoaders(database(), clock);
+        stats::OverviewModel model(loadToday, loadDays, clock);
+        stats::AppIcons icons([](const QString&) -> std::optional<QImage> { return std::nullopt; });
+        const Opening first = open(model, icons);
+        const Opening again = open(model, icons);
+        days = model.days().size();
+        if (iteration++ == 0)
+            process = first;
+        else
+            keepLongest(cold, first);
+        keepLongest(warm, again);
+
+        // References: the two queries alone on this thread, from nothing known; the same timer
+        // for as long with nothing to do.
+        QElapsedTimer took;
+        took.start();
+        auto [refToday, refDays] = stats::OverviewModel::storeLoaders(database(), clock);
+        const auto calendar = std::unique_ptr<icu::Calendar>(core::CalendarDays().calendar().clone());
+        const stats::OverviewRange range = stats::OverviewModel::range(now(), *calendar);
+        benchmark::DoNotOptimize(refToday(range.today, range.tomorrow, *calendar));
+        benchmark::DoNotOptimize(refDays(range.yearStart, range.tomorrow, *calendar));
+        queriesMs = std::max(queriesMs, double(took.nsecsElapsed()) / 1e6);
+        const qint64 loaded = qint64(first.figuresInMs) + 1;
+        QElapsedTimer waited;
+        timedApplication()->takeLongestMs();
+        idleGap = std::max(idleGap, longestStallMs([&] { waited.start(); }, [&] { return waited.elapsed() >= loaded; }));
+        idleEvent = std::max(idleEvent, timedApplication()->takeLongestMs());
+        // A window of the same size with nothing in it: what painting that many pixels costs here.
+        QWidget blank;
+        blank.setAutoFillBackground(true);
+        blank.resize(1100, 1000);
+        blank.show();
+        QApplication::processEvents();
+        blankRepaint = std::max(blankRepaint, repaintMs(blank));
+    }
+    report(state, "process_first_", process);
+    report(state, "first_", cold);
+    report(state, "again_", warm);
+    state.counters["reference_queries_on_one_thread_ms"] = queriesMs;
+    state.counters["reference_longest_gap_idle_ms"] = idleGap;
+    state.counters["reference_longest_event_idle_ms"] = idleEvent;
+    state.counters["reference_blank_window_repaint_ms"] = blankRepaint;
+    state.counters["days"] = double(days);
+}
+BENCHMARK(BM_OpenActivityPage)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_GB"), status);
+    TimedApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    database();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

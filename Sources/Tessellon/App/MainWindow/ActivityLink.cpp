@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/App/MainWindow/ActivityLink.h"
+
+#include "Platform/Defaults.h"
+#include "Tessellon/Widgets/Controller/WidgetController.h"
+#include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace tessellon::app {
+
+ActivityLink::ActivityLink(AppModel& app, QObject* parent)
+    : stats::ActivityShell(parent)
+    , m_app(app)
+{
+    for (const auto signal : {&AppModel::recordsActivityChanged, &AppModel::permissionsChanged, &AppModel::appPermissionsChanged,
+             &AppModel::loginItemChanged, &AppModel::openIdeasChanged, &AppModel::developerModeChanged})
+        connect(&app, signal, this, &ActivityShell::changed);
+    connect(&app.defaults(), &platform::Defaults::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(dismissedKey))
+            emit changed();
+    });
+    connect(&app.widgets().runtime(), &widgets::WidgetRuntime::reloaded, this, &ActivityShell::changed);
+}
+
+ActivityLink::State ActivityLink::state() const
+{
+    State state;
+    state.recordsActivity = m_app.recordsActivity();
+    state.startsAtLogin = m_app.startsAtLogin();
+    state.loginNoticeDismissed = m_app.defaults().boolValue(QLatin1String(dismissedKey), false);
+    state.developerMode = m_app.developerMode();
+    state.widgetErrors = m_app.widgets().runtime().errors().size();
+    state.openIdeas = m_app.openIdeas();
+    const AppModel::Permissions& permissions = m_app.permissions();
+    state.missingPermissions = permissions.missing();
+    std::vector<stats::DeniedBrowser> browsers;
+    for (const AppModel::AppPermission& row : m_app.deniedBrowsers())
+        browsers.push_back({row.id, row.name, row.hint});
+    state.deniedBrowsers = browsers.size();
+    state.gaps = stats::permissionGaps({permissions.accessibility, permissions.accessibilityHint},
+        {permissions.inputMonitoring, permissions.inputMonitoringHint}, {permissions.screenRecording, permissions.screenRecordingHint},
+        browsers);
+    return state;
+}
+
+void ActivityLink::turnOnRecording()
+{
+    m_app.setRecordsActivity(true);
+}
+
+void ActivityLink::turnOnLoginItem()
+{
+    m_app.setStartsAtLogin(true);
+}
+
+void ActivityLink::dismissLoginNotice()
+{
+    m_app.defaults().setBool(QLatin1String(dismissedKey), true);
+}
+
+void ActivityLink::open(Target target)
+{
+    using Page = AppModel::Page;
+    switch (target) {
+    case Target::trend: m_app.setPage(Page::trend); return;
+    case Target::hours: m_app.setPage(Page::hours); return;
+    case Target::apps: m_app.setPage(Page::apps); return;
+    case Target::sessions: m_app.setPage(Page::sessions); return;
+    case Target::developer: m_app.setPage(Page::developer); return;
+    case Target::widgets: m_app.setPage(Page::widgets); return;
+    }
+}
+
+void ActivityLink::explain(const stats::PermissionGap& gap)
+{
+    // There are no permission prompts on this desktop: the shell's explanation is the grant.
+    const QString text = gap.hint.isEmpty() ? gap.loses + QLatin1Char('.') : gap.hint;
+    auto* box = new QMessageBox(QMessageBox::Information, gap.name, text, QMessageBox::Ok, QApplication::activeWindow());
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+ActivityParts::ActivityParts(AppModel& app)
+    : m_app(app)
+    , m_link(app)
+    , m_icons(app.applicationIcon)
+{
+    m_overview.setFlush(app.flushRecorder);
+}
+
+QWidget* ActivityParts::makePage(QWidget* parent)
+{
+    return new stats::ActivityPage(m_link, m_overview, &m_icons, parent);
+}
+
+} // namespace tessellon::app

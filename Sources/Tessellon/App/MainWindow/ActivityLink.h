@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Tessellon/App/MainWindow/AppModel.h"
+#include "Tessellon/Stats/ActivityPage.h"
+#include "Tessellon/Stats/AppIcons.h"
+#include "Tessellon/Stats/OverviewModel.h"
+
+#include <QPointer>
+
+class QWidget;
+
+namespace tessellon::app {
+
+// The Activity page's view of the main window's model: the recording switch, permissions, login
+// item, widget ideas and errors, and the pages its cards open. Main thread only.
+class ActivityLink : public stats::ActivityShell {
+    Q_OBJECT
+
+public:
+    explicit ActivityLink(AppModel& app, QObject* parent = nullptr);
+
+    State state() const override;
+    void turnOnRecording() override;
+    void turnOnLoginItem() override;
+    void dismissLoginNotice() override;
+    void open(Target target) override;
+    void explain(const stats::PermissionGap& gap) override;
+
+    // The stored "loginNoticeDismissed".
+    static constexpr const char* dismissedKey = "loginNoticeDismissed";
+
+private:
+    AppModel& m_app;
+};
+
+// What the Activity page keeps between its visits: the overview of today and the year (whose
+// reloads first have the recorder write out its buffer), the application icons found so far and
+// the link to the model. Made with the main window's view, the page itself anew at each visit.
+class ActivityParts {
+public:
+    explicit ActivityParts(AppModel& app);
+
+    QWidget* makePage(QWidget* parent);
+    stats::OverviewModel& overview() { return m_overview; }
+
+private:
+    AppModel& m_app;
+    ActivityLink m_link;
+    stats::OverviewModel m_overview;
+    stats::AppIcons m_icons;
+};
+
+} // namespace tessellon::app

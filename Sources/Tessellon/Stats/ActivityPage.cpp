@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Stats/ActivityPage.h"
+
+#include "Tessellon/Stats/AppIcons.h"
+#include "Tessellon/Stats/DateText.h"
+#include "Tessellon/Stats/DayTimeline.h"
+#include "Tessellon/Stats/HoursChart.h"
+#include "Tessellon/Stats/OverviewModel.h"
+#include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/PermissionBanner.h"
+#include "Tessellon/Stats/RecentList.h"
+#include "Tessellon/Stats/SeriesColor.h"
+#include "Tessellon/Stats/YearGrid.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+
+namespace tessellon::stats {
+
+namespace {
+
+QColor yellowTint()
+{
+    return QColor(0xff, 0xcc, 0x00);
+}
+
+// A run of the summary in a colour, every character escaped: names come from outside.
+QString run(const QString& text, const QColor& color)
+{
+    return QStringLiteral("<span style=\"color:%1\">%2</span>").arg(color.name(QColor::HexArgb), text.toHtmlEscaped());
+}
+
+// An empty slot of the column that holds at most one notice; it takes no space while empty.
+QWidget* slot(QWidget* parent)
+{
+    auto* made = new QWidget(parent);
+    auto* layout = new QVBoxLayout(made);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    made->hide();
+    return made;
+}
+
+void fill(QWidget* holder, QWidget* content)
+{
+    auto* layout = holder->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    holder->setVisible(content != nullptr);
+    if (content)
+        layout->addWidget(content);
+}
+
+} // namespace
+
+ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons* icons, QWidget* parent)
+    : QScrollArea(parent)
+    , m_shell(shell)
+    , m_model(model)
+    , m_icons(icons)
+    , m_column(new QWidget)
+    , m_items(new QVBoxLayout(m_column))
+    , m_summary(new QLabel(m_column))
+    , m_text(std::make_unique<DateText>())
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAccessibleName(QStringLiteral("Activity"));
+    viewport()->setAutoFillBackground(false);
+    m_column->setAutoFillBackground(false);
+    m_column->setMaximumWidth(maxWidth);
+    m_items->setContentsMargins(32, 34, 32, 32);
+    m_items->setSpacing(20);
+    // The column never gets less than its pieces need: a short window scrolls instead.
+    m_items->setSizeConstraint(QLayout::SetMinimumSize);
+
+    auto* title = new QLabel(QStringLiteral("Activity"), m_column);
+    title->setFont(pageFont(26, QFont::DemiBold));
+    title->setAccessibleName(QStringLiteral("Activity"));
+    m_items->addWidget(title);
+
+    m_summary->setTextFormat(Qt::RichText);
+    m_summary->setFont(pageFont(15));
+    m_summary->setWordWrap(true);
+    m_summary->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_items->addWidget(m_summary);
+    // Ten closer to the title than the column's spacing.
+    m_items->setSpacing(20);
+    m_items->insertSpacing(1, -10);
+
+    m_statusSlot = slot(m_column);
+    m_loginSlot = slot(m_column);
+    m_items->addWidget(m_statusSlot);
+    m_items->addWidget(m_loginSlot);
+
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(14);
+    for (int i = 0; i < 5; ++i) {
+        auto* tile = new Tile(QString(), QString(), m_column);
+        m_tiles.push_back(tile);
+        tiles->addWidget(tile, 1, Qt::AlignVCenter);
+    }
+    m_items->addLayout(tiles);
+
+    m_ideasSlot = slot(m_column);
+    m_items->addWidget(m_ideasSlot);
+
+    m_timeline = new DayTimeline(model, icons, m_column);
+    connect(m_timeline, &DayTimeline::opened, this, [this] { m_shell.open(ActivityShell::Target::sessions); });
+    m_items->addWidget(m_timeline);
+
+    const auto now = [&model] { return model.now(); };
+    m_grid = new YearGrid(now, m_column);
+    auto* year = new Card(QStringLiteral("Past Year"), std::nullopt, 160, m_grid, m_column);
+    connect(year, &Card::opened, this, [this] { m_shell.open(ActivityShell::Target::trend); });
+    m_cards.push_back(year);
+    m_items->addWidget(year);
+
+    m_hours = new HoursChart(now, m_column);
+    m_topApps = topAppsView();
+    m_recent = new RecentList(model, icons, m_column);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    const struct {
+        const char* title;
+        std::optional<QString> detail;
+        QWidget* content;
+        ActivityShell::Target target;
+    } cards[] = {
+        {"When you work", QStringLiteral("Today"), m_hours, ActivityShell::Target::hours},
+        {"Apps", QStringLiteral("Today"), m_topApps, ActivityShell::Target::apps},
+        {"Recent", std::nullopt, m_recent, ActivityShell::Target::sessions},
+    };
+    for (const auto& made : cards) {
+        auto* card = new Card(QString::fromLatin1(made.title), made.detail, 190, made.content, m_column);
+        connect(card, &Card::opened, this, [this, target = made.target] { m_shell.open(target); });
+        m_cards.push_back(card);
+        row->addWidget(card, 1, Qt::AlignTop);
+    }
+    m_items->addLayout(row);
+
+    m_errorsSlot = slot(m_column);
+    m_items->addWidget(m_errorsSlot);
+    m_items->addStretch(1);
+
+    setWidget(m_column);
+
+    connect(&model, &OverviewModel::todayChanged, this, &ActivityPage::refreshToday);
+    connect(&model, &OverviewModel::daysChanged, this, &ActivityPage::refreshDays);
+    connect(&shell, &ActivityShell::changed, this, &ActivityPage::refreshShell);
+    // A page is built anew each time it is chosen: an application installed since shows now.
+    if (icons)
+        icons->forgetMisses();
+    refreshToday();
+    refreshDays();
+    refreshShell();
+}
+
+ActivityPage::~ActivityPage() = default;
+
+QWidget* ActivityPage::topAppsView()
+{
+    // The rows of today's top applications come with the applications page.
+    auto* view = new QWidget(m_column);
+    view->setAccessibleName(QStringLiteral("Top applications today"));
+    return view;
+}
+
+void ActivityPage::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    m_model.reload();
+}
+
+void ActivityPage::refreshToday()
+{
+    const core::Stats& today = m_model.today();
+    QString html;
+    const QColor primary = primaryColor(palette());
+    const QColor secondary = secondaryColor(palette());
+    const auto pieces = summaryPieces(today, [this](std::string_view app) { return m_model.name(app); });
+    for (const SummaryPiece& piece : pieces)
+        html += run(piece.text, piece.primary ? primary : secondary);
+    m_summary->setText(html);
+    QString spoken;
+    for (const SummaryPiece& piece : pieces)
+        spoken += piece.text;
+    m_summary->setAccessibleName(spoken);
+
+    const auto figures = tileFigures(today, *m_text);
+    for (std::size_t i = 0; i < m_tiles.size() && i < figures.size(); ++i)
+        m_tiles[i]->setFigure(figures[i].value, figures[i].label);
+    m_hours->setStats(today);
+}
+
+void ActivityPage::refreshDays()
+{
+    m_grid->setDays(m_model.days());
+}
+
+void ActivityPage::refreshShell()
+{
+    const ActivityShell::State state = m_shell.state();
+    if (m_shownOnce && state == m_shown)
+        return;
+    m_shownOnce = true;
+    m_shown = state;
+
+    m_statusNotice = nullptr;
+    m_banner = nullptr;
+    switch (statusNotice(state.recordsActivity, state.missingPermissions, state.deniedBrowsers)) {
+    case StatusNotice::recordingOff: {
+        auto* notice = new Notice(QStringLiteral("exclamationmark.triangle.fill"), orangeTint(),
+            QStringLiteral("Activity recording is off, so nothing new shows up here and Tessellon can't find widget ideas in what you do."),
+            QStringLiteral("Turn On"), true, false);
+        connect(notice, &Notice::performed, this, [this] { m_shell.turnOnRecording(); });
+        m_statusNotice = notice;
+        fill(m_statusSlot, notice);
+        break;
+    }
+    case StatusNotice::permissions: {
+        auto* banner = new PermissionBanner(state.gaps);
+        connect(banner, &PermissionBanner::grantRequested, this, [this](const PermissionGap& gap) { m_shell.explain(gap); });
+        m_banner = banner;
+        fill(m_statusSlot, banner);
+        break;
+    }
+    case StatusNotice::none: fill(m_statusSlot, nullptr); break;
+    }
+
+    m_loginNotice = nullptr;
+    if (showsLoginNotice(state.startsAtLogin, state.loginNoticeDismissed)) {
+        auto* notice = new Notice(QStringLiteral("power"), orangeTint(),
+            QStringLiteral("Tessellon doesn't open when you log in, so widgets and recording stop after a restart until you open it."),
+            QStringLiteral("Turn On"), true, true);
+        connect(notice, &Notice::performed, this, [this] { m_shell.turnOnLoginItem(); });
+        connect(notice, &Notice::dismissed, this, [this] { m_shell.dismissLoginNotice(); });
+        m_loginNotice = notice;
+        fill(m_loginSlot, notice);
+    } else {
+        fill(m_loginSlot, nullptr);
+    }
+
+    m_ideasNotice = nullptr;
+    if (state.openIdeas > 0) {
+        const QString text = state.openIdeas == 1 ? QStringLiteral("1 new widget idea from your activity")
+                                                  : QString::number(state.openIdeas) + QStringLiteral(" new widget ideas from your activity");
+        auto* notice = new Notice(QStringLiteral("lightbulb.fill"), yellowTint(), text, std::nullopt, true, false);
+        connect(notice, &Notice::performed, this, [this] { m_shell.open(ActivityShell::Target::widgets); });
+        m_ideasNotice = notice;
+        fill(m_ideasSlot, notice);
+    } else {
+        fill(m_ideasSlot, nullptr);
+    }
+
+    m_errorsNotice = nullptr;
+    if (const auto text = widgetErrorsText(state.developerMode, state.widgetErrors)) {
+        auto* notice = new Notice(QStringLiteral("circle.fill"), blueTint(), *text, std::nullopt, false, false);
+        connect(notice, &Notice::performed, this, [this] { m_shell.open(ActivityShell::Target::developer); });
+        m_errorsNotice = notice;
+        fill(m_errorsSlot, notice);
+    } else {
+        fill(m_errorsSlot, nullptr);
+    }
+}
+
+std::vector<Notice*> ActivityPage::notices() const
+{
+    std::vector<Notice*> shown;
+    for (Notice* notice : {m_statusNotice.data(), m_loginNotice.data(), m_ideasNotice.data(), m_errorsNotice.data()})
+        if (notice)
+            shown.push_back(notice);
+    return shown;
+}
+
+} // namespace tessellon::stats

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Tessellon/Stats/OverviewFigures.h"
+#include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/PermissionBanner.h"
+
+#include <QPointer>
+#include <QScrollArea>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace tessellon::stats {
+
+class AppIcons;
+class DateText;
+class DayTimeline;
+class HoursChart;
+class OverviewModel;
+class RecentList;
+class YearGrid;
+
+// What the Activity page reads of the application and asks of it. The main window hands in an
+// adapter of its model. Main thread only.
+class ActivityShell : public QObject {
+    Q_OBJECT
+
+public:
+    struct State {
+        bool recordsActivity = true;
+        bool startsAtLogin = true;
+        bool loginNoticeDismissed = false;
+        bool developerMode = false;
+        std::size_t widgetErrors = 0;
+        int openIdeas = 0;
+        int missingPermissions = 0;
+        std::size_t deniedBrowsers = 0;
+        std::vector<PermissionGap> gaps; // in the banner's order
+
+        friend bool operator==(const State&, const State&) = default;
+    };
+    // The pages the Activity page opens.
+    enum class Target { trend, hours, apps, sessions, developer, widgets };
+
+    using QObject::QObject;
+
+    virtual State state() const = 0;
+    virtual void turnOnRecording() = 0;
+    // Registers the login item; a failure is the shell's to show.
+    virtual void turnOnLoginItem() = 0;
+    // Remembered for good: the login notice never shows again.
+    virtual void dismissLoginNotice() = 0;
+    virtual void open(Target target) = 0;
+    // Shows what the user can do about the gap on this desktop.
+    virtual void explain(const PermissionGap& gap) = 0;
+
+signals:
+    // Anything in state() changed.
+    void changed();
+};
+
+// The Activity page: the summary of today, notices about recording, permissions, the login item
+// and widget ideas, five figure tiles, today's timeline, the past year, and the cards of today's
+// hours, top applications and recent applications; then widget errors in developer mode. Its
+// figures come from the overview model, reloaded each time the page comes on screen; the page
+// itself keeps nothing. Every card's header opens the page behind it. Main thread only.
+class ActivityPage : public QScrollArea {
+    Q_OBJECT
+
+public:
+    ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons* icons, QWidget* parent = nullptr);
+    ~ActivityPage() override;
+
+    // The pieces, for tests and pictures.
+    QLabel* summary() const { return m_summary; }
+    const std::vector<Tile*>& tiles() const { return m_tiles; }
+    // The notices shown now: recording off or the banner, the login item, ideas, widget errors.
+    std::vector<Notice*> notices() const;
+    PermissionBanner* banner() const { return m_banner; }
+    DayTimeline* timeline() const { return m_timeline; }
+    YearGrid* yearGrid() const { return m_grid; }
+    HoursChart* hoursChart() const { return m_hours; }
+    RecentList* recentList() const { return m_recent; }
+    const std::vector<Card*>& cards() const { return m_cards; }
+
+    static constexpr int maxWidth = 1400;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refreshToday();
+    void refreshDays();
+    void refreshShell();
+    QWidget* topAppsView();
+    void refreshTopApps();
+
+    ActivityShell& m_shell;
+    OverviewModel& m_model;
+    QPointer<AppIcons> m_icons;
+    QWidget* m_column;
+    QVBoxLayout* m_items;
+    QLabel* m_summary;
+    std::unique_ptr<DateText> m_text;
+    QWidget* m_statusSlot;
+    QWidget* m_loginSlot;
+    QWidget* m_ideasSlot;
+    QWidget* m_errorsSlot;
+    QPointer<Notice> m_statusNotice;
+    QPointer<PermissionBanner> m_banner;
+    QPointer<Notice> m_loginNotice;
+    QPointer<Notice> m_ideasNotice;
+    QPointer<Notice> m_errorsNotice;
+    std::vector<Tile*> m_tiles;
+    DayTimeline* m_timeline;
+    YearGrid* m_grid;
+    HoursChart* m_hours;
+    QWidget* m_topApps;
+    RecentList* m_recent;
+    std::vector<Card*> m_cards;
+    ActivityShell::State m_shown;
+    bool m_shownOnce = false;
+};
+
+} // namespace tessellon::stats

@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Stats/PageBlocks.h"
+
+#include "Tessellon/Stats/SeriesColor.h"
+#include "Tessellon/Widgets/Island/SymbolSet.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessellon::stats {
+
+namespace {
+
+constexpr double noticeFontSize = 14;
+constexpr double noticeSymbol = 16;
+constexpr double noticeGap = 12;
+constexpr double noticeEdge = 18;
+constexpr double noticeVertical = 16;
+constexpr double closeSide = 30;
+constexpr double closeEdge = 10;
+// A tile's side padding: 16 cut "Focus blocks (25m+)" in the window's default width.
+constexpr double tileSide = 12;
+
+QColor tertiary(const QPalette& palette)
+{
+    return primaryColor(palette, 0.3);
+}
+
+// The panel of a card: the surface with the content padded inside, of a fixed height.
+class CardPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paintSurface(painter, QRectF(rect()), palette());
+    }
+};
+
+} // namespace
+
+QFont pageFont(double pixels, QFont::Weight weight)
+{
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Inter"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(int(pixels + 0.5));
+    font.setWeight(weight);
+    return font;
+}
+
+QFont figureFont(double pixels, QFont::Weight weight)
+{
+    // WORKAROUND: Qt 6.4 cannot ask for tabular figures (font features came with 6.7); the
+    // fallback face's digits are of one width already.
+    return pageFont(pixels, weight);
+}
+
+QColor orangeTint()
+{
+    return QColor(0xff, 0x95, 0x00);
+}
+
+QColor blueTint()
+{
+    return QColor(0x00, 0x7a, 0xff);
+}
+
+void paintSurface(QPainter& painter, const QRectF& rect, const QPalette& palette)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(primaryColor(palette, 0.05));
+    painter.drawRoundedRect(rect, surfaceRadius, surfaceRadius);
+    painter.restore();
+}
+
+void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color)
+{
+    app::SymbolSet::standard().paint(painter, rect, symbol.toStdString(), color);
+}
+
+HeaderButton::HeaderButton(const QString& title, std::optional<QString> detail, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_detail(std::move(detail))
+{
+    setText(title);
+    setAccessibleName(m_detail ? title + QStringLiteral(", ") + *m_detail : title);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize HeaderButton::sizeHint() const
+{
+    const QFontMetricsF title(pageFont(13, QFont::DemiBold));
+    return {int(std::ceil(title.horizontalAdvance(text()))) + 80, int(std::ceil(title.height())) + 2};
+}
+
+void HeaderButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    double x = 0;
+    const double middle = height() / 2.0;
+    const auto draw = [&](const QString& part, const QFont& font, const QColor& color) {
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        painter.setPen(color);
+        painter.drawText(QRectF(x, 0, metrics.horizontalAdvance(part) + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, part);
+        x += metrics.horizontalAdvance(part) + 6;
+    };
+    draw(text(), pageFont(13, QFont::DemiBold), primaryColor(palette()));
+    if (m_detail)
+        draw(*m_detail, pageFont(13), secondaryColor(palette()));
+    const QColor chevron = underMouse() ? secondaryColor(palette()) : tertiary(palette());
+    paintSymbol(painter, QRectF(x, middle - 5, 10, 10), QStringLiteral("chevron.right"), chevron);
+    if (hasFocus()) {
+        painter.setPen(QPen(blueTint(), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+    }
+}
+
+bool HeaderButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
+        update();
+    return QAbstractButton::event(event);
+}
+
+Tile::Tile(QString value, QString label, QWidget* parent)
+    : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFigure(std::move(value), std::move(label));
+}
+
+void Tile::setFigure(QString value, QString label)
+{
+    m_value = std::move(value);
+    m_label = std::move(label);
+    setAccessibleName(m_label + QStringLiteral(": ") + m_value);
+    updateGeometry();
+    update();
+}
+
+QSize Tile::sizeHint() const
+{
+    const QFontMetricsF label(pageFont(12));
+    const QFontMetricsF value(figureFont(24, QFont::DemiBold));
+    const double width = std::max(label.horizontalAdvance(m_label), value.horizontalAdvance(m_value));
+    return {int(std::ceil(width + 2 * tileSide)), int(std::ceil(label.height() + 4 + value.height())) + 32};
+}
+
+QSize Tile::minimumSizeHint() const
+{
+    return {60, sizeHint().height()};
+}
+
+void Tile::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintSurface(painter, QRectF(rect()), palette());
+    const QFont labelFont = pageFont(12);
+    const QFont valueFont = figureFont(24, QFont::DemiBold);
+    const QFontMetricsF label(labelFont);
+    const QFontMetricsF value(valueFont);
+    const double inner = width() - 2 * tileSide;
+    painter.setFont(labelFont);
+    painter.setPen(secondaryColor(palette()));
+    painter.drawText(QRectF(tileSide, 16, inner, label.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        label.elidedText(m_label, Qt::ElideRight, inner));
+    painter.setFont(valueFont);
+    painter.setPen(primaryColor(palette()));
+    painter.drawText(QRectF(tileSide, 16 + label.height() + 4, inner, value.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        value.elidedText(m_value, Qt::ElideRight, inner));
+}
+
+Card::Card(const QString& title, std::optional<QString> detail, int height, QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , m_header(new HeaderButton(title, std::move(detail), this))
+    , m_content(content)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(m_header);
+    auto* panel = new CardPanel(this);
+    panel->setFixedHeight(height);
+    auto* inside = new QVBoxLayout(panel);
+    inside->setContentsMargins(padding, padding, padding, padding);
+    inside->setSpacing(0);
+    content->setParent(panel);
+    inside->addWidget(content);
+    column->addWidget(panel);
+    connect(m_header, &QAbstractButton::clicked, this, &Card::opened);
+}
+
+// The notice's own button: it paints nothing, the notice paints the row under it.
+class NoticeButton : public QAbstractButton {
+public:
+    explicit NoticeButton(Notice* notice)
+        : QAbstractButton(notice)
+    {
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(blueTint(), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), surfaceRadius - 1, surfaceRadius - 1);
+    }
+};
+
+namespace {
+
+class CloseButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+    QSize sizeHint() const override { return {int(closeSide), int(closeSide)}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintSymbol(painter, QRectF(rect()).adjusted(10, 10, -10, -10), QStringLiteral("xmark"), secondaryColor(palette()));
+    }
+};
+
+} // namespace
+
+Notice::Notice(const QString& symbol, QColor tint, const QString& text, std::optional<QString> action, bool colored,
+    bool dismissible, QWidget* parent)
+    : QWidget(parent)
+    , m_symbol(symbol)
+    , m_tint(tint)
+    , m_text(text)
+    , m_action(std::move(action))
+    , m_colored(colored)
+    , m_button(new NoticeButton(this))
+{
+    m_button->setAccessibleName(m_action ? text + QStringLiteral(" ") + *m_action : text);
+    connect(m_button, &QAbstractButton::clicked, this, &Notice::performed);
+    if (dismissible) {
+        m_close = new CloseButton(this);
+        m_close->setAccessibleName(QStringLiteral("Don't show this again"));
+        m_close->setToolTip(QStringLiteral("Don't show this again"));
+        m_close->setFocusPolicy(Qt::TabFocus);
+        connect(m_close, &QAbstractButton::clicked, this, &Notice::dismissed);
+    }
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+double Notice::textWidth(double width) const
+{
+    double used = noticeEdge + noticeSymbol + noticeGap + noticeGap;
+    if (m_action)
+        used += QFontMetricsF(pageFont(noticeFontSize)).horizontalAdvance(*m_action);
+    else
+        used += 10;
+    used += m_close ? closeEdge + closeSide + closeEdge : noticeEdge;
+    return std::max(40.0, width - used);
+}
+
+int Notice::heightForWidth(int width) const
+{
+    const QFontMetricsF metrics(pageFont(noticeFontSize));
+    const QRectF used = metrics.boundingRect(QRectF(0, 0, textWidth(width), 10000), Qt::TextWordWrap, m_text);
+    return int(std::ceil(std::max(used.height(), noticeSymbol) + 2 * noticeVertical));
+}
+
+QSize Notice::sizeHint() const
+{
+    return {480, heightForWidth(480)};
+}
+
+void Notice::resizeEvent(QResizeEvent*)
+{
+    const int buttonWidth = m_close ? int(width() - closeEdge - closeSide) : width();
+    m_button->setGeometry(0, 0, buttonWidth, height());
+    if (m_close)
+        m_close->setGeometry(int(width() - closeEdge - closeSide), int((height() - closeSide) / 2), int(closeSide), int(closeSide));
+}
+
+void Notice::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = m_colored ? m_tint : primaryColor(palette());
+    fill.setAlphaF(m_colored ? 0.14f : float(primaryColor(palette()).alphaF() * 0.05));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), surfaceRadius, surfaceRadius);
+
+    const QFont font = pageFont(noticeFontSize);
+    const QFontMetricsF metrics(font);
+    const double left = noticeEdge + noticeSymbol + noticeGap;
+    const double wide = textWidth(width());
+    const QRectF used = metrics.boundingRect(QRectF(0, 0, wide, 10000), Qt::TextWordWrap, m_text);
+    paintSymbol(painter, QRectF(noticeEdge, (height() - noticeSymbol) / 2, noticeSymbol, noticeSymbol), m_symbol, m_tint);
+    painter.setFont(font);
+    painter.setPen(primaryColor(palette()));
+    painter.drawText(QRectF(left, (height() - used.height()) / 2, wide, used.height() + 1), Qt::TextWordWrap | Qt::AlignLeft, m_text);
+    const double end = m_close ? width() - closeEdge - closeSide - closeEdge : width() - noticeEdge;
+    if (m_action) {
+        painter.setPen(blueTint());
+        painter.drawText(QRectF(0, 0, end, height()), Qt::AlignRight | Qt::AlignVCenter, *m_action);
+    } else {
+        paintSymbol(painter, QRectF(end - 10, (height() - 10) / 2, 10, 10), QStringLiteral("chevron.right"), tertiary(palette()));
+    }
+}
+
+} // namespace tessellon::stats

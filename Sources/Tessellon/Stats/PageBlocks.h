@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QPainter;
+class QPalette;
+class QRectF;
+
+namespace tessellon::stats {
+
+// The interface font at a pixel size and weight, the one the island and the windows share.
+QFont pageFont(double pixels, QFont::Weight weight = QFont::Normal);
+// The same with digits of one width, for figures that change under the eye.
+QFont figureFont(double pixels, QFont::Weight weight = QFont::Normal);
+
+// The system tints of notices and banners.
+QColor orangeTint();
+QColor blueTint();
+
+// The soft panel behind cards, sections and tiles: the text colour at 5 % in a rectangle with
+// corners of 14.
+void paintSurface(QPainter& painter, const QRectF& rect, const QPalette& palette);
+inline constexpr double surfaceRadius = 14;
+
+// A dotted symbol ("chevron.right") drawn into `rect` in `color`.
+void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color);
+
+// The header row of a card: the title, a detail in the secondary colour and a chevron that
+// brightens while the pointer is over the row; the whole row is one plain button.
+class HeaderButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    HeaderButton(const QString& title, std::optional<QString> detail, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    std::optional<QString> m_detail;
+};
+
+// One figure over its caption, padded 16 on a surface; it takes the width it is offered and cuts
+// a value too wide with "…". Main thread only.
+class Tile : public QWidget {
+    Q_OBJECT
+
+public:
+    Tile(QString value, QString label, QWidget* parent = nullptr);
+    void setFigure(QString value, QString label);
+    const QString& value() const { return m_value; }
+    const QString& label() const { return m_label; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_value;
+    QString m_label;
+};
+
+// A titled panel of fixed height: the header row (title, detail, chevron) opens the page behind
+// the card; the panel below holds `content`, padded 18. Clicks on the panel do not open. Main
+// thread only.
+class Card : public QWidget {
+    Q_OBJECT
+
+public:
+    // `height` is the panel's, padding included.
+    Card(const QString& title, std::optional<QString> detail, int height, QWidget* content, QWidget* parent = nullptr);
+
+    QAbstractButton* header() const { return m_header; }
+    QWidget* content() const { return m_content; }
+    static constexpr int padding = 18;
+
+signals:
+    void opened();
+
+private:
+    QAbstractButton* m_header;
+    QWidget* m_content;
+};
+
+// A one-line notice: a symbol in its tint, the text, then the action word in blue or a chevron,
+// and a close button when it can be dismissed; on the tint at 14 % when coloured, else on the
+// surface. A click anywhere but on the close button performs it. Long texts wrap rather than
+// run out of the window. Main thread only.
+class Notice : public QWidget {
+    Q_OBJECT
+
+public:
+    Notice(const QString& symbol, QColor tint, const QString& text, std::optional<QString> action, bool colored,
+        bool dismissible, QWidget* parent = nullptr);
+
+    QAbstractButton* button() const { return m_button; }
+    // Null unless it can be dismissed.
+    QAbstractButton* closeButton() const { return m_close; }
+    const QString& text() const { return m_text; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+signals:
+    void performed();
+    void dismissed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class NoticeButton;
+    double textWidth(double width) const;
+
+    QString m_symbol;
+    QColor m_tint;
+    QString m_text;
+    std::optional<QString> m_action;
+    bool m_colored;
+    QAbstractButton* m_button;
+    QAbstractButton* m_close = nullptr;
+};
+
+} // namespace tessellon::stats

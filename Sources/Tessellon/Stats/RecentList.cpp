@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Stats/RecentList.h"
+
+#include "Tessellon/Stats/AppIcons.h"
+#include "Tessellon/Stats/OverviewModel.h"
+#include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/SeriesColor.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace tessellon::stats {
+
+namespace {
+
+constexpr double iconSide = 18;
+constexpr double gap = 10;
+constexpr double agoWidth = 58;
+
+} // namespace
+
+RecentList::RecentList(OverviewModel& model, AppIcons* icons, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_icons(icons)
+{
+    setAccessibleName(QStringLiteral("Recent applications"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    connect(&model, &OverviewModel::todayChanged, this, [this] {
+        rebuild();
+        update();
+    });
+    if (icons)
+        connect(icons, &AppIcons::changed, this, qOverload<>(&QWidget::update));
+    rebuild();
+}
+
+void RecentList::rebuild()
+{
+    m_rows.clear();
+    const std::int64_t now = m_model.now();
+    const AppName name = [this](std::string_view app) { return m_model.name(app); };
+    for (const core::ActivitySpan& span : recentSpans(m_model.spans()))
+        m_rows.push_back(recentRow(span, name, now));
+    QStringList spoken;
+    for (const RecentRow& row : m_rows)
+        spoken << (row.appName ? row.title + QStringLiteral(", ") + *row.appName : row.title) + QStringLiteral(", ") + row.ago;
+    setAccessibleDescription(spoken.isEmpty() ? QStringLiteral("Nothing yet") : spoken.join(QStringLiteral("; ")));
+}
+
+void RecentList::paintEvent(QPaintEvent*)
+{
+    rebuild(); // "2m ago" is read at each redraw, not kept
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont font = pageFont(13);
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    if (m_rows.empty()) {
+        painter.setPen(secondaryColor(palette()));
+        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Nothing yet"));
+        return;
+    }
+    // The rows stand together in the middle of the area.
+    const double total = double(m_rows.size()) * rowHeight;
+    double top = std::max(0.0, (height() - total) / 2);
+    const double right = width();
+    for (std::size_t i = 0; i < m_rows.size(); ++i, top += rowHeight) {
+        const RecentRow& row = m_rows[i];
+        if (i > 0) {
+            painter.setPen(QPen(primaryColor(palette(), 0.12), 1));
+            painter.drawLine(QPointF(0, top + 0.5), QPointF(right, top + 0.5));
+        }
+        const double middle = top + rowHeight / 2.0;
+        paintAppIcon(painter, QRectF(0, middle - iconSide / 2, iconSide, iconSide), row.app, m_icons, palette());
+
+        painter.setFont(figureFont(13));
+        painter.setPen(secondaryColor(palette()));
+        const QRectF ago(right - agoWidth, top, agoWidth, rowHeight);
+        painter.drawText(ago, Qt::AlignRight | Qt::AlignVCenter, row.ago);
+
+        painter.setFont(font);
+        const double left = iconSide + gap;
+        double end = ago.left() - gap;
+        if (row.appName) {
+            // The name takes what a short title leaves, and a third of the row beside a long one.
+            const double room = end - left;
+            const double nameWidth = std::min(metrics.horizontalAdvance(*row.appName),
+                std::max(room / 3, room - metrics.horizontalAdvance(row.title) - gap));
+            painter.drawText(QRectF(end - nameWidth, top, nameWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
+                metrics.elidedText(*row.appName, Qt::ElideRight, nameWidth));
+            end -= nameWidth + gap;
+        }
+        painter.setPen(primaryColor(palette()));
+        const double titleWidth = std::max(0.0, end - left);
+        painter.drawText(QRectF(left, top, titleWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            metrics.elidedText(row.title, Qt::ElideRight, titleWidth));
+    }
+}
+
+} // namespace tessellon::stats

@@ -1,0 +1,399 @@
+// SPDX-License-Identifier: MIT
+#include "Stats/StatsFixture.h"
+
+#include "Tessellon/Stats/ActivityPage.h"
+#include "Tessellon/Stats/AppIcons.h"
+#include "Tessellon/Stats/DayTimeline.h"
+#include "Tessellon/Stats/HoursChart.h"
+#include "Tessellon/Stats/OverviewModel.h"
+#include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/PermissionBanner.h"
+#include "Tessellon/Stats/RecentList.h"
+#include "Tessellon/Stats/Tooltip.h"
+#include "Tessellon/Stats/YearGrid.h"
+#include "TessellonCore/CalendarDays.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace tessellon::stats::testing {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Target = ActivityShell::Target;
+
+QString picturesFolder()
+{
+    const char* folder = std::getenv("TESSELLON_PICTURES");
+    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
+    QDir().mkpath(path);
+    return path;
+}
+
+QPalette darkPalette()
+{
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    return palette;
+}
+
+// The application as the page sees it, with what the page asked of it.
+class FakeShell : public ActivityShell {
+public:
+    State now;
+    std::vector<Target> opened;
+    std::vector<PermissionGap> explained;
+    int recordingTurnedOn = 0;
+    int loginTurnedOn = 0;
+    int dismissed = 0;
+
+    State state() const override { return now; }
+    void turnOnRecording() override { ++recordingTurnedOn; }
+    void turnOnLoginItem() override { ++loginTurnedOn; }
+    void dismissLoginNotice() override { ++dismissed; }
+    void open(Target target) override { opened.push_back(target); }
+    void explain(const PermissionGap& gap) override { explained.push_back(gap); }
+
+    void publish(State state)
+    {
+        now = std::move(state);
+        emit changed();
+    }
+};
+
+// A year of activity in Berlin up to Tue 2 April 2024, 12:00: every day some time in one of
+// five applications, more on weekdays; today a morning across four applications and a private one.
+struct YearFixture {
+    tessellon::testing::TimeZoneScope zone{"Europe/Berlin"};
+    tessellon::testing::TemporaryFolder folder;
+    std::filesystem::path database = folder / "activity.sqlite";
+    std::int64_t now = localTime(2024, 4, 2, 12);
+
+    YearFixture()
+    {
+        const core::CalendarDays days;
+        const char* apps[] = {"org.gnome.TextEditor", "firefox", "org.gnome.Terminal", "thunderbird", "code"};
+        std::vector<core::Event> events;
+        const std::int64_t today = days.startOfDay(now);
+        for (int back = 372; back >= 1; --back) {
+            const std::int64_t day = days.addDays(today, -back);
+            const int weekday = back % 7;
+            if (back % 11 == 3)
+                continue; // a day off now and then
+            const std::int64_t start = day + 9 * hour;
+            const std::int64_t length = (weekday < 5 ? 2 * hour : 30 * minute) + (back % 5) * 20 * minute;
+            events.push_back(activityEvent(start, Kind::appActivate, std::string(apps[back % 5]), "Work"));
+            events.push_back(activityEvent(start + length / 2, Kind::appActivate, std::string(apps[(back + 2) % 5]), "More work"));
+            events.push_back(activityEvent(start + length, Kind::idleStart, std::string(apps[(back + 2) % 5]), "More work", std::nullopt,
+                {{"idle_ms", core::JSONValue(0)}}));
+        }
+        const auto at = [&](int h, int m) { return localTime(2024, 4, 2, h, m); };
+        const std::optional<std::string> editor = "org.gnome.TextEditor";
+        const std::optional<std::string> browser = "firefox";
+        const std::optional<std::string> terminal = "org.gnome.Terminal";
+        const std::optional<std::string> mail = "thunderbird";
+        events.push_back(activityEvent(at(8, 40), Kind::idleEnd, editor, "notes.md"));
+        events.push_back(activityEvent(at(9, 25), Kind::appActivate, browser, "Release notes <b>bold</b> – Mozilla Firefox"));
+        events.push_back(activityEvent(at(9, 50), Kind::appActivate, terminal, "~/src/tessellon"));
+        events.push_back(activityEvent(at(10, 35), Kind::appActivate, editor, "notes.md"));
+        events.push_back(activityEvent(at(10, 50), Kind::privateActive));
+        events.push_back(activityEvent(at(11, 0), Kind::appActivate, mail, "Inbox"));
+        events.push_back(activityEvent(at(11, 12), Kind::appActivate, terminal, "~/src/tessellon"));
+        events.push_back(activityEvent(at(11, 40), Kind::appActivate, browser, ""));
+        core::EventStore store(database);
+        store.append(events);
+        store.upsertApp("org.gnome.TextEditor", std::string("Text Editor"), std::nullopt, std::nullopt);
+        store.upsertApp("firefox", std::string("Firefox"), std::nullopt, std::nullopt);
+        store.upsertApp("org.gnome.Terminal", std::string("Terminal <b>"), std::nullopt, std::nullopt);
+        store.upsertApp("thunderbird", std::string("Thunderbird"), std::nullopt, std::nullopt);
+    }
+};
+
+class ActivityPageTest : public ::testing::Test, protected YearFixture {
+protected:
+    void SetUp() override { QApplication::setPalette(m_light); }
+    void TearDown() override
+    {
+        m_page.reset();
+        QApplication::setPalette(m_light);
+    }
+
+    OverviewModel& model()
+    {
+        if (!m_model) {
+            auto [today, days] = OverviewModel::storeLoaders(database, [this] { return now; });
+            m_model = std::make_unique<OverviewModel>(today, days, [this] { return now; });
+        }
+        return *m_model;
+    }
+
+    // The page in a window 1100 wide, its figures loaded.
+    ActivityPage& show(int width = 1100, int height = 1000)
+    {
+        QSignalSpy days(&model(), &OverviewModel::daysChanged);
+        m_page = std::make_unique<ActivityPage>(shell, model(), &icons);
+        m_page->resize(width, height);
+        m_page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return days.count() >= 1; }, 10000));
+        QApplication::processEvents();
+        return *m_page;
+    }
+
+    // The page as the window shows it, hover labels included, with no control focused.
+    QImage shoot(const QString& name)
+    {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        QApplication::processEvents();
+        const QImage image = m_page->grab().toImage();
+        image.save(picturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+        return image;
+    }
+
+    static void moveTo(QWidget& widget, QPointF at)
+    {
+        QMouseEvent move(QEvent::MouseMove, at, widget.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &move);
+    }
+
+    FakeShell shell;
+    AppIcons icons{[](const QString&) -> std::optional<QImage> { return std::nullopt; }};
+    std::unique_ptr<OverviewModel> m_model;
+    std::unique_ptr<ActivityPage> m_page;
+    QPalette m_light = QApplication::palette();
+};
+
+TEST_F(ActivityPageTest, ShowsTodayFromTheStoreAndReloadsEachTimeItComesOnScreen)
+{
+    shell.now.startsAtLogin = false;
+    ActivityPage& page = show();
+    EXPECT_EQ(page.summary()->accessibleName(), u"Active for 3h20m today across 5 apps, mostly Terminal <b>."_s);
+    EXPECT_TRUE(page.summary()->text().contains(u"Terminal &lt;b&gt;"_s)) << "a name is text, not markup";
+    std::vector<std::pair<QString, QString>> tiles;
+    for (const Tile* tile : page.tiles())
+        tiles.emplace_back(tile->value(), tile->label());
+    EXPECT_EQ(tiles, (std::vector<std::pair<QString, QString>>{{u"3h20m"_s, u"Active"_s}, {u"45m"_s, u"Longest focus"_s},
+                         {u"4"_s, u"Focus blocks (25m+)"_s}, {u"7"_s, u"App switches"_s}, {u"0"_s, u"Keystrokes"_s}}));
+
+    ASSERT_EQ(page.recentList()->rows().size(), 4u);
+    EXPECT_EQ(page.recentList()->rows()[0].title, u"Firefox"_s) << "an empty title counts as none";
+    EXPECT_EQ(page.recentList()->rows()[1].title, u"~/src/tessellon"_s);
+    EXPECT_EQ(page.recentList()->rows()[3].title, u"Private"_s);
+
+    EXPECT_EQ(page.timeline()->blocks().size(), 8u);
+    EXPECT_EQ(page.timeline()->topApps(), (std::vector<std::string>{"org.gnome.Terminal", "org.gnome.TextEditor", "firefox"}));
+    // Weeks start on Sunday here: 52 weeks, then Sunday to Tuesday.
+    EXPECT_EQ(page.yearGrid()->days().size(), 367u);
+
+    QSignalSpy today(&model(), &OverviewModel::todayChanged);
+    page.hide();
+    page.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return today.count() >= 1; }, 5000)) << "coming on screen again reloads";
+
+    shoot(u"activity-page-light"_s);
+}
+
+TEST_F(ActivityPageTest, TheDarkPageAndItsHoverLabels)
+{
+    QApplication::setPalette(darkPalette());
+    shell.now.recordsActivity = true;
+    shell.now.missingPermissions = 1;
+    shell.now.gaps = permissionGaps({false, u"Log in to an X11 session."_s}, {}, {}, {});
+    ActivityPage& page = show();
+    ASSERT_TRUE(page.banner());
+
+    // Hovering the first block of the timeline: its application, window and times.
+    // The band shows 8:00 to 12:00; the marker's room is above it.
+    QWidget& chart = *page.timeline()->chart();
+    moveTo(chart, QPointF(chart.width() * 50.0 / 240, 18));
+    ASSERT_TRUE(page.timeline()->hover().value());
+    ASSERT_TRUE(page.timeline()->tooltip());
+    EXPECT_TRUE(page.timeline()->tooltip()->isVisible());
+    EXPECT_EQ(page.timeline()->tooltip()->lines(), (QStringList{u"Text Editor"_s, u"notes.md"_s, u"8:40\u202fAM\u20139:25\u202fAM \u00b7 45m"_s}));
+    moveTo(chart, QPointF(chart.width() * 50.0 / 240, 40));
+    EXPECT_FALSE(page.timeline()->hover().value()) << "the hour labels hover nothing";
+
+    // Hovering today's square of the year.
+    YearGrid& grid = *page.yearGrid();
+    const QRectF squares = grid.squaresRect();
+    const double pitch = grid.cellSize() + 4;
+    moveTo(grid, squares.topLeft() + QPointF(52 * pitch + 2, 2 * pitch + 2));
+    ASSERT_TRUE(grid.hover().value());
+    EXPECT_EQ(grid.tooltip()->lines(), (QStringList{u"Tuesday, Apr 2"_s, u"3h20m"_s}));
+    moveTo(grid, squares.topLeft() + QPointF(52 * pitch + 2, 3 * pitch + 2));
+    EXPECT_FALSE(grid.hover().value()) << "tomorrow is not there";
+    moveTo(grid, squares.topLeft() + QPointF(10 * pitch + 2, 3 * pitch + 2));
+    shoot(u"activity-page-dark"_s);
+}
+
+TEST_F(ActivityPageTest, NoticesFollowTheApplication)
+{
+    ActivityPage& page = show();
+    const auto texts = [&] {
+        QStringList shown;
+        for (const Notice* notice : page.notices())
+            shown << notice->text();
+        if (page.banner())
+            shown << u"banner of %1"_s.arg(page.banner()->gaps().size());
+        return shown;
+    };
+    EXPECT_TRUE(texts().isEmpty());
+
+    ActivityShell::State state;
+    state.recordsActivity = false;
+    state.missingPermissions = 3;
+    state.gaps = permissionGaps({false, {}}, {false, {}}, {false, {}}, {});
+    state.startsAtLogin = false;
+    shell.publish(state);
+    EXPECT_EQ(texts(), (QStringList{u"Activity recording is off, so nothing new shows up here and Tessellon can't find widget ideas in what you do."_s,
+                           u"Tessellon doesn't open when you log in, so widgets and recording stop after a restart until you open it."_s}));
+
+    // Turning recording on brings the banner.
+    state.recordsActivity = true;
+    shell.publish(state);
+    EXPECT_EQ(texts(), (QStringList{u"Tessellon doesn't open when you log in, so widgets and recording stop after a restart until you open it."_s,
+                           u"banner of 3"_s}));
+    page.banner()->grantButtons()[1]->click();
+    ASSERT_EQ(shell.explained.size(), 1u);
+    EXPECT_EQ(shell.explained[0].name, u"Input Monitoring"_s);
+
+    // The login notice: its close button dismisses only, the notice turns the item on.
+    Notice* login = page.notices()[0];
+    ASSERT_TRUE(login->closeButton());
+    login->closeButton()->click();
+    EXPECT_EQ(shell.dismissed, 1);
+    EXPECT_EQ(shell.loginTurnedOn, 0);
+    login->button()->click();
+    EXPECT_EQ(shell.loginTurnedOn, 1);
+
+    state.gaps = permissionGaps({}, {}, {}, {{"firefox", u"Firefox"_s, {}}});
+    state.missingPermissions = 0;
+    state.deniedBrowsers = 1;
+    state.loginNoticeDismissed = true;
+    state.developerMode = true;
+    state.widgetErrors = 3;
+    state.openIdeas = 1;
+    shell.publish(state);
+    EXPECT_EQ(texts(), (QStringList{u"1 new widget idea from your activity"_s, u"3 widgets have errors"_s, u"banner of 1"_s}));
+    page.notices()[1]->button()->click();
+    page.notices()[0]->button()->click();
+    EXPECT_EQ(shell.opened, (std::vector<Target>{Target::developer, Target::widgets}));
+
+    state.developerMode = false;
+    state.openIdeas = 0;
+    state.recordsActivity = false;
+    shell.publish(state);
+    page.notices()[0]->button()->click();
+    EXPECT_EQ(shell.recordingTurnedOn, 1);
+    EXPECT_EQ(page.notices().size(), 1u);
+}
+
+// In a window shorter than the page the column scrolls; nothing in it is squeezed, also when the
+// page is made inside a window that is not showing yet and its notices arrive later, as the
+// main window does.
+TEST_F(ActivityPageTest, AShortWindowScrollsRatherThanSqueezes)
+{
+    shell.now.startsAtLogin = false;
+    QWidget window;
+    auto* area = new QVBoxLayout(&window);
+    area->setContentsMargins(0, 0, 0, 0);
+    QSignalSpy days(&model(), &OverviewModel::daysChanged);
+    auto* page = new ActivityPage(shell, model(), &icons, &window);
+    area->addWidget(page);
+    window.resize(800, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ActivityShell::State state;
+    state.startsAtLogin = false;
+    state.missingPermissions = 2;
+    state.gaps = permissionGaps({}, {false, {}}, {false, {}}, {});
+    shell.publish(state);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return days.count() >= 1; }, 10000));
+    QTest::qWait(50);
+
+    QWidget* column = page->widget();
+    EXPECT_GE(column->height(), column->minimumSizeHint().height());
+    ASSERT_TRUE(page->banner());
+    EXPECT_GE(page->banner()->height(), page->banner()->minimumSizeHint().height());
+    for (Card* card : page->cards())
+        EXPECT_EQ(card->content()->height(), card->content()->parentWidget()->height() - 2 * Card::padding);
+    EXPECT_GT(column->height(), page->viewport()->height());
+    window.grab().toImage().save(picturesFolder() + u"/activity-page-short.png"_s);
+}
+
+TEST_F(ActivityPageTest, CardsOpenThePagesBehindThem)
+{
+    ActivityPage& page = show();
+    ASSERT_EQ(page.cards().size(), 4u);
+    for (Card* card : page.cards()) {
+        card->header()->click();
+        QTest::mouseClick(card->content(), Qt::LeftButton); // the panel opens nothing
+    }
+    page.timeline()->heading()->click();
+    EXPECT_EQ(shell.opened, (std::vector<Target>{Target::trend, Target::hours, Target::apps, Target::sessions, Target::sessions}));
+    for (Card* card : page.cards()) {
+        EXPECT_FALSE(card->header()->accessibleName().isEmpty());
+        EXPECT_EQ(card->content()->height(), card->content()->parentWidget()->height() - 2 * Card::padding);
+    }
+}
+
+TEST_F(ActivityPageTest, AnEmptyDay)
+{
+    now = localTime(2024, 4, 4, 12);
+    ActivityPage& page = show(900);
+    EXPECT_EQ(page.summary()->accessibleName(), u"Nothing recorded yet today."_s);
+    EXPECT_FALSE(page.timeline()->chart()->isVisible());
+    EXPECT_TRUE(page.recentList()->rows().empty());
+    for (const double minutes : page.hoursChart()->barMinutes())
+        EXPECT_DOUBLE_EQ(minutes, HoursChart::stubMinutes);
+    shoot(u"activity-page-empty-day"_s);
+}
+
+TEST(AppIconsTest, AskOncePerApplicationAndAgainForAMissAfterForgetting)
+{
+    std::atomic<int> asked = 0;
+    std::atomic<bool> installed = false;
+    AppIcons icons([&](const QString& id) -> std::optional<QImage> {
+        ++asked;
+        if (id == u"org.gnome.Terminal"_s || (id == u"late.app"_s && installed)) {
+            QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::red);
+            return image;
+        }
+        return std::nullopt;
+    });
+    QSignalSpy changed(&icons, &AppIcons::changed);
+    EXPECT_TRUE(icons.icon("private").isNull());
+    EXPECT_TRUE(icons.icon("org.gnome.Terminal").isNull()) << "the first ask only starts the lookup";
+    EXPECT_TRUE(icons.icon("late.app").isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 1; }, 5000));
+    QTest::qWait(20);
+    for (int redraw = 0; redraw < 3; ++redraw) {
+        EXPECT_FALSE(icons.icon("org.gnome.Terminal").isNull());
+        EXPECT_TRUE(icons.icon("late.app").isNull());
+    }
+    EXPECT_EQ(asked.load(), 2) << "the private bucket or a redraw asked";
+
+    installed = true;
+    icons.forgetMisses();
+    EXPECT_TRUE(icons.icon("late.app").isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 2; }, 5000));
+    EXPECT_FALSE(icons.icon("late.app").isNull());
+    EXPECT_EQ(asked.load(), 3);
+}
+
+} // namespace
+} // namespace tessellon::stats::testing
