@@ -3,12 +3,12 @@
 // 5 list rows and 3 keys) into a 2x image, and an island at rest (no timer, no paint).
 #include "Widgets/IslandSamples.h"
 
-#include "Tessellon/Widgets/Island/GlyphWidths.h"
-#include "Tessellon/Widgets/Island/ImageStore.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/GlyphWidths.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // Loading a library of 200 widget folders (each with a widget.json, two scripts and an icon)
 // into the runtime, and re-checking the unchanged folders, which many requests force.
 // Targets: a forced load under 30 ms, an unchanged re-check under 5 ms.
-#include "Tessellon/Widgets/Island/GlyphWidths.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/GlyphWidths.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 
 #include <benchmark/benchmark.h>

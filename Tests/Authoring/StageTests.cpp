@@ -9,11 +9,11 @@
 #include "Tessellon/App/Authoring/PreviewStage.h"
 #include "Tessellon/App/Authoring/SegmentedPicker.h"
 #include "Tessellon/App/Authoring/StageFit.h"
-#include "Tessellon/Widgets/Island/GlyphWidths.h"
-#include "Tessellon/Widgets/Island/ImageStore.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/GlyphWidths.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QEnterEvent>
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 #include "Tessellon/App/Icons/AuroraIcon.h"
 #include "Tessellon/App/Icons/IconName.h"
 #include "Tessellon/App/Icons/SymbolCatalog.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <gtest/gtest.h>
 

@@ -16,11 +16,11 @@
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Controller/WidgetEditing.h"
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
-#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Island/InputField.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 #include "TessellonCore/DataPaths.h"
 
 #include <QAbstractButton>

@@ -3,13 +3,13 @@
 // a real widget runtime fills, over fixture widgets and a temporary XDG application tree, with
 // applications launched by their desktop entries.
 #include "Platform/Xdg/XdgApplications.h"
-#include "Tessellon/Widgets/Island/GlyphWidths.h"
-#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Model/GlyphWidths.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Island/InputField.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 #include "Tessellon/Widgets/Runtime/PlatformServices.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 

@@ -2,7 +2,7 @@
 #include "WindowFixture.h"
 
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QApplication>
 #include <QDir>

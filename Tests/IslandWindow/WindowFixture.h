@@ -10,9 +10,9 @@
 #include "Platform/X11/X11PointerWatch.h"
 #include "Platform/X11/X11Screens.h"
 #include "Platform/X11/X11WindowTracker.h"
-#include "Tessellon/Widgets/Island/GlyphWidths.h"
-#include "Tessellon/Widgets/Island/ImageStore.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/GlyphWidths.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"
 #include "Tessellon/Widgets/Window/OverviewWatch.h"
 

@@ -17,7 +17,7 @@
 #include "Tessellon/App/Settings/IslandStylePicture.h"
 #include "Tessellon/App/Settings/LogoImage.h"
 #include "Tessellon/App/Settings/Wallpaper.h"
-#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Window/IslandSettings.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"

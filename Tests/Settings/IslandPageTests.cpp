@@ -12,7 +12,7 @@
 #include "Tessellon/App/Settings/FallbackCard.h"
 #include "Tessellon/App/Settings/IslandSettingsPage.h"
 #include "Tessellon/App/Settings/OrderCard.h"
-#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Window/IslandSettings.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"

@@ -8,7 +8,7 @@
 #include "Tessellon/App/PrivateApps.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "TessellonCore/EventStore.h"
 #include "TessellonCore/JSONValue.h"
 

@@ -5,7 +5,7 @@
 #include "PlatformX11/XSession.h"
 #include "Tessellon/App/StatusItem.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 
 #include <QAction>
 #include <QMenu>

@@ -2,10 +2,10 @@
 // Every preview state of every shipped widget drawn by the real island view, as PNGs to look at.
 #include "ShippedFixture.h"
 
-#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QApplication>
 #include <QDir>

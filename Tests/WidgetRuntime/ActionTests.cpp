@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "RuntimeFixture.h"
 
-#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
 
 #include <QImage>
 

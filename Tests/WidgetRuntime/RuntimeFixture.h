@@ -4,8 +4,8 @@
 #include "Platform/Fake/FakeFolderWatcher.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Support/TemporaryFolder.h"
-#include "Tessellon/Widgets/Island/GlyphWidths.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/GlyphWidths.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Tessellon/Widgets/Island/TextMeasurer.h"
+#include "Tessellon/Widgets/Model/TextMeasurer.h"
 
 #include <atomic>
 #include <map>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

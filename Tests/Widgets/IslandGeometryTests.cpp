@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "FakeMeasurer.h"
 
-#include "Tessellon/Widgets/Island/GlyphWidths.h"
+#include "Tessellon/Widgets/Model/GlyphWidths.h"
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 
 #include <gtest/gtest.h>
 

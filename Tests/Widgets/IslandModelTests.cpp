@@ -2,8 +2,8 @@
 #include "FakeMeasurer.h"
 
 #include "Platform/Defaults.h"
-#include "Tessellon/Widgets/Island/GlyphWidths.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/GlyphWidths.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 
 #include <QTemporaryDir>
 

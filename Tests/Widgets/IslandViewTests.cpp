@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "IslandSamples.h"
 
-#include "Tessellon/Widgets/Island/GlyphWidths.h"
-#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Model/GlyphWidths.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Island/InputField.h"
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Island/IslandPainters.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "Tessellon/Widgets/Island/IslandColors.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/IslandColors.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QImage>
 #include <QPainter>

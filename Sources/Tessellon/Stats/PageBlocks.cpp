@@ -2,7 +2,7 @@
 #include "Tessellon/Stats/PageBlocks.h"
 
 #include "Tessellon/Stats/SeriesColor.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -2,7 +2,7 @@
 #include "Tessellon/App/Authoring/AgentLogoStack.h"
 
 #include "Tessellon/App/MainWindow/ViewPieces.h"
-#include "Tessellon/Widgets/Island/IslandColors.h"
+#include "Tessellon/Widgets/Model/IslandColors.h"
 
 #include <QFile>
 #include <QFutureWatcher>

@@ -4,8 +4,8 @@
 #include "Tessellon/App/Authoring/EditorForm.h"
 #include "Tessellon/App/Authoring/SegmentedPicker.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
-#include "Tessellon/Widgets/Island/ImageStore.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
 
 #include <QCoreApplication>

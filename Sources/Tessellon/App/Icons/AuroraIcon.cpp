@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/Icons/AuroraIcon.h"
 
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 
 #include "Tessellon/App/Icons/IconName.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 #include "IslandSpec/FileBytes.h"
 
 #include <QBuffer>

@@ -2,7 +2,7 @@
 #include "Tessellon/App/Icons/SymbolCatalog.h"
 
 #include "Tessellon/App/Icons/AuroraIcon.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 #include "TessellonCore/SymbolSearch.h"
 
 #include <unicode/uchar.h>

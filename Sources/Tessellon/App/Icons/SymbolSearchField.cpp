@@ -2,7 +2,7 @@
 #include "Tessellon/App/Icons/SymbolSearchField.h"
 
 #include "Tessellon/App/MainWindow/ViewPieces.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
-#include "Tessellon/Widgets/Island/IslandColors.h"
+#include "Tessellon/Widgets/Model/IslandColors.h"
 #include "TessellonCore/DataPaths.h"
 
 #include <QDesktopServices>

@@ -4,7 +4,7 @@
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/App/Settings/Wallpaper.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
 
 #include <QFontMetricsF>

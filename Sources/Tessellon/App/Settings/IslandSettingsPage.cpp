@@ -8,7 +8,7 @@
 #include "Tessellon/App/Settings/IslandStylePicture.h"
 #include "Tessellon/App/Settings/OrderCard.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Window/IslandSettings.h"
 
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include "Tessellon/App/AgentSettings.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/WidgetEditing.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
 #include "TessellonCore/DataPaths.h"
 

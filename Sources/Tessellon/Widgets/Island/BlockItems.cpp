@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Island/BlockItems.h"
 
-#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Island/InputField.h"
 #include "Tessellon/Widgets/Island/InteractiveValues.h"
-#include "Tessellon/Widgets/Island/IslandColors.h"
+#include "Tessellon/Widgets/Model/IslandColors.h"
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
 #include "Tessellon/Widgets/Island/IslandPainters.h"
 #include "Tessellon/Widgets/Island/RollingText.h"
 #include "Tessellon/Widgets/Island/SliderState.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 #include "Tessellon/Widgets/Island/TextLayout.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -2,7 +2,7 @@
 #include "Tessellon/Widgets/Island/ChromeItems.h"
 
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QPainter>
 

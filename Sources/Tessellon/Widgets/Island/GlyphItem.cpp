@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Island/GlyphItem.h"
 
-#include "Tessellon/Widgets/Island/GlyphWidths.h"
-#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Model/GlyphWidths.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
-#include "Tessellon/Widgets/Island/IslandColors.h"
+#include "Tessellon/Widgets/Model/IslandColors.h"
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QPainter>
 

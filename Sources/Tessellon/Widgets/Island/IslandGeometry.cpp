@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
 
-#include "Tessellon/Widgets/Island/GlyphWidths.h"
-#include "Tessellon/Widgets/Island/TextMeasurer.h"
+#include "Tessellon/Widgets/Model/GlyphWidths.h"
+#include "Tessellon/Widgets/Model/TextMeasurer.h"
 
 #include <algorithm>
 #include <cmath>

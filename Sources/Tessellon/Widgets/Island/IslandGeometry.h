@@ -2,7 +2,7 @@
 #pragma once
 
 #include "IslandSpec/Rendered.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Island/Spring.h"
 
 #include <QColor>

@@ -2,7 +2,7 @@
 #include "Tessellon/Widgets/Island/IslandPainters.h"
 
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
-#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Island/ViewItem.h"
 
 #include <QDateTime>

@@ -4,13 +4,13 @@
 #include "Tessellon/Widgets/Island/BlockItems.h"
 #include "Tessellon/Widgets/Island/ChromeItems.h"
 #include "Tessellon/Widgets/Island/GlyphItem.h"
-#include "Tessellon/Widgets/Island/GlyphWidths.h"
-#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Model/GlyphWidths.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Island/InputField.h"
-#include "Tessellon/Widgets/Island/IslandColors.h"
+#include "Tessellon/Widgets/Model/IslandColors.h"
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>

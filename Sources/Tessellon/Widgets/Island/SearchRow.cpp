@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Island/SearchRow.h"
 
-#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QPainter>
 

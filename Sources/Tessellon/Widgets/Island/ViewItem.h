@@ -5,7 +5,7 @@
 #include "Tessellon/Widgets/Island/WidgetFinder.h"
 #include "TessellonCore/JSONValue.h"
 #include "Tessellon/Widgets/Island/Spring.h"
-#include "Tessellon/Widgets/Island/TextMeasurer.h"
+#include "Tessellon/Widgets/Model/TextMeasurer.h"
 
 #include <QColor>
 #include <QFont>

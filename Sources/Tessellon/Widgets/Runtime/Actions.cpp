@@ -5,8 +5,8 @@
 #include "Agents/AgentConnection.h"
 #include "IslandSpec/Templates.h"
 #include "IslandSpec/WidgetFile.h"
-#include "Tessellon/Widgets/Island/ImageStore.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Runtime/ScriptRunner.h"
 #include "TessellonCore/Secrets.h"
 

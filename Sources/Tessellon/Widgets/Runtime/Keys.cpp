@@ -2,7 +2,7 @@
 // Keys in the island and running a widget's commands.
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 
 #include <QPointer>
 

@@ -3,9 +3,9 @@
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 
 #include "IslandSpec/WidgetSearch.h"
-#include "Tessellon/Widgets/Island/ImageStore.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>

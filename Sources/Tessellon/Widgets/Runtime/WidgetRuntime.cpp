@@ -7,7 +7,7 @@
 #include "IslandSpec/WidgetFile.h"
 #include "IslandSpec/WatchPlan.h"
 #include "Platform/FolderWatcher.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

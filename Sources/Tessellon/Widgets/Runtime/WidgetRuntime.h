@@ -9,7 +9,7 @@
 #include "IslandSpec/WidgetMatch.h"
 #include "IslandSpec/WidgetRing.h"
 #include "IslandSpec/WidgetSpec.h"
-#include "Tessellon/Widgets/Island/IslandContent.h"
+#include "Tessellon/Widgets/Model/IslandContent.h"
 #include "Tessellon/Widgets/Runtime/Scheduler.h"
 #include "Tessellon/Widgets/Runtime/WatchSources.h"
 #include "TessellonCore/JSONValue.h"

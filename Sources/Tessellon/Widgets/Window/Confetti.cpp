@@ -3,7 +3,7 @@
 
 #include "Platform/PanelWindows.h"
 #include "Platform/Screens.h"
-#include "Tessellon/Widgets/Island/IslandColors.h"
+#include "Tessellon/Widgets/Model/IslandColors.h"
 
 #include <QElapsedTimer>
 #include <QPainter>

@@ -3,7 +3,7 @@
 
 #include "Platform/Defaults.h"
 #include "Platform/Screens.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "Platform/PanelWindows.h"
 #include "Platform/Screens.h"
 #include "Platform/WindowTracker.h"
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Window/OverviewWatch.h"
 #include "Tessellon/Widgets/Window/PointerZone.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "IslandSpec/Glyph.h"
-#include "Tessellon/Widgets/Island/TextMeasurer.h"
+#include "Tessellon/Widgets/Model/TextMeasurer.h"
 
 #include <map>
 #include <mutex>

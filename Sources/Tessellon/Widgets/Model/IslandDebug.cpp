@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Tessellon/Widgets/Island/IslandDebug.h"
+#include "Tessellon/Widgets/Model/IslandDebug.h"
 
 #include "Platform/Defaults.h"
 

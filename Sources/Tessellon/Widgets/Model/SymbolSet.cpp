@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Tessellon/Widgets/Island/SymbolSet.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include "TessellonCore/JSONValue.h"
 

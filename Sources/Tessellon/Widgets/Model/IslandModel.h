@@ -4,8 +4,8 @@
 #include "IslandSpec/Action.h"
 #include "IslandSpec/WidgetMatch.h"
 #include "TessellonCore/JSONValue.h"
-#include "Tessellon/Widgets/Island/IslandContent.h"
-#include "Tessellon/Widgets/Island/IslandDebug.h"
+#include "Tessellon/Widgets/Model/IslandContent.h"
+#include "Tessellon/Widgets/Model/IslandDebug.h"
 
 #include <QObject>
 #include <QSizeF>

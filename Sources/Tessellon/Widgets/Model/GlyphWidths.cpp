@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Tessellon/Widgets/Island/GlyphWidths.h"
+#include "Tessellon/Widgets/Model/GlyphWidths.h"
 
 #include <algorithm>
 #include <cmath>

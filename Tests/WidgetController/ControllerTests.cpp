@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "RuntimeFixture.h"
+#include "WidgetRuntime/RuntimeFixture.h"
 
 #include "Platform/Defaults.h"
 #include "Platform/Fake/FakeKeyTap.h"

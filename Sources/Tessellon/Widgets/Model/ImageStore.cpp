@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "Tessellon/Widgets/Island/ImageStore.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
 
 #include "IslandSpec/FileBytes.h"
 #include "TessellonCore/Palette.h"
 #include "TessellonCore/PixelBuffer.h"
-#include "Tessellon/Widgets/Island/IslandColors.h"
+#include "Tessellon/Widgets/Model/IslandColors.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Tessellon/Widgets/Island/IslandContent.h"
+#include "Tessellon/Widgets/Model/IslandContent.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "Tessellon/Widgets/Island/IslandModel.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 
 #include "Platform/Defaults.h"
-#include "Tessellon/Widgets/Island/GlyphWidths.h"
+#include "Tessellon/Widgets/Model/GlyphWidths.h"
 
 namespace tessellon::app {
 
