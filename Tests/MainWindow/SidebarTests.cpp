@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "MainWindow/MainWindowSetup.h"
 
-#include "Tessellon/App/FeedbackRequest.h"
+#include "Tessellon/Base/FeedbackRequest.h"
 #include "Tessellon/App/MainWindow/GeneralSettings.h"
 #include "Tessellon/App/MainWindow/MainView.h"
 #include "Tessellon/App/MainWindow/Sidebar.h"

@@ -5,7 +5,7 @@
 #include "Agents/ShellPath.h"
 #include "Platform/Defaults.h"
 #include "Support/TemporaryFolder.h"
-#include "Tessellon/App/AgentSettings.h"
+#include "Tessellon/Agent/AgentSettings.h"
 #include "TessellonCore/JSONValue.h"
 
 #include <QByteArray>

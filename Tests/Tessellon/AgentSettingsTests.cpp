@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Tessellon/App/AgentSettings.h"
+#include "Tessellon/Agent/AgentSettings.h"
 
 #include "AgentMachine.h"
 

@@ -23,7 +23,7 @@
 #include "Screen/Screen.h"
 #include "Screen/ScreenTextSource.h"
 #include "Screen/TextRecognizer.h"
-#include "Tessellon/App/AgentSettings.h"
+#include "Tessellon/Agent/AgentSettings.h"
 #include "Tessellon/App/AppPermissions.h"
 #include "Tessellon/App/Feedback/FeedbackModel.h"
 #include "Tessellon/App/Feedback/FeedbackView.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Tessellon/App/FeedbackRequest.h"
+#include "Tessellon/Base/FeedbackRequest.h"
 #include "Tessellon/App/Permissions.h"
 
 #include <QObject>

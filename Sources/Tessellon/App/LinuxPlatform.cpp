@@ -29,7 +29,7 @@
 #include "Platform/Xdg/XdgApplications.h"
 #include "Platform/Xdg/XdgAutostart.h"
 #include "Screen/TextRecognizer.h"
-#include "Tessellon/App/AgentSettings.h"
+#include "Tessellon/Agent/AgentSettings.h"
 #include "Tessellon/App/SharedAccessibility.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"

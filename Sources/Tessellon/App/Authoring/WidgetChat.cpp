@@ -2,7 +2,7 @@
 #include "Tessellon/App/Authoring/WidgetChat.h"
 
 #include "Agents/AgentConnection.h"
-#include "Tessellon/App/AgentSettings.h"
+#include "Tessellon/Agent/AgentSettings.h"
 
 #include <QPointer>
 #include <QThreadPool>

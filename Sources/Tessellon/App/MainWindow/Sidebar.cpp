@@ -2,7 +2,7 @@
 #include "Tessellon/App/MainWindow/Sidebar.h"
 
 #include "Platform/Defaults.h"
-#include "Tessellon/App/FeedbackRequest.h"
+#include "Tessellon/Base/FeedbackRequest.h"
 #include "Tessellon/App/MainWindow/SidebarRow.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 

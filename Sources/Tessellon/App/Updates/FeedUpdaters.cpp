@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/Updates/FeedUpdaters.h"
 
-#include "Tessellon/App/HandOff.h"
+#include "Tessellon/Base/HandOff.h"
 #include "Tessellon/App/Updates/UpdateArchive.h"
 
 #include <QCoreApplication>

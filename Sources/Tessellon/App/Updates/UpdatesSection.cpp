@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/Updates/UpdatesSection.h"
 
-#include "Tessellon/App/HandOff.h"
+#include "Tessellon/Base/HandOff.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/App/Updates/UpdateModel.h"

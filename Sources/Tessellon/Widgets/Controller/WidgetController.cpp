@@ -7,7 +7,7 @@
 #include "IslandSpec/WidgetReview.h"
 #include "Platform/Defaults.h"
 #include "Platform/KeyTap.h"
-#include "Tessellon/App/AgentSettings.h"
+#include "Tessellon/Agent/AgentSettings.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/WidgetEditing.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "Tessellon/App/AgentSettings.h"
+#include "Tessellon/Agent/AgentSettings.h"
 
 #include "Agents/MCPSetup.h"
 #include "Platform/Defaults.h"
 #include "Platform/ReplyFiles.h"
-#include "Tessellon/App/HandOff.h"
+#include "Tessellon/Base/HandOff.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include "Agents/KnownAgents.h"
 #include "Agents/ShellPath.h"
 #include "IslandSpec/IdeasSchedule.h"
-#include "Tessellon/App/FeedbackRequest.h"
+#include "Tessellon/Base/FeedbackRequest.h"
 
 #include <QObject>
 #include <QString>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Tessellon/App/FeedbackRequest.h"
+#include "Tessellon/Base/FeedbackRequest.h"
 
 namespace tessellon::app {
 
