@@ -2,6 +2,7 @@
 // The island window showing a compact widget, left alone: what island-at-rest.sh measures.
 // With --reference only an empty Qt window shows, the floor any Qt application pays.
 #include "Platform/ApplicationIds.h"
+#include "Platform/DBus/DBusOverviewWatch.h"
 #include "Platform/Defaults.h"
 #include "Platform/X11/X11PanelWindows.h"
 #include "Platform/X11/X11PointerWatch.h"
@@ -13,7 +14,6 @@
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
 #include "Tessellon/Widgets/Model/SymbolSet.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"
-#include "Tessellon/Widgets/Window/OverviewWatch.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     platform::ApplicationIds ids;
     platform::x11::X11WindowTracker tracker(ids);
     platform::x11::X11PointerWatch pointer;
-    widgets::ShellOverviewWatch overview;
+    platform::DBusOverviewWatch overview;
     widgets::IslandWindow::Parts parts{screens, panels, defaults};
     parts.windows = &tracker;
     parts.pointer = &pointer;

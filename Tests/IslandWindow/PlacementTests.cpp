@@ -285,20 +285,20 @@ TEST_F(WindowTest, OverviewStowsAShownIsland)
 {
     const auto grey = backdrop();
     makeWindow();
-    overview->set(true);
+    overview->setOpen(true);
     EXPECT_FALSE(model->stowed()) << "nothing shown: nothing to hide";
-    overview->set(false);
+    overview->setOpen(false);
     showCompact(false);
     window->view().settle();
     pump(300);
     const QRect rect = window->islandRect().toAlignedRect();
     EXPECT_GT(island(screenshot("before-overview"), rect), 1000);
-    overview->set(true);
+    overview->setOpen(true);
     EXPECT_TRUE(model->stowed());
     EXPECT_EQ(model->content(), nullptr);
     pump(1000);
     EXPECT_EQ(island(screenshot("overview-open"), rect), 0) << "the island is gone from the screen";
-    overview->set(false);
+    overview->setOpen(false);
     EXPECT_FALSE(model->stowed());
     EXPECT_NE(model->content(), nullptr);
     pump(1000);

@@ -65,7 +65,7 @@ void WindowTest::SetUp()
     panels = std::make_unique<platform::x11::X11PanelWindows>();
     tracker = std::make_unique<platform::x11::X11WindowTracker>(*ids);
     pointer = std::make_unique<platform::x11::X11PointerWatch>();
-    overview = std::make_unique<FixedOverview>();
+    overview = std::make_unique<platform::FakeOverviewWatch>();
     images = std::make_unique<app::ImageStore>();
     model = std::make_unique<app::IslandModel>(defaults.get(), widths());
     model->onSwitch = [this](int by) {

@@ -6,6 +6,7 @@
 
 #include "Platform/ApplicationIds.h"
 #include "Platform/Defaults.h"
+#include "Platform/Fake/FakeOverviewWatch.h"
 #include "Platform/X11/X11PanelWindows.h"
 #include "Platform/X11/X11PointerWatch.h"
 #include "Platform/X11/X11Screens.h"
@@ -14,7 +15,6 @@
 #include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"
-#include "Tessellon/Widgets/Window/OverviewWatch.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -45,17 +45,6 @@ public:
 private:
     platform::x11::X11Screens m_real;
     QList<platform::Display> m_displays{left(), right()};
-};
-
-class FixedOverview final : public OverviewWatch {
-public:
-    bool isOpen() const override { return open; }
-    void set(bool value)
-    {
-        open = value;
-        emit changed();
-    }
-    bool open = false;
 };
 
 // A plain window of ours that counts the presses it gets.
@@ -106,7 +95,7 @@ protected:
     std::unique_ptr<platform::x11::X11PanelWindows> panels;
     std::unique_ptr<platform::x11::X11WindowTracker> tracker;
     std::unique_ptr<platform::x11::X11PointerWatch> pointer;
-    std::unique_ptr<FixedOverview> overview;
+    std::unique_ptr<platform::FakeOverviewWatch> overview;
     std::unique_ptr<app::ImageStore> images;
     std::unique_ptr<app::IslandModel> model;
     std::unique_ptr<IslandWindow> window;

@@ -6,6 +6,7 @@
 #include "Platform/DBus/DBusAccessibilityBus.h"
 #include "Platform/DBus/DBusDesktopNotifications.h"
 #include "Platform/DBus/DBusNotifications.h"
+#include "Platform/DBus/DBusOverviewWatch.h"
 #include "Platform/DBus/DBusPower.h"
 #include "Platform/DBus/DBusSession.h"
 #include "Platform/Defaults.h"
@@ -33,7 +34,6 @@
 #include "Tessellon/App/SharedAccessibility.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"
-#include "Tessellon/Widgets/Window/OverviewWatch.h"
 #include "TessellonMCP/WidgetCatalogue.h"
 
 namespace tessellon::app {
@@ -78,7 +78,7 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     // The island's window follows the pointer with a watch of its own, and steps aside while
     // the desktop's overview shows.
     bundle.islandPointer = std::make_unique<platform::x11::X11PointerWatch>();
-    auto overview = std::make_unique<widgets::ShellOverviewWatch>();
+    auto overview = std::make_unique<platform::DBusOverviewWatch>();
     bundle.makeIslandPanel = [screens = bundle.screens.get(), panels = bundle.panels.get(), defaults = bundle.defaults.get(),
                                  windows = bundle.windows.get(), pointer = bundle.islandPointer.get(),
                                  overviewWatch = overview.get()](IslandModel& model, ImageStore& images) {

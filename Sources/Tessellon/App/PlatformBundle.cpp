@@ -15,6 +15,7 @@
 #include "Platform/KeyTap.h"
 #include "Platform/KeyboardGrab.h"
 #include "Platform/Notifications.h"
+#include "Platform/OverviewWatch.h"
 #include "Platform/PanelWindows.h"
 #include "Platform/PointerWatch.h"
 #include "Platform/Power.h"

@@ -22,6 +22,7 @@ class IdleTime;
 class KeyboardGrab;
 class KeyTap;
 class Notifications;
+class OverviewWatch;
 class PanelWindows;
 class PointerWatch;
 class Power;
@@ -77,7 +78,7 @@ struct PlatformBundle {
     std::unique_ptr<platform::PanelWindows> panels;
     // The island window's own pointer watch and the desktop's overview watch.
     std::unique_ptr<platform::PointerWatch> islandPointer;
-    std::unique_ptr<QObject> islandOverview;
+    std::unique_ptr<platform::OverviewWatch> islandOverview;
     std::unique_ptr<platform::Applications> applications;
     std::unique_ptr<platform::Autostart> autostart;
     std::unique_ptr<platform::Accessibility> accessibility;

@@ -2,12 +2,12 @@
 #include "Tessellon/Widgets/Window/IslandWindow.h"
 
 #include "Platform/Defaults.h"
+#include "Platform/OverviewWatch.h"
 #include "Platform/PanelWindows.h"
 #include "Platform/Screens.h"
 #include "Platform/WindowTracker.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
-#include "Tessellon/Widgets/Window/OverviewWatch.h"
 #include "Tessellon/Widgets/Window/PointerZone.h"
 
 #include <QApplication>
@@ -121,7 +121,7 @@ IslandWindow::IslandWindow(app::IslandModel& model, app::ImageStore& images, Par
             updateShape();
     });
     if (m_parts.overview)
-        connect(m_parts.overview, &OverviewWatch::changed, this, [this] { watchOverview(); });
+        connect(m_parts.overview, &platform::OverviewWatch::changed, this, [this] { watchOverview(); });
     followPointer();
     updateInputRegion();
     updateShape();

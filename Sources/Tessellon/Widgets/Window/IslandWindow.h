@@ -25,9 +25,12 @@ class IslandModel;
 class IslandView;
 } // namespace tessellon::app
 
+namespace tessellon::platform {
+class OverviewWatch;
+}
+
 namespace tessellon::widgets {
 
-class OverviewWatch;
 class PointerZone;
 
 // The panel that carries the island: a frameless, translucent dock window across the top 560
@@ -55,7 +58,7 @@ public:
         platform::Defaults& defaults; // "islandScreen" and the island's settings
         platform::WindowTracker* windows = nullptr;
         platform::PointerWatch* pointer = nullptr;
-        OverviewWatch* overview = nullptr;
+        platform::OverviewWatch* overview = nullptr;
     };
 
     static constexpr int panelHeight = 560;

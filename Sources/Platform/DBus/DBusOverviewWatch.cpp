@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Tessellon/Widgets/Window/OverviewWatch.h"
+#include "Platform/DBus/DBusOverviewWatch.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -7,7 +7,7 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
-namespace tessellon::widgets {
+namespace tessellon::platform {
 
 namespace {
 const QString service = QStringLiteral("org.gnome.Shell");
@@ -16,7 +16,7 @@ const QString interfaceName = QStringLiteral("org.gnome.Shell");
 const QString activeProperty = QStringLiteral("OverviewActive");
 } // namespace
 
-ShellOverviewWatch::ShellOverviewWatch(QDBusConnection bus, QObject* parent)
+DBusOverviewWatch::DBusOverviewWatch(QDBusConnection bus, QObject* parent)
     : OverviewWatch(parent)
     , m_bus(std::move(bus))
 {
@@ -34,7 +34,7 @@ ShellOverviewWatch::ShellOverviewWatch(QDBusConnection bus, QObject* parent)
     read();
 }
 
-void ShellOverviewWatch::read()
+void DBusOverviewWatch::read()
 {
     auto call = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << interfaceName << activeProperty;
@@ -46,7 +46,7 @@ void ShellOverviewWatch::read()
     });
 }
 
-void ShellOverviewWatch::propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
+void DBusOverviewWatch::propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
 {
     if (interface != interfaceName)
         return;
@@ -56,7 +56,7 @@ void ShellOverviewWatch::propertiesChanged(const QString& interface, const QVari
         read();
 }
 
-void ShellOverviewWatch::set(bool open)
+void DBusOverviewWatch::set(bool open)
 {
     if (open == m_open)
         return;
@@ -64,4 +64,4 @@ void ShellOverviewWatch::set(bool open)
     emit changed();
 }
 
-} // namespace tessellon::widgets
+} // namespace tessellon::platform
