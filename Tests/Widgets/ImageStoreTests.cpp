@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Model/ImageStore.h"
 
+#include "Platform/Xdg/XdgApplications.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -234,4 +237,72 @@ TEST(ImageStore, WebPicturesNeedSuccessNoCookiesAndStayWithinLimits)
     for (const QByteArray& request : server.requests)
         EXPECT_FALSE(request.toLower().contains("cookie:")) << request.toStdString();
     EXPECT_GE(server.requests.size(), 8);
+}
+
+// Application icons come from the installed applications: the entry's own Icon (its group, its
+// language), found in the icon theme or named by its path.
+TEST(ImageStore, FindsApplicationIconsThroughTheDesktopEntries)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = data.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(QStringLiteral("icons/hicolor/64x64/apps/probe-red.png"), png(Qt::red));
+    write(QStringLiteral("icons/hicolor/64x64/apps/probe-blue.png"), png(Qt::blue));
+    write(QStringLiteral("elsewhere/green.png"), png(Qt::green));
+    const QByteArray head = "[Desktop Entry]\nType=Application\nName=Probe\nExec=true\n";
+    write(QStringLiteral("applications/themed.desktop"), head + "Icon=probe-red\n");
+    write(QStringLiteral("applications/by-path.desktop"), head + "Icon=" + data.filePath(QStringLiteral("elsewhere/green.png")).toUtf8() + "\n");
+    write(QStringLiteral("applications/translated.desktop"), head + "Icon=probe-red\nIcon[de]=probe-blue\n");
+    write(QStringLiteral("applications/action-only.desktop"), head + "Actions=new;\n\n[Desktop Action new]\nName=New\nExec=true\nIcon=probe-red\n");
+    write(QStringLiteral("applications/missing.desktop"), head + "Icon=probe-nowhere\n");
+
+    struct Case {
+        const char* id;
+        std::optional<QColor> colour; // none: no icon
+    };
+    const Case cases[] = {
+        {"themed", QColor(Qt::red)},
+        {"by-path", QColor(Qt::green)},
+        {"translated", QColor(Qt::blue)}, // the German icon under LANG=de_DE
+        {"action-only", std::nullopt},    // an action's icon is not the application's
+        {"missing", std::nullopt},
+        {"nobody", std::nullopt},
+        {"../themed", std::nullopt},
+    };
+
+    const char* names[] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "LANG", "LC_ALL", "LC_MESSAGES"};
+    QByteArray saved[5];
+    for (int i = 0; i < 5; ++i)
+        saved[i] = qgetenv(names[i]);
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    qputenv("XDG_DATA_DIRS", data.filePath(QStringLiteral("none")).toUtf8());
+    qputenv("LANG", "de_DE.UTF-8");
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    {
+        const platform::XdgApplications applications;
+        ImageStore store(ImageStore::Limits{}, nullptr, &applications);
+        for (const Case& c : cases) {
+            const QUrl url(QStringLiteral("app:") + QString::fromUtf8(c.id));
+            const bool found = settle(store, url);
+            EXPECT_EQ(found, c.colour.has_value()) << c.id;
+            if (found && c.colour) {
+                EXPECT_EQ(store.cached(url)->pixelColor(0, 0), *c.colour) << c.id;
+            }
+        }
+        ImageStore without;
+        EXPECT_FALSE(settle(without, QUrl(QStringLiteral("app:themed")))) << "no applications facility: no icons";
+    }
+    for (int i = 0; i < 5; ++i) {
+        if (saved[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], saved[i]);
+    }
 }

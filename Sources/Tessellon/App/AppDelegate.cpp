@@ -381,7 +381,7 @@ void AppDelegate::wireWidgets()
     m_measurer = std::make_unique<QtTextMeasurer>([](std::string_view name) { return SymbolSet::standard().contains(name); });
     m_widths = std::make_unique<GlyphWidths>(*m_measurer);
     m_islandModel = std::make_unique<IslandModel>(&defaults, *m_widths);
-    m_images = std::make_unique<ImageStore>();
+    m_images = std::make_unique<ImageStore>(ImageStore::Limits{}, nullptr, m_platform.applications.get());
 
     if (m_platform.windows && m_platform.screens && m_platform.capture) {
         const auto privateApps = [settings = &defaults] {

@@ -190,6 +190,11 @@ void LoadedImage::setPath(const QString& path, const QString& base, ImageStore& 
         m_shown = image;
 }
 
+bool LoadedImage::isLoading(const ImageStore& store) const
+{
+    return !m_url.isEmpty() && store.isLoading(m_url);
+}
+
 std::optional<QImage> LoadedImage::image(ImageStore& store)
 {
     if (m_url.isEmpty())

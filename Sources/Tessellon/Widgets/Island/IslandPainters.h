@@ -80,6 +80,8 @@ public:
     void setPath(const QString& path, const QString& base, ImageStore& store);
     // The picture to draw, asking the store for it when it has not arrived yet.
     std::optional<QImage> image(ImageStore& store);
+    // Whether the store is still fetching the picture.
+    bool isLoading(const ImageStore& store) const;
     bool isTemplate() const { return m_template; }
 
     enum class Fit { stretch, fit, fill };

@@ -78,10 +78,14 @@ QSizeF SearchRowItem::measure(double width, const ViewEnv&)
 SearchRowItem::Picture SearchRowItem::picture(ImageStore* images)
 {
     if (m_row.app) {
-        // An application without an icon in the theme (or in its entry) shows the symbol; the
-        // theme is asked once per application, not at every paint.
-        if (!m_hasIcon && images)
-            m_hasIcon = m_image.image(*images).has_value();
+        // An application without an icon shows the symbol, also while its icon is on the way;
+        // the store looks the icon up once per application, not at every paint.
+        if (!m_hasIcon && images) {
+            if (m_image.image(*images))
+                m_hasIcon = true;
+            else if (!m_image.isLoading(*images))
+                m_hasIcon = false;
+        }
         return m_hasIcon.value_or(false) ? Picture::app : Picture::symbol;
     }
     if (m_row.image)

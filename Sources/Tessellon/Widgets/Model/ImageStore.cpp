@@ -2,21 +2,19 @@
 #include "Tessellon/Widgets/Model/ImageStore.h"
 
 #include "IslandSpec/FileBytes.h"
+#include "Platform/Applications.h"
 #include "TessellonCore/Palette.h"
 #include "TessellonCore/PixelBuffer.h"
 #include "Tessellon/Widgets/Model/IslandColors.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFutureWatcher>
-#include <QIcon>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -46,51 +44,6 @@ QImage decodeBytes(const QByteArray& bytes, int maxSide)
     if (image.isNull())
         return {};
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-// An icon that a desktop entry names by its path: a small regular file, read as it stands.
-QImage iconFile(const QString& path)
-{
-    std::string bytes;
-    try {
-        bytes = spec::readFileBytes(QFile::encodeName(path).toStdString(), 1024 * 1024, spec::Links::follow);
-    } catch (const std::exception&) {
-        return {};
-    }
-    const QImage image = decodeBytes(QByteArray::fromStdString(bytes), 256);
-    return image.isNull() ? image : image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
-// The icon of an installed application by its application id (the desktop entry's name): the
-// theme icon of that name, else the Icon= of its desktop entry.
-QImage applicationIcon(const QString& id)
-{
-    if (id.isEmpty() || id.contains(QLatin1Char('/')))
-        return {};
-    QIcon icon = QIcon::fromTheme(id);
-    if (icon.isNull()) {
-        const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id + QStringLiteral(".desktop"));
-        if (entry.isEmpty())
-            return {};
-        std::string bytes;
-        try {
-            bytes = spec::readFileBytes(QFile::encodeName(entry).toStdString(), 256 * 1024, spec::Links::follow);
-        } catch (const std::exception&) {
-            return {};
-        }
-        for (const QString& line : QString::fromStdString(bytes).split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String("Icon="))) {
-                const QString name = line.mid(5).trimmed();
-                if (QDir::isAbsolutePath(name))
-                    return iconFile(name);
-                icon = QIcon::fromTheme(name);
-                break;
-            }
-        }
-    }
-    if (icon.isNull())
-        return {};
-    return icon.pixmap(QSize(64, 64)).toImage();
 }
 
 qint64 monotonicMs()
@@ -126,9 +79,10 @@ ImageStore::ImageStore(QObject* parent)
 {
 }
 
-ImageStore::ImageStore(Limits limits, QObject* parent)
+ImageStore::ImageStore(Limits limits, QObject* parent, const platform::Applications* applications)
     : QObject(parent)
     , m_limits(limits)
+    , m_applications(applications)
 {
 }
 
@@ -140,13 +94,6 @@ std::optional<QImage> ImageStore::cached(const QUrl& url)
     if (auto it = m_images.find(key); it != m_images.end()) {
         m_order.splice(m_order.begin(), m_order, it->position);
         return it->image;
-    }
-    if (url.scheme() == QLatin1String("app")) {
-        QImage icon = applicationIcon(url.path());
-        if (icon.isNull())
-            return std::nullopt;
-        store(key, icon);
-        return icon;
     }
     return std::nullopt;
 }
@@ -164,9 +111,11 @@ std::optional<QImage> ImageStore::request(const QUrl& url)
         m_failedAt.erase(failed);
     }
     if (url.isLocalFile())
-        loadFile(url);
+        loadFile(key, url.toLocalFile(), m_limits.maxFileBytes, m_limits.maxSide);
     else if (isWeb(url))
         loadWeb(url);
+    else if (url.scheme() == QLatin1String("app"))
+        loadApplicationIcon(url);
     return std::nullopt;
 }
 
@@ -175,13 +124,27 @@ bool ImageStore::isLoading(const QUrl& url) const
     return m_loading.contains(url.toString());
 }
 
-void ImageStore::loadFile(const QUrl& url)
+void ImageStore::loadApplicationIcon(const QUrl& url)
 {
     const QString key = url.toString();
+    const QString id = url.path();
+    QString file;
+    if (m_applications && !id.isEmpty() && !id.contains(QLatin1Char('/'))) {
+        if (const auto app = m_applications->find(id))
+            file = m_applications->iconFile(app->icon, applicationIconSide);
+    }
+    if (file.isEmpty()) {
+        finish(key, {});
+        return;
+    }
+    // An icon is small: a file much larger is not one.
+    loadFile(key, file, 1024 * 1024, applicationIconSide);
+}
+
+void ImageStore::loadFile(const QString& key, const QString& file, qint64 cap, int maxSide)
+{
     m_loading.insert(key);
-    const std::string path = QFile::encodeName(url.toLocalFile()).toStdString();
-    const qint64 cap = m_limits.maxFileBytes;
-    const int maxSide = m_limits.maxSide;
+    const std::string path = QFile::encodeName(file).toStdString();
     auto* watcher = new QFutureWatcher<QImage>(this);
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
         watcher->deleteLater();

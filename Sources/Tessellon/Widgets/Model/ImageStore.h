@@ -19,6 +19,10 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
+namespace tessellon::platform {
+class Applications;
+}
+
 namespace tessellon::app {
 
 // Resolves a widget's picture reference against the widget's folder: "https://", "http://"
@@ -52,12 +56,13 @@ public:
         int retryAfterMs = 5'000; // a failed address is asked for again after this long
     };
 
+    // Application icons ("app:" and a desktop-entry id) come from `applications`, which outlives
+    // the store; without it they are never found.
     explicit ImageStore(QObject* parent = nullptr);
-    ImageStore(Limits limits, QObject* parent = nullptr);
+    ImageStore(Limits limits, QObject* parent = nullptr, const platform::Applications* applications = nullptr);
     ~ImageStore() override;
 
-    // The picture for the address when the cache has it (or, for "app:", the application's icon
-    // from the icon theme); never reads a file or the network.
+    // The picture for the address when the cache has it; never reads a file or the network.
     std::optional<QImage> cached(const QUrl& url);
     // The cached picture, or none after starting to load it (once per address at a time);
     // `loaded` follows when it arrives.
@@ -80,12 +85,16 @@ signals:
 
 private:
     void store(const QString& key, const QImage& image);
-    void loadFile(const QUrl& url);
+    // Icons are looked up by the applications facility on the main thread, and read like files.
+    static constexpr int applicationIconSide = 64;
+    void loadApplicationIcon(const QUrl& url);
+    void loadFile(const QString& key, const QString& file, qint64 cap, int maxSide);
     void loadWeb(const QUrl& url);
     void decode(const QString& key, QByteArray bytes);
     void finish(const QString& key, const QImage& image);
 
     Limits m_limits;
+    const platform::Applications* m_applications = nullptr;
     QNetworkAccessManager* m_network = nullptr;
     struct Cached {
         QImage image;
