@@ -98,7 +98,7 @@ protected:
     QString widgetRoot;
     QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
     QByteArray savedDataDirs = qgetenv("XDG_DATA_DIRS");
-    ImageStore images;
+    std::unique_ptr<ImageStore> images;
     IslandModel model{nullptr, widths()};
     std::unique_ptr<platform::XdgApplications> apps;
     std::unique_ptr<WidgetRuntime> runtime;
@@ -116,10 +116,11 @@ protected:
         writeApplications(data + QStringLiteral("/applications"));
 
         apps = std::make_unique<platform::XdgApplications>();
+        images = std::make_unique<ImageStore>(ImageStore::Limits{}, nullptr, apps.get());
         runtime = std::make_unique<WidgetRuntime>(model);
         widgets::PlatformParts parts;
         parts.applications = apps.get();
-        parts.images = &images;
+        parts.images = images.get();
         runtime->services = widgets::platformServices(parts);
         runtime->roots = [this] { return std::vector<std::filesystem::path>{widgetRoot.toStdString()}; };
         runtime->isEnabled = [](const std::string& id) { return id != "off"; };
@@ -133,7 +134,7 @@ protected:
         ASSERT_TRUE(runtime->errors().empty()) << runtime->errors().front();
 
         model.screenWidth = 1000;
-        view = std::make_unique<IslandView>(model, images);
+        view = std::make_unique<IslandView>(model, *images);
         view->resize(1000, 700);
         view->show();
         QApplication::setActiveWindow(view.get());
@@ -525,7 +526,13 @@ TEST_F(SearchField, AnApplicationStartsFromItsDesktopEntry)
 {
     type(QStringLiteral("edit"));
     ASSERT_EQ(titles(), (std::vector<std::string>{"edit", "Text Editor"}));
-    render(QStringLiteral("search-results-application"));
+    const QImage image = render(QStringLiteral("search-results-application"));
+    // The row shows the icon its entry names once it has arrived, not the stand-in symbol.
+    auto* row = dynamic_cast<SearchRowItem*>(view->item("search.row.1"));
+    ASSERT_TRUE(row);
+    const QPointF origin = view->itemRect("search.row.1")->topLeft() - row->frame().topLeft();
+    const QPointF centre = row->parts().picture.translated(origin).center() * 2;
+    EXPECT_EQ(image.pixelColor(centre.toPoint()), QColor(60, 140, 230));
     QTest::keyClick(field(), Qt::Key_Down);
     QTest::keyClick(field(), Qt::Key_Return);
     EXPECT_EQ(logged.back(), "searched:ai app=org.example.Editor");
