@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "ActivitySamples.h"
 
+#include "TessellonCore/EventStore.h"
+
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <array>
 #include <random>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tessellon::benchmarks {
 
@@ -147,6 +154,51 @@ std::vector<Event> syntheticActivity(std::int64_t start, int days, std::size_t c
         push(Kind::systemSleep);
     }
     return events;
+}
+
+namespace {
+
+void makeDatabase(const std::filesystem::path& path, std::int64_t start, int days, std::size_t count)
+{
+    core::EventStore store(path);
+    const auto events = syntheticActivity(start, days, count);
+    for (std::size_t i = 0; i < events.size(); i += 1000) {
+        const auto end = std::min(events.size(), i + 1000);
+        store.append(std::vector<core::Event>(events.begin() + static_cast<std::ptrdiff_t>(i),
+            events.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
+    for (const char* app : {"code", "slack", "org.mozilla.firefox"})
+        store.upsertApp(app, std::string(app) + " app", std::nullopt, std::nullopt);
+}
+
+} // namespace
+
+std::filesystem::path sampleDatabase(const std::string& fileName, std::int64_t start, int days, std::size_t count)
+{
+    const char* folder = std::getenv("TESSELLON_BENCHMARK_FOLDER");
+    const auto path = std::filesystem::path(folder ? folder : std::filesystem::temp_directory_path().string()) / fileName;
+    if (std::filesystem::exists(path))
+        return path;
+    const auto partial = std::filesystem::path(path).concat(".partial");
+    std::filesystem::remove(partial);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            makeDatabase(partial, start, days, count);
+            std::_Exit(0);
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << '\n';
+            std::_Exit(1);
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::abort();
+    std::filesystem::rename(partial, path);
+    for (const char* companion : {"-wal", "-shm"})
+        std::filesystem::remove(std::filesystem::path(partial).concat(companion));
+    return path;
 }
 
 } // namespace tessellon::benchmarks

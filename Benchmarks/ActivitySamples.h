@@ -4,6 +4,8 @@
 #include "TessellonCore/Event.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace tessellon::benchmarks {
@@ -13,5 +15,10 @@ namespace tessellon::benchmarks {
 // breaks, a lunch away, sleep at night and an hourly heartbeat. Deterministic for a given start.
 // `count` events from `start` (ms since 1970), spread over `days` days, in time order.
 std::vector<core::Event> syntheticActivity(std::int64_t start, int days, std::size_t count);
+
+// A store holding syntheticActivity(start, days, count), made once under `fileName` in
+// TESSELLON_BENCHMARK_FOLDER (or the temporary folder) and kept between runs. It is made in a
+// child process, so the benchmark's own memory figures do not count the making.
+std::filesystem::path sampleDatabase(const std::string& fileName, std::int64_t start, int days, std::size_t count);
 
 } // namespace tessellon::benchmarks

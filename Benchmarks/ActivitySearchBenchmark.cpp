@@ -31,52 +31,11 @@ constexpr std::int64_t start = 1725141600000;
 constexpr std::int64_t dayMs = 24 * 3600000LL;
 constexpr std::size_t eventCount = 1000000;
 
-std::filesystem::path databasePath()
-{
-    const char* folder = std::getenv("TESSELLON_BENCHMARK_FOLDER");
-    return std::filesystem::path(folder ? folder : std::filesystem::temp_directory_path().string())
-        / "tessellon-search-benchmark.sqlite";
-}
-
-void makeDatabase(const std::filesystem::path& path)
-{
-    core::EventStore store(path);
-    const auto events = benchmarks::syntheticActivity(start, 61, eventCount);
-    for (std::size_t i = 0; i < events.size(); i += 1000) {
-        const auto end = std::min(events.size(), i + 1000);
-        store.append(std::vector<core::Event>(events.begin() + static_cast<std::ptrdiff_t>(i),
-            events.begin() + static_cast<std::ptrdiff_t>(end)));
-    }
-    for (const char* app : {"code", "slack", "org.mozilla.firefox"})
-        store.upsertApp(app, std::string(app) + " app", std::nullopt, std::nullopt);
-}
-
 // The fixture, made on first use and kept between runs.
 const std::filesystem::path& database()
 {
     static const std::filesystem::path fixture = [] {
-        const auto path = databasePath();
-        if (!std::filesystem::exists(path)) {
-            const auto partial = std::filesystem::path(path).concat(".partial");
-            std::filesystem::remove(partial);
-            const pid_t child = ::fork();
-            if (child == 0) {
-                try {
-                    makeDatabase(partial);
-                    std::_Exit(0);
-                } catch (const std::exception& error) {
-                    std::cerr << error.what() << '\n';
-                    std::_Exit(1);
-                }
-            }
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                std::abort();
-            std::filesystem::rename(partial, path);
-            for (const char* companion : {"-wal", "-shm"})
-                std::filesystem::remove(std::filesystem::path(partial).concat(companion));
-        }
+        auto path = benchmarks::sampleDatabase("tessellon-search-benchmark.sqlite", start, 61, eventCount);
         ::setenv("TZ", "Europe/Berlin", 1);
         ::tzset();
         icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));

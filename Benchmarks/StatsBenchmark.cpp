@@ -43,51 +43,11 @@ namespace {
 constexpr std::int64_t logStart = 1725141600000;
 constexpr std::size_t eventCount = 1000000;
 
-std::filesystem::path databasePath()
-{
-    const char* folder = std::getenv("TESSELLON_BENCHMARK_FOLDER");
-    return std::filesystem::path(folder ? folder : std::filesystem::temp_directory_path().string())
-        / "tessellon-stats-benchmark.sqlite";
-}
-
-void makeDatabase(const std::filesystem::path& path)
-{
-    core::EventStore store(path);
-    const auto events = benchmarks::syntheticActivity(logStart, 61, eventCount);
-    for (std::size_t i = 0; i < events.size(); i += 1000) {
-        const auto end = std::min(events.size(), i + 1000);
-        store.append(std::vector<core::Event>(events.begin() + static_cast<std::ptrdiff_t>(i),
-            events.begin() + static_cast<std::ptrdiff_t>(end)));
-    }
-    for (const char* app : {"code", "slack", "org.mozilla.firefox"})
-        store.upsertApp(app, std::string(app) + " app", std::nullopt, std::nullopt);
-}
-
+// The fixture, made on first use and kept between runs.
 const std::filesystem::path& database()
 {
     static const std::filesystem::path fixture = [] {
-        const auto path = databasePath();
-        if (!std::filesystem::exists(path)) {
-            const auto partial = std::filesystem::path(path).concat(".partial");
-            std::filesystem::remove(partial);
-            const pid_t child = ::fork();
-            if (child == 0) {
-                try {
-                    makeDatabase(partial);
-                    std::_Exit(0);
-                } catch (const std::exception& error) {
-                    std::cerr << error.what() << '\n';
-                    std::_Exit(1);
-                }
-            }
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                std::abort();
-            std::filesystem::rename(partial, path);
-            for (const char* companion : {"-wal", "-shm"})
-                std::filesystem::remove(std::filesystem::path(partial).concat(companion));
-        }
+        auto path = benchmarks::sampleDatabase("tessellon-stats-benchmark.sqlite", logStart, 61, eventCount);
         return path;
     }();
     return fixture;
