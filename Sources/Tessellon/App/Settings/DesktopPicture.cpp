@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/Settings/DesktopPicture.h"
 
+#include "Tessellon/App/Settings/CappedFile.h"
 #include "Platform/DesktopPicture.h"
 #include "Platform/Screens.h"
 
 #include <QFile>
 #include <QImageReader>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -121,22 +119,10 @@ QImage DesktopPicture::read(const platform::DesktopPicture& source, const QRect&
 
 QImage DesktopPicture::readFile(const QString& path, int maxSide)
 {
-    // Opened without blocking and checked on the open file, so nothing swapped in between
-    // (a pipe, a device) can hold the worker or be read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    const auto file = openCappedFile(path, maxFileBytes);
+    if (!file)
         return {};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxFileBytes) {
-        ::close(fd);
-        return {};
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {};
-    }
-    QImageReader reader(&file);
+    QImageReader reader(file.get());
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && fitted(size, maxSide) != size)

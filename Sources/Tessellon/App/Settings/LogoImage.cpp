@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/Settings/LogoImage.h"
 
+#include "Tessellon/App/Settings/CappedFile.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 
 #include <QFile>
@@ -8,9 +9,6 @@
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tessellon::app {
 
@@ -33,20 +31,10 @@ LogoImage::LogoImage(std::optional<QString> file, QSize size, QWidget* parent)
 
 QImage LogoImage::load(const QString& file)
 {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    const auto device = openCappedFile(file, maxFileBytes);
+    if (!device)
         return {};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxFileBytes) {
-        ::close(fd);
-        return {};
-    }
-    QFile device;
-    if (!device.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {};
-    }
-    QImageReader reader(&device);
+    QImageReader reader(device.get());
     const QSize size = reader.size();
     if (size.isValid())
         reader.setScaledSize(size.scaled(decodeSide, decodeSide, Qt::KeepAspectRatio));
