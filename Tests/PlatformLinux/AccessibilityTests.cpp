@@ -167,16 +167,28 @@ TEST_F(AtspiTest, TellsAPasswordFieldHasTheFocus)
         }
         return std::nullopt;
     };
+    // The answer while the field kept the focus from before the question until after it.
+    const auto passwordFocusedAt = [&](const char* command, const QString& name) -> std::optional<bool> {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (!focusUntil(command, name))
+                return std::nullopt;
+            const auto answer = accessibility.passwordFocused();
+            const auto still = accessibility.focusedElement();
+            if (still && still->pid == window.pid() && still->name == name)
+                return answer;
+        }
+        return std::nullopt;
+    };
     const auto password = focusUntil("focus password", QStringLiteral("Password"));
     ASSERT_TRUE(password.has_value()) << "the password field never showed as focused";
     EXPECT_TRUE(password->password);
     EXPECT_TRUE(password->value.isEmpty());
-    EXPECT_EQ(accessibility.passwordFocused(), std::optional<bool>(true));
+    EXPECT_EQ(passwordFocusedAt("focus password", QStringLiteral("Password")), std::optional<bool>(true));
 
     const auto name = focusUntil("focus name", QStringLiteral("Name"));
     ASSERT_TRUE(name.has_value());
     EXPECT_FALSE(name->password);
-    EXPECT_EQ(accessibility.passwordFocused(), std::optional<bool>(false));
+    EXPECT_EQ(passwordFocusedAt("focus name", QStringLiteral("Name")), std::optional<bool>(false));
 }
 
 TEST_F(AtspiTest, FindsTheElementAtAPointAndPressesIt)
