@@ -7,6 +7,7 @@
 // Also the whole page painted into a picture beside an empty window of the same size. The database is
 // made once, in a child process, and kept between runs.
 #include "ActivitySamples.h"
+#include "MainThreadStall.h"
 #include "SideBySide.h"
 #include "Tessellon/Stats/ActivityPage.h"
 #include "Tessellon/Stats/AppIcons.h"
@@ -107,33 +108,7 @@ TimedApplication* timedApplication()
     return static_cast<TimedApplication*>(QCoreApplication::instance());
 }
 
-// The longest time between two turns of the main thread's event loop while `run` goes on, seen by a
-// timer that asks for a turn every millisecond.
-template <typename Start, typename Done>
-double longestStallMs(Start&& start, Done&& done)
-{
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    ticks.setInterval(1);
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 at = clock.nsecsElapsed();
-        longest = std::max(longest, at - last);
-        last = at;
-    });
-    ticks.start();
-    clock.start();
-    start();
-    while (!done())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    const qint64 end = clock.nsecsElapsed() + 20000000;
-    while (clock.nsecsElapsed() < end)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    return double(longest) / 1e6;
-}
+using benchmarks::longestStallMs;
 
 class QuietShell : public stats::ActivityShell {
 public:

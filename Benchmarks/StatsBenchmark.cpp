@@ -5,6 +5,7 @@
 // (720 cells) with the repaint it causes, beside painting the same cells straight into an image.
 // The database is made once, in a child process, and kept between runs.
 #include "ActivitySamples.h"
+#include "MainThreadStall.h"
 #include "SideBySide.h"
 #include "Tessellon/Stats/HeatmapChart.h"
 #include "Tessellon/Stats/HeatmapFigures.h"
@@ -157,36 +158,7 @@ TimedApplication* timedApplication()
     return static_cast<TimedApplication*>(QCoreApplication::instance());
 }
 
-// The longest time between two turns of the main thread's event loop while `run` goes on, seen by a
-// timer that asks for a turn every millisecond. On a busy machine it includes the time the thread
-// waited for a processor.
-template <typename Start, typename Done>
-double longestStallMs(Start&& start, Done&& done)
-{
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    ticks.setInterval(1);
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    ticks.start();
-    clock.start();
-    start();
-    while (!done())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    // A few more turns, so the publishing turn is measured to its end.
-    const qint64 end = clock.nsecsElapsed() + 20000000;
-    while (clock.nsecsElapsed() < end)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    const qint64 tail = clock.nsecsElapsed();
-    longest = std::max(longest, tail - last);
-    return double(longest) / 1e6;
-}
+using benchmarks::longestStallMs;
 
 void BM_MainThreadWhileAMonthLoads(benchmark::State& state)
 {
