@@ -17,8 +17,10 @@ int main(int argc, char** argv)
     tessellon::testing::setApplicationFactory([](int& count, char** arguments) -> QCoreApplication* {
         return new QApplication(count, arguments);
     });
-    // Before anything of Qt: the session makes the application once its server runs.
-    tessellon::testing::XSession::instance();
     ::testing::InitGoogleTest(&argc, argv);
+    // Before anything of Qt, the server first, so the application connects to it; listing the
+    // cases (ctest does it before each run) needs none.
+    if (!GTEST_FLAG_GET(list_tests))
+        tessellon::testing::XSession::instance();
     return RUN_ALL_TESTS();
 }
