@@ -311,11 +311,52 @@ TEST(DBusNotifications, TakesSendersThatEndAtOnceWhereTheBusAdmitsOnlyOurUser)
         sent.append(QString::fromStdString(id));
     }
     ASSERT_TRUE(waitFor([&] { return seen.data.size() >= sent.size(); }, 10000)) << seen.ids().join(u' ').toStdString();
-    EXPECT_EQ(seen.ids(), sent);
+    EXPECT_EQ(seen.ids().join(u' ').toStdString(), sent.join(u' ').toStdString());
     ASSERT_EQ(seen.data.size(), sent.size());
     EXPECT_EQ(seen.data.front().at("n"), tessellon::core::JSONValue(3));
     EXPECT_EQ(seen.texts.front(), Notifications::UserInfo()) << "a request with a number in it reads as empty";
     EXPECT_EQ(seen.data.back(), *tessellon::core::JSONValue::parse(R"({"id": "emit-9", "n": 2.5, "on": true, "list": [1, "x"]})")->object());
+}
+
+// A sender whose user is known does not overtake one that ended before the bus could say its user.
+TEST(DBusNotifications, KeepsArrivalOrderAcrossSendersWhoseUserIsKnownAndSendersThatEnded)
+{
+    application();
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    const QString name = QStringLiteral("sh.tessellon.test.order%1").arg(::getpid());
+    DBusNotifications receiver;
+    Seen seen(receiver);
+    receiver.observe(name);
+    settle(QDBusConnection::sessionBus());
+
+    QDBusConnection live = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("order-sender"));
+    ASSERT_TRUE(live.isConnected());
+    const auto signal = [&](const QString& id) {
+        QDBusMessage message = QDBusMessage::createSignal(QLatin1String(DBusNotifications::path),
+            QLatin1String(DBusNotifications::interface), QLatin1String(DBusNotifications::member));
+        message << name << QStringLiteral(R"({"id": "%1"})").arg(id);
+        live.send(message);
+        settle(live);
+    };
+    signal(QStringLiteral("known"));
+    ASSERT_TRUE(waitFor([&] { return seen.data.size() == 1; })) << "the live sender's user is now known";
+
+    // No event processing in between: the live sender's signals are on their way before the
+    // receiver could ask who sent the one before them.
+    QStringList sent{QStringLiteral("known")};
+    for (int round = 0; round < 3; ++round) {
+        const std::string ended = "ended-" + std::to_string(round);
+        const auto result = tessellon::testing::runProcess({"/usr/bin/dbus-send", "--session", "--type=signal", DBusNotifications::path,
+            "sh.tessellon.Notifications.Posted", "string:" + name.toStdString(), "string:{\"id\": \"" + ended + "\"}"}, "");
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const QString after = QStringLiteral("live-%1").arg(round);
+        signal(after);
+        sent << QString::fromStdString(ended) << after;
+    }
+    ASSERT_TRUE(waitFor([&] { return seen.data.size() >= sent.size(); }, 10000)) << seen.ids().join(u' ').toStdString();
+    EXPECT_EQ(seen.ids().join(u' ').toStdString(), sent.join(u' ').toStdString());
+    QDBusConnection::disconnectFromBus(QStringLiteral("order-sender"));
 }
 
 // A question from a process without Qt (the tool server) to the application, whose answer comes

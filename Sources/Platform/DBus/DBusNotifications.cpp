@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include <unistd.h>
@@ -177,42 +178,66 @@ void DBusNotifications::deliver(const Posted& posted)
 // Any process on the bus can send; only our own user's requests are taken.
 void DBusNotifications::deliverFrom(const QString& sender, Posted posted)
 {
-    if (const auto waiting = m_waitingForUser.find(sender); waiting != m_waitingForUser.end()) {
-        waiting->append(std::move(posted));
+    m_arrivals.append({sender, std::move(posted)});
+    drain();
+}
+
+// Delivers from the front while the sender of the first arrival is vouched for or refused.
+void DBusNotifications::drain()
+{
+    if (m_draining)
         return;
+    m_draining = true;
+    const QPointer<DBusNotifications> alive(this);
+    while (!m_arrivals.isEmpty()) {
+        const QString& sender = m_arrivals.front().sender;
+        bool take = false;
+        if (const auto known = m_senderUsers.constFind(sender); known != m_senderUsers.constEnd()) {
+            take = *known == ::getuid();
+        } else if (m_departed.contains(sender)) {
+            if (!m_busIsOurs) {
+                askBusUsers();
+                break;
+            }
+            take = *m_busIsOurs;
+        } else {
+            askUserOf(sender);
+            break;
+        }
+        const Arrival arrival = m_arrivals.takeFirst();
+        if (take)
+            deliver(arrival.posted);
+        if (!alive)
+            return;
     }
-    if (const auto known = m_senderUsers.constFind(sender); known != m_senderUsers.constEnd()) {
-        if (*known == ::getuid())
-            deliver(posted);
+    if (m_arrivals.isEmpty())
+        m_departed.clear();
+    m_draining = false;
+}
+
+void DBusNotifications::askUserOf(const QString& sender)
+{
+    if (m_askingUser.contains(sender))
         return;
-    }
-    m_waitingForUser[sender].append(std::move(posted));
+    m_askingUser.insert(sender);
     QDBusMessage ask = busCall("GetConnectionUnixUser");
     ask << sender;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, sender](QDBusPendingCallWatcher* call) {
         call->deleteLater();
+        m_askingUser.remove(sender);
         const QDBusPendingReply<uint> user = *call;
-        const auto queued = m_waitingForUser.take(sender);
-        if (user.isError()) {
-            // Gone before the bus could say who it was: its user is all the bus can vouch for.
-            if (user.error().name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
-                m_departed.append(queued);
-                deliverDeparted();
-            }
-            return;
-        }
         if (m_senderUsers.size() >= senderCacheSize)
             m_senderUsers.clear();
-        m_senderUsers.insert(sender, user.value());
-        if (user.value() != ::getuid())
-            return;
-        const QPointer<DBusNotifications> alive(this);
-        for (const auto& each : queued) {
-            if (!alive)
-                return;
-            deliver(each);
-        }
+        if (!user.isError())
+            m_senderUsers.insert(sender, user.value());
+        // Gone before the bus could say who it was: its user is all the bus can vouch for.
+        else if (user.error().name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+            m_departed.insert(sender);
+        // Any other failure: no user that could be ours.
+        else
+            m_senderUsers.insert(sender, std::numeric_limits<uint>::max());
+        drain();
     });
 }
 
@@ -240,25 +265,8 @@ void DBusNotifications::askBusUsers()
                 && admitsOnlyItsUser(argumentsOf(pid));
         }
         m_busIsOurs = ours;
-        deliverDeparted();
+        drain();
     });
-}
-
-void DBusNotifications::deliverDeparted()
-{
-    if (!m_busIsOurs) {
-        askBusUsers();
-        return;
-    }
-    const auto departed = std::exchange(m_departed, {});
-    if (!*m_busIsOurs)
-        return;
-    const QPointer<DBusNotifications> alive(this);
-    for (const auto& posted : departed) {
-        if (!alive)
-            return;
-        deliver(posted);
-    }
 }
 
 } // namespace tessellon::platform

@@ -21,8 +21,8 @@ namespace tessellon::platform {
 // Notifications as the session-bus signal sh.tessellon.Notifications.Posted(name, userInfoJson) on
 // /sh/tessellon/Notifications. A signal of any other signature is ignored. Signals whose sender
 // belongs to another Unix user are dropped: the sender's user is asked of the bus without
-// blocking and remembered by its unique name; the sender's later signals wait behind the first,
-// in order. A sender that left before the bus could say its user (a `dbus-send` or `gdbus emit`
+// blocking and remembered by its unique name. Signals are delivered in the order they arrived,
+// whoever sent them: one whose sender's user is not known yet holds back those behind it. A sender that left before the bus could say its user (a `dbus-send` or `gdbus emit`
 // ends at once) is accepted only on a bus that admits no other user: one whose daemon runs as
 // our user with the standard session policy. Elsewhere its signals are dropped.
 class DBusNotifications : public Notifications {
@@ -61,22 +61,30 @@ private:
         QString data; // the user info as JSON text
     };
 
+    struct Arrival {
+        QString sender;
+        Posted posted;
+    };
+
     void deliverFrom(const QString& sender, Posted posted);
     void deliver(const Posted& posted);
+    void askUserOf(const QString& sender);
     void askBusUsers();
-    void deliverDeparted();
+    void drain();
 
     QDBusConnection m_bus;
     QSet<QString> m_observed;
     bool m_connected = false;
     QElapsedTimer m_sincePost;
     std::optional<QDBusPendingCall> m_lastPing; // sent after the last post
-    QHash<QString, uint> m_senderUsers;             // unique name -> Unix user
-    QHash<QString, QList<Posted>> m_waitingForUser; // by sender, in arrival order
+    QHash<QString, uint> m_senderUsers; // unique name -> Unix user
+    QList<Arrival> m_arrivals;          // not delivered yet, in arrival order
+    QSet<QString> m_askingUser;         // senders whose user the bus was asked for
+    QSet<QString> m_departed;           // senders that left before their user was known
+    bool m_draining = false;
     // Whether the bus admits only our user; unknown until its daemon was asked.
     std::optional<bool> m_busIsOurs;
     bool m_askingBus = false;
-    QList<Posted> m_departed; // of senders that left before their user was known, in order
 };
 
 } // namespace tessellon::platform
