@@ -572,7 +572,7 @@ TEST_F(DelegateTest, TheIslandAndTheEditorOpenTheirPages)
     setOnboarded(true);
     ASSERT_TRUE(launch({QStringLiteral("--background")}));
     auto& island = delegate->islandPanel()->model();
-    island.onOpenIdeas();
+    island.openIdeas();
     settle();
     EXPECT_EQ(delegate->page(), QStringLiteral("widgets"));
     ASSERT_TRUE(shows(delegate->mainWindow()));
@@ -583,7 +583,7 @@ TEST_F(DelegateTest, TheIslandAndTheEditorOpenTheirPages)
     EXPECT_EQ(delegate->editingWidget(), QStringLiteral("timer"));
     EXPECT_TRUE(shows(delegate->mainWindow()));
     delegate->mainWindow()->close();
-    island.onOpenApp();
+    island.openApp();
     settle();
     EXPECT_TRUE(shows(delegate->mainWindow()));
     EXPECT_EQ(delegate->page(), QStringLiteral("widget"));

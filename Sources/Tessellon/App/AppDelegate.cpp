@@ -196,6 +196,19 @@ AppDelegate::~AppDelegate()
 {
     willTerminate();
     delete m_feedbackWindow.data();
+    if (m_islandModel)
+        m_islandModel->setAppHost(nullptr);
+}
+
+void AppDelegate::islandOpenApp()
+{
+    showWindow();
+}
+
+void AppDelegate::islandOpenIdeas()
+{
+    setPage(QStringLiteral("widgets"));
+    showWindow();
 }
 
 QWidget* AppDelegate::mainWindow() const
@@ -484,16 +497,7 @@ void AppDelegate::wireWidgets()
     if (auto* marker = m_platform.marker.get())
         m_widgets->isOwnInput = [marker](const platform::KeyPress& press) { return marker->isOurs(press.time, press.isSynthetic); };
 
-    m_islandModel->onOpenApp = [self] {
-        if (self)
-            self->showWindow();
-    };
-    m_islandModel->onOpenIdeas = [self] {
-        if (!self)
-            return;
-        self->setPage(QStringLiteral("widgets"));
-        self->showWindow();
-    };
+    m_islandModel->setAppHost(this);
     m_widgets->onEditWidget = [self](const std::string& id) {
         if (!self || !self->m_app)
             return;
