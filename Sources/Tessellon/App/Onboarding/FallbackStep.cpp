@@ -23,6 +23,31 @@ constexpr int previewHeight = 64;
 constexpr int nameRowHeight = 38;
 constexpr double radius = 14;
 
+// The chosen tile's border, over the picture.
+class Border : public QWidget {
+public:
+    explicit Border(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    bool on = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!on)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor border = systemBlue();
+        border.setAlphaF(0.8f);
+        painter.setPen(QPen(border, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), radius - 0.75, radius - 0.75);
+    }
+};
+
 // The "Nothing" tile's picture: the desktop with a dark "Empty" capsule in the middle.
 class EmptyPicture : public QWidget {
 public:
@@ -62,15 +87,17 @@ FallbackTile::FallbackTile(widgets::WidgetController& widgets, std::optional<std
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (m_id) {
         m_preview = new WidgetPreview(desktop, images, widths, 2.5, 16, this);
-        m_preview->setGeometry(0, 0, width(), previewHeight);
+        m_preview->setTopCornerRadius(radius);
     } else {
         auto* backdrop = new Wallpaper(desktop, 2.5, this);
+        backdrop->setTopCornerRadius(radius);
         backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
         backdrop->setObjectName(QStringLiteral("backdrop"));
         auto* empty = new EmptyPicture(this);
         empty->setAttribute(Qt::WA_TransparentForMouseEvents);
         empty->setObjectName(QStringLiteral("empty"));
     }
+    m_border = new Border(this);
 }
 
 QSize FallbackTile::sizeHint() const
@@ -84,6 +111,8 @@ void FallbackTile::setSelected(bool selected)
         return;
     m_selected = selected;
     setAccessibleDescription(selected ? QStringLiteral("Chosen") : QString());
+    static_cast<Border*>(m_border)->on = selected;
+    m_border->update();
     update();
 }
 
@@ -117,8 +146,11 @@ void FallbackTile::paintEvent(QPaintEvent*)
 {
     const QRect top(0, 0, width(), previewHeight);
     for (QObject* child : children())
-        if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->geometry() != top)
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && widget != m_border && widget->geometry() != top)
             widget->setGeometry(top);
+    if (m_border->geometry() != rect())
+        m_border->setGeometry(rect());
+    m_border->raise();
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -140,11 +172,6 @@ void FallbackTile::paintEvent(QPaintEvent*)
     if (m_selected) {
         paintSymbol(painter, QRectF(nameRow.right() - 16, nameRow.center().y() - 8, 16, 16),
             QStringLiteral("checkmark.circle.fill"), systemBlue());
-        QColor border = systemBlue();
-        border.setAlphaF(0.8f);
-        painter.setPen(QPen(border, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), radius - 0.75, radius - 0.75);
     }
 }
 

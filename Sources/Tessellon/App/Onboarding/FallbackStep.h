@@ -51,6 +51,7 @@ private:
     widgets::WidgetController& m_widgets;
     std::optional<std::string> m_id;
     WidgetPreview* m_preview = nullptr;
+    QWidget* m_border = nullptr;
     bool m_selected = false;
     bool m_hover = false;
 };

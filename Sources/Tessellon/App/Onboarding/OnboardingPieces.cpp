@@ -24,10 +24,8 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent, bool
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    if (wraps) {
+    if (wraps)
         label->setWordWrap(true);
-        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
-    }
     return label;
 }
 

@@ -180,7 +180,6 @@ void OnboardingWindow::showStep()
         m_stepView = nullptr;
     }
     m_stepView = makeStep(m_model->step());
-    m_stepView->setParent(m_stepArea);
     m_stepArea->layout()->addWidget(m_stepView);
     m_stepView->show();
     updateBar();
@@ -201,23 +200,23 @@ QWidget* OnboardingWindow::makeStep(OnboardingModel::Step step)
 {
     using Step = OnboardingModel::Step;
     switch (step) {
-    case Step::welcome: return new WelcomeStep(m_parts.desktop);
-    case Step::recording: return new RecordingStep(m_parts.app, [model = m_model] { model->next(); });
+    case Step::welcome: return new WelcomeStep(m_parts.desktop, m_stepArea);
+    case Step::recording: return new RecordingStep(m_parts.app, [model = m_model] { model->next(); }, m_stepArea);
     case Step::agent: {
         AppModel& app = m_parts.app;
         AgentSettings& agents = m_parts.agents;
-        return new AgentStep(agents, m_parts.widgets, [&app, &agents] { app.sendFeedback(agents.missingAgentRequest()); });
+        return new AgentStep(agents, m_parts.widgets, [&app, &agents] { app.sendFeedback(agents.missingAgentRequest()); }, m_stepArea);
     }
-    case Step::widgets: return new WidgetsStep(m_parts.widgets, m_parts.desktop, m_parts.images, m_parts.widths);
-    case Step::fallback: return new FallbackStep(m_parts.widgets, m_parts.desktop, m_parts.images, m_parts.widths);
+    case Step::widgets: return new WidgetsStep(m_parts.widgets, m_parts.desktop, m_parts.images, m_parts.widths, m_stepArea);
+    case Step::fallback: return new FallbackStep(m_parts.widgets, m_parts.desktop, m_parts.images, m_parts.widths, m_stepArea);
     case Step::shortcut: {
         const auto selected = m_parts.agents.selected();
         return new ShortcutStep(m_parts.widgets, m_parts.app,
-            selected ? std::optional<QString>(QString::fromStdString(selected->name)) : std::nullopt);
+            selected ? std::optional<QString>(QString::fromStdString(selected->name)) : std::nullopt, m_stepArea);
     }
-    case Step::done: return new DoneStep(*m_model, launcherKeys());
+    case Step::done: return new DoneStep(*m_model, launcherKeys(), m_stepArea);
     }
-    return new QWidget;
+    return new QWidget(m_stepArea);
 }
 
 } // namespace tessellon::app

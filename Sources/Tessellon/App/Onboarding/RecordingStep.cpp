@@ -101,8 +101,7 @@ RecordingStep::RecordingStep(AppModel& app, std::function<void()> skip, QWidget*
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(8);
     layout->addWidget(rowsBox);
-    auto* note = plainLabel(QStringLiteral("There is nothing to grant on X11: each row shows what your desktop allows "
-                                           "now. Under Wayland, Tessellon needs an X11 session."),
+    auto* note = plainLabel(QStringLiteral("X11 asks for no permission: each row shows what your desktop allows now."),
         systemFont(11), this, true);
     setTextColor(note, secondaryColor(this));
     layout->addWidget(note);

@@ -66,6 +66,11 @@ void WidgetPreview::setMuted(bool muted)
     update();
 }
 
+void WidgetPreview::setTopCornerRadius(double radius)
+{
+    m_wallpaper->setTopCornerRadius(radius);
+}
+
 void WidgetPreview::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -38,6 +38,8 @@ public:
     IslandView& view() const { return *m_view; }
     // Drawn without colour at half strength (a widget that is off).
     void setMuted(bool muted);
+    // Rounds the picture's top corners (a preview at the top of a rounded card).
+    void setTopCornerRadius(double radius);
     bool muted() const { return m_muted; }
 
 protected:

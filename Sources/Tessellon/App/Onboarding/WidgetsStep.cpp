@@ -45,6 +45,7 @@ WidgetCard::WidgetCard(widgets::WidgetController& widgets, std::string id, std::
     layout->setSpacing(0);
     m_preview = new WidgetPreview(desktop, images, widths, 2.5, 16, this);
     m_preview->setFixedHeight(previewHeight);
+    m_preview->setTopCornerRadius(14);
     layout->addWidget(m_preview);
 
     auto* body = new QWidget(this);
