@@ -40,11 +40,22 @@ StepDots::StepDots(QWidget* parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Step 1 of 7"));
+    m_animation.setDuration(200);
+    m_animation.setEasingCurve(QEasingCurve::OutCubic);
+    m_animation.setStartValue(0.0);
+    m_animation.setEndValue(1.0);
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 void StepDots::setCurrent(OnboardingModel::Step step)
 {
+    if (step == m_current)
+        return;
+    m_previous = m_current;
     m_current = step;
+    m_animation.stop();
+    if (isVisible())
+        m_animation.start();
     setAccessibleName(QStringLiteral("Step %1 of %2").arg(OnboardingModel::position(step) + 1).arg(OnboardingModel::allSteps.size()));
     update();
 }
@@ -60,12 +71,16 @@ void StepDots::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    // How far the change of step has come: 1 once it has settled.
+    const double progress = isAnimating() ? m_animation.currentValue().toDouble() : 1.0;
     double x = 0;
     const double y = (height() - dotHeight) / 2;
     for (const auto step : OnboardingModel::allSteps) {
-        const bool current = step == m_current;
-        const double w = current ? dotWide : dotSmall;
-        painter.setBrush(primaryColor(this, current ? 0.7 : 0.15));
+        double level = step == m_current ? progress : 0.0;
+        if (step == m_previous && m_previous != m_current)
+            level = 1.0 - progress;
+        const double w = dotSmall + (dotWide - dotSmall) * level;
+        painter.setBrush(primaryColor(this, 0.15 + (0.7 - 0.15) * level));
         painter.drawRoundedRect(QRectF(x, y, w, dotHeight), dotHeight / 2, dotHeight / 2);
         x += w + dotSpacing;
     }

@@ -3,6 +3,7 @@
 
 #include "Tessellon/App/Onboarding/OnboardingModel.h"
 
+#include <QVariantAnimation>
 #include <QWidget>
 
 namespace tessellon::platform {
@@ -33,6 +34,7 @@ struct OnboardingParts {
 };
 
 // The seven dots under the steps: the current one wide and strong, the others small and faint.
+// A change of step eases the two dots' widths and strengths over 0.2 s.
 class StepDots : public QWidget {
     Q_OBJECT
 
@@ -40,6 +42,7 @@ public:
     explicit StepDots(QWidget* parent = nullptr);
     void setCurrent(OnboardingModel::Step step);
     OnboardingModel::Step current() const { return m_current; }
+    bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
     QSize sizeHint() const override;
 
 protected:
@@ -47,6 +50,8 @@ protected:
 
 private:
     OnboardingModel::Step m_current = OnboardingModel::Step::welcome;
+    OnboardingModel::Step m_previous = OnboardingModel::Step::welcome;
+    QVariantAnimation m_animation;
 };
 
 // The first-run window, 600 by 620, titled "Welcome to Tessellon": the current step's view above
