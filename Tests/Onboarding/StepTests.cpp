@@ -196,6 +196,22 @@ TEST_F(OnboardingStepTest, WidgetCardsSwitchWidgetsAndTheIslandFollows)
     EXPECT_TRUE(controller->isOn("meeting"));
 }
 
+TEST_F(OnboardingStepTest, SwitchingOffTheWidgetTheIslandShowsTakesItAway)
+{
+    addWidget("clock", widgetJSON("clock", "Clock", R"("ambient": true)", "12:30"));
+    controller->setFallbackID(std::string("clock"));
+    settle();
+    ASSERT_EQ(shown(), "clock.main");
+    auto& step = show<WidgetsStep>(*controller, desktop, images, widths);
+    ASSERT_EQ(step.cards().size(), 1u);
+    QTest::mouseClick(step.cards()[0], Qt::LeftButton, {}, QPoint(20, 100));
+    settle();
+    EXPECT_EQ(shown(), "");
+    QTest::mouseClick(step.cards()[0], Qt::LeftButton, {}, QPoint(20, 100));
+    settle();
+    EXPECT_EQ(shown(), "clock.main") << "switched on again, it fills the island again";
+}
+
 TEST_F(OnboardingStepTest, TheLauncherCardHasNoSwitchAndStoresNothing)
 {
     home.write("shipped/system/ai/widget.json",
