@@ -10,7 +10,9 @@
 #include "Tessellon/App/Onboarding/WelcomeStep.h"
 #include "Tessellon/App/Onboarding/WidgetsStep.h"
 
+#include <QDateTime>
 #include <QPointer>
+#include <QTimeZone>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -124,6 +126,23 @@ TEST_F(OnboardingWindowTest, StepViewsAreMadeAnewEachTimeTheirStepComesBack)
     auto* again = qobject_cast<WelcomeStep*>(shown.stepView());
     ASSERT_NE(again, nullptr);
     EXPECT_LT(again->arrivals().front().opacity(), 1.0) << "the points enter again";
+}
+
+TEST_F(OnboardingWindowTest, TheWelcomePictureTicksOnlyWhileTheWindowShows)
+{
+    auto& shown = makeWindow();
+    auto* picture = shown.stepView()->findChild<NotchPicture*>();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->ticking());
+    shown.close(); // closing keeps the window for the next showing
+    settle();
+    EXPECT_FALSE(picture->ticking()) << "no timer runs for a window nobody sees";
+    shown.present();
+    settle();
+    EXPECT_TRUE(picture->ticking());
+    EXPECT_EQ(NotchPicture::exampleAt(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 2), QTimeZone::utc())), 0);
+    EXPECT_EQ(NotchPicture::exampleAt(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 3), QTimeZone::utc())), 1);
+    EXPECT_EQ(NotchPicture::exampleAt(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 7, 800), QTimeZone::utc())), 0) << "3 periods on";
 }
 
 TEST_F(OnboardingWindowTest, DoneFinishesOnceWithTheChoiceToOpenAtLogin)
