@@ -4,6 +4,7 @@
 #include "IslandSpec/KeyCombo.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/Onboarding/AgentStep.h"
+#include "Tessellon/App/Onboarding/DoneStep.h"
 #include "Tessellon/App/Onboarding/FallbackStep.h"
 #include "Tessellon/App/Onboarding/RecordingStep.h"
 #include "Tessellon/App/Onboarding/ShortcutStep.h"
@@ -308,9 +309,9 @@ TEST_F(OnboardingStepTest, TriedReadsOnlyWholeNumbers)
     for (const Case& c : cases)
         EXPECT_EQ(ShortcutStep::tried(QString::fromUtf8(c.before), c.presses), c.tried) << c.before << " " << c.presses;
     EXPECT_EQ(ShortcutStep::detail(std::nullopt),
-        QStringLiteral("Search your widgets, run their commands, or ask your coding agent. Clicking the island works too."));
+        QStringLiteral("Search your widgets, run their commands, or ask your coding agent. Right-clicking the island opens Tessellon too."));
     EXPECT_EQ(ShortcutStep::detail(QStringLiteral("Codex")),
-        QStringLiteral("Search your widgets, run their commands, or ask Codex. Clicking the island works too."));
+        QStringLiteral("Search your widgets, run their commands, or ask Codex. Right-clicking the island opens Tessellon too."));
 }
 
 TEST_F(OnboardingStepTest, ShortcutStepCountsOnlyPressesAfterItCameOnScreen)
@@ -345,9 +346,20 @@ TEST_F(OnboardingStepTest, ShortcutStepWarnsOfDeafKeysFirstThenOfAClash)
     controller->setShortcut(std::nullopt, "ai");
     settle();
     EXPECT_EQ(step.caps(), QStringList());
-    EXPECT_EQ(step.hint(), QStringLiteral("No shortcut. Record one, or click the island to open Tessellon."));
+    EXPECT_EQ(step.hint(), QStringLiteral("No shortcut. Record one, or right-click the island to open Tessellon."));
     EXPECT_EQ(step.warning(), QString());
     ::unsetenv("XDG_CURRENT_DESKTOP");
+}
+
+// Done ---------------------------------------------------------------------------------------------
+
+TEST_F(OnboardingStepTest, TheDoneTipsSayHowToOpenTheLauncherWithOrWithoutKeys)
+{
+    EXPECT_EQ(DoneStep::tips(QStringLiteral("Ctrl + Space"))[0].text,
+        QStringLiteral("Press Ctrl + Space to open the launcher, or hover the island at the top of the screen."));
+    EXPECT_EQ(DoneStep::tips(QString())[0].text,
+        QStringLiteral("Hover the top middle of the screen to open a widget, or right-click it to open Tessellon."));
+    EXPECT_NE(DoneStep::tips(QString())[0].text, DoneStep::tips(QString())[1].text) << "a tip's text is its identity";
 }
 
 } // namespace

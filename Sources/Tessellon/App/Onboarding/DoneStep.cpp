@@ -15,8 +15,8 @@ std::array<DoneStep::Tip, 2> DoneStep::tips(const QString& launcherKeys)
 {
     // An empty island is invisible on a screen without a notch: the first tip names the way in.
     const QString open = launcherKeys.isEmpty()
-        ? QStringLiteral("Hover the top middle of the screen to open a widget, or click it to open Tessellon.")
-        : QStringLiteral("Press ") + launcherKeys + QStringLiteral(" to open Tessellon, or hover the island at the top of the screen.");
+        ? QStringLiteral("Hover the top middle of the screen to open a widget, or right-click it to open Tessellon.")
+        : QStringLiteral("Press ") + launcherKeys + QStringLiteral(" to open the launcher, or hover the island at the top of the screen.");
     return {{
         {QStringLiteral("cursorarrow"), systemBlue(), open},
         {QStringLiteral("menubar.rectangle"), systemGray(),

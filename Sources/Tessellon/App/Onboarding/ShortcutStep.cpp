@@ -91,7 +91,7 @@ void clear(QVBoxLayout* layout)
 QString ShortcutStep::detail(const std::optional<QString>& agent)
 {
     return QStringLiteral("Search your widgets, run their commands, or ask ") + agent.value_or(QStringLiteral("your coding agent"))
-        + QStringLiteral(". Clicking the island works too.");
+        + QStringLiteral(". Right-clicking the island opens Tessellon too.");
 }
 
 bool ShortcutStep::tried(const QString& before, int presses)
@@ -204,7 +204,7 @@ void ShortcutStep::evaluate()
         setTextColor(hint, done ? systemGreen() : secondaryColor(this));
         m_tryLayout->addWidget(hint, 0, Qt::AlignHCenter);
     } else {
-        m_hint = QStringLiteral("No shortcut. Record one, or click the island to open Tessellon.");
+        m_hint = QStringLiteral("No shortcut. Record one, or right-click the island to open Tessellon.");
         auto* hint = plainLabel(m_hint, systemFont(13), m_tryBlock, true);
         hint->setAlignment(Qt::AlignHCenter);
         setTextColor(hint, secondaryColor(this));
