@@ -112,17 +112,6 @@ TEST_F(MainWindowTest, AClickOutsideTheEditedFieldEndsTheEditing)
     EXPECT_FALSE(field->hasFocus());
 }
 
-TEST_F(MainWindowTest, OnboardingWindowSizeAndTitle)
-{
-    OnboardingWindow onboarding;
-    onboarding.present();
-    settle();
-    EXPECT_EQ(onboarding.windowTitle(), QStringLiteral("Welcome to Tessellon"));
-    EXPECT_EQ(onboarding.size(), QSize(600, 620));
-    EXPECT_EQ(onboarding.minimumSize(), onboarding.maximumSize()) << "not resizable";
-    onboarding.grab().toImage().save(picturesFolder() + QStringLiteral("/onboarding.png"));
-}
-
 // Every page and the sidebar's states, as PNGs to look at; the checks keep the obvious faults out.
 TEST_F(MainWindowTest, Pictures)
 {

@@ -31,6 +31,7 @@
 #include "Tessellon/App/MainWindow/AppModel.h"
 #include "Tessellon/App/MainWindow/MainView.h"
 #include "Tessellon/App/MainWindow/MainWindow.h"
+#include "Tessellon/App/Onboarding/OnboardingWindow.h"
 #include "Tessellon/App/Settings/DesktopPicture.h"
 #include "Tessellon/App/Settings/IslandSettingsPage.h"
 #include "Tessellon/Widgets/Window/IslandSettings.h"
@@ -882,7 +883,13 @@ void AppDelegate::showWindow()
 void AppDelegate::showOnboarding()
 {
     if (!m_onboardingWindow) {
-        m_onboardingWindow = std::make_unique<OnboardingWindow>();
+        m_onboardingWindow = std::make_unique<OnboardingWindow>(OnboardingParts{*m_app, *m_widgets, *m_agents,
+            *m_desktopPicture, *m_images, *m_widths, *m_platform.defaults});
+        QPointer<AppDelegate> self(this);
+        m_onboardingWindow->model().onFinish = [self] {
+            if (self)
+                self->finishOnboarding();
+        };
         addMinimizeKey(*m_onboardingWindow);
         m_onboardingWindow->installEventFilter(this);
     }
@@ -892,6 +899,9 @@ void AppDelegate::showOnboarding()
 
 void AppDelegate::finishOnboarding()
 {
+    // Opening at login is only ever switched on here, never off.
+    if (m_onboardingWindow && m_onboardingWindow->model().opensAtLogin() && m_app && !m_app->loginItem())
+        m_app->setStartsAtLogin(true);
     if (m_onboardingWindow) {
         m_onboardingWindow->close();
         m_onboardingWindow.release()->deleteLater();

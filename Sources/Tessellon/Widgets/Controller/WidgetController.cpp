@@ -611,7 +611,8 @@ void WidgetController::setFallbackID(const std::optional<std::string>& id)
 
 void WidgetController::setEnabled(const std::string& id, bool on)
 {
-    if (isOn(id) == on)
+    // The launcher is always on: a stored "off" would read elsewhere (the tool server) as off.
+    if (id == launcherID || isOn(id) == on)
         return;
     emit willChange();
     auto switches = m_defaults.boolMap(switchesKey).value_or(QMap<QString, bool>{});
