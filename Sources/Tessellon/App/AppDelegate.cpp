@@ -257,9 +257,11 @@ bool AppDelegate::didFinishLaunching()
         return false;
     }
 
-    // 8. The agent settings, and the search for installed agents in the background.
+    // 8. The agent settings, and the search for installed agents in the background. The search
+    // starts a login shell: it begins once the launch is done, not while the island is being
+    // put up.
     m_agents = std::make_unique<AgentSettings>(defaults);
-    m_agents->detect();
+    QTimer::singleShot(0, m_agents.get(), [agents = m_agents.get()] { agents->detect(); });
 
     // 9–10. The widget side, paused until onboarding is done.
     wireWidgets();
