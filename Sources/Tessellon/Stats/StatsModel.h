@@ -72,6 +72,8 @@ public:
     const std::vector<DayTotal>& days() const { return m_figures.days; }
     const core::EventStore::AppNames& names() const { return m_figures.names; }
     bool loading() const { return m_loading; }
+    // The model's clock: what "today" is for the pages that show it.
+    std::int64_t now() const { return m_now(); }
     // The text of the last failed load, until a load succeeds.
     const std::optional<QString>& error() const { return m_error; }
 
