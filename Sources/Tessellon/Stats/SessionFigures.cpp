@@ -67,12 +67,14 @@ StretchRow stretchRow(const core::ActivitySpan& stretch, const AppName& name, Da
     return row;
 }
 
-std::vector<std::string> timelineLanes(const std::vector<std::string>& top, const std::vector<TimelineBlock>& blocks)
+std::vector<std::string> timelineLanes(const std::vector<std::string>& top, std::size_t apps,
+    const std::vector<TimelineBlock>& blocks)
 {
     std::vector<std::string> lanes = top;
     // Counting applications is not enough: a span without an application whose time the statistics
     // did not count lands in "other" all the same, and a block without a lane would vanish.
-    if (std::any_of(blocks.begin(), blocks.end(), [](const TimelineBlock& block) { return block.lane == otherLane; }))
+    if (top.size() < apps
+        || std::any_of(blocks.begin(), blocks.end(), [](const TimelineBlock& block) { return block.lane == otherLane; }))
         lanes.emplace_back(otherLane);
     return lanes;
 }

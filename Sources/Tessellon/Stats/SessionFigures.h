@@ -46,10 +46,11 @@ StretchRow stretchRow(const core::ActivitySpan& stretch, const AppName& name, Da
 
 inline constexpr std::size_t timelineChartLanes = 6;
 
-// The lanes of the sessions timeline: the applications with the most time, then "other" when any
-// block landed there (an application outside the top list, or a span whose application has no
-// time of its own).
-std::vector<std::string> timelineLanes(const std::vector<std::string>& top, const std::vector<TimelineBlock>& blocks);
+// The lanes of the sessions timeline: the applications with the most time, then "other" when the
+// statistics have more applications (`apps`) than the top list, or when any block landed there
+// anyway (a span whose application has no time of its own).
+std::vector<std::string> timelineLanes(const std::vector<std::string>& top, std::size_t apps,
+    const std::vector<TimelineBlock>& blocks);
 
 // The hours the sessions timeline spans: from the clock hour of the earliest start to the end of
 // the clock hour of the latest end (an end on the hour opens that hour), at least an hour.

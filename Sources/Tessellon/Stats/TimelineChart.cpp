@@ -59,7 +59,7 @@ void TimelineChart::modelChanged()
     if (StatsModel* source = model()) {
         const std::vector<std::string> top = source->topApps(timelineChartLanes);
         m_blocks = timelineBlocks(source->spans(), std::set<std::string, std::less<>>(top.begin(), top.end()));
-        m_lanes = timelineLanes(top, m_blocks);
+        m_lanes = timelineLanes(top, source->stats().timePerApp.size(), m_blocks);
         m_window = chartWindow(source->spans(), calendar());
     }
     m_laneBlocks.resize(m_lanes.size());
