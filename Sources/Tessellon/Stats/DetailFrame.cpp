@@ -9,6 +9,8 @@
 #include "TessellonCore/CalendarDays.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,36 +97,72 @@ private:
     int m_angle = 0;
 };
 
-// A default-style button showing a symbol.
-QPushButton* symbolButton(const QString& symbol, const QString& name, QWidget* parent)
-{
-    auto* button = new QPushButton(parent);
-    QPixmap picture(28, 28);
-    picture.fill(Qt::transparent);
+// A default-style button showing a symbol in the text colour of its palette, dimmed while disabled.
+class SymbolButton : public QPushButton {
+public:
+    SymbolButton(QString symbol, const QString& name, QWidget* parent)
+        : QPushButton(parent)
+        , m_symbol(std::move(symbol))
     {
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintSymbol(painter, QRectF(7, 7, 14, 14), symbol, primaryColor(parent->palette()));
+        setAccessibleName(name);
+        setToolTip(name);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
-    picture.setDevicePixelRatio(2);
-    button->setIcon(QIcon(picture));
-    button->setIconSize(QSize(14, 14));
-    button->setAccessibleName(name);
-    button->setToolTip(name);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return button;
-}
+
+    QSize sizeHint() const override { return {32, QPushButton::sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = isEnabled() ? primaryColor(palette()) : primaryColor(palette(), 0.3);
+        const QRectF box(width() / 2.0 - 6, height() / 2.0 - 6, 12, 12);
+        paintSymbol(painter, box, m_symbol, colour);
+    }
+
+private:
+    QString m_symbol;
+};
 
 } // namespace
+
+SecondaryText::SecondaryText(const QString& text, QWidget* parent)
+    : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    setFont(pageFont(13));
+    recolour();
+}
+
+void SecondaryText::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+        recolour();
+}
+
+void SecondaryText::recolour()
+{
+    if (m_recolouring)
+        return;
+    m_recolouring = true;
+    const QPalette base = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, secondaryColor(base));
+    setPalette(colours);
+    m_recolouring = false;
+}
 
 DayStepper::DayStepper(StatsModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(&model)
     , m_text(std::make_unique<DateText>())
     , m_spinner(new Spinner(this))
-    , m_back(symbolButton(QStringLiteral("chevron.left"), QStringLiteral("Previous day"), this))
+    , m_back(new SymbolButton(QStringLiteral("chevron.left"), QStringLiteral("Previous day"), this))
     , m_label(new QLabel(this))
-    , m_forward(symbolButton(QStringLiteral("chevron.right"), QStringLiteral("Next day"), this))
+    , m_forward(new SymbolButton(QStringLiteral("chevron.right"), QStringLiteral("Next day"), this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -198,14 +236,15 @@ Section::Section(const QString& title, QWidget* parent)
     m_items = new QVBoxLayout(panel);
     m_items->setContentsMargins(padding, padding, padding, padding);
     m_items->setSpacing(12);
-    m_items->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // Items take the full width and stand at the top of a taller panel.
+    m_items->addStretch(1);
     column->addWidget(panel, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 void Section::add(QWidget* item)
 {
-    m_items->addWidget(item);
+    m_items->insertWidget(m_items->count() - 1, item);
 }
 
 DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QWidget* parent)
@@ -214,7 +253,7 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
     , m_items(new QVBoxLayout(m_column))
     , m_backLink(new BackLink(m_column))
     , m_title(new QLabel(title, m_column))
-    , m_subtitle(new QLabel(m_column))
+    , m_subtitle(new SecondaryText(QString(), m_column))
     , m_titleRow(new QHBoxLayout)
 {
     setFrameShape(QFrame::NoFrame);
@@ -238,11 +277,6 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
     m_title->setFont(pageFont(26, QFont::DemiBold));
     m_title->setAccessibleName(title);
     heading->addWidget(m_title);
-    m_subtitle->setTextFormat(Qt::PlainText);
-    m_subtitle->setFont(pageFont(13));
-    QPalette secondary = m_subtitle->palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(palette()));
-    m_subtitle->setPalette(secondary);
     heading->addWidget(m_subtitle);
     m_titleRow->addLayout(heading);
     m_titleRow->addStretch(1);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QString>
@@ -12,7 +13,6 @@
 class QAbstractButton;
 class QBoxLayout;
 class QHBoxLayout;
-class QLabel;
 
 class QVBoxLayout;
 
@@ -20,6 +20,21 @@ namespace tessellon::stats {
 
 class DateText;
 class StatsModel;
+
+// Plain text in the secondary colour of its parent's palette, also after the palette changes.
+class SecondaryText : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit SecondaryText(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void recolour();
+    bool m_recolouring = false;
+};
 
 // Moves a statistics model one calendar day back or forward, never past today, and reloads it: the
 // model's guarded reloads make the last click's day the one whose figures show. The label reads

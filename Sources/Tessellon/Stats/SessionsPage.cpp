@@ -182,12 +182,7 @@ SessionsPage::SessionsPage(StatsModel& day, AppIcons* icons, QWidget* parent)
     addItem(timeline);
 
     auto* every = new Section(QStringLiteral("Every stretch"), column());
-    m_empty = new QLabel(QStringLiteral("Nothing recorded"), every);
-    m_empty->setTextFormat(Qt::PlainText);
-    m_empty->setFont(pageFont(13));
-    QPalette secondary = m_empty->palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(palette()));
-    m_empty->setPalette(secondary);
+    m_empty = new SecondaryText(QStringLiteral("Nothing recorded"), every);
     every->add(m_empty);
     m_list = new StretchList(m_stretches, icons, every);
     every->add(m_list);

@@ -132,8 +132,10 @@ void TimelineChart::paintEvent(QPaintEvent*)
     const QFontMetricsF axis(axisFont());
     for (const std::int64_t tick : chartTicks(*m_window, area)) {
         const QString label = text().format(tick, "jmm");
-        painter.drawText(QRectF(left + chartTickX(tick, *m_window, area), axisTop, axis.horizontalAdvance(label) + 2, axisHeight),
-            Qt::AlignLeft | Qt::AlignVCenter, label);
+        const double wide = axis.horizontalAdvance(label) + 2;
+        // A label wider than the room kept for it still ends inside the chart.
+        const double x = std::max(0.0, std::min(chartTickX(tick, *m_window, area), area - wide));
+        painter.drawText(QRectF(left + x, axisTop, wide, axisHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
     }
 }
 

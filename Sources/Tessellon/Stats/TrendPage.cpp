@@ -22,6 +22,7 @@ namespace {
 constexpr double barRadius = 3;
 constexpr double captionRoom = 18;
 constexpr double barShare = 0.6; // of a weekday's band
+constexpr double maxBarWidth = 56;
 
 } // namespace
 
@@ -51,7 +52,7 @@ QRectF WeekdayChart::barRect(std::size_t index) const
     for (const WeekdayRow& row : m_rows)
         largest = std::max(largest, row.hours);
     const double band = double(width()) / double(m_rows.size());
-    const double barWidth = band * barShare;
+    const double barWidth = std::min(band * barShare, maxBarWidth);
     const double tall = largest > 0 ? m_rows[index].hours / largest * (bottom - top) : 0;
     return {band * double(index) + (band - barWidth) / 2, bottom - tall, barWidth, tall};
 }
