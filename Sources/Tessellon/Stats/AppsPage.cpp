@@ -47,12 +47,15 @@ protected:
 AppTable::AppTable(AppIcons* icons, QWidget* parent)
     : QWidget(parent)
     , m_icons(icons)
+    , m_text(std::make_unique<DateText>())
 {
     setAccessibleName(QStringLiteral("Applications"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (icons)
         connect(icons, &AppIcons::changed, this, qOverload<>(&QWidget::update));
 }
+
+AppTable::~AppTable() = default;
 
 void AppTable::setModel(StatsModel* model)
 {
@@ -124,7 +127,7 @@ void AppTable::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(keysLeft, 0, figureWidth, header), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Keys"));
     painter.drawText(QRectF(clicksLeft, 0, figureWidth, header), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Clicks"));
 
-    DateText text;
+    DateText& text = *m_text;
     const QFont nameFont = pageFont(13);
     const QFontMetricsF nameMetrics(nameFont);
     const QFont figures = figureFont(13);

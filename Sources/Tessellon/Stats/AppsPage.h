@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@ class AppTable : public QWidget {
 
 public:
     AppTable(AppIcons* icons, QWidget* parent = nullptr);
+    ~AppTable() override;
 
     void setModel(StatsModel* model);
     const std::vector<std::pair<std::string, std::int64_t>>& rows() const { return m_rows; }
@@ -48,6 +50,7 @@ private:
     QPointer<AppIcons> m_icons;
     std::vector<std::pair<std::string, std::int64_t>> m_rows;
     QMetaObject::Connection m_figures;
+    std::unique_ptr<DateText> m_text; // its number format is made once
 };
 
 // The Apps page: the applications table of one range, then its websites, most common switches and
