@@ -3,8 +3,8 @@
 // over a store of 1,000,000 events in 61 days: the time until the figures of every model the page
 // reloads are in, and the main thread's longest gap between two turns of its loop meanwhile; beside
 // them, in the same run, the same loads on the calling thread and the same timer with nothing to
-// do. Then a Sessions page of 5,000 stretches scrolled from top to bottom, one repaint per step:
-// the longest and the mean frame, beside the same page with 50 stretches scrolled as far. The
+// do; the process's first openings apart. Then a Sessions page of 5,000 stretches scrolled from top to bottom, one repaint per step:
+// the longest and the mean frame, beside the same scroll over a column as tall that paints nothing. The
 // database is the statistics benchmark's, made once in a child process and kept between runs.
 #include "ActivitySamples.h"
 #include "MainThreadStall.h"
@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -137,6 +138,7 @@ void BM_OpenDetailPages(benchmark::State& state)
         std::vector<Range> ranges;
         std::function<QWidget*(Models&)> make;
         std::function<std::vector<stats::StatsModel*>(Models&)> models;
+        Opening first; // the first opening in this process: fonts, symbols and formats are read then
         Opening kept;
         double reference = 0;
     } pages[] = {
@@ -149,25 +151,29 @@ void BM_OpenDetailPages(benchmark::State& state)
             [](Models& m) { return std::vector{&m.day}; }, {}, 0},
     };
     double idleGap = 0;
+    int iteration = 0;
     for (auto _ : state) {
         for (Page& page : pages) {
             Models models; // nothing loaded yet, as when the application has just started
             const Opening opening = open([&] { return page.make(models); }, page.models(models));
-            page.kept.figuresInMs = std::max(page.kept.figuresInMs, opening.figuresInMs);
-            page.kept.longestGapMs = std::max(page.kept.longestGapMs, opening.longestGapMs);
+            Opening& kept = iteration == 0 ? page.first : page.kept;
+            kept.figuresInMs = std::max(kept.figuresInMs, opening.figuresInMs);
+            kept.longestGapMs = std::max(kept.longestGapMs, opening.longestGapMs);
             page.reference = std::max(page.reference, loadsMs(page.ranges));
         }
         QElapsedTimer waited;
         idleGap = std::max(idleGap, benchmarks::longestStallMs([&] { waited.start(); }, [&] { return waited.elapsed() >= 300; }));
+        ++iteration;
     }
     for (const Page& page : pages) {
         state.counters[std::string(page.name) + "figures_in_ms"] = page.kept.figuresInMs;
         state.counters[std::string(page.name) + "longest_gap_ms"] = page.kept.longestGapMs;
         state.counters[std::string(page.name) + "reference_loads_on_one_thread_ms"] = page.reference;
+        state.counters["process_first_" + std::string(page.name) + "longest_gap_ms"] = page.first.longestGapMs;
     }
     state.counters["reference_longest_gap_idle_ms"] = idleGap;
 }
-BENCHMARK(BM_OpenDetailPages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenDetailPages)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
 // A day of `count` stretches of ten seconds each, across eight applications with window titles.
 core::RangeStats stretchDay(std::size_t count)
@@ -186,71 +192,86 @@ core::RangeStats stretchDay(std::size_t count)
 struct Frames {
     double longestMs = 0;
     double meanMs = 0;
+    int over8Ms = 0;
 };
 
-// Scrolls the page's list from its top through `steps` steps of 120, repainting each step.
-Frames scroll(stats::SessionsPage& page, int steps)
+// Scrolls `area` from `top` through `steps` steps of 120, repainting each step.
+Frames scroll(QScrollArea& area, int top, int steps)
 {
     Frames frames;
     double total = 0;
-    QScrollBar* bar = page.verticalScrollBar();
-    const int top = std::max(0, page.list()->mapTo(page.widget(), QPoint(0, 0)).y() - 200);
+    QScrollBar* bar = area.verticalScrollBar();
     for (int i = 0; i < steps; ++i) {
         QElapsedTimer took;
         took.start();
         bar->setValue(std::min(bar->maximum(), top + i * 120));
-        page.viewport()->repaint();
+        area.viewport()->repaint();
         const double ms = double(took.nsecsElapsed()) / 1e6;
         frames.longestMs = std::max(frames.longestMs, ms);
+        frames.over8Ms += ms > 8 ? 1 : 0;
         total += ms;
     }
     frames.meanMs = total / steps;
     return frames;
 }
 
+void keep(Frames& kept, const Frames& frames)
+{
+    kept.longestMs = std::max(kept.longestMs, frames.longestMs);
+    kept.meanMs = std::max(kept.meanMs, frames.meanMs);
+    kept.over8Ms = std::max(kept.over8Ms, frames.over8Ms);
+}
+
 void BM_ScrollStretches(benchmark::State& state)
 {
     stats::AppIcons icons([](const QString&) -> std::optional<QImage> { return std::nullopt; });
-    const auto loader = [](std::size_t count) {
-        return [count](const stats::StatsModel::LoadRequest&) { return stretchDay(count); };
-    };
-    stats::StatsModel many(stats::StatsModel::Range::day, loader(5000), now);
-    stats::StatsModel few(stats::StatsModel::Range::day, loader(50), now);
-    Frames manyFrames;
-    Frames fewFrames;
+    stats::StatsModel model(stats::StatsModel::Range::day, [](const stats::StatsModel::LoadRequest&) { return stretchDay(5000); }, now);
+    Frames stretches;
+    Frames blank;
     double opening = 0;
+    double firstOpening = 0; // fonts, symbols and formats are read then
+    int iteration = 0;
+    // 5,000 rows of 32 make 1,333 steps of 120.
+    constexpr int steps = 1340;
     for (auto _ : state) {
-        for (auto* model : {&many, &few}) {
-            std::unique_ptr<stats::SessionsPage> page;
-            QElapsedTimer took;
-            bool in = false;
-            const auto connection = QObject::connect(model, &stats::StatsModel::figuresChanged, [&] { in = true; });
-            const double gap = benchmarks::longestStallMs(
-                [&] {
-                    took.start();
-                    page = std::make_unique<stats::SessionsPage>(*model, &icons, &host());
-                    host().layout()->addWidget(page.get());
-                    page->show();
-                },
-                [&] { return in; });
-            QObject::disconnect(connection);
-            QApplication::processEvents();
-            // 5,000 rows of 32 make 1,333 steps of 120; the few rows as many steps, held at the end.
-            const Frames frames = scroll(*page, 1340);
-            Frames& kept = model == &many ? manyFrames : fewFrames;
-            kept.longestMs = std::max(kept.longestMs, frames.longestMs);
-            kept.meanMs = std::max(kept.meanMs, frames.meanMs);
-            if (model == &many)
-                opening = std::max(opening, gap);
-        }
+        std::unique_ptr<stats::SessionsPage> page;
+        bool in = false;
+        const auto connection = QObject::connect(&model, &stats::StatsModel::figuresChanged, [&] { in = true; });
+        const double gap = benchmarks::longestStallMs(
+            [&] {
+                page = std::make_unique<stats::SessionsPage>(model, &icons, &host());
+                host().layout()->addWidget(page.get());
+                page->show();
+            },
+            [&] { return in; });
+        double& kept = iteration++ == 0 ? firstOpening : opening;
+        kept = std::max(kept, gap);
+        QObject::disconnect(connection);
+        QApplication::processEvents();
+        const int top = page->list()->mapTo(page->widget(), QPoint(0, 0)).y();
+        keep(stretches, scroll(*page, top, steps));
+
+        // The same scroll over a column as tall that paints nothing of its own.
+        QScrollArea area(&host());
+        auto* column = new QWidget;
+        column->setFixedSize(page->widget()->size());
+        area.setWidget(column);
+        area.resize(page->size());
+        area.show();
+        page.reset();
+        QApplication::processEvents();
+        keep(blank, scroll(area, top, steps));
     }
-    state.counters["stretches_5000_longest_frame_ms"] = manyFrames.longestMs;
-    state.counters["stretches_5000_mean_frame_ms"] = manyFrames.meanMs;
+    state.counters["stretches_5000_longest_frame_ms"] = stretches.longestMs;
+    state.counters["stretches_5000_mean_frame_ms"] = stretches.meanMs;
+    state.counters["stretches_5000_frames_over_8ms"] = stretches.over8Ms;
     state.counters["stretches_5000_opening_longest_gap_ms"] = opening;
-    state.counters["reference_stretches_50_longest_frame_ms"] = fewFrames.longestMs;
-    state.counters["reference_stretches_50_mean_frame_ms"] = fewFrames.meanMs;
+    state.counters["process_first_stretches_5000_opening_longest_gap_ms"] = firstOpening;
+    state.counters["reference_blank_longest_frame_ms"] = blank.longestMs;
+    state.counters["reference_blank_mean_frame_ms"] = blank.meanMs;
+    state.counters["reference_blank_frames_over_8ms"] = blank.over8Ms;
 }
-BENCHMARK(BM_ScrollStretches)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ScrollStretches)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
 } // namespace
 

@@ -51,10 +51,10 @@ public:
             painter->drawLine(QPointF(box.left(), box.top() + 0.5), QPointF(box.right(), box.top() + 0.5));
         }
         const QColor secondary = secondaryColor(palette);
-        const QFont figures = figureFont(13);
-        const QFont text = pageFont(13);
-        const QFontMetricsF figureMetrics(figures);
-        const QFontMetricsF textMetrics(text);
+        const QFont& figures = m_figures;
+        const QFont& text = m_text;
+        const QFontMetricsF& figureMetrics = m_figureMetrics;
+        const QFontMetricsF& textMetrics = m_textMetrics;
         double x = box.left();
         painter->setFont(figures);
         painter->setPen(secondary);
@@ -82,6 +82,11 @@ public:
 private:
     StretchListModel& m_model;
     QPointer<AppIcons> m_icons;
+    // Made once: a screen of rows would otherwise make them for every row.
+    QFont m_figures = figureFont(13);
+    QFont m_text = pageFont(13);
+    QFontMetricsF m_figureMetrics{m_figures};
+    QFontMetricsF m_textMetrics{m_text};
 };
 
 } // namespace

@@ -115,13 +115,31 @@ void TimelineChart::paintEvent(QPaintEvent*)
         painter.setPen(Qt::NoPen);
         painter.setBrush(primaryColor(palette(), 0.06));
         painter.drawRoundedRect(track, 6, 6);
+        // Bars of one strength that touch or overlap on screen are painted as one: a day of
+        // thousands of short stretches costs a few hundred shapes, and looks the same.
+        std::optional<std::pair<double, double>> run;
+        bool runStrong = true;
+        const auto flush = [&] {
+            if (!run)
+                return;
+            painter.setBrush(runStrong ? series : faded);
+            painter.drawRoundedRect(QRectF(track.left() + run->first, track.top() + barTop, run->second - run->first, barHeight),
+                barRadius, barRadius);
+            run.reset();
+        };
         for (const TimelineBlock* block : m_laneBlocks[lane]) {
             const double x0 = m_window->x(block->start, track.width());
-            const double wide = std::max(m_window->x(block->end, track.width()) - x0 - 1, 2.0);
+            const double x1 = x0 + std::max(m_window->x(block->end, track.width()) - x0 - 1, 2.0);
             const bool strong = !hovered || hovered->block.start == block->start;
-            painter.setBrush(strong ? series : faded);
-            painter.drawRoundedRect(QRectF(track.left() + x0, track.top() + barTop, wide, barHeight), barRadius, barRadius);
+            if (run && strong == runStrong && x0 <= run->second + 0.5 && x0 >= run->first) {
+                run->second = std::max(run->second, x1);
+                continue;
+            }
+            flush();
+            run = std::pair(x0, x1);
+            runStrong = strong;
         }
+        flush();
     }
 
     const double axisTop = double(m_lanes.size()) * (laneHeight + laneGap);
