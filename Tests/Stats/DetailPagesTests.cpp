@@ -361,6 +361,9 @@ TEST_F(DetailPagesTest, AnEmptyRangeShowsTheEmptyTexts)
     EXPECT_EQ(apps.websites()->accessibleDescription(), u"No websites yet"_s);
     EXPECT_EQ(apps.switches()->accessibleDescription(), u"No switches yet"_s);
     EXPECT_EQ(apps.shortcuts()->accessibleDescription(), u"No shortcuts yet"_s);
+    for (QWidget* control : std::initializer_list<QWidget*>{apps.websites(), apps.switches(), apps.shortcuts(), apps.table(),
+             apps.rangeMenu(), apps.backLink(), apps.stepper()->backButton(), apps.stepper()->forwardButton()})
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
     shoot(u"detail-apps-empty"_s);
 
     SessionsPage& sessions = show(std::make_unique<SessionsPage>(day, &icons), {&day});

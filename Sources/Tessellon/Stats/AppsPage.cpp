@@ -195,6 +195,9 @@ AppsPage::AppsPage(StatsModel& day, StatsModel& week, StatsModel& month, AppIcon
     auto* shortcuts = new Section(QStringLiteral("Shortcuts"), column());
     m_shortcuts = new RankedList(QStringLiteral("No shortcuts yet"), true, shortcuts);
     shortcuts->add(m_shortcuts);
+    m_websites->setAccessibleName(QStringLiteral("Websites"));
+    m_switches->setAccessibleName(QStringLiteral("Most common switches"));
+    m_shortcuts->setAccessibleName(QStringLiteral("Shortcuts"));
     auto* row = new QHBoxLayout;
     row->setSpacing(14);
     for (Section* section : {websites, switches, shortcuts})
