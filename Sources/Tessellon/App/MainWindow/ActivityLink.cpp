@@ -93,6 +93,8 @@ ActivityParts::ActivityParts(AppModel& app)
     , m_icons(app.applicationIcon)
 {
     m_overview.setFlush(app.flushRecorder);
+    for (stats::StatsModel* model : {&m_day, &m_week, &m_month})
+        model->setFlush(app.flushRecorder);
 }
 
 QWidget* ActivityParts::makePage(QWidget* parent)
