@@ -52,6 +52,9 @@ public:
 
     // False when no accessibility service answers; every query then gives nothing.
     virtual bool isSupported() = 0;
+    // Starts finding the service in the background without waiting, so that a later
+    // isSupported() (which waits for the answer) finds it known.
+    virtual void prepare() {}
     // The element that has the keyboard focus; nothing when none is known within 100 ms.
     virtual std::optional<AccessibleElement> focusedElement() = 0;
     // Whether the element that has the keyboard focus is a password field: false when none is

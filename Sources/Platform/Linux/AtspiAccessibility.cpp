@@ -570,6 +570,12 @@ bool AtspiAccessibility::isSupported()
     return supported;
 }
 
+void AtspiAccessibility::prepare()
+{
+    if (atspiThread().state() < 0)
+        atspiThread().run([] { atspiThread().init(); }, std::chrono::milliseconds(0));
+}
+
 std::optional<AccessibleElement> AtspiAccessibility::focusedElement()
 {
     std::optional<AccessibleElement> result;

@@ -20,6 +20,7 @@ public:
     ~AtspiAccessibility() override;
 
     bool isSupported() override;
+    void prepare() override;
     std::optional<AccessibleElement> focusedElement() override;
     // Waits at most half a second, as the query may queue behind another caller's.
     std::optional<bool> passwordFocused() override;

@@ -13,6 +13,11 @@ bool SharedAccessibility::isSupported()
     return m_shared->isSupported();
 }
 
+void SharedAccessibility::prepare()
+{
+    m_shared->prepare();
+}
+
 std::optional<platform::AccessibleElement> SharedAccessibility::focusedElement()
 {
     return m_shared->focusedElement();

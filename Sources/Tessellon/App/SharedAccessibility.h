@@ -17,6 +17,7 @@ public:
     explicit SharedAccessibility(std::shared_ptr<platform::Accessibility> shared);
 
     bool isSupported() override;
+    void prepare() override;
     std::optional<platform::AccessibleElement> focusedElement() override;
     std::optional<bool> passwordFocused() override;
     std::optional<platform::AccessibleElement> elementAt(QPoint point, qint64 pid = 0) override;
