@@ -33,7 +33,6 @@ core::PixelBuffer cut(const core::PixelBuffer& picture, const QRect& part)
 X11DesktopPicture::X11DesktopPicture(const QString& desktop, QObject* parent)
     : DesktopPicture(parent)
     , m_x(std::make_unique<X11Connection>())
-    , m_capture(std::make_unique<X11ScreenCapture>())
     , m_setting(std::make_unique<WallpaperSetting>(desktop))
 {
     connect(m_setting.get(), &WallpaperSetting::changed, this, [this] {
@@ -112,7 +111,7 @@ std::optional<core::PixelBuffer> X11DesktopPicture::desktopWindow(const QRect& a
         auto origin = adopt(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, m_x->root(), 0, 0), nullptr));
         if (!origin)
             continue;
-        auto picture = m_capture->captureWindow(window);
+        auto picture = capture().captureWindow(window);
         if (!picture)
             continue;
         const QRect frame(origin->dst_x, origin->dst_y, picture->width, picture->height);
@@ -122,6 +121,13 @@ std::optional<core::PixelBuffer> X11DesktopPicture::desktopWindow(const QRect& a
         return cut(*picture, part.translated(-frame.topLeft()));
     }
     return std::nullopt;
+}
+
+X11ScreenCapture& X11DesktopPicture::capture() const
+{
+    // Its connection is opened only for a desktop that has a desktop window.
+    std::call_once(m_captureMade, [this] { m_capture = std::make_unique<X11ScreenCapture>(); });
+    return *m_capture;
 }
 
 void X11DesktopPicture::setWatching(bool on)

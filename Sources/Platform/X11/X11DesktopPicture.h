@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace tessellon::platform {
 class WallpaperSetting;
@@ -20,6 +21,10 @@ class X11ScreenCapture;
 // (through XComposite, so windows above it never show). While watching, changes of
 // _NET_CURRENT_DESKTOP and of the root pixmap's properties are read on the connection's event
 // thread and announced on the main thread.
+// Connection: one of its own (the root pixmap's image is megabytes, which would hold up the shared
+// connection's other users), with its event thread from the first setWatching(true); a desktop
+// window's contents come through a capture of its own, made at the first such read.
+// Threads: setWatching() main thread; the reads any thread (round trips and image transfers).
 class X11DesktopPicture final : public DesktopPicture {
     Q_OBJECT
 
@@ -36,7 +41,10 @@ public:
 
 private:
     std::unique_ptr<X11Connection> m_x;
-    std::unique_ptr<X11ScreenCapture> m_capture;
+    X11ScreenCapture& capture() const;
+
+    mutable std::once_flag m_captureMade;
+    mutable std::unique_ptr<X11ScreenCapture> m_capture;
     std::unique_ptr<WallpaperSetting> m_setting;
     std::atomic<bool> m_watching{false};
     bool m_eventsStarted = false;

@@ -15,6 +15,9 @@ class X11Connection;
 
 // Raw pointer events of every device; positions from the pointer itself, click counts with the
 // desktop's double-click time and distance (XSETTINGS) when it publishes them.
+// Connection: one of its own, with its event thread while started: raw motion comes with every
+// move of the pointer, each asking for its position, which would hold up a shared connection's
+// other users. The callback runs on that thread.
 class X11PointerWatch final : public PointerWatch {
 public:
     X11PointerWatch();
