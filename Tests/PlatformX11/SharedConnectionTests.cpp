@@ -3,6 +3,7 @@
 #include "XWindows.h"
 
 #include "Platform/ApplicationIds.h"
+#include "Platform/X11/X11DesktopPicture.h"
 #include "Platform/X11/X11IdleTime.h"
 #include "Platform/X11/X11KeyboardGrab.h"
 #include "Platform/X11/X11PanelWindows.h"
@@ -61,6 +62,13 @@ TEST(X11SharedConnection, EachFacilityKeepsTheRootEventsItAskedForWhateverTheOth
                 auto panels = std::make_shared<x11::X11PanelWindows>(shared);
                 panels->keepAbove(window);
                 return std::shared_ptr<void>(panels);
+            }},
+        {"the desktop picture watches, then stops",
+            [](const auto& shared, std::uint32_t) {
+                auto picture = std::make_shared<x11::X11DesktopPicture>(QString(), shared);
+                picture->setWatching(true);
+                picture->setWatching(false);
+                return std::shared_ptr<void>(picture);
             }},
         {"the screens go away",
             [](const auto& shared, std::uint32_t) {

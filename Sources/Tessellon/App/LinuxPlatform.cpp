@@ -74,7 +74,7 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     bundle.accessibility = std::make_unique<SharedAccessibility>(accessibility);
     bundle.accessibilityBus = std::make_unique<platform::DBusAccessibilityBus>();
     bundle.keyboardGrab = std::make_unique<platform::x11::X11KeyboardGrab>(sharedX);
-    bundle.desktopPicture = std::make_unique<platform::x11::X11DesktopPicture>(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+    bundle.desktopPicture = std::make_unique<platform::x11::X11DesktopPicture>(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), sharedX);
     bundle.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
     bundle.makeAccessibility = [accessibility] { return std::make_unique<SharedAccessibility>(accessibility); };
     bundle.makeTextRecognizer = [] { return screen::makeTesseractRecognizer(); };
