@@ -9,8 +9,7 @@ the X server's socket) and threads are counted, the threads also by name. The re
 empty Qt window of the IslandAtRest harness (`--reference`): the floor of any Qt program.
 
 Usage: Benchmarks/x-connections.py [BUILD_DIR] [SECONDS]   (default build/release, 40 s)
-       (BUILD_DIR holds Sources/Tessellon/tessellon and Benchmarks/IslandAtRest, built with
-       -DTESSELLON_BUILD_BENCHMARKS=ON; ss comes with iproute2)"""
+       (build the tessellon, tessellon-app and IslandAtRest targets first; ss comes with iproute2)"""
 
 import collections
 import importlib.util
