@@ -7,6 +7,7 @@
 #include "Platform/X11/X11IdleTime.h"
 #include "Platform/X11/X11KeyboardGrab.h"
 #include "Platform/X11/X11PanelWindows.h"
+#include "Platform/X11/X11PointerWatch.h"
 #include "Platform/X11/X11Screens.h"
 #include "Platform/X11/X11SharedConnection.h"
 #include "Platform/X11/X11SyntheticInput.h"
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +105,57 @@ TEST(X11SharedConnection, EachFacilityKeepsTheRootEventsItAskedForWhateverTheOth
         windows.close(first);
         windows.close(second);
     }
+}
+
+// The island and the recording each watch the pointer on one connection: the XInput selection
+// is one per connection too, and the watch that stops must leave the other one hearing.
+TEST(X11SharedConnection, APointerWatchThatStopsLeavesTheOtherOnTheConnectionHearing)
+{
+    application();
+    REQUIRE_X_SESSION("xdotool");
+    auto pointers = std::make_shared<x11::X11SharedConnection>();
+    x11::X11PointerWatch island(pointers);
+    x11::X11PointerWatch recording(pointers);
+    ASSERT_TRUE(island.isSupported() && recording.isSupported());
+    std::mutex mutex;
+    std::vector<PointerEvent> heard[2];
+    const auto listener = [&](int which) {
+        return [&, which](const PointerEvent& event) {
+            std::lock_guard lock(mutex);
+            heard[which].push_back(event);
+        };
+    };
+    const auto lastMoveTo = [&](int which, QPoint point) {
+        std::lock_guard lock(mutex);
+        return !heard[which].empty() && heard[which].back().kind == PointerEvent::Kind::move && heard[which].back().position == point;
+    };
+    const auto moveTo = [](QPoint point) {
+        // The last step through the XTest pointer, which raw events report (a warp is not).
+        XSession::instance().run({"xdotool", "mousemove", std::to_string(point.x() - 1), std::to_string(point.y())});
+        XSession::instance().run({"xdotool", "mousemove_relative", "1", "0"});
+    };
+    ASSERT_TRUE(island.start(listener(0)));
+    ASSERT_TRUE(recording.start(listener(1)));
+    moveTo(QPoint(310, 320));
+    EXPECT_TRUE(waitFor([&] { return lastMoveTo(0, QPoint(310, 320)) && lastMoveTo(1, QPoint(310, 320)); }));
+
+    for (int round = 0; round < 2; ++round) {
+        // Either one stops first; the other hears on.
+        auto& stopping = round == 0 ? island : recording;
+        const int hearing = round == 0 ? 1 : 0;
+        stopping.stop();
+        const QPoint point(400 + 20 * round, 330);
+        moveTo(point);
+        EXPECT_TRUE(waitFor([&] { return lastMoveTo(hearing, point); })) << "round " << round;
+        XSession::instance().run({"xdotool", "click", "1"});
+        EXPECT_TRUE(waitFor([&] {
+            std::lock_guard lock(mutex);
+            return !heard[hearing].empty() && heard[hearing].back().kind == PointerEvent::Kind::release;
+        })) << "round " << round;
+        (round == 0 ? island : recording).start(listener(round == 0 ? 0 : 1));
+    }
+    island.stop();
+    recording.stop();
 }
 
 // A facility's handler captures the facility: once removal returns, it must not run, even when it

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/X11/X11SharedConnection.h"
 
+#include "Platform/X11/X11Input.h"
+
+#include <xcb/xinput.h>
+
 #include <vector>
 
 namespace tessellon::platform::x11 {
@@ -41,6 +45,8 @@ void X11SharedConnection::removeHandler(HandlerId id)
         m_handlers.erase(id);
         m_rootMasks.erase(id);
         selectRootMask();
+        if (m_rawMasks.erase(id))
+            selectRawInputMask();
     }
     // A dispatch that began before the removal may still hold the handler; one that begins
     // after it does not.
@@ -58,6 +64,42 @@ void X11SharedConnection::selectRootMask()
     m_selected = wanted;
     const std::uint32_t values[] = {wanted};
     xcb_change_window_attributes(m_x.get(), m_x.root(), XCB_CW_EVENT_MASK, values);
+    xcb_flush(m_x.get());
+}
+
+std::optional<std::uint8_t> X11SharedConnection::rawInput()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_rawAsked) {
+        m_rawAsked = true;
+        // Nothing is selected yet: asking selects no events.
+        m_rawOpcode = enableRawInput(m_x, 0);
+    }
+    return m_rawOpcode;
+}
+
+void X11SharedConnection::setRawInputMask(HandlerId id, std::uint32_t rawMask)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_handlers.count(id) || !m_rawOpcode)
+        return;
+    m_rawMasks[id] = rawMask;
+    selectRawInputMask();
+}
+
+void X11SharedConnection::selectRawInputMask()
+{
+    std::uint32_t wanted = 0;
+    for (const auto& [id, mask] : m_rawMasks)
+        wanted |= mask;
+    if (wanted == m_rawSelected || !m_rawOpcode)
+        return;
+    m_rawSelected = wanted;
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, wanted};
+    xcb_input_xi_select_events(m_x.get(), m_x.root(), 1, &selection.head);
     xcb_flush(m_x.get());
 }
 

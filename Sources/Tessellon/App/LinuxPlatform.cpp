@@ -63,7 +63,9 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     bundle.marker = std::make_unique<platform::SyntheticMarker>(*bundle.notifications);
     bundle.input = std::make_unique<platform::x11::X11SyntheticInput>(bundle.marker.get(), sharedX);
     bundle.keys = std::make_unique<platform::x11::X11KeyTap>();
-    bundle.pointer = std::make_unique<platform::x11::X11PointerWatch>();
+    // The pointer watches share one of their own: raw motion would hold up the other facilities.
+    auto pointerX = std::make_shared<platform::x11::X11SharedConnection>();
+    bundle.pointer = std::make_unique<platform::x11::X11PointerWatch>(pointerX);
     bundle.panels = std::make_unique<platform::x11::X11PanelWindows>(sharedX);
     bundle.applications = std::make_unique<platform::XdgApplications>();
     bundle.autostart = std::make_unique<platform::XdgAutostart>(
@@ -78,9 +80,9 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     bundle.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
     bundle.makeAccessibility = [accessibility] { return std::make_unique<SharedAccessibility>(accessibility); };
     bundle.makeTextRecognizer = [] { return screen::makeTesseractRecognizer(); };
-    // The island's window follows the pointer with a watch of its own, and steps aside while
+    // The island's window follows the pointer with a watch of its own (on the same connection), and steps aside while
     // the desktop's overview shows.
-    bundle.islandPointer = std::make_unique<platform::x11::X11PointerWatch>();
+    bundle.islandPointer = std::make_unique<platform::x11::X11PointerWatch>(pointerX);
     auto overview = std::make_unique<platform::DBusOverviewWatch>();
     bundle.makeIslandPanel = [screens = bundle.screens.get(), panels = bundle.panels.get(), defaults = bundle.defaults.get(),
                                  windows = bundle.windows.get(), pointer = bundle.islandPointer.get(),
