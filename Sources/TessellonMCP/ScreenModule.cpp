@@ -12,6 +12,7 @@
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/X11/X11ScreenCapture.h"
 #include "Platform/X11/X11Screens.h"
+#include "Platform/X11/X11SharedConnection.h"
 #include "Platform/X11/X11SyntheticInput.h"
 #include "Platform/X11/X11WindowTracker.h"
 #include "Platform/Xdg/XdgApplications.h"
@@ -58,9 +59,10 @@ auto sentences(std::string& failure, Body&& body) noexcept -> decltype(body())
 class DesktopScreen final : public mcp::ScreenModuleCalls {
 public:
     explicit DesktopScreen(const mcp::ScreenPrivacy& privacy)
-        : m_tracker(m_ids)
+        : m_tracker(m_ids, m_x)
+        , m_screens(m_x)
         , m_announcer(m_poster)
-        , m_input(&m_announcer)
+        , m_input(&m_announcer, m_x)
         , m_screen({m_tracker, m_screens, m_capture, &m_applications, &m_accessibility, &m_input}, setOf(privacy.apps))
     {
         m_screen.setPrivateSites(privacy.sites);
@@ -111,6 +113,8 @@ public:
 
 private:
     ApplicationIds m_ids;
+    // One connection and event thread for the tracker, the screens and typing.
+    std::shared_ptr<x11::X11SharedConnection> m_x = std::make_shared<x11::X11SharedConnection>();
     x11::X11WindowTracker m_tracker;
     x11::X11Screens m_screens;
     x11::X11ScreenCapture m_capture;

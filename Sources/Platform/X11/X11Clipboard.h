@@ -26,6 +26,8 @@ class X11Connection;
 // never answers delays nothing but its own content; only the newest owner is read, and a read
 // overtaken by a newer owner is dropped. An owner that goes away without another taking over
 // is no change. While we own the clipboard, requests are served on the event thread.
+// Connections: two of its own, one with its event thread (owner notices, serving other clients
+// without delay) and one for the worker's reads, whose events (the owner's answers) it reads itself.
 class X11Clipboard final : public Clipboard {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 #include "Platform/X11/X11DesktopPicture.h"
 
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11SharedConnection.h"
 #include "Platform/X11/X11ScreenCapture.h"
 #include "Platform/Xdg/WallpaperSetting.h"
 
@@ -30,21 +31,38 @@ core::PixelBuffer cut(const core::PixelBuffer& picture, const QRect& part)
 
 } // namespace
 
-X11DesktopPicture::X11DesktopPicture(const QString& desktop, QObject* parent)
+X11DesktopPicture::X11DesktopPicture(const QString& desktop, std::shared_ptr<X11SharedConnection> shared, QObject* parent)
     : DesktopPicture(parent)
-    , m_x(std::make_unique<X11Connection>())
-    , m_capture(std::make_unique<X11ScreenCapture>())
+    , m_shared(shared ? std::move(shared) : std::make_shared<X11SharedConnection>())
+    , m_x(&m_shared->x())
     , m_setting(std::make_unique<WallpaperSetting>(desktop))
 {
     connect(m_setting.get(), &WallpaperSetting::changed, this, [this] {
         if (m_watching.load())
             emit changed();
     });
+    if (!m_x->isOpen())
+        return;
+    // The root's property events come only while watching (setWatching asks for them); the
+    // atoms are interned on the event thread at the first.
+    m_handler = m_shared->addHandler([this](xcb_generic_event_t* event) {
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY || !m_watching.load())
+            return;
+        const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (property->atom != m_x->atom("_NET_CURRENT_DESKTOP") && property->atom != m_x->atom("_XROOTPMAP_ID")
+            && property->atom != m_x->atom("ESETROOT_PMAP_ID"))
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_watching.load())
+                emit changed();
+        }, Qt::QueuedConnection);
+    });
 }
 
 X11DesktopPicture::~X11DesktopPicture()
 {
-    m_x->stopEvents();
+    if (m_handler)
+        m_shared->removeHandler(m_handler);
 }
 
 bool X11DesktopPicture::isSupported() const
@@ -61,7 +79,6 @@ std::optional<core::PixelBuffer> X11DesktopPicture::rootPixmap(const QRect& area
 {
     if (!m_x->isOpen())
         return std::nullopt;
-    auto* c = m_x->get();
     xcb_pixmap_t pixmap = XCB_NONE;
     // feh, nitrogen, hsetroot and most desktops set the first; Esetroot-style setters the second.
     for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
@@ -72,6 +89,10 @@ std::optional<core::PixelBuffer> X11DesktopPicture::rootPixmap(const QRect& area
     }
     if (pixmap == XCB_NONE)
         return std::nullopt;
+    X11Connection& x = images();
+    if (!x.isOpen())
+        return std::nullopt;
+    auto* c = x.get();
     // The setter may have freed it meanwhile: then there is no geometry and no picture.
     auto geometry = adopt(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), nullptr));
     if (!geometry || (geometry->depth != 24 && geometry->depth != 32))
@@ -112,7 +133,7 @@ std::optional<core::PixelBuffer> X11DesktopPicture::desktopWindow(const QRect& a
         auto origin = adopt(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, m_x->root(), 0, 0), nullptr));
         if (!origin)
             continue;
-        auto picture = m_capture->captureWindow(window);
+        auto picture = capture().captureWindow(window);
         if (!picture)
             continue;
         const QRect frame(origin->dst_x, origin->dst_y, picture->width, picture->height);
@@ -124,33 +145,25 @@ std::optional<core::PixelBuffer> X11DesktopPicture::desktopWindow(const QRect& a
     return std::nullopt;
 }
 
+X11Connection& X11DesktopPicture::images() const
+{
+    std::call_once(m_imagesOpened, [this] { m_images = std::make_unique<X11Connection>(); });
+    return *m_images;
+}
+
+X11ScreenCapture& X11DesktopPicture::capture() const
+{
+    // Its connection is opened only for a desktop that has a desktop window.
+    std::call_once(m_captureMade, [this] { m_capture = std::make_unique<X11ScreenCapture>(); });
+    return *m_capture;
+}
+
 void X11DesktopPicture::setWatching(bool on)
 {
     m_watching = on;
     m_setting->setWatching(on);
-    if (!m_x->isOpen())
-        return;
-    // Property events of the root come only while we ask for them; the thread then waits.
-    const std::uint32_t mask[] = {on ? std::uint32_t(XCB_EVENT_MASK_PROPERTY_CHANGE) : 0u};
-    xcb_change_window_attributes(m_x->get(), m_x->root(), XCB_CW_EVENT_MASK, mask);
-    xcb_flush(m_x->get());
-    if (!on || m_eventsStarted)
-        return;
-    m_eventsStarted = true;
-    const xcb_atom_t current = m_x->atom("_NET_CURRENT_DESKTOP");
-    const xcb_atom_t root = m_x->atom("_XROOTPMAP_ID");
-    const xcb_atom_t esetroot = m_x->atom("ESETROOT_PMAP_ID");
-    m_x->startEvents([this, current, root, esetroot](xcb_generic_event_t* event) {
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY || !m_watching.load())
-            return;
-        const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
-        if (property->atom != current && property->atom != root && property->atom != esetroot)
-            return;
-        QMetaObject::invokeMethod(this, [this] {
-            if (m_watching.load())
-                emit changed();
-        }, Qt::QueuedConnection);
-    });
+    if (m_handler)
+        m_shared->setRootMask(m_handler, on ? std::uint32_t(XCB_EVENT_MASK_PROPERTY_CHANGE) : 0u);
 }
 
 } // namespace tessellon::platform::x11

@@ -2,13 +2,15 @@
 #include "Platform/X11/X11IdleTime.h"
 
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11SharedConnection.h"
 
 #include <xcb/screensaver.h>
 
 namespace tessellon::platform::x11 {
 
-X11IdleTime::X11IdleTime()
-    : m_x(std::make_unique<X11Connection>())
+X11IdleTime::X11IdleTime(std::shared_ptr<X11SharedConnection> shared)
+    : m_shared(shared ? std::move(shared) : std::make_shared<X11SharedConnection>())
+    , m_x(&m_shared->x())
 {
     if (!m_x->isOpen())
         return;

@@ -18,6 +18,9 @@ class X11KeyDecoder;
 
 // Raw key events of every keyboard for the listener; passive synchronous grabs for shortcuts,
 // each press released by AllowEvents once the decider answered, or by the watchdog.
+// Connection: one of its own with its own event thread: every key of the session comes through
+// it and a grabbed press holds the user's keyboard until it is released, so nothing else may
+// wait in front of it. Listeners and the decider run on that thread.
 class X11KeyTap final : public KeyTap {
     Q_OBJECT
 

@@ -2,11 +2,13 @@
 #include "Platform/X11/X11KeyboardGrab.h"
 
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11SharedConnection.h"
 
 namespace tessellon::platform::x11 {
 
-X11KeyboardGrab::X11KeyboardGrab()
-    : m_x(std::make_unique<X11Connection>())
+X11KeyboardGrab::X11KeyboardGrab(std::shared_ptr<X11SharedConnection> shared)
+    : m_shared(shared ? std::move(shared) : std::make_shared<X11SharedConnection>())
+    , m_x(&m_shared->x())
 {
     if (!m_x->isOpen())
         return;

@@ -2,6 +2,7 @@
 #include "Platform/X11/X11PanelWindows.h"
 
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11SharedConnection.h"
 
 #include <xcb/shape.h>
 #include <xcb/xfixes.h>
@@ -12,9 +13,10 @@
 
 namespace tessellon::platform::x11 {
 
-X11PanelWindows::X11PanelWindows(QObject* parent)
+X11PanelWindows::X11PanelWindows(std::shared_ptr<X11SharedConnection> shared, QObject* parent)
     : PanelWindows(parent)
-    , m_x(std::make_unique<X11Connection>())
+    , m_shared(shared ? std::move(shared) : std::make_shared<X11SharedConnection>())
+    , m_x(&m_shared->x())
 {
     if (!m_x->isOpen())
         return;
@@ -40,7 +42,7 @@ X11PanelWindows::X11PanelWindows(QObject* parent)
         notify = std::uint8_t(*fixes + XCB_XFIXES_SELECTION_NOTIFY);
     }
     xcb_flush(m_x->get());
-    m_x->startEvents([this, notify](xcb_generic_event_t* event) {
+    m_handler = m_shared->addHandler([this, notify](xcb_generic_event_t* event) {
         const auto type = event->response_type & 0x7f;
         if (notify && type == *notify) {
             QMetaObject::invokeMethod(this, [this] { emit compositorChanged(); }, Qt::QueuedConnection);
@@ -62,10 +64,8 @@ void X11PanelWindows::keepAbove(quint64 window)
         return;
     {
         std::lock_guard lock(m_mutex);
-        if (m_kept.empty()) {
-            const std::uint32_t mask[] = {XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
-            xcb_change_window_attributes(m_x->get(), m_x->root(), XCB_CW_EVENT_MASK, mask);
-        }
+        if (m_kept.empty())
+            m_shared->setRootMask(m_handler, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
         m_kept.push_back(static_cast<std::uint32_t>(window));
     }
     const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
@@ -92,7 +92,8 @@ void X11PanelWindows::restacked(std::uint32_t window, std::uint32_t above, bool 
 
 X11PanelWindows::~X11PanelWindows()
 {
-    m_x->stopEvents();
+    if (m_handler)
+        m_shared->removeHandler(m_handler);
 }
 
 bool X11PanelWindows::isSupported() const

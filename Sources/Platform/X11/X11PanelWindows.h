@@ -11,14 +11,19 @@
 namespace tessellon::platform::x11 {
 
 class X11Connection;
+class X11SharedConnection;
 
 // Panels as docks with the EWMH above and sticky states, input regions through the shape
 // extension, the compositor from the owner of _NET_WM_CM_S<screen>.
+// Connection: the shared one it is given (a shared one of its own without). Threads: the
+// compositor's owner and the stacking of kept windows are followed on that connection's event
+// thread; the methods any thread (requests without waiting, but hasCompositor() and
+// setHiddenFromCaptures(), one round trip each).
 class X11PanelWindows final : public PanelWindows {
     Q_OBJECT
 
 public:
-    explicit X11PanelWindows(QObject* parent = nullptr);
+    explicit X11PanelWindows(std::shared_ptr<X11SharedConnection> shared = nullptr, QObject* parent = nullptr);
     ~X11PanelWindows() override;
 
     // The property that marks a window for our captures to leave out (CARDINAL 1).
@@ -35,7 +40,9 @@ public:
 private:
     void restacked(std::uint32_t window, std::uint32_t above, bool created);
 
-    std::unique_ptr<X11Connection> m_x;
+    std::shared_ptr<X11SharedConnection> m_shared;
+    X11Connection* m_x;
+    std::uint64_t m_handler = 0;
     std::mutex m_mutex;
     std::vector<std::uint32_t> m_kept;
     std::uint32_t m_idMask = 0;

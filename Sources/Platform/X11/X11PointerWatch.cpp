@@ -2,6 +2,7 @@
 #include "Platform/X11/X11PointerWatch.h"
 
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11SharedConnection.h"
 #include "Platform/X11/X11Input.h"
 #include "Platform/X11/X11Settings.h"
 
@@ -14,22 +15,13 @@ namespace {
 constexpr std::uint32_t rawMask
     = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
 
-void selectRaw(X11Connection& x, std::uint32_t mask)
-{
-    struct {
-        xcb_input_event_mask_t head;
-        std::uint32_t mask;
-    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, mask};
-    xcb_input_xi_select_events(x.get(), x.root(), 1, &selection.head);
-    xcb_flush(x.get());
-}
-
 } // namespace
 
-X11PointerWatch::X11PointerWatch()
-    : m_x(std::make_unique<X11Connection>())
+X11PointerWatch::X11PointerWatch(std::shared_ptr<X11SharedConnection> pointers)
+    : m_shared(pointers ? std::move(pointers) : std::make_shared<X11SharedConnection>())
+    , m_x(&m_shared->x())
 {
-    m_opcode = enableRawInput(*m_x, 0);
+    m_opcode = m_shared->rawInput();
     m_supported = m_opcode.has_value();
 }
 
@@ -62,8 +54,8 @@ bool X11PointerWatch::start(Callback callback)
     auto pointer = adopt(xcb_query_pointer_reply(m_x->get(), xcb_query_pointer(m_x->get(), m_x->root()), nullptr));
     if (pointer)
         m_position = QPoint(pointer->root_x, pointer->root_y);
-    selectRaw(*m_x, rawMask);
-    m_x->startEvents([this](xcb_generic_event_t* event) { handle(event); });
+    m_handler = m_shared->addHandler([this](xcb_generic_event_t* event) { handle(event); });
+    m_shared->setRawInputMask(m_handler, rawMask);
     m_running = true;
     return true;
 }
@@ -73,8 +65,8 @@ void X11PointerWatch::stop()
     if (!m_running)
         return;
     // Nothing is read while nobody listens.
-    selectRaw(*m_x, 0);
-    m_x->stopEvents();
+    m_shared->removeHandler(m_handler);
+    m_handler = 0;
     m_running = false;
     std::lock_guard lock(m_mutex);
     m_callback = nullptr;

@@ -12,12 +12,17 @@
 namespace tessellon::platform::x11 {
 
 class X11Connection;
+class X11SharedConnection;
 
 // Raw pointer events of every device; positions from the pointer itself, click counts with the
 // desktop's double-click time and distance (XSETTINGS) when it publishes them.
+// Connection: the one it is given, shared with other pointer watches only (a shared one of its
+// own without): raw motion comes with every move of the pointer, each asking for its position,
+// which would hold up the other facilities' events. Threads: start() and stop() one thread at a
+// time; the callback runs on that connection's event thread.
 class X11PointerWatch final : public PointerWatch {
 public:
-    X11PointerWatch();
+    explicit X11PointerWatch(std::shared_ptr<X11SharedConnection> pointers = nullptr);
     ~X11PointerWatch() override;
 
     bool isSupported() const override;
@@ -32,7 +37,9 @@ public:
 private:
     void handle(void* event);
 
-    std::unique_ptr<X11Connection> m_x;
+    std::shared_ptr<X11SharedConnection> m_shared;
+    X11Connection* m_x;
+    std::uint64_t m_handler = 0;
     bool m_supported = false;
     bool m_running = false;
     std::optional<std::uint8_t> m_opcode;

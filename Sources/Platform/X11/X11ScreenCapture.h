@@ -19,6 +19,10 @@ class X11Connection;
 // A picture taken in one piece is the shared-memory segment the server wrote it into: no copy.
 // The segment returns to a small pool when the picture is dropped (on any thread), and is
 // never written again while a picture holds it.
+//
+// Connection: one of its own (pictures are megabytes, which would hold up a shared connection's
+// other users; the server keeps XComposite's redirection for as long as the connection lives).
+// No event thread. Threads: any (captures take turns).
 class X11ScreenCapture final : public ScreenCapture {
 public:
     X11ScreenCapture();

@@ -2,6 +2,7 @@
 #include "Platform/X11/X11Screens.h"
 
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11SharedConnection.h"
 
 #include <xcb/randr.h>
 
@@ -84,24 +85,22 @@ QList<Display> readDisplays(X11Connection& x)
 
 } // namespace
 
-X11Screens::X11Screens(QObject* parent)
+X11Screens::X11Screens(std::shared_ptr<X11SharedConnection> shared, QObject* parent)
     : Screens(parent)
-    , m_x(std::make_unique<X11Connection>())
+    , m_shared(shared ? std::move(shared) : std::make_shared<X11SharedConnection>())
+    , m_x(&m_shared->x())
 {
     if (!m_x->isOpen())
         return;
-    const std::uint32_t rootMask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
-    xcb_change_window_attributes(m_x->get(), m_x->root(), XCB_CW_EVENT_MASK, rootMask);
     const auto randrEvent = m_x->firstEvent(&xcb_randr_id);
     if (randrEvent) {
         xcb_randr_select_input(m_x->get(), m_x->root(),
             XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
         std::free(xcb_randr_query_version_reply(m_x->get(), xcb_randr_query_version(m_x->get(), 1, 5), nullptr));
     }
-    m_displays = readDisplays(*m_x);
     const xcb_atom_t workAreaAtom = m_x->atom("_NET_WORKAREA");
     const xcb_atom_t desktopAtom = m_x->atom("_NET_CURRENT_DESKTOP");
-    m_x->startEvents([this, randrEvent, workAreaAtom, desktopAtom](xcb_generic_event_t* event) {
+    m_handler = m_shared->addHandler([this, randrEvent, workAreaAtom, desktopAtom](xcb_generic_event_t* event) {
         const auto type = event->response_type & 0x7f;
         bool relevant = randrEvent && (type == *randrEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == *randrEvent + XCB_RANDR_NOTIFY);
         if (type == XCB_PROPERTY_NOTIFY) {
@@ -110,16 +109,23 @@ X11Screens::X11Screens(QObject* parent)
         }
         if (relevant)
             refresh();
-    });
+    }, XCB_EVENT_MASK_PROPERTY_CHANGE);
+    // After the handler is in: a change from here on is read again.
+    std::lock_guard refreshing(m_refreshing);
+    auto displays = readDisplays(*m_x);
+    std::lock_guard lock(m_mutex);
+    m_displays = std::move(displays);
 }
 
 X11Screens::~X11Screens()
 {
-    m_x->stopEvents();
+    if (m_handler)
+        m_shared->removeHandler(m_handler);
 }
 
 void X11Screens::refresh()
 {
+    std::lock_guard refreshing(m_refreshing);
     auto fresh = readDisplays(*m_x);
     {
         std::lock_guard lock(m_mutex);

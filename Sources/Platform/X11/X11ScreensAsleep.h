@@ -15,6 +15,7 @@ class X11Connection;
 // extension's notify events, which the server also sends when DPMS powers the displays down),
 // or DPMS reports the displays out of the "on" level. Event-driven: the connection's socket
 // wakes the main thread, nothing polls. Only ScreensAsleep is supported. Main thread only.
+// Connection: one of its own, read on the main thread through its socket (no thread).
 class X11ScreensAsleep final : public Session {
     Q_OBJECT
 

@@ -3,6 +3,7 @@
 
 #include "Platform/SyntheticAnnouncer.h"
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11SharedConnection.h"
 #include "Platform/X11/X11KeySymbols.h"
 
 #include <xcb/xtest.h>
@@ -36,8 +37,9 @@ std::uint32_t keysymForCodePoint(char32_t c)
 
 } // namespace
 
-X11SyntheticInput::X11SyntheticInput(SyntheticAnnouncer* announcer)
-    : m_x(std::make_unique<X11Connection>())
+X11SyntheticInput::X11SyntheticInput(SyntheticAnnouncer* announcer, std::shared_ptr<X11SharedConnection> shared)
+    : m_shared(shared ? std::move(shared) : std::make_shared<X11SharedConnection>())
+    , m_x(&m_shared->x())
     , m_announcer(announcer)
 {
     if (!m_x->isOpen())
@@ -113,9 +115,6 @@ bool X11SyntheticInput::key(std::uint8_t keycode, bool press)
 bool X11SyntheticInput::finish()
 {
     m_x->sync();
-    // Mapping notifications pile up on this connection; nobody here needs them.
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->get()))
-        std::free(event);
     return !xcb_connection_has_error(m_x->get());
 }
 

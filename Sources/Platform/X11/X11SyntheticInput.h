@@ -17,19 +17,23 @@ class SyntheticAnnouncer;
 namespace tessellon::platform::x11 {
 
 class X11Connection;
+class X11SharedConnection;
 
 // XTest input. A character without a key on the layout gets a spare keycode just before its key;
 // the spare used longest ago is taken, and only some time after its last key, so a client that
 // reads its keyboard mapping late (terminals under load take hundreds of milliseconds) still sees
 // the character we meant. Borrowed keycodes are given back at destruction, or earlier through
 // giveBackKeycodes(), which a process ending on a signal calls from another thread.
+// Connection: the shared one it is given (a shared one of its own without); the mapping notices
+// our own remapping brings are dropped by its event thread. Threads: one caller at a time for
+// typing and clicks (each waits for a round trip at its end); giveBackKeycodes() any thread.
 class X11SyntheticInput final : public SyntheticInput {
 public:
     // A spare keycode is given a new character no sooner than this after its last key.
     static constexpr std::chrono::milliseconds reuseDelay{500};
 
     // `announcer` (optional) must outlive this object.
-    explicit X11SyntheticInput(SyntheticAnnouncer* announcer = nullptr);
+    explicit X11SyntheticInput(SyntheticAnnouncer* announcer = nullptr, std::shared_ptr<X11SharedConnection> shared = nullptr);
     ~X11SyntheticInput() override;
 
     bool isSupported() const override;
@@ -49,7 +53,8 @@ private:
     std::optional<std::uint8_t> remap(std::uint32_t keysym);
     bool finish();
 
-    std::unique_ptr<X11Connection> m_x;
+    std::shared_ptr<X11SharedConnection> m_shared;
+    X11Connection* m_x;
     SyntheticAnnouncer* m_announcer;
     qint64 m_markedUntil = 0; // ms since 1970: what the announcer holds as ours
     bool m_supported = false;

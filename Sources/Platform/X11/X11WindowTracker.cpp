@@ -2,26 +2,25 @@
 #include "Platform/X11/X11WindowTracker.h"
 
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11SharedConnection.h"
 #include "Platform/X11/X11WindowInfo.h"
 
 #include <algorithm>
 
 namespace tessellon::platform::x11 {
 
-X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, QObject* parent)
+X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X11SharedConnection> shared, QObject* parent)
     : WindowTracker(parent)
     , m_ids(ids)
-    , m_x(std::make_unique<X11Connection>())
+    , m_shared(shared ? std::move(shared) : std::make_shared<X11SharedConnection>())
+    , m_x(&m_shared->x())
 {
     if (!m_x->isOpen())
         return;
-    const std::uint32_t rootMask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
-    xcb_change_window_attributes(m_x->get(), m_x->root(), XCB_CW_EVENT_MASK, rootMask);
     const xcb_atom_t active = m_x->atom("_NET_ACTIVE_WINDOW");
     const xcb_atom_t names[] = {m_x->atom("_NET_WM_NAME"), XCB_ATOM_WM_NAME};
     const xcb_atom_t clientList = m_x->atom("_NET_CLIENT_LIST");
-    refreshFront();
-    m_x->startEvents([this, active, names, clientList](xcb_generic_event_t* event) {
+    m_handler = m_shared->addHandler([this, active, names, clientList](xcb_generic_event_t* event) {
         if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return;
         const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
@@ -36,16 +35,20 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, QObject* parent)
             && (property->atom == names[0] || property->atom == names[1]);
         if (activeChanged || titleChanged)
             refreshFront();
-    });
+    }, XCB_EVENT_MASK_PROPERTY_CHANGE);
+    // After the handler is in: a change from here on is read again.
+    refreshFront();
 }
 
 X11WindowTracker::~X11WindowTracker()
 {
-    m_x->stopEvents();
+    if (m_handler)
+        m_shared->removeHandler(m_handler);
 }
 
 void X11WindowTracker::refreshFront()
 {
+    std::lock_guard refreshing(m_refreshing);
     const auto activeWindow = propertyCardinal(*m_x, m_x->root(), m_x->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW).value_or(0);
     if (activeWindow != m_watched && activeWindow != XCB_NONE) {
         // Title changes of the front window come as property events on it.

@@ -14,15 +14,20 @@ class ApplicationIds;
 namespace tessellon::platform::x11 {
 
 class X11Connection;
+class X11SharedConnection;
 
-// The front window from _NET_ACTIVE_WINDOW and its title properties, followed on a thread of its
-// own; the window list from _NET_CLIENT_LIST_STACKING.
+// The front window from _NET_ACTIVE_WINDOW and its title properties, followed on the shared
+// connection's event thread; the window list from _NET_CLIENT_LIST_STACKING.
+// Connection: the shared one it is given (a shared one of its own without). Threads: events on
+// that connection's event thread; frontWindow() any thread (no request); windows() and activate()
+// any thread (requests on the shared connection; windows() waits for its replies).
 class X11WindowTracker final : public WindowTracker {
     Q_OBJECT
 
 public:
     // `ids` must outlive the tracker.
-    explicit X11WindowTracker(const ApplicationIds& ids, QObject* parent = nullptr);
+    explicit X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X11SharedConnection> shared = nullptr,
+        QObject* parent = nullptr);
     ~X11WindowTracker() override;
 
     bool isSupported() const override;
@@ -34,10 +39,14 @@ private:
     void refreshFront();
 
     const ApplicationIds& m_ids;
-    std::unique_ptr<X11Connection> m_x;
+    std::shared_ptr<X11SharedConnection> m_shared;
+    X11Connection* m_x;
+    std::uint64_t m_handler = 0;
     mutable std::mutex m_mutex;
     std::optional<WindowInfo> m_front;
-    std::uint32_t m_watched = 0; // event thread only
+    // The constructor's first read and the event thread's take turns.
+    std::mutex m_refreshing;
+    std::atomic<std::uint32_t> m_watched{0}; // written under m_refreshing
     // One notice of each kind waits for the main thread at most: a process whose main thread runs
     // no event loop (the tool server) must not pile them up, and a burst of changes is one notice.
     std::atomic<bool> m_frontNoticePending{false};

@@ -25,6 +25,7 @@
 #include "Platform/X11/X11ScreenCapture.h"
 #include "Platform/X11/X11Screens.h"
 #include "Platform/X11/X11ScreensAsleep.h"
+#include "Platform/X11/X11SharedConnection.h"
 #include "Platform/X11/X11SyntheticInput.h"
 #include "Platform/X11/X11WindowTracker.h"
 #include "Platform/Xdg/XdgApplications.h"
@@ -52,16 +53,20 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     sessionSources.push_back(std::make_unique<platform::x11::X11ScreensAsleep>());
     bundle.session = std::make_unique<platform::MergedSession>(std::move(sessionSources));
     bundle.power = std::make_unique<platform::DBusPower>();
-    bundle.idle = std::make_unique<platform::x11::X11IdleTime>();
+    // One X connection and event thread for the facilities that need no connection of their own.
+    auto sharedX = std::make_shared<platform::x11::X11SharedConnection>();
+    bundle.idle = std::make_unique<platform::x11::X11IdleTime>(sharedX);
     bundle.clipboard = std::make_unique<platform::x11::X11Clipboard>(*bundle.applicationIds);
-    bundle.windows = std::make_unique<platform::x11::X11WindowTracker>(*bundle.applicationIds);
-    bundle.screens = std::make_unique<platform::x11::X11Screens>();
+    bundle.windows = std::make_unique<platform::x11::X11WindowTracker>(*bundle.applicationIds, sharedX);
+    bundle.screens = std::make_unique<platform::x11::X11Screens>(sharedX);
     bundle.capture = std::make_unique<platform::x11::X11ScreenCapture>();
     bundle.marker = std::make_unique<platform::SyntheticMarker>(*bundle.notifications);
-    bundle.input = std::make_unique<platform::x11::X11SyntheticInput>(bundle.marker.get());
+    bundle.input = std::make_unique<platform::x11::X11SyntheticInput>(bundle.marker.get(), sharedX);
     bundle.keys = std::make_unique<platform::x11::X11KeyTap>();
-    bundle.pointer = std::make_unique<platform::x11::X11PointerWatch>();
-    bundle.panels = std::make_unique<platform::x11::X11PanelWindows>();
+    // The pointer watches share one of their own: raw motion would hold up the other facilities.
+    auto pointerX = std::make_shared<platform::x11::X11SharedConnection>();
+    bundle.pointer = std::make_unique<platform::x11::X11PointerWatch>(pointerX);
+    bundle.panels = std::make_unique<platform::x11::X11PanelWindows>(sharedX);
     bundle.applications = std::make_unique<platform::XdgApplications>();
     bundle.autostart = std::make_unique<platform::XdgAutostart>(
         QString::fromStdString(AgentSettings::ownExecutable().value_or(std::string("tessellon"))));
@@ -70,14 +75,14 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     auto accessibility = std::shared_ptr<platform::Accessibility>(std::make_unique<platform::AtspiAccessibility>());
     bundle.accessibility = std::make_unique<SharedAccessibility>(accessibility);
     bundle.accessibilityBus = std::make_unique<platform::DBusAccessibilityBus>();
-    bundle.keyboardGrab = std::make_unique<platform::x11::X11KeyboardGrab>();
-    bundle.desktopPicture = std::make_unique<platform::x11::X11DesktopPicture>(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+    bundle.keyboardGrab = std::make_unique<platform::x11::X11KeyboardGrab>(sharedX);
+    bundle.desktopPicture = std::make_unique<platform::x11::X11DesktopPicture>(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), sharedX);
     bundle.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
     bundle.makeAccessibility = [accessibility] { return std::make_unique<SharedAccessibility>(accessibility); };
     bundle.makeTextRecognizer = [] { return screen::makeTesseractRecognizer(); };
-    // The island's window follows the pointer with a watch of its own, and steps aside while
+    // The island's window follows the pointer with a watch of its own (on the same connection), and steps aside while
     // the desktop's overview shows.
-    bundle.islandPointer = std::make_unique<platform::x11::X11PointerWatch>();
+    bundle.islandPointer = std::make_unique<platform::x11::X11PointerWatch>(pointerX);
     auto overview = std::make_unique<platform::DBusOverviewWatch>();
     bundle.makeIslandPanel = [screens = bundle.screens.get(), panels = bundle.panels.get(), defaults = bundle.defaults.get(),
                                  windows = bundle.windows.get(), pointer = bundle.islandPointer.get(),

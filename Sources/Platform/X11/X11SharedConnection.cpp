@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/X11/X11SharedConnection.h"
+
+#include "Platform/X11/X11Input.h"
+
+#include <xcb/xinput.h>
+
+#include <vector>
+
+namespace tessellon::platform::x11 {
+
+X11SharedConnection::X11SharedConnection()
+{
+    m_x.startEvents([this](xcb_generic_event_t* event) { dispatch(event); });
+}
+
+X11SharedConnection::~X11SharedConnection()
+{
+    m_x.stopEvents();
+}
+
+X11SharedConnection::HandlerId X11SharedConnection::addHandler(X11Connection::EventHandler handler, std::uint32_t rootMask)
+{
+    std::lock_guard lock(m_mutex);
+    const HandlerId id = m_nextId++;
+    m_handlers.emplace(id, std::make_shared<X11Connection::EventHandler>(std::move(handler)));
+    m_rootMasks[id] = rootMask;
+    selectRootMask();
+    return id;
+}
+
+void X11SharedConnection::setRootMask(HandlerId id, std::uint32_t rootMask)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_handlers.count(id))
+        return;
+    m_rootMasks[id] = rootMask;
+    selectRootMask();
+}
+
+void X11SharedConnection::removeHandler(HandlerId id)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_handlers.erase(id);
+        m_rootMasks.erase(id);
+        selectRootMask();
+        if (m_rawMasks.erase(id))
+            selectRawInputMask();
+    }
+    // A dispatch that began before the removal may still hold the handler; one that begins
+    // after it does not.
+    std::lock_guard wait(m_dispatching);
+}
+
+void X11SharedConnection::selectRootMask()
+{
+    std::uint32_t wanted = 0;
+    for (const auto& [id, mask] : m_rootMasks)
+        wanted |= mask;
+    if (wanted == m_selected || !m_x.isOpen())
+        return;
+    // Sent under the lock, so the server always ends with the latest union.
+    m_selected = wanted;
+    const std::uint32_t values[] = {wanted};
+    xcb_change_window_attributes(m_x.get(), m_x.root(), XCB_CW_EVENT_MASK, values);
+    xcb_flush(m_x.get());
+}
+
+std::optional<std::uint8_t> X11SharedConnection::rawInput()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_rawAsked) {
+        m_rawAsked = true;
+        // Nothing is selected yet: asking selects no events.
+        m_rawOpcode = enableRawInput(m_x, 0);
+    }
+    return m_rawOpcode;
+}
+
+void X11SharedConnection::setRawInputMask(HandlerId id, std::uint32_t rawMask)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_handlers.count(id) || !m_rawOpcode)
+        return;
+    m_rawMasks[id] = rawMask;
+    selectRawInputMask();
+}
+
+void X11SharedConnection::selectRawInputMask()
+{
+    std::uint32_t wanted = 0;
+    for (const auto& [id, mask] : m_rawMasks)
+        wanted |= mask;
+    if (wanted == m_rawSelected || !m_rawOpcode)
+        return;
+    m_rawSelected = wanted;
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, wanted};
+    xcb_input_xi_select_events(m_x.get(), m_x.root(), 1, &selection.head);
+    xcb_flush(m_x.get());
+}
+
+void X11SharedConnection::dispatch(xcb_generic_event_t* event)
+{
+    std::lock_guard dispatching(m_dispatching);
+    std::vector<std::shared_ptr<X11Connection::EventHandler>> handlers;
+    {
+        std::lock_guard lock(m_mutex);
+        handlers.reserve(m_handlers.size());
+        for (const auto& [id, handler] : m_handlers)
+            handlers.push_back(handler);
+    }
+    for (const auto& handler : handlers)
+        (*handler)(event);
+}
+
+} // namespace tessellon::platform::x11

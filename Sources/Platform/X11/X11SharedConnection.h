@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Platform/X11/X11Connection.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace tessellon::platform::x11 {
+
+// One connection for facilities that need no connection of their own, so the process holds one
+// connection and one event thread for them instead of one each. The application has one for
+// those that make requests and read a few events (the window tracker, screens, panels, the
+// desktop picture's events, idle time, the keyboard grab, synthetic input) and another for the
+// pointer watches, whose raw motion would hold the others up.
+//
+// Its event thread starts with it and hands every event to every handler (each picks its own);
+// what nobody picks (mapping notices, errors of requests whose replies nobody checks) is dropped
+// there, so nothing piles up. Handlers run on that thread one at a time and may make requests
+// and wait for replies on the connection; they must not add or remove handlers.
+//
+// The root window's event masks (core and XInput 2) are one per connection: a facility never sets
+// them directly but says which events it wants with its handler, and the connection selects the union.
+//
+// Any thread may make requests (xcb serialises them). A facility that reads bulk data (images)
+// or must answer other clients quickly keeps a connection of its own.
+class X11SharedConnection {
+public:
+    using HandlerId = std::uint64_t;
+
+    // Connects to $DISPLAY unless the session is Wayland (x().isOpen() tells).
+    X11SharedConnection();
+    // Every handler must have been removed.
+    ~X11SharedConnection();
+    X11SharedConnection(const X11SharedConnection&) = delete;
+    X11SharedConnection& operator=(const X11SharedConnection&) = delete;
+
+    X11Connection& x() { return m_x; }
+
+    // Any thread. The handler runs on the event thread from now on; `rootMask` is the root
+    // window's events it needs (XCB_EVENT_MASK_*).
+    HandlerId addHandler(X11Connection::EventHandler handler, std::uint32_t rootMask = 0);
+    // Any thread, handlers too; no round trip.
+    void setRootMask(HandlerId id, std::uint32_t rootMask);
+    // Any thread but the event thread: once it returns, the handler never runs again (a call
+    // running meanwhile is waited for).
+    void removeHandler(HandlerId id);
+
+    // XInput 2.1 raw events: the extension's opcode, none when the server lacks them (asked once).
+    std::optional<std::uint8_t> rawInput();
+    // Any thread; no round trip. The raw events (XCB_INPUT_XI_EVENT_MASK_RAW_*) of every master
+    // device the handler needs; only after rawInput() said they exist.
+    void setRawInputMask(HandlerId id, std::uint32_t rawMask);
+
+private:
+    void dispatch(xcb_generic_event_t* event);
+    void selectRootMask(); // under m_mutex
+    void selectRawInputMask(); // under m_mutex
+
+    X11Connection m_x;
+    std::mutex m_mutex; // the handlers and their masks
+    std::map<HandlerId, std::shared_ptr<X11Connection::EventHandler>> m_handlers;
+    std::map<HandlerId, std::uint32_t> m_rootMasks;
+    HandlerId m_nextId = 1;
+    std::uint32_t m_selected = 0;
+    std::map<HandlerId, std::uint32_t> m_rawMasks;
+    std::uint32_t m_rawSelected = 0;
+    bool m_rawAsked = false;
+    std::optional<std::uint8_t> m_rawOpcode;
+    std::mutex m_dispatching; // held while the event thread runs handlers
+};
+
+} // namespace tessellon::platform::x11
