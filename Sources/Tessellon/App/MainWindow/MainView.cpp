@@ -80,7 +80,8 @@ QWidget* MainView::makePage(AppModel::Page page)
     using Page = AppModel::Page;
     switch (page) {
     case Page::general: return new GeneralSettings(m_app, m_widgets, m_updatesSection, m_area);
-    case Page::island: return m_pageMaker ? m_pageMaker(page, m_area) : nullptr;
+    case Page::island:
+    case Page::privacy: return m_pageMaker ? m_pageMaker(page, m_area) : nullptr;
     case Page::today:
         if (!m_activity)
             m_activity = std::make_unique<ActivityParts>(m_app);
@@ -90,7 +91,6 @@ QWidget* MainView::makePage(AppModel::Page page)
     case Page::widgets:
     case Page::developer:
     case Page::agent:
-    case Page::privacy:
     case Page::trend:
     case Page::hours:
     case Page::apps:
