@@ -32,9 +32,11 @@
 #include "Tessellon/App/MainWindow/MainView.h"
 #include "Tessellon/App/MainWindow/MainWindow.h"
 #include "Tessellon/App/Settings/DesktopPicture.h"
+#include "Platform/ReplyFiles.h"
 #include "Tessellon/App/Settings/ApplicationPicker.h"
 #include "Tessellon/App/Settings/IslandSettingsPage.h"
 #include "Tessellon/App/Settings/PrivacySettings.h"
+#include "Tessellon/App/Settings/WidgetsPage.h"
 #include "Tessellon/Widgets/Window/IslandSettings.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"
 #include "Tessellon/App/PlatformBundle.h"
@@ -873,6 +875,18 @@ void AppDelegate::showWindow()
                 return nullptr;
             if (page == AppModel::Page::privacy)
                 return new PrivacySettings(*self->m_app, self->m_platform.applications.get(), parent);
+            if (page == AppModel::Page::widgets) {
+                // Imports outlive the page (the review takes them over); unpacked where only we can read.
+                auto* imports = self->m_app->findChild<ImportFlow*>();
+                if (!imports) {
+                    const auto root = platform::privateRuntimeFolder();
+                    if (!root)
+                        return nullptr;
+                    imports = new ImportFlow(*root, self->m_app.get());
+                }
+                return new WidgetsPage(*self->m_app, *self->m_widgets, *imports,
+                                       {*self->m_desktopPicture, *self->m_images, *self->m_widths}, parent);
+            }
             if (page != AppModel::Page::island)
                 return nullptr;
             const SettingsParts parts{*self->m_islandModel, self->m_islandSettings.get(), *self->m_desktopPicture,

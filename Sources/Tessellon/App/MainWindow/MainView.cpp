@@ -81,14 +81,14 @@ QWidget* MainView::makePage(AppModel::Page page)
     switch (page) {
     case Page::general: return new GeneralSettings(m_app, m_widgets, m_updatesSection, m_area);
     case Page::island:
-    case Page::privacy: return m_pageMaker ? m_pageMaker(page, m_area) : nullptr;
+    case Page::privacy:
+    case Page::widgets: return m_pageMaker ? m_pageMaker(page, m_area) : nullptr;
     case Page::today:
         if (!m_activity)
             m_activity = std::make_unique<ActivityParts>(m_app);
         return m_activity->makePage(m_area);
     // The widgets, editor, ideas, agent, privacy and developer pages come with their own
     // subsystems; until then their area stays empty.
-    case Page::widgets:
     case Page::developer:
     case Page::agent:
     case Page::trend:
