@@ -12,6 +12,7 @@
 #include "Platform/Fake/FakeWindowTracker.h"
 #include "Recorder/ActivityRecording.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
+#include "Tessellon/App/Settings/ApplicationPicker.h"
 #include "Tessellon/App/Settings/PermissionCard.h"
 #include "Tessellon/App/Settings/PrivacySettings.h"
 #include "Tessellon/App/Settings/PrivateChip.h"
@@ -24,6 +25,7 @@
 #include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -225,6 +227,25 @@ TEST_F(PrivacyPageTest, ChipShowsItsRemoveButtonOnlyUnderThePointer)
     const QString shown = chip->findChild<QLabel*>()->text();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("a-rather")) && shown.endsWith(QStringLiteral("org")) && shown.contains(QChar(0x2026)))
         << shown.toStdString();
+}
+
+TEST(ApplicationPicker, ListsTheDesktopEntriesByNameAndGivesTheChosenIds)
+{
+    platform::FakeApplications applications;
+    applications.setInstalled({{QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), QString(), QString(), QString()},
+                               {QStringLiteral("firefox"), QStringLiteral("Firefox"), QString(), QString(), QString()},
+                               {QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("KeePassXC"), QString(), QString(), QString()}});
+    ApplicationPicker picker(applications);
+    ASSERT_TRUE(waitFor([&] { return picker.loaded(); }));
+    ASSERT_EQ(picker.list()->count(), 3);
+    EXPECT_EQ(picker.list()->item(0)->text(), QStringLiteral("Firefox"));
+    EXPECT_EQ(picker.list()->item(2)->text(), QStringLiteral("Text Editor"));
+    picker.list()->item(0)->setSelected(true);
+    picker.list()->item(1)->setSelected(true);
+    EXPECT_EQ(picker.chosen(), (QStringList{QStringLiteral("firefox"), QStringLiteral("org.keepassxc.KeePassXC")}));
+    picker.findChild<QLineEdit*>()->setText(QStringLiteral("kee"));
+    EXPECT_TRUE(picker.list()->item(0)->isHidden());
+    EXPECT_EQ(picker.chosen(), QStringList{QStringLiteral("org.keepassxc.KeePassXC")}) << "only what the search shows";
 }
 
 // The page and the recording over one settings file, as in the application: what the page adds
