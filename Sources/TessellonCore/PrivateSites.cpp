@@ -3,7 +3,11 @@
 
 #include "TessellonCore/AddressHost.h"
 
+#include <unicode/uidna.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 
 namespace tessellon::core {
 
@@ -36,6 +40,33 @@ bool isHostName(std::string_view host)
     });
 }
 
+bool isASCII(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The IDNA ASCII form of a host (UTS #46, non-transitional, as browsers resolve names), so a site
+// typed as "bücher.example" and a browser reporting "xn--bcher-kva.example" are one site. ASCII
+// hosts are only lower-cased; none when a host beyond ASCII has no valid ASCII form.
+std::optional<std::string> asciiHost(std::string_view host)
+{
+    if (isASCII(host))
+        return lowered(host);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UIDNA, decltype(&uidna_close)> idna(
+        uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII, &status), &uidna_close);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    std::string result(host.size() * 4 + 64, '\0');
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    const auto length = uidna_nameToASCII_UTF8(idna.get(), host.data(), static_cast<std::int32_t>(host.size()),
+        result.data(), static_cast<std::int32_t>(result.size()), &info, &status);
+    if (U_FAILURE(status) || info.errors != 0 || length <= 0)
+        return std::nullopt;
+    result.resize(static_cast<std::size_t>(length));
+    return result;
+}
+
 } // namespace
 
 bool isPrivateSite(const std::optional<std::string>& address, const std::vector<std::string>& sites)
@@ -45,9 +76,11 @@ bool isPrivateSite(const std::optional<std::string>& address, const std::vector<
     const auto host = addressHost(*address);
     if (!host)
         return false;
-    const std::string_view name = withoutFinalDot(*host);
+    // A host without an ASCII form is compared as written: it can only equal an entry written so.
+    const std::string ascii = asciiHost(*host).value_or(*host);
+    const std::string_view name = withoutFinalDot(ascii);
     for (const std::string& site : sites) {
-        const std::string entry = lowered(site);
+        const std::string entry = asciiHost(site).value_or(lowered(site));
         if (name == entry)
             return true;
         if (name.size() > entry.size() && name.ends_with(entry) && name[name.size() - entry.size() - 1] == '.')
@@ -68,7 +101,10 @@ std::optional<std::string> privateSite(std::string_view from)
     if (text.find("://") == std::string::npos)
         text.insert(0, "https://");
 
-    const auto host = addressHost(text);
+    const auto written = addressHost(text);
+    if (!written)
+        return std::nullopt;
+    const auto host = asciiHost(*written);
     if (!host)
         return std::nullopt;
     std::string_view site = withoutFinalDot(*host);

@@ -8,8 +8,9 @@
 
 namespace tessellon::core {
 
-// A private site is a lower-case host without a leading "www."; it covers itself and every host
-// below it. None of these functions fails or keeps state.
+// A private site is a lower-case host in its IDNA ASCII form ("xn--bcher-kva.example") without a
+// leading "www."; it covers itself and every host below it. Hosts are compared in that form on
+// both sides, whichever form the browser shows. None of these functions fails or keeps state.
 
 // Whether the address's host (a final dot aside) is one of the sites or lies below one
 // (case-insensitive).

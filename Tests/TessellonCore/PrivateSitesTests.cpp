@@ -49,6 +49,12 @@ INSTANTIATE_TEST_SUITE_P(PrivateSites, SiteTable,
         SiteCase{"https://www.www.bank.com/", bank, true},
         SiteCase{"https://bank.com/K\u00e4se", bank, true},
         SiteCase{"https://a@b@bank.com/", bank, true},
+        // One form for names beyond ASCII, whichever the browser shows and the list holds.
+        SiteCase{"https://b\u00fccher.example/", {"xn--bcher-kva.example"}, true},
+        SiteCase{"https://shop.B\u00dcCHER.example/", {"xn--bcher-kva.example"}, true},
+        SiteCase{"https://xn--bcher-kva.example/", {"b\u00fccher.example"}, true},
+        SiteCase{"https://bucher.example/", {"xn--bcher-kva.example"}, false},
+        SiteCase{"https://xn--bcher-kva.example.evil.org/", {"xn--bcher-kva.example"}, false},
         SiteCase{std::nullopt, bank, false}));
 
 struct TypedCase {
@@ -85,7 +91,13 @@ INSTANTIATE_TEST_SUITE_P(PrivateSites, TypedTable,
         TypedCase{"", std::nullopt},
         TypedCase{" \t ", std::nullopt},
         TypedCase{"www.", std::nullopt},
-        TypedCase{"https:///path", std::nullopt}));
+        TypedCase{"https:///path", std::nullopt},
+        TypedCase{"B\u00fccher.example", "xn--bcher-kva.example"},
+        TypedCase{"https://www.b\u00fccher.example/a?b", "xn--bcher-kva.example"},
+        TypedCase{"stra\u00dfe.de", "xn--strae-oqa.de"},
+        TypedCase{"\u0431\u0430\u043d\u043a.\u0440\u0444", "xn--80ab2al.xn--p1ai"},
+        TypedCase{"xn--bcher-kva.example", "xn--bcher-kva.example"},
+        TypedCase{"bad\u2028name.example", std::nullopt}));
 
 TEST(PrivateSites, RecognisesPrivateBrowserWindowsByTheirTitle)
 {

@@ -361,22 +361,33 @@ TEST_F(KeyFixture, AShortcutOpensItsWidgetAndFoldsItAwayAndTheFirstSwitchedOnIDW
     EXPECT_EQ(shown(), "ai.main");
 }
 
-TEST_F(KeyFixture, RecordingTakesEveryPressUntilEscapeDeleteOrACombination)
+TEST_F(KeyFixture, RecordingTakesOnlyTheKeysThatDecideIt)
 {
     controller->setRecordingShortcut(std::string("alpha"));
-    EXPECT_TRUE(controller->keyPressed(*spec::KeyCombo::parse("k"), false));
-    EXPECT_EQ(controller->recordingShortcut(), "alpha") << "a key alone is ignored";
-    EXPECT_TRUE(controller->keyPressed(*spec::KeyCombo::parse("esc"), false));
+    for (const char* ignored : {"k", "space", "cmd"}) {
+        spec::KeyCombo combo = ignored == std::string("cmd") ? spec::KeyCombo{0xffff, {spec::KeyCombo::Modifier::command}}
+                                                            : *spec::KeyCombo::parse(ignored);
+        EXPECT_FALSE(controller->recordKey(combo)) << ignored << ": left to the window";
+    }
+    EXPECT_EQ(controller->recordingShortcut(), "alpha") << "an ignored key goes on recording";
+    EXPECT_TRUE(controller->recordKey(*spec::KeyCombo::parse("esc")));
     EXPECT_FALSE(controller->recordingShortcut());
     EXPECT_EQ(controller->shortcut("alpha"), spec::KeyCombo::parse("cmd+shift+p")) << "escape changes nothing";
+    EXPECT_FALSE(controller->recordKey(*spec::KeyCombo::parse("cmd+k"))) << "nothing is recorded";
 
+    // What the tap only hears was typed for some window, maybe another program's: never recorded.
     controller->setRecordingShortcut(std::string("alpha"));
-    EXPECT_TRUE(keys.press(pressOf("cmd+space"))) << "even the launcher's shortcut goes to the recording";
+    EXPECT_FALSE(controller->keyPressed(*spec::KeyCombo::parse("cmd+k"), false));
+    EXPECT_EQ(controller->recordingShortcut(), "alpha");
+    EXPECT_EQ(controller->shortcut("alpha"), spec::KeyCombo::parse("cmd+shift+p"));
+
+    // A combination we hold reaches the tap instead of the window: it goes to the recording.
+    EXPECT_TRUE(keys.press(pressOf("cmd+space")));
     EXPECT_EQ(shown(), "");
     EXPECT_EQ(controller->shortcut("alpha"), spec::KeyCombo::parse("cmd+space"));
 
     controller->setRecordingShortcut(std::string("alpha"));
-    controller->keyPressed(*spec::KeyCombo::parse("delete"), false);
+    EXPECT_TRUE(controller->recordKey(*spec::KeyCombo::parse("delete")));
     EXPECT_FALSE(controller->shortcut("alpha")) << "removed, the widget's own shortcut included";
     EXPECT_EQ(defaults.json(QStringLiteral("widgetShortcuts"))->write(), R"({"alpha":""})");
 }
@@ -515,8 +526,7 @@ TEST_F(ControllerFixture, AKeyHeardWhileTheControllerEndsReachesNothingAndTheTap
 }
 
 // Without test states, typing while nothing shows stays on the tap's thread; a key that can still
-// do something is heard: a shortcut another program holds, Escape on a shown widget, every key
-// while a shortcut is recorded.
+// do something is heard: a shortcut another program holds, Escape on a shown widget.
 TEST_F(ControllerFixture, HeardKeysReachTheMainThreadOnlyWhenTheyCanAct)
 {
     userWidget("alpha", widgetJSON("alpha", "Alpha", R"("shortcut": "cmd+shift+p")"));
@@ -543,13 +553,14 @@ TEST_F(ControllerFixture, HeardKeysReachTheMainThreadOnlyWhenTheyCanAct)
     press("esc");
     EXPECT_EQ(shown(), "");
 
+    // A recording takes its keys from the main window: heard keys stay on the tap's thread.
     controller->setRecordingShortcut(std::string("alpha"));
-    press("cmd+k");
-    EXPECT_EQ(controller->shortcut("alpha"), spec::KeyCombo::parse("cmd+k"));
-    EXPECT_FALSE(controller->recordingShortcut());
     queued.count = 0;
+    press("cmd+k");
     press("a");
     EXPECT_EQ(queued.count, 0);
+    EXPECT_EQ(controller->shortcut("alpha"), spec::KeyCombo::parse("cmd+shift+p"));
+    EXPECT_EQ(controller->recordingShortcut(), "alpha");
     controller->attachKeyTap(nullptr);
 }
 

@@ -88,25 +88,28 @@ protected:
 
 const std::string widgetJSON = R"({"id": "ai", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "x"}}}}})";
 
-TEST_F(SharedFixture, HostileArchivesUnpackNothingOutsideTheirFolder)
+TEST_F(SharedFixture, HostileArchivesAreRefusedAndUnpackNothingOutsideTheirFolder)
 {
     const auto home = std::filesystem::path(std::getenv("HOME") ? std::getenv("HOME") : "/root");
-    const auto file = zip({
-        {"w/widget.json", widgetJSON},
+    const std::vector<Entry> hostile{
         {"../escape.txt", "slip"},
         {"w/../../escape2.txt", "slip"},
         {"/tmp/tessellon-absolute-" + std::to_string(::getpid()), "abs"},
         {"w/keys", "", AE_IFLNK, (home / ".ssh").string()},
         {"w/up", "", AE_IFLNK, "../../.."},
-        {"w/fifo", "", AE_IFIFO},
-        {"w/run.sh", "echo ok"},
-    });
-    const auto folder = Shared::unpack(file, work / "imports");
-    EXPECT_EQ(folder.filename(), "w");
-    EXPECT_EQ(unpacked(), (std::vector<std::string>{"w", "w/run.sh", "w/widget.json"}));
+    }; // (the zip writer stores no pipes or devices to try)
+    for (const auto& entry : hostile) {
+        EXPECT_EQ(unpackError(zip({{"w/widget.json", widgetJSON}, entry, {"w/run.sh", "echo ok"}})), Shared::cannotOpen)
+            << entry.name;
+        EXPECT_TRUE(std::filesystem::is_empty(work / "imports")) << entry.name;
+    }
     EXPECT_FALSE(std::filesystem::exists(work / "escape.txt"));
     EXPECT_FALSE(std::filesystem::exists(work / "imports/escape.txt"));
     EXPECT_FALSE(std::filesystem::exists("/tmp/tessellon-absolute-" + std::to_string(::getpid())));
+
+    const auto folder = Shared::unpack(zip({{"w/widget.json", widgetJSON}, {"w/run.sh", "echo ok"}}), work / "imports");
+    EXPECT_EQ(folder.filename(), "w");
+    EXPECT_EQ(unpacked(), (std::vector<std::string>{"w", "w/run.sh", "w/widget.json"}));
     struct stat info {};
     ASSERT_EQ(::stat(folder.parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u) << "the import folder is private";

@@ -33,7 +33,11 @@
 #include "Tessellon/App/MainWindow/MainWindow.h"
 #include "Tessellon/App/Onboarding/OnboardingWindow.h"
 #include "Tessellon/App/Settings/DesktopPicture.h"
+#include "Platform/ReplyFiles.h"
+#include "Tessellon/App/Settings/ApplicationPicker.h"
 #include "Tessellon/App/Settings/IslandSettingsPage.h"
+#include "Tessellon/App/Settings/PrivacySettings.h"
+#include "Tessellon/App/Settings/WidgetsPage.h"
 #include "Tessellon/Widgets/Window/IslandSettings.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"
 #include "Tessellon/App/PlatformBundle.h"
@@ -597,8 +601,12 @@ void AppDelegate::makeMainWindowModel()
                 self->m_recording->input().finishBursts();
             self->m_recording->recorder().flushThen(std::move(done));
         };
-    if (auto* applications = m_platform.applications.get())
+    if (auto* applications = m_platform.applications.get()) {
         m_app->applicationIcon = [applications](const QString& id) { return applicationIcon(*applications, id); };
+        m_app->pickApplications = [self, applications] {
+            return ApplicationPicker::pick(*applications, self && self->m_window ? self->m_window.get() : nullptr);
+        };
+    }
     m_app->setUpdateReady(m_updates->phase().kind == UpdatePhase::Kind::ready);
     connect(m_updates.get(), &UpdateModel::phaseChanged, m_app.get(), [self] {
         if (self)
@@ -874,7 +882,23 @@ void AppDelegate::showWindow()
         m_window = std::make_unique<MainWindow>(*m_app, *m_widgets, *m_platform.defaults,
             [self]() -> QWidget* { return self ? new UpdatesSection(*self->m_updates) : nullptr; });
         m_window->view()->setPageMaker([self](AppModel::Page page, QWidget* parent) -> QWidget* {
-            if (!self || page != AppModel::Page::island)
+            if (!self)
+                return nullptr;
+            if (page == AppModel::Page::privacy)
+                return new PrivacySettings(*self->m_app, self->m_platform.applications.get(), parent);
+            if (page == AppModel::Page::widgets) {
+                // Imports outlive the page (the review takes them over); unpacked where only we can read.
+                auto* imports = self->m_app->findChild<ImportFlow*>();
+                if (!imports) {
+                    const auto root = platform::privateRuntimeFolder();
+                    if (!root)
+                        return nullptr;
+                    imports = new ImportFlow(*root, self->m_app.get());
+                }
+                return new WidgetsPage(*self->m_app, *self->m_widgets, *imports,
+                                       {*self->m_desktopPicture, *self->m_images, *self->m_widths}, parent);
+            }
+            if (page != AppModel::Page::island)
                 return nullptr;
             const SettingsParts parts{*self->m_islandModel, self->m_islandSettings.get(), *self->m_desktopPicture,
                 *self->m_images, *self->m_widths, *self->m_platform.defaults};

@@ -7,7 +7,9 @@
 #include "Tessellon/Widgets/Model/IslandColors.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace tessellon::app {
@@ -35,7 +37,71 @@ protected:
     }
 };
 
+// The key names of the shortcut texts by Qt key; shifted digits and "<" are the keys under them
+// on a US layout, the layout the texts are written for.
+std::optional<std::string> keyName(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return std::string(1, char('a' + (key - Qt::Key_A)));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return std::string(1, char('0' + (key - Qt::Key_0)));
+    static constexpr std::pair<int, const char*> named[] = {
+        {Qt::Key_Comma, ","}, {Qt::Key_Less, ","}, {Qt::Key_Return, "return"}, {Qt::Key_Enter, "return"},
+        {Qt::Key_Tab, "tab"}, {Qt::Key_Backtab, "tab"}, {Qt::Key_Space, "space"}, {Qt::Key_Backspace, "delete"},
+        {Qt::Key_Escape, "esc"}, {Qt::Key_Left, "left"}, {Qt::Key_Right, "right"}, {Qt::Key_Up, "up"},
+        {Qt::Key_Down, "down"}, {Qt::Key_Exclam, "1"}, {Qt::Key_At, "2"}, {Qt::Key_NumberSign, "3"},
+        {Qt::Key_Dollar, "4"}, {Qt::Key_Percent, "5"}, {Qt::Key_AsciiCircum, "6"}, {Qt::Key_Ampersand, "7"},
+        {Qt::Key_Asterisk, "8"}, {Qt::Key_ParenLeft, "9"}, {Qt::Key_ParenRight, "0"},
+    };
+    for (const auto& [qtKey, name] : named)
+        if (qtKey == key)
+            return std::string(name);
+    return std::nullopt;
+}
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_unknown: return true;
+    default: return false;
+    }
+}
+
 } // namespace
+
+std::optional<spec::KeyCombo> ShortcutButton::comboOf(const QKeyEvent& event)
+{
+    if (isModifierKey(event.key()))
+        return std::nullopt;
+    spec::KeyCombo combo;
+    // A code no named key has: the combination stays unnamed.
+    combo.keyCode = 0xffff;
+    if (const auto name = keyName(event.key()))
+        if (const auto parsed = spec::KeyCombo::parse(*name))
+            combo.keyCode = parsed->keyCode;
+    using Modifier = spec::KeyCombo::Modifier;
+    const Qt::KeyboardModifiers held = event.modifiers();
+    if (held & Qt::ControlModifier)
+        combo.modifiers.insert(Modifier::control);
+    if (held & Qt::AltModifier)
+        combo.modifiers.insert(Modifier::option);
+    if (held & Qt::ShiftModifier)
+        combo.modifiers.insert(Modifier::shift);
+    if (held & Qt::MetaModifier)
+        combo.modifiers.insert(Modifier::command);
+    return combo;
+}
 
 ShortcutButton::ShortcutButton(widgets::WidgetController& widgets, std::string id, QWidget* parent)
     : QWidget(parent)
@@ -85,8 +151,69 @@ bool ShortcutButton::showsRemove() const
     return !recording() && m_widgets.shortcut(m_id).has_value();
 }
 
+ShortcutButton::~ShortcutButton()
+{
+    endRecording();
+}
+
+void ShortcutButton::endRecording()
+{
+    if (!recording())
+        return;
+    emit m_widgets.willChange();
+    m_widgets.setRecordingShortcut(std::nullopt);
+}
+
+void ShortcutButton::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A recording nobody can see would take keys the user means for something else.
+    endRecording();
+}
+
+bool ShortcutButton::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!recording())
+        return false;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::WindowDeactivate && watched == window()) {
+        endRecording();
+        return false;
+    }
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || target->window() != window())
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const auto combo = comboOf(*key);
+    if (!combo)
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        // A deciding combination must arrive as a key press, not trigger a window's shortcut.
+        const std::string text = combo->text();
+        const bool decides = combo->modifiers.empty() ? text == "esc" || text == "delete" : combo->isNamed();
+        if (decides)
+            key->accept();
+        return decides;
+    }
+    if (!m_widgets.recordKey(*combo))
+        return false; // ignored: the window keeps it (Tab still moves the focus)
+    key->accept();
+    return true;
+}
+
 void ShortcutButton::refresh()
 {
+    // Keys are taken only while this button's recording runs.
+    const bool listen = recording();
+    if (listen != m_listening) {
+        m_listening = listen;
+        if (listen)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
+    }
     m_button->setText(label());
     m_button->updateGeometry();
     m_button->setLabelColor(recording() ? std::optional<QColor>(tintColor(Tint::blue)) : std::nullopt);

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "IslandSpec/KeyCombo.h"
+
 #include <QWidget>
 
+#include <optional>
 #include <string>
+
+class QKeyEvent;
 
 namespace tessellon::widgets {
 class WidgetController;
@@ -16,11 +21,14 @@ class TessButton;
 // Shows the shortcut in force for a widget id (or "switch.previous"/"switch.next") and lets the
 // user record another ("Record Shortcut", "Press keys…" while the controller records for this
 // id) or remove it. Keeps no state: the controller holds the recording and the shortcuts.
+// A recording takes the keys its own window receives, never the keyboard of other windows, and
+// only the keys that decide it; it ends when the button hides or its window loses the focus.
 class ShortcutButton : public QWidget {
     Q_OBJECT
 
 public:
     ShortcutButton(widgets::WidgetController& widgets, std::string id, QWidget* parent = nullptr);
+    ~ShortcutButton() override;
 
     // What the main button says now.
     QString label() const;
@@ -28,16 +36,24 @@ public:
     bool showsRemove() const;
     TessButton* button() const { return m_button; }
 
+    // The combination of a key press as the shortcut texts name it (Super is "cmd"); a key
+    // without a name gives an unnamed combination; none for a modifier key alone.
+    static std::optional<spec::KeyCombo> comboOf(const QKeyEvent& event);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
+    void endRecording();
 
     widgets::WidgetController& m_widgets;
     std::string m_id;
     TessButton* m_button;
     QWidget* m_remove;
+    bool m_listening = false;
 };
 
 } // namespace tessellon::app

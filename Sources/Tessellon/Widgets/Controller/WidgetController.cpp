@@ -710,7 +710,7 @@ void WidgetController::publishKeyInterest()
     if (!m_keyInterest)
         return;
     std::lock_guard lock(m_keyInterest->mutex);
-    m_keyInterest->everyKey = m_recording || m_testingStates || m_runtime->active();
+    m_keyInterest->everyKey = m_testingStates || m_runtime->active();
     m_keyInterest->combos = m_unheld;
 }
 
@@ -809,8 +809,10 @@ bool WidgetController::keyPressed(const spec::KeyCombo& combo, bool canSwallow)
         Swallowable(bool& f, bool now) : flag(f), was(std::exchange(f, now)) {}
         ~Swallowable() { flag = was; }
     } swallowable(m_pressSwallowable, canSwallow);
+    // A recording takes keys from the main window while it has the focus; of the tap's presses
+    // only the combinations we hold are kept from that window, so only those are recorded here.
     if (m_recording)
-        return record(combo, *m_recording);
+        return canSwallow && record(combo, *m_recording);
     const auto shortcutOf = shortcutTable();
     const auto on = switchRule();
     for (const auto& [id, widget] : m_runtime->widgets()) { // ascending ids
@@ -885,6 +887,16 @@ void WidgetController::setRecordingShortcut(std::optional<std::string> name)
     m_recording = std::move(name);
     publishKeyInterest();
     emit recordingShortcutChanged();
+}
+
+bool WidgetController::recordKey(const spec::KeyCombo& combo)
+{
+    if (!m_recording)
+        return false;
+    const std::string text = combo.text();
+    if (combo.modifiers.empty() ? text != "esc" && text != "delete" : !combo.isNamed())
+        return false;
+    return record(combo, *m_recording);
 }
 
 bool WidgetController::record(const spec::KeyCombo& combo, const std::string& name)

@@ -165,6 +165,11 @@ public:
     void setShortcut(const std::optional<spec::KeyCombo>& combo, const std::string& name);
     const std::optional<std::string>& recordingShortcut() const { return m_recording; }
     void setRecordingShortcut(std::optional<std::string> name);
+    // A press that reached the main window while a shortcut is recorded: escape ends the
+    // recording, delete removes the shortcut, modifiers with a named key store it. False, and
+    // nothing changes, for every other key (the window keeps it) and while nothing is recorded.
+    // Presses the tap only hears never feed a recording: they may be meant for another window.
+    bool recordKey(const spec::KeyCombo& combo);
     int launcherPresses() const { return m_launcherPresses; }
     // Who else has the launcher's shortcut: the desktop, Ulauncher or another program.
     std::optional<std::string> launcherClash() const;
@@ -225,8 +230,7 @@ private:
     bool m_pressSwallowable = false;
 
     // Which heard keys can do anything, read on the key tap's thread: every key while a widget
-    // shows, a shortcut is being recorded or test states are on; otherwise only shortcuts we could
-    // not hold. The rest (most typing) never wakes the main thread.
+    // shows or test states are on; otherwise only shortcuts we could not hold. The rest (most typing) never wakes the main thread.
     struct KeyInterest;
     std::shared_ptr<KeyInterest> m_keyInterest;
     void publishKeyInterest();

@@ -133,6 +133,9 @@ std::filesystem::path unpack(const std::filesystem::path& zipFile, const std::fi
         }
     } cleanup{target};
     SafeArchive::Rules rules;
+    // A widget is plain files: a zip with a link, a device or a path out of its folder is not one
+    // to take in part.
+    rules.strict = true;
     rules.entries = limits.entries;
     rules.totalBytes = limits.totalBytes;
     try {
@@ -146,6 +149,8 @@ std::filesystem::path unpack(const std::filesystem::path& zipFile, const std::fi
     std::vector<std::filesystem::path> candidates{target};
     for (std::filesystem::directory_iterator it(target, error), end; !error && it != end; it.increment(error))
         candidates.push_back(it->path());
+    // The listing's order is the file system's: the same zip must give the same widget everywhere.
+    std::sort(candidates.begin() + 1, candidates.end());
     for (const auto& candidate : candidates) {
         struct stat info {};
         if (::lstat((candidate / "widget.json").c_str(), &info) == 0 && S_ISREG(info.st_mode)) {

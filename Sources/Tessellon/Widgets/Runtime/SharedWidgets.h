@@ -22,7 +22,7 @@ class WidgetRuntime;
 
 // Widgets shared as zip files: one widget folder as the archive's single top entry. Archives
 // come from anyone, so unpacking takes only plain files and folders at safe relative paths,
-// within limits, into a private folder of its own.
+// within limits, into a private folder of its own; an archive with anything else is refused.
 namespace SharedWidgets {
 
 struct Error : std::runtime_error {
@@ -46,8 +46,9 @@ inline constexpr const char* tooLarge = "It's too large to be a widget.";
 void exportFolder(const std::filesystem::path& folder, const std::filesystem::path& destination);
 
 // Unpacks the zip into a new private folder "import-<UUID>" below `temporaryRoot` and returns
-// the folder that holds widget.json (the import folder or one of its entries). Throws Error, and
-// then leaves no folder behind.
+// the folder that holds widget.json (the import folder, else the first of its entries by name).
+// Throws Error (a link, a special file or a path outside the folder: cannotOpen), and then leaves
+// no folder behind.
 std::filesystem::path unpack(const std::filesystem::path& zip, const std::filesystem::path& temporaryRoot,
                              const Limits& limits = {});
 

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+
+namespace tessellon::app {
+
+class TessButton;
+
+// One entry of a privacy list: an icon, the name (shortened in the middle), and a remove button
+// that shows only while the pointer is over the chip, with `help` as its tooltip. Knows nothing of
+// the list it shows: `remove` does the removing. Main thread only.
+class PrivateChip : public QWidget {
+    Q_OBJECT
+
+public:
+    PrivateChip(const QString& name, const QString& help, QWidget* icon, std::function<void()> remove,
+                QWidget* parent = nullptr);
+
+    QString name() const { return m_name; }
+    void setName(const QString& name);
+    bool hovered() const { return m_hover; }
+    QAbstractButton* removeButton() const { return m_remove; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setHover(bool on);
+    void elide();
+
+    QString m_name;
+    QLabel* m_label;
+    QAbstractButton* m_remove;
+    bool m_hover = false;
+};
+
+// The small form in which a site is typed: "Which site?", the field, the refusal line while the
+// text is refused, and "Add Site". `add` answers whether the text was taken (added or already
+// listed); a taken one calls `dismiss`, a refused one shows the refusal until the next edit.
+class AddSite : public QWidget {
+    Q_OBJECT
+
+public:
+    AddSite(std::function<bool(const QString& text)> add, std::function<void()> dismiss, QWidget* parent = nullptr);
+
+    void submit();
+    QLineEdit* field() const { return m_field; }
+    bool showsRefusal() const;
+    TessButton* addButton() const { return m_button; }
+
+private:
+    std::function<bool(const QString&)> m_adds;
+    std::function<void()> m_dismiss;
+    QLineEdit* m_field;
+    QLabel* m_refusal;
+    TessButton* m_button;
+};
+
+} // namespace tessellon::app

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "IslandSpec/WidgetReview.h"
+#include "Tessellon/App/Settings/WidgetCard.h"
+
+#include <QObject>
+#include <QScrollArea>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+
+namespace tessellon::app {
+
+class AppModel;
+
+// A shared widget on its way in: the zip unpacked into a private folder and its review. Holds at
+// most one pending import; a new one discards the old (its whole folder) once its own zip
+// unpacked, and a failure leaves none pending and nothing of itself on disk. The import review
+// page takes the pending import from here. Main thread only; unpacking and the review run on a
+// worker, and only the latest import's result applies.
+class ImportFlow : public QObject {
+    Q_OBJECT
+
+public:
+    struct Pending {
+        std::filesystem::path root;   // the private "import-…" folder, removed whole on discard
+        std::filesystem::path folder; // the folder that holds widget.json
+        spec::WidgetReview review;
+    };
+
+    // `temporaryRoot` is a private folder (owner only) where imports are unpacked.
+    explicit ImportFlow(std::filesystem::path temporaryRoot, QObject* parent = nullptr);
+    ~ImportFlow() override;
+
+    // The sentence of the last failed import; none once another attempt starts.
+    const std::optional<QString>& problem() const { return m_problem; }
+    void setProblem(std::optional<QString> problem);
+    const std::optional<Pending>& pending() const { return m_pending; }
+    bool busy() const { return m_busy; }
+
+    // Imports the zip: clears the problem, unpacks, reviews; `ready` (then pendingChanged) on
+    // success, `problemChanged` with "Couldn't import <name>: <why>" on failure.
+    void start(const std::filesystem::path& zip);
+    // Removes the pending import's folder and forgets it.
+    void discard();
+
+signals:
+    void problemChanged();
+    void pendingChanged();
+    // A reviewed import is pending: the review page shows it.
+    void ready();
+    void busyChanged();
+
+private:
+    std::filesystem::path m_root;
+    std::optional<QString> m_problem;
+    std::optional<Pending> m_pending;
+    int m_request = 0;
+    bool m_busy = false;
+};
+
+// The Widgets page: the user's widgets and the shipped library as grids of widget cards, a search,
+// the card that makes a new widget, and the import of a shared widget. It owns no setting: it
+// reads the controller and changes the main window's page and edited widget. Main thread only.
+class WidgetsPage : public QScrollArea {
+    Q_OBJECT
+
+public:
+    WidgetsPage(AppModel& app, widgets::WidgetController& widgets, ImportFlow& imports, const WidgetCard::Parts& parts,
+                QWidget* parent = nullptr);
+
+    // The ids of the main grid in display order.
+    std::vector<std::string> matches() const;
+    QLineEdit* searchField() const { return m_search; }
+    GridCard* newWidgetCard() const { return m_newCard; }
+    QList<WidgetCard*> mainCards() const;
+    QList<WidgetCard*> libraryCards() const;
+    // The one-line problem shown under the title (import or new widget); empty when none.
+    QString problem() const;
+    bool showsLibrary() const;
+
+    // Shows the open dialog and imports the chosen zip.
+    void chooseImport();
+    void importFile(const std::filesystem::path& zip);
+    void newWidget();
+    void open(const std::string& id);
+
+private:
+    void rebuild();
+    void showProblem();
+
+    AppModel& m_app;
+    widgets::WidgetController& m_widgets;
+    ImportFlow& m_imports;
+    WidgetCard::Parts m_parts;
+    QLineEdit* m_search;
+    QLabel* m_problem;
+    std::optional<QString> m_newProblem;
+    QWidget* m_yours;
+    QWidget* m_mainGrid;
+    QWidget* m_library;
+    QWidget* m_libraryGrid;
+    GridCard* m_newCard = nullptr;
+    std::vector<std::string> m_shownMain;
+    std::vector<std::string> m_shownLibrary;
+};
+
+} // namespace tessellon::app

@@ -1,0 +1,334 @@
+// SPDX-License-Identifier: MIT
+#include "MainWindow/MainWindowSetup.h"
+#include "Settings/SettingsSupport.h"
+
+#include "Platform/Fake/FakeDesktopPicture.h"
+#include "Platform/Fake/FakeScreens.h"
+#include "Support/TemporaryFolder.h"
+#include "Tessellon/App/MainWindow/SettingsBlocks.h"
+#include "Tessellon/App/Settings/DesktopPicture.h"
+#include "Tessellon/App/Settings/WidgetsPage.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
+#include "Tessellon/Widgets/Runtime/SharedWidgets.h"
+#include "TessellonCore/DataPaths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTest>
+
+#include <fstream>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace tessellon::app::testing {
+namespace {
+
+struct Entry {
+    Entry(std::string entryName, std::string entryContents, unsigned entryType = AE_IFREG, std::string target = {})
+        : name(std::move(entryName)), contents(std::move(entryContents)), type(entryType), linkTarget(std::move(target))
+    {
+    }
+    std::string name;
+    std::string contents;
+    unsigned type;
+    std::string linkTarget;
+};
+
+void makeZip(const std::filesystem::path& file, const std::vector<Entry>& entries)
+{
+    archive* zip = archive_write_new();
+    archive_write_set_format_zip(zip);
+    archive_write_open_filename(zip, file.c_str());
+    for (const auto& e : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, e.name.c_str());
+        archive_entry_set_filetype(entry, e.type);
+        archive_entry_set_perm(entry, 0644);
+        if (!e.linkTarget.empty())
+            archive_entry_set_symlink(entry, e.linkTarget.c_str());
+        archive_entry_set_size(entry, e.type == AE_IFREG ? static_cast<la_int64_t>(e.contents.size()) : 0);
+        archive_write_header(zip, entry);
+        if (e.type == AE_IFREG)
+            archive_write_data(zip, e.contents.data(), e.contents.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(zip);
+    archive_write_free(zip);
+}
+
+std::string widget(const std::string& id, const std::string& name)
+{
+    return R"({"id": ")" + id + R"(", "name": ")" + name + R"(", "description": "About )" + name
+        + R"(", "initial": "main", "states": {"main": {"compact": {"leading": {"text": ")" + name + R"("}}}}})";
+}
+
+std::vector<std::string> ids(const QList<WidgetCard*>& cards)
+{
+    std::vector<std::string> result;
+    for (const auto* card : cards)
+        result.push_back(card->id());
+    return result;
+}
+
+class WidgetsPageTest : public MainWindowSetup {
+protected:
+    WidgetsPageTest()
+    {
+        // The library: two shipped widgets, "notes" on by default.
+        writeShipped("library/notes/widget.json", widget("notes", "Notes"));
+        writeShipped("library/timer/widget.json", widget("timer", "Timer"));
+        writeShipped("library.json", R"({"on": ["notes"]})");
+        userWidget("build", widget("build", "Build Status"));
+        userWidget("clock", widget("clock", "Clock"));
+        defaults.setBoolMap(QStringLiteral("widgetSwitches"), {{QStringLiteral("build"), false}});
+        make();
+        screens.setDisplays({{QStringLiteral("edid-a"), QStringLiteral("HDMI-1"), {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, true}});
+    }
+    ~WidgetsPageTest() override
+    {
+        page.reset();
+        imports.reset();
+    }
+    void writeShipped(const std::string& path, const std::string& text)
+    {
+        const auto file = home / "shipped" / path;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    WidgetsPage& makePage()
+    {
+        imports = std::make_unique<ImportFlow>(temporary.path());
+        page = std::make_unique<WidgetsPage>(model(), *controller, *imports, WidgetCard::Parts{picture, images, widths});
+        page->resize(1100, 900);
+        page->show();
+        settle(30);
+        return *page;
+    }
+    std::filesystem::path zip(const std::vector<Entry>& entries)
+    {
+        const auto file = work.path() / ("shared" + std::to_string(++made) + ".zip");
+        makeZip(file, entries);
+        return file;
+    }
+    // What is left in the temporary folder.
+    std::vector<std::string> leftOver() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(temporary.path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+    bool importDone() { return waitFor([&] { return !imports->busy(); }, 10000); }
+
+    platform::FakeScreens screens;
+    platform::FakeDesktopPicture source;
+    DesktopPicture picture{&source, &screens};
+    ImageStore images;
+    tessellon::testing::TemporaryFolder temporary;
+    tessellon::testing::TemporaryFolder work;
+    int made = 0;
+    std::unique_ptr<ImportFlow> imports;
+    std::unique_ptr<WidgetsPage> page;
+};
+
+TEST_F(WidgetsPageTest, ListsYoursOnFirstThenTheLibraryAndSearches)
+{
+    makePage();
+    ASSERT_TRUE(controller->runtime().widgets().count("notes"));
+    EXPECT_EQ(page->matches(), (std::vector<std::string>{"clock", "build"})) << "on first, each group by name";
+    EXPECT_EQ(ids(page->mainCards()), (std::vector<std::string>{"clock", "build"}));
+    EXPECT_EQ(page->mainCards()[1]->trailing(), QStringLiteral("Off"));
+    EXPECT_TRUE(page->showsLibrary());
+    EXPECT_EQ(ids(page->libraryCards()), (std::vector<std::string>{"notes", "timer"}));
+
+    page->searchField()->setText(QStringLiteral("not"));
+    settle(30);
+    EXPECT_EQ(page->matches(), std::vector<std::string>{"notes"}) << "a search looks through the library too";
+    EXPECT_FALSE(page->showsLibrary());
+    page->searchField()->setText(QStringLiteral("zzz"));
+    settle(30);
+    EXPECT_TRUE(page->matches().empty());
+    EXPECT_EQ(page->mainCards().size(), 0);
+    EXPECT_TRUE(page->newWidgetCard()) << "the new-widget card stays alone";
+    page->searchField()->setText(QStringLiteral("  "));
+    settle(30);
+    EXPECT_EQ(page->matches().size(), 4u) << "only spaces: every widget, library ones included";
+}
+
+TEST_F(WidgetsPageTest, ASwitchTurnsAWidgetOffAndOnAndTheCardFollows)
+{
+    makePage();
+    WidgetCard* timer = page->libraryCards()[1];
+    ASSERT_EQ(timer->id(), "timer");
+    EXPECT_FALSE(controller->isOn("timer"));
+    EXPECT_TRUE(timer->greyed());
+    QTest::mouseClick(timer->onSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(controller->isOn("timer"));
+    settle(30);
+    EXPECT_FALSE(page->libraryCards()[1]->greyed());
+    QTest::mouseClick(page->libraryCards()[1]->onSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(controller->isOn("timer"));
+}
+
+TEST_F(WidgetsPageTest, NewWidgetOpensTheEditorAndAFailureSaysSo)
+{
+    makePage();
+    QTest::mouseClick(page->newWidgetCard(), Qt::LeftButton);
+    EXPECT_EQ(model().page(), AppModel::Page::widget);
+    ASSERT_TRUE(model().editingWidget());
+    const QString first = *model().editingWidget();
+    EXPECT_TRUE(controller->runtime().widgets().count(first.toStdString())) << "loaded at once";
+    settle(30);
+    QTest::mouseClick(page->newWidgetCard(), Qt::LeftButton);
+    EXPECT_NE(*model().editingWidget(), first);
+    EXPECT_TRUE(page->problem().isEmpty());
+
+    // The widgets folder can't be written: a file stands in its place (modes do not stop root).
+    model().setPage(AppModel::Page::widgets);
+    const auto folder = core::DataPaths::widgets();
+    std::filesystem::rename(folder, folder.string() + ".away");
+    std::ofstream(folder) << "in the way";
+    settle(30);
+    QTest::mouseClick(page->newWidgetCard(), Qt::LeftButton);
+    std::filesystem::remove(folder);
+    std::filesystem::rename(folder.string() + ".away", folder);
+    EXPECT_EQ(model().page(), AppModel::Page::widgets);
+    EXPECT_EQ(page->problem(), QStringLiteral("Couldn't make a new widget: your widgets folder can't be written."));
+}
+
+TEST_F(WidgetsPageTest, AGoodImportReachesTheReviewAndReplacesTheOneBefore)
+{
+    makePage();
+    int ready = 0;
+    QObject::connect(imports.get(), &ImportFlow::ready, [&] { ++ready; });
+    page->importFile(zip({{"weather/", "", AE_IFDIR}, {"weather/widget.json", widget("weather", "Weather")}}));
+    ASSERT_TRUE(importDone());
+    ASSERT_TRUE(imports->pending());
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(imports->pending()->review.name, "Weather");
+    const auto firstRoot = imports->pending()->root;
+    EXPECT_EQ(firstRoot.parent_path(), temporary.path());
+    struct stat info {};
+    ASSERT_EQ(::stat(firstRoot.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // Two widgets at the top: the first by name, whatever order the file system lists them.
+    for (const auto& [first, second] : {std::pair{"alpha", "zeta"}, std::pair{"zeta", "alpha"}}) {
+        page->importFile(zip({{std::string(first) + "/widget.json", widget(first, first)},
+                              {std::string(second) + "/widget.json", widget(second, second)}}));
+        ASSERT_TRUE(importDone());
+        ASSERT_TRUE(imports->pending());
+        EXPECT_EQ(imports->pending()->review.id, "alpha") << first << " unpacked first";
+    }
+    ASSERT_TRUE(importDone());
+    ASSERT_TRUE(imports->pending());
+    EXPECT_EQ(imports->pending()->review.id, "alpha");
+    EXPECT_FALSE(std::filesystem::exists(firstRoot)) << "the import before is discarded";
+    EXPECT_EQ(leftOver().size(), 1u);
+    imports->discard();
+    EXPECT_TRUE(leftOver().empty());
+}
+
+TEST_F(WidgetsPageTest, RefusedImportsSayWhyAndLeaveNothingBehind)
+{
+    makePage();
+    std::vector<Entry> flood;
+    for (int i = 0; i < 10000; ++i)
+        flood.push_back({"w/f" + std::to_string(i), "x"});
+    flood.push_back({"w/widget.json", widget("w", "W")});
+    std::ofstream(work.path() / "notes.txt") << "not a zip";
+    struct Case {
+        std::filesystem::path file;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {zip({{"w/widget.json", widget("w", "W")}, {"w/link", "", AE_IFLNK, "/etc/passwd"}}), "It isn't a zip that could be opened."},
+        {zip({{"w/widget.json", widget("w", "W")}, {"w/../../escape", "x"}}), "It isn't a zip that could be opened."},
+        {zip(flood), "It's too large to be a widget."},
+        {work.path() / "notes.txt", "It isn't a zip that could be opened."},
+        {zip({{"a/b/widget.json", widget("w", "W")}}), "There's no widget.json in it."},
+        {zip({{"w/widget.json", "{\"id\": 3}"}}), nullptr},
+    };
+    for (const Case& c : cases) {
+        page->importFile(c.file);
+        ASSERT_TRUE(importDone());
+        const QString expected = QStringLiteral("Couldn't import ") + QString::fromStdString(c.file.filename().string())
+            + QStringLiteral(": ");
+        EXPECT_TRUE(page->problem().startsWith(expected)) << page->problem().toStdString();
+        if (c.problem) {
+            EXPECT_EQ(page->problem(), expected + QString::fromUtf8(c.problem));
+        }
+        EXPECT_FALSE(imports->pending());
+        EXPECT_TRUE(leftOver().empty()) << c.file;
+        EXPECT_FALSE(std::filesystem::exists(temporary.path().parent_path() / "escape"));
+    }
+}
+
+TEST_F(WidgetsPageTest, AFailedReviewLeavesNoDiscardedImportPending)
+{
+    makePage();
+    page->importFile(zip({{"weather/widget.json", widget("weather", "Weather")}}));
+    ASSERT_TRUE(importDone());
+    ASSERT_TRUE(imports->pending());
+    int changes = 0;
+    QObject::connect(imports.get(), &ImportFlow::pendingChanged, [&] { ++changes; });
+    page->importFile(zip({{"broken/widget.json", "{ not json"}}));
+    ASSERT_TRUE(importDone());
+    EXPECT_FALSE(imports->pending()) << "the discarded import is no longer pending";
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(leftOver().empty());
+    EXPECT_FALSE(page->problem().isEmpty());
+
+    // A zip that does not unpack leaves the pending import alone.
+    page->importFile(zip({{"weather/widget.json", widget("weather", "Weather")}}));
+    ASSERT_TRUE(importDone());
+    page->importFile(work.path() / "missing.zip");
+    ASSERT_TRUE(importDone());
+    EXPECT_TRUE(imports->pending());
+    EXPECT_TRUE(page->problem().isEmpty() == false);
+}
+
+// The page in light and dark, written as PNGs to look at.
+class WidgetsPicture : public WidgetsPageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WidgetsPicture, WidgetsPage)
+{
+    QPalette colors = QApplication::style()->standardPalette();
+    if (GetParam()) {
+        colors.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+        colors.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
+        colors.setColor(QPalette::Base, QColor(0x28, 0x28, 0x28));
+        colors.setColor(QPalette::Text, QColor(0xf2, 0xf2, 0xf2));
+        colors.setColor(QPalette::Button, QColor(0x32, 0x32, 0x32));
+        colors.setColor(QPalette::ButtonText, QColor(0xf2, 0xf2, 0xf2));
+    }
+    QApplication::setPalette(colors);
+    core::PixelBuffer wall = solid(1920, 1080, 0x2d5f8b);
+    source.setRootPixmap(wall);
+    makePage();
+    waitFor([&] { return !picture.image().isNull(); }, 3000);
+    imports->setProblem(QStringLiteral("Couldn't import shared.zip: There's no widget.json in it."));
+    settle(80);
+    page->setAutoFillBackground(true);
+    QImage image(page->size(), QImage::Format_ARGB32);
+    page->render(&image);
+    const char* folder = std::getenv("TESSELLON_PICTURES");
+    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
+    QDir().mkpath(path);
+    EXPECT_TRUE(image.save(path + (GetParam() ? QStringLiteral("/widgets-page-dark.png") : QStringLiteral("/widgets-page-light.png"))));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, WidgetsPicture, ::testing::Values(false, true),
+    [](const auto& param) { return param.param ? std::string("Dark") : std::string("Light"); });
+
+} // namespace
+} // namespace tessellon::app::testing
