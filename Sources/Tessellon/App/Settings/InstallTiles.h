@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Agents/KnownAgents.h"
+#include "Tessellon/App/Settings/AgentSetupRows.h"
+#include "Tessellon/App/Settings/ChoiceTile.h"
+#include "Tessellon/Widgets/Controller/WidgetController.h"
+
+#include <QLayout>
+#include <QList>
+#include <QWidget>
+
+#include <vector>
+
+namespace tessellon::platform {
+class Applications;
+}
+
+namespace tessellon::app {
+
+// Tiles in as many equal columns as fit at `minimum` pixels each, `spacing` apart both ways, in
+// reading order. Its height follows its width.
+class AdaptiveGrid : public QLayout {
+public:
+    explicit AdaptiveGrid(QWidget* parent = nullptr, int minimum = 150, int spacing = 12);
+    ~AdaptiveGrid() override;
+
+    int columns(int width) const;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+
+    QList<QLayoutItem*> m_items;
+    int m_minimum;
+    int m_spacing;
+};
+
+// A supported agent that is not installed: its logo in the secondary colour, its name, an arrow
+// in the corner; never chosen. A click opens its install guide through the opener (an https
+// address only); without a guide it does nothing.
+class InstallTile : public ChoiceTile {
+    Q_OBJECT
+
+public:
+    InstallTile(const agents::KnownAgent& known, std::optional<QString> logo, platform::Applications& opener,
+                QWidget* parent = nullptr);
+    const agents::KnownAgent& known() const { return m_known; }
+
+private:
+    agents::KnownAgent m_known;
+};
+
+// The grid of install tiles, one per agent in the given order.
+class InstallTiles : public QWidget {
+    Q_OBJECT
+
+public:
+    InstallTiles(const std::vector<agents::KnownAgent>& agents, const AgentLogoFinder& logo, platform::Applications& opener,
+                 QWidget* parent = nullptr);
+    const std::vector<InstallTile*>& tiles() const { return m_tiles; }
+
+private:
+    std::vector<InstallTile*> m_tiles;
+};
+
+// What the Agent page shows while no agent is installed: the fan of logos, an invitation, four
+// lines on what an agent adds, and the install tiles.
+class NoAgentInstalled : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Feature {
+        const char* symbol;
+        const char* text;
+    };
+    static const std::array<Feature, 4> features;
+
+    NoAgentInstalled(std::vector<widgets::WidgetController::AgentLogo> logos, const std::vector<agents::KnownAgent>& notInstalled,
+                     const AgentLogoFinder& logo, platform::Applications& opener, QWidget* parent = nullptr);
+    InstallTiles& tiles() const { return *m_tiles; }
+
+private:
+    InstallTiles* m_tiles;
+};
+
+} // namespace tessellon::app
