@@ -32,6 +32,8 @@
 #include "Tessellon/App/MainWindow/MainView.h"
 #include "Tessellon/App/MainWindow/MainWindow.h"
 #include "Tessellon/App/Settings/DesktopPicture.h"
+#include "Tessellon/App/Settings/AgentPage.h"
+#include "Tessellon/App/Settings/DeveloperPage.h"
 #include "Tessellon/App/Settings/IslandSettingsPage.h"
 #include "Tessellon/Widgets/Window/IslandSettings.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"
@@ -58,6 +60,7 @@
 #include "TessellonCore/DataPaths.h"
 #include "TessellonCore/EventStore.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -863,11 +866,41 @@ void AppDelegate::showWindow()
         m_window = std::make_unique<MainWindow>(*m_app, *m_widgets, *m_platform.defaults,
             [self]() -> QWidget* { return self ? new UpdatesSection(*self->m_updates) : nullptr; });
         m_window->view()->setPageMaker([self](AppModel::Page page, QWidget* parent) -> QWidget* {
-            if (!self || page != AppModel::Page::island)
+            if (!self)
                 return nullptr;
-            const SettingsParts parts{*self->m_islandModel, self->m_islandSettings.get(), *self->m_desktopPicture,
-                *self->m_images, *self->m_widths, *self->m_platform.defaults};
-            return new IslandSettingsPage(*self->m_widgets, parts, parent);
+            switch (page) {
+            case AppModel::Page::island: {
+                const SettingsParts parts{*self->m_islandModel, self->m_islandSettings.get(), *self->m_desktopPicture,
+                    *self->m_images, *self->m_widths, *self->m_platform.defaults};
+                return new IslandSettingsPage(*self->m_widgets, parts, parent);
+            }
+            case AppModel::Page::agent: {
+                if (!self->m_platform.applications || !self->m_platform.clipboard)
+                    return nullptr;
+                AgentPageParts parts{
+                    .logo = [self](const std::string& id) -> std::optional<QString> {
+                        const auto file = self ? self->m_widgets->agentLogo(id) : std::nullopt;
+                        return file ? std::optional(QString::fromStdString(file->string())) : std::nullopt;
+                    },
+                    .logos = self->m_widgets->agentLogos(),
+                    .requestAgent = [self] {
+                        if (self)
+                            self->showFeedback(self->m_agents->missingAgentRequest());
+                    },
+                    .opener = *self->m_platform.applications,
+                    .clipboard = *self->m_platform.clipboard,
+                    .executable = AgentSettings::ownExecutable(),
+                    .home = QDir::homePath(),
+                };
+                return new AgentPage(*self->m_agents, std::move(parts), parent);
+            }
+            case AppModel::Page::developer:
+                if (!self->m_platform.applications)
+                    return nullptr;
+                return new DeveloperPage(*self->m_widgets, DeveloperParts{*self->m_islandModel, self->m_islandSettings.get(),
+                    self->m_agents.get(), *self->m_platform.applications}, parent);
+            default: return nullptr;
+            }
         });
         addMinimizeKey(*m_window);
         m_window->installEventFilter(this);

@@ -80,16 +80,16 @@ QWidget* MainView::makePage(AppModel::Page page)
     using Page = AppModel::Page;
     switch (page) {
     case Page::general: return new GeneralSettings(m_app, m_widgets, m_updatesSection, m_area);
-    case Page::island: return m_pageMaker ? m_pageMaker(page, m_area) : nullptr;
+    case Page::island:
+    case Page::agent:
+    case Page::developer: return m_pageMaker ? m_pageMaker(page, m_area) : nullptr;
     case Page::today:
         if (!m_activity)
             m_activity = std::make_unique<ActivityParts>(m_app);
         return m_activity->makePage(m_area);
-    // The widgets, editor, ideas, agent, privacy and developer pages come with their own
-    // subsystems; until then their area stays empty.
+    // The widgets, editor, ideas and privacy pages come with their own subsystems; until then
+    // their area stays empty.
     case Page::widgets:
-    case Page::developer:
-    case Page::agent:
     case Page::privacy:
     case Page::trend:
     case Page::hours:
