@@ -10,6 +10,8 @@
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/Settings/AgentPage.h"
 #include "Tessellon/App/Settings/ChoiceTile.h"
+#include "Tessellon/App/Settings/DeveloperPage.h"
+#include "WidgetController/ControllerSetup.h"
 #include "Tessellon/App/Settings/InstallTiles.h"
 
 #include <QApplication>
@@ -180,7 +182,8 @@ TEST_F(AgentPageTest, ModelMenuWritesOnlyTheChosenAgentsEntry)
     EXPECT_EQ(page->modelMenu().title(), QStringLiteral("Deep"));
     choose(page->modelMenu(), QStringLiteral("Default"));
     EXPECT_EQ(settings().pickedModels(), (AgentSettings::Texts{{"opencode", "x"}}));
-    EXPECT_EQ(machine.stored()["agentModels"] != nullptr, true);
+    const auto stored = machine.stored();
+    EXPECT_NE(stored["agentModels"], nullptr);
 }
 
 TEST_F(AgentPageTest, AModelProblemShowsUnderTheMenuWhichStillOffersDefault)
@@ -293,6 +296,37 @@ TEST_F(AgentPageTest, OptionsWriteThroughTheSettings)
     EXPECT_EQ(settings().ideasSchedule(), spec::IdeasSchedule::Kind::weekly);
     EXPECT_EQ(page->ideasMenu().title(), QStringLiteral("Weekly"));
     EXPECT_TRUE(page->ideasText().text().startsWith(QStringLiteral("Gemini CLI looks through your activity")));
+}
+
+class DeveloperAgentSwitch : public widgets::testing::ControllerSetup {};
+
+TEST_F(DeveloperAgentSwitch, PretendingNoAgentIsInstalledDetectsNoneUntilTurnedOff)
+{
+    tessellon::testing::application();
+    AgentMachine machine;
+    machine.install("gemini");
+    SettingsUnderTest under(machine);
+    under.detect();
+    ASSERT_EQ(under.settings.detected().size(), 1u);
+    make();
+    app::IslandModel windowModel(&defaults, widths);
+    platform::FakeApplications opener;
+    DeveloperPage page(*controller, DeveloperParts{windowModel, nullptr, &under.settings, opener});
+    ASSERT_NE(page.noAgentsSwitch(), nullptr);
+    EXPECT_FALSE(page.noAgentsSwitch()->isChecked());
+
+    page.noAgentsSwitch()->click();
+    EXPECT_TRUE(under.settings.pretendsNoneInstalled());
+    EXPECT_TRUE(page.noAgentsSwitch()->isChecked());
+    ASSERT_TRUE(eventually([&] { return !under.settings.detecting(); }));
+    EXPECT_TRUE(under.settings.detected().empty());
+    const auto stored = machine.stored();
+    ASSERT_NE(stored["debug.noAgents"], nullptr);
+    EXPECT_EQ(*stored["debug.noAgents"], core::JSONValue(true));
+
+    page.noAgentsSwitch()->click();
+    ASSERT_TRUE(eventually([&] { return !under.settings.detecting(); }));
+    EXPECT_EQ(under.settings.detected().size(), 1u);
 }
 
 QPalette palette(bool dark)
