@@ -213,7 +213,7 @@ private:
             if (m_options.pretty)
                 newline(depth + 1);
             writeString(key);
-            m_out += m_options.pretty ? ": " : ":";
+            m_out += !m_options.pretty ? ":" : m_options.spaceBeforeColon ? " : " : ": ";
             if (!write(member, depth + 1))
                 return false;
         }

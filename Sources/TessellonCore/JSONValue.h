@@ -74,6 +74,7 @@ public:
     struct WriteOptions {
         bool pretty = false;        // two-space indent, one member per line
         bool escapeSlashes = false; // write "/" as "\/"
+        bool spaceBeforeColon = false; // pretty only: "key" : value, the form pasted into agents' files
     };
     // JSON text with object members in ascending key order. Absent when a number is not finite,
     // which has no JSON form.

@@ -156,6 +156,14 @@ TEST(JSONValue, WritesPrettyTextWithTwoSpaces)
     EXPECT_EQ(value.write({.pretty = true}), "{\n  \"a\": {},\n  \"b\": [\n    1,\n    2\n  ]\n}");
 }
 
+TEST(JSONValue, PrettyTextCanSpaceBothSidesOfTheColon)
+{
+    const auto value = JSONValue::object({{"b", JSONValue::array({"/x"})}, {"a", JSONValue::object({{"c", 1}})}});
+    EXPECT_EQ(value.write({.pretty = true, .escapeSlashes = false, .spaceBeforeColon = true}),
+        "{\n  \"a\" : {\n    \"c\" : 1\n  },\n  \"b\" : [\n    \"/x\"\n  ]\n}");
+    EXPECT_EQ(value.write({.pretty = false, .escapeSlashes = false, .spaceBeforeColon = true}), R"({"a":{"c":1},"b":["/x"]})");
+}
+
 TEST(JSONValue, EscapesSlashesOnlyWhenAsked)
 {
     const JSONValue value("https://x/y");

@@ -34,7 +34,9 @@
 #include "Tessellon/App/Onboarding/OnboardingWindow.h"
 #include "Tessellon/App/Settings/DesktopPicture.h"
 #include "Platform/ReplyFiles.h"
+#include "Tessellon/App/Settings/AgentPage.h"
 #include "Tessellon/App/Settings/ApplicationPicker.h"
+#include "Tessellon/App/Settings/DeveloperPage.h"
 #include "Tessellon/App/Settings/IslandSettingsPage.h"
 #include "Tessellon/App/Settings/PrivacySettings.h"
 #include "Tessellon/App/Settings/WidgetsPage.h"
@@ -63,6 +65,7 @@
 #include "TessellonCore/DataPaths.h"
 #include "TessellonCore/EventStore.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -884,9 +887,15 @@ void AppDelegate::showWindow()
         m_window->view()->setPageMaker([self](AppModel::Page page, QWidget* parent) -> QWidget* {
             if (!self)
                 return nullptr;
-            if (page == AppModel::Page::privacy)
+            switch (page) {
+            case AppModel::Page::island: {
+                const SettingsParts parts{*self->m_islandModel, self->m_islandSettings.get(), *self->m_desktopPicture,
+                    *self->m_images, *self->m_widths, *self->m_platform.defaults};
+                return new IslandSettingsPage(*self->m_widgets, parts, parent);
+            }
+            case AppModel::Page::privacy:
                 return new PrivacySettings(*self->m_app, self->m_platform.applications.get(), parent);
-            if (page == AppModel::Page::widgets) {
+            case AppModel::Page::widgets: {
                 // Imports outlive the page (the review takes them over); unpacked where only we can read.
                 auto* imports = self->m_app->findChild<ImportFlow*>();
                 if (!imports) {
@@ -898,11 +907,33 @@ void AppDelegate::showWindow()
                 return new WidgetsPage(*self->m_app, *self->m_widgets, *imports,
                                        {*self->m_desktopPicture, *self->m_images, *self->m_widths}, parent);
             }
-            if (page != AppModel::Page::island)
-                return nullptr;
-            const SettingsParts parts{*self->m_islandModel, self->m_islandSettings.get(), *self->m_desktopPicture,
-                *self->m_images, *self->m_widths, *self->m_platform.defaults};
-            return new IslandSettingsPage(*self->m_widgets, parts, parent);
+            case AppModel::Page::agent: {
+                if (!self->m_platform.applications || !self->m_platform.clipboard)
+                    return nullptr;
+                AgentPageParts parts{
+                    .logo = [self](const std::string& id) -> std::optional<QString> {
+                        const auto file = self ? self->m_widgets->agentLogo(id) : std::nullopt;
+                        return file ? std::optional(QString::fromStdString(file->string())) : std::nullopt;
+                    },
+                    .logos = self->m_widgets->agentLogos(),
+                    .requestAgent = [self] {
+                        if (self)
+                            self->showFeedback(self->m_agents->missingAgentRequest());
+                    },
+                    .opener = *self->m_platform.applications,
+                    .clipboard = *self->m_platform.clipboard,
+                    .executable = AgentSettings::ownExecutable(),
+                    .home = QDir::homePath(),
+                };
+                return new AgentPage(*self->m_agents, std::move(parts), parent);
+            }
+            case AppModel::Page::developer:
+                if (!self->m_platform.applications)
+                    return nullptr;
+                return new DeveloperPage(*self->m_widgets, DeveloperParts{*self->m_islandModel, self->m_islandSettings.get(),
+                    self->m_agents.get(), *self->m_platform.applications}, parent);
+            default: return nullptr;
+            }
         });
         addMinimizeKey(*m_window);
         m_window->installEventFilter(this);

@@ -82,7 +82,9 @@ QWidget* MainView::makePage(AppModel::Page page)
     case Page::general: return new GeneralSettings(m_app, m_widgets, m_updatesSection, m_area);
     case Page::island:
     case Page::privacy:
-    case Page::widgets: return m_pageMaker ? m_pageMaker(page, m_area) : nullptr;
+    case Page::widgets:
+    case Page::agent:
+    case Page::developer: return m_pageMaker ? m_pageMaker(page, m_area) : nullptr;
     case Page::today:
     case Page::trend:
     case Page::hours:
@@ -91,10 +93,8 @@ QWidget* MainView::makePage(AppModel::Page page)
         if (!m_activity)
             m_activity = std::make_unique<ActivityParts>(m_app);
         return page == Page::today ? m_activity->makePage(m_area) : m_activity->makeDetailPage(page, m_area);
-    // The editor, ideas, agent and developer pages come with their own subsystems; until then
+    // The editor, import review and idea draft pages come with their own subsystems; until then
     // their area stays empty.
-    case Page::developer:
-    case Page::agent:
     case Page::widget:
     case Page::importReview:
     case Page::draft: return nullptr;

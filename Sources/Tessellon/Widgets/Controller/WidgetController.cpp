@@ -705,6 +705,15 @@ WidgetController::~WidgetController()
     attachKeyTap(nullptr);
 }
 
+void WidgetController::setTestingStates(bool on)
+{
+    emit willChange();
+    m_testingStates = on;
+    publishKeyInterest();
+    if (!on)
+        m_runtime->hide();
+}
+
 void WidgetController::publishKeyInterest()
 {
     if (!m_keyInterest)

@@ -85,6 +85,9 @@ public:
     bool paused() const { return m_paused; }
     void setPaused(bool paused);
     bool testingStates() const { return m_testingStates; }
+    // The state tester: while on, Super with a digit shows that preview state of the tested
+    // widget. Turning it off hides the island's widget.
+    void setTestingStates(bool on);
     const std::optional<std::string>& previewID() const { return m_previewID; }
     // The widget the state tester works on, set by previews.
     void setPreviewID(std::optional<std::string> id) { m_previewID = std::move(id); }
