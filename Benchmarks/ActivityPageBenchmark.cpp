@@ -223,7 +223,7 @@ void BM_OpenActivityPage(benchmark::State& state)
         // A model of its own each time: nothing is known of the year yet.
         auto [loadToday, loadDays] = stats::OverviewModel::storeLoaders(database(), clock);
         stats::OverviewModel model(loadToday, loadDays, clock);
-        stats::AppIcons icons([](const QString&) -> std::optional<QImage> { return std::nullopt; });
+        stats::AppIcons icons(nullptr);
         const Opening first = open(model, icons);
         const Opening again = open(model, icons);
         days = model.days().size();

@@ -58,9 +58,7 @@
 #include "TessellonCore/DataPaths.h"
 #include "TessellonCore/EventStore.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QScreen>
@@ -144,31 +142,6 @@ public:
 private:
     bool m_on;
 };
-
-// The icon of an installed application, read and decoded on the icon thread. The application
-// list answers from the files of the applications and icon folders alone (it keeps no state), so
-// asking it there is safe; a picture over 1 MB or not a regular file is not read.
-std::optional<QImage> applicationIcon(const platform::Applications& applications, const QString& id)
-{
-    constexpr int side = 64;
-    const auto app = applications.find(id);
-    if (!app || app->icon.isEmpty())
-        return std::nullopt;
-    const QString path = applications.iconFile(app->icon, side);
-    const QFileInfo file(path);
-    if (path.isEmpty() || !file.isFile() || file.size() > 1024 * 1024)
-        return std::nullopt;
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > side || size.height() > side))
-        reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
-    else if (!size.isValid())
-        reader.setScaledSize(QSize(side, side));
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
-}
 
 QString executablePath()
 {
@@ -587,7 +560,7 @@ void AppDelegate::makeMainWindowModel()
             self->m_recording->recorder().flushThen(std::move(done));
         };
     if (auto* applications = m_platform.applications.get())
-        m_app->applicationIcon = [applications](const QString& id) { return applicationIcon(*applications, id); };
+        m_app->applications = applications;
     m_app->setUpdateReady(m_updates->phase().kind == UpdatePhase::Kind::ready);
     connect(m_updates.get(), &UpdateModel::phaseChanged, m_app.get(), [self] {
         if (self)

@@ -154,9 +154,6 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     connect(&model, &OverviewModel::todayChanged, this, &ActivityPage::refreshToday);
     connect(&model, &OverviewModel::daysChanged, this, &ActivityPage::refreshDays);
     connect(&shell, &ActivityShell::changed, this, &ActivityPage::refreshShell);
-    // A page is built anew each time it is chosen: an application installed since shows now.
-    if (icons)
-        icons->forgetMisses();
     refreshToday();
     refreshDays();
     refreshShell();

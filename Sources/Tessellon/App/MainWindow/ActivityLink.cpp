@@ -86,7 +86,7 @@ void ActivityLink::explain(const stats::PermissionGap& gap)
 ActivityParts::ActivityParts(AppModel& app)
     : m_app(app)
     , m_link(app)
-    , m_icons(app.applicationIcon)
+    , m_icons(app.applications)
 {
     m_overview.setFlush(app.flushRecorder);
 }
