@@ -42,6 +42,7 @@
 #include "Tessellon/App/Updates/Updater.h"
 #include "Tessellon/App/Updates/UpdatesSection.h"
 #include "Tessellon/App/UrlScheme.h"
+#include "Tessellon/Stats/ActivityPage.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/ToolRequests.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
@@ -202,6 +203,8 @@ bool AppDelegate::didFinishLaunching()
     // The symbol set takes a good while to read: a worker reads it while the database opens, so
     // the island's first frame waits for it little or not at all.
     QThreadPool::globalInstance()->start([] { SymbolSet::standard(); });
+    // The Activity page is the main window's first: what its first build reads is read ahead too.
+    stats::ActivityPage::prepare();
 
     // 1–7. The data folder, the activity database and the recording over it.
     try {
