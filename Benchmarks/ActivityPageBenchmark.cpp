@@ -160,7 +160,11 @@ QWidget& host()
         area->setContentsMargins(0, 0, 0, 0);
         made->resize(1100, 1000);
         made->show();
-        QApplication::processEvents();
+        // Until it is exposed and painted once: its first paint is not the page's.
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 100)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
         return made;
     }();
     return *window;
@@ -177,6 +181,8 @@ Opening open(stats::OverviewModel& model, stats::AppIcons& icons)
     std::unique_ptr<stats::ActivityPage> page;
     Opening opening;
     QElapsedTimer took;
+    // Shown before the clocks start: the page is opened in a window already on screen.
+    host();
     timedApplication()->takeLongestMs();
     timedApplication()->watchPaint();
     opening.longestGapMs = longestStallMs(

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPromise>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -97,14 +98,24 @@ void readAhead()
 }
 
 // Font engines and shaping are kept per thread: the main thread loads the page's own, one font a
-// turn of its loop (a millisecond or two each), then the shared date patterns.
+// turn of its loop (a millisecond or two each), then the shared date patterns, the first rich text
+// (the summary's) and the first drawn symbol.
 void warmMainThread(std::shared_ptr<QPromise<void>> promise, std::size_t next)
 {
     if (next < std::size(pageFonts)) {
         const auto& [pixels, weight] = pageFonts[next];
         QFontMetricsF(pageFont(pixels, weight)).boundingRect(QStringLiteral("Activity today 0123456789 ago"));
-    } else {
+    } else if (next == std::size(pageFonts)) {
         DateText().format(0, "jm");
+    } else if (next == std::size(pageFonts) + 1) {
+        QTextDocument text;
+        text.setDefaultFont(pageFont(15));
+        text.setHtml(run(QStringLiteral("Active"), Qt::black));
+        text.size();
+    } else {
+        QImage scratch(16, 16, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&scratch);
+        paintSymbol(painter, QRectF(0, 0, 10, 10), QStringLiteral("chevron.right"), Qt::black);
         promise->finish();
         return;
     }
