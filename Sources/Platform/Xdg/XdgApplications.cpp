@@ -327,7 +327,8 @@ void XdgApplications::followFolders()
             continue;
         }
         folders << applications;
-        QDirIterator below(applications, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDirIterator::Subdirectories);
+        QDirIterator below(
+            applications, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Readable, QDirIterator::Subdirectories);
         while (below.hasNext())
             folders << below.next();
     }
