@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "Screen/TextRecognizer.h"
 
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
-
-#include <omp.h>
+#include <tesseract/capi.h>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+#include <dlfcn.h>
 
 namespace tessellon::screen {
 namespace {
@@ -23,12 +22,74 @@ std::string trimmed(std::string_view text)
     return std::string(text);
 }
 
+// Tesseract and the thirty-odd libraries under it are loaded at the first picture, not when the
+// application starts: binding them all was a large part of the launch, and many sessions never
+// read a screen. Its C interface is stable across the library's releases.
+struct Tesseract {
+    decltype(&TessBaseAPICreate) create = nullptr;
+    decltype(&TessBaseAPIDelete) destroy = nullptr;
+    decltype(&TessBaseAPIInit3) init = nullptr;
+    decltype(&TessBaseAPIEnd) end = nullptr;
+    decltype(&TessBaseAPIGetAvailableLanguagesAsVector) languages = nullptr;
+    decltype(&TessDeleteTextArray) deleteTexts = nullptr;
+    decltype(&TessBaseAPISetPageSegMode) setPageSegMode = nullptr;
+    decltype(&TessBaseAPISetImage) setImage = nullptr;
+    decltype(&TessBaseAPISetSourceResolution) setSourceResolution = nullptr;
+    decltype(&TessBaseAPIRecognize) recognize = nullptr;
+    decltype(&TessBaseAPIGetIterator) iterator = nullptr;
+    decltype(&TessResultIteratorGetUTF8Text) lineText = nullptr;
+    decltype(&TessDeleteText) deleteText = nullptr;
+    decltype(&TessResultIteratorNext) next = nullptr;
+    decltype(&TessResultIteratorDelete) deleteIterator = nullptr;
+    decltype(&TessBaseAPIClear) clear = nullptr;
+    void (*setMaxActiveLevels)(int) = nullptr;
+
+    // Null when the library is missing or lacks a function; it then stays loaded for the life of
+    // the process, as a linked one would.
+    static const Tesseract* load()
+    {
+        static const std::unique_ptr<const Tesseract> loaded = [] {
+            void* library = ::dlopen("libtesseract.so.5", RTLD_NOW | RTLD_LOCAL);
+            if (!library)
+                return std::unique_ptr<const Tesseract>();
+            auto found = std::make_unique<Tesseract>();
+            bool complete = true;
+            const auto bind = [&](auto& function, const char* name) {
+                // The library's own dependencies are searched too: the OpenMP runtime is one.
+                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+                complete = complete && function;
+            };
+            bind(found->create, "TessBaseAPICreate");
+            bind(found->destroy, "TessBaseAPIDelete");
+            bind(found->init, "TessBaseAPIInit3");
+            bind(found->end, "TessBaseAPIEnd");
+            bind(found->languages, "TessBaseAPIGetAvailableLanguagesAsVector");
+            bind(found->deleteTexts, "TessDeleteTextArray");
+            bind(found->setPageSegMode, "TessBaseAPISetPageSegMode");
+            bind(found->setImage, "TessBaseAPISetImage");
+            bind(found->setSourceResolution, "TessBaseAPISetSourceResolution");
+            bind(found->recognize, "TessBaseAPIRecognize");
+            bind(found->iterator, "TessBaseAPIGetIterator");
+            bind(found->lineText, "TessResultIteratorGetUTF8Text");
+            bind(found->deleteText, "TessDeleteText");
+            bind(found->next, "TessResultIteratorNext");
+            bind(found->deleteIterator, "TessResultIteratorDelete");
+            bind(found->clear, "TessBaseAPIClear");
+            bind(found->setMaxActiveLevels, "omp_set_max_active_levels");
+            return complete ? std::unique_ptr<const Tesseract>(std::move(found)) : std::unique_ptr<const Tesseract>();
+        }();
+        return loaded.get();
+    }
+};
+
 class TesseractRecognizer final : public TextRecognizer {
 public:
     ~TesseractRecognizer() override
     {
-        if (m_api)
-            m_api->End();
+        if (m_api) {
+            m_tesseract->end(m_api);
+            m_tesseract->destroy(m_api);
+        }
     }
 
     std::string recognize(const core::PixelBuffer& picture) override
@@ -46,25 +107,28 @@ public:
                 out[x] = static_cast<unsigned char>((77 * p[red] + 150 * p[1] + 29 * p[2 - red]) >> 8);
             }
         }
-        m_api->SetImage(grey.data(), picture.width, picture.height, 1, picture.width);
+        const Tesseract& t = *m_tesseract;
+        t.setImage(m_api, grey.data(), picture.width, picture.height, 1, picture.width);
         // Screens are drawn at 96 dots per inch; saying so spares a guess and a warning.
-        m_api->SetSourceResolution(96);
+        t.setSourceResolution(m_api, 96);
         std::string text;
-        if (m_api->Recognize(nullptr) == 0) {
-            std::unique_ptr<tesseract::ResultIterator> lines(m_api->GetIterator());
+        if (t.recognize(m_api, nullptr) == 0) {
+            const auto deleteIterator = [&t](TessResultIterator* lines) { t.deleteIterator(lines); };
+            const std::unique_ptr<TessResultIterator, decltype(deleteIterator)> lines(t.iterator(m_api), deleteIterator);
             if (lines) {
                 do {
-                    const std::unique_ptr<char[]> line(lines->GetUTF8Text(tesseract::RIL_TEXTLINE));
+                    const auto deleteText = [&t](char* line) { t.deleteText(line); };
+                    const std::unique_ptr<char, decltype(deleteText)> line(t.lineText(lines.get(), tesseract::RIL_TEXTLINE), deleteText);
                     const std::string clean = line ? trimmed(line.get()) : std::string();
                     if (clean.empty())
                         continue;
                     if (!text.empty())
                         text += '\n';
                     text += clean;
-                } while (lines->Next(tesseract::RIL_TEXTLINE));
+                } while (t.next(lines.get(), tesseract::RIL_TEXTLINE));
             }
         }
-        m_api->Clear();
+        t.clear(m_api);
         return text;
     }
 
@@ -73,33 +137,45 @@ private:
     {
         if (m_api || m_failed)
             return !m_failed;
+        m_tesseract = Tesseract::load();
+        if (!m_tesseract) {
+            m_failed = true;
+            return false;
+        }
+        const Tesseract& t = *m_tesseract;
         // Tesseract's parallel loops ask for four threads each; with no active levels allowed
         // they run on the calling thread alone. (The thread limit of the environment is read
         // when the library loads, too early to set here.)
-        omp_set_max_active_levels(0);
-        auto api = std::make_unique<tesseract::TessBaseAPI>();
-        if (api->Init(nullptr, "eng", tesseract::OEM_DEFAULT) != 0) {
+        t.setMaxActiveLevels(0);
+        const auto destroy = [&t](TessBaseAPI* api) {
+            t.end(api);
+            t.destroy(api);
+        };
+        std::unique_ptr<TessBaseAPI, decltype(destroy)> api(t.create(), destroy);
+        if (!api || t.init(api.get(), nullptr, "eng") != 0) {
             m_failed = true;
             return false;
         }
-        std::vector<std::string> installed;
-        api->GetAvailableLanguagesAsVector(&installed);
         std::string languages = "eng";
-        for (const auto& language : installed) {
-            if (language != "eng" && language != "osd" && language != "equ")
-                languages += "+" + language;
+        if (char** installed = t.languages(api.get())) {
+            for (char** language = installed; *language; ++language) {
+                const std::string_view name(*language);
+                if (name != "eng" && name != "osd" && name != "equ")
+                    languages += "+" + std::string(name);
+            }
+            t.deleteTexts(installed);
         }
-        if (languages != "eng" && api->Init(nullptr, languages.c_str(), tesseract::OEM_DEFAULT) != 0
-            && api->Init(nullptr, "eng", tesseract::OEM_DEFAULT) != 0) {
+        if (languages != "eng" && t.init(api.get(), nullptr, languages.c_str()) != 0 && t.init(api.get(), nullptr, "eng") != 0) {
             m_failed = true;
             return false;
         }
-        api->SetPageSegMode(tesseract::PSM_AUTO);
-        m_api = std::move(api);
+        t.setPageSegMode(api.get(), tesseract::PSM_AUTO);
+        m_api = api.release();
         return true;
     }
 
-    std::unique_ptr<tesseract::TessBaseAPI> m_api;
+    const Tesseract* m_tesseract = nullptr;
+    TessBaseAPI* m_api = nullptr;
     bool m_failed = false;
 };
 

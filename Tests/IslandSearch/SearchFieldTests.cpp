@@ -12,6 +12,7 @@
 #include "Tessellon/Widgets/Model/SymbolSet.h"
 #include "Tessellon/Widgets/Runtime/PlatformServices.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
+#include "Support/IslandHostsStub.h"
 
 #include <QApplication>
 #include <QDir>
@@ -347,7 +348,8 @@ TEST_F(SearchField, TheHeadRowHandsTheTypedTextToTheBlock)
 
 TEST_F(SearchField, WithoutAnAgentReturnPicksTheFirstResult)
 {
-    model.canAsk = [] { return false; };
+    tessellon::testing::IslandHostsStub launcher(model, {false, true, false});
+    launcher.canAsk = [] { return false; };
     type(QStringLiteral("timer"));
     render(QStringLiteral("search-without-agent"));
     type(QStringLiteral("weather"));
@@ -596,16 +598,17 @@ protected:
     QTemporaryDir folder;
     ImageStore images;
     IslandModel model{nullptr, widths()};
+    tessellon::testing::IslandHostsStub hosts{model};
     std::unique_ptr<IslandView> view;
     std::vector<spec::WidgetMatch> results;
     std::vector<spec::WidgetMatch> ran;
 
     void SetUp() override
     {
-        model.searchWidgets = [this](const QString& text) {
+        hosts.search = [this](const QString& text) {
             return text.isEmpty() ? std::vector<spec::WidgetMatch>{} : results;
         };
-        model.onWidgetMatch = [this](const spec::WidgetMatch& match) { ran.push_back(match); };
+        hosts.runMatch = [this](const spec::WidgetMatch& match) { ran.push_back(match); };
         model.screenWidth = 1000;
         view = std::make_unique<IslandView>(model, images);
         view->resize(1000, 900);

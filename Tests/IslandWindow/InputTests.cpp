@@ -132,7 +132,7 @@ TEST_F(WindowTest, HoverOpensAndClosesTheCardItOpened)
 TEST_F(WindowTest, TooltipsShowOverTheInactivePanel)
 {
     makeWindow();
-    model->searchHint = [] { return std::optional<QString>(QStringLiteral("⌃Space")); };
+    hosts->searchHint = [] { return std::optional<QString>(QStringLiteral("⌃Space")); };
     showCompact(true, false, app::IslandModel::RingDots{1, 3});
     model->setExpanded(true);
     window->view().settle();

@@ -68,11 +68,12 @@ void WindowTest::SetUp()
     overview = std::make_unique<platform::FakeOverviewWatch>();
     images = std::make_unique<app::ImageStore>();
     model = std::make_unique<app::IslandModel>(defaults.get(), widths());
-    model->onSwitch = [this](int by) {
+    hosts = std::make_unique<tessellon::testing::IslandHostsStub>(*model);
+    hosts->switched = [this](int by) {
         ++switches;
         lastSwitch = by;
     };
-    model->onClickOutside = [this] { ++clicksOutside; };
+    hosts->clickedOutside = [this] { ++clicksOutside; };
     // Start away from the island.
     xdotool({"mousemove", "480", "800"});
 }
@@ -80,6 +81,7 @@ void WindowTest::SetUp()
 void WindowTest::TearDown()
 {
     window.reset();
+    hosts.reset();
     model.reset();
     pump(50);
 }

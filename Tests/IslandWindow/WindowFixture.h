@@ -14,6 +14,7 @@
 #include "Tessellon/Widgets/Model/GlyphWidths.h"
 #include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
+#include "Support/IslandHostsStub.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"
 
 #include <QImage>
@@ -98,6 +99,7 @@ protected:
     std::unique_ptr<platform::FakeOverviewWatch> overview;
     std::unique_ptr<app::ImageStore> images;
     std::unique_ptr<app::IslandModel> model;
+    std::unique_ptr<tessellon::testing::IslandHostsStub> hosts;
     std::unique_ptr<IslandWindow> window;
     int switches = 0;
     int lastSwitch = 0;

@@ -3,6 +3,10 @@
 
 #include "Platform/Defaults.h"
 #include "Tessellon/App/MainWindow/ActivityLink.h"
+#include "Tessellon/Stats/DetailFrame.h"
+
+#include <QAbstractButton>
+#include <memory>
 
 #include <QSignalSpy>
 
@@ -69,6 +73,23 @@ TEST_F(ActivityLinkTest, ActionsReachTheModel)
     link.turnOnRecording();
     EXPECT_TRUE(model().recordsActivity());
     EXPECT_TRUE(recorder.on);
+}
+
+TEST_F(ActivityLinkTest, TheDetailPagesLeadBackToActivity)
+{
+    ActivityParts parts(model());
+    using Page = AppModel::Page;
+    for (const auto& [page, title] : {std::pair{Page::trend, "Daily"}, std::pair{Page::hours, "When you work"},
+             std::pair{Page::apps, "Apps"}, std::pair{Page::sessions, "Sessions"}}) {
+        model().setPage(page);
+        std::unique_ptr<QWidget> made(parts.makeDetailPage(page, nullptr));
+        auto* detail = qobject_cast<stats::DetailPage*>(made.get());
+        ASSERT_TRUE(detail) << title;
+        EXPECT_EQ(detail->accessibleName(), QString::fromLatin1(title));
+        detail->backLink()->click();
+        EXPECT_EQ(model().page(), Page::today) << title;
+    }
+    EXPECT_FALSE(parts.makeDetailPage(Page::general, nullptr));
 }
 
 } // namespace

@@ -112,17 +112,6 @@ TEST_F(MainWindowTest, AClickOutsideTheEditedFieldEndsTheEditing)
     EXPECT_FALSE(field->hasFocus());
 }
 
-TEST_F(MainWindowTest, OnboardingWindowSizeAndTitle)
-{
-    OnboardingWindow onboarding;
-    onboarding.present();
-    settle();
-    EXPECT_EQ(onboarding.windowTitle(), QStringLiteral("Welcome to Tessellon"));
-    EXPECT_EQ(onboarding.size(), QSize(600, 620));
-    EXPECT_EQ(onboarding.minimumSize(), onboarding.maximumSize()) << "not resizable";
-    onboarding.grab().toImage().save(picturesFolder() + QStringLiteral("/onboarding.png"));
-}
-
 // Every page and the sidebar's states, as PNGs to look at; the checks keep the obvious faults out.
 TEST_F(MainWindowTest, Pictures)
 {
@@ -134,9 +123,13 @@ TEST_F(MainWindowTest, Pictures)
     };
     app->setPage(Page::today);
     EXPECT_GT(ink(shoot(QStringLiteral("page-today")), QRect(240, 0, 850, 760)), 0.02) << "the Activity page is drawn";
+    for (const Shot shot : {Shot{Page::trend, "trend"}, Shot{Page::hours, "hours"}, Shot{Page::apps, "apps"}, Shot{Page::sessions, "sessions"}}) {
+        app->setPage(shot.page);
+        EXPECT_GT(ink(shoot(QStringLiteral("page-") + QLatin1String(shot.name)), QRect(240, 0, 850, 760)), 0.02)
+            << shot.name << ": the detail page is drawn";
+    }
     for (const Shot shot : {Shot{Page::widgets, "widgets"}, Shot{Page::island, "island"},
-                            Shot{Page::agent, "agent"}, Shot{Page::privacy, "privacy"}, Shot{Page::hours, "hours"},
-                            Shot{Page::draft, "draft"}}) {
+                            Shot{Page::agent, "agent"}, Shot{Page::privacy, "privacy"}, Shot{Page::draft, "draft"}}) {
         app->setPage(shot.page);
         const QImage image = shoot(QStringLiteral("page-") + QLatin1String(shot.name));
         EXPECT_EQ(image.size(), QSize(1100, 760) * image.devicePixelRatio());

@@ -2,6 +2,7 @@
 // The screen-text source against fakes of the desktop and of text recognition: when it reads,
 // what it refuses to read, and what it hands on.
 #include "Screen/ScreenTextSource.h"
+#include "Screen/TextRecognizer.h"
 
 #include "XSession.h"
 
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -447,6 +449,27 @@ TEST(ScreenTextStart, RemovesTheOldShotsFolder)
     source.start(folder.string());
     EXPECT_FALSE(std::filesystem::exists(folder));
     source.start(folder.string()); // already gone: nothing to do, nothing thrown
+}
+
+bool tesseractLoaded()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libtesseract") != std::string::npos)
+            return true;
+    return false;
+}
+
+// The application starts without the recognition libraries; the first picture brings them.
+TEST(TesseractRecognizer, LoadsItsLibraryAtTheFirstPicture)
+{
+    ASSERT_FALSE(tesseractLoaded()) << "something else in this process loaded Tesseract";
+    auto recognizer = tessellon::screen::makeTesseractRecognizer();
+    EXPECT_FALSE(tesseractLoaded());
+    const tessellon::core::PixelBuffer blank{64, 48, 64 * 4, std::vector<std::uint8_t>(64 * 48 * 4, 255)};
+    EXPECT_EQ(recognizer->recognize(blank), "");
+    EXPECT_TRUE(tesseractLoaded());
 }
 
 } // namespace

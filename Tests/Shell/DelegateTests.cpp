@@ -5,6 +5,8 @@
 #include "Tessellon/App/StatusItem.h"
 #include "Tessellon/App/UrlScheme.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
+#include "Tessellon/App/Onboarding/OnboardingWindow.h"
+#include "Tessellon/App/Onboarding/RecordingStep.h"
 #include "Tessellon/App/PrivateApps.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
@@ -43,6 +45,77 @@ TEST_F(DelegateTest, FirstRunShowsTheOnboardingWindowOnly)
     delegate->showWindow();
     settle();
     EXPECT_EQ(delegate->mainWindow(), nullptr);
+}
+
+// The whole first run as a user makes it: Continue through every step (the recording step's
+// "Skip for now" while the fakes grant nothing), quitting half-way and coming back, then Done.
+TEST_F(DelegateTest, TheFirstRunWalksToDoneResumesAfterAQuitAndIsNotShownAgain)
+{
+    ASSERT_TRUE(launch({}));
+    auto* window = qobject_cast<OnboardingWindow*>(delegate->onboardingWindow());
+    ASSERT_NE(window, nullptr);
+    window->next(); // welcome
+    settle();
+    auto* recording = qobject_cast<RecordingStep*>(window->stepView());
+    ASSERT_NE(recording, nullptr);
+    EXPECT_FALSE(delegate->recordingStarted()) << "not before the recording step is passed";
+    if (window->continueEnabled())
+        window->next();
+    else
+        QTest::mouseClick(recording->skipButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(window->model().step(), OnboardingModel::Step::agent);
+    EXPECT_TRUE(delegate->recordingStarted());
+    window->next(); // agent
+    settle();
+
+    // Quit on the widgets step; the next launch resumes there.
+    delegate.reset();
+    settle();
+    ASSERT_TRUE(launch({}));
+    window = qobject_cast<OnboardingWindow*>(delegate->onboardingWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->model().step(), OnboardingModel::Step::widgets);
+    EXPECT_TRUE(delegate->recordingStarted()) << "the recording step was passed before";
+    while (window->model().step() != OnboardingModel::Step::done) {
+        window->next();
+        settle();
+    }
+    ASSERT_TRUE(window->model().opensAtLogin());
+    ASSERT_FALSE(platform.autostart->isEnabled());
+    window->next(); // "Start Using Tessellon"
+    settle();
+    EXPECT_EQ(platform.defaults->boolValue(QStringLiteral("onboarded")), true);
+    EXPECT_FALSE(platform.defaults->contains(QStringLiteral("onboardingStep")));
+    EXPECT_TRUE(platform.autostart->isEnabled()) << "opens at login, as the done step's switch said";
+    EXPECT_EQ(delegate->onboardingWindow(), nullptr);
+    EXPECT_FALSE(delegate->widgets()->paused());
+    EXPECT_EQ(delegate->mainWindow(), nullptr) << "finishing opens the island, not the main window";
+
+    delegate.reset();
+    settle();
+    ASSERT_TRUE(launch({}));
+    EXPECT_EQ(delegate->onboardingWindow(), nullptr);
+    EXPECT_TRUE(shows(delegate->mainWindow()));
+}
+
+TEST_F(DelegateTest, FinishingWithTheLoginSwitchOffRegistersNothingAndUnregistersNothing)
+{
+    for (const bool registered : {false, true}) {
+        SCOPED_TRACE(registered);
+        platform.defaults->setString(QStringLiteral("onboardingStep"), QStringLiteral("done"));
+        platform.defaults->remove(QStringLiteral("onboarded"));
+        static_cast<platform::FakeAutostart&>(*platform.autostart).setEnabledOutside(registered);
+        ASSERT_TRUE(launch({}));
+        auto* window = qobject_cast<OnboardingWindow*>(delegate->onboardingWindow());
+        ASSERT_NE(window, nullptr);
+        window->model().setOpensAtLogin(false);
+        window->next();
+        settle();
+        EXPECT_EQ(platform.autostart->isEnabled(), registered);
+        delegate.reset();
+        settle();
+    }
 }
 
 struct LaunchCase {
@@ -572,7 +645,7 @@ TEST_F(DelegateTest, TheIslandAndTheEditorOpenTheirPages)
     setOnboarded(true);
     ASSERT_TRUE(launch({QStringLiteral("--background")}));
     auto& island = delegate->islandPanel()->model();
-    island.onOpenIdeas();
+    island.openIdeas();
     settle();
     EXPECT_EQ(delegate->page(), QStringLiteral("widgets"));
     ASSERT_TRUE(shows(delegate->mainWindow()));
@@ -583,7 +656,7 @@ TEST_F(DelegateTest, TheIslandAndTheEditorOpenTheirPages)
     EXPECT_EQ(delegate->editingWidget(), QStringLiteral("timer"));
     EXPECT_TRUE(shows(delegate->mainWindow()));
     delegate->mainWindow()->close();
-    island.onOpenApp();
+    island.openApp();
     settle();
     EXPECT_TRUE(shows(delegate->mainWindow()));
     EXPECT_EQ(delegate->page(), QStringLiteral("widget"));

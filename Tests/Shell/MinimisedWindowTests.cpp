@@ -123,7 +123,7 @@ TEST_F(MinimisedWindow, EveryWayOfShowingTheMainWindowRestoresIt)
         {"tessellon again", [&] { first->launchAgain({}); }},
         {"tessellon --show privacy", [&] { first->launchAgain({QStringLiteral("--show"), QStringLiteral("privacy")}); }},
         {"a tessellon:// address", [&] { first->launchAgain({QStringLiteral("tessellon://general")}); }},
-        {"the island", [&] { delegate->islandPanel()->model().onOpenApp(); }},
+        {"the island", [&] { delegate->islandPanel()->model().openApp(); }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.way);

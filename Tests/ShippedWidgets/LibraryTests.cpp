@@ -99,7 +99,7 @@ TEST_F(ShippedFixture, ARunningTimerStaysThroughAClickElsewhereAndComesBackRunni
     ASSERT_TRUE(runCommand(*runtime, "timer", "start", {{"length", JSONValue("5m")}}));
     EXPECT_EQ(shown(), "timer.running");
     model.setExpanded(true);
-    model.onClickOutside();
+    model.clickOutside();
     EXPECT_EQ(shown(), "timer.running") << "a click elsewhere only closes the card";
     EXPECT_FALSE(model.isExpanded());
 

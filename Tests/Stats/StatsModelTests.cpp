@@ -83,7 +83,10 @@ TEST_F(StatsModelTest, EveryChangeOfDayOrRangeFlushesAndReloads)
 {
     auto stats = model(Range::day);
     int flushes = 0;
-    stats->setFlush([&] { ++flushes; });
+    stats->setFlush([&](std::function<void()> done) {
+        ++flushes;
+        done();
+    });
     QSignalSpy days(stats.get(), &StatsModel::dayChanged);
     stats->setDay(stats->day());
     EXPECT_EQ(flushes, 1);
@@ -100,6 +103,38 @@ TEST_F(StatsModelTest, EveryChangeOfDayOrRangeFlushesAndReloads)
     ASSERT_TRUE(settle(*stats));
     EXPECT_EQ(stats->days().front().day, day(3, 25));
     EXPECT_EQ(stats->days().size(), 7u);
+}
+
+// The recorder's buffer is stored before the load reads: what the user did a moment ago counts.
+TEST_F(StatsModelTest, TheLoadWaitsForTheFlush)
+{
+    auto stats = model(Range::day);
+    std::function<void()> pending;
+    stats->setFlush([&](std::function<void()> done) { pending = std::move(done); });
+    QSignalSpy published(stats.get(), &StatsModel::figuresChanged);
+    stats->reload();
+    ASSERT_TRUE(pending);
+    EXPECT_TRUE(stats->loading());
+    QTest::qWait(100);
+    EXPECT_EQ(published.count(), 0) << "nothing is read before the buffer is stored";
+
+    // The buffer: a last minute in com.b, written as the flush ends.
+    now += 30 * minute;
+    core::EventStore(database).append({activityEvent(localTime(2024, 4, 2, 12, 20), Kind::inputClick, std::string("com.b"), "Mail")});
+    std::exchange(pending, nullptr)();
+    ASSERT_TRUE(settle(*stats));
+    ASSERT_EQ(published.count(), 1);
+    EXPECT_EQ(stats->stats().clicks, 1);
+
+    // A reload that waits for its flush gives way to a newer one.
+    stats->reload();
+    auto first = std::exchange(pending, nullptr);
+    stats->reload();
+    std::exchange(pending, nullptr)();
+    first();
+    ASSERT_TRUE(settle(*stats));
+    QTest::qWait(50);
+    EXPECT_EQ(published.count(), 2);
 }
 
 TEST_F(StatsModelTest, AFailedLoadKeepsTheFiguresUntilOneSucceeds)

@@ -169,6 +169,25 @@ TEST_F(ControllerFixture, SwitchesListsAndTheLauncher)
     EXPECT_TRUE(found("clock").empty()) << "a paused island finds no widgets";
 }
 
+// The island outlives its controller (the application ends the controller first): once it is
+// gone the island's menu, search and hints answer nothing instead of reaching freed objects.
+TEST_F(ControllerFixture, TheIslandLetsGoOfAControllerThatEnded)
+{
+    make();
+    controller->start({});
+    ASSERT_FALSE(model.widgetList().empty());
+    EXPECT_NE(model.widgetHost(), nullptr);
+    EXPECT_NE(model.launcherHost(), nullptr);
+    controller.reset();
+    EXPECT_EQ(model.widgetHost(), nullptr);
+    EXPECT_EQ(model.launcherHost(), nullptr);
+    EXPECT_TRUE(model.widgetList().empty());
+    EXPECT_TRUE(model.searchWidgets(QStringLiteral("clock")).empty());
+    EXPECT_EQ(model.askLabel(), QStringLiteral("Ask your agent"));
+    model.clickOutside();
+    model.openLauncher();
+}
+
 TEST_F(ControllerFixture, OrderAndFallback)
 {
     userWidget("notes", widgetJSON("notes", "Notes", R"("show_when": {"app": "Editor"})"));

@@ -123,7 +123,7 @@ protected:
             ++watchersMade;
             return made;
         };
-        model.onContentChanged = [this] { ++published; };
+        QObject::connect(&model, &app::IslandModel::contentSet, &model, [this] { ++published; });
         rootList = {root.path()};
     }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "RuntimeFixture.h"
+#include "Support/IslandHostsStub.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -34,7 +35,8 @@ protected:
             launched.push_back(app);
             return true;
         };
-        model.onOpenApp = [this] { ++mainWindows; };
+        appHost = std::make_unique<tessellon::testing::IslandHostsStub>(model, tessellon::testing::IslandHostsStub::Roles{false, false, true});
+        appHost->openApp = [this] { ++mainWindows; };
         load();
         runtime->open("ai");
     }
@@ -49,6 +51,7 @@ protected:
     int listings = 0;
     std::vector<spec::AppEntry> apps{{"Terminal Timer", "org.example.TimerApp"}, {"Old copy", WidgetRuntime::selfApp}};
     int mainWindows = 0;
+    std::unique_ptr<tessellon::testing::IslandHostsStub> appHost;
     std::vector<std::string> launched;
 };
 
@@ -97,14 +100,14 @@ TEST_F(SearchFixture, PickingApplicationsWidgetsAndCommands)
 {
     spec::WidgetMatch app;
     app.app = "org.example.TimerApp";
-    model.onWidgetMatch(app);
+    model.runWidgetMatch(app);
     EXPECT_EQ(launched, (std::vector<std::string>{"org.example.TimerApp"}));
     EXPECT_EQ(shown(), "") << "the launcher's task ended";
 
     runtime->open("ai");
     spec::WidgetMatch self;
     self.app = WidgetRuntime::selfApp;
-    model.onWidgetMatch(self);
+    model.runWidgetMatch(self);
     EXPECT_EQ(mainWindows, 1);
     EXPECT_EQ(launched.size(), 1u);
 
@@ -115,14 +118,14 @@ TEST_F(SearchFixture, PickingApplicationsWidgetsAndCommands)
     const auto problem = model.checkWidgetMatch(missing);
     ASSERT_TRUE(problem);
     EXPECT_FALSE(problem->isEmpty());
-    model.onWidgetMatch(missing);
+    model.runWidgetMatch(missing);
     settle();
     EXPECT_EQ(shown(), "ai.main") << "a refused command runs nothing";
 
     auto typed = missing;
     typed.values = {{"minutes", "5"}};
     EXPECT_FALSE(model.checkWidgetMatch(typed));
-    model.onWidgetMatch(typed);
+    model.runWidgetMatch(typed);
     settle([&] { return shown() == "timer.main" && dataText("started") == "yes" && runtime->paused().empty(); });
     EXPECT_EQ(dataText("started"), "yes");
     EXPECT_TRUE(pausedIDs().empty()) << "the launcher's task ends after another widget's command";
@@ -133,7 +136,7 @@ TEST_F(SearchFixture, PickingApplicationsWidgetsAndCommands)
     spec::WidgetMatch failing;
     failing.widget = "broken";
     failing.command = "explode";
-    model.onWidgetMatch(failing);
+    model.runWidgetMatch(failing);
     const auto ranScript = [&] {
         const auto all = events();
         return std::any_of(all.begin(), all.end(), [](const std::string& line) { return line.rfind("ran:broken", 0) == 0; });
@@ -148,7 +151,7 @@ TEST_F(SearchFixture, PickingApplicationsWidgetsAndCommands)
     spec::WidgetMatch own;
     own.widget = "ai";
     own.command = "note";
-    model.onWidgetMatch(own);
+    model.runWidgetMatch(own);
     settle([&] { return dataText("noted") == "yes"; });
     EXPECT_EQ(shown(), "ai.main") << "the launcher's own command leaves it alone";
     EXPECT_EQ(events().back().rfind("command:ai", 0), 0u);

@@ -392,7 +392,7 @@ TEST_F(RuntimeFixture, SwitchingKeepsTasksOnTheStackAndLetsVisitorsGo)
     EXPECT_EQ(dataText("kept"), "k");
     EXPECT_EQ(std::count_if(logged.begin(), logged.end(), [](const LogLine& l) { return l.event == "switched"; }), 5);
 
-    model.onSwitch(0);
+    model.switchBy(0);
     EXPECT_EQ(shown(), "r.main");
 }
 
@@ -432,17 +432,17 @@ TEST_F(RuntimeFixture, AClickOutsideFoldsDismissesOrKeepsAsTheStateSays)
         "compact": {"leading": {"text": "s"}}, "expanded": {"blocks": [{"text": "c"}]}}}})");
     widget("t", taskWidget("t"));
     load();
-    model.onClickOutside();
+    model.clickOutside();
     EXPECT_EQ(shown(), "");
 
     runtime->open("stay");
     EXPECT_TRUE(model.isExpanded());
-    model.onClickOutside();
+    model.clickOutside();
     EXPECT_EQ(shown(), "stay.main");
     EXPECT_FALSE(model.isExpanded());
 
     runtime->open("t");
-    model.onClickOutside();
+    model.clickOutside();
     EXPECT_EQ(events().back(), "dismissed:t how=click_outside state=main");
 }
 

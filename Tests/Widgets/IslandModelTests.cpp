@@ -4,6 +4,7 @@
 #include "Platform/Defaults.h"
 #include "Tessellon/Widgets/Model/GlyphWidths.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
+#include "Support/IslandHostsStub.h"
 
 #include <QTemporaryDir>
 
@@ -64,17 +65,22 @@ TEST_F(IslandModelTest, NewModelStartsAsAnEmptyNotchedIsland)
     EXPECT_FALSE(model.prefersPill());
     EXPECT_EQ(model.pillSpot(), IslandModel::Spot::center);
     EXPECT_EQ(model.debug(), IslandDebug{});
+    // Without hosts the island's requests do nothing and its questions have quiet answers.
     EXPECT_EQ(model.askLabel(), QStringLiteral("Ask your agent"));
     EXPECT_TRUE(model.widgetList().empty());
     EXPECT_FALSE(model.searchHint().has_value());
+    EXPECT_TRUE(model.canAsk());
+    EXPECT_TRUE(model.searchWidgets(QStringLiteral("x")).empty());
+    model.click({}, {});
+    model.openApp();
 }
 
-TEST_F(IslandModelTest, EveryContentWriteCallsOnContentChangedOnceEvenWhenUnchanged)
+TEST_F(IslandModelTest, EveryContentWriteSaysSoOnceEvenWhenUnchanged)
 {
     IslandModel model(nullptr, widths);
     int calls = 0;
     int notices = 0;
-    model.onContentChanged = [&] { ++calls; };
+    QObject::connect(&model, &IslandModel::contentSet, &model, [&] { ++calls; });
     QObject::connect(&model, &IslandModel::contentChanged, &model, [&] { ++notices; });
     const IslandContent content = contentWith(Glyph{Glyph::Spinner{}}, std::nullopt);
     model.setContent(content);
@@ -119,11 +125,12 @@ TEST_F(IslandModelTest, ShowsIdeasOnlyWithIdeasAndNotStowed)
     }
 }
 
-TEST_F(IslandModelTest, OnExpandRunsOnlyWhenTheCardOpens)
+TEST_F(IslandModelTest, TheWidgetHostHearsOnlyWhenTheCardOpens)
 {
     IslandModel model(nullptr, widths);
     int opened = 0;
-    model.onExpand = [&] { ++opened; };
+    tessellon::testing::IslandHostsStub hosts(model);
+    hosts.expanded = [&] { ++opened; };
     model.setExpanded(false);
     EXPECT_EQ(opened, 0);
     model.setExpanded(true);
@@ -183,7 +190,7 @@ TEST_F(IslandModelTest, StyleSpotAndDebugSwitchesPersist)
         auto store = defaults();
         IslandModel model(store.get(), widths);
         int resized = 0;
-        model.onResize = [&] { ++resized; };
+        QObject::connect(&model, &IslandModel::resizeWanted, &model, [&] { ++resized; });
         model.setPrefersPill(true);
         model.setPillSpot(IslandModel::Spot::right);
         EXPECT_EQ(resized, 1);

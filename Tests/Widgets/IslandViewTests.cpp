@@ -6,6 +6,7 @@
 #include "Tessellon/Widgets/Island/InputField.h"
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
+#include "Support/IslandHostsStub.h"
 #include "Tessellon/Widgets/Island/IslandPainters.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
@@ -58,13 +59,14 @@ protected:
     QTemporaryDir folder;
     ImageStore images;
     IslandModel model{nullptr, widths()};
+    tessellon::testing::IslandHostsStub hosts{model};
     std::unique_ptr<IslandView> view;
     std::vector<Clicked> clicks;
 
     void SetUp() override
     {
         test::writeSamplePictures(folder.path());
-        model.onClick = [this](const std::vector<spec::Action>& actions, const ClickValues& values) {
+        hosts.clicked = [this](const std::vector<spec::Action>& actions, const ClickValues& values) {
             clicks.push_back({actions, values});
         };
         model.screenWidth = 900;
@@ -185,8 +187,8 @@ TEST_F(IslandViewTest, CompactRowsInNotchAndPillMode)
 TEST_F(IslandViewTest, TypicalCardAndEveryBlock)
 {
     model.setRingDots(IslandModel::RingDots{1, 4});
-    model.switchHint = [] { return QStringLiteral("⌃⇥"); };
-    model.searchHint = [] { return std::optional<QString>(QStringLiteral("Super+Space")); };
+    hosts.switchHint = [] { return QStringLiteral("⌃⇥"); };
+    hosts.searchHint = [] { return std::optional<QString>(QStringLiteral("Super+Space")); };
     show(test::typicalCard(), true);
     QImage typical = render("card-typical-notch");
     expectSaneGeometry();
@@ -311,17 +313,17 @@ TEST_F(IslandViewTest, InteractiveBlocksReportTheirValues)
     EXPECT_EQ(clicks.size(), 6u);
 }
 
-TEST_F(IslandViewTest, TitleBarDotsAndStripCallTheirCallbacks)
+TEST_F(IslandViewTest, TitleBarDotsAndStripReachTheirHosts)
 {
     int closed = 0;
     int launcher = 0;
     int ideas = 0;
     std::vector<int> steps;
-    model.onClose = [&] { ++closed; };
-    model.onOpenLauncher = [&] { ++launcher; };
-    model.onOpenIdeas = [&] { ++ideas; };
-    model.onSwitch = [&](int step) { steps.push_back(step); };
-    model.searchHint = [] { return std::optional<QString>(QStringLiteral("Super+Space")); };
+    hosts.closed = [&] { ++closed; };
+    hosts.openLauncher = [&] { ++launcher; };
+    hosts.openIdeas = [&] { ++ideas; };
+    hosts.switched = [&](int step) { steps.push_back(step); };
+    hosts.searchHint = [] { return std::optional<QString>(QStringLiteral("Super+Space")); };
     model.setRingDots(IslandModel::RingDots{1, 5});
     model.setNewIdeas(2);
     show(test::typicalCard(), true);
@@ -349,8 +351,8 @@ TEST_F(IslandViewTest, TitleBarDotsAndStripCallTheirCallbacks)
 TEST_F(IslandViewTest, ContextMenuAndPillDrag)
 {
     std::vector<std::string> opened;
-    model.widgetList = [] { return std::vector<IslandModel::WidgetEntry>{{"cal", "Calendar & Mail"}, {"music", "Music"}}; };
-    model.onOpenWidget = [&](const std::string& id) { opened.push_back(id); };
+    hosts.widgetList = [] { return std::vector<IslandModel::WidgetEntry>{{"cal", "Calendar & Mail"}, {"music", "Music"}}; };
+    hosts.openWidget = [&](const std::string& id) { opened.push_back(id); };
     {
         auto menu = view->contextMenu();
         QStringList texts;
@@ -375,7 +377,7 @@ TEST_F(IslandViewTest, ContextMenuAndPillDrag)
     // Dragging the pill to the left third of the screen.
     view->settle();
     int resized = 0;
-    model.onResize = [&] { ++resized; };
+    QObject::connect(&model, &IslandModel::resizeWanted, &model, [&] { ++resized; });
     const QPoint start = view->islandRect().center().toPoint();
     QTest::mousePress(view.get(), Qt::LeftButton, {}, start);
     QTest::mouseMove(view.get(), start + QPoint(-3, 0));
@@ -535,7 +537,7 @@ TEST_F(IslandViewTest, AClickThatRendersTheWidgetAnewStillSendsItsOwnActions)
 {
     show(test::typicalCard(), true);
     // The runtime renders at once when a click changes the widget's data.
-    model.onClick = [this](const std::vector<spec::Action>& actions, const ClickValues& values) {
+    hosts.clicked = [this](const std::vector<spec::Action>& actions, const ClickValues& values) {
         IslandContent content = *model.content();
         auto& list = std::get<Rendered::Block::List>(content.rendered.expanded->blocks[4].payload);
         for (auto& row : list.rows)
@@ -552,7 +554,7 @@ TEST_F(IslandViewTest, AClickThatRendersTheWidgetAnewStillSendsItsOwnActions)
 TEST_F(IslandViewTest, ReportsItsSizeAndTheLevelItShowed)
 {
     int resized = 0;
-    model.onResize = [&] { ++resized; };
+    QObject::connect(&model, &IslandModel::resizeWanted, &model, [&] { ++resized; });
     show(test::typicalCard(), false);
     EXPECT_EQ(model.shownLevel, 1);
     const int afterShow = resized;

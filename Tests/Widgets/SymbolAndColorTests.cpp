@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Model/IslandColors.h"
 #include "Tessellon/Widgets/Model/SymbolSet.h"
+#include "TessellonCore/JSONValue.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace tessellon;
 using namespace tessellon::app;
@@ -78,6 +82,78 @@ TEST(SymbolSet, ResolvesDottedNamesThroughTheAliasTable)
     ASSERT_NE(acorn, catalogue.end());
     EXPECT_FALSE(acorn->tags.empty());
     EXPECT_FALSE(acorn->categories.empty());
+}
+
+// One line per icon: name, categories, tags and whether it has a fill weight.
+std::vector<std::string> describe(const std::vector<SymbolSet::Entry>& entries)
+{
+    std::vector<std::string> lines;
+    for (const auto& entry : entries) {
+        std::string line = entry.name + " |";
+        for (const auto& category : entry.categories)
+            line += " " + category;
+        line += " |";
+        for (const auto& tag : entry.tags)
+            line += " " + tag;
+        lines.push_back(line + (entry.fill ? " | fill" : ""));
+    }
+    return lines;
+}
+
+// The shipped set's catalogue as a whole document tree reads it.
+TEST(SymbolSet, ReadsEveryShippedIconAsTheDocumentHasIt)
+{
+    QFile file(QStringLiteral(":/symbols/phosphor.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const auto root = core::JSONValue::parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    ASSERT_TRUE(root && root->object());
+    const auto strings = [](const core::JSONValue& icon, const char* key) {
+        std::vector<std::string> found;
+        const auto member = icon.object()->find(key);
+        if (member != icon.object()->end() && member->second.array())
+            for (const auto& element : *member->second.array())
+                if (element.string())
+                    found.push_back(*element.string());
+        return found;
+    };
+    std::vector<SymbolSet::Entry> expected;
+    for (const auto& [name, icon] : *root->object()->at("icons").object())
+        expected.push_back({name, strings(icon, "categories"), strings(icon, "tags"), !strings(icon, "fill").empty()});
+    ASSERT_GT(expected.size(), 1000u);
+    EXPECT_EQ(describe(SymbolSet::standard().catalogue()), describe(expected));
+}
+
+TEST(SymbolSet, ReadsOnlyWhatTheDocumentSaysOfEachIcon)
+{
+    struct Case {
+        const char* name;
+        const char* document;
+        std::vector<std::string> catalogue;
+    };
+    const std::vector<Case> cases{
+        {"malformed", R"({"icons":{"a":{"tags":["x"]})", {}},
+        {"not an object", R"([{"icons":{"a":{}}}])", {}},
+        {"icons not an object", R"({"icons":["a"]})", {}},
+        {"no icons", R"({"source":"x"})", {}},
+        {"name order, strings only, other members skipped",
+            R"({"source":{"icons":{"z":{}}},"icons":{"b":{"tags":["t1",2,["t2"],{"t3":"t4"},"t5"],"other":["o"]},)"
+            R"("a":{"categories":["c"],"fill":["M0 0"],"regular":"M1 1"}}})",
+            {"a | c | | fill", "b | | t1 t5"}},
+        {"an icon that is no object has nothing", R"({"icons":{"a":["tags",["x"]],"b":"fill"}})", {"a | |", "b | |"}},
+        {"the later of a key twice wins", R"({"icons":{"a":{"tags":["old"],"tags":["new"]},"b":{"tags":["gone"]},"b":{"fill":[]}}})",
+            {"a | | new", "b | |"}},
+        {"a later icons replaces the first", R"({"icons":{"a":{}},"icons":{"b":{}}})", {"b | |"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SymbolSet set{QByteArray(c.document), QByteArray()};
+        EXPECT_EQ(describe(set.catalogue()), c.catalogue);
+        EXPECT_EQ(set.size(), c.catalogue.size());
+    }
+    // Nesting deeper than any document may have gives an empty set, not a crash.
+    const SymbolSet deep{QByteArray(R"({"icons":{"a":{"tags":)") + QByteArray(200, '[') + QByteArray(200, ']') + "}}}", QByteArray()};
+    EXPECT_EQ(deep.size(), 0u);
 }
 
 TEST(SymbolSet, DrawsTintedSymbolsAndAPlaceholderForUnknownNames)

@@ -31,6 +31,7 @@
 #include "Tessellon/App/MainWindow/AppModel.h"
 #include "Tessellon/App/MainWindow/MainView.h"
 #include "Tessellon/App/MainWindow/MainWindow.h"
+#include "Tessellon/App/Onboarding/OnboardingWindow.h"
 #include "Tessellon/App/Settings/DesktopPicture.h"
 #include "Tessellon/App/Settings/IslandSettingsPage.h"
 #include "Tessellon/Widgets/Window/IslandSettings.h"
@@ -170,6 +171,19 @@ AppDelegate::~AppDelegate()
 {
     willTerminate();
     delete m_feedbackWindow.data();
+    if (m_islandModel)
+        m_islandModel->setAppHost(nullptr);
+}
+
+void AppDelegate::islandOpenApp()
+{
+    showWindow();
+}
+
+void AppDelegate::islandOpenIdeas()
+{
+    setPage(QStringLiteral("widgets"));
+    showWindow();
 }
 
 QWidget* AppDelegate::mainWindow() const
@@ -219,9 +233,11 @@ bool AppDelegate::didFinishLaunching()
         return false;
     }
 
-    // 8. The agent settings, and the search for installed agents in the background.
+    // 8. The agent settings, and the search for installed agents in the background. The search
+    // starts a login shell: it begins once the launch is done, not while the island is being
+    // put up.
     m_agents = std::make_unique<AgentSettings>(defaults);
-    m_agents->detect();
+    QTimer::singleShot(0, m_agents.get(), [agents = m_agents.get()] { agents->detect(); });
 
     // 9–10. The widget side, paused until onboarding is done.
     wireWidgets();
@@ -460,16 +476,7 @@ void AppDelegate::wireWidgets()
     if (auto* marker = m_platform.marker.get())
         m_widgets->isOwnInput = [marker](const platform::KeyPress& press) { return marker->isOurs(press.time, press.isSynthetic); };
 
-    m_islandModel->onOpenApp = [self] {
-        if (self)
-            self->showWindow();
-    };
-    m_islandModel->onOpenIdeas = [self] {
-        if (!self)
-            return;
-        self->setPage(QStringLiteral("widgets"));
-        self->showWindow();
-    };
+    m_islandModel->setAppHost(this);
     m_widgets->onEditWidget = [self](const std::string& id) {
         if (!self || !self->m_app)
             return;
@@ -854,7 +861,13 @@ void AppDelegate::showWindow()
 void AppDelegate::showOnboarding()
 {
     if (!m_onboardingWindow) {
-        m_onboardingWindow = std::make_unique<OnboardingWindow>();
+        m_onboardingWindow = std::make_unique<OnboardingWindow>(OnboardingParts{*m_app, *m_widgets, *m_agents,
+            *m_desktopPicture, *m_images, *m_widths, *m_platform.defaults});
+        QPointer<AppDelegate> self(this);
+        m_onboardingWindow->model().onFinish = [self] {
+            if (self)
+                self->finishOnboarding();
+        };
         addMinimizeKey(*m_onboardingWindow);
         m_onboardingWindow->installEventFilter(this);
     }
@@ -864,6 +877,9 @@ void AppDelegate::showOnboarding()
 
 void AppDelegate::finishOnboarding()
 {
+    // Opening at login is only ever switched on here, never off.
+    if (m_onboardingWindow && m_onboardingWindow->model().opensAtLogin() && m_app && !m_app->loginItem())
+        m_app->setStartsAtLogin(true);
     if (m_onboardingWindow) {
         m_onboardingWindow->close();
         m_onboardingWindow.release()->deleteLater();

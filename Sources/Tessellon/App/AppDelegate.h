@@ -3,6 +3,7 @@
 
 #include "Tessellon/Base/FeedbackRequest.h"
 #include "Tessellon/App/Permissions.h"
+#include "Tessellon/Widgets/Model/IslandHosts.h"
 
 #include <QObject>
 #include <QPointer>
@@ -53,7 +54,7 @@ struct PlatformBundle;
 // life of the process (members in dependency order, so they end in reverse), wires them to each
 // other, owns the tray item and the three windows, handles later launches and tessellon://
 // addresses, and records the end on termination. Main thread only.
-class AppDelegate : public QObject {
+class AppDelegate : public QObject, private IslandAppHost {
     Q_OBJECT
 
 public:
@@ -133,6 +134,9 @@ signals:
     void launched();
 
 private:
+    void islandOpenApp() override;
+    void islandOpenIdeas() override;
+
     void openRecording();
     bool recordingAllowed() const;
     void startRecording();

@@ -6,12 +6,14 @@
 #include "Platform/LogRules.h"
 #include "Tessellon/App/AppDelegate.h"
 #include "Tessellon/App/LinuxPlatform.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 #include "TessellonCore/Modules.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QThreadPool>
 
 #include <csignal>
 #include <cstdio>
@@ -71,6 +73,10 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
         std::fputs("tessellon: there is no X display to start on: Tessellon needs an X11 session (or XWayland).\n", stderr);
         return 1;
     }
+    // The island's first frame needs the symbol set, which takes a good while to read: a worker
+    // reads it while the application connects to the display and builds its platform. (The
+    // application waits for its workers as it ends, on every way out.)
+    QThreadPool::globalInstance()->start([] { app::SymbolSet::standard(); });
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tessellon"));
     QGuiApplication::setDesktopFileName(QStringLiteral("sh.tessellon.Tessellon"));

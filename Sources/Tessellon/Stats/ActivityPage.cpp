@@ -10,6 +10,7 @@
 #include "Tessellon/Stats/PermissionBanner.h"
 #include "Tessellon/Stats/RecentList.h"
 #include "Tessellon/Stats/SeriesColor.h"
+#include "Tessellon/Stats/TopAppsCard.h"
 #include "Tessellon/Stats/YearGrid.h"
 #include "Tessellon/Widgets/Model/SymbolSet.h"
 
@@ -241,10 +242,7 @@ QFuture<void> ActivityPage::prepare()
 
 QWidget* ActivityPage::topAppsView()
 {
-    // The rows of today's top applications come with the applications page.
-    auto* view = new QWidget(m_column);
-    view->setAccessibleName(QStringLiteral("Top applications today"));
-    return view;
+    return new TopAppsCard(m_model, m_icons.data(), m_column);
 }
 
 void ActivityPage::showEvent(QShowEvent* event)

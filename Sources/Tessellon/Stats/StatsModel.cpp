@@ -5,6 +5,7 @@
 #include "TessellonCore/DataPaths.h"
 
 #include <QDateTime>
+#include <QPointer>
 
 #include <unicode/calendar.h>
 
@@ -110,7 +111,7 @@ void StatsModel::setDay(std::int64_t day)
     reload();
 }
 
-void StatsModel::setFlush(std::function<void()> flush)
+void StatsModel::setFlush(Flush flush)
 {
     m_flush = std::move(flush);
 }
@@ -125,16 +126,29 @@ void StatsModel::setLoading(bool loading)
 
 void StatsModel::reload()
 {
-    if (m_flush)
-        m_flush();
     setLoading(true);
-
     std::shared_ptr<icu::Calendar> calendar = currentCalendar();
     const core::CalendarDays days(*calendar);
     const std::int64_t to = days.addDays(m_day, 1);
     const std::int64_t from = days.addDays(m_day, -daysBefore(m_range));
     const std::uint64_t generation = m_generation->fetch_add(1) + 1;
+    if (!m_flush) {
+        start(generation, std::move(calendar), from, to);
+        return;
+    }
+    // The load waits for the recorder's buffer to be stored, or it would miss the last moments.
+    QPointer<StatsModel> self(this);
+    m_flush([self, generation, calendar, from, to] {
+        if (self)
+            self->start(generation, calendar, from, to);
+    });
+}
 
+void StatsModel::start(std::uint64_t generation, std::shared_ptr<icu::Calendar> calendar, std::int64_t from, std::int64_t to)
+{
+    // A newer reload took over while this one waited for its flush.
+    if (generation != m_generation->load())
+        return;
     // Runs on the load thread with copies of what it reads; the model waits for it before it goes,
     // and a result still queued then is dropped with the model.
     m_loads.start([this, loader = m_loader, latest = m_generation, generation, calendar, from, to] {

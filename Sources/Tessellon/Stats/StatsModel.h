@@ -72,12 +72,16 @@ public:
     const std::vector<DayTotal>& days() const { return m_figures.days; }
     const core::EventStore::AppNames& names() const { return m_figures.names; }
     bool loading() const { return m_loading; }
+    // The model's clock: what "today" is for the pages that show it.
+    std::int64_t now() const { return m_now(); }
     // The text of the last failed load, until a load succeeds.
     const std::optional<QString>& error() const { return m_error; }
 
     // Called at the start of every reload, so the load sees the activity up to now: the owner
-    // writes out what the recorder holds. Does nothing at first.
-    void setFlush(std::function<void()> flush);
+    // writes out what the recorder holds and then calls `done` on the main thread; the load starts
+    // only then. Does nothing at first.
+    using Flush = std::function<void(std::function<void()> done)>;
+    void setFlush(Flush flush);
 
     // Flushes, then loads the current range; returns at once.
     void reload();
@@ -108,12 +112,13 @@ signals:
 
 private:
     struct Outcome;
+    void start(std::uint64_t generation, std::shared_ptr<icu::Calendar> calendar, std::int64_t from, std::int64_t to);
     void finish(std::uint64_t generation, Outcome outcome);
     void setLoading(bool loading);
 
     Loader m_loader;
     Clock m_now;
-    std::function<void()> m_flush;
+    Flush m_flush;
     Range m_range;
     std::int64_t m_day = 0;
     core::RangeStats m_figures;

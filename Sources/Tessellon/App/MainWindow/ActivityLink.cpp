@@ -2,6 +2,10 @@
 #include "Tessellon/App/MainWindow/ActivityLink.h"
 
 #include "Platform/Defaults.h"
+#include "Tessellon/Stats/AppsPage.h"
+#include "Tessellon/Stats/SessionsPage.h"
+#include "Tessellon/Stats/TrendPage.h"
+#include "Tessellon/Stats/WorkHoursPage.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 
@@ -89,11 +93,29 @@ ActivityParts::ActivityParts(AppModel& app)
     , m_icons(app.applications)
 {
     m_overview.setFlush(app.flushRecorder);
+    for (stats::StatsModel* model : {&m_day, &m_week, &m_month})
+        model->setFlush(app.flushRecorder);
 }
 
 QWidget* ActivityParts::makePage(QWidget* parent)
 {
     return new stats::ActivityPage(m_link, m_overview, &m_icons, parent);
+}
+
+QWidget* ActivityParts::makeDetailPage(AppModel::Page page, QWidget* parent)
+{
+    using Page = AppModel::Page;
+    stats::DetailPage* made = nullptr;
+    switch (page) {
+    case Page::trend: made = new stats::TrendPage(m_month, parent); break;
+    case Page::hours: made = new stats::WorkHoursPage(m_day, m_week, parent); break;
+    case Page::apps: made = new stats::AppsPage(m_day, m_week, m_month, &m_icons, parent); break;
+    case Page::sessions: made = new stats::SessionsPage(m_day, &m_icons, parent); break;
+    default: return nullptr;
+    }
+    m_icons.forgetMisses();
+    QObject::connect(made, &stats::DetailPage::back, made, [this] { m_app.setPage(Page::today); });
+    return made;
 }
 
 } // namespace tessellon::app

@@ -5,6 +5,7 @@
 #include "Tessellon/Stats/ActivityPage.h"
 #include "Tessellon/Stats/AppIcons.h"
 #include "Tessellon/Stats/OverviewModel.h"
+#include "Tessellon/Stats/StatsModel.h"
 
 #include <QPointer>
 
@@ -42,6 +43,9 @@ public:
     explicit ActivityParts(AppModel& app);
 
     QWidget* makePage(QWidget* parent);
+    // The detail page behind one of the Activity page's cards (trend, hours, apps, sessions); its
+    // back link opens the Activity page. Null for any other page.
+    QWidget* makeDetailPage(AppModel::Page page, QWidget* parent);
     stats::OverviewModel& overview() { return m_overview; }
 
 private:
@@ -49,6 +53,10 @@ private:
     ActivityLink m_link;
     stats::OverviewModel m_overview;
     stats::AppIcons m_icons;
+    // The day, week and month the detail pages show; each keeps its day between visits.
+    stats::StatsModel m_day{stats::StatsModel::Range::day};
+    stats::StatsModel m_week{stats::StatsModel::Range::week};
+    stats::StatsModel m_month{stats::StatsModel::Range::month};
 };
 
 } // namespace tessellon::app

@@ -82,19 +82,19 @@ QWidget* MainView::makePage(AppModel::Page page)
     case Page::general: return new GeneralSettings(m_app, m_widgets, m_updatesSection, m_area);
     case Page::island: return m_pageMaker ? m_pageMaker(page, m_area) : nullptr;
     case Page::today:
+    case Page::trend:
+    case Page::hours:
+    case Page::apps:
+    case Page::sessions:
         if (!m_activity)
             m_activity = std::make_unique<ActivityParts>(m_app);
-        return m_activity->makePage(m_area);
+        return page == Page::today ? m_activity->makePage(m_area) : m_activity->makeDetailPage(page, m_area);
     // The widgets, editor, ideas, agent, privacy and developer pages come with their own
     // subsystems; until then their area stays empty.
     case Page::widgets:
     case Page::developer:
     case Page::agent:
     case Page::privacy:
-    case Page::trend:
-    case Page::hours:
-    case Page::apps:
-    case Page::sessions:
     case Page::widget:
     case Page::importReview:
     case Page::draft: return nullptr;

@@ -123,19 +123,4 @@ void MainWindow::saveFrame()
         m_defaults.setString(frameKey, QString::fromLatin1(saveGeometry().toBase64()));
 }
 
-OnboardingWindow::OnboardingWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
-{
-    setWindowTitle(QStringLiteral("Welcome to Tessellon"));
-    setFont(systemFont(13));
-    setFixedSize(600, 620);
-    addWindowShortcuts(this);
-    centre(this);
-}
-
-void OnboardingWindow::present()
-{
-    bringToFront(*this);
-}
-
 } // namespace tessellon::app

@@ -55,17 +55,4 @@ private:
 // was maximised before), as showing it alone leaves it iconic.
 void bringToFront(QWidget& window);
 
-// The first-run window, 600 by 620, titled "Welcome to Tessellon", centred when made. Its steps
-// come with the onboarding; until then it holds nothing. Ctrl+W closes it, Ctrl+Q quits.
-//
-//     auto onboarding = std::make_unique<OnboardingWindow>();
-//     onboarding->present();
-class OnboardingWindow : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit OnboardingWindow(QWidget* parent = nullptr);
-    void present();
-};
-
 } // namespace tessellon::app

@@ -174,7 +174,7 @@ void FallbackCard::showPreview()
     const IslandContent* shown = m_preview->content();
     const bool same = content ? shown && *shown == *content : !shown;
     if (!same)
-        m_preview->setContent(std::move(content)); // calls the model's onContentChanged
+        m_preview->setContent(std::move(content)); // the model emits contentSet()
 
     const IslandContent* now = m_preview->content();
     const bool compact = now && (now->rendered.leading || now->rendered.trailing);

@@ -69,7 +69,7 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
 {
     m_panel.setShownInCaptures(showsInRecordings());
     QPointer<WidgetController> self(this);
-    auto& model = m_panel.model();
+    m_panel.model().setLauncherHost(this);
     WidgetRuntime& rt = *m_runtime;
 
     rt.makeAgent = [self](const std::string& id) -> std::shared_ptr<agents::AgentConnection> {
@@ -122,33 +122,6 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
         self->updateGrabs();
         emit self->willChange();
     };
-    model.widgetList = [self] {
-        std::vector<app::IslandModel::WidgetEntry> rows;
-        if (!self)
-            return rows;
-        const auto on = self->switchRule();
-        for (const auto& row : self->allWidgets())
-            if (on(row.id))
-                rows.push_back({row.id, row.name});
-        return rows;
-    };
-    model.onOpenWidget = [self](const std::string& id) {
-        if (self)
-            self->openForUser(id);
-    };
-    model.onOpenLauncher = [self] {
-        if (self)
-            self->openForUser(launcherID);
-    };
-    model.canAsk = [self] { return self && self->m_agents && self->m_agents->selected().has_value(); };
-    model.searchHint = [self]() -> std::optional<QString> {
-        if (!self || (self->m_runtime->active() && self->m_runtime->active()->id == launcherID))
-            return std::nullopt;
-        const auto combo = self->shortcut(launcherID);
-        if (!combo)
-            return std::nullopt;
-        return self->keycapText(combo);
-    };
     rt.canSwallow = [self] { return self && self->m_pressSwallowable; };
     rt.islandHasKeyboard = [self] { return self && self->m_panel.hasKeyboard(); };
     rt.fieldHasText = [self] { return self && self->m_panel.hasKeyboard() && !self->m_panel.focusedFieldText().isEmpty(); };
@@ -178,20 +151,12 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
         if (std::any_of(rows.begin(), rows.end(), [&](const Row& row) { return row.id == id; }))
             self->onEditWidget(id);
         else
-            self->m_panel.model().onOpenApp();
+            self->m_panel.model().openApp();
     };
     rt.switchKeys = [self] {
         if (!self)
             return std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>>{};
         return std::pair{self->shortcut("switch.previous"), self->shortcut("switch.next")};
-    };
-    model.switchHint = [self] {
-        QStringList parts;
-        if (self)
-            for (const char* name : {"switch.previous", "switch.next"})
-                if (const auto combo = self->shortcut(name))
-                    parts << self->keycapText(combo);
-        return parts.join(QLatin1Char(' '));
     };
     rt.screenContext = [self](bool wantsImage) -> QCoro::Task<WidgetRuntime::ScreenContext> {
         WidgetRuntime::ScreenContext answer;
@@ -646,7 +611,8 @@ void WidgetController::setFallbackID(const std::optional<std::string>& id)
 
 void WidgetController::setEnabled(const std::string& id, bool on)
 {
-    if (isOn(id) == on)
+    // The launcher is always on: a stored "off" would read elsewhere (the tool server) as off.
+    if (id == launcherID || isOn(id) == on)
         return;
     emit willChange();
     auto switches = m_defaults.boolMap(switchesKey).value_or(QMap<QString, bool>{});
@@ -682,8 +648,54 @@ struct WidgetController::KeyInterest {
     }
 };
 
+std::vector<app::IslandModel::WidgetEntry> WidgetController::islandWidgetList()
+{
+    std::vector<WidgetEntry> rows;
+    const auto on = switchRule();
+    for (const auto& row : allWidgets())
+        if (on(row.id))
+            rows.push_back({row.id, row.name});
+    return rows;
+}
+
+void WidgetController::islandOpenWidget(const std::string& id)
+{
+    openForUser(id);
+}
+
+void WidgetController::islandOpenLauncher()
+{
+    openForUser(launcherID);
+}
+
+bool WidgetController::islandCanAsk()
+{
+    return m_agents && m_agents->selected().has_value();
+}
+
+std::optional<QString> WidgetController::islandSearchHint()
+{
+    if (m_runtime->active() && m_runtime->active()->id == launcherID)
+        return std::nullopt;
+    const auto combo = shortcut(launcherID);
+    if (!combo)
+        return std::nullopt;
+    return keycapText(combo);
+}
+
+QString WidgetController::islandSwitchHint()
+{
+    QStringList parts;
+    for (const char* name : {"switch.previous", "switch.next"})
+        if (const auto combo = shortcut(name))
+            parts << keycapText(combo);
+    return parts.join(QLatin1Char(' '));
+}
+
 WidgetController::~WidgetController()
 {
+    if (m_panel.model().launcherHost() == this)
+        m_panel.model().setLauncherHost(nullptr);
     // Keys heard on the tap's thread from now on reach nothing (a call may be under way there
     // while the tap lets go of us); then the tap lets go of us and our shortcuts.
     if (m_keyInterest) {

@@ -42,7 +42,7 @@ class TodayActivity;
 // that answer the runtime's and the island's questions from the settings, today's activity, the
 // shipped library and its switches, and the facade through which pages read and change which
 // widgets are on, their order and the fallback widget. Main thread only.
-class WidgetController : public QObject {
+class WidgetController : public QObject, private app::IslandLauncherHost {
     Q_OBJECT
 
 public:
@@ -181,6 +181,14 @@ signals:
     void launcherPressesChanged();
 
 private:
+    // What the island asks of the library and the launcher (see IslandLauncherHost).
+    std::vector<WidgetEntry> islandWidgetList() override;
+    void islandOpenWidget(const std::string& id) override;
+    void islandOpenLauncher() override;
+    bool islandCanAsk() override;
+    std::optional<QString> islandSearchHint() override;
+    QString islandSwitchHint() override;
+
     void loadLibrary();
     std::vector<std::filesystem::path> widgetRoots() const;
     std::map<std::string, bool, std::less<>> storedSwitches() const;

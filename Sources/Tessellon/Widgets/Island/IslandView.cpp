@@ -69,7 +69,7 @@ IslandView::IslandView(IslandModel& model, ImageStore& images, QWidget* parent)
         layoutContent();
         update();
     });
-    m_close->action = [this] { m_model.onClose(); };
+    m_close->action = [this] { m_model.closeCard(); };
     // The runtime's Escape and the window's Ctrl+digit go to the card's search field.
     auto toFields = [this](const std::function<void(InputFieldItem&)>& deliver) {
         std::function<void(ViewItem&)> visit = [&](ViewItem& item) {
@@ -105,10 +105,10 @@ ViewEnv IslandView::env() const
     env.slowdown = m_model.debug().slowdown;
     IslandModel* model = &m_model;
     env.onClick = [model](const std::vector<spec::Action>& actions, const ClickValues& values) {
-        model->onClick(actions, values);
+        model->click(actions, values);
     };
     env.finder.find = [model](const QString& text) { return model->searchWidgets(text); };
-    env.finder.run = [model](const spec::WidgetMatch& match) { model->onWidgetMatch(match); };
+    env.finder.run = [model](const spec::WidgetMatch& match) { model->runWidgetMatch(match); };
     env.finder.askLabel = [model] { return model->askLabel(); };
     env.finder.canAsk = [model] { return model->canAsk(); };
     env.finder.check = [model](const spec::WidgetMatch& match) { return model->checkWidgetMatch(match); };
@@ -174,7 +174,7 @@ void IslandView::rebuild()
     const std::optional<QString> hint = card ? m_model.searchHint() : std::nullopt;
     m_showsSearchHint = hint.has_value();
     if (hint)
-        m_searchHint->update(*hint, [this] { m_model.onOpenLauncher(); }, env);
+        m_searchHint->update(*hint, [this] { m_model.openLauncher(); }, env);
     m_showsClose = card && hasHeader(*card);
 
     // The card.
@@ -196,14 +196,14 @@ void IslandView::rebuild()
     if (dots) {
         const auto ring = *m_model.ringDots();
         m_dots->update(ring.index, ring.count, m_model.switchHint(),
-            [this, index = ring.index](int picked) { m_model.onSwitch(picked - index); }, slowdown);
+            [this, index = ring.index](int picked) { m_model.switchBy(picked - index); }, slowdown);
         if (!m_showsDots && !m_first)
             m_dots->fadeIn(slowdown);
     }
     m_showsDots = dots;
     const bool ideas = m_model.showsIdeas();
     if (ideas) {
-        m_ideas->update(m_model.newIdeas(), [this] { m_model.onOpenIdeas(); }, m_showsIdeas && !m_first, slowdown);
+        m_ideas->update(m_model.newIdeas(), [this] { m_model.openIdeas(); }, m_showsIdeas && !m_first, slowdown);
         if (!m_showsIdeas && !m_first) {
             m_ideas->fadeIn(slowdown);
             m_ideas->setEntry(1, -6, slowdown);
@@ -342,7 +342,7 @@ void IslandView::layoutContent()
     const QSizeF size(width, y);
     if (size != m_model.size) {
         m_model.size = size;
-        m_model.onResize();
+        emit m_model.resizeWanted();
     }
     if (m_width.target() != width || m_height.target() != y) {
         const Spring spring = geometry::islandSpring(m_model);
@@ -763,16 +763,16 @@ std::unique_ptr<QMenu> IslandView::contextMenu()
 {
     auto menu = std::make_unique<QMenu>();
     IslandModel* model = &m_model;
-    menu->addAction(QStringLiteral("Open Tessellon…"), this, [model] { model->onOpenApp(); });
+    menu->addAction(QStringLiteral("Open Tessellon…"), this, [model] { model->openApp(); });
     if (m_model.content())
-        menu->addAction(QStringLiteral("Dismiss"), this, [model] { model->onClose(); });
+        menu->addAction(QStringLiteral("Dismiss"), this, [model] { model->closeCard(); });
     menu->addSeparator();
     QMenu* widgets = menu->addMenu(QStringLiteral("Show Widget"));
     for (const auto& entry : m_model.widgetList()) {
         // Names are plain text: an "&" stays an ampersand rather than marking a shortcut.
         QString name = QString::fromStdString(entry.name);
         name.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        widgets->addAction(name, this, [model, id = entry.id] { model->onOpenWidget(id); });
+        widgets->addAction(name, this, [model, id = entry.id] { model->openWidget(id); });
     }
     QMenu* style = menu->addMenu(QStringLiteral("Style"));
     auto* group = new QActionGroup(style);

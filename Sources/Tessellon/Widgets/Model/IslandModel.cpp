@@ -62,7 +62,7 @@ void IslandModel::setStowed(bool stowed)
 {
     m_stowed = stowed;
     publish(&IslandModel::contentChanged);
-    onContentChanged();
+    emit contentSet();
 }
 
 void IslandModel::setExpanded(bool expanded)
@@ -70,8 +70,8 @@ void IslandModel::setExpanded(bool expanded)
     const bool opened = expanded && !m_isExpanded;
     m_isExpanded = expanded;
     publish(&IslandModel::isExpandedChanged);
-    if (opened)
-        onExpand();
+    if (opened && m_widgetHost)
+        m_widgetHost->islandExpanded();
 }
 
 void IslandModel::setHovering(bool hovering)
@@ -128,7 +128,7 @@ void IslandModel::setPillSpot(Spot spot)
     if (m_defaults)
         m_defaults->setString(QString::fromLatin1(pillSpotKey), rawValue(spot));
     publish(&IslandModel::pillSpotChanged);
-    onResize();
+    emit resizeWanted();
 }
 
 void IslandModel::setDragOffset(std::optional<double> offset)
@@ -158,7 +158,7 @@ void IslandModel::setContent(std::optional<IslandContent> content)
 {
     m_widget = std::move(content);
     publish(&IslandModel::contentChanged);
-    onContentChanged();
+    emit contentSet();
 }
 
 int IslandModel::level() const
@@ -176,6 +176,95 @@ double IslandModel::islandOffset() const
         return 0;
     auto side = [&](const std::optional<spec::Glyph>& glyph) { return glyph ? m_widths.width(*glyph) + 18 + 6 : 8.0; };
     return (side(shown->rendered.trailing) - side(shown->rendered.leading)) / 2;
+}
+
+void IslandModel::click(const std::vector<spec::Action>& actions, const Values& item)
+{
+    if (m_widgetHost)
+        m_widgetHost->islandClicked(actions, item);
+}
+
+void IslandModel::closeCard()
+{
+    if (m_widgetHost)
+        m_widgetHost->islandClosed();
+}
+
+void IslandModel::clickOutside()
+{
+    if (m_widgetHost)
+        m_widgetHost->islandClickedOutside();
+}
+
+void IslandModel::switchBy(int step)
+{
+    if (m_widgetHost)
+        m_widgetHost->islandSwitched(step);
+}
+
+QString IslandModel::askLabel() const
+{
+    return m_widgetHost ? m_widgetHost->islandAskLabel() : QStringLiteral("Ask your agent");
+}
+
+std::vector<spec::WidgetMatch> IslandModel::searchWidgets(const QString& text) const
+{
+    return m_widgetHost ? m_widgetHost->islandSearch(text) : std::vector<spec::WidgetMatch>{};
+}
+
+void IslandModel::runWidgetMatch(const spec::WidgetMatch& match)
+{
+    if (m_widgetHost)
+        m_widgetHost->islandRunMatch(match);
+}
+
+std::optional<QString> IslandModel::checkWidgetMatch(const spec::WidgetMatch& match) const
+{
+    return m_widgetHost ? m_widgetHost->islandCheckMatch(match) : std::nullopt;
+}
+
+std::vector<IslandModel::WidgetEntry> IslandModel::widgetList() const
+{
+    return m_launcherHost ? m_launcherHost->islandWidgetList() : std::vector<WidgetEntry>{};
+}
+
+void IslandModel::openWidget(const std::string& id)
+{
+    if (m_launcherHost)
+        m_launcherHost->islandOpenWidget(id);
+}
+
+void IslandModel::openLauncher()
+{
+    if (m_launcherHost)
+        m_launcherHost->islandOpenLauncher();
+}
+
+bool IslandModel::canAsk() const
+{
+    return m_launcherHost ? m_launcherHost->islandCanAsk() : true;
+}
+
+std::optional<QString> IslandModel::searchHint() const
+{
+    return m_launcherHost ? m_launcherHost->islandSearchHint() : std::nullopt;
+}
+
+QString IslandModel::switchHint() const
+{
+    return m_launcherHost ? m_launcherHost->islandSwitchHint() : QString();
+}
+
+void IslandModel::openApp()
+{
+    if (m_appHost)
+        m_appHost->islandOpenApp();
+}
+
+void IslandModel::openIdeas()
+{
+    if (m_appHost)
+        m_appHost->islandOpenIdeas();
 }
 
 } // namespace tessellon::app

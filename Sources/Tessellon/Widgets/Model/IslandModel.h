@@ -6,12 +6,12 @@
 #include "TessellonCore/JSONValue.h"
 #include "Tessellon/Widgets/Model/IslandContent.h"
 #include "Tessellon/Widgets/Model/IslandDebug.h"
+#include "Tessellon/Widgets/Model/IslandHosts.h"
 
 #include <QObject>
 #include <QSizeF>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,11 +26,11 @@ namespace tessellon::app {
 class GlyphWidths;
 
 // The one observable state of an island: what it shows, whether its card is open, where and how
-// it is placed, the debug switches, and the callbacks through which the island's window and
-// views reach the rest of the system. The island window owns one for the real island; settings,
+// it is placed, the debug switches, and the hosts through which the island's window and views
+// reach the rest of the system. The island window owns one for the real island; settings,
 // onboarding, idea and editor pages own more for their previews. Published members emit their
 // change signal and `changed()` after the new value is stored, also when it is unchanged for
-// `content`. Main thread only; callbacks are called there.
+// `content`. Main thread only.
 class IslandModel : public QObject {
     Q_OBJECT
 
@@ -44,11 +44,7 @@ public:
         int count = 0;
         friend bool operator==(const RingDots&, const RingDots&) = default;
     };
-    struct WidgetEntry {
-        std::string id;
-        std::string name;
-        friend bool operator==(const WidgetEntry&, const WidgetEntry&) = default;
-    };
+    using WidgetEntry = IslandLauncherHost::WidgetEntry;
     using Values = core::JSONValue::Object;
 
     // `defaults` (may be null: nothing is read or stored) gives "islandPill", "islandPillSpot"
@@ -66,9 +62,9 @@ public:
     const IslandDebug& debug() const { return m_debug; }
     void setDebug(const IslandDebug& debug); // also saves the switches
     bool stowed() const { return m_stowed; }
-    void setStowed(bool stowed); // calls onContentChanged after every set
+    void setStowed(bool stowed); // emits contentSet() after every set
     bool isExpanded() const { return m_isExpanded; }
-    void setExpanded(bool expanded); // calls onExpand when it turns from false to true
+    void setExpanded(bool expanded); // tells the widget host when it turns from false to true
     bool hovering() const { return m_hovering; }
     void setHovering(bool hovering);
     int newIdeas() const { return m_newIdeas; }
@@ -82,7 +78,7 @@ public:
     bool prefersPill() const { return m_prefersPill; }
     void setPrefersPill(bool prefersPill); // stored under "islandPill"
     Spot pillSpot() const { return m_pillSpot; }
-    void setPillSpot(Spot spot); // stored under "islandPillSpot", then onResize
+    void setPillSpot(Spot spot); // stored under "islandPillSpot", then resizeWanted()
     std::optional<double> dragOffset() const { return m_dragOffset; }
     void setDragOffset(std::optional<double> offset);
     std::optional<RingDots> ringDots() const { return m_ringDots; }
@@ -96,8 +92,8 @@ public:
     double screenWidth = 0;
     bool fillingCommand = false;
 
-    // What the island shows: nothing while stowed. Every write stores the value and calls
-    // onContentChanged once, also when it is unchanged; callers that render often compare first.
+    // What the island shows: nothing while stowed. Every write stores the value and emits
+    // contentSet() once, also when it is unchanged; callers that render often compare first.
     const IslandContent* content() const;
     void setContent(std::optional<IslandContent> content);
     // A content is stored, stowed or not.
@@ -109,31 +105,32 @@ public:
     // The shift that keeps the notch in the middle between unequal compact wings.
     double islandOffset() const;
 
-    // Callbacks, replaced as a whole by their owners; the defaults do nothing.
-    std::function<void()> onContentChanged = [] {};
-    std::function<void()> onExpand = [] {};
-    std::function<void()> onOpenIdeas = [] {};
-    std::function<void()> onResize = [] {};
-    std::function<void(const std::vector<spec::Action>&, const Values&)> onClick = [](const auto&, const auto&) {};
-    std::function<void()> onClose = [] {};
-    std::function<void()> onClickOutside = [] {};
-    std::function<void()> onOpenApp = [] {};
-    std::function<std::vector<WidgetEntry>()> widgetList = [] { return std::vector<WidgetEntry>{}; };
-    std::function<void(const std::string&)> onOpenWidget = [](const std::string&) {};
-    std::function<QString()> switchHint = [] { return QString(); };
-    std::function<void(int)> onSwitch = [](int) {};
-    std::function<void()> onOpenLauncher = [] {};
-    std::function<std::optional<QString>()> searchHint = [] { return std::optional<QString>(); };
-    std::function<std::vector<spec::WidgetMatch>(const QString&)> searchWidgets = [](const QString&) {
-        return std::vector<spec::WidgetMatch>{};
-    };
-    std::function<void(const spec::WidgetMatch&)> onWidgetMatch = [](const spec::WidgetMatch&) {};
-    std::function<QString()> askLabel = [] { return QStringLiteral("Ask your agent"); };
-    // Whether an agent is there to take the typed text; without one Return picks the first result.
-    std::function<bool()> canAsk = [] { return true; };
-    std::function<std::optional<QString>(const spec::WidgetMatch&)> checkWidgetMatch = [](const spec::WidgetMatch&) {
-        return std::optional<QString>();
-    };
+    // Who the island asks. Not owned: a host sets itself and sets none before it goes. Without a
+    // host the island's requests do nothing and its questions get the answers noted below.
+    void setWidgetHost(IslandWidgetHost* host) { m_widgetHost = host; }
+    void setLauncherHost(IslandLauncherHost* host) { m_launcherHost = host; }
+    void setAppHost(IslandAppHost* host) { m_appHost = host; }
+    IslandWidgetHost* widgetHost() const { return m_widgetHost; }
+    IslandLauncherHost* launcherHost() const { return m_launcherHost; }
+    IslandAppHost* appHost() const { return m_appHost; }
+
+    // What the views ask, passed on to the hosts.
+    void click(const std::vector<spec::Action>& actions, const Values& item);
+    void closeCard();
+    void clickOutside();
+    void switchBy(int step);
+    QString askLabel() const; // "Ask your agent" without a host
+    std::vector<spec::WidgetMatch> searchWidgets(const QString& text) const;
+    void runWidgetMatch(const spec::WidgetMatch& match);
+    std::optional<QString> checkWidgetMatch(const spec::WidgetMatch& match) const;
+    std::vector<WidgetEntry> widgetList() const;
+    void openWidget(const std::string& id);
+    void openLauncher();
+    bool canAsk() const; // true without a host: the typed text goes to the agent
+    std::optional<QString> searchHint() const;
+    QString switchHint() const;
+    void openApp();
+    void openIdeas();
 
 signals:
     void debugChanged();
@@ -155,6 +152,10 @@ signals:
     // Ctrl with a digit 1-9 over the island (the island window sends it): the search field picks
     // result n.
     void pickResult(int n);
+    // After every write of the content or `stowed`, once all other signals of the write went out.
+    void contentSet();
+    // The island's laid-out size or its pill's spot changed: its window moves what follows it.
+    void resizeWanted();
 
 private:
     void publish(void (IslandModel::*signal)());
@@ -174,6 +175,9 @@ private:
     Spot m_pillSpot = Spot::center;
     std::optional<double> m_dragOffset;
     std::optional<RingDots> m_ringDots;
+    IslandWidgetHost* m_widgetHost = nullptr;
+    IslandLauncherHost* m_launcherHost = nullptr;
+    IslandAppHost* m_appHost = nullptr;
 };
 
 } // namespace tessellon::app

@@ -3,6 +3,8 @@
 
 #include "TessellonCore/JSONValue.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QFile>
 #include <QPainter>
 #include <QRectF>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace tessellon::app {
 
@@ -21,17 +24,6 @@ QByteArray resource(const char* path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
-}
-
-std::vector<std::string> strings(const core::JSONValue* value)
-{
-    std::vector<std::string> result;
-    if (!value || !value->isArray())
-        return result;
-    for (const core::JSONValue& element : *value->array())
-        if (const auto* text = element.string())
-            result.push_back(*text);
-    return result;
 }
 
 std::optional<core::JSONValue> parse(const QByteArray& bytes)
@@ -50,6 +42,143 @@ const core::JSONValue* member(const core::JSONValue& value, const std::string& k
 
 constexpr std::string_view fillSuffix = ".fill";
 
+// The icons of phosphor.json read straight into their records. The set is read at every launch
+// before the island's first frame, and building the whole document as a tree only to copy out of
+// it cost several times the reading itself. It reads what the tree gave: "icons" is an object of
+// icons; of each icon, the string elements of its arrays "regular", "bold", "fill", "categories"
+// and "tags"; a key that occurs twice keeps the later value; malformed or too deeply nested text
+// gives no icons.
+class IconReader {
+public:
+    struct Icon {
+        std::vector<std::string> regular, bold, fill, categories, tags;
+    };
+
+    // The icons by name, in name order; none when the text is malformed.
+    static std::map<std::string, Icon, std::less<>> read(const QByteArray& bytes)
+    {
+        IconReader reader;
+        try {
+            if (!nlohmann::json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &reader) || !reader.m_rootIsObject)
+                return {};
+        } catch (const std::exception&) {
+            return {};
+        }
+        return std::move(reader.m_icons);
+    }
+
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(nlohmann::json::number_integer_t) { return true; }
+    bool number_unsigned(nlohmann::json::number_unsigned_t) { return true; }
+    bool number_float(nlohmann::json::number_float_t, const nlohmann::json::string_t&) { return true; }
+    bool binary(nlohmann::json::binary_t&) { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    bool string(nlohmann::json::string_t& text)
+    {
+        if (m_depth == fieldDepth && m_array)
+            m_array->push_back(std::move(text));
+        return true;
+    }
+
+    bool key(nlohmann::json::string_t& name)
+    {
+        if (m_depth == 1) {
+            m_topKey = std::move(name);
+            if (m_topKey == "icons") {
+                m_icons.clear();
+                m_icon = nullptr;
+            }
+        } else if (m_depth == 2 && m_inIcons) {
+            m_icon = &(m_icons[std::move(name)] = Icon{});
+        } else if (m_depth == 3 && m_inIcons && m_icon) {
+            m_field = field(name);
+            if (m_field)
+                m_field->clear();
+        }
+        return true;
+    }
+
+    bool start_object(std::size_t)
+    {
+        if (!enter())
+            return false;
+        if (m_depth == 1)
+            m_rootIsObject = true;
+        else if (m_depth == 2 && m_topKey == "icons")
+            m_inIcons = true;
+        return true;
+    }
+
+    bool end_object()
+    {
+        leave();
+        return true;
+    }
+
+    bool start_array(std::size_t)
+    {
+        if (!enter())
+            return false;
+        if (m_depth == fieldDepth && m_inIcons)
+            m_array = m_field;
+        return true;
+    }
+
+    bool end_array()
+    {
+        leave();
+        return true;
+    }
+
+private:
+    static constexpr int fieldDepth = 4; // root, "icons", an icon, one of its arrays
+
+    bool enter()
+    {
+        if (m_depth >= core::JSONValue::maxDepth)
+            return false;
+        ++m_depth;
+        return true;
+    }
+
+    void leave()
+    {
+        if (m_depth == fieldDepth)
+            m_array = nullptr;
+        else if (m_depth == 3)
+            m_field = nullptr;
+        else if (m_depth == 2)
+            m_inIcons = false;
+        --m_depth;
+    }
+
+    std::vector<std::string>* field(std::string_view name)
+    {
+        if (name == "regular")
+            return &m_icon->regular;
+        if (name == "bold")
+            return &m_icon->bold;
+        if (name == "fill")
+            return &m_icon->fill;
+        if (name == "categories")
+            return &m_icon->categories;
+        if (name == "tags")
+            return &m_icon->tags;
+        return nullptr;
+    }
+
+    std::map<std::string, Icon, std::less<>> m_icons;
+    int m_depth = 0;
+    bool m_rootIsObject = false;
+    bool m_inIcons = false;        // the open object at depth 2 is "icons"
+    std::string m_topKey;
+    Icon* m_icon = nullptr;        // the icon whose members come
+    std::vector<std::string>* m_field = nullptr; // the array a member's key named
+    std::vector<std::string>* m_array = nullptr; // the array whose strings come
+};
+
 } // namespace
 
 const SymbolSet& SymbolSet::standard()
@@ -60,14 +189,11 @@ const SymbolSet& SymbolSet::standard()
 
 SymbolSet::SymbolSet(const QByteArray& symbols, const QByteArray& aliases)
 {
-    if (const auto root = parse(symbols); root && root->isObject()) {
-        if (const auto* icons = member(*root, "icons"); icons && icons->isObject()) {
-            for (const auto& [name, icon] : *icons->object()) {
-                Shape shape{strings(member(icon, "regular")), strings(member(icon, "bold")), strings(member(icon, "fill"))};
-                m_entries.push_back({name, strings(member(icon, "categories")), strings(member(icon, "tags")), !shape.fill.empty()});
-                m_shapes.emplace(name, std::move(shape));
-            }
-        }
+    auto icons = IconReader::read(symbols);
+    m_entries.reserve(icons.size());
+    for (auto& [name, icon] : icons) {
+        m_entries.push_back({name, std::move(icon.categories), std::move(icon.tags), !icon.fill.empty()});
+        m_shapes.emplace(name, Shape{std::move(icon.regular), std::move(icon.bold), std::move(icon.fill)});
     }
     if (const auto root = parse(aliases); root && root->isObject()) {
         if (const auto* table = member(*root, "aliases"); table && table->isObject())

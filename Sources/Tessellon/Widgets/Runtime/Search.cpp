@@ -144,7 +144,7 @@ void WidgetRuntime::runMatch(const spec::WidgetMatch& match)
             log(host, "searched", {{"app", *match.app}});
         endTask(host);
         if (*match.app == selfApp)
-            m_model.onOpenApp();
+            m_model.openApp();
         else
             services.launch(*match.app);
         return;

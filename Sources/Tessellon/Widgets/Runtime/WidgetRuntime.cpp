@@ -107,74 +107,85 @@ WidgetRuntime::WidgetRuntime(app::IslandModel& model, std::unique_ptr<Scheduler>
         if (self)
             self->evaluate();
     };
-    m_model.onClick = [self](const std::vector<spec::Action>& actions, const Values& item) {
-        if (self)
-            self->perform(actions, item);
-    };
-    m_model.askLabel = [self] {
-        if (self) {
-            const auto values = self->context();
-            const auto found = values.find("agent_name");
-            if (found != values.end() && found->second.string())
-                return QString(QStringLiteral("Ask ") + QString::fromStdString(*found->second.string()));
-        }
-        return QStringLiteral("Ask your agent");
-    };
-    m_model.searchWidgets = [self](const QString& text) {
-        return self ? self->searchWidgets(text.toStdString()) : std::vector<spec::WidgetMatch>{};
-    };
-    m_model.onWidgetMatch = [self](const spec::WidgetMatch& match) {
-        if (self)
-            self->runMatch(match);
-    };
-    m_model.checkWidgetMatch = [self](const spec::WidgetMatch& match) -> std::optional<QString> {
-        if (!self)
-            return std::nullopt;
-        const auto problem = self->checkMatch(match);
-        return problem ? std::optional(QString::fromStdString(*problem)) : std::nullopt;
-    };
-    m_model.onClose = [self] {
-        if (self)
-            self->dismiss("close");
-    };
-    QPointer<app::IslandModel> island(&model);
-    m_model.onClickOutside = [self, island] {
-        if (!self || !island)
-            return;
-        if (self->m_active) {
-            const auto* state = self->stateOf(self->m_active->id, self->m_active->state);
-            if (state && state->staysOnClickOutside()) {
-                island->setExpanded(false);
-                island->openedByHover = false;
-                return;
-            }
-        }
-        if (self->showingTask()) {
-            self->dismiss("click_outside");
-            return;
-        }
-        if (island->isExpanded()) {
-            island->setExpanded(false);
-            island->openedByHover = false;
-        }
-    };
-    m_model.onSwitch = [self](int step) {
-        if (self && step != 0)
-            self->switchWidget(step);
-    };
-    m_model.onExpand = [self] {
-        if (!self || !self->m_active || self->m_previewing)
-            return;
-        if (const auto* widget = self->loaded(self->m_active->id))
-            self->warmAgent(widget->spec);
-    };
+    m_model.setWidgetHost(this);
 }
 
 WidgetRuntime::~WidgetRuntime()
 {
+    if (m_model.widgetHost() == this)
+        m_model.setWidgetHost(nullptr);
     cancelDismissal();
     while (!m_hides.empty())
         cancelHides(m_hides.begin()->first);
+}
+
+void WidgetRuntime::islandClicked(const std::vector<spec::Action>& actions, const Values& item)
+{
+    perform(actions, item);
+}
+
+void WidgetRuntime::islandClosed()
+{
+    dismiss("close");
+}
+
+void WidgetRuntime::islandClickedOutside()
+{
+    if (m_active) {
+        const auto* state = stateOf(m_active->id, m_active->state);
+        if (state && state->staysOnClickOutside()) {
+            m_model.setExpanded(false);
+            m_model.openedByHover = false;
+            return;
+        }
+    }
+    if (showingTask()) {
+        dismiss("click_outside");
+        return;
+    }
+    if (m_model.isExpanded()) {
+        m_model.setExpanded(false);
+        m_model.openedByHover = false;
+    }
+}
+
+void WidgetRuntime::islandSwitched(int step)
+{
+    if (step != 0)
+        switchWidget(step);
+}
+
+void WidgetRuntime::islandExpanded()
+{
+    if (!m_active || m_previewing)
+        return;
+    if (const auto* widget = loaded(m_active->id))
+        warmAgent(widget->spec);
+}
+
+QString WidgetRuntime::islandAskLabel()
+{
+    const auto values = context();
+    const auto found = values.find("agent_name");
+    if (found != values.end() && found->second.string())
+        return QStringLiteral("Ask ") + QString::fromStdString(*found->second.string());
+    return QStringLiteral("Ask your agent");
+}
+
+std::vector<spec::WidgetMatch> WidgetRuntime::islandSearch(const QString& text)
+{
+    return searchWidgets(text.toStdString());
+}
+
+void WidgetRuntime::islandRunMatch(const spec::WidgetMatch& match)
+{
+    runMatch(match);
+}
+
+std::optional<QString> WidgetRuntime::islandCheckMatch(const spec::WidgetMatch& match)
+{
+    const auto problem = checkMatch(match);
+    return problem ? std::optional(QString::fromStdString(*problem)) : std::nullopt;
 }
 
 void WidgetRuntime::stop(std::chrono::milliseconds deadline)

@@ -10,6 +10,7 @@
 #include "IslandSpec/WidgetRing.h"
 #include "IslandSpec/WidgetSpec.h"
 #include "Tessellon/Widgets/Model/IslandContent.h"
+#include "Tessellon/Widgets/Model/IslandHosts.h"
 #include "Tessellon/Widgets/Runtime/Scheduler.h"
 #include "Tessellon/Widgets/Runtime/WatchSources.h"
 #include "TessellonCore/JSONValue.h"
@@ -48,7 +49,7 @@ namespace tessellon::widgets {
 // widget's data, the tasks set aside, the widgets put away with their data, the dismissed
 // widgets, the live watches and the agent connections of chat widgets. One per process, made
 // by the widget controller on the island's model. Main thread only.
-class WidgetRuntime : public QObject {
+class WidgetRuntime : public QObject, private app::IslandWidgetHost {
     Q_OBJECT
 
 public:
@@ -251,6 +252,17 @@ signals:
     void activeChanged();
 
 private:
+    // What the island hands over (see IslandWidgetHost).
+    void islandClicked(const std::vector<spec::Action>& actions, const Values& item) override;
+    void islandClosed() override;
+    void islandClickedOutside() override;
+    void islandSwitched(int step) override;
+    void islandExpanded() override;
+    QString islandAskLabel() override;
+    std::vector<spec::WidgetMatch> islandSearch(const QString& text) override;
+    void islandRunMatch(const spec::WidgetMatch& match) override;
+    std::optional<QString> islandCheckMatch(const spec::WidgetMatch& match) override;
+
     void load(const std::vector<std::filesystem::path>& folders);
     void updateNeededScripts(const std::optional<core::JSONValue>& data);
     void setActive(std::optional<Active> active);

@@ -83,13 +83,11 @@ IslandWindow::IslandWindow(app::IslandModel& model, app::ImageStore& images, Par
     m_parts.panels.setHiddenFromCaptures(winId(), !m_shownInCaptures);
 
     QPointer<IslandWindow> self(this);
-    m_model.onContentChanged = [self] {
-        if (!self)
-            return;
-        self->keyboardFollowsContent();
-        self->updateInputRegion();
-        self->updateMouse();
-    };
+    connect(&m_model, &app::IslandModel::contentSet, this, [this] {
+        keyboardFollowsContent();
+        updateInputRegion();
+        updateMouse();
+    });
     if (m_parts.pointer) {
         m_zone = std::make_unique<PointerZone>(
             *m_parts.pointer, [self] { if (self) self->updateMouse(); },
@@ -100,12 +98,10 @@ IslandWindow::IslandWindow(app::IslandModel& model, app::ImageStore& images, Par
                 self->clickedEmptyNotch(at);
             });
     }
-    m_model.onResize = [self] {
-        if (!self)
-            return;
-        self->moveZone();
-        self->updateInputRegion();
-    };
+    connect(&m_model, &app::IslandModel::resizeWanted, this, [this] {
+        moveZone();
+        updateInputRegion();
+    });
     connect(&m_model, &app::IslandModel::changed, this, [this] {
         updateInputRegion();
         updateShape();
@@ -130,8 +126,8 @@ IslandWindow::IslandWindow(app::IslandModel& model, app::ImageStore& images, Par
 IslandWindow::~IslandWindow()
 {
     qApp->removeEventFilter(this);
-    m_model.onContentChanged = [] {};
-    m_model.onResize = [] {};
+    // The model outlives the window; nothing of the window may answer it once it is going.
+    disconnect(&m_model, nullptr, this, nullptr);
 }
 
 bool IslandWindow::isLaptopPanel(const QString& outputName)
@@ -372,7 +368,7 @@ void IslandWindow::clickedOutside(QPoint at)
     at = m_parts.screens.pointerPosition().value_or(at);
     if (islandRect().contains(QPointF(at)) || isOwnWindowAt(at))
         return;
-    m_model.onClickOutside();
+    m_model.clickOutside();
 }
 
 void IslandWindow::clickedEmptyNotch(QPoint at)
@@ -384,7 +380,7 @@ void IslandWindow::clickedEmptyNotch(QPoint at)
     const QSizeF notch = m_model.notch();
     const QRectF rect(panel.center().x() - notch.width() / 2, panel.top(), notch.width(), notch.height());
     if (rect.contains(QPointF(at)))
-        m_model.onOpenLauncher();
+        m_model.openLauncher();
 }
 
 void IslandWindow::endSwipeGesture()
@@ -418,7 +414,7 @@ bool IslandWindow::swiped(QWheelEvent* event)
         m_swipe = s;
         if (std::abs(s) > swipeThreshold) {
             m_swipe.reset();
-            m_model.onSwitch(s < 0 ? 1 : -1);
+            m_model.switchBy(s < 0 ? 1 : -1);
         }
         if (ends)
             m_swipe = 0.0;

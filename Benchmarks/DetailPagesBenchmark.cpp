@@ -1,0 +1,292 @@
+// SPDX-License-Identifier: MIT
+// The statistics detail pages (Daily, When you work, Apps, Sessions) opened in a window that shows,
+// over a store of 1,000,000 events in 61 days: the time until the figures of every model the page
+// reloads are in, and the main thread's longest gap between two turns of its loop meanwhile; beside
+// them, in the same run, the same loads on the calling thread and the same timer with nothing to
+// do; the process's first openings apart. Then a Sessions page of 5,000 stretches scrolled from top to bottom, one repaint per step:
+// the longest and the mean frame, beside the same scroll over a column as tall that paints nothing. The
+// database is the statistics benchmark's, made once in a child process and kept between runs.
+#include "ActivitySamples.h"
+#include "MainThreadStall.h"
+#include "Tessellon/Stats/AppIcons.h"
+#include "Tessellon/Stats/AppsPage.h"
+#include "Tessellon/Stats/SessionsPage.h"
+#include "Tessellon/Stats/StatsModel.h"
+#include "Tessellon/Stats/TrendPage.h"
+#include "Tessellon/Stats/WorkHoursPage.h"
+#include "TessellonCore/CalendarDays.h"
+#include "TessellonCore/RangeStats.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+using namespace tessellon;
+
+namespace {
+
+// 2024-09-01 00:00 in Berlin; the log runs 61 days from there.
+constexpr std::int64_t logStart = 1725141600000;
+constexpr std::size_t eventCount = 1000000;
+
+const std::filesystem::path& database()
+{
+    static const std::filesystem::path fixture = benchmarks::sampleDatabase("tessellon-stats-benchmark.sqlite", logStart, 61, eventCount);
+    return fixture;
+}
+
+// The 45th day of the log, late in the afternoon.
+std::int64_t now()
+{
+    const core::CalendarDays days;
+    return days.addDays(logStart, 44) + 17 * 3600000LL;
+}
+
+QWidget& host()
+{
+    static QWidget* window = [] {
+        auto* made = new QWidget;
+        auto* area = new QVBoxLayout(made);
+        area->setContentsMargins(0, 0, 0, 0);
+        made->resize(1100, 1000);
+        made->show();
+        QApplication::processEvents();
+        return made;
+    }();
+    return *window;
+}
+
+struct Opening {
+    double figuresInMs = 0;
+    double longestGapMs = 0;
+};
+
+// Opens the page that `make` builds in the window and waits until each of `models` has published.
+Opening open(const std::function<QWidget*()>& make, const std::vector<stats::StatsModel*>& models)
+{
+    std::vector<int> published(models.size(), 0);
+    std::vector<QMetaObject::Connection> connections;
+    for (std::size_t i = 0; i < models.size(); ++i)
+        connections.push_back(QObject::connect(models[i], &stats::StatsModel::figuresChanged, [&published, i] { ++published[i]; }));
+    std::unique_ptr<QWidget> page;
+    Opening opening;
+    QElapsedTimer took;
+    const auto done = [&] {
+        for (int count : published)
+            if (count == 0)
+                return false;
+        return true;
+    };
+    opening.longestGapMs = benchmarks::longestStallMs(
+        [&] {
+            took.start();
+            page.reset(make());
+            host().layout()->addWidget(page.get());
+            page->show();
+        },
+        [&] {
+            if (done() && opening.figuresInMs == 0)
+                opening.figuresInMs = double(took.nsecsElapsed()) / 1e6;
+            return done();
+        });
+    for (const auto& connection : connections)
+        QObject::disconnect(connection);
+    return opening;
+}
+
+struct Models {
+    stats::StatsModel day{stats::StatsModel::Range::day, stats::StatsModel::storeLoader(database(), now), now};
+    stats::StatsModel week{stats::StatsModel::Range::week, stats::StatsModel::storeLoader(database(), now), now};
+    stats::StatsModel month{stats::StatsModel::Range::month, stats::StatsModel::storeLoader(database(), now), now};
+};
+
+// The loads a page starts, one after the other on this thread.
+double loadsMs(const std::vector<stats::StatsModel::Range>& ranges)
+{
+    const std::unique_ptr<icu::Calendar> calendar(core::CalendarDays().calendar().clone());
+    const core::CalendarDays days(*calendar);
+    const std::function<bool()> never = [] { return false; };
+    const auto load = stats::StatsModel::storeLoader(database(), now);
+    QElapsedTimer took;
+    took.start();
+    for (const auto range : ranges) {
+        const std::int64_t day = days.startOfDay(now());
+        benchmark::DoNotOptimize(load({days.addDays(day, -stats::StatsModel::daysBefore(range)), days.addDays(day, 1), *calendar, never}));
+    }
+    return double(took.nsecsElapsed()) / 1e6;
+}
+
+void BM_OpenDetailPages(benchmark::State& state)
+{
+    using Range = stats::StatsModel::Range;
+    stats::AppIcons icons([](const QString&) -> std::optional<QImage> { return std::nullopt; });
+    struct Page {
+        const char* name;
+        std::vector<Range> ranges;
+        std::function<QWidget*(Models&)> make;
+        std::function<std::vector<stats::StatsModel*>(Models&)> models;
+        Opening first; // the first opening in this process: fonts, symbols and formats are read then
+        Opening kept;
+        double reference = 0;
+    } pages[] = {
+        {"trend_", {Range::month}, [](Models& m) { return new stats::TrendPage(m.month); }, [](Models& m) { return std::vector{&m.month}; }, {}, 0},
+        {"hours_", {Range::day, Range::week}, [](Models& m) { return new stats::WorkHoursPage(m.day, m.week); },
+            [](Models& m) { return std::vector{&m.day, &m.week}; }, {}, 0},
+        {"apps_", {Range::day}, [&icons](Models& m) { return new stats::AppsPage(m.day, m.week, m.month, &icons); },
+            [](Models& m) { return std::vector{&m.day}; }, {}, 0},
+        {"sessions_", {Range::day}, [&icons](Models& m) { return new stats::SessionsPage(m.day, &icons); },
+            [](Models& m) { return std::vector{&m.day}; }, {}, 0},
+    };
+    double idleGap = 0;
+    int iteration = 0;
+    for (auto _ : state) {
+        for (Page& page : pages) {
+            Models models; // nothing loaded yet, as when the application has just started
+            const Opening opening = open([&] { return page.make(models); }, page.models(models));
+            Opening& kept = iteration == 0 ? page.first : page.kept;
+            kept.figuresInMs = std::max(kept.figuresInMs, opening.figuresInMs);
+            kept.longestGapMs = std::max(kept.longestGapMs, opening.longestGapMs);
+            page.reference = std::max(page.reference, loadsMs(page.ranges));
+        }
+        QElapsedTimer waited;
+        idleGap = std::max(idleGap, benchmarks::longestStallMs([&] { waited.start(); }, [&] { return waited.elapsed() >= 300; }));
+        ++iteration;
+    }
+    for (const Page& page : pages) {
+        state.counters[std::string(page.name) + "figures_in_ms"] = page.kept.figuresInMs;
+        state.counters[std::string(page.name) + "longest_gap_ms"] = page.kept.longestGapMs;
+        state.counters[std::string(page.name) + "reference_loads_on_one_thread_ms"] = page.reference;
+        state.counters["process_first_" + std::string(page.name) + "longest_gap_ms"] = page.first.longestGapMs;
+    }
+    state.counters["reference_longest_gap_idle_ms"] = idleGap;
+}
+BENCHMARK(BM_OpenDetailPages)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
+// A day of `count` stretches of ten seconds each, across eight applications with window titles.
+core::RangeStats stretchDay(std::size_t count)
+{
+    core::RangeStats figures;
+    const std::int64_t start = core::CalendarDays().startOfDay(now());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string app = "org.example.App" + std::to_string(i % 8);
+        const std::int64_t at = start + std::int64_t(i) * 15000;
+        figures.spans.push_back({at, at + 10000, app, "Document " + std::to_string(i), std::nullopt});
+        figures.stats.timePerApp[app] += 10000;
+    }
+    return figures;
+}
+
+struct Frames {
+    double longestMs = 0;
+    double meanMs = 0;
+    int over8Ms = 0;
+};
+
+// Scrolls `area` from `top` through `steps` steps of 120, repainting each step.
+Frames scroll(QScrollArea& area, int top, int steps)
+{
+    Frames frames;
+    double total = 0;
+    QScrollBar* bar = area.verticalScrollBar();
+    for (int i = 0; i < steps; ++i) {
+        QElapsedTimer took;
+        took.start();
+        bar->setValue(std::min(bar->maximum(), top + i * 120));
+        area.viewport()->repaint();
+        const double ms = double(took.nsecsElapsed()) / 1e6;
+        frames.longestMs = std::max(frames.longestMs, ms);
+        frames.over8Ms += ms > 8 ? 1 : 0;
+        total += ms;
+    }
+    frames.meanMs = total / steps;
+    return frames;
+}
+
+void keep(Frames& kept, const Frames& frames)
+{
+    kept.longestMs = std::max(kept.longestMs, frames.longestMs);
+    kept.meanMs = std::max(kept.meanMs, frames.meanMs);
+    kept.over8Ms = std::max(kept.over8Ms, frames.over8Ms);
+}
+
+void BM_ScrollStretches(benchmark::State& state)
+{
+    stats::AppIcons icons([](const QString&) -> std::optional<QImage> { return std::nullopt; });
+    stats::StatsModel model(stats::StatsModel::Range::day, [](const stats::StatsModel::LoadRequest&) { return stretchDay(5000); }, now);
+    Frames stretches;
+    Frames blank;
+    double opening = 0;
+    double firstOpening = 0; // fonts, symbols and formats are read then
+    int iteration = 0;
+    // 5,000 rows of 32 make 1,333 steps of 120.
+    constexpr int steps = 1340;
+    for (auto _ : state) {
+        std::unique_ptr<stats::SessionsPage> page;
+        bool in = false;
+        const auto connection = QObject::connect(&model, &stats::StatsModel::figuresChanged, [&] { in = true; });
+        const double gap = benchmarks::longestStallMs(
+            [&] {
+                page = std::make_unique<stats::SessionsPage>(model, &icons, &host());
+                host().layout()->addWidget(page.get());
+                page->show();
+            },
+            [&] { return in; });
+        double& kept = iteration++ == 0 ? firstOpening : opening;
+        kept = std::max(kept, gap);
+        QObject::disconnect(connection);
+        QApplication::processEvents();
+        const int top = page->list()->mapTo(page->widget(), QPoint(0, 0)).y();
+        keep(stretches, scroll(*page, top, steps));
+
+        // The same scroll over a column as tall that paints nothing of its own.
+        QScrollArea area(&host());
+        auto* column = new QWidget;
+        column->setFixedSize(page->widget()->size());
+        area.setWidget(column);
+        area.resize(page->size());
+        area.show();
+        page.reset();
+        QApplication::processEvents();
+        keep(blank, scroll(area, top, steps));
+    }
+    state.counters["stretches_5000_longest_frame_ms"] = stretches.longestMs;
+    state.counters["stretches_5000_mean_frame_ms"] = stretches.meanMs;
+    state.counters["stretches_5000_frames_over_8ms"] = stretches.over8Ms;
+    state.counters["stretches_5000_opening_longest_gap_ms"] = opening;
+    state.counters["process_first_stretches_5000_opening_longest_gap_ms"] = firstOpening;
+    state.counters["reference_blank_longest_frame_ms"] = blank.longestMs;
+    state.counters["reference_blank_mean_frame_ms"] = blank.meanMs;
+    state.counters["reference_blank_frames_over_8ms"] = blank.over8Ms;
+}
+BENCHMARK(BM_ScrollStretches)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_GB"), status);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    database();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

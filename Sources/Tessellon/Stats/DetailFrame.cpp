@@ -1,0 +1,336 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Stats/DetailFrame.h"
+
+#include "Tessellon/Stats/DateText.h"
+#include "Tessellon/Stats/DetailFigures.h"
+#include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/SeriesColor.h"
+#include "Tessellon/Stats/StatsModel.h"
+#include "TessellonCore/CalendarDays.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessellon::stats {
+
+namespace {
+
+// The back link: a chevron and "Activity" in the secondary colour, no border, no background.
+class BackLink : public QAbstractButton {
+public:
+    explicit BackLink(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setText(QStringLiteral("Activity"));
+        setAccessibleName(QStringLiteral("Back to Activity"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(pageFont(13, QFont::Medium));
+        return {int(std::ceil(symbol + gap + metrics.horizontalAdvance(text()))) + 2, int(std::ceil(metrics.height()))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor color = isDown() ? primaryColor(palette()) : secondaryColor(palette());
+        paintSymbol(painter, QRectF(0, (height() - symbol) / 2.0, symbol, symbol), QStringLiteral("chevron.left"), color);
+        painter.setFont(pageFont(13, QFont::Medium));
+        painter.setPen(color);
+        painter.drawText(QRectF(symbol + gap, 0, width() - symbol - gap, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        if (hasFocus()) {
+            painter.setPen(QPen(blueTint(), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+        }
+    }
+
+private:
+    static constexpr double symbol = 11;
+    static constexpr double gap = 4;
+};
+
+// The small spinner of a load: an arc that turns only while it is shown.
+class Spinner : public QWidget {
+public:
+    explicit Spinner(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(16, 16);
+        setAccessibleName(QStringLiteral("Loading"));
+        m_timer.setInterval(80);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { m_timer.start(); }
+    void hideEvent(QHideEvent*) override { m_timer.stop(); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(secondaryColor(palette()), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer m_timer;
+    int m_angle = 0;
+};
+
+// A default-style button showing a symbol in the text colour of its palette, dimmed while disabled.
+class SymbolButton : public QPushButton {
+public:
+    SymbolButton(QString symbol, const QString& name, QWidget* parent)
+        : QPushButton(parent)
+        , m_symbol(std::move(symbol))
+    {
+        setAccessibleName(name);
+        setToolTip(name);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return {32, QPushButton::sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = isEnabled() ? primaryColor(palette()) : primaryColor(palette(), 0.3);
+        const QRectF box(width() / 2.0 - 6, height() / 2.0 - 6, 12, 12);
+        paintSymbol(painter, box, m_symbol, colour);
+    }
+
+private:
+    QString m_symbol;
+};
+
+} // namespace
+
+SecondaryText::SecondaryText(const QString& text, QWidget* parent)
+    : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    setFont(pageFont(13));
+    recolour();
+}
+
+void SecondaryText::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+        recolour();
+}
+
+void SecondaryText::recolour()
+{
+    if (m_recolouring)
+        return;
+    m_recolouring = true;
+    const QPalette base = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, secondaryColor(base));
+    setPalette(colours);
+    m_recolouring = false;
+}
+
+DayStepper::DayStepper(StatsModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(&model)
+    , m_text(std::make_unique<DateText>())
+    , m_spinner(new Spinner(this))
+    , m_back(new SymbolButton(QStringLiteral("chevron.left"), QStringLiteral("Previous day"), this))
+    , m_label(new QLabel(this))
+    , m_forward(new SymbolButton(QStringLiteral("chevron.right"), QStringLiteral("Next day"), this))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(m_spinner, 0, Qt::AlignVCenter);
+    row->addWidget(m_back, 0, Qt::AlignVCenter);
+    m_label->setFont(figureFont(13, QFont::Medium));
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setMinimumWidth(96);
+    row->addWidget(m_label, 0, Qt::AlignVCenter);
+    row->addWidget(m_forward, 0, Qt::AlignVCenter);
+
+    connect(m_back, &QAbstractButton::clicked, this, [this] { shift(-1); });
+    connect(m_forward, &QAbstractButton::clicked, this, [this] { shift(1); });
+    connect(&model, &StatsModel::dayChanged, this, &DayStepper::refresh);
+    connect(&model, &StatsModel::loadingChanged, this, &DayStepper::refresh);
+    refresh();
+}
+
+DayStepper::~DayStepper() = default;
+
+void DayStepper::shift(int days)
+{
+    if (!m_model)
+        return;
+    const core::CalendarDays calendar;
+    // Setting the day reloads the model; a newer step supersedes this load.
+    m_model->setDay(steppedDay(m_model->day(), days, m_model->now(), calendar));
+}
+
+void DayStepper::refresh()
+{
+    if (!m_model)
+        return;
+    const core::CalendarDays calendar;
+    const std::int64_t now = m_model->now();
+    const QString label = stepperLabel(m_model->day(), now, calendar, *m_text);
+    m_label->setText(label);
+    m_label->setAccessibleName(label);
+    m_forward->setEnabled(!calendar.sameDay(m_model->day(), now));
+    m_spinner->setVisible(m_model->loading());
+}
+
+Section::Section(const QString& title, QWidget* parent)
+    : QWidget(parent)
+    , m_title(new QLabel(title, this))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(pageFont(13, QFont::DemiBold));
+    column->addWidget(m_title);
+
+    // The panel paints the surface behind the items.
+    class Panel : public QWidget {
+    public:
+        using QWidget::QWidget;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintSurface(painter, QRectF(rect()), palette());
+        }
+    };
+    auto* panel = new Panel(this);
+    panel->setAccessibleName(title);
+    m_items = new QVBoxLayout(panel);
+    m_items->setContentsMargins(padding, padding, padding, padding);
+    m_items->setSpacing(12);
+    // Items take the full width and stand at the top of a taller panel.
+    m_items->addStretch(1);
+    column->addWidget(panel, 1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void Section::add(QWidget* item)
+{
+    m_items->insertWidget(m_items->count() - 1, item);
+}
+
+DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QWidget* parent)
+    : QScrollArea(parent)
+    , m_column(new QWidget)
+    , m_items(new QVBoxLayout(m_column))
+    , m_backLink(new BackLink(m_column))
+    , m_title(new QLabel(title, m_column))
+    , m_subtitle(new SecondaryText(QString(), m_column))
+    , m_titleRow(new QHBoxLayout)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAccessibleName(title);
+    viewport()->setAutoFillBackground(false);
+    m_column->setAutoFillBackground(false);
+    m_column->setMaximumWidth(maxWidth);
+    m_items->setContentsMargins(32, 34, 32, 32);
+    m_items->setSpacing(20);
+    // A short window scrolls rather than squeezing the items.
+    m_items->setSizeConstraint(QLayout::SetMinimumSize);
+
+    connect(m_backLink, &QAbstractButton::clicked, this, &DetailPage::back);
+    m_items->addWidget(m_backLink, 0, Qt::AlignLeft);
+
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(4);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(pageFont(26, QFont::DemiBold));
+    m_title->setAccessibleName(title);
+    heading->addWidget(m_title);
+    heading->addWidget(m_subtitle);
+    m_titleRow->addLayout(heading);
+    m_titleRow->addStretch(1);
+    m_items->addLayout(m_titleRow);
+    setSubtitle(std::move(subtitle));
+    // Items go in above this: a tall window leaves its room at the bottom.
+    m_items->addStretch(1);
+
+    setWidget(m_column);
+}
+
+DetailPage::~DetailPage() = default;
+
+void DetailPage::setSubtitle(std::optional<QString> subtitle)
+{
+    m_subtitle->setText(subtitle.value_or(QString()));
+    m_subtitle->setAccessibleName(subtitle.value_or(QString()));
+    m_subtitle->setVisible(subtitle.has_value());
+}
+
+void DetailPage::setTrailing(QWidget* trailing)
+{
+    // Before the stepper, after the flexible space.
+    m_titleRow->insertWidget(2, trailing, 0, Qt::AlignVCenter);
+}
+
+void DetailPage::setStepper(StatsModel* model)
+{
+    if (m_stepper && model && &m_stepper->model() == model)
+        return;
+    delete m_stepper.data();
+    if (!model)
+        return;
+    m_stepper = new DayStepper(*model, m_column);
+    m_titleRow->addWidget(m_stepper, 0, Qt::AlignVCenter);
+}
+
+void DetailPage::addItem(QWidget* item)
+{
+    m_items->insertWidget(m_items->count() - 1, item);
+}
+
+void DetailPage::addRow(QBoxLayout* row)
+{
+    m_items->insertLayout(m_items->count() - 1, row);
+}
+
+QHBoxLayout* tileRow(std::initializer_list<QWidget*> tiles)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    for (QWidget* tile : tiles)
+        row->addWidget(tile, 1, Qt::AlignVCenter);
+    return row;
+}
+
+} // namespace tessellon::stats

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QAbstractButton;
+class QBoxLayout;
+class QHBoxLayout;
+
+class QVBoxLayout;
+
+namespace tessellon::stats {
+
+class DateText;
+class StatsModel;
+
+// Plain text in the secondary colour of its parent's palette, also after the palette changes.
+class SecondaryText : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit SecondaryText(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void recolour();
+    bool m_recolouring = false;
+};
+
+// Moves a statistics model one calendar day back or forward, never past today, and reloads it: the
+// model's guarded reloads make the last click's day the one whose figures show. The label reads
+// "Today" or the abbreviated date; a spinner shows while the model loads. Main thread only.
+class DayStepper : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DayStepper(StatsModel& model, QWidget* parent = nullptr);
+    ~DayStepper() override;
+
+    StatsModel& model() const { return *m_model; }
+    void shift(int days);
+
+    QAbstractButton* backButton() const { return m_back; }
+    QAbstractButton* forwardButton() const { return m_forward; }
+    QLabel* label() const { return m_label; }
+    QWidget* spinner() const { return m_spinner; }
+
+private:
+    void refresh();
+
+    QPointer<StatsModel> m_model;
+    std::unique_ptr<DateText> m_text;
+    QWidget* m_spinner;
+    QAbstractButton* m_back;
+    QLabel* m_label;
+    QAbstractButton* m_forward;
+};
+
+// The titled card of a detail page: the title in the headline font, then the content on the panel
+// surface, padded 18, its items 12 apart. Main thread only.
+class Section : public QWidget {
+    Q_OBJECT
+
+public:
+    Section(const QString& title, QWidget* parent = nullptr);
+    // Adds an item below the ones before.
+    void add(QWidget* item);
+    QVBoxLayout* items() const { return m_items; }
+    QLabel* title() const { return m_title; }
+
+    static constexpr int padding = 18;
+
+private:
+    QLabel* m_title;
+    QVBoxLayout* m_items;
+};
+
+// The frame of the statistics detail pages: a vertically scrolling column at most 1400 wide at the
+// left, padded 32 (34 at the top), with the back link to the Activity page, the title row (title,
+// subtitle, a trailing control, the day stepper of a model) and the page's items, 20 apart. The
+// frame keeps nothing of its own. Main thread only.
+class DetailPage : public QScrollArea {
+    Q_OBJECT
+
+public:
+    DetailPage(const QString& title, std::optional<QString> subtitle, QWidget* parent = nullptr);
+    ~DetailPage() override;
+
+    // The subtitle under the title; none hides it.
+    void setSubtitle(std::optional<QString> subtitle);
+    // The control before the stepper; the frame takes it.
+    void setTrailing(QWidget* trailing);
+    // A stepper for `model` ends the title row; none removes it.
+    void setStepper(StatsModel* model);
+    // Adds an item of the page below the ones before.
+    void addItem(QWidget* item);
+    void addRow(QBoxLayout* row);
+
+    QAbstractButton* backLink() const { return m_backLink; }
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* subtitleLabel() const { return m_subtitle; }
+    DayStepper* stepper() const { return m_stepper; }
+    QWidget* column() const { return m_column; }
+
+    static constexpr int maxWidth = 1400;
+
+signals:
+    // The back link was clicked: the Activity page should show.
+    void back();
+
+private:
+    QWidget* m_column;
+    QVBoxLayout* m_items;
+    QAbstractButton* m_backLink;
+    QLabel* m_title;
+    QLabel* m_subtitle;
+    QHBoxLayout* m_titleRow;
+    QPointer<DayStepper> m_stepper;
+};
+
+// A row of tiles 14 apart that share the width.
+QHBoxLayout* tileRow(std::initializer_list<QWidget*> tiles);
+
+} // namespace tessellon::stats

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Stats/SessionsPage.h"
+
+#include "Tessellon/Stats/AppIcons.h"
+#include "Tessellon/Stats/DateText.h"
+#include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/SeriesColor.h"
+#include "Tessellon/Stats/StatsModel.h"
+#include "Tessellon/Stats/TimelineChart.h"
+
+#include <QBoxLayout>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace tessellon::stats {
+
+namespace {
+
+constexpr double timeWidth = 64;
+constexpr double iconSide = 18;
+constexpr double nameWidth = 140;
+constexpr double gap = 10;
+
+// Paints a row of "Every stretch": start, icon, name, detail, length; a divider above every row
+// but the first.
+class StretchDelegate : public QStyledItemDelegate {
+public:
+    StretchDelegate(StretchListModel& model, AppIcons* icons, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_model(model)
+        , m_icons(icons)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return {option.rect.width(), StretchList::rowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const StretchRow& row = m_model.row(index.row());
+        const QRectF box(option.rect);
+        const QPalette& palette = option.palette;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (index.row() > 0) {
+            painter->setPen(QPen(primaryColor(palette, 0.12), 1));
+            painter->drawLine(QPointF(box.left(), box.top() + 0.5), QPointF(box.right(), box.top() + 0.5));
+        }
+        const QColor secondary = secondaryColor(palette);
+        const QFont& figures = m_figures;
+        const QFont& text = m_text;
+        const QFontMetricsF& figureMetrics = m_figureMetrics;
+        const QFontMetricsF& textMetrics = m_textMetrics;
+        double x = box.left();
+        painter->setFont(figures);
+        painter->setPen(secondary);
+        painter->drawText(QRectF(x, box.top(), timeWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, row.time);
+        x += timeWidth + gap;
+        paintAppIcon(*painter, QRectF(x, box.center().y() - iconSide / 2, iconSide, iconSide), row.app, m_icons, palette);
+        x += iconSide + gap;
+        painter->setFont(text);
+        painter->setPen(primaryColor(palette));
+        painter->drawText(QRectF(x, box.top(), nameWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            textMetrics.elidedText(row.name, Qt::ElideRight, nameWidth));
+        x += nameWidth + gap;
+        const double lengthWidth = figureMetrics.horizontalAdvance(row.length) + 1;
+        painter->setFont(figures);
+        painter->setPen(secondary);
+        painter->drawText(QRectF(box.right() - lengthWidth, box.top(), lengthWidth, box.height()), Qt::AlignRight | Qt::AlignVCenter,
+            row.length);
+        const double detailWidth = std::max(0.0, box.right() - lengthWidth - gap - x);
+        painter->setFont(text);
+        painter->drawText(QRectF(x, box.top(), detailWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            textMetrics.elidedText(row.detail, Qt::ElideRight, detailWidth));
+        painter->restore();
+    }
+
+private:
+    StretchListModel& m_model;
+    QPointer<AppIcons> m_icons;
+    // Made once: a screen of rows would otherwise make them for every row.
+    QFont m_figures = figureFont(13);
+    QFont m_text = pageFont(13);
+    QFontMetricsF m_figureMetrics{m_figures};
+    QFontMetricsF m_textMetrics{m_text};
+};
+
+} // namespace
+
+StretchListModel::StretchListModel(QObject* parent)
+    : QAbstractListModel(parent)
+    , m_text(std::make_unique<DateText>())
+{
+}
+
+StretchListModel::~StretchListModel() = default;
+
+void StretchListModel::setStretches(std::vector<core::ActivitySpan> stretches, AppName name)
+{
+    beginResetModel();
+    m_stretches = std::move(stretches);
+    m_name = std::move(name);
+    m_rows.assign(m_stretches.size(), std::nullopt);
+    endResetModel();
+}
+
+const StretchRow& StretchListModel::row(int index) const
+{
+    std::optional<StretchRow>& made = m_rows[std::size_t(index)];
+    if (!made)
+        made = stretchRow(m_stretches[m_stretches.size() - 1 - std::size_t(index)], m_name, *m_text);
+    return *made;
+}
+
+int StretchListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_stretches.size());
+}
+
+QVariant StretchListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        const StretchRow& shown = row(index.row());
+        QStringList parts{shown.time, shown.name};
+        if (!shown.detail.isEmpty())
+            parts << shown.detail;
+        parts << shown.length;
+        return parts.join(QStringLiteral(", "));
+    }
+    return {};
+}
+
+StretchList::StretchList(StretchListModel& model, AppIcons* icons, QWidget* parent)
+    : QListView(parent)
+    , m_model(model)
+{
+    setModel(&model);
+    setItemDelegate(new StretchDelegate(model, icons, this));
+    setUniformItemSizes(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::TabFocus);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAccessibleName(QStringLiteral("Every stretch"));
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&model, &QAbstractItemModel::modelReset, this, &StretchList::fit);
+    fit();
+}
+
+void StretchList::fit()
+{
+    setFixedHeight(m_model.rowCount() * rowHeight);
+}
+
+QSize StretchList::sizeHint() const
+{
+    return {400, m_model.rowCount() * rowHeight};
+}
+
+QSize StretchList::minimumSizeHint() const
+{
+    return {200, m_model.rowCount() * rowHeight};
+}
+
+SessionsPage::SessionsPage(StatsModel& day, AppIcons* icons, QWidget* parent)
+    : DetailPage(QStringLiteral("Sessions"), std::nullopt, parent)
+    , m_day(day)
+{
+    setStepper(&day);
+    for (int i = 0; i < 3; ++i)
+        m_tiles.push_back(new Tile(QString(), QString(), column()));
+    addRow(tileRow({m_tiles[0], m_tiles[1], m_tiles[2]}));
+
+    auto* timeline = new Section(QStringLiteral("Timeline"), column());
+    m_timeline = new TimelineChart(day, icons, timeline);
+    timeline->add(m_timeline);
+    addItem(timeline);
+
+    auto* every = new Section(QStringLiteral("Every stretch"), column());
+    m_empty = new SecondaryText(QStringLiteral("Nothing recorded"), every);
+    every->add(m_empty);
+    m_list = new StretchList(m_stretches, icons, every);
+    every->add(m_list);
+    addItem(every);
+
+    if (icons)
+        connect(icons, &AppIcons::changed, m_list->viewport(), qOverload<>(&QWidget::update));
+    connect(&day, &StatsModel::figuresChanged, this, &SessionsPage::refresh);
+    refresh();
+}
+
+SessionsPage::~SessionsPage() = default;
+
+void SessionsPage::showEvent(QShowEvent* event)
+{
+    DetailPage::showEvent(event);
+    m_day.reload();
+}
+
+void SessionsPage::refresh()
+{
+    const auto figures = sessionTiles(m_day.stats());
+    for (std::size_t i = 0; i < m_tiles.size() && i < figures.size(); ++i)
+        m_tiles[i]->setFigure(figures[i].value, figures[i].label);
+    StatsModel* model = &m_day;
+    m_stretches.setStretches(sessionStretches(m_day.spans()), [model](std::string_view app) { return model->name(app); });
+    m_empty->setVisible(m_stretches.rowCount() == 0);
+    m_list->setVisible(m_stretches.rowCount() > 0);
+}
+
+} // namespace tessellon::stats

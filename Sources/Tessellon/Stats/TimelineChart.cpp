@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Stats/TimelineChart.h"
+
+#include "Tessellon/Stats/AppIcons.h"
+#include "Tessellon/Stats/DateText.h"
+#include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/SeriesColor.h"
+#include "Tessellon/Stats/StatsModel.h"
+#include "TessellonCore/CalendarDays.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace tessellon::stats {
+
+namespace {
+
+constexpr double labelGap = 10;
+constexpr double barTop = 5;
+constexpr double barHeight = 20;
+constexpr double barRadius = 3;
+constexpr double iconSide = 16;
+
+} // namespace
+
+TimelineChart::TimelineChart(StatsModel& model, AppIcons* icons, QWidget* parent)
+    : ChartView(model, parent)
+    , m_icons(icons)
+{
+    setAccessibleName(QStringLiteral("Timeline"));
+    setMinimumWidth(labelWidth + 120);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&m_hover, &ChartStateSignals::changed, this, [this] {
+        update();
+        syncTooltip();
+    });
+    if (icons)
+        connect(icons, &AppIcons::changed, this, qOverload<>(&QWidget::update));
+    modelChanged();
+}
+
+QString TimelineChart::name(const std::string& lane) const
+{
+    StatsModel* source = model();
+    return laneName(lane, [source](std::string_view app) { return source ? source->name(app) : QString::fromUtf8(app.data(), qsizetype(app.size())); });
+}
+
+void TimelineChart::modelChanged()
+{
+    m_blocks.clear();
+    m_lanes.clear();
+    m_laneBlocks.clear();
+    m_window.reset();
+    if (StatsModel* source = model()) {
+        const std::vector<std::string> top = source->topApps(timelineChartLanes);
+        m_blocks = timelineBlocks(source->spans(), std::set<std::string, std::less<>>(top.begin(), top.end()));
+        m_lanes = timelineLanes(top, source->stats().timePerApp.size(), m_blocks);
+        m_window = chartWindow(source->spans(), calendar());
+    }
+    m_laneBlocks.resize(m_lanes.size());
+    for (const TimelineBlock& block : m_blocks) {
+        const auto lane = std::find(m_lanes.begin(), m_lanes.end(), block.lane);
+        if (lane != m_lanes.end())
+            m_laneBlocks[std::size_t(lane - m_lanes.begin())].push_back(&block);
+    }
+    m_pointerLane.reset();
+    m_hover.setValue(std::nullopt);
+    const int lanes = int(m_lanes.size());
+    setFixedHeight(m_window ? lanes * (laneHeight + laneGap) + axisHeight : int(std::ceil(QFontMetricsF(pageFont(13)).height())));
+    update();
+}
+
+QRectF TimelineChart::trackRect(std::size_t lane) const
+{
+    const double left = labelWidth + labelGap;
+    return {left, double(lane) * (laneHeight + laneGap), std::max(0.0, width() - left), double(laneHeight)};
+}
+
+void TimelineChart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont font = pageFont(13);
+    const QFontMetricsF metrics(font);
+    const QColor secondary = secondaryColor(palette());
+    if (!m_window) {
+        painter.setFont(font);
+        painter.setPen(secondary);
+        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("No activity recorded on this day"));
+        return;
+    }
+    const std::optional<LaneHover>& hovered = m_hover.value();
+    const QColor series = seriesColor(palette());
+    QColor faded = series;
+    faded.setAlphaF(0.4f);
+    for (std::size_t lane = 0; lane < m_lanes.size(); ++lane) {
+        const QRectF track = trackRect(lane);
+        const double middle = track.center().y();
+        const QRectF icon(0, middle - iconSide / 2, iconSide, iconSide);
+        if (m_lanes[lane] == otherLane)
+            paintSymbol(painter, icon, QStringLiteral("ellipsis.circle"), secondary);
+        else
+            paintAppIcon(painter, icon, m_lanes[lane], m_icons, palette());
+        painter.setFont(font);
+        painter.setPen(primaryColor(palette()));
+        const double textLeft = iconSide + 8;
+        painter.drawText(QRectF(textLeft, track.top(), labelWidth - textLeft, track.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            metrics.elidedText(name(m_lanes[lane]), Qt::ElideRight, labelWidth - textLeft));
+
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(primaryColor(palette(), 0.06));
+        painter.drawRoundedRect(track, 6, 6);
+        // Bars of one strength that touch or overlap on screen are painted as one: a day of
+        // thousands of short stretches costs a few hundred shapes, and looks the same.
+        std::optional<std::pair<double, double>> run;
+        bool runStrong = true;
+        const auto flush = [&] {
+            if (!run)
+                return;
+            painter.setBrush(runStrong ? series : faded);
+            painter.drawRoundedRect(QRectF(track.left() + run->first, track.top() + barTop, run->second - run->first, barHeight),
+                barRadius, barRadius);
+            run.reset();
+        };
+        for (const TimelineBlock* block : m_laneBlocks[lane]) {
+            const double x0 = m_window->x(block->start, track.width());
+            const double x1 = x0 + std::max(m_window->x(block->end, track.width()) - x0 - 1, 2.0);
+            const bool strong = !hovered || hovered->block.start == block->start;
+            if (run && strong == runStrong && x0 <= run->second + 0.5 && x0 >= run->first) {
+                run->second = std::max(run->second, x1);
+                continue;
+            }
+            flush();
+            run = std::pair(x0, x1);
+            runStrong = strong;
+        }
+        flush();
+    }
+
+    const double axisTop = double(m_lanes.size()) * (laneHeight + laneGap);
+    const double left = labelWidth + labelGap;
+    const double area = std::max(0.0, width() - left);
+    painter.setFont(axisFont());
+    painter.setPen(secondary);
+    const QFontMetricsF axis(axisFont());
+    for (const std::int64_t tick : chartTicks(*m_window, area)) {
+        const QString label = text().format(tick, "jmm");
+        const double wide = axis.horizontalAdvance(label) + 2;
+        // A label wider than the room kept for it still ends inside the chart.
+        const double x = std::max(0.0, std::min(chartTickX(tick, *m_window, area), area - wide));
+        painter.drawText(QRectF(left + x, axisTop, wide, axisHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
+    }
+}
+
+std::optional<std::size_t> TimelineChart::laneAt(QPointF point) const
+{
+    if (!m_window)
+        return std::nullopt;
+    for (std::size_t lane = 0; lane < m_lanes.size(); ++lane) {
+        if (trackRect(lane).contains(point))
+            return lane;
+    }
+    return std::nullopt;
+}
+
+void TimelineChart::pointerAt(std::optional<std::size_t> lane, double x)
+{
+    // Leaving a track clears only a hover of that track's lane.
+    if (m_pointerLane && m_pointerLane != lane && m_hover.value() && m_hover.value()->lane == *m_pointerLane)
+        m_hover.setValue(std::nullopt);
+    m_pointerLane = lane;
+    if (!lane)
+        return;
+    const QRectF track = trackRect(*lane);
+    const double within = x - track.left();
+    const auto hit = chartHit(m_laneBlocks[*lane], *m_window, track.width(), within);
+    if (hit)
+        m_hover.setValue(LaneHover{*m_laneBlocks[*lane][*hit], within, *lane});
+    else
+        m_hover.setValue(std::nullopt);
+}
+
+void TimelineChart::mouseMoveEvent(QMouseEvent* event)
+{
+    pointerAt(laneAt(event->position()), event->position().x());
+    ChartView::mouseMoveEvent(event);
+}
+
+void TimelineChart::leaveEvent(QEvent* event)
+{
+    pointerAt(std::nullopt, 0);
+    ChartView::leaveEvent(event);
+}
+
+void TimelineChart::syncTooltip()
+{
+    const std::optional<LaneHover>& hovered = m_hover.value();
+    if (!hovered || !m_window || hovered->lane >= m_lanes.size()) {
+        hideTooltip();
+        return;
+    }
+    const QRectF track = trackRect(hovered->lane);
+    StatsModel* source = model();
+    const AppName naming = [source](std::string_view app) {
+        return source ? source->name(app) : QString::fromUtf8(app.data(), qsizetype(app.size()));
+    };
+    showTooltipCentred(chartTooltip(hovered->block, naming, text()),
+        QPointF(track.left() + chartLabelCentre(hovered->x, track.width()), track.top() - 30));
+}
+
+QString TimelineChart::accessibleSummary() const
+{
+    if (!m_window)
+        return QStringLiteral("No activity recorded on this day");
+    QStringList items;
+    for (std::size_t lane = 0; lane < m_lanes.size(); ++lane)
+        items << name(m_lanes[lane]) + QStringLiteral(": ") + QString::number(m_laneBlocks[lane].size()) + QStringLiteral(" stretches");
+    return items.join(QStringLiteral(", "));
+}
+
+} // namespace tessellon::stats

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Tessellon/Stats/ChartState.h"
+#include "Tessellon/Stats/ChartView.h"
+#include "Tessellon/Stats/SessionFigures.h"
+
+#include <QPointer>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessellon::stats {
+
+class AppIcons;
+
+// The hovered bar of the sessions timeline: its block, the pointer's x in its track, its lane.
+struct LaneHover {
+    TimelineBlock block;
+    double x = 0;
+    std::size_t lane = 0;
+};
+
+// The model's day as lanes of the six applications with the most time and "Other" for the rest,
+// each a track of bars on a time axis of whole clock hours, with hour labels below. Pointing at a
+// bar keeps it at full colour, fades every other bar and shows its application, window and times.
+// "No activity recorded on this day" without spans. Main thread only.
+class TimelineChart : public ChartView {
+    Q_OBJECT
+
+public:
+    TimelineChart(StatsModel& model, AppIcons* icons, QWidget* parent = nullptr);
+
+    ChartState<LaneHover>& hover() { return m_hover; }
+    const std::vector<std::string>& lanes() const { return m_lanes; }
+    const std::vector<TimelineBlock>& blocks() const { return m_blocks; }
+    const std::optional<ChartWindow>& window() const { return m_window; }
+    // The track of a lane, in the chart's coordinates.
+    QRectF trackRect(std::size_t lane) const;
+
+    QString accessibleSummary() const override;
+
+    static constexpr int laneHeight = 30;
+    static constexpr int laneGap = 6;
+    static constexpr int labelWidth = 170;
+    static constexpr int axisHeight = 16;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void modelChanged() override;
+    void syncTooltip() override;
+
+private:
+    std::optional<std::size_t> laneAt(QPointF point) const;
+    void pointerAt(std::optional<std::size_t> lane, double x);
+    QString name(const std::string& lane) const;
+
+    QPointer<AppIcons> m_icons;
+    std::vector<std::string> m_lanes;
+    std::vector<TimelineBlock> m_blocks;
+    std::vector<std::vector<const TimelineBlock*>> m_laneBlocks;
+    std::optional<ChartWindow> m_window;
+    std::optional<std::size_t> m_pointerLane;
+    ChartState<LaneHover> m_hover;
+};
+
+} // namespace tessellon::stats

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Stats/TopAppsCard.h"
+
+#include "Tessellon/Stats/AppIcons.h"
+#include "Tessellon/Stats/AppsFigures.h"
+#include "Tessellon/Stats/DetailFigures.h"
+#include "Tessellon/Stats/OverviewModel.h"
+#include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/SeriesColor.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace tessellon::stats {
+
+namespace {
+
+constexpr double iconSide = 18;
+constexpr double gap = 10;
+constexpr double nameWidth = 110;
+constexpr double timeWidth = 56;
+constexpr double barHeight = 8;
+constexpr double shortestBar = 4;
+
+} // namespace
+
+TopAppsCard::TopAppsCard(OverviewModel& model, AppIcons* icons, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_icons(icons)
+{
+    setAccessibleName(QStringLiteral("Top applications today"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    connect(&model, &OverviewModel::todayChanged, this, &TopAppsCard::rebuild);
+    if (icons)
+        connect(icons, &AppIcons::changed, this, qOverload<>(&QWidget::update));
+    rebuild();
+}
+
+void TopAppsCard::rebuild()
+{
+    m_rows = rankedByValue(m_model.today().timePerApp, topAppRows);
+    QStringList spoken;
+    for (const auto& [app, ms] : m_rows)
+        spoken << m_model.name(app) + QStringLiteral(", ") + durationText(ms);
+    setAccessibleDescription(spoken.isEmpty() ? QStringLiteral("Nothing yet") : spoken.join(QStringLiteral("; ")));
+    update();
+}
+
+double TopAppsCard::barLength(std::size_t row, double width) const
+{
+    if (row >= m_rows.size())
+        return 0;
+    // The first row's time is the reference; an idle day's is 0, which counts as 1 ms.
+    return stats::barLength(m_rows[row].second, m_rows.front().second, width, shortestBar);
+}
+
+double TopAppsCard::firstRowTop() const
+{
+    const double total = double(m_rows.size()) * rowHeight + double(std::max<std::size_t>(m_rows.size(), 1) - 1) * rowGap;
+    return std::max(0.0, (height() - total) / 2);
+}
+
+QRectF TopAppsCard::barArea(std::size_t row) const
+{
+    const double left = iconSide + gap + nameWidth + gap;
+    const double top = firstRowTop() + double(row) * (rowHeight + rowGap);
+    return {left, top, std::max(0.0, width() - left - gap - timeWidth), double(rowHeight)};
+}
+
+void TopAppsCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont font = pageFont(13);
+    const QFontMetricsF metrics(font);
+    if (m_rows.empty()) {
+        painter.setFont(font);
+        painter.setPen(secondaryColor(palette()));
+        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Nothing yet"));
+        return;
+    }
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const auto& [app, ms] = m_rows[i];
+        const QRectF area = barArea(i);
+        const double middle = area.center().y();
+        paintAppIcon(painter, QRectF(0, middle - iconSide / 2, iconSide, iconSide), app, m_icons, palette());
+        painter.setFont(font);
+        painter.setPen(primaryColor(palette()));
+        painter.drawText(QRectF(iconSide + gap, area.top(), nameWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            metrics.elidedText(m_model.name(app), Qt::ElideRight, nameWidth));
+        const double bar = std::min(barLength(i, area.width()), area.width());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(seriesColor(palette()));
+        painter.drawRoundedRect(QRectF(area.left(), middle - barHeight / 2, bar, barHeight), barHeight / 2, barHeight / 2);
+        painter.setFont(figureFont(13));
+        painter.setPen(secondaryColor(palette()));
+        painter.drawText(QRectF(width() - timeWidth, area.top(), timeWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
+            durationText(ms));
+    }
+}
+
+} // namespace tessellon::stats

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+#include "Onboarding/OnboardingSetup.h"
+
+#include "Tessellon/App/MainWindow/TessButton.h"
+#include "Tessellon/App/Onboarding/AgentStep.h"
+#include "Tessellon/App/Onboarding/DoneStep.h"
+#include "Tessellon/App/Onboarding/FallbackStep.h"
+#include "Tessellon/App/Onboarding/RecordingStep.h"
+#include "Tessellon/App/Onboarding/ShortcutStep.h"
+#include "Tessellon/App/Onboarding/WelcomeStep.h"
+#include "Tessellon/App/Onboarding/WidgetsStep.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimeZone>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tessellon::app::testing {
+namespace {
+
+using Step = OnboardingModel::Step;
+
+class OnboardingWindowTest : public OnboardingSetup {};
+
+TEST_F(OnboardingWindowTest, SizeTitleAndFixedFrame)
+{
+    auto& shown = makeWindow();
+    EXPECT_EQ(shown.windowTitle(), QStringLiteral("Welcome to Tessellon"));
+    EXPECT_EQ(shown.size(), QSize(600, 620));
+    EXPECT_EQ(shown.minimumSize(), shown.maximumSize()) << "not resizable";
+}
+
+TEST_F(OnboardingWindowTest, ContinueWalksEveryStepWithItsTitleAndBackGoesBack)
+{
+    install("gemini");
+    detectAgents();
+    grant(true);
+    auto& shown = makeWindow();
+    struct Expected {
+        Step step;
+        const char* title;
+        bool back;
+        const char* view;
+    };
+    const Expected walk[] = {
+        {Step::welcome, "Get Started", false, "tessellon::app::WelcomeStep"},
+        {Step::recording, "Continue", true, "tessellon::app::RecordingStep"},
+        {Step::agent, "Continue", true, "tessellon::app::AgentStep"},
+        {Step::widgets, "Continue", true, "tessellon::app::WidgetsStep"},
+        {Step::fallback, "Continue", true, "tessellon::app::FallbackStep"},
+        {Step::shortcut, "Continue", true, "tessellon::app::ShortcutStep"},
+        {Step::done, "Start Using Tessellon", true, "tessellon::app::DoneStep"},
+    };
+    for (const Expected& expected : walk) {
+        SCOPED_TRACE(expected.title);
+        ASSERT_EQ(shown.model().step(), expected.step);
+        EXPECT_EQ(shown.continueButton()->text(), QString::fromUtf8(expected.title));
+        EXPECT_TRUE(shown.continueButton()->isEnabled());
+        EXPECT_EQ(shown.backButton()->isVisible(), expected.back);
+        EXPECT_STREQ(shown.stepView()->metaObject()->className(), expected.view);
+        EXPECT_EQ(shown.dots()->current(), expected.step);
+        EXPECT_EQ(defaults.string(OnboardingModel::stepKey).value_or(QString()),
+            expected.step == Step::welcome ? QString() : OnboardingModel::name(expected.step));
+        if (expected.step != Step::done)
+            QTest::mouseClick(shown.continueButton(), Qt::LeftButton);
+        settle();
+    }
+    QTest::mouseClick(shown.backButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shown.model().step(), Step::shortcut);
+    EXPECT_EQ(defaults.string(OnboardingModel::stepKey), QStringLiteral("shortcut"));
+}
+
+TEST_F(OnboardingWindowTest, ReturnMovesOnOnlyWhileContinueIsEnabled)
+{
+    model().setPermissions(permissions(true, false, true));
+    auto& shown = makeWindow();
+    shown.activateWindow();
+    QTest::keyClick(&shown, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(shown.model().step(), Step::recording);
+    EXPECT_FALSE(shown.continueButton()->isEnabled()) << "one permission missing";
+    QTest::keyClick(&shown, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(shown.model().step(), Step::recording);
+    grant(true); // the shell's next refresh
+    settle();
+    EXPECT_TRUE(shown.continueButton()->isEnabled());
+    QTest::keyClick(&shown, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(shown.model().step(), Step::agent);
+}
+
+TEST_F(OnboardingWindowTest, AgentStepSaysSkipForNowOnlyOnceASearchFoundNothing)
+{
+    defaults.setString(OnboardingModel::stepKey, QStringLiteral("agent"));
+    auto& shown = makeWindow();
+    EXPECT_EQ(shown.continueButton()->text(), QStringLiteral("Skip for Now")) << "no search has run";
+    agents().detect();
+    settle();
+    if (agents().detecting()) {
+        EXPECT_EQ(shown.continueButton()->text(), QStringLiteral("Continue"));
+    }
+    ASSERT_TRUE(waitFor([&] { return !agents().detecting(); }));
+    settle();
+    EXPECT_EQ(shown.continueButton()->text(), QStringLiteral("Skip for Now"));
+    QTest::mouseClick(shown.continueButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shown.model().step(), Step::widgets);
+}
+
+TEST_F(OnboardingWindowTest, StepViewsAreMadeAnewEachTimeTheirStepComesBack)
+{
+    auto& shown = makeWindow();
+    QPointer<QWidget> first = shown.stepView();
+    auto* welcome = qobject_cast<WelcomeStep*>(first.data());
+    ASSERT_NE(welcome, nullptr);
+    ASSERT_TRUE(waitFor([&] { return welcome->arrivals().back().opacity() >= 1.0; }));
+    shown.next();
+    settle();
+    EXPECT_TRUE(first.isNull()) << "the old step's view is deleted";
+    shown.model().back();
+    settle();
+    auto* again = qobject_cast<WelcomeStep*>(shown.stepView());
+    ASSERT_NE(again, nullptr);
+    EXPECT_LT(again->arrivals().front().opacity(), 1.0) << "the points enter again";
+}
+
+TEST_F(OnboardingWindowTest, TheWelcomePictureTicksOnlyWhileTheWindowShows)
+{
+    auto& shown = makeWindow();
+    auto* picture = shown.stepView()->findChild<NotchPicture*>();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->ticking());
+    shown.close(); // closing keeps the window for the next showing
+    settle();
+    EXPECT_FALSE(picture->ticking()) << "no timer runs for a window nobody sees";
+    shown.present();
+    settle();
+    EXPECT_TRUE(picture->ticking());
+    EXPECT_EQ(NotchPicture::exampleAt(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 2), QTimeZone::utc())), 0);
+    EXPECT_EQ(NotchPicture::exampleAt(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 3), QTimeZone::utc())), 1);
+    EXPECT_EQ(NotchPicture::exampleAt(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 7, 800), QTimeZone::utc())), 0) << "3 periods on";
+}
+
+TEST_F(OnboardingWindowTest, DoneFinishesOnceWithTheChoiceToOpenAtLogin)
+{
+    defaults.setString(OnboardingModel::stepKey, QStringLiteral("done"));
+    auto& shown = makeWindow();
+    auto* step = qobject_cast<DoneStep*>(shown.stepView());
+    ASSERT_NE(step, nullptr);
+    EXPECT_TRUE(step->loginSwitch()->isChecked());
+    step->loginSwitch()->click();
+    EXPECT_FALSE(shown.model().opensAtLogin());
+    int finishes = 0;
+    shown.model().onFinish = [&] { ++finishes; };
+    QTest::mouseClick(shown.continueButton(), Qt::LeftButton);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(defaults.boolValue(OnboardingModel::onboardedKey), true);
+    EXPECT_FALSE(defaults.contains(OnboardingModel::stepKey));
+}
+
+TEST_F(OnboardingWindowTest, ARelaunchResumesOnTheStoredStep)
+{
+    makeWindow().model().setStep(Step::fallback);
+    window.reset();
+    auto& again = makeWindow();
+    EXPECT_EQ(again.model().step(), Step::fallback);
+    EXPECT_NE(qobject_cast<FallbackStep*>(again.stepView()), nullptr);
+    EXPECT_EQ(again.dots()->current(), Step::fallback);
+}
+
+// Every step, light and dark, as PNGs to look at; the checks keep empty pictures out.
+TEST_F(OnboardingWindowTest, Pictures)
+{
+    install("claude");
+    install("npx");
+    install("gemini");
+    detectAgents();
+    addWidget("clock", R"({"id": "clock", "name": "Clock", "description": "The time, always there.", "ambient": true,)"
+                       R"( "initial": "main", "states": {"main": {"compact": {"leading": {"text": "12:30"}}}}})");
+    addWidget("meeting", R"({"id": "meeting", "name": "Next Meeting", "description": "Your next event, five minutes before.",)"
+                         R"( "show_when": {"app": "Editor"}, "initial": "main", "states": {"main": {"compact": {"leading": {"text": "Standup"}}}}})");
+    model().setPermissions(permissions(true, false, true));
+    for (const bool dark : {false, true}) {
+        window.reset();
+        defaults.remove(OnboardingModel::stepKey);
+        auto& shown = makeWindow();
+        if (dark)
+            shown.setPalette(darkPalette(shown.palette()));
+        for (const Step step : OnboardingModel::allSteps) {
+            shown.model().setStep(step);
+            settle(600); // the entrances
+            const QImage picture = shown.grab().toImage();
+            EXPECT_EQ(picture.size(), QSize(600, 620));
+            savePicture(shown, QStringLiteral("onboarding-") + OnboardingModel::name(step) + (dark ? QStringLiteral("-dark") : QString()));
+        }
+    }
+}
+
+} // namespace
+} // namespace tessellon::app::testing

@@ -1,0 +1,446 @@
+// SPDX-License-Identifier: MIT
+#include "Stats/StatsFixture.h"
+
+#include "Tessellon/Stats/AppIcons.h"
+#include "Tessellon/Stats/AppsPage.h"
+#include "Tessellon/Stats/DetailFrame.h"
+#include "Tessellon/Stats/OverviewModel.h"
+#include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/RankedList.h"
+#include "Tessellon/Stats/SessionsPage.h"
+#include "Tessellon/Stats/StatsModel.h"
+#include "Tessellon/Stats/TimelineChart.h"
+#include "Tessellon/Stats/TopAppsCard.h"
+#include "Tessellon/Stats/TrendPage.h"
+#include "Tessellon/Stats/WorkHoursPage.h"
+#include "TessellonCore/CalendarDays.h"
+#include "TessellonCore/Duration.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace tessellon::stats::testing {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString dash = u"\u2013"_s;
+
+QString picturesFolder()
+{
+    const char* folder = std::getenv("TESSELLON_PICTURES");
+    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
+    QDir().mkpath(path);
+    return path;
+}
+
+QPalette darkPalette()
+{
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    return palette;
+}
+
+QStringList values(const std::vector<Tile*>& tiles)
+{
+    QStringList shown;
+    for (const Tile* tile : tiles)
+        shown << tile->value();
+    return shown;
+}
+
+QStringList labels(const std::vector<Tile*>& tiles)
+{
+    QStringList shown;
+    for (const Tile* tile : tiles)
+        shown << tile->label();
+    return shown;
+}
+
+// A month of activity in Berlin up to Tue 2 April 2024, 12:00: on most days a stretch from 9:00 in
+// two of five applications; today a morning across eight applications, a private one, two
+// websites and a local server, with typing, a click and a shortcut.
+struct MonthFixture {
+    tessellon::testing::TimeZoneScope zone{"Europe/Berlin"};
+    tessellon::testing::TemporaryFolder folder;
+    std::filesystem::path database = folder / "activity.sqlite";
+    std::int64_t now = localTime(2024, 4, 2, 12);
+
+    // How long day `back` (days before today) was active.
+    static std::int64_t length(int back) { return (back % 7 < 5 ? 2 * hour : 30 * minute) + (back % 5) * 20 * minute; }
+    static bool dayOff(int back) { return back % 11 == 3; }
+
+    MonthFixture()
+    {
+        const core::CalendarDays days;
+        const char* apps[] = {"org.gnome.TextEditor", "firefox", "org.gnome.Terminal", "thunderbird", "code"};
+        std::vector<core::Event> events;
+        const std::int64_t today = days.startOfDay(now);
+        for (int back = 40; back >= 1; --back) {
+            if (dayOff(back))
+                continue;
+            const std::int64_t start = days.addDays(today, -back) + 9 * hour;
+            events.push_back(activityEvent(start, Kind::idleEnd, std::string(apps[back % 5]), "Work"));
+            events.push_back(activityEvent(start + length(back) / 2, Kind::appActivate, std::string(apps[(back + 2) % 5]), "More work"));
+            events.push_back(activityEvent(start + length(back), Kind::idleStart, std::string(apps[(back + 2) % 5]), "More work",
+                std::nullopt, {{"idle_ms", core::JSONValue(0)}}));
+        }
+        const auto at = [&](int h, int m) { return localTime(2024, 4, 2, h, m); };
+        const std::optional<std::string> editor = "org.gnome.TextEditor";
+        const std::optional<std::string> browser = "firefox";
+        const std::optional<std::string> terminal = "org.gnome.Terminal";
+        events.push_back(activityEvent(at(8, 40), Kind::idleEnd, editor, "notes.md"));
+        events.push_back(activityEvent(at(9, 25), Kind::appActivate, browser, "Release notes – Mozilla Firefox", "https://github.com/tessellon/releases"));
+        events.push_back(activityEvent(at(9, 40), Kind::browserURL, browser, "Qt 6 – Mozilla Firefox", "https://doc.qt.io/qt-6/"));
+        events.push_back(activityEvent(at(9, 50), Kind::appActivate, terminal, "~/src/tessellon"));
+        events.push_back(activityEvent(at(10, 0), Kind::inputTyping, terminal, "~/src/tessellon", std::nullopt,
+            {{"keystrokes", core::JSONValue(1234)}, {"duration_ms", core::JSONValue(60000)}}));
+        events.push_back(activityEvent(at(10, 2), Kind::inputShortcut, terminal, "~/src/tessellon", std::nullopt,
+            {{"keys", core::JSONValue("ctrl+shift+c")}}));
+        events.push_back(activityEvent(at(10, 3), Kind::inputClick, terminal, "~/src/tessellon"));
+        events.push_back(activityEvent(at(10, 35), Kind::appActivate, editor, "notes.md"));
+        events.push_back(activityEvent(at(10, 50), Kind::privateActive));
+        events.push_back(activityEvent(at(11, 0), Kind::appActivate, std::string("thunderbird"), "Inbox"));
+        events.push_back(activityEvent(at(11, 5), Kind::appActivate, std::string("code"), "main.cpp"));
+        events.push_back(activityEvent(at(11, 8), Kind::appActivate, std::string("org.gimp.GIMP"), "image.png"));
+        events.push_back(activityEvent(at(11, 12), Kind::appActivate, terminal, "~/src/tessellon"));
+        events.push_back(activityEvent(at(11, 20), Kind::appActivate, std::string("org.gnome.Calculator"), "Calculator"));
+        events.push_back(activityEvent(at(11, 40), Kind::appActivate, browser, "", "http://localhost:8080/"));
+        core::EventStore store(database);
+        store.append(events);
+        store.upsertApp("org.gnome.TextEditor", std::string("Text Editor"), std::nullopt, std::nullopt);
+        store.upsertApp("firefox", std::string("Firefox"), std::nullopt, std::nullopt);
+        store.upsertApp("org.gnome.Terminal", std::string("Terminal <b>"), std::nullopt, std::nullopt);
+        store.upsertApp("thunderbird", std::string("Thunderbird"), std::nullopt, std::nullopt);
+        store.upsertApp("org.gnome.Calculator", std::string("Calculator"), std::nullopt, std::nullopt);
+    }
+};
+
+class DetailPagesTest : public ::testing::Test, protected MonthFixture {
+protected:
+    void SetUp() override { QApplication::setPalette(m_light); }
+    void TearDown() override
+    {
+        m_page.reset();
+        QApplication::setPalette(m_light);
+    }
+
+    StatsModel::Loader loader() { return StatsModel::storeLoader(database, [this] { return now; }); }
+    StatsModel& model(StatsModel::Range range)
+    {
+        auto& made = range == StatsModel::Range::day ? m_day : range == StatsModel::Range::week ? m_week : m_month;
+        if (!made)
+            made = std::make_unique<StatsModel>(range, loader(), [this] { return now; });
+        return *made;
+    }
+
+    // Shows the page 1100 wide and waits until the models it reloads have published.
+    template <typename Page>
+    Page& show(std::unique_ptr<Page> page, std::initializer_list<StatsModel*> models, int width = 1100, int height = 1100)
+    {
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (StatsModel* made : models)
+            spies.push_back(std::make_unique<QSignalSpy>(made, &StatsModel::figuresChanged));
+        Page& shown = *page;
+        m_page = std::move(page);
+        m_page->resize(width, height);
+        m_page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+        for (auto& spy : spies)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return spy->count() >= 1; }, 10000));
+        QTest::qWait(30);
+        return shown;
+    }
+
+    void shoot(const QString& name)
+    {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        // Layouts settle level by level, each on its own posted request.
+        QTest::qWait(30);
+        m_page->grab().toImage().save(picturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    static void moveTo(QWidget& widget, QPointF at)
+    {
+        QMouseEvent move(QEvent::MouseMove, at, widget.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &move);
+    }
+
+    AppIcons icons{[](const QString&) -> std::optional<QImage> { return std::nullopt; }};
+    std::unique_ptr<StatsModel> m_day;
+    std::unique_ptr<StatsModel> m_week;
+    std::unique_ptr<StatsModel> m_month;
+    std::unique_ptr<QWidget> m_page;
+    QPalette m_light = QApplication::palette();
+};
+
+TEST_F(DetailPagesTest, TheFrameTitlesTheBackLinkAndTheStepper)
+{
+    DetailPage bare(u"Daily"_s, std::nullopt);
+    EXPECT_FALSE(bare.subtitleLabel()->isVisibleTo(&bare));
+    EXPECT_FALSE(bare.stepper());
+    QSignalSpy back(&bare, &DetailPage::back);
+    bare.backLink()->click();
+    EXPECT_EQ(back.count(), 1);
+    EXPECT_FALSE(bare.backLink()->accessibleName().isEmpty());
+
+    StatsModel& day = model(StatsModel::Range::day);
+    DetailPage framed(u"When you work"_s, u"Last 30 days"_s);
+    framed.setStepper(&day);
+    ASSERT_TRUE(framed.stepper());
+    DayStepper& stepper = *framed.stepper();
+    EXPECT_EQ(stepper.label()->text(), u"Today"_s);
+    EXPECT_FALSE(stepper.forwardButton()->isEnabled());
+    EXPECT_TRUE(stepper.backButton()->isEnabled());
+    EXPECT_FALSE(stepper.backButton()->accessibleName().isEmpty());
+
+    stepper.backButton()->click();
+    EXPECT_EQ(day.day(), localTime(2024, 4, 1));
+    EXPECT_EQ(stepper.label()->text(), u"Mon, Apr 1"_s);
+    EXPECT_TRUE(stepper.forwardButton()->isEnabled());
+    stepper.shift(400);
+    EXPECT_EQ(day.day(), localTime(2024, 4, 2)) << "never past today";
+    EXPECT_EQ(stepper.label()->text(), u"Today"_s);
+
+    // Chosen yesterday evening, seen after midnight: a date, and one step forward is today.
+    stepper.shift(-1);
+    now = localTime(2024, 4, 3, 0, 5);
+    stepper.shift(-1);
+    stepper.shift(1);
+    EXPECT_EQ(day.day(), localTime(2024, 4, 1));
+    stepper.shift(1);
+    stepper.shift(1);
+    EXPECT_EQ(day.day(), localTime(2024, 4, 3));
+    EXPECT_EQ(stepper.label()->text(), u"Today"_s);
+
+    framed.setStepper(nullptr);
+    EXPECT_FALSE(framed.stepper());
+}
+
+TEST_F(DetailPagesTest, TheDailyPageShowsTheLastThirtyDays)
+{
+    StatsModel& month = model(StatsModel::Range::month);
+    TrendPage& page = show(std::make_unique<TrendPage>(month), {&month});
+    EXPECT_EQ(page.titleLabel()->text(), u"Daily"_s);
+    EXPECT_EQ(page.subtitleLabel()->text(), u"Last 30 days"_s);
+    EXPECT_FALSE(page.stepper());
+    EXPECT_EQ(labels(page.tiles()), (QStringList{u"Total"_s, u"Per active day"_s, u"Busiest day"_s, u"Active days"_s}));
+    // Days 3, 14 and 25 before today were off.
+    EXPECT_EQ(page.tiles()[3]->value(), u"27 of 30"_s);
+    std::int64_t total = 3 * hour + 20 * minute;
+    for (int back = 1; back < 30; ++back)
+        total += dayOff(back) ? 0 : length(back);
+    EXPECT_EQ(page.tiles()[0]->value(), QString::fromStdString(core::formatDuration(total)));
+    ASSERT_EQ(page.weekdayChart()->rows().size(), 7u);
+    EXPECT_EQ(page.weekdayChart()->rows()[0].name, u"Sun"_s);
+    EXPECT_FALSE(page.weekdayChart()->accessibleSummary().isEmpty());
+    for (std::size_t i = 0; i < 7; ++i)
+        EXPECT_GT(page.weekdayChart()->barRect(i).height(), 0);
+
+    QSignalSpy published(&month, &StatsModel::figuresChanged);
+    page.hide();
+    page.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return published.count() >= 1; }, 5000)) << "coming on screen again reloads";
+    shoot(u"detail-daily-light"_s);
+    QApplication::setPalette(darkPalette());
+    shoot(u"detail-daily-dark"_s);
+}
+
+// Two quick clicks back while the first day's load is slow: the figures that stay are those of
+// the day the label names.
+TEST_F(DetailPagesTest, QuickStepsShowTheFiguresOfTheDayNamed)
+{
+    const std::int64_t monday = localTime(2024, 4, 1);
+    const StatsModel::Loader store = loader();
+    m_day = std::make_unique<StatsModel>(StatsModel::Range::day, [store, monday](const StatsModel::LoadRequest& request) {
+        if (request.from == monday)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return store(request);
+    }, [this] { return now; });
+    StatsModel& week = model(StatsModel::Range::week);
+    WorkHoursPage& page = show(std::make_unique<WorkHoursPage>(*m_day, week), {m_day.get(), &week});
+    EXPECT_EQ(values(page.tiles()), (QStringList{u"8:00\u202fAM"_s, u"12:00\u202fPM"_s, u"9:00\u202fAM"_s}));
+    EXPECT_EQ(labels(page.tiles()), (QStringList{u"First active"_s, u"Last active"_s, u"Busiest hour"_s}));
+    const auto weekDays = week.days();
+
+    QSignalSpy published(m_day.get(), &StatsModel::figuresChanged);
+    page.stepper()->backButton()->click();
+    page.stepper()->backButton()->click();
+    EXPECT_EQ(page.stepper()->label()->text(), u"Sun, Mar 31"_s);
+    EXPECT_TRUE(page.stepper()->spinner()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_day->loading(); }, 10000));
+    QTest::qWait(400);
+    EXPECT_EQ(published.count(), 1) << "the superseded day never publishes";
+    EXPECT_EQ(m_day->stats().activeMs, length(2));
+    // Nine hours into the short day is ten o'clock.
+    EXPECT_EQ(values(page.tiles()), (QStringList{u"10:00\u202fAM"_s, u"1:00\u202fPM"_s, u"10:00\u202fAM"_s}));
+    EXPECT_FALSE(page.stepper()->spinner()->isVisible());
+    EXPECT_EQ(week.days(), weekDays) << "the stepper moves the day only";
+    shoot(u"detail-hours-light"_s);
+    QApplication::setPalette(darkPalette());
+    shoot(u"detail-hours-dark"_s);
+}
+
+TEST_F(DetailPagesTest, TheAppsPageRanksTodayAndSwitchesRanges)
+{
+    StatsModel& day = model(StatsModel::Range::day);
+    StatsModel& week = model(StatsModel::Range::week);
+    StatsModel& month = model(StatsModel::Range::month);
+    AppsPage& page = show(std::make_unique<AppsPage>(day, week, month, &icons), {&day});
+    EXPECT_EQ(page.titleLabel()->text(), u"Apps"_s);
+    EXPECT_FALSE(page.subtitleLabel()->isVisible());
+    ASSERT_TRUE(page.stepper());
+
+    const auto& rows = page.table()->rows();
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[0].first, "org.gnome.TextEditor");
+    EXPECT_DOUBLE_EQ(page.table()->barLength(0, 300), 300);
+    EXPECT_GE(page.table()->barLength(7, 300), 3);
+    EXPECT_TRUE(page.table()->accessibleDescription().contains(u"Terminal <b>"_s));
+    EXPECT_TRUE(page.table()->accessibleDescription().contains(u"Private"_s));
+
+    std::vector<RankedRow> websites = page.websites()->rows();
+    ASSERT_EQ(websites.size(), 3u);
+    QStringList domains;
+    for (const RankedRow& row : websites)
+        domains << row.label;
+    domains.sort();
+    EXPECT_EQ(domains, (QStringList{u"doc.qt.io"_s, u"github.com"_s, u"localhost"_s}));
+    EXPECT_FALSE(page.switches()->rows().empty());
+    EXPECT_LE(page.switches()->rows().size(), 8u);
+    EXPECT_EQ(page.shortcuts()->rows(), (std::vector<RankedRow>{{u"\u2303\u21e7C"_s, u"1\u00d7"_s}}));
+    shoot(u"detail-apps-light"_s);
+    QApplication::setPalette(darkPalette());
+    shoot(u"detail-apps-dark"_s);
+    QApplication::setPalette(m_light);
+
+    page.stepper()->shift(-1);
+    const std::int64_t chosen = day.day();
+    QSignalSpy weekly(&week, &StatsModel::figuresChanged);
+    page.rangeMenu()->setCurrentIndex(1);
+    emit page.rangeMenu()->activated(1);
+    EXPECT_EQ(page.range(), StatsModel::Range::week);
+    EXPECT_EQ(page.subtitleLabel()->text(), u"Last 7 days"_s);
+    EXPECT_FALSE(page.stepper());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return weekly.count() >= 1; }, 5000)) << "the picked model reloads";
+    EXPECT_EQ(&page.shown(), &week);
+
+    page.setRange(StatsModel::Range::day);
+    ASSERT_TRUE(page.stepper());
+    EXPECT_EQ(day.day(), chosen);
+    EXPECT_FALSE(page.subtitleLabel()->isVisible());
+}
+
+TEST_F(DetailPagesTest, AnEmptyRangeShowsTheEmptyTexts)
+{
+    now = localTime(2024, 4, 10, 12);
+    StatsModel& day = model(StatsModel::Range::day);
+    StatsModel& week = model(StatsModel::Range::week);
+    StatsModel& month = model(StatsModel::Range::month);
+    AppsPage& apps = show(std::make_unique<AppsPage>(day, week, month, &icons), {&day});
+    EXPECT_TRUE(apps.table()->rows().empty());
+    EXPECT_EQ(apps.table()->accessibleDescription(), u"Nothing recorded"_s);
+    EXPECT_EQ(apps.websites()->accessibleDescription(), u"No websites yet"_s);
+    EXPECT_EQ(apps.switches()->accessibleDescription(), u"No switches yet"_s);
+    EXPECT_EQ(apps.shortcuts()->accessibleDescription(), u"No shortcuts yet"_s);
+    for (QWidget* control : std::initializer_list<QWidget*>{apps.websites(), apps.switches(), apps.shortcuts(), apps.table(),
+             apps.rangeMenu(), apps.backLink(), apps.stepper()->backButton(), apps.stepper()->forwardButton()})
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
+    shoot(u"detail-apps-empty"_s);
+
+    SessionsPage& sessions = show(std::make_unique<SessionsPage>(day, &icons), {&day});
+    EXPECT_EQ(values(sessions.tiles()), (QStringList{dash, u"0"_s, u"0s"_s}));
+    EXPECT_TRUE(sessions.emptyLabel()->isVisible());
+    EXPECT_FALSE(sessions.list()->isVisible());
+    EXPECT_FALSE(sessions.timeline()->window());
+    EXPECT_EQ(sessions.timeline()->accessibleSummary(), u"No activity recorded on this day"_s);
+
+    WorkHoursPage& hours = show(std::make_unique<WorkHoursPage>(day, week), {&day, &week});
+    EXPECT_EQ(values(hours.tiles()), (QStringList{dash, dash, dash}));
+}
+
+TEST_F(DetailPagesTest, TheSessionsPageListsEveryStretchAndItsLanes)
+{
+    StatsModel& day = model(StatsModel::Range::day);
+    SessionsPage& page = show(std::make_unique<SessionsPage>(day, &icons), {&day});
+    EXPECT_EQ(labels(page.tiles()), (QStringList{u"Longest focus"_s, u"Focus blocks (25m+)"_s, u"In stretches of 5m+"_s}));
+    EXPECT_EQ(page.tiles()[0]->value(), u"45m"_s);
+
+    // Eight applications today: six lanes and "other" for GIMP and Code.
+    TimelineChart& chart = *page.timeline();
+    ASSERT_EQ(chart.lanes().size(), 7u);
+    EXPECT_EQ(chart.lanes().back(), std::string(otherLane));
+    EXPECT_EQ(chart.lanes()[1], "org.gnome.Terminal");
+    // The last stretch ends at noon, on the hour: the window takes in the hour from noon.
+    EXPECT_EQ(chart.window(), (std::optional<ChartWindow>{{localTime(2024, 4, 2, 8), localTime(2024, 4, 2, 13)}}));
+
+    StretchListModel& stretches = page.stretches();
+    ASSERT_GE(stretches.rowCount(), 12);
+    EXPECT_EQ(stretches.row(0).name, u"Firefox"_s);
+    EXPECT_EQ(stretches.row(0).detail, u"http://localhost:8080/"_s) << "an empty title counts as none";
+    EXPECT_EQ(stretches.row(0).time, u"11:40\u202fAM"_s);
+    EXPECT_EQ(stretches.row(0).length, u"20m"_s);
+    EXPECT_EQ(stretches.row(stretches.rowCount() - 1).detail, u"notes.md"_s);
+    bool privateRow = false;
+    for (int i = 0; i < stretches.rowCount(); ++i)
+        privateRow = privateRow || (stretches.row(i).app == "private" && stretches.row(i).name == u"Private"_s);
+    EXPECT_TRUE(privateRow);
+    EXPECT_EQ(page.list()->height(), stretches.rowCount() * StretchList::rowHeight);
+    EXPECT_FALSE(stretches.data(stretches.index(0), Qt::DisplayRole).toString().isEmpty());
+
+    // Hovering the first bar of the second lane (Terminal, 9:50).
+    const QRectF track = chart.trackRect(1);
+    const double x = track.left() + chart.window()->x(localTime(2024, 4, 2, 10), track.width());
+    moveTo(chart, QPointF(x, track.center().y()));
+    ASSERT_TRUE(chart.hover().value());
+    EXPECT_EQ(chart.hover().value()->lane, 1u);
+    EXPECT_EQ(chart.tooltip().lines(), (QStringList{u"Terminal <b>"_s, u"~/src/tessellon"_s, u"9:50\u202fAM\u201310:35\u202fAM \u00b7 45m"_s}));
+    EXPECT_TRUE(chart.tooltip().isVisible());
+    shoot(u"detail-sessions-light"_s);
+    // Leaving for the label column clears it; the axis row hovers nothing.
+    moveTo(chart, QPointF(20, track.center().y()));
+    EXPECT_FALSE(chart.hover().value());
+    QApplication::setPalette(darkPalette());
+    moveTo(chart, QPointF(chart.trackRect(6).left() + 5, chart.trackRect(6).center().y()));
+    shoot(u"detail-sessions-dark"_s);
+}
+
+TEST_F(DetailPagesTest, TopApplicationsOfTheActivityPage)
+{
+    auto [todayLoader, daysLoader] = OverviewModel::storeLoaders(database, [this] { return now; });
+    OverviewModel overview(todayLoader, daysLoader, [this] { return now; });
+    auto card = std::make_unique<TopAppsCard>(overview, &icons);
+    card->resize(360, 154);
+    EXPECT_TRUE(card->rows().empty());
+    QSignalSpy today(&overview, &OverviewModel::todayChanged);
+    overview.reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return today.count() >= 1; }, 10000));
+    ASSERT_EQ(card->rows().size(), 4u);
+    EXPECT_EQ(card->rows()[0].first, "org.gnome.TextEditor");
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_LE(card->rows()[i].second, card->rows()[i - 1].second);
+    EXPECT_DOUBLE_EQ(card->barLength(0, 150), 150);
+    EXPECT_TRUE(card->accessibleDescription().startsWith(u"Text Editor, 1h00m; Terminal <b>, 53m"_s));
+    card->grab().toImage().save(picturesFolder() + u"/top-apps.png"_s);
+}
+
+} // namespace
+} // namespace tessellon::stats::testing
