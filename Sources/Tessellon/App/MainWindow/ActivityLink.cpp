@@ -113,7 +113,6 @@ QWidget* ActivityParts::makeDetailPage(AppModel::Page page, QWidget* parent)
     case Page::sessions: made = new stats::SessionsPage(m_day, &m_icons, parent); break;
     default: return nullptr;
     }
-    m_icons.forgetMisses();
     QObject::connect(made, &stats::DetailPage::back, made, [this] { m_app.setPage(Page::today); });
     return made;
 }
