@@ -5,7 +5,10 @@
 // later first openings with nothing known of the year, and openings again (the finished days kept). Beside it, in
 // the same run: the same two queries on the calling thread, and the same timer with nothing to do.
 // Also the whole page painted into a picture beside an empty window of the same size. The database is
-// made once, in a child process, and kept between runs.
+// made once, in a child process, and kept between runs. Before the first opening the page's first
+// needs are read on a worker, as the application does at launch (its time and the main thread's
+// longest gap meanwhile are reported); ACTIVITY_PAGE_UNPREPARED=1 leaves that out, for a page opened
+// at the very start of a process.
 #include "ActivitySamples.h"
 #include "MainThreadStall.h"
 #include "SideBySide.h"
@@ -110,6 +113,13 @@ TimedApplication* timedApplication()
 
 using benchmarks::longestStallMs;
 
+struct Preparation {
+    bool done = false;
+    double ms = 0;
+    double longestGapMs = 0;
+};
+Preparation preparation;
+
 class QuietShell : public stats::ActivityShell {
 public:
     State state() const override { return {}; }
@@ -150,7 +160,11 @@ QWidget& host()
         area->setContentsMargins(0, 0, 0, 0);
         made->resize(1100, 1000);
         made->show();
-        QApplication::processEvents();
+        // Until it is exposed and painted once: its first paint is not the page's.
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 100)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
         return made;
     }();
     return *window;
@@ -167,6 +181,8 @@ Opening open(stats::OverviewModel& model, stats::AppIcons& icons)
     std::unique_ptr<stats::ActivityPage> page;
     Opening opening;
     QElapsedTimer took;
+    // Shown before the clocks start: the page is opened in a window already on screen.
+    host();
     timedApplication()->takeLongestMs();
     timedApplication()->watchPaint();
     opening.longestGapMs = longestStallMs(
@@ -223,7 +239,7 @@ void BM_OpenActivityPage(benchmark::State& state)
         // A model of its own each time: nothing is known of the year yet.
         auto [loadToday, loadDays] = stats::OverviewModel::storeLoaders(database(), clock);
         stats::OverviewModel model(loadToday, loadDays, clock);
-        stats::AppIcons icons([](const QString&) -> std::optional<QImage> { return std::nullopt; });
+        stats::AppIcons icons(nullptr);
         const Opening first = open(model, icons);
         const Opening again = open(model, icons);
         days = model.days().size();
@@ -264,6 +280,9 @@ void BM_OpenActivityPage(benchmark::State& state)
     state.counters["reference_longest_event_idle_ms"] = idleEvent;
     state.counters["reference_blank_window_repaint_ms"] = blankRepaint;
     state.counters["days"] = double(days);
+    state.counters["prepared"] = preparation.done ? 1 : 0;
+    state.counters["prepare_on_worker_ms"] = preparation.ms;
+    state.counters["prepare_longest_gap_ms"] = preparation.longestGapMs;
 }
 BENCHMARK(BM_OpenActivityPage)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
@@ -280,6 +299,17 @@ int main(int argc, char** argv)
     TimedApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     database();
+    if (!qEnvironmentVariableIsSet("ACTIVITY_PAGE_UNPREPARED")) {
+        QElapsedTimer took;
+        took.start();
+        const QFuture<void> prepared = stats::ActivityPage::prepare();
+        preparation.longestGapMs = longestStallMs([] {}, [&] {
+            if (prepared.isFinished() && preparation.ms == 0)
+                preparation.ms = double(took.nsecsElapsed()) / 1e6;
+            return prepared.isFinished();
+        });
+        preparation.done = true;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

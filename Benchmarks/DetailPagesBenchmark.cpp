@@ -132,7 +132,7 @@ double loadsMs(const std::vector<stats::StatsModel::Range>& ranges)
 void BM_OpenDetailPages(benchmark::State& state)
 {
     using Range = stats::StatsModel::Range;
-    stats::AppIcons icons([](const QString&) -> std::optional<QImage> { return std::nullopt; });
+    stats::AppIcons icons(nullptr);
     struct Page {
         const char* name;
         std::vector<Range> ranges;
@@ -224,7 +224,7 @@ void keep(Frames& kept, const Frames& frames)
 
 void BM_ScrollStretches(benchmark::State& state)
 {
-    stats::AppIcons icons([](const QString&) -> std::optional<QImage> { return std::nullopt; });
+    stats::AppIcons icons(nullptr);
     stats::StatsModel model(stats::StatsModel::Range::day, [](const stats::StatsModel::LoadRequest&) { return stretchDay(5000); }, now);
     Frames stretches;
     Frames blank;

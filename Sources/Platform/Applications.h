@@ -20,7 +20,9 @@ struct InstalledApp {
 };
 
 // The installed applications, their icons, launching them, and opening addresses.
-// Main thread only; listing reads the application folders synchronously.
+// The reading calls (isSupported, installed, entries, find, iconFile) read the application and icon
+// folders synchronously and keep no state, so they may run on any thread (and should run off the
+// main thread where the folders are large); the rest is main thread only.
 class Applications : public QObject {
     Q_OBJECT
 
@@ -31,6 +33,8 @@ public:
     virtual bool isSupported() const = 0;
     // The applications a menu would show, our own left out; empty when unsupported.
     virtual QList<InstalledApp> installed() const = 0;
+    // Every application find() knows, shown in menus or not, in one read; empty when unsupported.
+    virtual QList<InstalledApp> entries() const = 0;
     // The application with this id, shown in menus or not; nothing when there is none.
     virtual std::optional<InstalledApp> find(const QString& id) const = 0;
     // A picture file for the icon at about `size` pixels (PNG, SVG or XPM); empty when none.
@@ -42,6 +46,11 @@ public:
     // tessellon, and file addresses except programs and desktop entries. False, with the reason
     // in `error`, when refused or when nothing could be started.
     virtual bool openUrl(const QUrl& url, QString* error = nullptr) = 0;
+
+signals:
+    // An application may have been installed, changed or removed. The folders are followed only
+    // while something is connected here; several changes of one install may each be announced.
+    void changed();
 };
 
 } // namespace tessellon::platform

@@ -177,7 +177,7 @@ TEST_F(OnboardingStepTest, WidgetCardsSwitchWidgetsAndTheIslandFollows)
     addWidget("meeting", widgetJSON("meeting", "Meeting", R"("show_when": {"app": "Editor"})", "Standup"));
     auto& step = show<WidgetsStep>(*controller, desktop, images, widths);
     ASSERT_EQ(step.cards().size(), 2u);
-    WidgetCard* meeting = step.cards()[1];
+    WidgetStepCard* meeting = step.cards()[1];
     ASSERT_EQ(meeting->id(), "meeting");
     ASSERT_TRUE(controller->isOn("meeting"));
     ASSERT_NE(meeting->toggle(), nullptr);
@@ -221,7 +221,7 @@ TEST_F(OnboardingStepTest, TheLauncherCardHasNoSwitchAndStoresNothing)
     runtime().reloadIfChanged(true);
     settle();
     auto& step = show<WidgetsStep>(*controller, desktop, images, widths);
-    WidgetCard* launcher = nullptr;
+    WidgetStepCard* launcher = nullptr;
     for (auto* card : step.cards())
         if (card->id() == "ai")
             launcher = card;

@@ -110,6 +110,17 @@ TEST_F(XdgApplicationsTest, ListsWhatAMenuWouldShow)
     EXPECT_FALSE(apps.find(QStringLiteral("overridden")).has_value()) << "the user's Hidden entry removes it";
     EXPECT_FALSE(apps.find(QStringLiteral("../applications/replaced")).has_value());
     EXPECT_FALSE(apps.find(QStringLiteral("link")).has_value());
+
+    // Every application find() knows, in one read: menus' rules aside, Hidden and other types out.
+    QStringList indexed;
+    for (const InstalledApp& app : apps.entries())
+        indexed << app.id + u'=' + app.name;
+    indexed.sort();
+    EXPECT_EQ(indexed,
+        (QStringList{QStringLiteral("gnome-only=G"), QStringLiteral("kde-editor=Editor"), QStringLiteral("kde-only=K"),
+            QStringLiteral("no-exec=Nothing to run"), QStringLiteral("no-icon=No icon"), QStringLiteral("nodisplay=Helper"),
+            QStringLiteral("not-gnome=N"), QStringLiteral("org.example.Visible=Sichtbar"), QStringLiteral("replaced=Mine"),
+            QStringLiteral("sh.tessellon.Tessellon=Tessellon"), QStringLiteral("tryexec=T")}));
 }
 
 TEST_F(XdgApplicationsTest, FindsIconsInTheThemeBySize)

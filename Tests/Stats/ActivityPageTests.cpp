@@ -170,7 +170,7 @@ protected:
     }
 
     FakeShell shell;
-    AppIcons icons{[](const QString&) -> std::optional<QImage> { return std::nullopt; }};
+    AppIcons icons{nullptr};
     std::unique_ptr<OverviewModel> m_model;
     std::unique_ptr<ActivityPage> m_page;
     QPalette m_light = QApplication::palette();
@@ -360,39 +360,6 @@ TEST_F(ActivityPageTest, AnEmptyDay)
     for (const double minutes : page.hoursChart()->barMinutes())
         EXPECT_DOUBLE_EQ(minutes, HoursChart::stubMinutes);
     shoot(u"activity-page-empty-day"_s);
-}
-
-TEST(AppIconsTest, AskOncePerApplicationAndAgainForAMissAfterForgetting)
-{
-    std::atomic<int> asked = 0;
-    std::atomic<bool> installed = false;
-    AppIcons icons([&](const QString& id) -> std::optional<QImage> {
-        ++asked;
-        if (id == u"org.gnome.Terminal"_s || (id == u"late.app"_s && installed)) {
-            QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::red);
-            return image;
-        }
-        return std::nullopt;
-    });
-    QSignalSpy changed(&icons, &AppIcons::changed);
-    EXPECT_TRUE(icons.icon("private").isNull());
-    EXPECT_TRUE(icons.icon("org.gnome.Terminal").isNull()) << "the first ask only starts the lookup";
-    EXPECT_TRUE(icons.icon("late.app").isNull());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 1; }, 5000));
-    QTest::qWait(20);
-    for (int redraw = 0; redraw < 3; ++redraw) {
-        EXPECT_FALSE(icons.icon("org.gnome.Terminal").isNull());
-        EXPECT_TRUE(icons.icon("late.app").isNull());
-    }
-    EXPECT_EQ(asked.load(), 2) << "the private bucket or a redraw asked";
-
-    installed = true;
-    icons.forgetMisses();
-    EXPECT_TRUE(icons.icon("late.app").isNull());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 2; }, 5000));
-    EXPECT_FALSE(icons.icon("late.app").isNull());
-    EXPECT_EQ(asked.load(), 3);
 }
 
 } // namespace

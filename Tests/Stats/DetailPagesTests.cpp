@@ -184,7 +184,7 @@ protected:
         QApplication::sendEvent(&widget, &move);
     }
 
-    AppIcons icons{[](const QString&) -> std::optional<QImage> { return std::nullopt; }};
+    AppIcons icons{nullptr};
     std::unique_ptr<StatsModel> m_day;
     std::unique_ptr<StatsModel> m_week;
     std::unique_ptr<StatsModel> m_month;

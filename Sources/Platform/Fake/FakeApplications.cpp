@@ -5,8 +5,33 @@
 
 namespace tessellon::platform {
 
+QList<InstalledApp> FakeApplications::installed() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_apps;
+}
+
+QString FakeApplications::iconFile(const QString& icon, int) const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_icons.value(icon);
+}
+
+void FakeApplications::setInstalled(QList<InstalledApp> apps)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_apps = std::move(apps);
+}
+
+void FakeApplications::setIconFile(const QString& icon, const QString& file)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_icons.insert(icon, file);
+}
+
 std::optional<InstalledApp> FakeApplications::find(const QString& id) const
 {
+    const QMutexLocker lock(&m_mutex);
     for (const InstalledApp& app : m_apps) {
         if (app.id == id)
             return app;

@@ -5,7 +5,10 @@
 #include "Platform/Xdg/DesktopEntry.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QMetaMethod>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -31,6 +34,21 @@ QStringList splitPathList(const QString& value)
             out << QDir::cleanPath(item);
     }
     return out;
+}
+
+// Desktop-entry ids are file names: letters, digits and ._+- only.
+bool validId(const QString& id)
+{
+    if (id.isEmpty())
+        return false;
+    for (const QChar c : id) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'.'
+            || u == u'_' || u == u'+' || u == u'-';
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 QString resolveProgram(const QString& program)
@@ -134,10 +152,26 @@ QList<InstalledApp> XdgApplications::installed() const
     return apps;
 }
 
+QList<InstalledApp> XdgApplications::entries() const
+{
+    QList<InstalledApp> apps;
+    QSet<QString> seen;
+    for (const QString& folder : dataFolders()) {
+        for (const auto& [id, path] : DesktopEntry::entriesBelow(folder + QStringLiteral("/applications"))) {
+            if (seen.contains(id) || !validId(id))
+                continue;
+            seen.insert(id);
+            const auto entry = DesktopEntry::load(path);
+            if (entry && !entry->boolean(QStringLiteral("Hidden")) && entry->string(QStringLiteral("Type")) == u"Application")
+                apps << appFrom(id, *entry);
+        }
+    }
+    return apps;
+}
+
 std::optional<QString> XdgApplications::entryPath(const QString& id) const
 {
-    static const QRegularExpression validId(QStringLiteral("^[A-Za-z0-9._+-]+$"));
-    if (!validId.match(id).hasMatch())
+    if (!validId(id))
         return std::nullopt;
     for (const QString& folder : dataFolders()) {
         for (const auto& [entryId, path] : DesktopEntry::entriesBelow(folder + QStringLiteral("/applications"))) {
@@ -197,7 +231,8 @@ QString XdgApplications::iconFile(const QString& icon, int size) const
     }
     if (icon.contains(u'/') || icon.startsWith(u'.'))
         return {};
-    static const QRegularExpression sizeFolder(QStringLiteral("^(\\d+)x\\d+(@\\d+x?)?$"));
+    // Not shared between calls: this may run on several threads at once.
+    const QRegularExpression sizeFolder(QStringLiteral("^(\\d+)x\\d+(@\\d+x?)?$"));
     const QStringList extensions{QStringLiteral(".png"), QStringLiteral(".svg"), QStringLiteral(".xpm")};
     QStringList bases{QDir::homePath() + QStringLiteral("/.icons")};
     for (const QString& folder : dataFolders())
@@ -257,6 +292,59 @@ QString XdgApplications::iconFile(const QString& icon, int size) const
         }
     }
     return {};
+}
+
+void XdgApplications::connectNotify(const QMetaMethod& signal)
+{
+    if (signal != QMetaMethod::fromSignal(&Applications::changed) || m_watcher)
+        return;
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        // A new subfolder (or a first applications folder) is followed from now on.
+        followFolders();
+        emit changed();
+    });
+    followFolders();
+}
+
+void XdgApplications::disconnectNotify(const QMetaMethod& signal)
+{
+    if (signal.isValid() && signal != QMetaMethod::fromSignal(&Applications::changed))
+        return;
+    if (m_watcher && !isSignalConnected(QMetaMethod::fromSignal(&Applications::changed)))
+        delete m_watcher;
+}
+
+void XdgApplications::followFolders()
+{
+    QStringList folders;
+    for (const QString& data : dataFolders()) {
+        const QString applications = data + QStringLiteral("/applications");
+        if (!QFileInfo(applications).isDir()) {
+            // Its applications folder may be made later.
+            if (QFileInfo(data).isDir())
+                folders << data;
+            continue;
+        }
+        folders << applications;
+        QDirIterator below(
+            applications, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Readable, QDirIterator::Subdirectories);
+        while (below.hasNext())
+            folders << below.next();
+    }
+    const QStringList watched = m_watcher->directories();
+    QStringList gone;
+    for (const QString& folder : watched)
+        if (!folders.contains(folder))
+            gone << folder;
+    if (!gone.isEmpty())
+        m_watcher->removePaths(gone);
+    QStringList added;
+    for (const QString& folder : folders)
+        if (!watched.contains(folder))
+            added << folder;
+    if (!added.isEmpty())
+        m_watcher->addPaths(added);
 }
 
 bool XdgApplications::launch(const QString& id, const QList<QUrl>& targets, QString* error)

@@ -49,6 +49,7 @@
 #include "Tessellon/App/Updates/Updater.h"
 #include "Tessellon/App/Updates/UpdatesSection.h"
 #include "Tessellon/App/UrlScheme.h"
+#include "Tessellon/Stats/ActivityPage.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/ToolRequests.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
@@ -68,7 +69,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QScreen>
@@ -153,31 +153,6 @@ private:
     bool m_on;
 };
 
-// The icon of an installed application, read and decoded on the icon thread. The application
-// list answers from the files of the applications and icon folders alone (it keeps no state), so
-// asking it there is safe; a picture over 1 MB or not a regular file is not read.
-std::optional<QImage> applicationIcon(const platform::Applications& applications, const QString& id)
-{
-    constexpr int side = 64;
-    const auto app = applications.find(id);
-    if (!app || app->icon.isEmpty())
-        return std::nullopt;
-    const QString path = applications.iconFile(app->icon, side);
-    const QFileInfo file(path);
-    if (path.isEmpty() || !file.isFile() || file.size() > 1024 * 1024)
-        return std::nullopt;
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > side || size.height() > side))
-        reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
-    else if (!size.isValid())
-        reader.setScaledSize(QSize(side, side));
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
-}
-
 QString executablePath()
 {
     return QString::fromStdString(AgentSettings::ownExecutable().value_or(std::string()));
@@ -254,6 +229,8 @@ bool AppDelegate::didFinishLaunching()
     // rows ask whether it answers, and would wait for it on this thread.
     if (m_platform.accessibility)
         m_platform.accessibility->prepare();
+    // The Activity page is the main window's first: what its first build reads is read ahead too.
+    stats::ActivityPage::prepare();
 
     // 1–7. The data folder, the activity database and the recording over it.
     try {
@@ -605,7 +582,7 @@ void AppDelegate::makeMainWindowModel()
             self->m_recording->recorder().flushThen(std::move(done));
         };
     if (auto* applications = m_platform.applications.get()) {
-        m_app->applicationIcon = [applications](const QString& id) { return applicationIcon(*applications, id); };
+        m_app->applications = applications;
         m_app->pickApplications = [self, applications] {
             return ApplicationPicker::pick(*applications, self && self->m_window ? self->m_window.get() : nullptr);
         };

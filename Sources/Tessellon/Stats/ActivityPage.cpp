@@ -12,11 +12,26 @@
 #include "Tessellon/Stats/SeriesColor.h"
 #include "Tessellon/Stats/TopAppsCard.h"
 #include "Tessellon/Stats/YearGrid.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPromise>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <unicode/dtfmtsym.h>
+#include <unicode/dtptngen.h>
+#include <unicode/numfmt.h>
+
+#include <memory>
+#include <utility>
 
 
 namespace tessellon::stats {
@@ -55,6 +70,57 @@ void fill(QWidget* holder, QWidget* content)
     holder->setVisible(content != nullptr);
     if (content)
         layout->addWidget(content);
+}
+
+// The fonts of the page's pieces, by pixel size and weight.
+constexpr std::pair<double, QFont::Weight> pageFonts[] = {{26, QFont::DemiBold}, {24, QFont::DemiBold}, {15, QFont::Normal},
+    {14, QFont::Normal}, {13, QFont::Normal}, {13, QFont::Medium}, {13, QFont::DemiBold}, {12, QFont::Normal},
+    {11, QFont::Normal}, {10, QFont::Normal}, {9, QFont::Normal}};
+
+// What any thread may read ahead for the main thread: the symbol set, and what the font database
+// and ICU keep for every thread (families, styles and fallbacks; a locale's data).
+void readAhead()
+{
+    app::SymbolSet::standard();
+    QImage scratch(16, 16, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    for (const auto& [pixels, weight] : pageFonts) {
+        painter.setFont(pageFont(pixels, weight));
+        painter.drawText(0, 12, QStringLiteral("Ag0"));
+    }
+    painter.end();
+    const icu::Locale locale = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator>(icu::DateTimePatternGenerator::createInstance(locale, status));
+    status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat>(icu::NumberFormat::createInstance(locale, status));
+    status = U_ZERO_ERROR;
+    icu::DateFormatSymbols symbols(locale, status);
+}
+
+// Font engines and shaping are kept per thread: the main thread loads the page's own, one font a
+// turn of its loop (a millisecond or two each), then the shared date patterns, the first rich text
+// (the summary's) and the first drawn symbol.
+void warmMainThread(std::shared_ptr<QPromise<void>> promise, std::size_t next)
+{
+    if (next < std::size(pageFonts)) {
+        const auto& [pixels, weight] = pageFonts[next];
+        QFontMetricsF(pageFont(pixels, weight)).boundingRect(QStringLiteral("Activity today 0123456789 ago"));
+    } else if (next == std::size(pageFonts)) {
+        DateText().format(0, "jm");
+    } else if (next == std::size(pageFonts) + 1) {
+        QTextDocument text;
+        text.setDefaultFont(pageFont(15));
+        text.setHtml(run(QStringLiteral("Active"), Qt::black));
+        text.size();
+    } else {
+        QImage scratch(16, 16, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&scratch);
+        paintSymbol(painter, QRectF(0, 0, 10, 10), QStringLiteral("chevron.right"), Qt::black);
+        promise->finish();
+        return;
+    }
+    QMetaObject::invokeMethod(qApp, [promise = std::move(promise), next] { warmMainThread(promise, next + 1); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -155,15 +221,24 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     connect(&model, &OverviewModel::todayChanged, this, &ActivityPage::refreshToday);
     connect(&model, &OverviewModel::daysChanged, this, &ActivityPage::refreshDays);
     connect(&shell, &ActivityShell::changed, this, &ActivityPage::refreshShell);
-    // A page is built anew each time it is chosen: an application installed since shows now.
-    if (icons)
-        icons->forgetMisses();
     refreshToday();
     refreshDays();
     refreshShell();
 }
 
 ActivityPage::~ActivityPage() = default;
+
+QFuture<void> ActivityPage::prepare()
+{
+    static const QFuture<void> prepared = [] {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        QFuture<void> future = promise->future();
+        QtConcurrent::run(readAhead).then(qApp, [promise] { warmMainThread(promise, 0); });
+        return future;
+    }();
+    return prepared;
+}
 
 QWidget* ActivityPage::topAppsView()
 {

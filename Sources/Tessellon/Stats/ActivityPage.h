@@ -5,6 +5,7 @@
 #include "Tessellon/Stats/PageBlocks.h"
 #include "Tessellon/Stats/PermissionBanner.h"
 
+#include <QFuture>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -75,6 +76,13 @@ class ActivityPage : public QScrollArea {
 public:
     ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons* icons, QWidget* parent = nullptr);
     ~ActivityPage() override;
+
+    // Reads ahead what the first build of a page would otherwise read on the main thread in one
+    // go: on a worker the symbol set, the font database's families and fallbacks and the locale's
+    // date and number data; then on the main thread, one font a turn of its loop, the font engines
+    // and the shared date patterns (kept per thread). Starts once per process; later calls return
+    // the same future. Call it well before the page is first shown (at launch). Main thread.
+    static QFuture<void> prepare();
 
     // The pieces, for tests and pictures.
     QLabel* summary() const { return m_summary; }

@@ -90,7 +90,7 @@ void ActivityLink::explain(const stats::PermissionGap& gap)
 ActivityParts::ActivityParts(AppModel& app)
     : m_app(app)
     , m_link(app)
-    , m_icons(app.applicationIcon)
+    , m_icons(app.applications)
 {
     m_overview.setFlush(app.flushRecorder);
     for (stats::StatsModel* model : {&m_day, &m_week, &m_month})
@@ -113,7 +113,6 @@ QWidget* ActivityParts::makeDetailPage(AppModel::Page page, QWidget* parent)
     case Page::sessions: made = new stats::SessionsPage(m_day, &m_icons, parent); break;
     default: return nullptr;
     }
-    m_icons.forgetMisses();
     QObject::connect(made, &stats::DetailPage::back, made, [this] { m_app.setPage(Page::today); });
     return made;
 }

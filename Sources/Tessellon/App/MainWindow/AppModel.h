@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace tessellon::platform {
+class Applications;
 class Defaults;
 }
 namespace tessellon::widgets {
@@ -167,9 +168,8 @@ public:
     std::function<QStringList()> pickApplications;
     // Writes out the recorder's buffer, then calls `done` on the main thread once it is stored.
     std::function<void(std::function<void()> done)> flushRecorder = [](std::function<void()> done) { done(); };
-    // The icon of an installed application by its id, decoded; none without one. Runs off the
-    // main thread, so it reads only files.
-    std::function<std::optional<QImage>(const QString& id)> applicationIcon;
+    // The installed applications, for their icons; none where the desktop has no applications.
+    platform::Applications* applications = nullptr;
 
 signals:
     void pageChanged();

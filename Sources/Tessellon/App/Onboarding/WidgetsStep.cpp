@@ -25,7 +25,7 @@ constexpr int previewHeight = 72;
 
 } // namespace
 
-WidgetCard::WidgetCard(widgets::WidgetController& widgets, std::string id, std::optional<QString> badge,
+WidgetStepCard::WidgetStepCard(widgets::WidgetController& widgets, std::string id, std::optional<QString> badge,
                        DesktopPicture& desktop, ImageStore& images, const GlyphWidths& widths, QWidget* parent)
     : QAbstractButton(parent)
     , m_widgets(widgets)
@@ -83,41 +83,41 @@ WidgetCard::WidgetCard(widgets::WidgetController& widgets, std::string id, std::
         m_switch->resize(m_switch->sizeHint());
         connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) { m_widgets.setEnabled(m_id, on); });
     }
-    connect(this, &QAbstractButton::clicked, this, &WidgetCard::flip);
+    connect(this, &QAbstractButton::clicked, this, &WidgetStepCard::flip);
     evaluate();
 }
 
-bool WidgetCard::switchable() const
+bool WidgetStepCard::switchable() const
 {
     return m_id != widgets::WidgetController::launcherID;
 }
 
-void WidgetCard::flip()
+void WidgetStepCard::flip()
 {
     if (switchable())
         m_widgets.setEnabled(m_id, !m_widgets.isOn(m_id));
 }
 
-QString WidgetCard::menuItemText() const
+QString WidgetStepCard::menuItemText() const
 {
     return m_widgets.isOn(m_id) ? QStringLiteral("Turn Off") : QStringLiteral("Turn On");
 }
 
-void WidgetCard::contextMenuEvent(QContextMenuEvent* event)
+void WidgetStepCard::contextMenuEvent(QContextMenuEvent* event)
 {
     if (!switchable())
         return;
     QMenu menu(this);
-    menu.addAction(menuItemText(), this, &WidgetCard::flip);
+    menu.addAction(menuItemText(), this, &WidgetStepCard::flip);
     menu.exec(event->globalPos());
 }
 
-QString WidgetCard::shortcutText() const
+QString WidgetStepCard::shortcutText() const
 {
     return m_shortcut->text();
 }
 
-void WidgetCard::evaluate()
+void WidgetStepCard::evaluate()
 {
     const bool on = m_widgets.isOn(m_id);
     if (m_switch) {
@@ -139,7 +139,7 @@ void WidgetCard::evaluate()
     m_shortcut->setVisible(!keys.isEmpty());
 }
 
-void WidgetCard::paintEvent(QPaintEvent*)
+void WidgetStepCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -198,12 +198,12 @@ void WidgetsStep::rebuild()
         ids.push_back(row.id);
     // Cards are made anew only when the list changed; otherwise each reads the controller again.
     if (ids == m_shownIDs) {
-        for (WidgetCard* card : m_cards)
+        for (WidgetStepCard* card : m_cards)
             card->evaluate();
         return;
     }
     m_shownIDs = ids;
-    for (WidgetCard* card : m_cards) {
+    for (WidgetStepCard* card : m_cards) {
         card->hide();
         card->deleteLater();
     }
@@ -211,7 +211,7 @@ void WidgetsStep::rebuild()
     QWidget* parent = m_grid->parentWidget();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& row = rows[i];
-        auto* card = new WidgetCard(m_widgets, row.id, row.ask.empty() ? std::nullopt : std::optional(QString::fromStdString(row.ask)),
+        auto* card = new WidgetStepCard(m_widgets, row.id, row.ask.empty() ? std::nullopt : std::optional(QString::fromStdString(row.ask)),
             m_desktop, m_images, m_widths, parent);
         m_grid->addWidget(card, int(i / 2), int(i % 2), Qt::AlignTop);
         m_cards.push_back(card);

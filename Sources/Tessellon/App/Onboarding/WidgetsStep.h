@@ -29,11 +29,11 @@ class WidgetPreview;
 // it will ask for, and a switch in the corner. A click on the card or the switch, or the context
 // menu's item, switches the widget through the controller. The launcher "ai" is always on: its
 // card has no switch and a click changes nothing.
-class WidgetCard : public QAbstractButton {
+class WidgetStepCard : public QAbstractButton {
     Q_OBJECT
 
 public:
-    WidgetCard(widgets::WidgetController& widgets, std::string id, std::optional<QString> badge, DesktopPicture& desktop,
+    WidgetStepCard(widgets::WidgetController& widgets, std::string id, std::optional<QString> badge, DesktopPicture& desktop,
                ImageStore& images, const GlyphWidths& widths, QWidget* parent = nullptr);
 
     const std::string& id() const { return m_id; }
@@ -69,7 +69,7 @@ class WidgetsStep : public QWidget {
 public:
     WidgetsStep(widgets::WidgetController& widgets, DesktopPicture& desktop, ImageStore& images, const GlyphWidths& widths,
                 QWidget* parent = nullptr);
-    const std::vector<WidgetCard*>& cards() const { return m_cards; }
+    const std::vector<WidgetStepCard*>& cards() const { return m_cards; }
 
 private:
     void rebuild();
@@ -79,7 +79,7 @@ private:
     ImageStore& m_images;
     const GlyphWidths& m_widths;
     QGridLayout* m_grid;
-    std::vector<WidgetCard*> m_cards;
+    std::vector<WidgetStepCard*> m_cards;
     std::vector<std::string> m_shownIDs;
 };
 

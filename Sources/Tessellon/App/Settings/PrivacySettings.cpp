@@ -84,8 +84,7 @@ PrivacySettings::PrivacySettings(AppModel& app, const platform::Applications* ap
     : SettingsPage(QStringLiteral("Privacy"), 900, parent)
     , m_app(app)
     , m_applications(applications)
-    , m_icons(std::make_unique<stats::AppIcons>(
-          [lookup = app.applicationIcon](const QString& id) { return lookup ? lookup(id) : std::nullopt; }))
+    , m_icons(std::make_unique<stats::AppIcons>(app.applications))
 {
     QVBoxLayout* layout = nullptr;
 
