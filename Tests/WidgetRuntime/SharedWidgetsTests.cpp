@@ -5,6 +5,8 @@
 #include "Platform/Defaults.h"
 #include "Tessellon/Widgets/Runtime/SharedWidgets.h"
 
+#include "Support/ZipMaker.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -17,39 +19,8 @@ namespace {
 
 namespace Shared = SharedWidgets;
 
-// One entry of a hand-made archive.
-struct Entry {
-    Entry(std::string entryName, std::string entryContents, unsigned entryType = AE_IFREG, std::string target = {})
-        : name(std::move(entryName)), contents(std::move(entryContents)), type(entryType), linkTarget(std::move(target))
-    {
-    }
-    std::string name;
-    std::string contents;
-    unsigned type;
-    std::string linkTarget;
-};
-
-void makeZip(const std::filesystem::path& file, const std::vector<Entry>& entries)
-{
-    archive* zip = archive_write_new();
-    archive_write_set_format_zip(zip);
-    archive_write_open_filename(zip, file.c_str());
-    for (const auto& e : entries) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, e.name.c_str());
-        archive_entry_set_filetype(entry, e.type);
-        archive_entry_set_perm(entry, 0644);
-        if (!e.linkTarget.empty())
-            archive_entry_set_symlink(entry, e.linkTarget.c_str());
-        archive_entry_set_size(entry, e.type == AE_IFREG ? static_cast<la_int64_t>(e.contents.size()) : 0);
-        archive_write_header(zip, entry);
-        if (e.type == AE_IFREG)
-            archive_write_data(zip, e.contents.data(), e.contents.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(zip);
-    archive_write_free(zip);
-}
+using Entry = tessellon::testing::ZipEntry;
+using tessellon::testing::makeZip;
 
 class SharedFixture : public RuntimeFixture {
 protected:

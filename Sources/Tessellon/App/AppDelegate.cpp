@@ -178,6 +178,8 @@ AppDelegate::AppDelegate(PlatformBundle& platform, QStringList arguments, QObjec
 AppDelegate::~AppDelegate()
 {
     willTerminate();
+    // Before the GUI application ends, which takes the font database the read-ahead reads.
+    stats::ActivityPage::finishPreparing();
     delete m_feedbackWindow.data();
     if (m_islandModel)
         m_islandModel->setAppHost(nullptr);

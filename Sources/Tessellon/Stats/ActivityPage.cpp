@@ -228,16 +228,32 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
 
 ActivityPage::~ActivityPage() = default;
 
+namespace {
+
+QFuture<void>& readingAhead()
+{
+    static QFuture<void> worker;
+    return worker;
+}
+
+} // namespace
+
 QFuture<void> ActivityPage::prepare()
 {
     static const QFuture<void> prepared = [] {
         auto promise = std::make_shared<QPromise<void>>();
         promise->start();
         QFuture<void> future = promise->future();
-        QtConcurrent::run(readAhead).then(qApp, [promise] { warmMainThread(promise, 0); });
+        readingAhead() = QtConcurrent::run(readAhead);
+        readingAhead().then(qApp, [promise] { warmMainThread(promise, 0); });
         return future;
     }();
     return prepared;
+}
+
+void ActivityPage::finishPreparing()
+{
+    readingAhead().waitForFinished();
 }
 
 QWidget* ActivityPage::topAppsView()

@@ -83,6 +83,9 @@ public:
     // and the shared date patterns (kept per thread). Starts once per process; later calls return
     // the same future. Call it well before the page is first shown (at launch). Main thread.
     static QFuture<void> prepare();
+    // Waits for the worker's part of the read-ahead, if one started: the font database it reads
+    // goes with the GUI application, so whoever started it waits before that ends. Main thread.
+    static void finishPreparing();
 
     // The pieces, for tests and pictures.
     QLabel* summary() const { return m_summary; }

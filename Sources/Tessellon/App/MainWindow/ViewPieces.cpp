@@ -4,6 +4,7 @@
 #include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -84,6 +85,19 @@ void Divider::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(QRect(m_inset, 0, width() - 2 * m_inset, 1), primaryColor(this, 0.1));
+}
+
+QLabel* plainTextLabel(const QString& text, const QFont& font, std::optional<QColor> color)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    if (color) {
+        QPalette colors = label->palette();
+        colors.setColor(QPalette::WindowText, *color);
+        label->setPalette(colors);
+    }
+    return label;
 }
 
 } // namespace tessellon::app

@@ -8,6 +8,10 @@
 #include <QWidget>
 #include <QString>
 
+#include <optional>
+
+class QLabel;
+
 class QPainter;
 class QRectF;
 class QWidget;
@@ -24,6 +28,9 @@ inline QColor tertiaryColor(const QWidget* widget) { return primaryColor(widget,
 
 // The interface font at a pixel size and weight.
 QFont systemFont(double pixels, QFont::Weight weight = QFont::Normal);
+
+// A label showing `text` as plain text in `font`, in `color` when given.
+QLabel* plainTextLabel(const QString& text, const QFont& font, std::optional<QColor> color = std::nullopt);
 
 // A dotted symbol name ("gearshape.fill") drawn in `rect` in `color`; an empty name draws the robot.
 void paintSymbol(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color);

@@ -5,8 +5,10 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QScrollArea>
 #include <QSequentialAnimationGroup>
 #include <QVBoxLayout>
 
@@ -180,6 +182,34 @@ void Arrival::arrive()
 double Arrival::opacity() const
 {
     return m_effect->opacity();
+}
+
+QGridLayout* tileStep(QWidget* step, const QString& title, const QString& detail)
+{
+    auto* layout = new QVBoxLayout(step);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(20);
+    layout->addWidget(new StepTitle(title, detail, step));
+    auto* scroll = new QScrollArea(step);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* inner = new QWidget(scroll);
+    inner->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 8);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    layout->addWidget(scroll, 1);
+    return grid;
 }
 
 } // namespace tessellon::app

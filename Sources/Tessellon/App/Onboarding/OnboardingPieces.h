@@ -10,6 +10,7 @@
 #include <functional>
 
 class QGraphicsOpacityEffect;
+class QGridLayout;
 class QHBoxLayout;
 class QVariantAnimation;
 
@@ -46,6 +47,10 @@ private:
     QLabel* m_title;
     QLabel* m_detail;
 };
+
+// Lays out a step of tiles: its title block over a scrolling column holding a grid of two equal
+// columns, 10 apart; gives the grid.
+QGridLayout* tileStep(QWidget* step, const QString& title, const QString& detail);
 
 // A symbol centred on a rounded square: the tint at 15 % behind a symbol in the tint, or, when
 // `solid`, the tint behind a white symbol.

@@ -158,30 +158,8 @@ WidgetsStep::WidgetsStep(widgets::WidgetController& widgets, DesktopPicture& des
     , m_images(images)
     , m_widths(widths)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(20);
-    layout->addWidget(new StepTitle(QStringLiteral("Choose your widgets"),
-        QStringLiteral("They show up in the island when they're useful."), this));
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* inner = new QWidget(scroll);
-    inner->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 8);
-    m_grid = new QGridLayout;
-    m_grid->setHorizontalSpacing(10);
-    m_grid->setVerticalSpacing(10);
-    m_grid->setColumnStretch(0, 1);
-    m_grid->setColumnStretch(1, 1);
-    column->addLayout(m_grid);
-    column->addStretch(1);
-    scroll->setWidget(inner);
-    layout->addWidget(scroll, 1);
+    m_grid = tileStep(this, QStringLiteral("Choose your widgets"),
+        QStringLiteral("They show up in the island when they're useful."));
 
     // The controller announces before it changes: read it once the change is made.
     connect(&m_widgets, &widgets::WidgetController::willChange, this, &WidgetsStep::rebuild, Qt::QueuedConnection);

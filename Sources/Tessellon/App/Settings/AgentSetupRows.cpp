@@ -15,23 +15,6 @@
 
 namespace tessellon::app {
 
-namespace {
-
-QLabel* plainLabel(const QString& text, const QFont& font, std::optional<QColor> color = std::nullopt)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    if (color) {
-        QPalette colors = label->palette();
-        colors.setColor(QPalette::WindowText, *color);
-        label->setPalette(colors);
-    }
-    return label;
-}
-
-} // namespace
-
 std::vector<SetupEntry> setupEntries(const std::vector<agents::AgentInfo>& detected, const std::optional<std::string>& executable)
 {
     std::vector<SetupEntry> entries;
@@ -129,8 +112,8 @@ SetupRow::SetupRow(const agents::AgentInfo& agent, std::optional<QString> logo, 
     auto* texts = new QVBoxLayout(textBlock);
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
-    texts->addWidget(plainLabel(QString::fromStdString(agent.name), systemFont(13)));
-    auto* hint = plainLabel(setupHint(setup), systemFont(11));
+    texts->addWidget(plainTextLabel(QString::fromStdString(agent.name), systemFont(13)));
+    auto* hint = plainTextLabel(setupHint(setup), systemFont(11));
     QPalette colors = hint->palette();
     colors.setColor(QPalette::WindowText, secondaryColor(hint));
     hint->setPalette(colors);
@@ -172,8 +155,8 @@ AgentSetupBlock::AgentSetupBlock(std::optional<std::string> executable, AgentLog
     layout->setSpacing(10);
     auto* heading = new QVBoxLayout;
     heading->setSpacing(2);
-    heading->addWidget(plainLabel(QStringLiteral("Your own agent"), systemFont(13, QFont::DemiBold)));
-    auto* detail = plainLabel(QStringLiteral("Build widgets from the agent you use in a terminal."), systemFont(12));
+    heading->addWidget(plainTextLabel(QStringLiteral("Your own agent"), systemFont(13, QFont::DemiBold)));
+    auto* detail = plainTextLabel(QStringLiteral("Build widgets from the agent you use in a terminal."), systemFont(12));
     detail->setWordWrap(true);
     QPalette colors = detail->palette();
     colors.setColor(QPalette::WindowText, secondaryColor(detail));

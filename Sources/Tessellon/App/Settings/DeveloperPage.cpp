@@ -20,22 +20,9 @@ namespace tessellon::app {
 
 namespace {
 
-QLabel* plainLabel(const QString& text, const QFont& font, std::optional<QColor> color = std::nullopt)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    if (color) {
-        QPalette colors = label->palette();
-        colors.setColor(QPalette::WindowText, *color);
-        label->setPalette(colors);
-    }
-    return label;
-}
-
 QLabel* secondaryLabel(const QString& text, const QFont& font)
 {
-    auto* label = plainLabel(text, font);
+    auto* label = plainTextLabel(text, font);
     QPalette colors = label->palette();
     colors.setColor(QPalette::WindowText, secondaryColor(label));
     label->setPalette(colors);
@@ -78,7 +65,7 @@ FormSection::FormSection(const QString& header, const QString& footer, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* title = plainLabel(header, systemFont(13, QFont::DemiBold));
+    auto* title = plainTextLabel(header, systemFont(13, QFont::DemiBold));
     title->setContentsMargins(4, 0, 0, 0);
     layout->addWidget(title);
     auto* card = new Surface;
@@ -268,7 +255,7 @@ void DeveloperPage::rebuildErrors()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
         layout->addWidget(new WarningMark, 0, Qt::AlignTop);
-        auto* text = plainLabel(QString::fromStdString(error), systemFont(12), orange);
+        auto* text = plainTextLabel(QString::fromStdString(error), systemFont(12), orange);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         layout->addWidget(text, 1);
