@@ -25,13 +25,6 @@ namespace {
 constexpr std::int64_t start = 1725141600000;
 constexpr std::int64_t dayMs = 24 * 3600000LL;
 
-void useBerlinTime()
-{
-    ::setenv("TZ", "Europe/Berlin", 1);
-    ::tzset();
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
-}
-
 const std::vector<core::Event>& twoMonths()
 {
     static const std::vector<core::Event> events = benchmarks::syntheticActivity(start, 61, 1000000);
@@ -55,7 +48,7 @@ BENCHMARK(BM_DeriveSpans)->Unit(benchmark::kMillisecond);
 // computeStats derives the spans itself: this is spans plus statistics.
 void BM_SpansAndStats(benchmark::State& state)
 {
-    useBerlinTime();
+    benchmarks::useBerlinTime();
     const auto& events = twoMonths();
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
@@ -72,7 +65,7 @@ BENCHMARK(BM_SpansAndStats)->Unit(benchmark::kMillisecond);
 
 void BM_TimelineOfOneDay(benchmark::State& state)
 {
-    useBerlinTime();
+    benchmarks::useBerlinTime();
     const auto events = benchmarks::syntheticActivity(start, 1, 20000);
     const core::AppNames names{{"code", "Code"}, {"org.mozilla.firefox", "Firefox"}, {"slack", "Slack"}};
     std::size_t length = 0;
@@ -105,7 +98,7 @@ private:
 // Reading the day from the database included.
 void BM_TimelineOfOneDayFromStore(benchmark::State& state)
 {
-    useBerlinTime();
+    benchmarks::useBerlinTime();
     static const OneDayDatabase database;
     core::EventStore store(database.path());
     for (auto _ : state)

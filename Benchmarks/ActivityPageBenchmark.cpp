@@ -291,9 +291,7 @@ BENCHMARK(BM_OpenActivityPage)->Unit(benchmark::kMillisecond)->Iterations(4)->Us
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    ::setenv("TZ", "Europe/Berlin", 1);
-    ::tzset();
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    benchmarks::useBerlinTime();
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("en_GB"), status);
     TimedApplication application(argc, argv);

@@ -3,6 +3,8 @@
 
 #include "TessellonCore/EventStore.h"
 
+#include <unicode/timezone.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -199,6 +201,13 @@ std::filesystem::path sampleDatabase(const std::string& fileName, std::int64_t s
     for (const char* companion : {"-wal", "-shm"})
         std::filesystem::remove(std::filesystem::path(partial).concat(companion));
     return path;
+}
+
+void useBerlinTime()
+{
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
 }
 
 } // namespace tessellon::benchmarks

@@ -36,9 +36,7 @@ const std::filesystem::path& database()
 {
     static const std::filesystem::path fixture = [] {
         auto path = benchmarks::sampleDatabase("tessellon-search-benchmark.sqlite", start, 61, eventCount);
-        ::setenv("TZ", "Europe/Berlin", 1);
-        ::tzset();
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+        benchmarks::useBerlinTime();
         return path;
     }();
     return fixture;

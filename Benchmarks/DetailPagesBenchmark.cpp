@@ -278,9 +278,7 @@ BENCHMARK(BM_ScrollStretches)->Unit(benchmark::kMillisecond)->Iterations(4)->Use
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    ::setenv("TZ", "Europe/Berlin", 1);
-    ::tzset();
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    benchmarks::useBerlinTime();
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("en_GB"), status);
     QApplication application(argc, argv);

@@ -285,9 +285,7 @@ BENCHMARK(BM_HeatmapHover)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    ::setenv("TZ", "Europe/Berlin", 1);
-    ::tzset();
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    benchmarks::useBerlinTime();
     TimedApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

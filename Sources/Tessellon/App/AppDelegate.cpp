@@ -231,8 +231,9 @@ bool AppDelegate::didFinishLaunching()
     // rows ask whether it answers, and would wait for it on this thread.
     if (m_platform.accessibility)
         m_platform.accessibility->prepare();
-    // The Activity page is the main window's first: what its first build reads is read ahead too.
-    stats::ActivityPage::prepare();
+    // The Activity page is the main window's first: what its first build reads is read ahead once
+    // the launch is done, not while the island is being put up.
+    QTimer::singleShot(0, this, [] { stats::ActivityPage::prepare(); });
 
     // 1–7. The data folder, the activity database and the recording over it.
     try {
