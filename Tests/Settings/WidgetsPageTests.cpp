@@ -295,6 +295,18 @@ TEST_P(WidgetsPicture, WidgetsPage)
     const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
     QDir().mkpath(path);
     EXPECT_TRUE(image.save(path + (GetParam() ? QStringLiteral("/widgets-page-dark.png") : QStringLiteral("/widgets-page-light.png"))));
+
+    // A card with a note: the raised hand stands before the note, which replaces the shortcut.
+    GridCard noted(QStringLiteral("Meeting Notes"), QStringLiteral("Opens the notes of the meeting you are in"),
+                   QStringLiteral("Ctrl+M"), QStringLiteral("Asks for Calendar"), false, nullptr, picture);
+    noted.setAutoFillBackground(true);
+    noted.resize(330, noted.sizeHint().height());
+    noted.show();
+    settle(40);
+    EXPECT_EQ(noted.trailing(), QStringLiteral("Asks for Calendar"));
+    QImage card(noted.size(), QImage::Format_ARGB32);
+    noted.render(&card);
+    EXPECT_TRUE(card.save(path + (GetParam() ? QStringLiteral("/card-note-dark.png") : QStringLiteral("/card-note-light.png"))));
     QApplication::setPalette(QApplication::style()->standardPalette());
 }
 

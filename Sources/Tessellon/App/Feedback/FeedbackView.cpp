@@ -81,29 +81,6 @@ QPixmap thumbnail(const QImage& image)
 }
 
 // One symbol of the symbol set, drawn at a fixed size.
-class Symbol : public QWidget {
-public:
-    Symbol(QString name, QColor color, int side, QWidget* parent)
-        : QWidget(parent)
-        , m_name(std::move(name))
-        , m_color(color)
-    {
-        setFixedSize(side, side);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintSymbol(painter, QRectF(rect()), m_name, m_color);
-    }
-
-private:
-    QString m_name;
-    QColor m_color;
-};
-
 const QColor orange(0xff, 0x95, 0x00);
 const QColor blue(0x0a, 0x84, 0xff);
 
@@ -139,7 +116,7 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
         auto* noticeRow = new QHBoxLayout(notice);
         noticeRow->setContentsMargins(0, 0, 0, 0);
         noticeRow->setSpacing(6);
-        noticeRow->addWidget(new Symbol(QStringLiteral("exclamationmark.triangle"), orange, 16, notice), 0, Qt::AlignTop);
+        noticeRow->addWidget(new SymbolMark(QStringLiteral("exclamationmark.triangle"), orange, 16, notice), 0, Qt::AlignTop);
         auto* noticeText = text(FeedbackModel::noAddressNotice, notice, callout);
         noticeText->setWordWrap(true);
         tint(noticeText, 1.0, orange);
@@ -212,7 +189,7 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
     auto* errorLayout = new QHBoxLayout(m_errorRow);
     errorLayout->setContentsMargins(0, 0, 0, 0);
     errorLayout->setSpacing(6);
-    errorLayout->addWidget(new Symbol(QStringLiteral("exclamationmark.triangle"), orange, 16, m_errorRow), 0, Qt::AlignTop);
+    errorLayout->addWidget(new SymbolMark(QStringLiteral("exclamationmark.triangle"), orange, 16, m_errorRow), 0, Qt::AlignTop);
     m_errorText = text(QString(), m_errorRow, callout);
     m_errorText->setWordWrap(true);
     tint(m_errorText, 1.0, orange);
@@ -241,7 +218,7 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
     thanksColumn->setContentsMargins(24, 24, 24, 24);
     thanksColumn->setSpacing(12);
     thanksColumn->addStretch(1);
-    thanksColumn->addWidget(new Symbol(QStringLiteral("paperplane.fill"), blue, 36, thanks), 0, Qt::AlignHCenter);
+    thanksColumn->addWidget(new SymbolMark(QStringLiteral("paperplane.fill"), blue, 36, thanks), 0, Qt::AlignHCenter);
     m_thanks = text(QString(), thanks, 20, true);
     m_thanks->setAlignment(Qt::AlignHCenter);
     m_thanks->setWordWrap(true);

@@ -25,42 +25,6 @@ namespace tessellon::app {
 namespace {
 
 // A small drawn symbol of a fixed size.
-class SymbolView : public QWidget {
-public:
-    SymbolView(QString name, QColor color, int side, QWidget* parent)
-        : QWidget(parent)
-        , m_name(std::move(name))
-        , m_color(std::move(color))
-    {
-        setFixedSize(side, side);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setTurned(bool turned)
-    {
-        m_turned = turned;
-        update();
-    }
-    bool turned() const { return m_turned; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (m_turned) {
-            painter.translate(width() / 2.0, height() / 2.0);
-            painter.rotate(90);
-            painter.translate(-width() / 2.0, -height() / 2.0);
-        }
-        paintSymbol(painter, QRectF(rect()), m_name, m_color);
-    }
-
-private:
-    QString m_name;
-    QColor m_color;
-    bool m_turned = false;
-};
-
 class Dot : public QWidget {
 public:
     explicit Dot(QWidget* parent)
@@ -102,10 +66,10 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(16, 0, 16, 0);
         layout->addStretch(1);
-        chevron = new SymbolView(QStringLiteral("chevron.right"), secondaryColor(parent), 11, this);
+        chevron = new SymbolMark(QStringLiteral("chevron.right"), secondaryColor(parent), 11, this);
         layout->addWidget(chevron);
     }
-    SymbolView* chevron;
+    SymbolMark* chevron;
 
     QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 16 + 16 + 11 + 16, 48}; }
 
@@ -146,7 +110,7 @@ LauncherClash::LauncherClash(const QString& owner, const QString& keys, bool own
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     const QColor orange = tintColor(Tint::orange);
-    auto* symbol = new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), orange, 14, this);
+    auto* symbol = new SymbolMark(QStringLiteral("exclamationmark.triangle.fill"), orange, 14, this);
     layout->addWidget(symbol, 0, Qt::AlignTop);
     m_text->setWordWrap(true);
     m_text->setFont(systemFont(12));
@@ -279,7 +243,7 @@ bool GeneralSettings::otherShortcutsShown() const
 void GeneralSettings::setOtherShortcutsShown(bool shown)
 {
     m_otherShortcuts->setVisible(shown);
-    static_cast<SymbolView*>(m_chevron)->setTurned(shown);
+    static_cast<SymbolMark*>(m_chevron)->setTurned(shown);
 }
 
 QString GeneralSettings::shownStatus() const

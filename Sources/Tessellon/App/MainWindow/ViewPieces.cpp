@@ -73,6 +73,48 @@ void paintRobot(QPainter& painter, const QRectF& rect, const QColor& color)
     painter.restore();
 }
 
+SymbolMark::SymbolMark(QString name, Color color, int side, double drawn, QWidget* parent)
+    : QWidget(parent)
+    , m_name(std::move(name))
+    , m_color(std::move(color))
+    , m_drawn(drawn)
+{
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+SymbolMark::SymbolMark(QString name, QColor color, int side, double drawn, QWidget* parent)
+    : SymbolMark(std::move(name),
+                 color.isValid() ? Color([color](const QWidget*) { return color; })
+                                 : Color([](const QWidget* widget) { return secondaryColor(widget); }),
+                 side, drawn, parent)
+{
+}
+
+SymbolMark::SymbolMark(QString name, QColor color, int side, QWidget* parent)
+    : SymbolMark(std::move(name), color, side, side, parent)
+{
+}
+
+void SymbolMark::setTurned(bool turned)
+{
+    m_turned = turned;
+    update();
+}
+
+void SymbolMark::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_turned) {
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.rotate(90);
+        painter.translate(-width() / 2.0, -height() / 2.0);
+    }
+    paintSymbol(painter, QRectF((width() - m_drawn) / 2, (height() - m_drawn) / 2, m_drawn, m_drawn), m_name,
+                m_color(this));
+}
+
 Divider::Divider(QWidget* parent, int inset)
     : QWidget(parent)
     , m_inset(inset)

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -38,6 +39,29 @@ void paintSymbol(QPainter& painter, const QRectF& rect, const QString& name, con
 // The robot head of the "Agent" entry, drawn on a 15 by 15 grid scaled into `rect`: antenna,
 // head with its eyes cut out, ears.
 void paintRobot(QPainter& painter, const QRectF& rect, const QColor& color);
+
+// A symbol alone, drawn `drawn` pixels square in the middle of a `side` square that lets clicks
+// through to what holds it. The colour is asked for at each paint, so a mark in a palette colour
+// follows a dark palette; an invalid fixed colour means the secondary colour.
+class SymbolMark : public QWidget {
+public:
+    using Color = std::function<QColor(const QWidget*)>;
+    SymbolMark(QString name, Color color, int side, double drawn, QWidget* parent = nullptr);
+    SymbolMark(QString name, QColor color, int side, double drawn, QWidget* parent = nullptr);
+    SymbolMark(QString name, QColor color, int side, QWidget* parent = nullptr);
+    // A quarter turn clockwise, as a disclosure chevron shows it is open.
+    void setTurned(bool turned);
+    bool turned() const { return m_turned; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_name;
+    Color m_color;
+    double m_drawn;
+    bool m_turned = false;
+};
 
 // A thin horizontal line, inset 16 pixels on both sides.
 class Divider : public QWidget {

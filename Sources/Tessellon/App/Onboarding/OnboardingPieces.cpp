@@ -93,27 +93,9 @@ void IconSquare::paintEvent(QPaintEvent*)
         fill.setAlphaF(0.15f);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
-    const double s = m_symbolSize * 1.15;
+    const double s = symbolBox(m_symbolSize);
     const QRectF box((width() - s) / 2, (height() - s) / 2, s, s);
     paintSymbol(painter, box, m_symbol, m_solid ? QColor(Qt::white) : m_tint);
-}
-
-SymbolView::SymbolView(const QString& symbol, QColor color, int side, double symbolSize, QWidget* parent)
-    : QWidget(parent)
-    , m_symbol(symbol)
-    , m_color(color)
-    , m_symbolSize(symbolSize)
-{
-    setFixedSize(side, side);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void SymbolView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double s = m_symbolSize * 1.15;
-    paintSymbol(painter, QRectF((width() - s) / 2, (height() - s) / 2, s, s), m_symbol, m_color);
 }
 
 Card::Card(Fill fill, double radius, QWidget* parent)

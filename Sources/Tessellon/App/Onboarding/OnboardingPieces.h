@@ -16,6 +16,9 @@ class QVariantAnimation;
 
 namespace tessellon::app {
 
+// The side of the box a symbol of a point size is drawn in.
+constexpr double symbolBox(double points) { return points * 1.15; }
+
 // The colours the steps use beyond the sidebar's tints.
 QColor systemPurple();
 QColor systemGray();
@@ -68,20 +71,6 @@ private:
     QColor m_tint;
     bool m_solid = false;
     double m_radius;
-    double m_symbolSize;
-};
-
-// A symbol alone, drawn in a colour, centred in its square.
-class SymbolView : public QWidget {
-public:
-    SymbolView(const QString& symbol, QColor color, int side, double symbolSize, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_symbol;
-    QColor m_color;
     double m_symbolSize;
 };
 

@@ -35,7 +35,7 @@ DataPromise::DataPromise(QWidget* parent)
     layout->setSpacing(9);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(6);
-    heading->addWidget(new SymbolView(QStringLiteral("lock.fill"), systemGreen(), 16, 12, this));
+    heading->addWidget(new SymbolMark(QStringLiteral("lock.fill"), systemGreen(), 16, symbolBox(12), this));
     auto* title = plainLabel(QStringLiteral("Your data stays yours"), systemFont(13, QFont::DemiBold), this);
     setTextColor(title, systemGreen());
     heading->addWidget(title, 1);
@@ -43,7 +43,7 @@ DataPromise::DataPromise(QWidget* parent)
     for (const Point& point : points()) {
         auto* line = new QHBoxLayout;
         line->setSpacing(10);
-        line->addWidget(new SymbolView(point.symbol, systemGreen(), 16, 11, this), 0, Qt::AlignTop);
+        line->addWidget(new SymbolMark(point.symbol, systemGreen(), 16, symbolBox(11), this), 0, Qt::AlignTop);
         auto* text = plainLabel(point.text, systemFont(12), this, true);
         setTextColor(text, secondaryColor(this));
         line->addWidget(text, 1);

@@ -68,7 +68,7 @@ WidgetStepCard::WidgetStepCard(widgets::WidgetController& widgets, std::string i
     if (badge) {
         auto* note = new QHBoxLayout;
         note->setSpacing(4);
-        note->addWidget(new SymbolView(QStringLiteral("hand.raised.fill"), systemOrange(), 12, 9, body));
+        note->addWidget(new SymbolMark(QStringLiteral("hand.raised.fill"), systemOrange(), 12, symbolBox(9), body));
         auto* label = plainLabel(*badge, systemFont(11, QFont::Medium), body);
         setTextColor(label, systemOrange());
         note->addWidget(label, 1);

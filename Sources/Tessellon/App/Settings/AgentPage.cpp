@@ -41,32 +41,6 @@ bool sameAgents(const std::vector<agents::KnownAgent>& a, const std::vector<agen
 }
 
 // A symbol at a fixed size and colour.
-class SymbolView : public QWidget {
-public:
-    SymbolView(QString name, QSize frame, double side, std::function<QColor(const QWidget*)> color, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_name(std::move(name))
-        , m_side(side)
-        , m_color(std::move(color))
-    {
-        setFixedSize(frame);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box((width() - m_side) / 2.0, (height() - m_side) / 2.0, m_side, m_side);
-        paintSymbol(painter, box, m_name, m_color(this));
-    }
-
-private:
-    QString m_name;
-    double m_side;
-    std::function<QColor(const QWidget*)> m_color;
-};
-
 const std::vector<ChoiceMenu<spec::IdeasSchedule>::Option>& scheduleOptions()
 {
     using Kind = spec::IdeasSchedule::Kind;
@@ -198,7 +172,7 @@ AgentPage::AgentPage(AgentSettings& agents, AgentPageParts parts, QWidget* paren
     problem->setContentsMargins(16, 0, 16, 10);
     problem->setSpacing(6);
     const auto orange = [](const QWidget*) { return tintColor(Tint::orange); };
-    problem->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), QSize(14, 14), 12, orange), 0, Qt::AlignTop);
+    problem->addWidget(new SymbolMark(QStringLiteral("exclamationmark.triangle"), orange, 14, 12), 0, Qt::AlignTop);
     m_problemText = plainLabel(QString(), systemFont(11), true);
     m_problemText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     paintLabel(m_problemText, tintColor(Tint::orange));
@@ -298,7 +272,7 @@ void AgentPage::rebuildTiles()
         grid->addWidget(tile);
     }
     m_none = new ChoiceTile(QStringLiteral("None"), std::nullopt, false,
-        new SymbolView(QStringLiteral("circle.slash"), QSize(30, 30), 22, [](const QWidget* w) { return secondaryColor(w); }));
+        new SymbolMark(QStringLiteral("circle.slash"), QColor(), 30, 22));
     connect(m_none, &QAbstractButton::clicked, this, [this] { m_agents.setSelectedID(std::string("none")); });
     grid->addWidget(m_none);
     m_builtDetected = m_agents.detected();

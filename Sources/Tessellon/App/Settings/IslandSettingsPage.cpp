@@ -37,29 +37,6 @@ void colour(QLabel* label, const QColor& color)
 }
 
 // A symbol drawn at a fixed size.
-class SymbolMark : public QWidget {
-public:
-    SymbolMark(QString name, QColor color, int side, QWidget* parent)
-        : QWidget(parent)
-        , m_name(std::move(name))
-        , m_color(std::move(color))
-    {
-        setFixedSize(side, side);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintSymbol(painter, QRectF(rect()), m_name, m_color);
-    }
-
-private:
-    QString m_name;
-    QColor m_color;
-};
-
 } // namespace
 
 IslandSettingsPage::IslandSettingsPage(widgets::WidgetController& widgets, const SettingsParts& parts, QWidget* parent)

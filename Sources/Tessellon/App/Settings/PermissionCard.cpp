@@ -17,33 +17,6 @@ namespace {
 
 using Status = AppModel::AppPermission::Status;
 
-class SymbolView : public QWidget {
-public:
-    SymbolView(const QString& symbol, double pointSize, int side, QColor color, QWidget* parent)
-        : QWidget(parent)
-        , m_symbol(symbol)
-        , m_pointSize(pointSize)
-        , m_color(color)
-    {
-        setFixedSize(side, side);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(QPointF(0, 0), QSizeF(m_pointSize, m_pointSize));
-        paintSymbol(painter, box.translated(QRectF(rect()).center() - box.center()), m_symbol,
-                    m_color.isValid() ? m_color : secondaryColor(this));
-    }
-
-private:
-    QString m_symbol;
-    double m_pointSize;
-    QColor m_color;
-};
-
 // The icon of an installed application, or the lock for one that is not installed.
 class AppIconView : public QWidget {
 public:
@@ -81,11 +54,6 @@ TessButton* smallButton(const QString& title, QWidget* parent)
 
 } // namespace
 
-QWidget* symbolView(const QString& symbol, double pointSize, int side, QWidget* parent, QColor color)
-{
-    return new SymbolView(symbol, pointSize, side, color, parent);
-}
-
 QWidget* appIconView(const QString& id, stats::AppIcons* icons, QWidget* parent)
 {
     return new AppIconView(id, icons, parent);
@@ -110,7 +78,7 @@ QWidget* statusMark(const QString& symbol, const QString& text, bool good, QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
     const QColor color = tintColor(good ? Tint::green : Tint::orange);
-    layout->addWidget(symbolView(symbol, 14, 16, mark, color));
+    layout->addWidget(new SymbolMark(symbol, color, 16, 14, mark));
     auto* label = textLabel(text, systemFont(13, QFont::Medium), color, mark, false);
     layout->addWidget(label);
     mark->setAccessibleName(text);
@@ -130,7 +98,7 @@ PermissionCard::PermissionCard(const QString& symbol, const QString& name, const
     layout->setSpacing(10);
 
     // The tile is painted by the card; this keeps its room.
-    auto* tile = symbolView(symbol, 16, 34, this, primaryColor(this));
+    auto* tile = new SymbolMark(symbol, primaryColor(this), 34, 16, this);
     layout->addWidget(tile, 0, Qt::AlignLeft);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);

@@ -206,7 +206,7 @@ void PrivacySettings::buildRows()
         QStringLiteral("Files and Folders"),
         QStringLiteral("Documents, Desktop, Downloads and drives, when a widget or agent works in one, like Commit & Push "
                        "in a repo under Documents"),
-        symbolView(QStringLiteral("folder"), 15, 26, nullptr), {open}, m_rows);
+        new SymbolMark(QStringLiteral("folder"), QColor(), 26, 15), {open}, m_rows);
     rows->addWidget(files);
     auto* detail = files->findChild<QLabel*>(QStringLiteral("detail"));
     connect(open, &QAbstractButton::clicked, files, [detail] {
@@ -235,7 +235,7 @@ void PrivacySettings::buildSiteChips()
     for (const QString& site : m_app.privateSites()) {
         // Stored in the ASCII form; shown as the user wrote it.
         grid->addWidget(new PrivateChip(QUrl::fromAce(site.toLatin1(), QUrl::IgnoreIDNWhitelist), QStringLiteral("Record this site again"),
-                                        symbolView(QStringLiteral("globe"), 14, 26, nullptr),
+                                        new SymbolMark(QStringLiteral("globe"), QColor(), 26, 14),
                                         [this, site] { m_app.setPrivateSites(without(m_app.privateSites(), site)); },
                                         m_siteGrid));
     }

@@ -57,12 +57,15 @@ GridCard::GridCard(const QString& title, const std::optional<QString>& descripti
     for (QWidget* child : {static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_trailing), static_cast<QWidget*>(m_description)})
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (m_note) {
+        m_trailing->setFont(systemFont(11, QFont::Medium));
         m_trailing->setPalette([&] {
             QPalette colors = m_trailing->palette();
             colors.setColor(QPalette::WindowText, tintColor(Tint::orange));
             return colors;
         }());
-        m_trailing->setToolTip(QStringLiteral("Asks for access the first time it runs"));
+        m_noteMark = new SymbolMark(QStringLiteral("hand.raised.fill"), tintColor(Tint::orange), 12, 10, this);
+        // On the card: its labels let the pointer through, so they would never show a tip.
+        setToolTip(QStringLiteral("Asks for access the first time it runs"));
     }
     m_description->setAlignment(centered ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
     if (!centered) {
@@ -114,8 +117,12 @@ void GridCard::resizeEvent(QResizeEvent*)
         m_stripBox->setGeometry(0, 0, w, stripHeight);
         const int trailingWidth = m_trailing->text().isEmpty() ? 0 : m_trailing->sizeHint().width();
         const int top = stripHeight + textPadding;
-        m_title->setGeometry(textPadding, top, std::max(0, w - 2 * textPadding - trailingWidth - 8), titleHeight);
+        const int markWidth = m_noteMark ? m_noteMark->width() + 4 : 0;
+        m_title->setGeometry(textPadding, top, std::max(0, w - 2 * textPadding - trailingWidth - markWidth - 8), titleHeight);
         m_trailing->setGeometry(w - textPadding - trailingWidth, top, trailingWidth, titleHeight);
+        if (m_noteMark)
+            m_noteMark->move(w - textPadding - trailingWidth - 4 - m_noteMark->width(),
+                             top + (titleHeight - m_noteMark->height()) / 2);
         m_description->setGeometry(textPadding, top + titleHeight + 3, std::max(0, w - 2 * textPadding), lines);
         return;
     }
@@ -130,7 +137,7 @@ void GridCard::resizeEvent(QResizeEvent*)
     const int left = (w - rowWidth) / 2;
     for (QObject* child : children())
         if (auto* view = qobject_cast<QWidget*>(child); view && view != m_stripBox && view != m_title && view != m_trailing
-                                                        && view != m_description)
+                                                        && view != m_description && view != m_noteMark)
             view->setGeometry(left, top + (titleHeight - 18) / 2, 18, 18);
     Q_UNUSED(strip);
     m_title->setGeometry(left + 24, top, titleWidth, titleHeight);

@@ -59,6 +59,8 @@ private:
     QWidget* m_stripBox;
     QLabel* m_title;
     QLabel* m_trailing;
+    // The raised hand before a note; absent without one.
+    QWidget* m_noteMark = nullptr;
     QLabel* m_description;
 };
 

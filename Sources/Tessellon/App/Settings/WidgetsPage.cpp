@@ -181,9 +181,15 @@ WidgetsPage::WidgetsPage(AppModel& app, widgets::WidgetController& widgets, Impo
     titleRow->addWidget(import);
     layout->addLayout(titleRow);
 
-    m_problem->setParent(column);
-    m_problem->hide();
-    layout->addWidget(m_problem);
+    m_problemRow = new QWidget(column);
+    auto* problemLayout = new QHBoxLayout(m_problemRow);
+    problemLayout->setContentsMargins(0, 0, 0, 0);
+    problemLayout->setSpacing(6);
+    problemLayout->addWidget(new SymbolMark(QStringLiteral("exclamationmark.triangle"), tintColor(Tint::orange), 16, 14),
+                             0, Qt::AlignTop);
+    problemLayout->addWidget(m_problem, 1);
+    m_problemRow->hide();
+    layout->addWidget(m_problemRow);
 
     m_yours = textLabel(QStringLiteral("Your Widgets"), systemFont(13, QFont::DemiBold), primaryColor(this), column);
     layout->addWidget(m_yours);
@@ -252,7 +258,7 @@ void WidgetsPage::rebuild()
         m_shownMain = main;
         clear(m_mainGrid->layout());
         m_newCard = new GridCard(QStringLiteral("New Widget"), std::nullopt, std::nullopt, std::nullopt, true,
-                                 symbolView(QStringLiteral("plus"), 14, 18, nullptr, primaryColor(this)), m_parts.picture,
+                                 new SymbolMark(QStringLiteral("plus"), primaryColor(this), 18, 14), m_parts.picture,
                                  m_mainGrid);
         connect(m_newCard, &QAbstractButton::clicked, this, &WidgetsPage::newWidget);
         m_mainGrid->layout()->addWidget(m_newCard);
@@ -300,14 +306,14 @@ bool WidgetsPage::showsLibrary() const
 
 QString WidgetsPage::problem() const
 {
-    return m_problem->isHidden() ? QString() : m_problem->text();
+    return m_problemRow->isHidden() ? QString() : m_problem->text();
 }
 
 void WidgetsPage::showProblem()
 {
     const auto& text = m_imports.problem() ? m_imports.problem() : m_newProblem;
     m_problem->setText(text.value_or(QString()));
-    m_problem->setVisible(text.has_value());
+    m_problemRow->setVisible(text.has_value());
 }
 
 void WidgetsPage::open(const std::string& id)

@@ -102,6 +102,8 @@ private:
     WidgetCard::Parts m_parts;
     QLineEdit* m_search;
     QLabel* m_problem;
+    // The problem with its warning sign; hidden without a problem.
+    QWidget* m_problemRow = nullptr;
     std::optional<QString> m_newProblem;
     QWidget* m_yours;
     QWidget* m_mainGrid;
