@@ -436,16 +436,21 @@ void AppDelegate::wireWidgets()
     };
     auto runtime = std::make_unique<widgets::WidgetRuntime>(
         *m_islandModel, nullptr, std::make_unique<widgets::WatchSources>(std::move(facilities)));
-    runtime->services = widgets::platformServices({m_platform.clipboard.get(), m_platform.input.get(),
-        m_platform.windows.get(), m_platform.applications.get(), m_images.get()});
-    runtime->makeFolderWatcher = m_platform.makeFolderWatcher;
+    widgets::PlatformParts parts;
+    parts.clipboard = m_platform.clipboard.get();
+    parts.input = m_platform.input.get();
+    parts.windows = m_platform.windows.get();
+    parts.applications = m_platform.applications.get();
+    parts.images = m_images.get();
     // Widgets' tessellon:// addresses are ours: routed here, whether or not the desktop knows the scheme.
-    runtime->services.openOwnURL = [self = QPointer<AppDelegate>(this)](const std::string& url) {
+    parts.openOwnURL = [self = QPointer<AppDelegate>(this)](const std::string& url) {
         if (!self)
             return false;
         self->openUrls({QString::fromStdString(url)});
         return true;
     };
+    parts.makeFolderWatcher = m_platform.makeFolderWatcher;
+    runtime->setServices(widgets::platformServices(std::move(parts)));
 
     const auto database = m_platform.database.empty() ? core::DataPaths::database() : m_platform.database;
     widgets::WidgetController::Log log;

@@ -42,7 +42,7 @@ class TodayActivity;
 // that answer the runtime's and the island's questions from the settings, today's activity, the
 // shipped library and its switches, and the facade through which pages read and change which
 // widgets are on, their order and the fallback widget. Main thread only.
-class WidgetController : public QObject, private app::IslandLauncherHost {
+class WidgetController : public QObject, private app::IslandLauncherHost, private RuntimeHost {
     Q_OBJECT
 
 public:
@@ -197,8 +197,26 @@ private:
     std::optional<QString> islandSearchHint() override;
     QString islandSwitchHint() override;
 
+    // What the runtime asks of the settings, the island window and the agent (see RuntimeHost).
+    std::vector<std::filesystem::path> widgetRoots() override;
+    WidgetRuntime::Values widgetContext() override;
+    bool widgetEnabled(const std::string& id) override;
+    std::function<bool(const std::string& id)> widgetEnabledRule() override;
+    spec::WidgetChooser::Fallback fallbackWidget() override;
+    std::vector<std::string> widgetOrder() override;
+    std::set<std::string> switchableWidgets() override;
+    std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>> switchingKeys() override;
+    void widgetsReloaded() override;
+    void openWidgetSettings(const std::string& id) override;
+    void logWidgetUsage(const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields) override;
+    bool pressCanBeWithheld() override;
+    bool islandHasKeyboard() override;
+    bool islandFieldHasText() override;
+    void giveIslandKeyboard() override;
+    std::shared_ptr<agents::AgentConnection> connectAgent(const std::string& id) override;
+    QCoro::Task<ScreenContext> describeScreen(bool wantsImage) override;
+
     void loadLibrary();
-    std::vector<std::filesystem::path> widgetRoots() const;
     std::map<std::string, bool, std::less<>> storedSwitches() const;
     // The switch rule and the shortcut table as the settings hold them now, read once for a
     // whole walk over the widgets.
@@ -212,6 +230,7 @@ private:
     std::filesystem::path m_shipped;
     app::AgentSettings* m_agents;
     std::unique_ptr<TodayActivity> m_today;
+    Log m_log;
     std::unique_ptr<WidgetRuntime> m_runtime;
     spec::WidgetSwitches m_library;
     std::optional<std::string> m_app;
