@@ -54,6 +54,22 @@ std::string resolvedPath(const std::filesystem::path& folder)
     return (error ? folder : resolved).string();
 }
 
+// The answers while no application is attached: nothing known of the front window, the desktop's
+// own shortcuts read from it.
+class NoHost final : public ControllerHost {
+public:
+    std::optional<std::string> installedAppName(const std::string&) override { return std::nullopt; }
+    void editWidget(const std::string&) override {}
+    std::optional<std::string> frontWindowDescription() override { return std::nullopt; }
+    bool frontWindowShowsSecrets() override { return false; }
+    std::optional<QByteArray> frontWindowPicture() override { return std::nullopt; }
+    std::vector<std::string> desktopKeyBindings() override { return DesktopShortcuts::read(); }
+    std::optional<std::string> ulauncherShortcut() override { return DesktopShortcuts::ulauncherHotkey(); }
+    bool isOwnKeyPress(const platform::KeyPress&) override { return false; }
+};
+
+NoHost noHost;
+
 } // namespace
 
 WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defaults, std::filesystem::path shipped,
@@ -64,6 +80,7 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
     , m_defaults(defaults)
     , m_shipped(std::move(shipped))
     , m_agents(agents)
+    , m_host(&noHost)
     , m_today(std::move(today))
     , m_log(std::move(log))
     , m_runtime(runtime ? std::move(runtime) : std::make_unique<WidgetRuntime>(panel.model()))
@@ -80,12 +97,24 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
     m_runtime->launcher = launcherID;
     loadLibrary();
 
-    desktopShortcuts = DesktopShortcuts::read;
-    ulauncherHotkey = DesktopShortcuts::ulauncherHotkey;
-
     m_activityTimer.setInterval(std::chrono::seconds(30));
     m_activityTimer.setTimerType(Qt::CoarseTimer);
     connect(&m_activityTimer, &QTimer::timeout, this, &WidgetController::refreshActivity);
+}
+
+void WidgetController::setHost(ControllerHost* host)
+{
+    m_host = host ? host : &noHost;
+}
+
+ControllerHost* WidgetController::host() const
+{
+    return m_host == &noHost ? nullptr : m_host;
+}
+
+void WidgetController::onEditWidget(const std::string& id)
+{
+    m_host->editWidget(id);
 }
 
 void WidgetController::start(const QStringList& arguments)
@@ -206,7 +235,7 @@ std::vector<WidgetController::OnboardingRow> WidgetController::onboardingList() 
             needs.emplace_back("Calendar");
         try {
             for (const auto& app : spec::reviewWidget(found->second.dir).controlsApps())
-                needs.push_back(applicationName(app).value_or(app));
+                needs.push_back(m_host->installedAppName(app).value_or(app));
         } catch (const std::exception&) {
             // An unreadable folder still gets its row.
         }
@@ -718,11 +747,11 @@ std::shared_ptr<agents::AgentConnection> WidgetController::connectAgent(const st
 QCoro::Task<ScreenContext> WidgetController::describeScreen(bool wantsImage)
 {
     ScreenContext answer;
-    const auto description = frontDescription();
+    const auto description = m_host->frontWindowDescription();
     if (!description)
         co_return answer;
-    if (wantsImage && m_agents && m_agents->sendsScreenshot() && !frontShowsSecrets())
-        answer.image = captureFrontWindow();
+    if (wantsImage && m_agents && m_agents->sendsScreenshot() && !m_host->frontWindowShowsSecrets())
+        answer.image = m_host->frontWindowPicture();
     answer.note = "[Screen] The user is in " + *description + ".";
     co_return answer;
 }
@@ -775,7 +804,7 @@ void WidgetController::attachKeyTap(platform::KeyTap* keys)
     QPointer<WidgetController> self(this);
     // Shortcuts we hold: decided here, withheld when used.
     m_keys->setDecider([self](const platform::KeyPress& press) {
-        if (!self || !press.isKnown || self->isOwnInput(press))
+        if (!self || !press.isKnown || self->m_host->isOwnKeyPress(press))
             return false;
         return self->keyPressed(press.combo, true);
     });
@@ -789,7 +818,7 @@ void WidgetController::attachKeyTap(platform::KeyTap* keys)
         if (!press.isKnown)
             return;
         interest->post(press.combo, [self, press] {
-            if (!self || self->isOwnInput(press))
+            if (!self || self->m_host->isOwnKeyPress(press))
                 return;
             if (std::find(self->m_grabbed.begin(), self->m_grabbed.end(), press.combo) != self->m_grabbed.end())
                 return;
@@ -974,7 +1003,7 @@ std::optional<std::string> WidgetController::launcherClash() const
     std::optional<std::string> desktop;
     if (const char* current = std::getenv("XDG_CURRENT_DESKTOP"))
         desktop = current;
-    if (auto owner = spec::ShortcutClash::owner(*combo, desktopShortcuts(), ulauncherHotkey(), desktop))
+    if (auto owner = spec::ShortcutClash::owner(*combo, m_host->desktopKeyBindings(), m_host->ulauncherShortcut(), desktop))
         return owner;
     if (m_launcherHeldElsewhere && *m_launcherHeldElsewhere == *combo)
         return std::string("another program");

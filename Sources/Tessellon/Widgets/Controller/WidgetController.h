@@ -5,6 +5,7 @@
 #include "IslandSpec/WidgetChooser.h"
 #include "IslandSpec/WidgetFolders.h"
 #include "IslandSpec/WidgetSwitches.h"
+#include "Tessellon/Widgets/Controller/ControllerHost.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 #include "TessellonCore/JSONValue.h"
 
@@ -38,10 +39,11 @@ namespace tessellon::widgets {
 class IslandPanel;
 class TodayActivity;
 
-// Brings the widget side up as one object: the island's model and the runtime, the callbacks
-// that answer the runtime's and the island's questions from the settings, today's activity, the
+// Brings the widget side up as one object: the island's model and the runtime, the hosts that
+// answer the runtime's and the island's questions from the settings, today's activity, the
 // shipped library and its switches, and the facade through which pages read and change which
-// widgets are on, their order and the fallback widget. Main thread only.
+// widgets are on, their order and the fallback widget. It asks the application (ControllerHost).
+// Main thread only.
 class WidgetController : public QObject, private app::IslandLauncherHost, private RuntimeHost {
     Q_OBJECT
 
@@ -138,17 +140,12 @@ public:
     std::optional<std::filesystem::path> agentLogo(const std::string& id) const;
     std::vector<AgentLogo> agentLogos() const;
     void setNewIdeas(int count);
-    // Filled by the shell: an installed application's name by its id.
-    std::function<std::optional<std::string>(const std::string& app)> applicationName = [](const std::string&) {
-        return std::optional<std::string>();
-    };
 
-    // Filled by the shell: opens the widget editor; describes the front window (none when it
-    // cannot be told); whether it shows secrets; captures it as PNG.
-    std::function<void(const std::string& id)> onEditWidget = [](const std::string&) {};
-    std::function<std::optional<std::string>()> frontDescription = [] { return std::optional<std::string>(); };
-    std::function<bool()> frontShowsSecrets = [] { return false; };
-    std::function<std::optional<QByteArray>()> captureFrontWindow = [] { return std::optional<QByteArray>(); };
+    // Who the controller asks (see ControllerHost); none until the application attaches itself.
+    void setHost(ControllerHost* host);
+    ControllerHost* host() const;
+    // Opens the widget editor at the widget (the host does).
+    void onEditWidget(const std::string& id);
 
     void refreshActivity();
     const WidgetRuntime::Values& activity() const { return m_activity; }
@@ -176,11 +173,6 @@ public:
     int launcherPresses() const { return m_launcherPresses; }
     // Who else has the launcher's shortcut: the desktop, Ulauncher or another program.
     std::optional<std::string> launcherClash() const;
-    // Filled by the shell: the desktop's own shortcuts as GTK accelerator texts, Ulauncher's
-    // hotkey, and whether a press is this program's own synthetic input.
-    std::function<std::vector<std::string>()> desktopShortcuts;
-    std::function<std::optional<std::string>()> ulauncherHotkey;
-    std::function<bool(const platform::KeyPress&)> isOwnInput = [](const platform::KeyPress&) { return false; };
 
 signals:
     // Before the facade changes anything, so pages bound to it recompute.
@@ -229,6 +221,7 @@ private:
     platform::Defaults& m_defaults;
     std::filesystem::path m_shipped;
     app::AgentSettings* m_agents;
+    ControllerHost* m_host; // the defaults while no host is attached
     std::unique_ptr<TodayActivity> m_today;
     Log m_log;
     std::unique_ptr<WidgetRuntime> m_runtime;
