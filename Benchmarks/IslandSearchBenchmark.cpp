@@ -8,6 +8,8 @@
 #include "SearchLibrary.h"
 #include "SideBySide.h"
 
+#include "Support/RuntimeHostsStub.h"
+
 #include "IslandSpec/WidgetSearch.h"
 #include "Tessellon/Widgets/Model/GlyphWidths.h"
 #include "Tessellon/Widgets/Model/ImageStore.h"
@@ -73,6 +75,7 @@ struct IslandParts {
 struct Launcher : IslandParts {
     QTemporaryDir folder;
     widgets::WidgetRuntime runtime{model};
+    tessellon::testing::RuntimeHostStub host;
     app::IslandView view{model, images};
     std::vector<spec::WidgetSpec> specs; // the reference's copy
     std::vector<spec::AppEntry> apps = libraryApplications();
@@ -92,8 +95,11 @@ struct Launcher : IslandParts {
             write("widget-" + std::to_string(i), libraryWidgetJSON(i));
             specs.push_back(spec::WidgetSpec::fromJSON(libraryWidgetJSON(i)));
         }
-        runtime.roots = [root] { return std::vector<std::filesystem::path>{root}; };
-        runtime.services.applications = [apps = apps] { return apps; };
+        host.attach(runtime);
+        host.roots = [root] { return std::vector<std::filesystem::path>{root}; };
+        auto services = std::make_shared<tessellon::testing::RuntimeServicesStub>();
+        services->applications = [apps = apps] { return apps; };
+        runtime.setServices(std::move(services));
         runtime.reloadIfChanged(true);
         model.screenWidth = 1000;
         view.resize(1000, 800);
@@ -158,7 +164,9 @@ struct WiredLauncher : IslandParts {
         defaults->setBoolMap(QStringLiteral("widgetSwitches"), switches);
         defaults->sync();
         auto runtime = std::make_unique<widgets::WidgetRuntime>(model);
-        runtime->services.applications = [apps = libraryApplications()] { return apps; };
+        auto services = std::make_shared<tessellon::testing::RuntimeServicesStub>();
+        services->applications = [apps = libraryApplications()] { return apps; };
+        runtime->setServices(std::move(services));
         controller = std::make_unique<widgets::WidgetController>(panel, *defaults, shipped, nullptr,
             [](const std::string&, const std::string&, const std::map<std::string, std::string>&) {}, nullptr,
             std::move(runtime));

@@ -2,6 +2,7 @@
 // Loading a library of 200 widget folders (each with a widget.json, two scripts and an icon)
 // into the runtime, and re-checking the unchanged folders, which many requests force.
 // Targets: a forced load under 30 ms, an unchanged re-check under 5 ms.
+#include "Support/RuntimeHostsStub.h"
 #include "Tessellon/Widgets/Model/GlyphWidths.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
@@ -59,9 +60,11 @@ struct Setup {
     app::GlyphWidths widths{measurer};
     app::IslandModel model{nullptr, widths};
     widgets::WidgetRuntime runtime{model};
+    tessellon::testing::RuntimeHostStub host;
     Setup()
     {
-        runtime.roots = [] { return std::vector<std::filesystem::path>{library()}; };
+        host.attach(runtime);
+        host.roots = [] { return std::vector<std::filesystem::path>{library()}; };
     }
 };
 

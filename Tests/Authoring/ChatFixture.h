@@ -47,8 +47,9 @@ protected:
         write(folders.readOnly.front() / "timer", R"({"id": "timer", "name": "Timer", "initial": "idle",
             "states": {"idle": {"compact": {"leading": {"symbol": "timer"}}}}})");
         runtime = std::make_unique<widgets::WidgetRuntime>(model, std::make_unique<widgets::testing::FakeScheduler>());
-        runtime->roots = [this] { return std::vector<std::filesystem::path>{folders.readOnly.front(), folders.user}; };
-        runtime->onReload = [this] { ++reloads; };
+        host.attach(*runtime);
+        host.roots = [this] { return std::vector<std::filesystem::path>{folders.readOnly.front(), folders.user}; };
+        host.onReload = [this] { ++reloads; };
         runtime->reloadIfChanged(true);
         reloads = 0;
     }
@@ -127,6 +128,7 @@ protected:
     widgets::testing::FixedMeasurer measurer;
     app::GlyphWidths widths{measurer};
     app::IslandModel model{nullptr, widths};
+    tessellon::testing::RuntimeHostStub host;
     std::unique_ptr<widgets::WidgetRuntime> runtime;
     int reloads = 0;
     std::vector<agents::Conversation> published;

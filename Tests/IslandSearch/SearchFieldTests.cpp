@@ -13,6 +13,7 @@
 #include "Tessellon/Widgets/Runtime/PlatformServices.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 #include "Support/IslandHostsStub.h"
+#include "Support/RuntimeHostsStub.h"
 
 #include <QApplication>
 #include <QDir>
@@ -102,6 +103,7 @@ protected:
     std::unique_ptr<ImageStore> images;
     IslandModel model{nullptr, widths()};
     std::unique_ptr<platform::XdgApplications> apps;
+    tessellon::testing::RuntimeHostStub host;
     std::unique_ptr<WidgetRuntime> runtime;
     std::unique_ptr<IslandView> view;
     std::vector<std::string> logged;
@@ -122,10 +124,11 @@ protected:
         widgets::PlatformParts parts;
         parts.applications = apps.get();
         parts.images = images.get();
-        runtime->services = widgets::platformServices(parts);
-        runtime->roots = [this] { return std::vector<std::filesystem::path>{widgetRoot.toStdString()}; };
-        runtime->isEnabled = [](const std::string& id) { return id != "off"; };
-        runtime->log = [this](const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields) {
+        runtime->setServices(widgets::platformServices(parts));
+        host.attach(*runtime);
+        host.roots = [this] { return std::vector<std::filesystem::path>{widgetRoot.toStdString()}; };
+        host.isEnabled = [](const std::string& id) { return id != "off"; };
+        host.log = [this](const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields) {
             std::string line = event + ":" + id;
             for (const auto& [key, value] : fields)
                 line += " " + key + "=" + value;

@@ -9,6 +9,7 @@
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
+#include "Support/ControllerHostStub.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -319,8 +320,9 @@ TEST_F(WindowTest, KeysFromAnotherProgramActOnTheWidgetUnderThePointer)
     platform::x11::X11KeyTap tap;
     ASSERT_TRUE(tap.isSupported());
     tap.setDecisionTimeout(std::chrono::seconds(3));
-    controller.desktopShortcuts = [] { return std::vector<std::string>{}; };
-    controller.ulauncherHotkey = [] { return std::optional<std::string>(); };
+    tessellon::testing::ControllerHostStub appHost(controller);
+    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
+    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
     controller.attachKeyTap(&tap);
     auto state = [&] {
         const auto& active = controller.runtime().active();

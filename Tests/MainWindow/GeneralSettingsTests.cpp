@@ -2,6 +2,7 @@
 #include "MainWindow/MainWindowSetup.h"
 
 #include "IslandSpec/KeyCombo.h"
+#include "Support/ControllerHostStub.h"
 #include "Tessellon/App/MainWindow/GeneralSettings.h"
 #include "Tessellon/App/MainWindow/ShortcutButton.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
@@ -152,8 +153,9 @@ TEST_F(GeneralPageTest, OtherShortcutsOpenBelowTheDisclosureRow)
 TEST_F(GeneralPageTest, ClashWarningShowsWhileTheDesktopHoldsTheLauncherKeys)
 {
     ::setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
-    controller->desktopShortcuts = [] { return std::vector<std::string>{"<Primary>space"}; };
-    controller->ulauncherHotkey = [] { return std::optional<std::string>(); };
+    tessellon::testing::ControllerHostStub appHost(*controller);
+    appHost.desktopShortcuts = [] { return std::vector<std::string>{"<Primary>space"}; };
+    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
     EXPECT_FALSE(page().showsClash());
     controller->setShortcut(spec::KeyCombo::parse("ctrl+space"), widgets::WidgetController::launcherID);
     settle();

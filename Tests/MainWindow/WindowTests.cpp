@@ -10,6 +10,7 @@
 #include "Tessellon/App/Updates/FakeUpdater.h"
 #include "Tessellon/App/Updates/UpdateModel.h"
 #include "Tessellon/App/Updates/UpdatesSection.h"
+#include "Support/ControllerHostStub.h"
 
 #include <QApplication>
 #include <QDir>
@@ -154,7 +155,8 @@ TEST_F(MainWindowTest, Pictures)
     shoot(QStringLiteral("general-other-shortcuts"));
 
     ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
-    controller->desktopShortcuts = [] { return std::vector<std::string>{"<Super>space"}; };
+    tessellon::testing::ControllerHostStub appHost(*controller);
+    appHost.desktopShortcuts = [] { return std::vector<std::string>{"<Super>space"}; };
     controller->setShortcut(spec::KeyCombo::parse("cmd+space"), widgets::WidgetController::launcherID);
     app->setRecordsActivity(false);
     recorder.writeError = QStringLiteral("database or disk is full");

@@ -5,6 +5,7 @@
 
 #include "IslandSpec/KeyCombo.h"
 #include "Platform/X11/X11KeyTap.h"
+#include "Support/ControllerHostStub.h"
 #include "Tessellon/App/Onboarding/ShortcutStep.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +51,9 @@ TEST(ShortcutStepX11, AClashWithAnotherClientShowsAndAFreeCombinationCountsPress
     platform::x11::X11KeyTap tap;
     ASSERT_TRUE(tap.isSupported());
     tap.setDecisionTimeout(std::chrono::seconds(3));
-    controller.desktopShortcuts = [] { return std::vector<std::string>{}; };
-    controller.ulauncherHotkey = [] { return std::optional<std::string>(); };
+    tessellon::testing::ControllerHostStub appHost(controller);
+    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
+    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
     controller.attachKeyTap(&tap);
 
     ShortcutStep step(controller, app, std::nullopt);

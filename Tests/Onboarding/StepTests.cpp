@@ -2,6 +2,7 @@
 #include "Onboarding/OnboardingSetup.h"
 
 #include "IslandSpec/KeyCombo.h"
+#include "Support/ControllerHostStub.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/Onboarding/AgentStep.h"
 #include "Tessellon/App/Onboarding/DoneStep.h"
@@ -334,7 +335,8 @@ TEST_F(OnboardingStepTest, ShortcutStepCountsOnlyPressesAfterItCameOnScreen)
 
 TEST_F(OnboardingStepTest, ShortcutStepWarnsOfDeafKeysFirstThenOfAClash)
 {
-    controller->desktopShortcuts = [] { return std::vector<std::string>{"<Primary>space"}; };
+    tessellon::testing::ControllerHostStub appHost(*controller);
+    appHost.desktopShortcuts = [] { return std::vector<std::string>{"<Primary>space"}; };
     ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
     model().setPermissions(permissions(false, false, true));
     auto& step = show<ShortcutStep>(*controller, model(), std::nullopt);

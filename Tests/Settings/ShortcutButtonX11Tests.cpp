@@ -3,6 +3,7 @@
 // takes the keys of its own window, the recorded shortcut opens the widget, and switching to
 // another window ends the recording.
 #include "PlatformX11/XSession.h"
+#include "Support/ControllerHostStub.h"
 #include "WidgetRuntime/RuntimeFixture.h"
 
 #include "Platform/Defaults.h"
@@ -56,8 +57,9 @@ TEST(ShortcutButtonX11, RecordsCtrlAltKThatThenOpensTheWidgetAndEndsOnAWindowSwi
     platform::x11::X11KeyTap tap;
     ASSERT_TRUE(tap.isSupported());
     tap.setDecisionTimeout(3s); // a loaded machine gets time to answer
-    controller.desktopShortcuts = [] { return std::vector<std::string>{}; };
-    controller.ulauncherHotkey = [] { return std::optional<std::string>(); };
+    tessellon::testing::ControllerHostStub appHost(controller);
+    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
+    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
     controller.attachKeyTap(&tap);
     auto shown = [&] {
         const auto& active = controller.runtime().active();

@@ -3,6 +3,7 @@
 
 #include "Support/ChildProcess.h"
 #include "Platform/FolderWatcher.h"
+#include "Support/RuntimeHostsStub.h"
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/Widgets/Model/GlyphWidths.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
@@ -134,17 +135,19 @@ protected:
     void start(std::set<std::string> on, WatchFacilities facilities = {})
     {
         runtime = std::make_unique<WidgetRuntime>(model, nullptr, std::make_unique<WatchSources>(std::move(facilities)));
-        runtime->roots = [] {
+        host.attach(*runtime);
+        runtime->setServices(services);
+        host.roots = [] {
             return std::vector<std::filesystem::path>{std::filesystem::path(SHIPPED_WIDGETS) / "library",
                 std::filesystem::path(SHIPPED_WIDGETS) / "system"};
         };
-        runtime->context = [this] { return context; };
-        runtime->isEnabled = [on = std::move(on)](const std::string& id) { return on.count(id) > 0; };
-        runtime->services.openURL = [this](const std::string& url) {
+        host.context = [this] { return context; };
+        host.isEnabled = [on = std::move(on)](const std::string& id) { return on.count(id) > 0; };
+        services->openURL = [this](const std::string& url) {
             opened.push_back(url);
             return true;
         };
-        runtime->services.copyText = [this](const std::string& text) {
+        services->copyText = [this](const std::string& text) {
             copied.push_back(text);
             return true;
         };
@@ -254,6 +257,8 @@ protected:
     FixedMeasurer measurer;
     app::GlyphWidths widths;
     app::IslandModel model;
+    tessellon::testing::RuntimeHostStub host;
+    std::shared_ptr<tessellon::testing::RuntimeServicesStub> services = std::make_shared<tessellon::testing::RuntimeServicesStub>();
     std::unique_ptr<WidgetRuntime> runtime;
     WidgetRuntime::Values context;
     std::vector<std::string> opened;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "PlatformX11/XSession.h"
 #include "PlatformX11/XWindows.h"
+#include "Support/ControllerHostStub.h"
 #include "WidgetRuntime/RuntimeFixture.h"
 
 #include "Platform/Defaults.h"
@@ -56,8 +57,9 @@ TEST(GlobalShortcuts, PressesFromAnotherProgramOpenAndDismissWidgetsAndTheKeyboa
     platform::x11::X11KeyTap tap;
     ASSERT_TRUE(tap.isSupported());
     tap.setDecisionTimeout(std::chrono::seconds(3)); // a loaded machine gets time to answer
-    controller.desktopShortcuts = [] { return std::vector<std::string>{}; };
-    controller.ulauncherHotkey = [] { return std::optional<std::string>(); };
+    tessellon::testing::ControllerHostStub appHost(controller);
+    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
+    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
     controller.attachKeyTap(&tap);
     EXPECT_EQ(controller.launcherClash(), "another program");
     auto shown = [&] {
@@ -124,8 +126,9 @@ TEST(GlobalShortcuts, KeysAfterABurstShortcutArriveWithoutItsModifiers)
     platform::x11::X11KeyTap tap;
     ASSERT_TRUE(tap.isSupported());
     tap.setDecisionTimeout(std::chrono::seconds(3));
-    controller.desktopShortcuts = [] { return std::vector<std::string>{}; };
-    controller.ulauncherHotkey = [] { return std::optional<std::string>(); };
+    tessellon::testing::ControllerHostStub appHost(controller);
+    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
+    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
     controller.attachKeyTap(&tap);
     auto state = [&] {
         const auto& active = controller.runtime().active();

@@ -2,6 +2,7 @@
 #include "WidgetRuntime/RuntimeFixture.h"
 
 #include "Platform/Defaults.h"
+#include "Support/ControllerHostStub.h"
 #include "Platform/Fake/FakeKeyTap.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
@@ -71,6 +72,7 @@ protected:
                 recorded.push_back(payload);
             },
             nullptr, std::make_unique<WidgetRuntime>(model, std::move(owned)));
+        hosts.attach(*controller);
         QObject::connect(controller.get(), &WidgetController::willChange, [this] { ++announced; });
     }
     void userWidget(const std::string& id, const std::string& json)
@@ -101,6 +103,7 @@ protected:
     PanelOnModel panel;
     platform::Defaults defaults;
     std::unique_ptr<WidgetController> controller;
+    tessellon::testing::ControllerHostStub hosts;
     std::vector<std::string> logged;
     std::vector<std::map<std::string, std::string>> recorded;
     int announced = 0;
@@ -272,7 +275,7 @@ TEST_F(ControllerFixture, OnboardingPermissionsLogosAndIdeas)
     shipped.write("system/ai/logos/claude.svg", "<svg/>");
     make();
     controller->start({});
-    controller->applicationName = [](const std::string& app) -> std::optional<std::string> {
+    hosts.applicationName = [](const std::string& app) -> std::optional<std::string> {
         return app == "spotify" ? std::optional<std::string>("Spotify") : std::nullopt;
     };
     std::vector<std::string> asks;
@@ -361,6 +364,27 @@ TEST_F(KeyFixture, AShortcutOpensItsWidgetAndFoldsItAwayAndTheFirstSwitchedOnIDW
     EXPECT_EQ(shown(), "ai.main");
 }
 
+// The application ends before its controller: from then on the controller gets the answers of
+// no application instead of reaching freed objects.
+TEST_F(KeyFixture, TheControllerLetsGoOfAnApplicationThatEnded)
+{
+    int edits = 0;
+    {
+        tessellon::testing::ControllerHostStub ending(*controller);
+        ending.isOwnInput = [](const platform::KeyPress&) { return true; };
+        ending.onEditWidget = [&](const std::string&) { ++edits; };
+        EXPECT_FALSE(keys.press(pressOf("cmd+shift+p"))) << "our own synthetic input is left alone";
+        EXPECT_EQ(shown(), "");
+        controller->onEditWidget("alpha");
+        EXPECT_EQ(edits, 1);
+    }
+    EXPECT_EQ(controller->host(), nullptr);
+    controller->onEditWidget("alpha");
+    EXPECT_EQ(edits, 1);
+    EXPECT_TRUE(keys.press(pressOf("cmd+shift+p")));
+    EXPECT_EQ(shown(), "alpha.main");
+}
+
 TEST_F(KeyFixture, RecordingTakesOnlyTheKeysThatDecideIt)
 {
     controller->setRecordingShortcut(std::string("alpha"));
@@ -429,13 +453,13 @@ TEST_F(KeyFixture, ListenedKeysAndTheLaunchersClash)
     EXPECT_EQ(shown(), "");
 
     // This machine's own desktop settings stay out of it.
-    controller->desktopShortcuts = [] { return std::vector<std::string>{}; };
-    controller->ulauncherHotkey = [] { return std::optional<std::string>(); };
+    hosts.desktopShortcuts = [] { return std::vector<std::string>{}; };
+    hosts.ulauncherHotkey = [] { return std::optional<std::string>(); };
     EXPECT_FALSE(controller->launcherClash());
-    controller->desktopShortcuts = [] { return std::vector<std::string>{"<Super>space"}; };
+    hosts.desktopShortcuts = [] { return std::vector<std::string>{"<Super>space"}; };
     qputenv("XDG_CURRENT_DESKTOP", "GNOME");
     EXPECT_EQ(controller->launcherClash(), "GNOME");
-    controller->desktopShortcuts = [] { return std::vector<std::string>{}; };
+    hosts.desktopShortcuts = [] { return std::vector<std::string>{}; };
     platform::FakeKeyTap other;
     other.holdElsewhere(*spec::KeyCombo::parse("cmd+space"));
     controller->attachKeyTap(&other);

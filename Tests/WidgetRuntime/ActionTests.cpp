@@ -18,29 +18,29 @@ class ActionFixture : public RuntimeFixture {
 protected:
     ActionFixture()
     {
-        runtime->services.copyText = [this](const std::string& text) {
+        services->copyText = [this](const std::string& text) {
             copied.push_back(text);
             ++clipboardCount;
             return true;
         };
-        runtime->services.activate = [this](const std::string& app) {
+        services->activate = [this](const std::string& app) {
             activated.push_back(app);
             return app == "org.example.Editor";
         };
-        runtime->services.sendPaste = [this](const std::string& app) {
+        services->sendPaste = [this](const std::string& app) {
             ++pastes;
             pastedInto = app;
         };
-        runtime->services.copyImage = [this](const QByteArray& png) {
+        services->copyImage = [this](const QByteArray& png) {
             copiedImages.push_back(png);
             return true;
         };
-        runtime->services.images = &images;
-        runtime->services.openURL = [this](const std::string& url) {
+        services->imageStore = &images;
+        services->openURL = [this](const std::string& url) {
             opened.push_back(url);
             return true;
         };
-        runtime->services.clipboardChangeCount = [this] { return clipboardCount; };
+        services->clipboardChangeCount = [this] { return clipboardCount; };
     }
 
     // The actions of command `name` of the loaded widget `id`.
@@ -151,7 +151,7 @@ TEST_F(ActionFixture, AddressesAreCheckedAndFilledValuesEncoded)
     // This application's own addresses stay inside it: handing them to the desktop works only
     // where the scheme is registered, which a build run from its tree is not.
     std::vector<std::string> own;
-    runtime->services.openOwnURL = [&](const std::string& url) {
+    services->openOwnURL = [&](const std::string& url) {
         own.push_back(url);
         return true;
     };
@@ -326,10 +326,10 @@ TEST_F(ActionFixture, KeysActByTheIslandsStateAndThePointer)
         "keys": [{"key": "esc", "do": [{"copy": "own-esc"}]}]}}})");
     load();
     bool swallow = true;
-    runtime->canSwallow = [&] { return swallow; };
+    host.canSwallow = [&] { return swallow; };
     const auto key = [](const char* text) { return *spec::KeyCombo::parse(text); };
     int settingsOpened = 0;
-    runtime->openSettings = [&](const std::string&) { ++settingsOpened; };
+    host.openSettings = [&](const std::string&) { ++settingsOpened; };
 
     // Ambient, card closed: nothing is in use.
     ASSERT_EQ(shown(), "amb.main");
@@ -393,13 +393,13 @@ TEST_F(ActionFixture, SwitchingKeysNeedTheIslandInUseAndAnEmptyField)
     for (const char* id : {"a", "b"})
         widget(id, R"({"id": ")" + std::string(id) + R"(", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "x"}}}}})");
     load();
-    runtime->switchable = [] { return std::set<std::string>{"a", "b"}; };
-    runtime->canSwallow = [] { return true; };
+    host.switchable = [] { return std::set<std::string>{"a", "b"}; };
+    host.canSwallow = [] { return true; };
     bool fieldText = false;
-    runtime->fieldHasText = [&] { return fieldText; };
+    host.fieldHasText = [&] { return fieldText; };
     const auto left = *spec::KeyCombo::parse("cmd+left");
     const auto right = *spec::KeyCombo::parse("cmd+right");
-    runtime->switchKeys = [&] { return std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>>{std::nullopt, right}; };
+    host.switchKeys = [&] { return std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>>{std::nullopt, right}; };
     runtime->open("a");
     EXPECT_FALSE(runtime->handle(left)) << "an unreadable previous key is off";
     fieldText = true;

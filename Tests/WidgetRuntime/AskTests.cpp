@@ -38,8 +38,8 @@ protected:
           "commands": {"ask": {"inputs": {"q": {"type": "string"}},
             "do": [{"ask": "{{ input.q }}", "stream_to": "talk", "while": "busy", "then": "answered", "else": "failed"}]}}})");
         widget("off", simpleWidget("off", R"("description": "Switched off")"));
-        runtime->isEnabled = [](const std::string& id) { return id != "off"; };
-        runtime->makeAgent = [this](const std::string&) -> std::shared_ptr<agents::AgentConnection> {
+        host.isEnabled = [](const std::string& id) { return id != "off"; };
+        host.makeAgent = [this](const std::string&) -> std::shared_ptr<agents::AgentConnection> {
             if (!agentAvailable)
                 return nullptr;
             agents::AgentConnection::Configuration c;
@@ -50,7 +50,7 @@ protected:
             ++agentsMade;
             return std::make_shared<agents::AgentConnection>(c);
         };
-        runtime->screenContext = [this](bool) -> QCoro::Task<WidgetRuntime::ScreenContext> {
+        host.screenContext = [this](bool) -> QCoro::Task<WidgetRuntime::ScreenContext> {
             co_return WidgetRuntime::ScreenContext{note, std::nullopt};
         };
         load();

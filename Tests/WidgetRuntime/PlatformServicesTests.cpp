@@ -20,7 +20,11 @@ TEST_F(RuntimeFixture, PasteInBringsTheApplicationForwardAndUsesTheTerminalKeyWh
     windows.open({1, QStringLiteral("notes.txt"), QStringLiteral("org.example.Editor"), 10, {}, false});
     windows.open({2, QStringLiteral("shell"), QStringLiteral("org.gnome.Terminal"), 11, {}, false});
     windows.open({3, QStringLiteral("island"), QStringLiteral("org.example.Editor"), 12, {}, true});
-    runtime->services = platformServices({nullptr, &input, &windows, &applications, nullptr});
+    PlatformParts parts;
+    parts.input = &input;
+    parts.windows = &windows;
+    parts.applications = &applications;
+    runtime->setServices(platformServices(parts));
     widget("w", R"({"id": "w", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "w"}}}}, "commands": {
         "editor": {"do": [{"paste_in": "org.example.Editor"}]},
         "terminal": {"do": [{"paste_in": "org.gnome.Terminal"}]},
@@ -53,7 +57,7 @@ TEST_F(RuntimeFixture, PasteInBringsTheApplicationForwardAndUsesTheTerminalKeyWh
             EXPECT_EQ(input.pressed().size(), before) << c.command;
         }
     }
-    EXPECT_EQ(runtime->services.applications().size(), 1u);
+    EXPECT_EQ(runtime->services().installedApplications().size(), 1u);
 }
 
 } // namespace

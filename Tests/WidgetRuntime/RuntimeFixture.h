@@ -3,6 +3,7 @@
 
 #include "Platform/Fake/FakeFolderWatcher.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
+#include "Support/RuntimeHostsStub.h"
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/Widgets/Model/GlyphWidths.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
@@ -111,13 +112,15 @@ protected:
         auto owned = std::make_unique<FakeScheduler>();
         scheduler = owned.get();
         runtime = std::make_unique<WidgetRuntime>(model, std::move(owned));
-        runtime->roots = [this] { return rootList; };
-        runtime->context = [this] { return context; };
-        runtime->log = [this](const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields) {
+        host.attach(*runtime);
+        runtime->setServices(services);
+        host.roots = [this] { return rootList; };
+        host.context = [this] { return context; };
+        host.log = [this](const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields) {
             logged.push_back({id, event, fields});
         };
-        runtime->onReload = [this] { ++reloads; };
-        runtime->makeFolderWatcher = [this] {
+        host.onReload = [this] { ++reloads; };
+        services->makeFolderWatcher = [this] {
             auto made = std::make_unique<platform::FakeFolderWatcher>();
             watcher = made.get();
             ++watchersMade;
@@ -182,6 +185,8 @@ protected:
     app::GlyphWidths widths;
     app::IslandModel model;
     FakeScheduler* scheduler = nullptr;
+    tessellon::testing::RuntimeHostStub host;
+    std::shared_ptr<tessellon::testing::RuntimeServicesStub> services = std::make_shared<tessellon::testing::RuntimeServicesStub>();
     std::unique_ptr<WidgetRuntime> runtime;
     std::vector<std::filesystem::path> rootList;
     WidgetRuntime::Values context;

@@ -24,14 +24,14 @@ protected:
             "commands": {"explode": {"do": [{"run": "fail.sh"}]}}})");
         root.write("broken/fail.sh", "echo 'no luck' >&2\nexit 3\n");
         widget("off", R"({"id": "off", "name": "Timer off", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "x"}}}}})");
-        runtime->isEnabled = [](const std::string& id) { return id != "off"; };
+        host.isEnabled = [](const std::string& id) { return id != "off"; };
         // Listed on a worker thread after the first time.
-        runtime->services.applications = [this] {
+        services->applications = [this] {
             const std::lock_guard lock(appsLock);
             ++listings;
             return apps;
         };
-        runtime->services.launch = [this](const std::string& app) {
+        services->launch = [this](const std::string& app) {
             launched.push_back(app);
             return true;
         };

@@ -90,11 +90,36 @@ TEST_F(RuntimeFixture, SwitchedOffWidgetsStayLoadedButGiveNoWatches)
 {
     widget("a", simpleWidget("a", R"("watch": [{"script": "s.sh", "as": "x", "every": 30}])"));
     widget("b", simpleWidget("b", R"("watch": [{"script": "s.sh", "as": "y", "every": 30}])"));
-    runtime->isEnabled = [](const std::string& id) { return id != "b"; };
+    host.isEnabled = [](const std::string& id) { return id != "b"; };
     load();
     EXPECT_EQ(runtime->widgets().size(), 2u);
     ASSERT_EQ(runtime->sources().watches().size(), 1u);
     EXPECT_EQ(runtime->sources().watches().begin()->first.field(), "x");
+}
+
+// The runtime outlives a host that ends (the controller lets go of it before its parts go): from
+// then on it gets the answers of no host instead of reaching freed objects.
+TEST_F(RuntimeFixture, TheRuntimeLetsGoOfAHostThatEnded)
+{
+    widget("a", simpleWidget("a"));
+    load();
+    ASSERT_TRUE(runtime->open("a"));
+    {
+        tessellon::testing::RuntimeHostStub ending;
+        ending.attach(*runtime);
+        ending.isEnabled = [](const std::string&) { return false; };
+        EXPECT_FALSE(runtime->isEnabled("a"));
+    }
+    EXPECT_EQ(runtime->host(), nullptr);
+    EXPECT_TRUE(runtime->isEnabled("a"));
+    EXPECT_EQ(model.askLabel(), QStringLiteral("Ask your agent"));
+    EXPECT_FALSE(runtime->handle(*spec::KeyCombo::parse("esc")));
+    runtime->takeKeyboard();
+    const auto before = logged.size();
+    load();
+    EXPECT_TRUE(runtime->widgets().empty()) << "no host, no folders";
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(logged.size(), before);
 }
 
 // Opening, tasks and dismissal ---------------------------------------------------------------
@@ -306,13 +331,13 @@ TEST_F(RuntimeFixture, RingDotsShowThePlaceAmongSwitchableWidgets)
     for (const char* id : {"a", "b", "c"})
         widget(id, taskWidget(id));
     load();
-    runtime->order = [] { return std::vector<std::string>{"a", "b", "c"}; };
-    runtime->switchable = [] { return std::set<std::string>{"a", "b", "c"}; };
+    host.order = [] { return std::vector<std::string>{"a", "b", "c"}; };
+    host.switchable = [] { return std::set<std::string>{"a", "b", "c"}; };
     runtime->open("b");
     ASSERT_TRUE(model.ringDots());
     EXPECT_EQ(*model.ringDots(), (app::IslandModel::RingDots{1, 3}));
 
-    runtime->switchable = [] { return std::set<std::string>{}; };
+    host.switchable = [] { return std::set<std::string>{}; };
     runtime->go("b", "other");
     EXPECT_FALSE(model.ringDots()) << "one widget: no dots";
 
@@ -368,8 +393,8 @@ TEST_F(RuntimeFixture, SwitchingKeepsTasksOnTheStackAndLetsVisitorsGo)
     widget("t2", taskWidget("t2"));
     widget("r", taskWidget("r", R"("remembers": true)"));
     load();
-    runtime->order = [] { return std::vector<std::string>{"t1", "t2", "r"}; };
-    runtime->switchable = [] { return std::set<std::string>{"t2", "r"}; };
+    host.order = [] { return std::vector<std::string>{"t1", "t2", "r"}; };
+    host.switchable = [] { return std::set<std::string>{"t2", "r"}; };
     runtime->open("t1");
 
     EXPECT_TRUE(runtime->switchWidget(1));

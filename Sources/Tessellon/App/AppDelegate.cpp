@@ -52,6 +52,7 @@
 #include "Tessellon/Stats/ActivityPage.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/ToolRequests.h"
+#include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Model/GlyphWidths.h"
 #include "Tessellon/Widgets/Window/Confetti.h"
@@ -183,6 +184,8 @@ AppDelegate::~AppDelegate()
     delete m_feedbackWindow.data();
     if (m_islandModel)
         m_islandModel->setAppHost(nullptr);
+    if (m_widgets)
+        m_widgets->setHost(nullptr);
 }
 
 void AppDelegate::islandOpenApp()
@@ -194,6 +197,62 @@ void AppDelegate::islandOpenIdeas()
 {
     setPage(QStringLiteral("widgets"));
     showWindow();
+}
+
+std::optional<std::string> AppDelegate::installedAppName(const std::string& app)
+{
+    if (!m_platform.applications)
+        return std::nullopt;
+    const auto found = m_platform.applications->find(QString::fromStdString(app));
+    if (!found || found->name.isEmpty())
+        return std::nullopt;
+    return found->name.toStdString();
+}
+
+void AppDelegate::editWidget(const std::string& id)
+{
+    if (!m_app)
+        return;
+    m_app->setEditingWidget(QString::fromStdString(id));
+    m_app->setPage(AppModel::Page::widget);
+    showWindow();
+}
+
+std::optional<std::string> AppDelegate::frontWindowDescription()
+{
+    return m_recording ? m_recording->frontDescription() : std::nullopt;
+}
+
+bool AppDelegate::frontWindowShowsSecrets()
+{
+    return m_recording && m_recording->frontShowsSecrets();
+}
+
+std::optional<QByteArray> AppDelegate::frontWindowPicture()
+{
+    if (!m_screen)
+        return std::nullopt;
+    try {
+        return m_screen->screenshot(false).png;
+    } catch (const std::exception& error) {
+        qCInfo(lcShell) << "no picture of the front window:" << error.what();
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> AppDelegate::desktopKeyBindings()
+{
+    return widgets::DesktopShortcuts::read();
+}
+
+std::optional<std::string> AppDelegate::ulauncherShortcut()
+{
+    return widgets::DesktopShortcuts::ulauncherHotkey();
+}
+
+bool AppDelegate::isOwnKeyPress(const platform::KeyPress& press)
+{
+    return m_platform.marker && m_platform.marker->isOurs(press.time, press.isSynthetic);
 }
 
 QWidget* AppDelegate::mainWindow() const
@@ -436,16 +495,21 @@ void AppDelegate::wireWidgets()
     };
     auto runtime = std::make_unique<widgets::WidgetRuntime>(
         *m_islandModel, nullptr, std::make_unique<widgets::WatchSources>(std::move(facilities)));
-    runtime->services = widgets::platformServices({m_platform.clipboard.get(), m_platform.input.get(),
-        m_platform.windows.get(), m_platform.applications.get(), m_images.get()});
-    runtime->makeFolderWatcher = m_platform.makeFolderWatcher;
+    widgets::PlatformParts parts;
+    parts.clipboard = m_platform.clipboard.get();
+    parts.input = m_platform.input.get();
+    parts.windows = m_platform.windows.get();
+    parts.applications = m_platform.applications.get();
+    parts.images = m_images.get();
     // Widgets' tessellon:// addresses are ours: routed here, whether or not the desktop knows the scheme.
-    runtime->services.openOwnURL = [self = QPointer<AppDelegate>(this)](const std::string& url) {
+    parts.openOwnURL = [self = QPointer<AppDelegate>(this)](const std::string& url) {
         if (!self)
             return false;
         self->openUrls({QString::fromStdString(url)});
         return true;
     };
+    parts.makeFolderWatcher = m_platform.makeFolderWatcher;
+    runtime->setServices(widgets::platformServices(std::move(parts)));
 
     const auto database = m_platform.database.empty() ? core::DataPaths::database() : m_platform.database;
     widgets::WidgetController::Log log;
@@ -457,9 +521,8 @@ void AppDelegate::wireWidgets()
         };
     m_widgets = std::make_unique<widgets::WidgetController>(*m_panel, defaults, m_platform.shippedWidgets, m_agents.get(),
         std::move(log), std::make_unique<widgets::TodayActivity>(database), std::move(runtime));
+    m_widgets->setHost(this);
     if (auto* recording = m_recording.get()) {
-        m_widgets->frontDescription = [recording] { return recording->frontDescription(); };
-        m_widgets->frontShowsSecrets = [recording] { return recording->frontShowsSecrets(); };
         widgets::WidgetController* controller = m_widgets.get();
         recording->onWidgetContext = [this, controller](const std::optional<std::string>& url, const std::optional<std::string>& app) {
             // An address in the context was read from that browser's address field: it answers.
@@ -470,35 +533,7 @@ void AppDelegate::wireWidgets()
     }
 
     QPointer<AppDelegate> self(this);
-    if (auto* applications = m_platform.applications.get())
-        m_widgets->applicationName = [applications](const std::string& id) -> std::optional<std::string> {
-            const auto found = applications->find(QString::fromStdString(id));
-            if (!found || found->name.isEmpty())
-                return std::nullopt;
-            return found->name.toStdString();
-        };
-    if (m_screen)
-        m_widgets->captureFrontWindow = [self]() -> std::optional<QByteArray> {
-            if (!self)
-                return std::nullopt;
-            try {
-                return self->m_screen->screenshot(false).png;
-            } catch (const std::exception& error) {
-                qCInfo(lcShell) << "no picture of the front window:" << error.what();
-                return std::nullopt;
-            }
-        };
-    if (auto* marker = m_platform.marker.get())
-        m_widgets->isOwnInput = [marker](const platform::KeyPress& press) { return marker->isOurs(press.time, press.isSynthetic); };
-
     m_islandModel->setAppHost(this);
-    m_widgets->onEditWidget = [self](const std::string& id) {
-        if (!self || !self->m_app)
-            return;
-        self->m_app->setEditingWidget(QString::fromStdString(id));
-        self->m_app->setPage(AppModel::Page::widget);
-        self->showWindow();
-    };
 
     m_widgets->setPaused(!onboarded());
     m_widgets->start(m_arguments);

@@ -3,6 +3,7 @@
 
 #include "Tessellon/Base/FeedbackRequest.h"
 #include "Tessellon/App/Permissions.h"
+#include "Tessellon/Widgets/Controller/ControllerHost.h"
 #include "Tessellon/Widgets/Model/IslandHosts.h"
 
 #include <QObject>
@@ -54,7 +55,7 @@ struct PlatformBundle;
 // life of the process (members in dependency order, so they end in reverse), wires them to each
 // other, owns the tray item and the three windows, handles later launches and tessellon://
 // addresses, and records the end on termination. Main thread only.
-class AppDelegate : public QObject, private IslandAppHost {
+class AppDelegate : public QObject, private IslandAppHost, private widgets::ControllerHost {
     Q_OBJECT
 
 public:
@@ -136,6 +137,15 @@ signals:
 private:
     void islandOpenApp() override;
     void islandOpenIdeas() override;
+    // What the widget controller asks (see widgets::ControllerHost).
+    std::optional<std::string> installedAppName(const std::string& app) override;
+    void editWidget(const std::string& id) override;
+    std::optional<std::string> frontWindowDescription() override;
+    bool frontWindowShowsSecrets() override;
+    std::optional<QByteArray> frontWindowPicture() override;
+    std::vector<std::string> desktopKeyBindings() override;
+    std::optional<std::string> ulauncherShortcut() override;
+    bool isOwnKeyPress(const platform::KeyPress& press) override;
 
     void openRecording();
     bool recordingAllowed() const;

@@ -54,6 +54,22 @@ std::string resolvedPath(const std::filesystem::path& folder)
     return (error ? folder : resolved).string();
 }
 
+// The answers while no application is attached: nothing known of the front window, the desktop's
+// own shortcuts read from it.
+class NoHost final : public ControllerHost {
+public:
+    std::optional<std::string> installedAppName(const std::string&) override { return std::nullopt; }
+    void editWidget(const std::string&) override {}
+    std::optional<std::string> frontWindowDescription() override { return std::nullopt; }
+    bool frontWindowShowsSecrets() override { return false; }
+    std::optional<QByteArray> frontWindowPicture() override { return std::nullopt; }
+    std::vector<std::string> desktopKeyBindings() override { return DesktopShortcuts::read(); }
+    std::optional<std::string> ulauncherShortcut() override { return DesktopShortcuts::ulauncherHotkey(); }
+    bool isOwnKeyPress(const platform::KeyPress&) override { return false; }
+};
+
+NoHost noHost;
+
 } // namespace
 
 WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defaults, std::filesystem::path shipped,
@@ -64,119 +80,41 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
     , m_defaults(defaults)
     , m_shipped(std::move(shipped))
     , m_agents(agents)
+    , m_host(&noHost)
     , m_today(std::move(today))
+    , m_log(std::move(log))
     , m_runtime(runtime ? std::move(runtime) : std::make_unique<WidgetRuntime>(panel.model()))
 {
     m_panel.setShownInCaptures(showsInRecordings());
     QPointer<WidgetController> self(this);
     m_panel.model().setLauncherHost(this);
-    WidgetRuntime& rt = *m_runtime;
-
-    rt.makeAgent = [self](const std::string& id) -> std::shared_ptr<agents::AgentConnection> {
-        if (!self || !self->m_agents)
-            return nullptr;
-        return std::shared_ptr<agents::AgentConnection>(self->m_agents->connect(std::nullopt, std::nullopt, id));
-    };
+    m_runtime->setHost(this);
     if (m_agents)
         m_agents->setOnChange([self] {
             if (self)
                 self->m_runtime->dropWarmAgents();
         });
-    if (log)
-        rt.log = [log = std::move(log)](const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields) {
-            // The usage log names the widget that logs "widget"; a field of that name (the widget
-            // a search picked) keeps its value under "picked" instead of being overwritten.
-            const auto named = fields.find("widget");
-            if (named == fields.end() || named->second == id) {
-                log(id, event, fields);
-                return;
-            }
-            auto renamed = fields;
-            renamed.erase("widget");
-            renamed.insert_or_assign("picked", named->second);
-            log(id, event, renamed);
-        };
-    rt.roots = [self] { return self ? self->widgetRoots() : std::vector<std::filesystem::path>{}; };
-    rt.context = [self] { return self ? self->context() : WidgetRuntime::Values{}; };
+    m_runtime->launcher = launcherID;
     loadLibrary();
-
-    rt.isEnabled = [self](const std::string& id) { return self && !self->m_paused && self->isOn(id); };
-    rt.enabledRule = [self]() -> std::function<bool(const std::string&)> {
-        if (!self || self->m_paused)
-            return [](const std::string&) { return false; };
-        return self->switchRule();
-    };
-    rt.fallback = [self] { return self ? self->fallbackSetting() : spec::WidgetChooser::Fallback::automatic(); };
-    rt.order = [self] {
-        std::vector<std::string> order;
-        if (self)
-            for (const auto& id : self->m_defaults.stringList(orderKey).value_or(QStringList{}))
-                order.push_back(id.toStdString());
-        return order;
-    };
-    rt.onReload = [self] {
-        if (!self)
-            return;
-        ++self->m_reloads;
-        self->loadLibrary();
-        self->updateGrabs();
-        emit self->willChange();
-    };
-    rt.canSwallow = [self] { return self && self->m_pressSwallowable; };
-    rt.islandHasKeyboard = [self] { return self && self->m_panel.hasKeyboard(); };
-    rt.fieldHasText = [self] { return self && self->m_panel.hasKeyboard() && !self->m_panel.focusedFieldText().isEmpty(); };
-    rt.takeKeyboard = [self] {
-        if (self)
-            self->m_panel.takeKeyboardIfNeeded();
-    };
-    rt.launcher = launcherID;
-    rt.switchable = [self] {
-        std::set<std::string> ids;
-        if (!self || !self->switchesThroughAll())
-            return ids;
-        const auto on = self->switchRule();
-        for (const auto& row : self->allWidgets()) {
-            if (!on(row.id))
-                continue;
-            const auto found = self->m_runtime->widgets().find(row.id);
-            if (found != self->m_runtime->widgets().end() && found->second.spec.anytime)
-                ids.insert(row.id);
-        }
-        return ids;
-    };
-    rt.openSettings = [self](const std::string& id) {
-        if (!self)
-            return;
-        const auto rows = self->allWidgets();
-        if (std::any_of(rows.begin(), rows.end(), [&](const Row& row) { return row.id == id; }))
-            self->onEditWidget(id);
-        else
-            self->m_panel.model().openApp();
-    };
-    rt.switchKeys = [self] {
-        if (!self)
-            return std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>>{};
-        return std::pair{self->shortcut("switch.previous"), self->shortcut("switch.next")};
-    };
-    rt.screenContext = [self](bool wantsImage) -> QCoro::Task<WidgetRuntime::ScreenContext> {
-        WidgetRuntime::ScreenContext answer;
-        if (!self)
-            co_return answer;
-        const auto description = self->frontDescription();
-        if (!description)
-            co_return answer;
-        if (wantsImage && self->m_agents && self->m_agents->sendsScreenshot() && !self->frontShowsSecrets())
-            answer.image = self->captureFrontWindow();
-        answer.note = "[Screen] The user is in " + *description + ".";
-        co_return answer;
-    };
-
-    desktopShortcuts = DesktopShortcuts::read;
-    ulauncherHotkey = DesktopShortcuts::ulauncherHotkey;
 
     m_activityTimer.setInterval(std::chrono::seconds(30));
     m_activityTimer.setTimerType(Qt::CoarseTimer);
     connect(&m_activityTimer, &QTimer::timeout, this, &WidgetController::refreshActivity);
+}
+
+void WidgetController::setHost(ControllerHost* host)
+{
+    m_host = host ? host : &noHost;
+}
+
+ControllerHost* WidgetController::host() const
+{
+    return m_host == &noHost ? nullptr : m_host;
+}
+
+void WidgetController::onEditWidget(const std::string& id)
+{
+    m_host->editWidget(id);
 }
 
 void WidgetController::start(const QStringList& arguments)
@@ -297,7 +235,7 @@ std::vector<WidgetController::OnboardingRow> WidgetController::onboardingList() 
             needs.emplace_back("Calendar");
         try {
             for (const auto& app : spec::reviewWidget(found->second.dir).controlsApps())
-                needs.push_back(applicationName(app).value_or(app));
+                needs.push_back(m_host->installedAppName(app).value_or(app));
         } catch (const std::exception&) {
             // An unreadable folder still gets its row.
         }
@@ -395,7 +333,7 @@ spec::WidgetFolders WidgetController::folders() const
     return folders;
 }
 
-std::vector<std::filesystem::path> WidgetController::widgetRoots() const
+std::vector<std::filesystem::path> WidgetController::widgetRoots()
 {
     auto roots = folders().readOnly;
     roots.push_back(core::DataPaths::widgets());
@@ -692,8 +630,135 @@ QString WidgetController::islandSwitchHint()
     return parts.join(QLatin1Char(' '));
 }
 
+// What the runtime asks (see RuntimeHost) ---------------------------------------------------------
+
+WidgetRuntime::Values WidgetController::widgetContext()
+{
+    return context();
+}
+
+bool WidgetController::widgetEnabled(const std::string& id)
+{
+    return !m_paused && isOn(id);
+}
+
+std::function<bool(const std::string& id)> WidgetController::widgetEnabledRule()
+{
+    if (m_paused)
+        return [](const std::string&) { return false; };
+    return switchRule();
+}
+
+spec::WidgetChooser::Fallback WidgetController::fallbackWidget()
+{
+    return fallbackSetting();
+}
+
+std::vector<std::string> WidgetController::widgetOrder()
+{
+    std::vector<std::string> order;
+    for (const auto& id : m_defaults.stringList(orderKey).value_or(QStringList{}))
+        order.push_back(id.toStdString());
+    return order;
+}
+
+std::set<std::string> WidgetController::switchableWidgets()
+{
+    std::set<std::string> ids;
+    if (!switchesThroughAll())
+        return ids;
+    const auto on = switchRule();
+    for (const auto& row : allWidgets()) {
+        if (!on(row.id))
+            continue;
+        const auto found = m_runtime->widgets().find(row.id);
+        if (found != m_runtime->widgets().end() && found->second.spec.anytime)
+            ids.insert(row.id);
+    }
+    return ids;
+}
+
+std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>> WidgetController::switchingKeys()
+{
+    return {shortcut("switch.previous"), shortcut("switch.next")};
+}
+
+void WidgetController::widgetsReloaded()
+{
+    ++m_reloads;
+    loadLibrary();
+    updateGrabs();
+    emit willChange();
+}
+
+void WidgetController::openWidgetSettings(const std::string& id)
+{
+    const auto rows = allWidgets();
+    if (std::any_of(rows.begin(), rows.end(), [&](const Row& row) { return row.id == id; }))
+        onEditWidget(id);
+    else
+        m_panel.model().openApp();
+}
+
+void WidgetController::logWidgetUsage(const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields)
+{
+    if (!m_log)
+        return;
+    // The usage log names the widget that logs "widget"; a field of that name (the widget a
+    // search picked) keeps its value under "picked" instead of being overwritten.
+    const auto named = fields.find("widget");
+    if (named == fields.end() || named->second == id) {
+        m_log(id, event, fields);
+        return;
+    }
+    auto renamed = fields;
+    renamed.erase("widget");
+    renamed.insert_or_assign("picked", named->second);
+    m_log(id, event, renamed);
+}
+
+bool WidgetController::pressCanBeWithheld()
+{
+    return m_pressSwallowable;
+}
+
+bool WidgetController::islandHasKeyboard()
+{
+    return m_panel.hasKeyboard();
+}
+
+bool WidgetController::islandFieldHasText()
+{
+    return m_panel.hasKeyboard() && !m_panel.focusedFieldText().isEmpty();
+}
+
+void WidgetController::giveIslandKeyboard()
+{
+    m_panel.takeKeyboardIfNeeded();
+}
+
+std::shared_ptr<agents::AgentConnection> WidgetController::connectAgent(const std::string& id)
+{
+    if (!m_agents)
+        return nullptr;
+    return std::shared_ptr<agents::AgentConnection>(m_agents->connect(std::nullopt, std::nullopt, id));
+}
+
+QCoro::Task<ScreenContext> WidgetController::describeScreen(bool wantsImage)
+{
+    ScreenContext answer;
+    const auto description = m_host->frontWindowDescription();
+    if (!description)
+        co_return answer;
+    if (wantsImage && m_agents && m_agents->sendsScreenshot() && !m_host->frontWindowShowsSecrets())
+        answer.image = m_host->frontWindowPicture();
+    answer.note = "[Screen] The user is in " + *description + ".";
+    co_return answer;
+}
+
 WidgetController::~WidgetController()
 {
+    m_runtime->setHost(nullptr);
     if (m_panel.model().launcherHost() == this)
         m_panel.model().setLauncherHost(nullptr);
     // Keys heard on the tap's thread from now on reach nothing (a call may be under way there
@@ -739,7 +804,7 @@ void WidgetController::attachKeyTap(platform::KeyTap* keys)
     QPointer<WidgetController> self(this);
     // Shortcuts we hold: decided here, withheld when used.
     m_keys->setDecider([self](const platform::KeyPress& press) {
-        if (!self || !press.isKnown || self->isOwnInput(press))
+        if (!self || !press.isKnown || self->m_host->isOwnKeyPress(press))
             return false;
         return self->keyPressed(press.combo, true);
     });
@@ -753,7 +818,7 @@ void WidgetController::attachKeyTap(platform::KeyTap* keys)
         if (!press.isKnown)
             return;
         interest->post(press.combo, [self, press] {
-            if (!self || self->isOwnInput(press))
+            if (!self || self->m_host->isOwnKeyPress(press))
                 return;
             if (std::find(self->m_grabbed.begin(), self->m_grabbed.end(), press.combo) != self->m_grabbed.end())
                 return;
@@ -938,7 +1003,7 @@ std::optional<std::string> WidgetController::launcherClash() const
     std::optional<std::string> desktop;
     if (const char* current = std::getenv("XDG_CURRENT_DESKTOP"))
         desktop = current;
-    if (auto owner = spec::ShortcutClash::owner(*combo, desktopShortcuts(), ulauncherHotkey(), desktop))
+    if (auto owner = spec::ShortcutClash::owner(*combo, m_host->desktopKeyBindings(), m_host->ulauncherShortcut(), desktop))
         return owner;
     if (m_launcherHeldElsewhere && *m_launcherHeldElsewhere == *combo)
         return std::string("another program");

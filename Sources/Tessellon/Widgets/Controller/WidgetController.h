@@ -5,6 +5,7 @@
 #include "IslandSpec/WidgetChooser.h"
 #include "IslandSpec/WidgetFolders.h"
 #include "IslandSpec/WidgetSwitches.h"
+#include "Tessellon/Widgets/Controller/ControllerHost.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 #include "TessellonCore/JSONValue.h"
 
@@ -38,11 +39,12 @@ namespace tessellon::widgets {
 class IslandPanel;
 class TodayActivity;
 
-// Brings the widget side up as one object: the island's model and the runtime, the callbacks
-// that answer the runtime's and the island's questions from the settings, today's activity, the
+// Brings the widget side up as one object: the island's model and the runtime, the hosts that
+// answer the runtime's and the island's questions from the settings, today's activity, the
 // shipped library and its switches, and the facade through which pages read and change which
-// widgets are on, their order and the fallback widget. Main thread only.
-class WidgetController : public QObject, private app::IslandLauncherHost {
+// widgets are on, their order and the fallback widget. It asks the application (ControllerHost).
+// Main thread only.
+class WidgetController : public QObject, private app::IslandLauncherHost, private RuntimeHost {
     Q_OBJECT
 
 public:
@@ -138,17 +140,12 @@ public:
     std::optional<std::filesystem::path> agentLogo(const std::string& id) const;
     std::vector<AgentLogo> agentLogos() const;
     void setNewIdeas(int count);
-    // Filled by the shell: an installed application's name by its id.
-    std::function<std::optional<std::string>(const std::string& app)> applicationName = [](const std::string&) {
-        return std::optional<std::string>();
-    };
 
-    // Filled by the shell: opens the widget editor; describes the front window (none when it
-    // cannot be told); whether it shows secrets; captures it as PNG.
-    std::function<void(const std::string& id)> onEditWidget = [](const std::string&) {};
-    std::function<std::optional<std::string>()> frontDescription = [] { return std::optional<std::string>(); };
-    std::function<bool()> frontShowsSecrets = [] { return false; };
-    std::function<std::optional<QByteArray>()> captureFrontWindow = [] { return std::optional<QByteArray>(); };
+    // Who the controller asks (see ControllerHost); none until the application attaches itself.
+    void setHost(ControllerHost* host);
+    ControllerHost* host() const;
+    // Opens the widget editor at the widget (the host does).
+    void onEditWidget(const std::string& id);
 
     void refreshActivity();
     const WidgetRuntime::Values& activity() const { return m_activity; }
@@ -176,11 +173,6 @@ public:
     int launcherPresses() const { return m_launcherPresses; }
     // Who else has the launcher's shortcut: the desktop, Ulauncher or another program.
     std::optional<std::string> launcherClash() const;
-    // Filled by the shell: the desktop's own shortcuts as GTK accelerator texts, Ulauncher's
-    // hotkey, and whether a press is this program's own synthetic input.
-    std::function<std::vector<std::string>()> desktopShortcuts;
-    std::function<std::optional<std::string>()> ulauncherHotkey;
-    std::function<bool(const platform::KeyPress&)> isOwnInput = [](const platform::KeyPress&) { return false; };
 
 signals:
     // Before the facade changes anything, so pages bound to it recompute.
@@ -197,8 +189,26 @@ private:
     std::optional<QString> islandSearchHint() override;
     QString islandSwitchHint() override;
 
+    // What the runtime asks of the settings, the island window and the agent (see RuntimeHost).
+    std::vector<std::filesystem::path> widgetRoots() override;
+    WidgetRuntime::Values widgetContext() override;
+    bool widgetEnabled(const std::string& id) override;
+    std::function<bool(const std::string& id)> widgetEnabledRule() override;
+    spec::WidgetChooser::Fallback fallbackWidget() override;
+    std::vector<std::string> widgetOrder() override;
+    std::set<std::string> switchableWidgets() override;
+    std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>> switchingKeys() override;
+    void widgetsReloaded() override;
+    void openWidgetSettings(const std::string& id) override;
+    void logWidgetUsage(const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields) override;
+    bool pressCanBeWithheld() override;
+    bool islandHasKeyboard() override;
+    bool islandFieldHasText() override;
+    void giveIslandKeyboard() override;
+    std::shared_ptr<agents::AgentConnection> connectAgent(const std::string& id) override;
+    QCoro::Task<ScreenContext> describeScreen(bool wantsImage) override;
+
     void loadLibrary();
-    std::vector<std::filesystem::path> widgetRoots() const;
     std::map<std::string, bool, std::less<>> storedSwitches() const;
     // The switch rule and the shortcut table as the settings hold them now, read once for a
     // whole walk over the widgets.
@@ -211,7 +221,9 @@ private:
     platform::Defaults& m_defaults;
     std::filesystem::path m_shipped;
     app::AgentSettings* m_agents;
+    ControllerHost* m_host; // the defaults while no host is attached
     std::unique_ptr<TodayActivity> m_today;
+    Log m_log;
     std::unique_ptr<WidgetRuntime> m_runtime;
     spec::WidgetSwitches m_library;
     std::optional<std::string> m_app;

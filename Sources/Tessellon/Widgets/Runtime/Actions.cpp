@@ -162,10 +162,10 @@ QCoro::Task<bool> WidgetRuntime::perform(spec::Action action, Values item)
         co_return co_await ask(question, spec::fill(question.prompt, templateData(item)));
     }
     case spec::Action::Kind::copy:
-        co_return services.copyText(spec::fill(std::get<spec::Action::Copy>(action.payload).text, templateData(item)));
+        co_return m_services->setClipboardText(spec::fill(std::get<spec::Action::Copy>(action.payload).text, templateData(item)));
     case spec::Action::Kind::copyImage: {
         const auto reference = spec::fill(std::get<spec::Action::CopyImage>(action.payload).text, templateData(item));
-        QPointer<app::ImageStore> images(services.images);
+        QPointer<app::ImageStore> images(m_services->images());
         if (!images)
             co_return false;
         const QUrl url = app::imageUrl(QString::fromStdString(reference), QString::fromStdString(base.string()));
@@ -183,16 +183,16 @@ QCoro::Task<bool> WidgetRuntime::perform(spec::Action action, Values item)
         buffer.open(QIODevice::WriteOnly);
         if (!image->save(&buffer, "PNG"))
             co_return false;
-        co_return services.copyImage(png);
+        co_return m_services->setClipboardImage(png);
     }
     case spec::Action::Kind::pasteIn: {
         const auto& app = std::get<spec::Action::PasteIn>(action.payload).text;
-        if (!services.activate(app))
+        if (!m_services->activateApp(app))
             co_return false;
         co_await pause(std::chrono::milliseconds(300));
         if (!self)
             co_return false;
-        services.sendPaste(app);
+        m_services->pasteInto(app);
         co_return true;
     }
     case spec::Action::Kind::openURL: {
@@ -204,9 +204,9 @@ QCoro::Task<bool> WidgetRuntime::perform(spec::Action action, Values item)
         const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
         if (!url.isValid() || url.scheme().isEmpty())
             co_return false;
-        if (services.openOwnURL && url.scheme().compare(QStringLiteral("tessellon"), Qt::CaseInsensitive) == 0)
-            co_return services.openOwnURL(address);
-        co_return services.openURL(address);
+        if (url.scheme().compare(QStringLiteral("tessellon"), Qt::CaseInsensitive) == 0)
+            co_return m_services->openOwnAddress(address);
+        co_return m_services->openAddress(address);
     }
     case spec::Action::Kind::set: {
         if (!m_active)
@@ -231,7 +231,7 @@ QCoro::Task<bool> WidgetRuntime::perform(spec::Action action, Values item)
         for (const auto& [key, value] : handOff.with)
             with.insert_or_assign(key, JSONValue(spec::fill(value, data)));
         if (m_active && !m_previewing)
-            log(m_active->id, "handed_off", {{"to", handOff.id}});
+            m_host->logWidgetUsage(m_active->id, "handed_off", {{"to", handOff.id}});
         Opening how;
         how.state = handOff.state;
         how.data = std::move(with);
@@ -344,7 +344,7 @@ QCoro::Task<bool> WidgetRuntime::run(spec::Action::Run action)
         co_return false;
 
     if (!m_previewing)
-        log(id, "ran", {{"script", action.script}, {"status", std::to_string(result.status)}, {"ms", std::to_string(elapsed.count())}});
+        m_host->logWidgetUsage(id, "ran", {{"script", action.script}, {"status", std::to_string(result.status)}, {"ms", std::to_string(elapsed.count())}});
     if (result.status != 0) {
         const auto errorText = trimmed(core::redactSecrets(result.stderr));
         qCCritical(runtimeLog, "%s failed: %s", action.script.c_str(), errorText.c_str());

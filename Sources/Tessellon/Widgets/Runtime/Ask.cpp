@@ -54,7 +54,7 @@ QCoro::Task<bool> WidgetRuntime::ask(spec::Action::Ask action, std::string quest
     if (const auto found = m_conversations.find(id); found != m_conversations.end())
         connection = found->second;
     if (!connection) {
-        connection = makeAgent(id);
+        connection = m_host->connectAgent(id);
         if (connection)
             m_conversations[id] = connection;
         else
@@ -88,9 +88,7 @@ QCoro::Task<bool> WidgetRuntime::ask(spec::Action::Ask action, std::string quest
 
     const auto started = std::chrono::steady_clock::now();
     const bool fresh = connection->isFresh();
-    ScreenContext screen;
-    if (screenContext)
-        screen = co_await screenContext(fresh);
+    const ScreenContext screen = co_await m_host->describeScreen(fresh);
     if (!self) {
         co_return false;
     }
@@ -140,7 +138,7 @@ QCoro::Task<bool> WidgetRuntime::ask(spec::Action::Ask action, std::string quest
     if (answer) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         if (!m_previewing)
-            log(id, "asked", {{"agent", connection->agent().id}, {"ms", std::to_string(elapsed.count())}});
+            m_host->logWidgetUsage(id, "asked", {{"agent", connection->agent().id}, {"ms", std::to_string(elapsed.count())}});
         deliver(id, {{key, exchange(question, "done", connection.get(), answer->reply())}}, action.then);
         finish();
         co_return true;

@@ -50,7 +50,7 @@ bool WidgetRuntime::handle(const spec::KeyCombo& key)
     const bool inUse = showingTask() || m_model.isExpanded();
     auto logKey = [&] {
         if (!m_previewing)
-            log(shown.id, "key", {{"state", shown.state}, {"key", key.symbol()}});
+            m_host->logWidgetUsage(shown.id, "key", {{"state", shown.state}, {"key", key.symbol()}});
     };
 
     const spec::Rendered::Key* binding = nullptr;
@@ -70,19 +70,19 @@ bool WidgetRuntime::handle(const spec::KeyCombo& key)
                 m_model.setExpanded(false);
                 m_model.openedByHover = false;
             }
-            return canSwallow();
+            return m_host->pressCanBeWithheld();
         }
         if (key == settingsKey() && inUse) {
             logKey();
-            openSettings(shown.id);
-            return canSwallow();
+            m_host->openWidgetSettings(shown.id);
+            return m_host->pressCanBeWithheld();
         }
-        const auto [previous, next] = switchKeys();
+        const auto [previous, next] = m_host->switchingKeys();
         const bool isPrevious = previous && key == *previous;
         if (isPrevious || (next && key == *next)) {
-            if (!inUse || fieldHasText())
+            if (!inUse || m_host->islandFieldHasText())
                 return false;
-            return switchWidget(isPrevious ? -1 : 1) ? canSwallow() : false;
+            return switchWidget(isPrevious ? -1 : 1) ? m_host->pressCanBeWithheld() : false;
         }
         return false;
     }
@@ -90,22 +90,22 @@ bool WidgetRuntime::handle(const spec::KeyCombo& key)
     const bool nothingCopied = binding->when && binding->when->str() == "nothing_copied";
     if (!inUse && !nothingCopied)
         return false;
-    if (!(hasActingModifier(key) || (key == escape() && inUse) || m_model.hovering() || islandHasKeyboard()))
+    if (!(hasActingModifier(key) || (key == escape() && inUse) || m_model.hovering() || m_host->islandHasKeyboard()))
         return false;
     logKey();
     auto actions = binding->actions;
     if (nothingCopied) {
-        const auto count = services.clipboardChangeCount();
+        const auto count = m_services->clipboardChanges();
         QPointer<WidgetRuntime> self(this);
         m_scheduler->after(std::chrono::milliseconds(250), [self, count, id = shown.id, actions = std::move(actions)] {
-            if (!self || self->services.clipboardChangeCount() != count || !self->m_active || self->m_active->id != id)
+            if (!self || self->m_services->clipboardChanges() != count || !self->m_active || self->m_active->id != id)
                 return;
             self->perform(actions, {});
         });
         return false;
     }
     perform(std::move(actions), {});
-    return canSwallow();
+    return m_host->pressCanBeWithheld();
 }
 
 QCoro::Task<WidgetRuntime::CommandOutcome> WidgetRuntime::runCommand(std::string id, std::string command, Values inputs,
@@ -137,7 +137,7 @@ QCoro::Task<WidgetRuntime::CommandOutcome> WidgetRuntime::runCommand(std::string
     m_data.insert_or_assign("input", JSONValue(std::move(inputs)));
     m_data.erase("error");
     if (!m_previewing)
-        log(id, "command", {{"command", command}});
+        m_host->logWidgetUsage(id, "command", {{"command", command}});
 
     for (const auto& action : actions) {
         // Gone from the island: what is left was meant for it, not for what shows now.

@@ -44,7 +44,7 @@ const std::vector<spec::AppEntry>& WidgetRuntime::installedApps()
 {
     const auto now = m_scheduler->now();
     if (!m_apps) {
-        m_apps.emplace(withSelf(services.applications()), now);
+        m_apps.emplace(withSelf(m_services->installedApplications()), now);
         return m_apps->first;
     }
     // Later listings read the application folders on a worker while the search goes on with the
@@ -65,7 +65,7 @@ const std::vector<spec::AppEntry>& WidgetRuntime::installedApps()
             self->m_listingApps = false;
             self->m_apps.emplace(watcher->result(), now);
         });
-        watcher->setFuture(QtConcurrent::run(m_appLister.get(), [list = services.applications] { return withSelf(list()); }));
+        watcher->setFuture(QtConcurrent::run(m_appLister.get(), [services = m_services] { return withSelf(services->installedApplications()); }));
     }
     return m_apps->first;
 }
@@ -75,7 +75,7 @@ std::vector<spec::WidgetMatch> WidgetRuntime::searchWidgets(const std::string& t
     // Nothing typed finds nothing; the launcher opening with an empty field lists no folders.
     if (QString::fromStdString(text).trimmed().isEmpty())
         return {};
-    const auto on = enabledRule ? enabledRule() : isEnabled;
+    const auto on = m_host->widgetEnabledRule();
     std::vector<const spec::WidgetSpec*> candidates;
     candidates.reserve(m_widgets.size());
     for (const auto& [id, widget] : m_widgets)
@@ -141,24 +141,24 @@ void WidgetRuntime::runMatch(const spec::WidgetMatch& match)
     const std::string host = m_active->id;
     if (match.app) {
         if (!m_previewing)
-            log(host, "searched", {{"app", *match.app}});
+            m_host->logWidgetUsage(host, "searched", {{"app", *match.app}});
         endTask(host);
         if (*match.app == selfApp)
             m_model.openApp();
         else
-            services.launch(*match.app);
+            m_services->launchApp(*match.app);
         return;
     }
     if (!match.command) {
         if (!m_previewing)
-            log(host, "searched", {{"widget", match.widget}, {"command", ""}});
+            m_host->logWidgetUsage(host, "searched", {{"widget", match.widget}, {"command", ""}});
         Opening how;
         how.replacing = true;
         open(match.widget, how);
         return;
     }
     if (!m_previewing)
-        log(host, "searched", {{"widget", match.widget}, {"command", *match.command}});
+        m_host->logWidgetUsage(host, "searched", {{"widget", match.widget}, {"command", *match.command}});
     const auto* widget = loaded(match.widget);
     if (!widget)
         return;

@@ -92,12 +92,57 @@ JSONValue objectOf(WidgetRuntime::Values values)
     return JSONValue(std::move(values));
 }
 
+// The answers while no host is attached: nothing set up, every widget on.
+class NoHost final : public RuntimeHost {
+public:
+    std::vector<std::filesystem::path> widgetRoots() override { return {}; }
+    Values widgetContext() override { return {}; }
+    bool widgetEnabled(const std::string&) override { return true; }
+    std::function<bool(const std::string&)> widgetEnabledRule() override
+    {
+        return [](const std::string&) { return true; };
+    }
+    spec::WidgetChooser::Fallback fallbackWidget() override { return spec::WidgetChooser::Fallback::automatic(); }
+    std::vector<std::string> widgetOrder() override { return {}; }
+    std::set<std::string> switchableWidgets() override { return {}; }
+    std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>> switchingKeys() override { return {}; }
+    void widgetsReloaded() override {}
+    void openWidgetSettings(const std::string&) override {}
+    void logWidgetUsage(const std::string&, const std::string&, const std::map<std::string, std::string>&) override {}
+    bool pressCanBeWithheld() override { return false; }
+    bool islandHasKeyboard() override { return false; }
+    bool islandFieldHasText() override { return false; }
+    void giveIslandKeyboard() override {}
+    std::shared_ptr<agents::AgentConnection> connectAgent(const std::string&) override { return nullptr; }
+    QCoro::Task<ScreenContext> describeScreen(bool) override { co_return ScreenContext{}; }
+};
+
+NoHost noHost;
+
+// Services until the real ones are set: every action fails.
+class NoServices final : public RuntimeServices {
+public:
+    bool setClipboardText(const std::string&) override { return false; }
+    bool setClipboardImage(const QByteArray&) override { return false; }
+    std::uint64_t clipboardChanges() override { return 0; }
+    app::ImageStore* images() override { return nullptr; }
+    bool activateApp(const std::string&) override { return false; }
+    void pasteInto(const std::string&) override {}
+    bool openAddress(const std::string&) override { return false; }
+    bool openOwnAddress(const std::string&) override { return false; }
+    std::vector<spec::AppEntry> installedApplications() override { return {}; }
+    bool launchApp(const std::string&) override { return false; }
+    std::unique_ptr<platform::FolderWatcher> newFolderWatcher() override { return nullptr; }
+};
+
 } // namespace
 
 WidgetRuntime::WidgetRuntime(app::IslandModel& model, std::unique_ptr<Scheduler> scheduler,
                              std::unique_ptr<WatchSources> sources, QObject* parent)
     : QObject(parent)
     , m_model(model)
+    , m_host(&noHost)
+    , m_services(std::make_shared<NoServices>())
     , m_scheduler(scheduler ? std::move(scheduler) : std::make_unique<QtScheduler>())
     , m_sources(sources ? std::move(sources) : std::make_unique<WatchSources>())
 {
@@ -117,6 +162,31 @@ WidgetRuntime::~WidgetRuntime()
     cancelDismissal();
     while (!m_hides.empty())
         cancelHides(m_hides.begin()->first);
+}
+
+void WidgetRuntime::setHost(RuntimeHost* host)
+{
+    m_host = host ? host : &noHost;
+}
+
+RuntimeHost* WidgetRuntime::host() const
+{
+    return m_host == &noHost ? nullptr : m_host;
+}
+
+void WidgetRuntime::setServices(std::shared_ptr<RuntimeServices> services)
+{
+    m_services = services ? std::move(services) : std::make_shared<NoServices>();
+}
+
+bool WidgetRuntime::isEnabled(const std::string& id) const
+{
+    return m_host->widgetEnabled(id);
+}
+
+void WidgetRuntime::takeKeyboard()
+{
+    m_host->giveIslandKeyboard();
 }
 
 void WidgetRuntime::islandClicked(const std::vector<spec::Action>& actions, const Values& item)
@@ -165,7 +235,7 @@ void WidgetRuntime::islandExpanded()
 
 QString WidgetRuntime::islandAskLabel()
 {
-    const auto values = context();
+    const auto values = m_host->widgetContext();
     const auto found = values.find("agent_name");
     if (found != values.end() && found->second.string())
         return QStringLiteral("Ask ") + QString::fromStdString(*found->second.string());
@@ -233,7 +303,7 @@ bool WidgetRuntime::showingTask() const
 
 WidgetRuntime::Values WidgetRuntime::fullContext() const
 {
-    Values values = context();
+    Values values = m_host->widgetContext();
     layOver(values, m_sources->values());
     return values;
 }
@@ -243,7 +313,7 @@ WidgetRuntime::Values WidgetRuntime::fullContext() const
 void WidgetRuntime::reloadIfChanged(bool force)
 {
     std::vector<std::filesystem::path> resolved;
-    for (const auto& root : roots()) {
+    for (const auto& root : m_host->widgetRoots()) {
         std::error_code error;
         auto canonical = std::filesystem::weakly_canonical(root, error);
         resolved.push_back(error ? root : canonical);
@@ -254,8 +324,8 @@ void WidgetRuntime::reloadIfChanged(bool force)
     for (const auto& root : resolved)
         paths << QString::fromStdString(root.string());
     paths.sort();
-    if (makeFolderWatcher && (!m_folderWatch || m_folderWatch->folders() != paths)) {
-        m_folderWatch = makeFolderWatcher();
+    if (!m_folderWatch || m_folderWatch->folders() != paths) {
+        m_folderWatch = m_services->newFolderWatcher();
         if (m_folderWatch) {
             QPointer<WidgetRuntime> self(this);
             connect(m_folderWatch.get(), &platform::FolderWatcher::changed, this, [self] {
@@ -333,7 +403,7 @@ void WidgetRuntime::load(const std::vector<std::filesystem::path>& folders)
             hide();
     }
     evaluate();
-    onReload();
+    m_host->widgetsReloaded();
     emit reloaded();
 }
 
@@ -374,7 +444,7 @@ void WidgetRuntime::evaluate()
         else
             it = m_dismissed.erase(it);
     }
-    const auto fallbackChoice = fallback();
+    const auto fallbackChoice = m_host->fallbackWidget();
     std::vector<const spec::WidgetSpec*> candidates;
     for (const auto& [id, widget] : m_widgets) {
         if (!isEnabled(id))
@@ -387,7 +457,7 @@ void WidgetRuntime::evaluate()
     std::set<std::string> dismissedIDs;
     for (const auto& [id, stamp] : m_dismissed)
         dismissedIDs.insert(id);
-    const auto decision = m_chooser.update(candidates, contextObject, dismissedIDs, fallbackChoice, order());
+    const auto decision = m_chooser.update(candidates, contextObject, dismissedIDs, fallbackChoice, m_host->widgetOrder());
 
     for (const auto& start : decision.started) {
         if (!m_active || m_active->id != start.id) {
@@ -465,7 +535,7 @@ bool WidgetRuntime::open(const std::string& id, const Opening& how)
         m_putAside.erase(kept);
         if (!how.state && !how.preview) {
             if (!m_previewing)
-                log(id, "shown", {{"state", entry.state}});
+                m_host->logWidgetUsage(id, "shown", {{"state", entry.state}});
             entry.summoned = how.asTask;
             entry.previewing = false;
             resume(entry);
@@ -488,7 +558,7 @@ bool WidgetRuntime::open(const std::string& id, const Opening& how)
 
     const std::string state = how.state ? *how.state : (how.asTask && !how.preview ? widget->spec.opensAt : widget->spec.initial);
     if ((how.asTask || how.preview) && !m_previewing)
-        log(id, "shown", {{"state", state}});
+        m_host->logWidgetUsage(id, "shown", {{"state", state}});
     go(id, state, how.enter, how.opensCard);
     if (how.asTask && !how.preview) {
         if (const auto* still = loaded(id))
@@ -616,13 +686,13 @@ void WidgetRuntime::dismiss(const std::string& how)
     const auto* widget = loaded(shown.id);
     if (!showingTask() && (!widget || !widget->spec.showWhen)) {
         if (!m_previewing)
-            log(shown.id, "folded", {{"state", shown.state}, {"how", how}});
+            m_host->logWidgetUsage(shown.id, "folded", {{"state", shown.state}, {"how", how}});
         m_model.setExpanded(false);
         m_model.openedByHover = false;
         return;
     }
     if (!m_previewing)
-        log(shown.id, "dismissed", {{"state", shown.state}, {"how", how}});
+        m_host->logWidgetUsage(shown.id, "dismissed", {{"state", shown.state}, {"how", how}});
     if (!showingTask() && widget)
         m_dismissed[shown.id] = inputs(widget->spec, objectOf(fullContext()));
     hide();
@@ -702,7 +772,7 @@ void WidgetRuntime::warmAgent(const spec::WidgetSpec& spec)
     for (const auto& at : spec.allActions()) {
         if (at.action.kind() != spec::Action::Kind::ask)
             continue;
-        auto connection = makeAgent(spec.id);
+        auto connection = m_host->connectAgent(spec.id);
         if (!connection)
             return;
         m_conversations[spec.id] = connection;
@@ -730,9 +800,9 @@ std::optional<spec::WidgetRing> WidgetRuntime::ring() const
     }
     if (m_chooser.fillingIn())
         holding.insert(*m_chooser.fillingIn());
-    for (const auto& id : switchable())
+    for (const auto& id : m_host->switchableWidgets())
         holding.insert(id);
-    return spec::WidgetRing(m_active->id, tasks, holding, order(), launcher);
+    return spec::WidgetRing(m_active->id, tasks, holding, m_host->widgetOrder(), launcher);
 }
 
 void WidgetRuntime::render()
@@ -810,7 +880,7 @@ bool WidgetRuntime::switchWidget(int step)
         m_switchedAside.insert(from.id);
     m_switchedAside.erase(*target);
     if (!m_previewing)
-        log(from.id, "switched", {{"to", *target}});
+        m_host->logWidgetUsage(from.id, "switched", {{"to", *target}});
 
     auto found = std::find_if(m_paused.rbegin(), m_paused.rend(), [&](const Paused& entry) { return entry.id == *target; });
     if (found != m_paused.rend()) {

@@ -11,6 +11,7 @@
 #include "IslandSpec/WidgetSpec.h"
 #include "Tessellon/Widgets/Model/IslandContent.h"
 #include "Tessellon/Widgets/Model/IslandHosts.h"
+#include "Tessellon/Widgets/Runtime/RuntimeHosts.h"
 #include "Tessellon/Widgets/Runtime/Scheduler.h"
 #include "Tessellon/Widgets/Runtime/WatchSources.h"
 #include "TessellonCore/JSONValue.h"
@@ -48,7 +49,8 @@ namespace tessellon::widgets {
 // The keeper of the loaded widgets: which widget the island shows and in which state, that
 // widget's data, the tasks set aside, the widgets put away with their data, the dismissed
 // widgets, the live watches and the agent connections of chat widgets. One per process, made
-// by the widget controller on the island's model. Main thread only.
+// by the widget controller on the island's model; it asks its host (the controller) and uses its
+// services (the desktop's). Main thread only.
 class WidgetRuntime : public QObject, private app::IslandWidgetHost {
     Q_OBJECT
 
@@ -82,71 +84,32 @@ public:
         bool enter = true;
         bool opensCard = true;
     };
-    // What the platform does for actions: the clipboard, pasting into another application,
-    // opening an address. Each answers whether it did it.
-    struct Services {
-        std::function<bool(const std::string& text)> copyText = [](const std::string&) { return false; };
-        std::function<bool(const QByteArray& png)> copyImage = [](const QByteArray&) { return false; };
-        // Widget pictures, shared with the island's views; copy_image loads through it.
-        app::ImageStore* images = nullptr;
-        // Brings the running application with that id to the front; false when none runs.
-        std::function<bool(const std::string& app)> activate = [](const std::string&) { return false; };
-        // Pastes into the front application, which is `app` (terminals take another key).
-        std::function<void(const std::string& app)> sendPaste = [](const std::string&) {};
-        std::function<bool(const std::string& url)> openURL = [](const std::string&) { return false; };
-        // This application's own tessellon:// addresses, handled in the process; when empty they
-        // go to openURL like any other.
-        std::function<bool(const std::string& url)> openOwnURL;
-        // Grows whenever anything is copied.
-        std::function<std::uint64_t()> clipboardChangeCount = [] { return std::uint64_t{0}; };
-        // The installed applications (name and desktop-entry id), and launching one. Listing
-        // runs on a worker thread after the first time.
-        std::function<std::vector<spec::AppEntry>()> applications = [] { return std::vector<spec::AppEntry>{}; };
-        std::function<bool(const std::string& app)> launch = [](const std::string&) { return false; };
-    };
     struct CommandOutcome {
         bool ok = false;
         std::string message;
     };
-    struct ScreenContext {
-        std::optional<std::string> note;
-        std::optional<QByteArray> image;
-    };
+    using ScreenContext = widgets::ScreenContext;
 
-    // The runtime fills the island's callbacks; `scheduler` and `makeWatcher` may be null for the
-    // real timers and no folder watch.
+    // The runtime is the island's widget host; `scheduler` and `sources` may be null for the real
+    // timers and watch sources without desktop facilities.
     explicit WidgetRuntime(app::IslandModel& model, std::unique_ptr<Scheduler> scheduler = nullptr,
                            std::unique_ptr<WatchSources> sources = nullptr, QObject* parent = nullptr);
     ~WidgetRuntime() override;
 
-    // Filled by the controller; the defaults stand until then.
-    std::function<std::vector<std::filesystem::path>()> roots = [] { return std::vector<std::filesystem::path>{}; };
-    std::function<Values()> context = [] { return Values{}; };
-    std::function<bool(const std::string& id)> isEnabled = [](const std::string&) { return true; };
-    // The same answer as one rule for a walk over every widget (a keystroke in the search), so the
-    // user's switches are read once per walk rather than once per widget; isEnabled when unset.
-    std::function<std::function<bool(const std::string& id)>()> enabledRule;
-    std::function<spec::WidgetChooser::Fallback()> fallback = [] { return spec::WidgetChooser::Fallback::automatic(); };
-    std::function<std::vector<std::string>()> order = [] { return std::vector<std::string>{}; };
-    std::function<bool()> canSwallow = [] { return false; };
-    std::function<bool()> islandHasKeyboard = [] { return false; };
-    std::function<bool()> fieldHasText = [] { return false; };
-    std::function<void()> takeKeyboard = [] {};
-    std::function<void(const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields)>
-        log = [](const std::string&, const std::string&, const std::map<std::string, std::string>&) {};
-    std::function<std::shared_ptr<agents::AgentConnection>(const std::string& id)> makeAgent = [](const std::string&) {
-        return std::shared_ptr<agents::AgentConnection>();
-    };
-    std::function<void()> onReload = [] {};
-    std::function<QCoro::Task<ScreenContext>(bool wantsImage)> screenContext;
-    std::function<std::set<std::string>()> switchable = [] { return std::set<std::string>{}; };
+    // Who the runtime asks (see RuntimeHost); none until the host attaches itself.
+    void setHost(RuntimeHost* host);
+    RuntimeHost* host() const;
+    // What actions do on the desktop; until set, every such action fails. Held by the runtime and
+    // by a listing of the applications under way.
+    void setServices(std::shared_ptr<RuntimeServices> services);
+    RuntimeServices& services() const { return *m_services; }
+    // The launcher's widget id: the widget ring leaves it out.
     std::optional<std::string> launcher;
-    std::function<std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>>()> switchKeys = [] {
-        return std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>>{};
-    };
-    std::function<void(const std::string& id)> openSettings = [](const std::string&) {};
-    std::function<std::unique_ptr<platform::FolderWatcher>()> makeFolderWatcher;
-    Services services;
+
+    // Whether the host counts the widget as on.
+    bool isEnabled(const std::string& id) const;
+    // The island window takes the keyboard when what it shows needs it.
+    void takeKeyboard();
 
     // What is loaded and shown.
     const std::map<std::string, Loaded>& widgets() const { return m_widgets; }
@@ -221,8 +184,8 @@ public:
     // Why the typed inputs of a command match are refused; none when they may run.
     std::optional<std::string> checkMatch(const spec::WidgetMatch& match) const;
     // The application list: read at the first search, then again on a worker thread at the first
-    // search after a minute (that search still gets the older list). `services.applications`
-    // must therefore be safe to call off the main thread. The list is replaced only from the
+    // search after a minute (that search still gets the older list), so the services'
+    // installedApplications runs off the main thread too. The list is replaced only from the
     // event loop, so the reference holds for the caller's own work.
     const std::vector<spec::AppEntry>& installedApps();
     // The entry that stands for this application itself in the search.
@@ -282,6 +245,8 @@ private:
     std::filesystem::path baseFolder() const;
 
     app::IslandModel& m_model;
+    RuntimeHost* m_host; // the defaults while no host is attached
+    std::shared_ptr<RuntimeServices> m_services;
     std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<WatchSources> m_sources;
     std::map<std::string, Loaded> m_widgets;
