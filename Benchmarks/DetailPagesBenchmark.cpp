@@ -67,7 +67,11 @@ QWidget& host()
         area->setContentsMargins(0, 0, 0, 0);
         made->resize(1100, 1000);
         made->show();
-        QApplication::processEvents();
+        // Until it is exposed and painted once: its first paint is not the page's.
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 100)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
         return made;
     }();
     return *window;
@@ -111,6 +115,8 @@ Opening open(const std::function<QWidget*()>& make, const std::vector<stats::Sta
                 return false;
         return true;
     };
+    // Shown before the clocks start: the page is opened in a window already on screen.
+    host();
     timed().takeLongestMs();
     timed().takeLongestCpuMs();
     opening.longestGapMs = benchmarks::longestStallMs(
