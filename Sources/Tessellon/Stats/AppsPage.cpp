@@ -137,8 +137,7 @@ void AppTable::paintEvent(QPaintEvent*)
     double top = headerHeight();
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const auto& [app, ms] = m_rows[i];
-        painter.setPen(QPen(primaryColor(palette(), 0.12), 1));
-        painter.drawLine(QPointF(0, top + 0.5), QPointF(right, top + 0.5));
+        paintDivider(painter, 0, right, top, palette());
         top += 1;
         const double middle = top + rowHeight / 2.0;
         paintAppIcon(painter, QRectF(0, middle - iconSide / 2, iconSide, iconSide), app, m_icons, palette());

@@ -84,6 +84,11 @@ void paintSurface(QPainter& painter, const QRectF& rect, const QPalette& palette
     painter.restore();
 }
 
+void paintDivider(QPainter& painter, double left, double right, double top, const QPalette& palette)
+{
+    painter.fillRect(QRectF(left, top, right - left, 1), primaryColor(palette, 0.12));
+}
+
 void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color)
 {
     app::SymbolSet::standard().paint(painter, rect, symbol.toStdString(), color);

@@ -31,6 +31,9 @@ inline constexpr double surfaceRadius = 14;
 
 // A dotted symbol ("chevron.right") drawn into `rect` in `color`.
 void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color);
+// The hairline between two rows: the pixel row from `top` down, `left` to `right`, in the divider
+// colour of `palette`. Filled, not stroked: a stroked line costs as much as a row's texts.
+void paintDivider(QPainter& painter, double left, double right, double top, const QPalette& palette);
 
 // The header row of a card: the title, a detail in the secondary colour and a chevron that
 // brightens while the pointer is over the row; the whole row is one plain button.

@@ -69,10 +69,8 @@ void RecentList::paintEvent(QPaintEvent*)
     const double right = width();
     for (std::size_t i = 0; i < m_rows.size(); ++i, top += rowHeight) {
         const RecentRow& row = m_rows[i];
-        if (i > 0) {
-            painter.setPen(QPen(primaryColor(palette(), 0.12), 1));
-            painter.drawLine(QPointF(0, top + 0.5), QPointF(right, top + 0.5));
-        }
+        if (i > 0)
+            paintDivider(painter, 0, right, top, palette());
         const double middle = top + rowHeight / 2.0;
         paintAppIcon(painter, QRectF(0, middle - iconSide / 2, iconSide, iconSide), row.app, m_icons, palette());
 

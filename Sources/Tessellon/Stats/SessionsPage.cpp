@@ -46,10 +46,8 @@ public:
         const QPalette& palette = option.palette;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        if (index.row() > 0) {
-            painter->setPen(QPen(primaryColor(palette, 0.12), 1));
-            painter->drawLine(QPointF(box.left(), box.top() + 0.5), QPointF(box.right(), box.top() + 0.5));
-        }
+        if (index.row() > 0)
+            paintDivider(*painter, box.left(), box.right(), box.top(), palette);
         const QColor secondary = secondaryColor(palette);
         const QFont& figures = m_figures;
         const QFont& text = m_text;
