@@ -31,6 +31,7 @@
 #include <unicode/dtptngen.h>
 #include <unicode/numfmt.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -115,18 +116,23 @@ void readAhead()
 // Glyphs are kept per position between two pixels, in quarters.
 constexpr double glyphOffsets[] = {0.0, 0.25, 0.5, 0.75};
 
-// Draws every character a page's own texts and figures use in `font`, `offset` right of a pixel,
-// into a window-like (opaque) picture: the glyphs are then drawn once, not during a page's first
-// paint.
-void drawGlyphs(const QFont& font, double offset)
+// Every character a page's own texts and figures use, in two halves.
+const std::array<QString, 2>& pageCharacters()
 {
-    static const QString characters = [] {
-        QString made(0x7f - 0x20, QLatin1Char(' '));
+    static const std::array<QString, 2> halves = [] {
+        QString all(0x7f - 0x20, QLatin1Char(' '));
         for (int c = 0x20; c < 0x7f; ++c)
-            made[c - 0x20] = QLatin1Char(char(c));
-        made.append(QStringLiteral("\u2013\u2014\u00b7\u2026\u2019\u201c\u201d\u2022\u00d7\u2212"));
-        return made;
+            all[c - 0x20] = QLatin1Char(char(c));
+        all.append(QStringLiteral("\u2013\u2014\u00b7\u2026\u2019\u201c\u201d\u2022\u00d7\u2212"));
+        return std::array<QString, 2>{all.left(all.size() / 2), all.mid(all.size() / 2)};
     }();
+    return halves;
+}
+
+// Draws `characters` in `font`, `offset` right of a pixel, into a window-like (opaque) picture:
+// the glyphs are then drawn once, not during a page's first paint.
+void drawGlyphs(const QFont& font, const QString& characters, double offset)
+{
     const QFontMetricsF metrics(font);
     QImage scratch(int(std::ceil(metrics.horizontalAdvance(characters))) + 4, int(std::ceil(metrics.height())) + 2, QImage::Format_RGB32);
     scratch.fill(Qt::white);
@@ -137,14 +143,21 @@ void drawGlyphs(const QFont& font, double offset)
 }
 
 // Font engines, shaping and drawn glyphs are kept per thread: the main thread loads the pages'
-// own, one font at one offset a turn of its loop (a millisecond or two each), then the shared
-// date patterns, the first rich text (the summary's) and the first drawn symbol.
+// own a step a turn of its loop (a millisecond or two each): a font's engine, then its glyphs,
+// half of them at one offset a step; then the shared date patterns, the first rich text (the
+// summary's) and the first drawn symbol.
 void warmMainThread(std::shared_ptr<QPromise<void>> promise, std::size_t next)
 {
     static const std::vector<QFont> fonts = drawnFonts();
-    const std::size_t glyphSteps = fonts.size() * std::size(glyphOffsets);
+    constexpr std::size_t fontSteps = 1 + std::size(glyphOffsets) * 2;
+    const std::size_t glyphSteps = fonts.size() * fontSteps;
     if (next < glyphSteps) {
-        drawGlyphs(fonts[next / std::size(glyphOffsets)], glyphOffsets[next % std::size(glyphOffsets)]);
+        const QFont& font = fonts[next / fontSteps];
+        const std::size_t step = next % fontSteps;
+        if (step == 0)
+            QFontMetricsF(font).boundingRect(QStringLiteral("Activity today 0123456789 ago"));
+        else
+            drawGlyphs(font, pageCharacters()[(step - 1) % 2], glyphOffsets[(step - 1) / 2]);
     } else if (next == glyphSteps) {
         DateText().format(0, "jm");
     } else if (next == glyphSteps + 1) {
