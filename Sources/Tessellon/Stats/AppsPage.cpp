@@ -143,8 +143,7 @@ void AppTable::paintEvent(QPaintEvent*)
         paintAppIcon(painter, QRectF(0, middle - iconSide / 2, iconSide, iconSide), app, m_icons, palette());
         painter.setFont(nameFont);
         painter.setPen(primaryColor(palette()));
-        painter.drawText(QRectF(iconSide + groupGap, top, nameWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-            nameMetrics.elidedText(m_model->name(app), Qt::ElideRight, nameWidth));
+        drawShaped(painter, QRectF(iconSide + groupGap, top, nameWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, m_model->name(app), true);
         const double bar = std::min(barLength(i, barArea), barArea);
         painter.setPen(Qt::NoPen);
         painter.setBrush(seriesColor(palette()));
@@ -156,11 +155,11 @@ void AppTable::paintEvent(QPaintEvent*)
         };
         painter.setFont(figures);
         painter.setPen(primaryColor(palette()));
-        painter.drawText(QRectF(timeLeft, top, figureWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, durationText(ms));
+        drawShaped(painter, QRectF(timeLeft, top, figureWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, durationText(ms));
         painter.setPen(secondary);
-        painter.drawText(QRectF(keysLeft, top, figureWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawShaped(painter, QRectF(keysLeft, top, figureWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
             text.grouped(count(stats.keystrokesPerApp, app)));
-        painter.drawText(QRectF(clicksLeft, top, figureWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawShaped(painter, QRectF(clicksLeft, top, figureWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
             text.grouped(count(stats.clicksPerApp, app)));
         top += rowHeight;
     }

@@ -77,7 +77,7 @@ void RecentList::paintEvent(QPaintEvent*)
         painter.setFont(figureFont(13));
         painter.setPen(secondaryColor(palette()));
         const QRectF ago(right - agoWidth, top, agoWidth, rowHeight);
-        painter.drawText(ago, Qt::AlignRight | Qt::AlignVCenter, row.ago);
+        drawShaped(painter, ago, Qt::AlignRight | Qt::AlignVCenter, row.ago);
 
         painter.setFont(font);
         const double left = iconSide + gap;
@@ -87,14 +87,12 @@ void RecentList::paintEvent(QPaintEvent*)
             const double room = end - left;
             const double nameWidth = std::min(metrics.horizontalAdvance(*row.appName),
                 std::max(room / 3, room - metrics.horizontalAdvance(row.title) - gap));
-            painter.drawText(QRectF(end - nameWidth, top, nameWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                metrics.elidedText(*row.appName, Qt::ElideRight, nameWidth));
+            drawShaped(painter, QRectF(end - nameWidth, top, nameWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, *row.appName, true);
             end -= nameWidth + gap;
         }
         painter.setPen(primaryColor(palette()));
         const double titleWidth = std::max(0.0, end - left);
-        painter.drawText(QRectF(left, top, titleWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-            metrics.elidedText(row.title, Qt::ElideRight, titleWidth));
+        drawShaped(painter, QRectF(left, top, titleWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.title, true);
     }
 }
 
