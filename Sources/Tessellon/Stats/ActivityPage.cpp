@@ -142,15 +142,19 @@ void drawGlyphs(const QFont& font, const QString& characters, double offset)
     painter.drawText(QPointF(offset, metrics.ascent()), characters);
 }
 
-// Font engines, shaping and drawn glyphs are kept per thread: the main thread loads the pages'
-// own a step a turn of its loop (a millisecond or two each): a font's engine, then its glyphs,
-// half of them at one offset a step; then the shared date patterns, the first rich text (the
-// summary's) and the first drawn symbol.
+// The date skeletons the pages write with.
+constexpr const char* pageSkeletons[] = {"j", "jm", "jmm", "EEE", "EEEd", "MMM", "MMMd", "EEEMMMd", "EEEEMMMd"};
+
+// Font engines, shaping, drawn glyphs and date formats are kept per thread: the main thread loads
+// the pages' own a step a turn of its loop (a millisecond or two each): a font's engine, then its
+// glyphs, half of them at one offset a step; then the date formats and the number formats, one a
+// step, the first rich text (the summary's) and the first drawn symbol.
 void warmMainThread(std::shared_ptr<QPromise<void>> promise, std::size_t next)
 {
     static const std::vector<QFont> fonts = drawnFonts();
     constexpr std::size_t fontSteps = 1 + std::size(glyphOffsets) * 2;
     const std::size_t glyphSteps = fonts.size() * fontSteps;
+    const std::size_t dateSteps = glyphSteps + std::size(pageSkeletons);
     if (next < glyphSteps) {
         const QFont& font = fonts[next / fontSteps];
         const std::size_t step = next % fontSteps;
@@ -158,9 +162,13 @@ void warmMainThread(std::shared_ptr<QPromise<void>> promise, std::size_t next)
             QFontMetricsF(font).boundingRect(QStringLiteral("Activity today 0123456789 ago"));
         else
             drawGlyphs(font, pageCharacters()[(step - 1) % 2], glyphOffsets[(step - 1) / 2]);
-    } else if (next == glyphSteps) {
-        DateText().format(0, "jm");
-    } else if (next == glyphSteps + 1) {
+    } else if (next < dateSteps) {
+        DateText().format(0, pageSkeletons[next - glyphSteps]);
+    } else if (next == dateSteps) {
+        DateText().grouped(1234);
+    } else if (next == dateSteps + 1) {
+        DateText().number(1.5, 1);
+    } else if (next == dateSteps + 2) {
         QTextDocument text;
         text.setDefaultFont(pageFont(15));
         text.setHtml(run(QStringLiteral("Active"), Qt::black));
