@@ -7,10 +7,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QStaticText>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 #include <QVBoxLayout>
 
 #include <algorithm>
