@@ -151,7 +151,8 @@ constexpr const char* pageSkeletons[] = {"j", "jm", "jmm", "EEE", "EEEd", "MMM",
 // step, the first rich text (the summary's) and the first drawn symbol.
 void warmMainThread(std::shared_ptr<QPromise<void>> promise, std::size_t next)
 {
-    static const std::vector<QFont> fonts = drawnFonts();
+    // Made again each step: fonts kept in statics would outlive the application's font database.
+    const std::vector<QFont> fonts = drawnFonts();
     constexpr std::size_t fontSteps = 1 + std::size(glyphOffsets) * 2;
     const std::size_t glyphSteps = fonts.size() * fontSteps;
     const std::size_t dateSteps = glyphSteps + std::size(pageSkeletons);
