@@ -64,51 +64,11 @@ std::int64_t now()
     return days.addDays(logStart, logDays - 1) + 17 * 3600000LL;
 }
 
-// The application, timing every event it hands to an object on the main thread, and noting the
-// first paint of any widget: the longest event is the longest the main thread was busy with one thing.
-class TimedApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_painted)
-            m_painted = m_clock.nsecsElapsed();
-        if (m_depth++ > 0) {
-            const bool handled = QApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        QElapsedTimer took;
-        took.start();
-        const bool handled = QApplication::notify(receiver, event);
-        m_longest = std::max(m_longest, took.nsecsElapsed());
-        --m_depth;
-        return handled;
-    }
-
-    // Starts the clock of the first paint.
-    void watchPaint()
-    {
-        m_painted.reset();
-        m_clock.start();
-    }
-    std::optional<double> firstPaintMs() const
-    {
-        return m_painted ? std::optional(double(*m_painted) / 1e6) : std::nullopt;
-    }
-    double takeLongestMs() { return double(std::exchange(m_longest, 0)) / 1e6; }
-
-private:
-    int m_depth = 0;
-    qint64 m_longest = 0;
-    QElapsedTimer m_clock;
-    std::optional<qint64> m_painted;
-};
+using benchmarks::TimedApplication;
 
 TimedApplication* timedApplication()
 {
-    return static_cast<TimedApplication*>(QCoreApplication::instance());
+    return TimedApplication::instance();
 }
 
 using benchmarks::longestStallMs;
@@ -135,6 +95,8 @@ struct Opening {
     double figuresInMs = 0;
     double longestGapMs = 0;
     double longestEventMs = 0;
+    double longestEventCpuMs = 0;
+    double buildMs = 0; // the page made and shown, before the loop turns again
     double repaintMs = 0; // the whole page painted again into a picture, its figures in
 };
 
@@ -184,6 +146,7 @@ Opening open(stats::OverviewModel& model, stats::AppIcons& icons)
     // Shown before the clocks start: the page is opened in a window already on screen.
     host();
     timedApplication()->takeLongestMs();
+    timedApplication()->takeLongestCpuMs();
     timedApplication()->watchPaint();
     opening.longestGapMs = longestStallMs(
         [&] {
@@ -191,6 +154,7 @@ Opening open(stats::OverviewModel& model, stats::AppIcons& icons)
             page = std::make_unique<stats::ActivityPage>(shell, model, &icons, &host());
             host().layout()->addWidget(page.get());
             page->show();
+            opening.buildMs = double(took.nsecsElapsed()) / 1e6;
         },
         [&] {
             if (today && days && opening.figuresInMs == 0)
@@ -198,6 +162,7 @@ Opening open(stats::OverviewModel& model, stats::AppIcons& icons)
             return today && days;
         });
     opening.longestEventMs = timedApplication()->takeLongestMs();
+    opening.longestEventCpuMs = timedApplication()->takeLongestCpuMs();
     opening.firstPaintMs = timedApplication()->firstPaintMs().value_or(-1);
     opening.repaintMs = repaintMs(host());
     QObject::disconnect(a);
@@ -211,6 +176,8 @@ void report(benchmark::State& state, const std::string& name, const Opening& ope
     state.counters[name + "figures_in_ms"] = opening.figuresInMs;
     state.counters[name + "longest_gap_ms"] = opening.longestGapMs;
     state.counters[name + "longest_event_ms"] = opening.longestEventMs;
+    state.counters[name + "longest_event_cpu_ms"] = opening.longestEventCpuMs;
+    state.counters[name + "build_ms"] = opening.buildMs;
     state.counters[name + "repaint_ms"] = opening.repaintMs;
 }
 
@@ -220,6 +187,8 @@ void keepLongest(Opening& kept, const Opening& opening)
     kept.figuresInMs = std::max(kept.figuresInMs, opening.figuresInMs);
     kept.longestGapMs = std::max(kept.longestGapMs, opening.longestGapMs);
     kept.longestEventMs = std::max(kept.longestEventMs, opening.longestEventMs);
+    kept.longestEventCpuMs = std::max(kept.longestEventCpuMs, opening.longestEventCpuMs);
+    kept.buildMs = std::max(kept.buildMs, opening.buildMs);
     kept.repaintMs = std::max(kept.repaintMs, opening.repaintMs);
 }
 
@@ -233,6 +202,7 @@ void BM_OpenActivityPage(benchmark::State& state)
     double queriesMs = 0;
     double idleGap = 0;
     double idleEvent = 0;
+    double idleEventCpu = 0;
     double blankRepaint = 0;
     std::size_t days = 0;
     for (auto _ : state) {
@@ -262,8 +232,10 @@ void BM_OpenActivityPage(benchmark::State& state)
         const qint64 loaded = qint64(first.figuresInMs) + 1;
         QElapsedTimer waited;
         timedApplication()->takeLongestMs();
+        timedApplication()->takeLongestCpuMs();
         idleGap = std::max(idleGap, longestStallMs([&] { waited.start(); }, [&] { return waited.elapsed() >= loaded; }));
         idleEvent = std::max(idleEvent, timedApplication()->takeLongestMs());
+        idleEventCpu = std::max(idleEventCpu, timedApplication()->takeLongestCpuMs());
         // A window of the same size with nothing in it: what painting that many pixels costs here.
         QWidget blank;
         blank.setAutoFillBackground(true);
@@ -278,6 +250,7 @@ void BM_OpenActivityPage(benchmark::State& state)
     state.counters["reference_queries_on_one_thread_ms"] = queriesMs;
     state.counters["reference_longest_gap_idle_ms"] = idleGap;
     state.counters["reference_longest_event_idle_ms"] = idleEvent;
+    state.counters["reference_longest_event_cpu_idle_ms"] = idleEventCpu;
     state.counters["reference_blank_window_repaint_ms"] = blankRepaint;
     state.counters["days"] = double(days);
     state.counters["prepared"] = preparation.done ? 1 : 0;

@@ -6,8 +6,12 @@
 // do; the process's first openings apart. Then a Sessions page of 5,000 stretches scrolled from top to bottom, one repaint per step:
 // the longest and the mean frame, beside the same scroll over a column as tall that paints nothing. The
 // database is the statistics benchmark's, made once in a child process and kept between runs.
+// Before the first opening the pages' first needs are read ahead, as the application does at
+// launch; DETAIL_PAGES_UNPREPARED=1 leaves that out. Beside the gap: the longest event the main
+// thread handled meanwhile, and the page's build (made and shown before the loop turns again).
 #include "ActivitySamples.h"
 #include "MainThreadStall.h"
+#include "Tessellon/Stats/ActivityPage.h"
 #include "Tessellon/Stats/AppIcons.h"
 #include "Tessellon/Stats/AppsPage.h"
 #include "Tessellon/Stats/SessionsPage.h"
@@ -63,7 +67,11 @@ QWidget& host()
         area->setContentsMargins(0, 0, 0, 0);
         made->resize(1100, 1000);
         made->show();
-        QApplication::processEvents();
+        // Until it is exposed and painted once: its first paint is not the page's.
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 100)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
         return made;
     }();
     return *window;
@@ -72,7 +80,24 @@ QWidget& host()
 struct Opening {
     double figuresInMs = 0;
     double longestGapMs = 0;
+    double longestEventMs = 0;
+    double longestEventCpuMs = 0;
+    double buildMs = 0;
 };
+
+void keepLongest(Opening& kept, const Opening& opening)
+{
+    kept.figuresInMs = std::max(kept.figuresInMs, opening.figuresInMs);
+    kept.longestGapMs = std::max(kept.longestGapMs, opening.longestGapMs);
+    kept.longestEventMs = std::max(kept.longestEventMs, opening.longestEventMs);
+    kept.longestEventCpuMs = std::max(kept.longestEventCpuMs, opening.longestEventCpuMs);
+    kept.buildMs = std::max(kept.buildMs, opening.buildMs);
+}
+
+benchmarks::TimedApplication& timed()
+{
+    return *benchmarks::TimedApplication::instance();
+}
 
 // Opens the page that `make` builds in the window and waits until each of `models` has published.
 Opening open(const std::function<QWidget*()>& make, const std::vector<stats::StatsModel*>& models)
@@ -90,18 +115,25 @@ Opening open(const std::function<QWidget*()>& make, const std::vector<stats::Sta
                 return false;
         return true;
     };
+    // Shown before the clocks start: the page is opened in a window already on screen.
+    host();
+    timed().takeLongestMs();
+    timed().takeLongestCpuMs();
     opening.longestGapMs = benchmarks::longestStallMs(
         [&] {
             took.start();
             page.reset(make());
             host().layout()->addWidget(page.get());
             page->show();
+            opening.buildMs = double(took.nsecsElapsed()) / 1e6;
         },
         [&] {
             if (done() && opening.figuresInMs == 0)
                 opening.figuresInMs = double(took.nsecsElapsed()) / 1e6;
             return done();
         });
+    opening.longestEventMs = timed().takeLongestMs();
+    opening.longestEventCpuMs = timed().takeLongestCpuMs();
     for (const auto& connection : connections)
         QObject::disconnect(connection);
     return opening;
@@ -151,27 +183,39 @@ void BM_OpenDetailPages(benchmark::State& state)
             [](Models& m) { return std::vector{&m.day}; }, {}, 0},
     };
     double idleGap = 0;
+    double idleEvent = 0;
+    double idleEventCpu = 0;
     int iteration = 0;
     for (auto _ : state) {
         for (Page& page : pages) {
             Models models; // nothing loaded yet, as when the application has just started
             const Opening opening = open([&] { return page.make(models); }, page.models(models));
-            Opening& kept = iteration == 0 ? page.first : page.kept;
-            kept.figuresInMs = std::max(kept.figuresInMs, opening.figuresInMs);
-            kept.longestGapMs = std::max(kept.longestGapMs, opening.longestGapMs);
+            keepLongest(iteration == 0 ? page.first : page.kept, opening);
             page.reference = std::max(page.reference, loadsMs(page.ranges));
         }
         QElapsedTimer waited;
+        timed().takeLongestMs();
+        timed().takeLongestCpuMs();
         idleGap = std::max(idleGap, benchmarks::longestStallMs([&] { waited.start(); }, [&] { return waited.elapsed() >= 300; }));
+        idleEvent = std::max(idleEvent, timed().takeLongestMs());
+        idleEventCpu = std::max(idleEventCpu, timed().takeLongestCpuMs());
         ++iteration;
     }
     for (const Page& page : pages) {
         state.counters[std::string(page.name) + "figures_in_ms"] = page.kept.figuresInMs;
         state.counters[std::string(page.name) + "longest_gap_ms"] = page.kept.longestGapMs;
+        state.counters[std::string(page.name) + "longest_event_ms"] = page.kept.longestEventMs;
+        state.counters[std::string(page.name) + "longest_event_cpu_ms"] = page.kept.longestEventCpuMs;
+        state.counters[std::string(page.name) + "build_ms"] = page.kept.buildMs;
         state.counters[std::string(page.name) + "reference_loads_on_one_thread_ms"] = page.reference;
         state.counters["process_first_" + std::string(page.name) + "longest_gap_ms"] = page.first.longestGapMs;
+        state.counters["process_first_" + std::string(page.name) + "longest_event_ms"] = page.first.longestEventMs;
+        state.counters["process_first_" + std::string(page.name) + "longest_event_cpu_ms"] = page.first.longestEventCpuMs;
+        state.counters["process_first_" + std::string(page.name) + "build_ms"] = page.first.buildMs;
     }
     state.counters["reference_longest_gap_idle_ms"] = idleGap;
+    state.counters["reference_longest_event_idle_ms"] = idleEvent;
+    state.counters["reference_longest_event_cpu_idle_ms"] = idleEventCpu;
 }
 BENCHMARK(BM_OpenDetailPages)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
@@ -281,9 +325,14 @@ int main(int argc, char** argv)
     benchmarks::useBerlinTime();
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("en_GB"), status);
-    QApplication application(argc, argv);
+    benchmarks::TimedApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     database();
+    if (!qEnvironmentVariableIsSet("DETAIL_PAGES_UNPREPARED")) {
+        const QFuture<void> prepared = stats::ActivityPage::prepare();
+        while (!prepared.isFinished())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -6,6 +6,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
+#include <utility>
 
 namespace tessellon::benchmarks {
 
@@ -32,6 +34,87 @@ double longestStallMs(const std::function<void()>& start, const std::function<bo
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     longest = std::max(longest, clock.nsecsElapsed() - last);
     return double(longest) / 1e6;
+}
+
+} // namespace tessellon::benchmarks
+
+namespace tessellon::benchmarks {
+
+namespace {
+
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
+
+TimedApplication::TimedApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    bool ok = false;
+    const double traceMs = qEnvironmentVariable("STALL_TRACE_MS").toDouble(&ok);
+    if (ok)
+        m_traceNs = qint64(traceMs * 1e6);
+}
+
+bool TimedApplication::notify(QObject* receiver, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !m_painted)
+        m_painted = m_clock.nsecsElapsed();
+    if (m_depth++ > 0 && m_traceNs < 0) {
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        return handled;
+    }
+    const qint64 cpuStart = threadCpuNs();
+    QElapsedTimer took;
+    took.start();
+    // The event and its receiver may be gone when it returns.
+    const int type = event->type();
+    const char* kind = m_traceNs >= 0 ? receiver->metaObject()->className() : "";
+    const QString name = m_traceNs >= 0 ? receiver->objectName() : QString();
+    const bool handled = QApplication::notify(receiver, event);
+    const qint64 ns = took.nsecsElapsed();
+    const qint64 cpu = threadCpuNs() - cpuStart;
+    if (m_depth == 1) {
+        m_longest = std::max(m_longest, ns);
+        m_longestCpu = std::max(m_longestCpu, cpu);
+    }
+    // Inner events are written too, indented, where they took a good part of it.
+    if (m_traceNs >= 0 && ns > (m_depth == 1 ? m_traceNs : m_traceNs / 3))
+        qWarning("%*sstall %.2f ms (%.2f ms on the processor): event %d to %s \"%s\"", 2 * (m_depth - 1), "", double(ns) / 1e6,
+            double(cpu) / 1e6, type, kind, qPrintable(name));
+    --m_depth;
+    return handled;
+}
+
+void TimedApplication::watchPaint()
+{
+    m_painted.reset();
+    m_clock.start();
+}
+
+std::optional<double> TimedApplication::firstPaintMs() const
+{
+    return m_painted ? std::optional(double(*m_painted) / 1e6) : std::nullopt;
+}
+
+double TimedApplication::takeLongestMs()
+{
+    return double(std::exchange(m_longest, 0)) / 1e6;
+}
+
+double TimedApplication::takeLongestCpuMs()
+{
+    return double(std::exchange(m_longestCpu, 0)) / 1e6;
+}
+
+TimedApplication* TimedApplication::instance()
+{
+    return static_cast<TimedApplication*>(QCoreApplication::instance());
 }
 
 } // namespace tessellon::benchmarks

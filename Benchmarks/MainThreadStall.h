@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QApplication>
+#include <QElapsedTimer>
+
 #include <functional>
+#include <optional>
 
 namespace tessellon::benchmarks {
 
@@ -10,5 +14,34 @@ namespace tessellon::benchmarks {
 // for a turn every millisecond. On a busy machine it includes the time the thread waited for a
 // processor.
 double longestStallMs(const std::function<void()>& start, const std::function<bool()>& done);
+
+// The application, timing every event it hands to an object on the main thread, and noting the
+// first paint of any widget: the longest event is the longest the main thread was busy with one
+// thing. With STALL_TRACE_MS set, every outermost event that took longer is written to stderr
+// with its receiver, to find what a stall was.
+class TimedApplication : public QApplication {
+public:
+    TimedApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Starts the clock of the first paint.
+    void watchPaint();
+    std::optional<double> firstPaintMs() const;
+    double takeLongestMs();
+    // The processor time of the event that took the most of it: the longest event less the time
+    // the thread waited for a processor on a loaded machine.
+    double takeLongestCpuMs();
+
+    static TimedApplication* instance();
+
+private:
+    int m_depth = 0;
+    qint64 m_longest = 0;
+    qint64 m_longestCpu = 0;
+    qint64 m_traceNs = -1;
+    QElapsedTimer m_clock;
+    std::optional<qint64> m_painted;
+};
 
 } // namespace tessellon::benchmarks

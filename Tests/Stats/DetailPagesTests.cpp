@@ -20,14 +20,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -233,6 +236,42 @@ TEST_F(DetailPagesTest, TheFrameTitlesTheBackLinkAndTheStepper)
 
     framed.setStepper(nullptr);
     EXPECT_FALSE(framed.stepper());
+}
+
+// The back link takes clicks 4 beyond its label on every side, and its label stays where the
+// column's padding puts it, the title 20 below: the larger area moves nothing.
+TEST_F(DetailPagesTest, TheBackLinkTakesClicksAroundItsLabel)
+{
+    DetailPage& page = show(std::make_unique<DetailPage>(u"Daily"_s, std::nullopt), {}, 600, 400);
+    QAbstractButton& link = *page.backLink();
+    const QRect label = link.geometry().adjusted(4, 4, -4, -4);
+    EXPECT_EQ(label.topLeft(), QPoint(32, 34));
+    EXPECT_EQ(label.height(), int(std::ceil(QFontMetricsF(pageFont(13, QFont::Medium)).height())));
+    EXPECT_EQ(page.titleLabel()->geometry().top(), label.bottom() + 1 + 20);
+
+    const struct {
+        const char* where;
+        QPoint at;
+        bool backs;
+    } cases[] = {
+        {"in the label", label.center(), true},
+        {"3 left of it", QPoint(label.left() - 3, label.center().y()), true},
+        {"3 above it", QPoint(label.center().x(), label.top() - 3), true},
+        {"3 right of it", QPoint(label.right() + 3, label.center().y()), true},
+        {"3 below it", QPoint(label.center().x(), label.bottom() + 3), true},
+        {"3 out at a corner", label.topLeft() - QPoint(3, 3), true},
+        {"5 left of it", QPoint(label.left() - 5, label.center().y()), false},
+        {"5 above it", QPoint(label.center().x(), label.top() - 5), false},
+        {"5 right of it", QPoint(label.right() + 5, label.center().y()), false},
+        {"5 below it", QPoint(label.center().x(), label.bottom() + 5), false},
+    };
+    QWindow* window = page.window()->windowHandle();
+    ASSERT_TRUE(window);
+    for (const auto& click : cases) {
+        QSignalSpy back(&page, &DetailPage::back);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, page.column()->mapTo(page.window(), click.at));
+        EXPECT_EQ(back.count(), click.backs ? 1 : 0) << click.where;
+    }
 }
 
 TEST_F(DetailPagesTest, TheDailyPageShowsTheLastThirtyDays)

@@ -118,5 +118,34 @@ TEST_F(DateTextTest, AnotherLocaleWritesItsOwn)
     icu::Locale::setDefault(icu::Locale("en_US"), status);
 }
 
+// Texts made one after the other on a thread share their formats: each still writes in the zone
+// and locale it was made in, however many were made before it or are still in use.
+TEST_F(DateTextTest, EachTextKeepsTheZoneAndLocaleItWasMadeIn)
+{
+    const std::int64_t instant = localTime(2024, 4, 9, 14, 30); // 12:30 UTC
+    DateText berlin;
+    EXPECT_EQ(berlin.format(instant, "jm"), QStringLiteral("2:30\u202fPM"));
+    UErrorCode status = U_ZERO_ERROR;
+    const struct {
+        const char* zone;
+        const char* locale;
+        const char16_t* shown;
+    } cases[] = {
+        {"Asia/Tokyo", "en_US", u"9:30\u202fPM"},
+        {"America/New_York", "en_US", u"8:30\u202fAM"},
+        {"Asia/Tokyo", "de_DE", u"21:30"},
+        {"Europe/Berlin", "de_DE", u"14:30"},
+        {"Europe/Berlin", "en_US", u"2:30\u202fPM"},
+    };
+    for (const auto& made : cases) {
+        tessellon::testing::TimeZoneScope madeIn(made.zone);
+        icu::Locale::setDefault(icu::Locale(made.locale), status);
+        DateText text;
+        EXPECT_EQ(text.format(instant, "jm"), QString::fromUtf16(made.shown)) << made.zone << " " << made.locale;
+        EXPECT_EQ(berlin.format(instant, "jm"), QStringLiteral("2:30\u202fPM")) << "the first keeps its own";
+    }
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+}
+
 } // namespace
 } // namespace tessellon::stats::testing

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QImage>
@@ -30,6 +31,8 @@
 #include <unicode/dtptngen.h>
 #include <unicode/numfmt.h>
 
+#include <array>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -72,10 +75,22 @@ void fill(QWidget* holder, QWidget* content)
         layout->addWidget(content);
 }
 
-// The fonts of the page's pieces, by pixel size and weight.
+// The fonts of the statistics pages' pieces, by pixel size and weight.
 constexpr std::pair<double, QFont::Weight> pageFonts[] = {{26, QFont::DemiBold}, {24, QFont::DemiBold}, {15, QFont::Normal},
     {14, QFont::Normal}, {13, QFont::Normal}, {13, QFont::Medium}, {13, QFont::DemiBold}, {12, QFont::Normal},
-    {11, QFont::Normal}, {10, QFont::Normal}, {9, QFont::Normal}};
+    {11, QFont::Normal}, {11, QFont::Medium}, {10, QFont::Normal}, {9, QFont::Normal}};
+
+// The pages' fonts, then the widgets' own (buttons, menus, scroll areas) and the fixed-width one
+// of the shortcut lists.
+std::vector<QFont> drawnFonts()
+{
+    std::vector<QFont> fonts;
+    for (const auto& [pixels, weight] : pageFonts)
+        fonts.push_back(pageFont(pixels, weight));
+    fonts.push_back(QApplication::font());
+    fonts.push_back(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    return fonts;
+}
 
 // What any thread may read ahead for the main thread: the symbol set, and what the font database
 // and ICU keep for every thread (families, styles and fallbacks; a locale's data).
@@ -84,8 +99,8 @@ void readAhead()
     app::SymbolSet::standard();
     QImage scratch(16, 16, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&scratch);
-    for (const auto& [pixels, weight] : pageFonts) {
-        painter.setFont(pageFont(pixels, weight));
+    for (const QFont& font : drawnFonts()) {
+        painter.setFont(font);
         painter.drawText(0, 12, QStringLiteral("Ag0"));
     }
     painter.end();
@@ -98,17 +113,63 @@ void readAhead()
     icu::DateFormatSymbols symbols(locale, status);
 }
 
-// Font engines and shaping are kept per thread: the main thread loads the page's own, one font a
-// turn of its loop (a millisecond or two each), then the shared date patterns, the first rich text
-// (the summary's) and the first drawn symbol.
+// Glyphs are kept per position between two pixels, in quarters.
+constexpr double glyphOffsets[] = {0.0, 0.25, 0.5, 0.75};
+
+// Every character a page's own texts and figures use, in two halves.
+const std::array<QString, 2>& pageCharacters()
+{
+    static const std::array<QString, 2> halves = [] {
+        QString all(0x7f - 0x20, QLatin1Char(' '));
+        for (int c = 0x20; c < 0x7f; ++c)
+            all[c - 0x20] = QLatin1Char(char(c));
+        all.append(QStringLiteral("\u2013\u2014\u00b7\u2026\u2019\u201c\u201d\u2022\u00d7\u2212"));
+        return std::array<QString, 2>{all.left(all.size() / 2), all.mid(all.size() / 2)};
+    }();
+    return halves;
+}
+
+// Draws `characters` in `font`, `offset` right of a pixel, into a window-like (opaque) picture:
+// the glyphs are then drawn once, not during a page's first paint.
+void drawGlyphs(const QFont& font, const QString& characters, double offset)
+{
+    const QFontMetricsF metrics(font);
+    QImage scratch(int(std::ceil(metrics.horizontalAdvance(characters))) + 4, int(std::ceil(metrics.height())) + 2, QImage::Format_RGB32);
+    scratch.fill(Qt::white);
+    QPainter painter(&scratch);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(offset, metrics.ascent()), characters);
+}
+
+// The date skeletons the pages write with.
+constexpr const char* pageSkeletons[] = {"j", "jm", "jmm", "EEE", "EEEd", "MMM", "MMMd", "EEEMMMd", "EEEEMMMd"};
+
+// Font engines, shaping, drawn glyphs and date formats are kept per thread: the main thread loads
+// the pages' own a step a turn of its loop (a millisecond or two each): a font's engine, then its
+// glyphs, half of them at one offset a step; then the date formats and the number formats, one a
+// step, the first rich text (the summary's) and the first drawn symbol.
 void warmMainThread(std::shared_ptr<QPromise<void>> promise, std::size_t next)
 {
-    if (next < std::size(pageFonts)) {
-        const auto& [pixels, weight] = pageFonts[next];
-        QFontMetricsF(pageFont(pixels, weight)).boundingRect(QStringLiteral("Activity today 0123456789 ago"));
-    } else if (next == std::size(pageFonts)) {
-        DateText().format(0, "jm");
-    } else if (next == std::size(pageFonts) + 1) {
+    // Made again each step: fonts kept in statics would outlive the application's font database.
+    const std::vector<QFont> fonts = drawnFonts();
+    constexpr std::size_t fontSteps = 1 + std::size(glyphOffsets) * 2;
+    const std::size_t glyphSteps = fonts.size() * fontSteps;
+    const std::size_t dateSteps = glyphSteps + std::size(pageSkeletons);
+    if (next < glyphSteps) {
+        const QFont& font = fonts[next / fontSteps];
+        const std::size_t step = next % fontSteps;
+        if (step == 0)
+            QFontMetricsF(font).boundingRect(QStringLiteral("Activity today 0123456789 ago"));
+        else
+            drawGlyphs(font, pageCharacters()[(step - 1) % 2], glyphOffsets[(step - 1) / 2]);
+    } else if (next < dateSteps) {
+        DateText().format(0, pageSkeletons[next - glyphSteps]);
+    } else if (next == dateSteps) {
+        DateText().grouped(1234);
+    } else if (next == dateSteps + 1) {
+        DateText().number(1.5, 1);
+    } else if (next == dateSteps + 2) {
         QTextDocument text;
         text.setDefaultFont(pageFont(15));
         text.setHtml(run(QStringLiteral("Active"), Qt::black));

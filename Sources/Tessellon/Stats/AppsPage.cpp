@@ -137,15 +137,13 @@ void AppTable::paintEvent(QPaintEvent*)
     double top = headerHeight();
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const auto& [app, ms] = m_rows[i];
-        painter.setPen(QPen(primaryColor(palette(), 0.12), 1));
-        painter.drawLine(QPointF(0, top + 0.5), QPointF(right, top + 0.5));
+        paintDivider(painter, 0, right, top, palette());
         top += 1;
         const double middle = top + rowHeight / 2.0;
         paintAppIcon(painter, QRectF(0, middle - iconSide / 2, iconSide, iconSide), app, m_icons, palette());
         painter.setFont(nameFont);
         painter.setPen(primaryColor(palette()));
-        painter.drawText(QRectF(iconSide + groupGap, top, nameWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-            nameMetrics.elidedText(m_model->name(app), Qt::ElideRight, nameWidth));
+        drawShaped(painter, QRectF(iconSide + groupGap, top, nameWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, m_model->name(app), true);
         const double bar = std::min(barLength(i, barArea), barArea);
         painter.setPen(Qt::NoPen);
         painter.setBrush(seriesColor(palette()));
@@ -157,11 +155,11 @@ void AppTable::paintEvent(QPaintEvent*)
         };
         painter.setFont(figures);
         painter.setPen(primaryColor(palette()));
-        painter.drawText(QRectF(timeLeft, top, figureWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, durationText(ms));
+        drawShaped(painter, QRectF(timeLeft, top, figureWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, durationText(ms));
         painter.setPen(secondary);
-        painter.drawText(QRectF(keysLeft, top, figureWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawShaped(painter, QRectF(keysLeft, top, figureWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
             text.grouped(count(stats.keystrokesPerApp, app)));
-        painter.drawText(QRectF(clicksLeft, top, figureWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
+        drawShaped(painter, QRectF(clicksLeft, top, figureWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
             text.grouped(count(stats.clicksPerApp, app)));
         top += rowHeight;
     }

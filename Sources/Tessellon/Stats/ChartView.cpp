@@ -2,6 +2,7 @@
 #include "Tessellon/Stats/ChartView.h"
 
 #include "Tessellon/Stats/DateText.h"
+#include "Tessellon/Stats/PageBlocks.h"
 #include "Tessellon/Stats/SeriesColor.h"
 #include "Tessellon/Stats/StatsModel.h"
 #include "Tessellon/Stats/Tooltip.h"
@@ -117,7 +118,7 @@ void ChartView::paintValueAxis(QPainter& painter, const QRectF& plot, const Valu
         painter.setPen(secondaryColor(palette()));
         const QRectF label(plot.right() + labelGap, y - metrics.height() / 2.0, width() - plot.right() - labelGap,
             metrics.height());
-        painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, text.number(mark, axis.fractionDigits));
+        drawShaped(painter, label, Qt::AlignLeft | Qt::AlignVCenter, text.number(mark, axis.fractionDigits));
     }
 }
 
@@ -128,7 +129,7 @@ void ChartView::paintTimeLabel(QPainter& painter, double x, double top, const QS
     painter.setPen(secondaryColor(palette()));
     const double width = metrics.horizontalAdvance(label);
     const double left = centred ? x - width / 2 : x;
-    painter.drawText(QRectF(left, top, width + 1, metrics.height()), Qt::AlignLeft | Qt::AlignTop, label);
+    drawShaped(painter, QRectF(left, top, width + 1, metrics.height()), Qt::AlignLeft | Qt::AlignTop, label);
 }
 
 void ChartView::placeTooltip(const QStringList& lines, QPointF cardTopLeft)

@@ -19,10 +19,10 @@ QString fromICU(const icu::UnicodeString& text)
 }
 
 // Making a pattern generator reads much of the locale's data (milliseconds of the main thread):
-// one per locale serves every DateText of the process. Main thread only, like DateText.
+// one per locale serves every DateText of the thread.
 icu::DateTimePatternGenerator* sharedPatterns(const icu::Locale& locale)
 {
-    static std::map<std::string, std::unique_ptr<icu::DateTimePatternGenerator>> generators;
+    thread_local std::map<std::string, std::unique_ptr<icu::DateTimePatternGenerator>> generators;
     auto& generator = generators[locale.getName()];
     if (!generator) {
         UErrorCode status = U_ZERO_ERROR;
@@ -33,41 +33,72 @@ icu::DateTimePatternGenerator* sharedPatterns(const icu::Locale& locale)
     return generator.get();
 }
 
-} // namespace
-
-struct DateText::Formats {
-    icu::Locale locale = icu::Locale::getDefault();
-    std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createDefault()};
-    icu::DateTimePatternGenerator* patterns = nullptr;
+// Making a format reads and copies much of the locale's data (a millisecond or more each, for
+// every chart and list that makes its own): the formats of a locale and time zone are made once
+// per thread and serve every DateText of that thread.
+struct SharedFormats {
+    icu::Locale locale;
+    std::unique_ptr<icu::TimeZone> zone;
     std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> dates;
     std::unique_ptr<icu::NumberFormat> integers;
     std::unique_ptr<icu::NumberFormat> decimals;
+};
+
+SharedFormats& sharedFormats(const icu::Locale& locale, const icu::TimeZone& zone)
+{
+    thread_local std::map<std::string, SharedFormats> all;
+    icu::UnicodeString zoneId;
+    zone.getID(zoneId);
+    std::string key = locale.getName();
+    key += '|';
+    zoneId.toUTF8String(key);
+    auto [found, made] = all.try_emplace(key);
+    if (made) {
+        found->second.locale = locale;
+        found->second.zone.reset(zone.clone());
+    }
+    return found->second;
+}
+
+} // namespace
+
+struct DateText::Formats {
+    SharedFormats& shared;
 
     icu::SimpleDateFormat* date(const char* skeleton)
     {
-        auto found = dates.find(skeleton);
-        if (found != dates.end())
+        auto found = shared.dates.find(skeleton);
+        if (found != shared.dates.end())
             return found->second.get();
         UErrorCode status = U_ZERO_ERROR;
-        if (!patterns)
-            patterns = sharedPatterns(locale);
+        icu::DateTimePatternGenerator* patterns = sharedPatterns(shared.locale);
         std::unique_ptr<icu::SimpleDateFormat> format;
-        if (U_SUCCESS(status) && patterns) {
+        if (patterns) {
             const icu::UnicodeString pattern = patterns->getBestPattern(icu::UnicodeString(skeleton), status);
             if (U_SUCCESS(status)) {
-                format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+                format = std::make_unique<icu::SimpleDateFormat>(pattern, shared.locale, status);
                 if (U_FAILURE(status))
                     format.reset();
                 else
-                    format->setTimeZone(*zone);
+                    format->setTimeZone(*shared.zone);
             }
         }
-        return dates.emplace(skeleton, std::move(format)).first->second.get();
+        return shared.dates.emplace(skeleton, std::move(format)).first->second.get();
     }
 };
 
+namespace {
+
+SharedFormats& defaultFormats()
+{
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    return sharedFormats(icu::Locale::getDefault(), *zone);
+}
+
+} // namespace
+
 DateText::DateText()
-    : m_formats(std::make_unique<Formats>())
+    : m_formats(std::make_unique<Formats>(Formats{defaultFormats()}))
 {
 }
 
@@ -85,34 +116,34 @@ QString DateText::format(std::int64_t ms, const char* skeleton)
 
 QString DateText::grouped(std::int64_t value)
 {
-    if (!m_formats->integers) {
+    if (!m_formats->shared.integers) {
         UErrorCode status = U_ZERO_ERROR;
-        m_formats->integers.reset(icu::NumberFormat::createInstance(m_formats->locale, status));
-        if (U_FAILURE(status) || !m_formats->integers) {
-            m_formats->integers.reset();
+        m_formats->shared.integers.reset(icu::NumberFormat::createInstance(m_formats->shared.locale, status));
+        if (U_FAILURE(status) || !m_formats->shared.integers) {
+            m_formats->shared.integers.reset();
             return QString::number(value);
         }
-        m_formats->integers->setGroupingUsed(true);
-        m_formats->integers->setMaximumFractionDigits(0);
+        m_formats->shared.integers->setGroupingUsed(true);
+        m_formats->shared.integers->setMaximumFractionDigits(0);
     }
     icu::UnicodeString text;
-    m_formats->integers->format(static_cast<int64_t>(value), text);
+    m_formats->shared.integers->format(static_cast<int64_t>(value), text);
     return fromICU(text);
 }
 
 QString DateText::number(double value, int fractionDigits)
 {
-    if (!m_formats->decimals) {
+    if (!m_formats->shared.decimals) {
         UErrorCode status = U_ZERO_ERROR;
-        m_formats->decimals.reset(icu::NumberFormat::createInstance(m_formats->locale, status));
-        if (U_FAILURE(status) || !m_formats->decimals) {
-            m_formats->decimals.reset();
+        m_formats->shared.decimals.reset(icu::NumberFormat::createInstance(m_formats->shared.locale, status));
+        if (U_FAILURE(status) || !m_formats->shared.decimals) {
+            m_formats->shared.decimals.reset();
             return QString::number(value, 'f', fractionDigits);
         }
     }
-    m_formats->decimals->setMaximumFractionDigits(fractionDigits);
+    m_formats->shared.decimals->setMaximumFractionDigits(fractionDigits);
     icu::UnicodeString text;
-    m_formats->decimals->format(value, text);
+    m_formats->shared.decimals->format(value, text);
     return fromICU(text);
 }
 

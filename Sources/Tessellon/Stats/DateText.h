@@ -12,8 +12,8 @@ namespace tessellon::stats {
 
 // Dates, hours and numbers as the user's locale writes them (ICU's default locale and time zone
 // when it is made). Dates come from skeletons ("j", "EEE", "EEEd", "MMMd", "EEEEMMMd"), which the
-// locale turns into its own pattern. Making formats is costly: each is made once per object and
-// kept. Main thread only.
+// locale turns into its own pattern. Making formats is costly: each is made once per thread,
+// locale and time zone, and kept for every object. An object stays on the thread that made it.
 class DateText {
 public:
     DateText();

@@ -98,7 +98,7 @@ protected:
             // A label wider than the 30 left at the end ("12:00 PM") stays inside the card too.
             const QString label = m_owner.m_text->format(tick, "jm");
             const double left = std::min(tickLabelX(tick, *shown, w), w - metrics.horizontalAdvance(label));
-            painter.drawText(QRectF(left, labelsTop, metrics.horizontalAdvance(label) + 1, height() - labelsTop),
+            drawShaped(painter, QRectF(left, labelsTop, metrics.horizontalAdvance(label) + 1, height() - labelsTop),
                 Qt::AlignLeft | Qt::AlignTop, label);
         }
     }
@@ -161,7 +161,7 @@ protected:
             painter.setFont(with);
             painter.setPen(color);
             const double advance = measure.horizontalAdvance(shown);
-            painter.drawText(QRectF(x, 0, advance + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+            drawShaped(painter, QRectF(x, 0, advance + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
             x += advance + 6;
         };
         const auto& times = m_owner.m_model.today().timePerApp;

@@ -14,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayoutItem>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -25,7 +26,9 @@ namespace tessellon::stats {
 
 namespace {
 
-// The back link: a chevron and "Activity" in the secondary colour, no border, no background.
+// The back link: a chevron and "Activity" in the secondary colour, no border, no background. The
+// button is its label padded by `reach` on every side, so the padding takes clicks too; the layout
+// sees only the label (BackLinkItem), so nothing around it moves.
 class BackLink : public QAbstractButton {
 public:
     explicit BackLink(QWidget* parent)
@@ -38,11 +41,14 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
-    QSize sizeHint() const override
+    QSize labelSize() const
     {
         const QFontMetricsF metrics(pageFont(13, QFont::Medium));
         return {int(std::ceil(symbol + gap + metrics.horizontalAdvance(text()))) + 2, int(std::ceil(metrics.height()))};
     }
+    QSize sizeHint() const override { return labelSize() + QSize(2 * reach, 2 * reach); }
+
+    static constexpr int reach = 4;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -50,10 +56,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor color = isDown() ? primaryColor(palette()) : secondaryColor(palette());
-        paintSymbol(painter, QRectF(0, (height() - symbol) / 2.0, symbol, symbol), QStringLiteral("chevron.left"), color);
+        const QRectF label = QRectF(rect()).adjusted(reach, reach, -reach, -reach);
+        paintSymbol(painter, QRectF(label.left(), label.top() + (label.height() - symbol) / 2.0, symbol, symbol),
+            QStringLiteral("chevron.left"), color);
         painter.setFont(pageFont(13, QFont::Medium));
         painter.setPen(color);
-        painter.drawText(QRectF(symbol + gap, 0, width() - symbol - gap, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        painter.drawText(label.adjusted(symbol + gap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
         if (hasFocus()) {
             painter.setPen(QPen(blueTint(), 1.5));
             painter.setBrush(Qt::NoBrush);
@@ -64,6 +72,40 @@ protected:
 private:
     static constexpr double symbol = 11;
     static constexpr double gap = 4;
+};
+
+// The back link's place in the column: the label's size, the button laid `reach` beyond it on
+// every side.
+class BackLinkItem : public QWidgetItem {
+public:
+    explicit BackLinkItem(BackLink* link)
+        : QWidgetItem(link)
+        , m_link(link)
+    {
+    }
+
+    QSize sizeHint() const override { return isEmpty() ? QSize() : m_link->labelSize(); }
+    QSize minimumSize() const override { return sizeHint(); }
+    QSize maximumSize() const override { return sizeHint(); }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    QRect geometry() const override
+    {
+        const int reach = BackLink::reach;
+        return m_link->geometry().adjusted(reach, reach, -reach, -reach);
+    }
+    void setGeometry(const QRect& room) override
+    {
+        if (isEmpty())
+            return;
+        const QSize size = m_link->labelSize();
+        const int reach = BackLink::reach;
+        // Left and vertically centred in the room the layout gives.
+        const QRect label(QPoint(room.left(), room.top() + (room.height() - size.height()) / 2), size);
+        m_link->setGeometry(label.adjusted(-reach, -reach, reach, reach));
+    }
+
+private:
+    BackLink* m_link;
 };
 
 // The small spinner of a load: an arc that turns only while it is shown.
@@ -269,7 +311,7 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
     m_items->setSizeConstraint(QLayout::SetMinimumSize);
 
     connect(m_backLink, &QAbstractButton::clicked, this, &DetailPage::back);
-    m_items->addWidget(m_backLink, 0, Qt::AlignLeft);
+    m_items->addItem(new BackLinkItem(static_cast<BackLink*>(m_backLink)));
 
     auto* heading = new QVBoxLayout;
     heading->setSpacing(4);

@@ -89,7 +89,7 @@ void HoursChart::paintEvent(QPaintEvent*)
         // Centred under its bar, but never cut at the chart's left edge.
         const double wide = metrics.horizontalAdvance(labels[i]);
         const double left = std::max(0.0, plot.left() + slot * (i * 6 + 0.5) - wide / 2);
-        painter.drawText(QRectF(left, plot.bottom() + labelGap, wide + 1, height() - plot.bottom() - labelGap),
+        drawShaped(painter, QRectF(left, plot.bottom() + labelGap, wide + 1, height() - plot.bottom() - labelGap),
             Qt::AlignLeft | Qt::AlignTop, labels[i]);
     }
 }

@@ -8,7 +8,9 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -84,6 +86,71 @@ void paintSurface(QPainter& painter, const QRectF& rect, const QPalette& palette
     painter.restore();
 }
 
+namespace {
+
+struct ShapedKey {
+    QString font;
+    QString text;
+    double width; // to elide to; below 0 not elided
+
+    friend bool operator==(const ShapedKey&, const ShapedKey&) = default;
+};
+
+size_t qHash(const ShapedKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.font, key.text, key.width);
+}
+
+struct Shaped {
+    QStaticText text;
+    QSizeF size; // the line's advance and height, the font's leading left out as drawText does
+};
+
+const Shaped& shapedText(const QFont& font, const QString& text, double elideWidth)
+{
+    static QHash<ShapedKey, Shaped> kept;
+    // Texts that change (times "ago", figures) would otherwise pile up.
+    if (kept.size() > 4096)
+        kept.clear();
+    ShapedKey key{font.key(), text, elideWidth};
+    auto found = kept.find(key);
+    if (found == kept.end()) {
+        const QFontMetricsF metrics(font);
+        Shaped made{QStaticText(elideWidth >= 0 ? metrics.elidedText(text, Qt::ElideRight, elideWidth) : text), {}};
+        made.text.setTextFormat(Qt::PlainText);
+        made.text.prepare(QTransform(), font);
+        made.size = QSizeF(made.text.size().width(), metrics.height());
+        found = kept.insert(std::move(key), std::move(made));
+    }
+    return *found;
+}
+
+} // namespace
+
+void drawShaped(QPainter& painter, const QRectF& rect, int flags, const QString& text, bool elide)
+{
+    if (text.isEmpty())
+        return;
+    const Shaped& shaped = shapedText(painter.font(), text, elide ? std::max(0.0, rect.width()) : -1);
+    const QSizeF size = shaped.size;
+    double x = rect.left();
+    if (flags & Qt::AlignRight)
+        x = rect.right() - size.width();
+    else if (flags & Qt::AlignHCenter)
+        x = rect.left() + (rect.width() - size.width()) / 2;
+    double y = rect.top();
+    if (flags & Qt::AlignBottom)
+        y = rect.bottom() - size.height();
+    else if (flags & Qt::AlignVCenter)
+        y = rect.top() + (rect.height() - size.height()) / 2;
+    painter.drawStaticText(QPointF(x, y), shaped.text);
+}
+
+void paintDivider(QPainter& painter, double left, double right, double top, const QPalette& palette)
+{
+    painter.fillRect(QRectF(left, top, right - left, 1), primaryColor(palette, 0.12));
+}
+
 void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color)
 {
     app::SymbolSet::standard().paint(painter, rect, symbol.toStdString(), color);
@@ -116,7 +183,7 @@ void HeaderButton::paintEvent(QPaintEvent*)
         const QFontMetricsF metrics(font);
         painter.setFont(font);
         painter.setPen(color);
-        painter.drawText(QRectF(x, 0, metrics.horizontalAdvance(part) + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, part);
+        drawShaped(painter, QRectF(x, 0, metrics.horizontalAdvance(part) + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, part);
         x += metrics.horizontalAdvance(part) + 6;
     };
     draw(text(), pageFont(13, QFont::DemiBold), primaryColor(palette()));
@@ -178,12 +245,10 @@ void Tile::paintEvent(QPaintEvent*)
     const double inner = width() - 2 * tileSide;
     painter.setFont(labelFont);
     painter.setPen(secondaryColor(palette()));
-    painter.drawText(QRectF(tileSide, 16, inner, label.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        label.elidedText(m_label, Qt::ElideRight, inner));
+    drawShaped(painter, QRectF(tileSide, 16, inner, label.height()), Qt::AlignLeft | Qt::AlignVCenter, m_label, true);
     painter.setFont(valueFont);
     painter.setPen(primaryColor(palette()));
-    painter.drawText(QRectF(tileSide, 16 + label.height() + 4, inner, value.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        value.elidedText(m_value, Qt::ElideRight, inner));
+    drawShaped(painter, QRectF(tileSide, 16 + label.height() + 4, inner, value.height()), Qt::AlignLeft | Qt::AlignVCenter, m_value, true);
 }
 
 Card::Card(const QString& title, std::optional<QString> detail, int height, QWidget* content, QWidget* parent)

@@ -31,6 +31,14 @@ inline constexpr double surfaceRadius = 14;
 
 // A dotted symbol ("chevron.right") drawn into `rect` in `color`.
 void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color);
+// One line of `text` placed in `rect` by the alignment in `flags`, in the painter's font and pen,
+// cut with an ellipsis at the right to the rect's width when `elide`: what drawText draws, from a
+// shaped copy kept for the font and text. Shaping costs more than drawing, and the pages draw the
+// same texts at every paint. Main thread only.
+void drawShaped(QPainter& painter, const QRectF& rect, int flags, const QString& text, bool elide = false);
+// The hairline between two rows: the pixel row from `top` down, `left` to `right`, in the divider
+// colour of `palette`. Filled, not stroked: a stroked line costs as much as a row's texts.
+void paintDivider(QPainter& painter, double left, double right, double top, const QPalette& palette);
 
 // The header row of a card: the title, a detail in the secondary colour and a chevron that
 // brightens while the pointer is over the row; the whole row is one plain button.

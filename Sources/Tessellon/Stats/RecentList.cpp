@@ -69,17 +69,15 @@ void RecentList::paintEvent(QPaintEvent*)
     const double right = width();
     for (std::size_t i = 0; i < m_rows.size(); ++i, top += rowHeight) {
         const RecentRow& row = m_rows[i];
-        if (i > 0) {
-            painter.setPen(QPen(primaryColor(palette(), 0.12), 1));
-            painter.drawLine(QPointF(0, top + 0.5), QPointF(right, top + 0.5));
-        }
+        if (i > 0)
+            paintDivider(painter, 0, right, top, palette());
         const double middle = top + rowHeight / 2.0;
         paintAppIcon(painter, QRectF(0, middle - iconSide / 2, iconSide, iconSide), row.app, m_icons, palette());
 
         painter.setFont(figureFont(13));
         painter.setPen(secondaryColor(palette()));
         const QRectF ago(right - agoWidth, top, agoWidth, rowHeight);
-        painter.drawText(ago, Qt::AlignRight | Qt::AlignVCenter, row.ago);
+        drawShaped(painter, ago, Qt::AlignRight | Qt::AlignVCenter, row.ago);
 
         painter.setFont(font);
         const double left = iconSide + gap;
@@ -89,14 +87,12 @@ void RecentList::paintEvent(QPaintEvent*)
             const double room = end - left;
             const double nameWidth = std::min(metrics.horizontalAdvance(*row.appName),
                 std::max(room / 3, room - metrics.horizontalAdvance(row.title) - gap));
-            painter.drawText(QRectF(end - nameWidth, top, nameWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                metrics.elidedText(*row.appName, Qt::ElideRight, nameWidth));
+            drawShaped(painter, QRectF(end - nameWidth, top, nameWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, *row.appName, true);
             end -= nameWidth + gap;
         }
         painter.setPen(primaryColor(palette()));
         const double titleWidth = std::max(0.0, end - left);
-        painter.drawText(QRectF(left, top, titleWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-            metrics.elidedText(row.title, Qt::ElideRight, titleWidth));
+        drawShaped(painter, QRectF(left, top, titleWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.title, true);
     }
 }
 

@@ -46,36 +46,31 @@ public:
         const QPalette& palette = option.palette;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        if (index.row() > 0) {
-            painter->setPen(QPen(primaryColor(palette, 0.12), 1));
-            painter->drawLine(QPointF(box.left(), box.top() + 0.5), QPointF(box.right(), box.top() + 0.5));
-        }
+        if (index.row() > 0)
+            paintDivider(*painter, box.left(), box.right(), box.top(), palette);
         const QColor secondary = secondaryColor(palette);
         const QFont& figures = m_figures;
         const QFont& text = m_text;
         const QFontMetricsF& figureMetrics = m_figureMetrics;
-        const QFontMetricsF& textMetrics = m_textMetrics;
         double x = box.left();
         painter->setFont(figures);
         painter->setPen(secondary);
-        painter->drawText(QRectF(x, box.top(), timeWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, row.time);
+        drawShaped(*painter, QRectF(x, box.top(), timeWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, row.time);
         x += timeWidth + gap;
         paintAppIcon(*painter, QRectF(x, box.center().y() - iconSide / 2, iconSide, iconSide), row.app, m_icons, palette);
         x += iconSide + gap;
         painter->setFont(text);
         painter->setPen(primaryColor(palette));
-        painter->drawText(QRectF(x, box.top(), nameWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            textMetrics.elidedText(row.name, Qt::ElideRight, nameWidth));
+        drawShaped(*painter, QRectF(x, box.top(), nameWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, row.name, true);
         x += nameWidth + gap;
         const double lengthWidth = figureMetrics.horizontalAdvance(row.length) + 1;
         painter->setFont(figures);
         painter->setPen(secondary);
-        painter->drawText(QRectF(box.right() - lengthWidth, box.top(), lengthWidth, box.height()), Qt::AlignRight | Qt::AlignVCenter,
+        drawShaped(*painter, QRectF(box.right() - lengthWidth, box.top(), lengthWidth, box.height()), Qt::AlignRight | Qt::AlignVCenter,
             row.length);
         const double detailWidth = std::max(0.0, box.right() - lengthWidth - gap - x);
         painter->setFont(text);
-        painter->drawText(QRectF(x, box.top(), detailWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            textMetrics.elidedText(row.detail, Qt::ElideRight, detailWidth));
+        drawShaped(*painter, QRectF(x, box.top(), detailWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, row.detail, true);
         painter->restore();
     }
 
@@ -86,7 +81,6 @@ private:
     QFont m_figures = figureFont(13);
     QFont m_text = pageFont(13);
     QFontMetricsF m_figureMetrics{m_figures};
-    QFontMetricsF m_textMetrics{m_text};
 };
 
 } // namespace

@@ -109,8 +109,8 @@ void TimelineChart::paintEvent(QPaintEvent*)
         painter.setFont(font);
         painter.setPen(primaryColor(palette()));
         const double textLeft = iconSide + 8;
-        painter.drawText(QRectF(textLeft, track.top(), labelWidth - textLeft, track.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            metrics.elidedText(name(m_lanes[lane]), Qt::ElideRight, labelWidth - textLeft));
+        drawShaped(painter, QRectF(textLeft, track.top(), labelWidth - textLeft, track.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            name(m_lanes[lane]), true);
 
         painter.setPen(Qt::NoPen);
         painter.setBrush(primaryColor(palette(), 0.06));
@@ -153,7 +153,7 @@ void TimelineChart::paintEvent(QPaintEvent*)
         const double wide = axis.horizontalAdvance(label) + 2;
         // A label wider than the room kept for it still ends inside the chart.
         const double x = std::max(0.0, std::min(chartTickX(tick, *m_window, area), area - wide));
-        painter.drawText(QRectF(left + x, axisTop, wide, axisHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
+        drawShaped(painter, QRectF(left + x, axisTop, wide, axisHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
     }
 }
 

@@ -89,16 +89,14 @@ void TopAppsCard::paintEvent(QPaintEvent*)
         paintAppIcon(painter, QRectF(0, middle - iconSide / 2, iconSide, iconSide), app, m_icons, palette());
         painter.setFont(font);
         painter.setPen(primaryColor(palette()));
-        painter.drawText(QRectF(iconSide + gap, area.top(), nameWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-            metrics.elidedText(m_model.name(app), Qt::ElideRight, nameWidth));
+        drawShaped(painter, QRectF(iconSide + gap, area.top(), nameWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, m_model.name(app), true);
         const double bar = std::min(barLength(i, area.width()), area.width());
         painter.setPen(Qt::NoPen);
         painter.setBrush(seriesColor(palette()));
         painter.drawRoundedRect(QRectF(area.left(), middle - barHeight / 2, bar, barHeight), barHeight / 2, barHeight / 2);
         painter.setFont(figureFont(13));
         painter.setPen(secondaryColor(palette()));
-        painter.drawText(QRectF(width() - timeWidth, area.top(), timeWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
-            durationText(ms));
+        drawShaped(painter, QRectF(width() - timeWidth, area.top(), timeWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, durationText(ms));
     }
 }
 

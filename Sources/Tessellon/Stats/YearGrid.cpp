@@ -12,6 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <utility>
 
 namespace tessellon::stats {
 
@@ -69,6 +73,51 @@ QRectF YearGrid::squaresRect() const
     return QRectF(left, monthRow + gridGap, gridWidth, gridHeight);
 }
 
+namespace {
+
+// A point as a whole pixel and the quarters of a pixel right of and below it.
+std::pair<QPoint, QPoint> quarterPixels(QPointF at)
+{
+    const auto split = [](double value) {
+        int whole = int(std::floor(value));
+        int quarters = int(std::lround((value - whole) * 4));
+        if (quarters == 4) {
+            ++whole;
+            quarters = 0;
+        }
+        return std::pair(whole, quarters);
+    };
+    const auto [x, quarterX] = split(at.x());
+    const auto [y, quarterY] = split(at.y());
+    return {QPoint(x, y), QPoint(quarterX, quarterY)};
+}
+
+// A day's square, drawn once per size, colour and quarter-pixel position and kept: a year of
+// antialiased rounded squares drawn one by one takes milliseconds of every paint, copying kept
+// ones a fraction of that. Main thread only.
+const QImage& square(double cell, double radius, const QColor& fill, QPoint quarters)
+{
+    using Key = std::tuple<double, double, QRgb, int, int>;
+    static std::map<Key, QImage> kept;
+    if (kept.size() > 512)
+        kept.clear();
+    const auto [found, made] = kept.try_emplace(Key(cell, radius, fill.rgba(), quarters.x(), quarters.y()));
+    if (made) {
+        const int side = int(std::ceil(cell)) + 2;
+        QImage& image = found->second;
+        image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(quarters.x() / 4.0, quarters.y() / 4.0, cell, cell), radius, radius);
+    }
+    return found->second;
+}
+
+} // namespace
+
 void YearGrid::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -101,14 +150,24 @@ void YearGrid::paintEvent(QPaintEvent*)
     const std::int64_t now = m_now();
     const std::int64_t peak = gridPeak(m_days);
     painter.setPen(Qt::NoPen);
+    // Kept squares are copied where the painter draws device pixels one to one; elsewhere each is drawn.
+    const QTransform& transform = painter.transform();
+    const bool stamped = devicePixelRatioF() == 1 && transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx())
+        && transform.dy() == std::floor(transform.dy());
     for (std::size_t column = 0; column < m_weeks.size(); ++column) {
         for (std::size_t row = 0; row < m_weeks[column].size(); ++row) {
             const core::DayTotal& day = m_weeks[column][row];
             if (day.day > now)
                 continue;
-            painter.setBrush(fills[std::size_t(gridLevel(day.activeMs, peak))]);
-            painter.drawRoundedRect(QRectF(squares.left() + double(column) * pitch, squares.top() + double(row) * pitch, cell, cell),
-                radius, radius);
+            const QColor& fill = fills[std::size_t(gridLevel(day.activeMs, peak))];
+            const QPointF at(squares.left() + double(column) * pitch, squares.top() + double(row) * pitch);
+            if (stamped) {
+                const auto [pixel, quarters] = quarterPixels(at);
+                painter.drawImage(pixel, square(cell, radius, fill, quarters));
+            } else {
+                painter.setBrush(fill);
+                painter.drawRoundedRect(QRectF(at, QSizeF(cell, cell)), radius, radius);
+            }
         }
     }
 }
