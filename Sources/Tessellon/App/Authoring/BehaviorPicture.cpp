@@ -35,7 +35,7 @@ QPainterPath hanging(const QRectF& rect, double radius)
 // The notch at the top centre, 9 high.
 QRectF notch(double width)
 {
-    return {(BehaviorPicture::size.width() - width) / 2, 0, width, 9};
+    return {(BehaviorPicture::pictureSize.width() - width) / 2, 0, width, 9};
 }
 
 void paintCompact(QPainter& painter, QColor dot)
@@ -59,7 +59,7 @@ BehaviorPicture::BehaviorPicture(spec::WidgetBehavior::Kind kind, QWidget* paren
     : QWidget(parent)
     , m_kind(kind)
 {
-    setFixedSize(size);
+    setFixedSize(pictureSize);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -67,7 +67,7 @@ void BehaviorPicture::paint(QPainter& painter, spec::WidgetBehavior::Kind kind, 
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame(QPointF(0, 0), QSizeF(size));
+    const QRectF frame(QPointF(0, 0), QSizeF(pictureSize));
     QPainterPath plate;
     plate.addRoundedRect(frame, 7, 7);
     painter.setClipPath(plate);
@@ -75,7 +75,7 @@ void BehaviorPicture::paint(QPainter& painter, spec::WidgetBehavior::Kind kind, 
     switch (kind) {
     case Kind::onDemand: {
         painter.fillPath(hanging(notch(22), 4), Qt::black);
-        const QRectF cap((size.width() - 16) / 2.0, 20, 16, 16);
+        const QRectF cap((pictureSize.width() - 16) / 2.0, 20, 16, 16);
         painter.setPen(Qt::NoPen);
         painter.setBrush(faded(primary, 0.12));
         painter.drawRoundedRect(cap, 4, 4);
@@ -90,11 +90,11 @@ void BehaviorPicture::paint(QPainter& painter, spec::WidgetBehavior::Kind kind, 
         paintCompact(painter, QColor(52, 199, 89));
         painter.setPen(QPen(faded(primary, 0.25), 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF((size.width() - 34) / 2.0 + 0.5, 20.5, 33, 17), 3, 3);
+        painter.drawRoundedRect(QRectF((pictureSize.width() - 34) / 2.0 + 0.5, 20.5, 33, 17), 3, 3);
         break;
     case Kind::alwaysOn: paintCompact(painter, faded(Qt::white, 0.6)); break;
     case Kind::popsUp: {
-        const QRectF island((size.width() - 48) / 2.0, 0, 48, 26);
+        const QRectF island((pictureSize.width() - 48) / 2.0, 0, 48, 26);
         painter.fillPath(hanging(island, 6), Qt::black);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 149, 0));

@@ -16,14 +16,14 @@ class BehaviorPicture : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr QSize size{72, 46};
+    static constexpr QSize pictureSize{72, 46};
 
     explicit BehaviorPicture(spec::WidgetBehavior::Kind kind, QWidget* parent = nullptr);
     spec::WidgetBehavior::Kind kind() const { return m_kind; }
     // Draws the picture with its top-left corner at the painter's origin.
     static void paint(QPainter& painter, spec::WidgetBehavior::Kind kind, const QColor& primary);
 
-    QSize sizeHint() const override { return size; }
+    QSize sizeHint() const override { return pictureSize; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -49,8 +49,8 @@ BehaviorOption::BehaviorOption(spec::WidgetBehavior::Kind kind, const QString& t
 QSize BehaviorOption::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {BehaviorPicture::size.width() + 2 * tilePadding,
-        BehaviorPicture::size.height() + tileSpacing + metrics.height() + 2 * tilePadding};
+    return {BehaviorPicture::pictureSize.width() + 2 * tilePadding,
+        BehaviorPicture::pictureSize.height() + tileSpacing + metrics.height() + 2 * tilePadding};
 }
 
 void BehaviorOption::enterEvent(QEnterEvent*)
@@ -83,14 +83,14 @@ void BehaviorOption::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(tile.adjusted(inset, inset, -inset, -inset), tileRadius - inset, tileRadius - inset);
 
     const QFontMetricsF metrics(font());
-    const double height = BehaviorPicture::size.height() + tileSpacing + metrics.height();
+    const double height = BehaviorPicture::pictureSize.height() + tileSpacing + metrics.height();
     const double top = (tile.height() - height) / 2;
-    painter.translate((tile.width() - BehaviorPicture::size.width()) / 2, top);
+    painter.translate((tile.width() - BehaviorPicture::pictureSize.width()) / 2, top);
     BehaviorPicture::paint(painter, m_kind, primaryColor(this));
     painter.resetTransform();
     painter.setFont(font());
     painter.setPen(m_selected ? primaryColor(this) : secondaryColor(this));
-    const QRectF titleRect(tilePadding, top + BehaviorPicture::size.height() + tileSpacing, tile.width() - 2 * tilePadding,
+    const QRectF titleRect(tilePadding, top + BehaviorPicture::pictureSize.height() + tileSpacing, tile.width() - 2 * tilePadding,
         metrics.height());
     painter.drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop, metrics.elidedText(text(), Qt::ElideRight, titleRect.width()));
 }

@@ -19,9 +19,11 @@ CommandRow::CommandRow(const std::string& name, const spec::CommandSpec& command
     // Same font on both sides and both at the top: the first baselines line up.
     auto* bullet = plainTextLabel(QStringLiteral("\u2022"), systemFont(13), secondaryColor(this));
     bullet->setAccessibleName(QString());
+    bullet->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     row->addWidget(bullet, 0, Qt::AlignTop);
     m_label->setParent(this);
     m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     row->addWidget(m_label, 1, Qt::AlignTop);

@@ -39,7 +39,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -67,7 +66,7 @@ QLabel* caption(const QString& text, const QWidget* colours)
     return plainTextLabel(text, systemFont(12), secondaryColor(colours));
 }
 
-QWidget* labelled(const QString& label, QWidget* control, const QWidget* colours)
+QWidget* labelled(const QString& label, QWidget* control, const QWidget* colours, Qt::Alignment alignment = {})
 {
     auto* item = new QWidget;
     auto* column = new QVBoxLayout(item);
@@ -76,7 +75,7 @@ QWidget* labelled(const QString& label, QWidget* control, const QWidget* colours
     auto* title = caption(label, colours);
     title->setBuddy(control);
     column->addWidget(title);
-    column->addWidget(control);
+    column->addWidget(control, 0, alignment);
     return item;
 }
 
@@ -234,24 +233,22 @@ QWidget* WidgetEditor::buildHeader()
     connect(preview, &QAbstractButton::clicked, this, &WidgetEditor::openPreview);
     row->addWidget(preview);
 
-    m_more = new QToolButton;
-    m_more->setText(QStringLiteral("\u2026"));
-    m_more->setAccessibleName(QStringLiteral("More"));
-    m_more->setToolTip(QStringLiteral("More"));
-    m_more->setPopupMode(QToolButton::InstantPopup);
-    m_more->setMinimumSize(32, 32);
-    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    auto* menu = new QMenu(m_more);
+    auto* more = new TessButton(QStringLiteral("\u2026"));
+    more->setAccessibleName(QStringLiteral("More"));
+    more->setToolTip(QStringLiteral("More"));
+    more->setControlSize(TessButton::ControlSize::large);
+    m_more = more;
+    m_menu = new QMenu(more);
     // Whether the widget is an edited copy is asked each time the menu opens.
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        menu->clear();
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        m_menu->clear();
         for (const QString& item : menuItems()) {
-            QAction* action = menu->addAction(item);
+            QAction* action = m_menu->addAction(item);
             connect(action, &QAction::triggered, this, [this, item] { chooseMenuItem(item); });
         }
     });
-    m_more->setMenu(menu);
-    row->addWidget(m_more);
+    connect(more, &QAbstractButton::clicked, this, [this] { m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height()))); });
+    row->addWidget(more);
     return header;
 }
 
@@ -288,8 +285,10 @@ QWidget* WidgetEditor::buildDetails()
     column->addWidget(labelled(QStringLiteral("Description"), descriptionBox, this));
 
     auto* icon = new IconPicker(m_widgets, m_id, [this](const QString& text) { m_form.setProblem(text); });
-    column->addWidget(labelled(QStringLiteral("Icon"), icon, this));
-    column->addWidget(labelled(QStringLiteral("Shortcut"), new ShortcutButton(m_widgets, m_id), this));
+    column->addWidget(labelled(QStringLiteral("Icon"), icon, this, Qt::AlignLeft));
+    auto* shortcut = new ShortcutButton(m_widgets, m_id);
+    shortcut->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    column->addWidget(labelled(QStringLiteral("Shortcut"), shortcut, this, Qt::AlignLeft));
 
     m_offNotice = plainTextLabel(
         QStringLiteral("\u263D Turned off: it doesn't show up, answer its shortcut, or appear in search or to your agent."),

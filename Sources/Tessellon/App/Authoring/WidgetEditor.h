@@ -20,7 +20,7 @@
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
-class QToolButton;
+class QMenu;
 class QVBoxLayout;
 
 namespace tessellon::platform {
@@ -118,7 +118,8 @@ public:
     QLabel* titleLabel() const { return m_title; }
     QAbstractButton* onSwitch() const { return m_switch; }
     QAbstractButton* previewButton() const { return m_previewButton; }
-    QToolButton* moreButton() const { return m_more; }
+    QAbstractButton* moreButton() const { return m_more; }
+    QMenu* moreMenu() const { return m_menu; }
     QLabel* loadErrorLabel() const { return m_loadError; }
     PreviewStage* stage() const { return m_stage; }
     ChatCard* chatCard() const { return m_chatCard; }
@@ -174,7 +175,8 @@ private:
     QLabel* m_title = nullptr;
     QAbstractButton* m_switch = nullptr;
     QAbstractButton* m_previewButton = nullptr;
-    QToolButton* m_more = nullptr;
+    QAbstractButton* m_more = nullptr;
+    QMenu* m_menu = nullptr;
     QLabel* m_loadError = nullptr;
     PreviewStage* m_stage = nullptr;
     ChatCard* m_chatCard = nullptr;
