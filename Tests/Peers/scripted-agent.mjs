@@ -113,6 +113,15 @@ async function run(client, sessionId, command) {
         await say(client, sessionId, "wrote widget.json");
         return;
       }
+      if (command.startsWith("stream-text ")) {
+        // "stream-text N": N chunks 10 ms apart, the same stream as stream-edits without the edits.
+        const count = Number(command.slice("stream-text ".length));
+        for (let i = 1; i <= count; i += 1) {
+          await say(client, sessionId, `edit ${i} `);
+          await new Promise((resolve) => setTimeout(resolve, 10));
+        }
+        return;
+      }
       if (command.startsWith("stream-edits ")) {
         // "stream-edits N JSON": N versions of widget.json, "@" standing for the number, each
         // between streamed chunks 10 ms apart.
