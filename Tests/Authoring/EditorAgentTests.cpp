@@ -2,6 +2,7 @@
 #include "EditorSetup.h"
 
 #include "Platform/Linux/InotifyFolderWatcher.h"
+#include "Tessellon/App/Authoring/EditorChats.h"
 #include "Tessellon/App/Authoring/PreviewStage.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 
@@ -173,6 +174,47 @@ TEST_F(EditorAgent, FiguresUpdateTimeAndLongestStall)
         withEdits, followed, chatAlone);
     EXPECT_GT(followed, 0);
     EXPECT_EQ(*editor.preview().content(), *runtime().previewContent("timer", "idle"));
+}
+
+// What the agent said last, and every prompt it was sent.
+std::string lastReply(const WidgetChat& chat)
+{
+    const auto& messages = chat.conversation().messages;
+    return messages.empty() ? std::string() : messages.back().text;
+}
+
+TEST_F(EditorAgent, AnImportedWidgetsChatDistrustsItsFilesAndRefusesPermissionsUntilTheUserEditsIt)
+{
+    EditorChats chats(*controller, agents->settings, defaults);
+    struct Case {
+        const char* name;
+        bool imported;
+        const char* answer;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"imported", true, "selected no", true},
+        {"own", false, "selected once", false},
+    };
+    for (const Case& c : cases) {
+        EditorChats::setImported(defaults, "timer", c.imported);
+        WidgetChat& made = chats.chat("timer");
+        EXPECT_EQ(made.approvesPermissions(), !c.imported) << c.name;
+        EXPECT_EQ(made.context().find(WidgetChat::untrustedClause()) != std::string::npos, c.warned) << c.name;
+        made.send("permission");
+        ASSERT_TRUE(waitUntil([&] { return !made.conversation().isWorking(); }, 60000)) << c.name;
+        EXPECT_EQ(lastReply(made), c.answer) << c.name;
+    }
+
+    // A hand edit in the editor makes the widget the user's: its next chat trusts it.
+    EditorChats::setImported(defaults, "timer", true);
+    ASSERT_FALSE(chats.chat("timer").approvesPermissions());
+    chat.reset();
+    WidgetEditor& editor = open("timer");
+    editor.form().setName(QStringLiteral("My Timer"));
+    editor.saveName();
+    EXPECT_FALSE(EditorChats::isImported(defaults, "timer"));
+    EXPECT_TRUE(chats.chat("timer").approvesPermissions());
 }
 
 } // namespace

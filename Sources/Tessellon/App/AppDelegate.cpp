@@ -916,7 +916,7 @@ void AppDelegate::showWindow()
                 // One chat per widget for the whole run: the transcript outlives the page.
                 auto* chats = self->m_app->findChild<EditorChats*>();
                 if (!chats)
-                    chats = new EditorChats(*self->m_widgets, *self->m_agents, self->m_app.get());
+                    chats = new EditorChats(*self->m_widgets, *self->m_agents, *self->m_platform.defaults, self->m_app.get());
                 WidgetEditor::Parts parts{*self->m_images, *self->m_widths, self->m_agents.get(),
                     self->m_platform.applications.get(), self->m_desktopPicture->image()};
                 return new WidgetEditor(*self->m_app, *self->m_widgets, chats->chat(id->toStdString()), id->toStdString(),

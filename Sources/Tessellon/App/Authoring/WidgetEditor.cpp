@@ -9,6 +9,7 @@
 #include "Tessellon/App/Authoring/ChatCard.h"
 #include "Tessellon/App/Authoring/CommandRow.h"
 #include "Tessellon/App/Authoring/DescriptionField.h"
+#include "Tessellon/App/Authoring/EditorChats.h"
 #include "Tessellon/App/Authoring/EditorSection.h"
 #include "Tessellon/App/Authoring/FieldBackground.h"
 #include "Tessellon/App/Authoring/MessageField.h"
@@ -509,6 +510,12 @@ void WidgetEditor::fail(const QString& what, const std::string& why)
     m_form.setProblem(what + QString::fromStdString(why));
 }
 
+void WidgetEditor::edited()
+{
+    // A widget the user has changed by hand is the user's: its next chat trusts it.
+    EditorChats::setImported(m_app.defaults(), m_id, false);
+}
+
 void WidgetEditor::saveName()
 {
     const QString name = trimmed(m_form.name());
@@ -519,6 +526,7 @@ void WidgetEditor::saveName()
         return;
     try {
         widgets::WidgetEditing(m_widgets).setField("name", m_id, core::JSONValue(name.toStdString()));
+        edited();
     } catch (const std::exception& error) {
         fail(QStringLiteral("Couldn't save the name: "), describe(error));
     }
@@ -533,6 +541,7 @@ void WidgetEditor::saveDescription()
         return;
     try {
         widgets::WidgetEditing(m_widgets).setField("description", m_id, core::JSONValue(description.toStdString()));
+        edited();
     } catch (const std::exception& error) {
         fail(QStringLiteral("Couldn't save the description: "), describe(error));
     }
@@ -542,6 +551,7 @@ void WidgetEditor::choose(bool byItself)
 {
     try {
         widgets::WidgetEditing(m_widgets).setField("only_when_opened", m_id, core::JSONValue(!byItself));
+        edited();
     } catch (const std::exception& error) {
         fail(QStringLiteral("Couldn't change it: "), describe(error));
     }

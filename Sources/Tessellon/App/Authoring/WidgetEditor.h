@@ -158,6 +158,7 @@ private:
     void trash(const std::filesystem::path& folder) const;
     void reveal(const std::filesystem::path& file) const;
     void fail(const QString& what, const std::string& why);
+    void edited();
 
     AppModel& m_app;
     widgets::WidgetController& m_widgets;
