@@ -5,6 +5,7 @@
 #include "../WidgetController/ControllerSetup.h"
 #include "Pictures.h"
 
+#include "Platform/Fake/FakeFileManager.h"
 #include "Tessellon/App/Authoring/WidgetChat.h"
 #include "Tessellon/App/Authoring/EditorWorkplace.h"
 #include "Tessellon/App/Authoring/WidgetEditor.h"
@@ -61,7 +62,7 @@ protected:
                 std::make_unique<EditorWorkplace>(id, controller->folders(), controller->runtime()), agents->settings,
                 WidgetChat::editorContext());
         page.reset();
-        WidgetEditor::Parts parts{images, widths, &agents->settings, nullptr, QImage(), moveToTrash};
+        WidgetEditor::Parts parts{images, widths, &agents->settings, nullptr, &files, QImage(), moveToTrash};
         page = std::make_unique<WidgetEditor>(*app, *controller, *chat, id, std::move(parts));
         page->resize(1280, 1400);
         page->show();
@@ -120,6 +121,7 @@ protected:
     std::unique_ptr<AppModel> app;
     ImageStore images;
     spec::WidgetFolders::MoveToTrash moveToTrash; // the real Trash unless a test replaces it
+    platform::FakeFileManager files;
     std::unique_ptr<WidgetChat> chat;
     std::unique_ptr<WidgetEditor> page;
 };

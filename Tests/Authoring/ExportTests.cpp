@@ -131,6 +131,7 @@ TEST_F(Export, ExportWritesTheZipOfTheFolderInUse)
     ASSERT_TRUE(found.contains("widget.json"));
     EXPECT_EQ(found.at("same").type, "link");
     EXPECT_FALSE(editor.form().problem());
+    EXPECT_EQ(files.shown, QStringList{QString::fromStdString((out / "timer.zip").string())});
 }
 
 TEST_F(Export, ExportingAWidgetThatIsNotLoadedSaysSoAndWritesNothing)
@@ -145,6 +146,7 @@ TEST_F(Export, ExportingAWidgetThatIsNotLoadedSaysSoAndWritesNothing)
     EXPECT_TRUE(editor.form().problem()->startsWith(QStringLiteral("Couldn't export it: ")));
     EXPECT_TRUE(editor.problemLabel()->isVisible());
     EXPECT_FALSE(std::filesystem::exists(out / "broken.zip"));
+    EXPECT_TRUE(files.shown.isEmpty());
 }
 
 TEST_F(Export, TheSavePanelProposesTheIdentifierAsAZip)

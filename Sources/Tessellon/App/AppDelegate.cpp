@@ -35,6 +35,7 @@
 #include "Tessellon/App/MainWindow/MainWindow.h"
 #include "Tessellon/App/Onboarding/OnboardingWindow.h"
 #include "Tessellon/App/Settings/DesktopPicture.h"
+#include "Platform/FileManager.h"
 #include "Platform/ReplyFiles.h"
 #include "Tessellon/App/Settings/AgentPage.h"
 #include "Tessellon/App/Settings/ApplicationPicker.h"
@@ -918,7 +919,8 @@ void AppDelegate::showWindow()
                 if (!chats)
                     chats = new EditorChats(*self->m_widgets, *self->m_agents, *self->m_platform.defaults, self->m_app.get());
                 WidgetEditor::Parts parts{*self->m_images, *self->m_widths, self->m_agents.get(),
-                    self->m_platform.applications.get(), self->m_desktopPicture->image()};
+                    self->m_platform.applications.get(), self->m_platform.fileManager.get(),
+                    self->m_desktopPicture->image()};
                 return new WidgetEditor(*self->m_app, *self->m_widgets, chats->chat(id->toStdString()), id->toStdString(),
                     std::move(parts), parent);
             }

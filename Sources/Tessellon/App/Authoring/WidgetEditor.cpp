@@ -3,6 +3,7 @@
 
 #include "IslandSpec/WidgetSpec.h"
 #include "Platform/Applications.h"
+#include "Platform/FileManager.h"
 #include "Tessellon/Agent/AgentSettings.h"
 #include "Tessellon/App/Authoring/AppName.h"
 #include "Tessellon/App/Authoring/BehaviorSection.h"
@@ -40,7 +41,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -738,10 +738,8 @@ void WidgetEditor::exportTo(const std::filesystem::path& file)
 
 void WidgetEditor::reveal(const std::filesystem::path& file) const
 {
-    if (!m_parts.applications)
-        return;
-    // The folder that holds it, in the user's file manager.
-    m_parts.applications->openUrl(QUrl::fromLocalFile(QString::fromStdString(file.parent_path().string())));
+    if (m_parts.files)
+        m_parts.files->showItem(QString::fromStdString(file.string()));
 }
 
 } // namespace tessellon::app

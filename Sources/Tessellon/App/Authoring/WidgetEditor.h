@@ -25,6 +25,7 @@ class QVBoxLayout;
 
 namespace tessellon::platform {
 class Applications;
+class FileManager;
 }
 namespace tessellon::spec {
 struct WidgetSpec;
@@ -68,7 +69,8 @@ public:
         ImageStore& images;
         const GlyphWidths& widths;
         AgentSettings* agents = nullptr;                   // none: the chat offers to connect one
-        platform::Applications* applications = nullptr;    // links, application names, showing files
+        platform::Applications* applications = nullptr;    // links, application names
+        platform::FileManager* files = nullptr;            // shows an exported zip; none shows nothing
         QImage desktop;                                    // behind the preview's island
         spec::WidgetFolders::MoveToTrash moveToTrash = {}; // the freedesktop Trash when unset
     };
