@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace tessellon::app {
 namespace {
 
@@ -586,6 +589,54 @@ TEST_F(Editor, PreviewShowsTheChosenStateInTheIslandWithItsCard)
     EXPECT_EQ(shown(), "timer.idle");
     EXPECT_TRUE(runtime().previewing());
     EXPECT_NE(model.content(), nullptr);
+}
+
+// Where the chat's agent works, held until the test lets the first search end.
+class HeldWorkplace : public WidgetChat::Workplace {
+public:
+    std::filesystem::path find() override
+    {
+        std::unique_lock lock(mutex);
+        ++searches;
+        released.wait(lock, [this] { return open; });
+        return folder;
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        released.notify_all();
+    }
+    int count()
+    {
+        std::lock_guard lock(mutex);
+        return searches;
+    }
+
+    std::filesystem::path folder;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+    int searches = 0;
+};
+
+TEST_F(Editor, ASearchForTheFolderQueuedBeforeAResetNeverRuns)
+{
+    userWidget("timer", timer("Timer"));
+    open("timer");
+    auto owned = std::make_unique<HeldWorkplace>();
+    HeldWorkplace& workplace = *owned;
+    workplace.folder = core::DataPaths::widgets() / "timer";
+    WidgetChat held("timer", std::move(owned), agents->settings, WidgetChat::editorContext());
+    held.send("first");
+    ASSERT_TRUE(waitUntil([&] { return workplace.count() == 1; }));
+    held.reset();
+    held.send("second"); // its search waits behind the first one
+    held.reset();        // and is stale before it starts
+    workplace.release();
+    settle(200);
+    EXPECT_EQ(workplace.count(), 1);
+    EXPECT_TRUE(held.conversation().messages.empty());
 }
 
 TEST_F(Editor, ComingBackGivesAFreshFormAndTheSameChat)

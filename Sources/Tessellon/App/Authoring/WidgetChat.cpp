@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -89,6 +90,7 @@ void WidgetChat::send(const std::string& text)
 void WidgetChat::reset()
 {
     ++m_generation;
+    m_current->store(m_generation);
     if (auto connection = std::exchange(m_connection, nullptr)) {
         connection->close();
         retire(std::move(connection));
@@ -112,7 +114,11 @@ QCoro::Task<> WidgetChat::turn(std::string text, std::uint64_t generation)
         // WORKAROUND: GCC 12 destroys temporaries of a co_await expression twice, so nothing with
         // a destructor (the lambda, its captures) is made inside one.
         const std::shared_ptr<Workplace> workplace = m_workplace;
-        const QFuture<Found> finding = QtConcurrent::run(&m_finders, [workplace]() -> Found {
+        const std::shared_ptr<const std::atomic<std::uint64_t>> current = m_current;
+        const QFuture<Found> finding = QtConcurrent::run(&m_finders, [workplace, current, generation]() -> Found {
+            // A search queued behind a reset would copy a folder the user just moved away.
+            if (current->load() != generation)
+                return {std::nullopt, {}};
             try {
                 return {workplace->find(), {}};
             } catch (const std::exception& error) {

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <filesystem>
@@ -96,6 +97,8 @@ private:
     agents::Conversation m_conversation;
     std::shared_ptr<agents::AgentConnection> m_connection;
     std::uint64_t m_generation = 0;
+    // The generation as the finder's worker reads it.
+    std::shared_ptr<std::atomic<std::uint64_t>> m_current = std::make_shared<std::atomic<std::uint64_t>>(0);
     bool m_approves = true;
     // Closed connections kept until their agent has surely ended, so that releasing them never
     // waits for a process on this thread.
