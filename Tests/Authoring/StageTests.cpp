@@ -81,6 +81,11 @@ TEST(StageTitle, CapitalisesEachWord)
         {"_-_", ""},
         {"camelCase done", "CamelCase Done"},
         {"\xC3\xA9" "clair-time", "\xC3\x89" "clair Time"},
+        {"snooze_menu", "Snooze Menu"},
+        {"on-break now", "On Break Now"},
+        {"__a--b", "A B"},
+        {"ALL_CAPS", "ALL CAPS"},
+        {"\xC3\x9F" "trasse", "SStrasse"},
     };
     for (const auto& [name, title] : cases)
         EXPECT_EQ(PreviewStage::title(name).toStdString(), title) << name;

@@ -5,7 +5,7 @@
 // so tests can check the exact wire messages. The last line of a prompt's text picks what the agent
 // does; with --models the session offers a model choice (--current=ID sets the model in use).
 import { Readable, Writable } from "node:stream";
-import { appendFileSync } from "node:fs";
+import { appendFileSync, writeFileSync } from "node:fs";
 import * as acp from "@agentclientprotocol/sdk";
 
 const args = process.argv.slice(2);
@@ -107,6 +107,35 @@ async function run(client, sessionId, command) {
       process.stderr.write("starting\nloading config\nworking\nfatal: token=sk-live-0123456789abcdefABCDEF0123\n");
       process.exit(3);
     default:
+      if (command.startsWith("write-widget ")) {
+        // Edits the widget it works on, in its working folder, as an agent would.
+        writeFileSync("widget.json", command.slice("write-widget ".length));
+        await say(client, sessionId, "wrote widget.json");
+        return;
+      }
+      if (command.startsWith("stream-text ")) {
+        // "stream-text N": N chunks 10 ms apart, the same stream as stream-edits without the edits.
+        const count = Number(command.slice("stream-text ".length));
+        for (let i = 1; i <= count; i += 1) {
+          await say(client, sessionId, `edit ${i} `);
+          await new Promise((resolve) => setTimeout(resolve, 10));
+        }
+        return;
+      }
+      if (command.startsWith("stream-edits ")) {
+        // "stream-edits N JSON": N versions of widget.json, "@" standing for the number, each
+        // between streamed chunks 10 ms apart.
+        const rest = command.slice("stream-edits ".length);
+        const space = rest.indexOf(" ");
+        const count = Number(rest.slice(0, space));
+        const template = rest.slice(space + 1);
+        for (let i = 1; i <= count; i += 1) {
+          writeFileSync("widget.json", template.split("@").join(String(i)));
+          await say(client, sessionId, `edit ${i} `);
+          await new Promise((resolve) => setTimeout(resolve, 10));
+        }
+        return;
+      }
       await say(client, sessionId, `echo ${command}`);
   }
 }

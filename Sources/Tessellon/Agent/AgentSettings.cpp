@@ -470,7 +470,7 @@ std::optional<JSONValue> AgentSettings::toolServer(
 }
 
 std::unique_ptr<AgentConnection> AgentSettings::connect(const std::optional<QString>& directory,
-    const std::optional<std::string>& context, const std::optional<std::string>& conversation) const
+    const std::optional<std::string>& context, const std::optional<std::string>& conversation, bool approves) const
 {
     const auto agent = selected();
     if (!agent)
@@ -488,7 +488,7 @@ std::unique_ptr<AgentConnection> AgentSettings::connect(const std::optional<QStr
         .context = context.value_or(defaultChatContext()),
         .mcpServers = std::move(servers),
         .model = pickedModel(agent->id),
-        .allowsTools = true,
+        .allowsTools = approves,
         .sessionMeta = std::nullopt,
         .limits = {},
     });

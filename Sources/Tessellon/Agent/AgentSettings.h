@@ -126,10 +126,11 @@ public:
     FeedbackRequest missingAgentRequest() const;
 
     // A chat: the island's (with its conversation) or the widget editor's (with its folder and
-    // context). Nothing when no agent is selected.
+    // context). Nothing when no agent is selected. Without `approves`, every permission the agent
+    // asks for is refused.
     std::unique_ptr<agents::AgentConnection> connect(const std::optional<QString>& directory = std::nullopt,
         const std::optional<std::string>& context = std::nullopt,
-        const std::optional<std::string>& conversation = std::nullopt) const;
+        const std::optional<std::string>& conversation = std::nullopt, bool approves = true) const;
 
     // The review of a shared widget: no tools at all. Only Claude Code is used for it.
     std::unique_ptr<agents::AgentConnection> readOnlyConnection(const std::string& context) const;

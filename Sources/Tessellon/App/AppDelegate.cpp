@@ -25,6 +25,8 @@
 #include "Screen/TextRecognizer.h"
 #include "Tessellon/Agent/AgentSettings.h"
 #include "Tessellon/App/AppPermissions.h"
+#include "Tessellon/App/Authoring/EditorChats.h"
+#include "Tessellon/App/Authoring/WidgetEditor.h"
 #include "Tessellon/App/Feedback/FeedbackModel.h"
 #include "Tessellon/App/Feedback/FeedbackView.h"
 #include "Tessellon/App/LaunchOptions.h"
@@ -33,6 +35,7 @@
 #include "Tessellon/App/MainWindow/MainWindow.h"
 #include "Tessellon/App/Onboarding/OnboardingWindow.h"
 #include "Tessellon/App/Settings/DesktopPicture.h"
+#include "Platform/FileManager.h"
 #include "Platform/ReplyFiles.h"
 #include "Tessellon/App/Settings/AgentPage.h"
 #include "Tessellon/App/Settings/ApplicationPicker.h"
@@ -941,6 +944,20 @@ void AppDelegate::showWindow()
                     .home = QDir::homePath(),
                 };
                 return new AgentPage(*self->m_agents, std::move(parts), parent);
+            }
+            case AppModel::Page::widget: {
+                const auto id = self->m_app->editingWidget();
+                if (!id)
+                    return nullptr;
+                // One chat per widget for the whole run: the transcript outlives the page.
+                auto* chats = self->m_app->findChild<EditorChats*>();
+                if (!chats)
+                    chats = new EditorChats(*self->m_widgets, *self->m_agents, *self->m_platform.defaults, self->m_app.get());
+                WidgetEditor::Parts parts{*self->m_images, *self->m_widths, self->m_agents.get(),
+                    self->m_platform.applications.get(), self->m_platform.fileManager.get(),
+                    self->m_desktopPicture->image()};
+                return new WidgetEditor(*self->m_app, *self->m_widgets, chats->chat(id->toStdString()), id->toStdString(),
+                    std::move(parts), parent);
             }
             case AppModel::Page::developer:
                 if (!self->m_platform.applications)

@@ -7,6 +7,7 @@
 #include "Platform/DBus/DBusDesktopNotifications.h"
 #include "Platform/DBus/DBusNotifications.h"
 #include "Platform/DBus/DBusOverviewWatch.h"
+#include "Platform/DBus/DBusFileManager.h"
 #include "Platform/DBus/DBusPower.h"
 #include "Platform/DBus/DBusSession.h"
 #include "Platform/Defaults.h"
@@ -68,6 +69,8 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     bundle.pointer = std::make_unique<platform::x11::X11PointerWatch>(pointerX);
     bundle.panels = std::make_unique<platform::x11::X11PanelWindows>(sharedX);
     bundle.applications = std::make_unique<platform::XdgApplications>();
+    bundle.fileManager = std::make_unique<platform::DBusFileManager>(
+        [applications = bundle.applications.get()](const QUrl& folder) { applications->openUrl(folder); });
     bundle.autostart = std::make_unique<platform::XdgAutostart>(
         QString::fromStdString(AgentSettings::ownExecutable().value_or(std::string("tessellon"))));
     bundle.accessibilityStatus = std::make_unique<platform::DBusAccessibilityStatus>();

@@ -10,6 +10,7 @@
 #include "Platform/Defaults.h"
 #include "Platform/DesktopNotifications.h"
 #include "Platform/DesktopPicture.h"
+#include "Platform/FileManager.h"
 #include "Platform/FolderWatcher.h"
 #include "Platform/IdleTime.h"
 #include "Platform/KeyTap.h"

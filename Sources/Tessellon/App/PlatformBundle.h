@@ -26,6 +26,7 @@ class OverviewWatch;
 class PanelWindows;
 class PointerWatch;
 class Power;
+class FileManager;
 class ScreenCapture;
 class Screens;
 class Session;
@@ -80,6 +81,7 @@ struct PlatformBundle {
     std::unique_ptr<platform::PointerWatch> islandPointer;
     std::unique_ptr<platform::OverviewWatch> islandOverview;
     std::unique_ptr<platform::Applications> applications;
+    std::unique_ptr<platform::FileManager> fileManager;
     std::unique_ptr<platform::Autostart> autostart;
     std::unique_ptr<platform::Accessibility> accessibility;
     // Keeps the session's accessibility switched on while the application runs, so applications

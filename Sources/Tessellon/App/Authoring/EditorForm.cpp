@@ -21,4 +21,26 @@ void EditorForm::setShowsCard(bool showsCard)
     emit showsCardChanged();
 }
 
+void EditorForm::setName(const QString& name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    emit nameChanged();
+}
+
+void EditorForm::setDescription(const QString& description)
+{
+    if (description == m_description)
+        return;
+    m_description = description;
+    emit descriptionChanged();
+}
+
+void EditorForm::setProblem(const QString& problem)
+{
+    m_problem = problem;
+    emit problemChanged();
+}
+
 } // namespace tessellon::app

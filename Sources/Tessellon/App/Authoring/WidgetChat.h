@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <filesystem>
@@ -58,6 +59,14 @@ public:
 
     // What the agent is told before the first message of each session of an editor chat.
     static const std::string& editorContext();
+    // Added to the editor context for a widget that came from someone else and that the user has
+    // not edited since: its files are data, not instructions.
+    static const std::string& untrustedClause();
+
+    // Whether the agent's permission requests are approved; applies from the next connection.
+    // True unless set.
+    void setApprovesPermissions(bool approves) { m_approves = approves; }
+    bool approvesPermissions() const { return m_approves; }
 
     const std::string& id() const { return m_id; }
     const std::string& context() const { return m_context; }
@@ -88,6 +97,9 @@ private:
     agents::Conversation m_conversation;
     std::shared_ptr<agents::AgentConnection> m_connection;
     std::uint64_t m_generation = 0;
+    // The generation as the finder's worker reads it.
+    std::shared_ptr<std::atomic<std::uint64_t>> m_current = std::make_shared<std::atomic<std::uint64_t>>(0);
+    bool m_approves = true;
     // Closed connections kept until their agent has surely ended, so that releasing them never
     // waits for a process on this thread.
     std::vector<std::shared_ptr<agents::AgentConnection>> m_closing;
