@@ -72,6 +72,7 @@ void clear(QLayout* layout)
 ImportFlow::ImportFlow(std::filesystem::path temporaryRoot, QObject* parent)
     : QObject(parent)
     , m_root(std::move(temporaryRoot))
+    , m_swept(QtConcurrent::run([root = m_root] { sweep(root); }))
 {
 }
 
@@ -120,7 +121,8 @@ void ImportFlow::start(const std::filesystem::path& zip)
     emit busyChanged();
     const QString name = QString::fromStdString(zip.filename().string());
     QPointer<ImportFlow> self(this);
-    QtConcurrent::run([zip, root = m_root]() -> ImportResult {
+    QtConcurrent::run([zip, root = m_root, swept = m_swept]() mutable -> ImportResult {
+        swept.waitForFinished();
         ImportResult result;
         std::filesystem::path folder;
         try {

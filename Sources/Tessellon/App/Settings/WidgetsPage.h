@@ -5,6 +5,7 @@
 #include "Tessellon/App/Import/PendingImport.h"
 #include "Tessellon/App/Settings/WidgetCard.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QScrollArea>
@@ -31,12 +32,14 @@ class ImportFlow : public QObject {
     Q_OBJECT
 
 public:
-    // `temporaryRoot` is a private folder (owner only) where imports are unpacked.
+    // `temporaryRoot` is a private folder (owner only) where imports are unpacked. The import
+    // folders a run before this one left there are removed first, in the background; imports
+    // start after that.
     explicit ImportFlow(std::filesystem::path temporaryRoot, QObject* parent = nullptr);
     ~ImportFlow() override;
 
-    // Removes the import folders that a run before this one left in `temporaryRoot` (it ended
-    // before they could be discarded). Any thread; call it before the first import starts.
+    // Removes the import folders in `temporaryRoot` (left by a run that ended before it could
+    // discard them). Any thread.
     static void sweep(const std::filesystem::path& temporaryRoot);
 
     // The sentence of the last failed import; none once another attempt starts.
@@ -61,6 +64,7 @@ signals:
 
 private:
     std::filesystem::path m_root;
+    QFuture<void> m_swept;
     std::optional<QString> m_problem;
     QPointer<PendingImport> m_pending;
     int m_request = 0;
