@@ -116,9 +116,12 @@ TEST_F(ImportTest, FileRowsOpenTheirTextAndCloseAgain)
     ASSERT_TRUE(notes->isOpen());
     ASSERT_TRUE(notes->preview());
     settle(20);
+    ASSERT_TRUE(waitFor([&] { return !notes->preview()->toPlainText().isEmpty(); }));
+    settle(20);
+    EXPECT_EQ(notes->preview()->toPlainText().size(), 2000 + 1 + 400) << "the whole text";
     EXPECT_EQ(notes->preview()->height(), FileRow::maxPreviewHeight) << "a long text scrolls inside the cap";
     EXPECT_GT(notes->preview()->horizontalScrollBar()->maximum(), 0) << "and scrolls sideways";
-    EXPECT_EQ(notes->preview()->toPlainText().size(), 2000 + 1 + 400);
+    EXPECT_GT(notes->preview()->verticalScrollBar()->maximum(), 0);
     QTest::mouseClick(script->header(), Qt::LeftButton);
     settle(20);
     EXPECT_LT(script->preview()->height(), FileRow::maxPreviewHeight) << "a short text gets a short preview";
@@ -239,6 +242,7 @@ TEST_P(ReviewPictures, Render)
     else
         ASSERT_TRUE(waitFor([&] { return !pending->summary().empty(); }, 30000));
     QTest::mouseClick(review.fileRows()[2]->header(), Qt::LeftButton);
+    waitFor([&] { return !review.fileRows()[2]->preview()->toPlainText().isEmpty(); });
     settle(50);
     savePicture(review, QStringLiteral("import-review-") + QString::fromLatin1(c.name) + (dark ? QStringLiteral("-dark")
                                                                                               : QStringLiteral("-light")));

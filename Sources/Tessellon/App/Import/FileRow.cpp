@@ -9,12 +9,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tessellon::app {
 
@@ -118,20 +123,49 @@ void FileRow::setOpen(bool open)
         m_preview->setLineWrapMode(QPlainTextEdit::NoWrap);
         m_preview->setFont(monospacedFont(12));
         m_preview->setFrameShape(QFrame::NoFrame);
-        m_preview->document()->setDocumentMargin(10);
         m_preview->setAccessibleName(fromUTF8(m_file.name));
-        m_preview->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border-radius: 8px; }")
-                                     .arg(primaryColor(this, 0.05).name(QColor::HexArgb)));
-        m_preview->setPlainText(fromUTF8(*m_file.text));
+        // The row paints the rounded background behind it (a style sheet costs a frame to apply).
+        QPalette colors = m_preview->palette();
+        colors.setColor(QPalette::Base, Qt::transparent);
+        m_preview->setPalette(colors);
+        m_preview->viewport()->setAutoFillBackground(false);
         // As tall as its lines, up to the cap; longer texts scroll.
-        const double lines = m_preview->document()->blockCount();
-        const double content = lines * QFontMetricsF(m_preview->font()).lineSpacing() + 2 * 10 + 4;
+        const auto lines = std::count(m_file.text->begin(), m_file.text->end(), '\n') + 1;
+        const double content = double(lines) * QFontMetricsF(m_preview->font()).lineSpacing() + 2 * 10 + 4;
         const int scrollBar = m_preview->horizontalScrollBar()->sizeHint().height();
         m_preview->setFixedHeight(std::min(maxPreviewHeight, int(std::ceil(content)) + scrollBar));
         layout()->addWidget(m_preview);
+        // A text of a few hundred kilobytes takes longer to split into lines than a frame lasts: the
+        // document is made on a worker and handed over whole.
+        QtConcurrent::run([text = fromUTF8(*m_file.text), font = m_preview->font(), main = thread()] {
+            auto document = std::make_unique<QTextDocument>();
+            document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+            document->setUndoRedoEnabled(false);
+            document->setDefaultFont(font);
+            document->setDocumentMargin(10);
+            document->setPlainText(text);
+            document->moveToThread(main);
+            return document;
+        }).then(m_preview, [preview = m_preview](QFuture<std::unique_ptr<QTextDocument>> made) {
+            QTextDocument* document = made.takeResult().release();
+            document->setParent(preview);
+            preview->setDocument(document);
+        });
     }
     if (m_preview)
         m_preview->setVisible(open);
+    update();
+}
+
+void FileRow::paintEvent(QPaintEvent*)
+{
+    if (!m_preview || m_preview->isHidden())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath background;
+    background.addRoundedRect(QRectF(m_preview->geometry()), 8, 8);
+    painter.fillPath(background, primaryColor(this, 0.05));
 }
 
 } // namespace tessellon::app

@@ -30,8 +30,11 @@ public:
     QList<Capsule*> chips() const { return m_chips; }
     bool isOpen() const { return m_open; }
     void setOpen(bool open);
-    // Made on the first opening.
+    // Made on the first opening; its text arrives from a worker a moment later.
     QPlainTextEdit* preview() const { return m_preview; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     spec::WidgetReview::File m_file;
