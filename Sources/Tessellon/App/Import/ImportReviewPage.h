@@ -25,7 +25,6 @@ class AppModel;
 class ConcernTile;
 class FileRow;
 class ImportFlow;
-
 class SummaryCard;
 
 // The last step before a shared widget's files land in the user's widgets: what its files say it

@@ -20,7 +20,6 @@ namespace tessellon::app {
 class AgentSettings;
 class Capsule;
 
-
 // What the user's agent makes of a shared widget: the agent asked, the summary as it streams in
 // (inline Markdown only, its links opened only on a click and only http, https and mailto), a
 // progress row while the agent reads, the failure when the run fails, and, once the summary is
