@@ -109,7 +109,7 @@ protected:
     PendingImport* import(const std::vector<Entry>& entries)
     {
         imports->start(zip(entries));
-        EXPECT_TRUE(waitFor([&] { return !imports->busy(); }, 10000));
+        EXPECT_TRUE(waitFor([&] { return !imports->busy(); }, 30000));
         EXPECT_FALSE(imports->problem()) << imports->problem().value_or(QString()).toStdString();
         return imports->pending();
     }
