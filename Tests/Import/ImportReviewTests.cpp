@@ -120,8 +120,9 @@ TEST_F(ImportTest, FileRowsOpenTheirTextAndCloseAgain)
     settle(20);
     EXPECT_EQ(notes->preview()->toPlainText().size(), 2000 + 1 + 400) << "the whole text";
     EXPECT_EQ(notes->preview()->height(), FileRow::maxPreviewHeight) << "a long text scrolls inside the cap";
-    EXPECT_GT(notes->preview()->horizontalScrollBar()->maximum(), 0) << "and scrolls sideways";
-    EXPECT_GT(notes->preview()->verticalScrollBar()->maximum(), 0);
+    // The scroll ranges follow once the visible lines are laid out.
+    EXPECT_TRUE(waitFor([&] { return notes->preview()->horizontalScrollBar()->maximum() > 0; }, 30000)) << "scrolls sideways";
+    EXPECT_TRUE(waitFor([&] { return notes->preview()->verticalScrollBar()->maximum() > 0; }, 30000)) << "and down";
     QTest::mouseClick(script->header(), Qt::LeftButton);
     settle(20);
     EXPECT_LT(script->preview()->height(), FileRow::maxPreviewHeight) << "a short text gets a short preview";
