@@ -299,9 +299,12 @@ std::vector<std::string> WidgetReview::controlsApps() const
 
 WidgetReview reviewWidget(const fs::path& folder)
 {
-    const WidgetSpec widget = WidgetSpec::fromJSON(readFileBytes(folder / "widget.json", WidgetReview::maxFileBytes));
+    std::string bytes = readFileBytes(folder / "widget.json", WidgetReview::maxFileBytes);
+    const WidgetSpec widget = WidgetSpec::fromJSON(bytes);
 
     WidgetReview review;
+    if (isUTF8(bytes))
+        review.widgetText = std::move(bytes);
     review.id = widget.id;
     review.name = widget.name.value_or(widget.id);
     review.description = widget.description;
@@ -316,6 +319,68 @@ WidgetReview reviewWidget(const fs::path& folder)
     }
     review.files = filesIn(folder);
     return review;
+}
+
+namespace {
+
+// One line of a name or flag: control characters and every line break as a visible escape.
+std::string oneLine(std::string_view text)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else if (c == '\t')
+            line += "\\t";
+        else if (c < 0x20 || c == 0x7F)
+            line += std::string("\\x") + hex[c >> 4] + hex[c & 0xF];
+        else if (c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80
+                 && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
+            // C1 controls, the next-line break among them.
+            const auto code = static_cast<unsigned char>(text[++at]);
+            line += std::string("\\u00") + hex[code >> 4] + hex[code & 0xF];
+        } else if (text.substr(at, 3) == "\xE2\x80\xA8" || text.substr(at, 3) == "\xE2\x80\xA9") {
+            line += text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            at += 2;
+        } else
+            line += static_cast<char>(c);
+    }
+    return line;
+}
+
+void addBlock(std::string& message, std::string_view marker, std::string_view header, std::string_view text)
+{
+    if (!message.empty())
+        message += "\n\n";
+    message.append("<<").append(marker).append(" ").append(header).append(">>\n");
+    message.append(text).append("\n<<END ").append(marker).append(">>");
+}
+
+} // namespace
+
+std::string reviewMessage(const WidgetReview& review, std::string_view marker)
+{
+    std::string message;
+    addBlock(message, marker, "widget.json", review.widgetText);
+    std::string unshown;
+    for (const auto& file : review.files) {
+        if (file.text) {
+            addBlock(message, marker, oneLine(file.name), *file.text);
+            continue;
+        }
+        std::string flags;
+        for (const auto& flag : file.flags)
+            flags += (flags.empty() ? "" : "; ") + oneLine(flag);
+        unshown += (unshown.empty() ? "" : "\n") + oneLine(file.name) + " (" + flags + ")";
+    }
+    if (!unshown.empty())
+        addBlock(message, marker, "Also in the folder, not shown", unshown);
+    return message;
 }
 
 } // namespace tessellon::spec

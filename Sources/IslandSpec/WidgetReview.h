@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessellon::spec {
@@ -26,13 +27,15 @@ struct WidgetReview {
         friend bool operator==(const File&, const File&) = default;
     };
 
-    // Files are read up to this size; a larger one is listed as too large to show.
-    static constexpr std::uintmax_t maxFileBytes = 1024 * 1024;
+    // Files are read up to this size; a larger one is listed as too large to show (a zip may
+    // carry a text file of any size, and every text shown is held, sent and drawn whole).
+    static constexpr std::uintmax_t maxFileBytes = 256 * 1024;
     // At most this many files are shown with their text, and this many bytes in all, in the order
     // of their names; the rest are listed by name with a line saying they were not read.
     static constexpr std::size_t maxReadFiles = 100;
     static constexpr std::uintmax_t maxTotalBytes = 8 * 1024 * 1024;
 
+    std::string widgetText;                  // widget.json as read
     std::string id;                          // "id"
     std::string name;                        // "name", else the id
     std::optional<std::string> description;  // "description"
@@ -54,5 +57,13 @@ struct WidgetReview {
 // Throws std::filesystem::filesystem_error when widget.json cannot be read and the reader's
 // SpecError when it is not a valid widget. Keeps no state; any thread may call it.
 WidgetReview reviewWidget(const std::filesystem::path& folder);
+
+// The message that hands a reviewed folder's files to an agent as data: widget.json, then every
+// file with a text, each as one block between "<<marker name>>" and "<<END marker>>", then one
+// block naming the files not shown with their flags. The marker must be fresh and unguessable
+// (the files can't then close a block); names and flags, chosen by whoever made the zip, are kept
+// to one line each (line breaks and control characters written as escapes) so that nothing they
+// say stands outside a block or starts a line of its own. Texts go in whole.
+std::string reviewMessage(const WidgetReview& review, std::string_view marker);
 
 } // namespace tessellon::spec

@@ -4,8 +4,11 @@
 // Every line the client writes is appended, as received, to the file named by SCRIPTED_AGENT_LOG,
 // so tests can check the exact wire messages. The last line of a prompt's text picks what the agent
 // does; with --models the session offers a model choice (--current=ID sets the model in use).
+// With --replies=FILE the prompts are answered from that JSON file instead, one entry per prompt in
+// order (the last one again once they run out): {"chunks": [texts streamed in order], "pause": ms
+// between them, "end": "turn" (the default), "error" (answers with "message") or "hang"}.
 import { Readable, Writable } from "node:stream";
-import { appendFileSync, writeFileSync } from "node:fs";
+import { appendFileSync, readFileSync, writeFileSync } from "node:fs";
 import * as acp from "@agentclientprotocol/sdk";
 
 const args = process.argv.slice(2);
@@ -13,6 +16,9 @@ const offersModels = args.includes("--models");
 const currentArg = args.find((a) => a.startsWith("--current="));
 let currentModel = currentArg ? currentArg.slice("--current=".length) : "fast";
 const log = process.env.SCRIPTED_AGENT_LOG;
+const repliesArg = args.find((a) => a.startsWith("--replies="));
+const replies = repliesArg ? JSON.parse(readFileSync(repliesArg.slice("--replies=".length), "utf8")) : null;
+let answered = 0;
 
 function modelOptions() {
   return [
@@ -45,6 +51,17 @@ function say(client, sessionId, text) {
     sessionId,
     update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text } },
   });
+}
+
+async function reply(client, sessionId) {
+  const entry = replies[Math.min(answered, replies.length - 1)];
+  answered += 1;
+  for (const text of entry.chunks ?? []) {
+    await say(client, sessionId, text);
+    if (entry.pause) await new Promise((resolve) => setTimeout(resolve, entry.pause));
+  }
+  if (entry.end === "error") throw new acp.RequestError(-32000, entry.message ?? "failed");
+  if (entry.end === "hang") await new Promise(() => {});
 }
 
 async function run(client, sessionId, command) {
@@ -159,7 +176,8 @@ acp.agent({ name: "scripted-agent" })
   .onRequest(acp.methods.agent.session.prompt, async ({ params, client }) => {
     const text = params.prompt.filter((block) => block.type === "text").map((block) => block.text).join("");
     const lines = text.split("\n");
-    await run(client, params.sessionId, lines[lines.length - 1]);
+    if (replies) await reply(client, params.sessionId);
+    else await run(client, params.sessionId, lines[lines.length - 1]);
     return { stopReason: "end_turn" };
   })
   .connect(stream);

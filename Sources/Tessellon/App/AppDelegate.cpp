@@ -29,6 +29,7 @@
 #include "Tessellon/App/Authoring/WidgetEditor.h"
 #include "Tessellon/App/Feedback/FeedbackModel.h"
 #include "Tessellon/App/Feedback/FeedbackView.h"
+#include "Tessellon/App/Import/ImportReviewPage.h"
 #include "Tessellon/App/LaunchOptions.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
 #include "Tessellon/App/MainWindow/MainView.h"
@@ -321,6 +322,9 @@ bool AppDelegate::didFinishLaunching()
 
     // 11–12. The main window's model and the update checks.
     makeMainWindowModel();
+    // Shared widgets are unpacked where only we can read; what an earlier run left there goes now.
+    if (const auto root = platform::privateRuntimeFolder())
+        new ImportFlow(*root, m_app.get());
 
     // 13. The island runs once onboarding is done.
     updatePause();
@@ -910,6 +914,13 @@ void AppDelegate::showWindow()
                 const SettingsParts parts{*self->m_islandModel, self->m_islandSettings.get(), *self->m_desktopPicture,
                     *self->m_images, *self->m_widths, *self->m_platform.defaults};
                 return new IslandSettingsPage(*self->m_widgets, parts, parent);
+            }
+            case AppModel::Page::importReview: {
+                auto* imports = self->m_app->findChild<ImportFlow*>();
+                if (!imports || !imports->pending())
+                    return nullptr;
+                return new ImportReviewPage(*self->m_app, *imports, *self->m_widgets, *self->m_agents,
+                    self->m_platform.applications.get(), parent);
             }
             case AppModel::Page::privacy:
                 return new PrivacySettings(*self->m_app, self->m_platform.applications.get(), parent);

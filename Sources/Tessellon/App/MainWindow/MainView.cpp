@@ -85,7 +85,8 @@ QWidget* MainView::makePage(AppModel::Page page)
     case Page::widgets:
     case Page::agent:
     case Page::developer:
-    case Page::widget: return m_pageMaker ? m_pageMaker(page, m_area) : nullptr;
+    case Page::widget:
+    case Page::importReview: return m_pageMaker ? m_pageMaker(page, m_area) : nullptr;
     case Page::today:
     case Page::trend:
     case Page::hours:
@@ -94,9 +95,7 @@ QWidget* MainView::makePage(AppModel::Page page)
         if (!m_activity)
             m_activity = std::make_unique<ActivityParts>(m_app);
         return page == Page::today ? m_activity->makePage(m_area) : m_activity->makeDetailPage(page, m_area);
-    // The import review and idea draft pages come with their own subsystems; until then their
-    // area stays empty.
-    case Page::importReview:
+    // The idea draft page comes with its own subsystem; until then its area stays empty.
     case Page::draft: return nullptr;
     }
     return nullptr;

@@ -29,12 +29,19 @@ namespace {
 constexpr int cardColumn = 250;
 constexpr int cardSpacing = 14;
 
-// What the worker gives back: the pending import, or where it failed and why.
+// What the worker gives back: the unpacked and reviewed folder, or where it failed and why.
 struct ImportResult {
-    std::optional<ImportFlow::Pending> pending;
+    struct Reviewed {
+        std::filesystem::path root;
+        std::filesystem::path folder;
+        spec::WidgetReview review;
+    };
+    std::optional<Reviewed> pending;
     bool unpacked = false;
     std::string problem;
 };
+
+constexpr std::string_view importPrefix = "import-";
 
 void removeFolder(const std::filesystem::path& folder)
 {
@@ -65,6 +72,7 @@ void clear(QLayout* layout)
 ImportFlow::ImportFlow(std::filesystem::path temporaryRoot, QObject* parent)
     : QObject(parent)
     , m_root(std::move(temporaryRoot))
+    , m_swept(QtConcurrent::run([root = m_root] { sweep(root); }))
 {
 }
 
@@ -82,12 +90,26 @@ void ImportFlow::setProblem(std::optional<QString> problem)
     emit problemChanged();
 }
 
+void ImportFlow::sweep(const std::filesystem::path& temporaryRoot)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(temporaryRoot, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code type;
+        if (name.starts_with(importPrefix) && it->symlink_status(type).type() == std::filesystem::file_type::directory)
+            removeFolder(it->path());
+    }
+}
+
 void ImportFlow::discard()
 {
     if (!m_pending)
         return;
-    removeFolder(m_pending->root);
-    m_pending.reset();
+    PendingImport* pending = m_pending;
+    m_pending = nullptr;
+    pending->discard();
+    // The review page may still be on the way out; it lets go of it in this turn.
+    pending->deleteLater();
     emit pendingChanged();
 }
 
@@ -99,7 +121,8 @@ void ImportFlow::start(const std::filesystem::path& zip)
     emit busyChanged();
     const QString name = QString::fromStdString(zip.filename().string());
     QPointer<ImportFlow> self(this);
-    QtConcurrent::run([zip, root = m_root]() -> ImportResult {
+    QtConcurrent::run([zip, root = m_root, swept = m_swept]() mutable -> ImportResult {
+        swept.waitForFinished();
         ImportResult result;
         std::filesystem::path folder;
         try {
@@ -114,7 +137,7 @@ void ImportFlow::start(const std::filesystem::path& zip)
         result.unpacked = true;
         const auto unpackedRoot = importRoot(root, folder);
         try {
-            result.pending = ImportFlow::Pending{unpackedRoot, folder, spec::reviewWidget(folder)};
+            result.pending = ImportResult::Reviewed{unpackedRoot, folder, spec::reviewWidget(folder)};
         } catch (const std::filesystem::filesystem_error&) {
             result.problem = "Its widget.json can't be read.";
         } catch (const std::exception& error) {
@@ -140,7 +163,8 @@ void ImportFlow::start(const std::filesystem::path& zip)
                              + QString::fromStdString(result.problem));
             return;
         }
-        self->m_pending = std::move(result.pending);
+        self->m_pending = new PendingImport(std::move(result.pending->root), std::move(result.pending->folder),
+            std::move(result.pending->review), self);
         emit self->pendingChanged();
         emit self->ready();
     });
@@ -216,6 +240,7 @@ WidgetsPage::WidgetsPage(AppModel& app, widgets::WidgetController& widgets, Impo
     connect(m_search, &QLineEdit::textChanged, this, &WidgetsPage::rebuild);
     connect(&m_widgets, &widgets::WidgetController::willChange, this, &WidgetsPage::rebuild, Qt::QueuedConnection);
     connect(&m_imports, &ImportFlow::problemChanged, this, &WidgetsPage::showProblem);
+    connect(&m_imports, &ImportFlow::ready, this, [this] { m_app.setPage(AppModel::Page::importReview); });
     rebuild();
     showProblem();
 }

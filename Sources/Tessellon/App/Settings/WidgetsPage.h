@@ -2,9 +2,12 @@
 #pragma once
 
 #include "IslandSpec/WidgetReview.h"
+#include "Tessellon/App/Import/PendingImport.h"
 #include "Tessellon/App/Settings/WidgetCard.h"
 
+#include <QFuture>
 #include <QObject>
+#include <QPointer>
 #include <QScrollArea>
 
 #include <filesystem>
@@ -20,35 +23,36 @@ namespace tessellon::app {
 
 class AppModel;
 
-// A shared widget on its way in: the zip unpacked into a private folder and its review. Holds at
-// most one pending import; a new one discards the old (its whole folder) once its own zip
-// unpacked, and a failure leaves none pending and nothing of itself on disk. The import review
-// page takes the pending import from here. Main thread only; unpacking and the review run on a
-// worker, and only the latest import's result applies.
+// A shared widget on its way in: the zip unpacked into a private folder and its review, held as
+// the pending import that the import review page shows. Holds at most one; a new one discards the
+// old (its whole folder) once its own zip unpacked, and a failure leaves none pending and nothing
+// of itself on disk. Main thread only; unpacking and the review run on a worker, and only the
+// latest import's result applies.
 class ImportFlow : public QObject {
     Q_OBJECT
 
 public:
-    struct Pending {
-        std::filesystem::path root;   // the private "import-…" folder, removed whole on discard
-        std::filesystem::path folder; // the folder that holds widget.json
-        spec::WidgetReview review;
-    };
-
-    // `temporaryRoot` is a private folder (owner only) where imports are unpacked.
+    // `temporaryRoot` is a private folder (owner only) where imports are unpacked. The import
+    // folders a run before this one left there are removed first, in the background; imports
+    // start after that.
     explicit ImportFlow(std::filesystem::path temporaryRoot, QObject* parent = nullptr);
     ~ImportFlow() override;
+
+    // Removes the import folders in `temporaryRoot` (left by a run that ended before it could
+    // discard them). Any thread.
+    static void sweep(const std::filesystem::path& temporaryRoot);
 
     // The sentence of the last failed import; none once another attempt starts.
     const std::optional<QString>& problem() const { return m_problem; }
     void setProblem(std::optional<QString> problem);
-    const std::optional<Pending>& pending() const { return m_pending; }
+    // The pending import, owned here; null when there is none.
+    PendingImport* pending() const { return m_pending; }
     bool busy() const { return m_busy; }
 
     // Imports the zip: clears the problem, unpacks, reviews; `ready` (then pendingChanged) on
     // success, `problemChanged` with "Couldn't import <name>: <why>" on failure.
     void start(const std::filesystem::path& zip);
-    // Removes the pending import's folder and forgets it.
+    // Stops the pending import's summary, removes its folder and forgets it.
     void discard();
 
 signals:
@@ -60,8 +64,9 @@ signals:
 
 private:
     std::filesystem::path m_root;
+    QFuture<void> m_swept;
     std::optional<QString> m_problem;
-    std::optional<Pending> m_pending;
+    QPointer<PendingImport> m_pending;
     int m_request = 0;
     bool m_busy = false;
 };

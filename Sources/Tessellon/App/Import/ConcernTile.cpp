@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/App/Import/ConcernTile.h"
+
+#include "Tessellon/App/Import/ImportPieces.h"
+#include "Tessellon/App/MainWindow/ViewPieces.h"
+#include "Tessellon/App/Settings/PermissionCard.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tessellon::app {
+
+namespace {
+
+constexpr int badgeSide = 30;
+
+class Badge : public QWidget {
+public:
+    Badge(QString symbol, QColor color, QWidget* parent)
+        : QWidget(parent)
+        , m_symbol(std::move(symbol))
+        , m_color(std::move(color))
+    {
+        setFixedSize(badgeSide, badgeSide);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = m_color;
+        fill.setAlphaF(0.15f);
+        QPainterPath square;
+        square.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(square, fill);
+        paintSymbol(painter, QRectF(7, 7, 16, 16), m_symbol, m_color);
+    }
+
+private:
+    QString m_symbol;
+    QColor m_color;
+};
+
+} // namespace
+
+ConcernTile::ConcernTile(spec::Concern concern, QWidget* parent)
+    : QWidget(parent)
+    , m_concern(std::move(concern))
+    , m_detail(textLabel(fromUTF8(m_concern.detail), systemFont(12), secondaryColor(this), this))
+{
+    setMinimumHeight(64);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(10);
+    row->addWidget(new Badge(fromUTF8(m_concern.symbol), levelColor(m_concern.level), this), 0, Qt::AlignTop);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    auto* title = textLabel(fromUTF8(m_concern.title), systemFont(13, QFont::DemiBold), primaryColor(this), this);
+    title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lines->addWidget(title);
+    // Two lines at most; the rest is cut off.
+    m_detail->setMaximumHeight(int(std::ceil(2 * QFontMetricsF(m_detail->font()).lineSpacing())));
+    m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_detail->setToolTip(m_detail->text());
+    lines->addWidget(m_detail);
+    lines->addStretch(1);
+    row->addLayout(lines, 1);
+    setAccessibleName(title->text());
+    setAccessibleDescription(m_detail->text());
+}
+
+void ConcernTile::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = levelColor(m_concern.level);
+    fill.setAlphaF(0.06f);
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(rect()), 12, 12);
+    painter.fillPath(tile, fill);
+}
+
+} // namespace tessellon::app
