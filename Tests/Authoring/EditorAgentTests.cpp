@@ -3,6 +3,7 @@
 
 #include "Platform/Linux/InotifyFolderWatcher.h"
 #include "Tessellon/App/Authoring/EditorChats.h"
+#include "Tessellon/Widgets/Runtime/SharedWidgets.h"
 #include "Tessellon/App/Authoring/PreviewStage.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 
@@ -197,7 +198,7 @@ TEST_F(EditorAgent, AnImportedWidgetsChatDistrustsItsFilesAndRefusesPermissionsU
         {"own", false, "selected once", false},
     };
     for (const Case& c : cases) {
-        EditorChats::setImported(defaults, "timer", c.imported);
+        widgets::SharedWidgets::setImported(defaults, "timer", c.imported);
         WidgetChat& made = chats.chat("timer");
         EXPECT_EQ(made.approvesPermissions(), !c.imported) << c.name;
         EXPECT_EQ(made.context().find(WidgetChat::untrustedClause()) != std::string::npos, c.warned) << c.name;
@@ -207,13 +208,13 @@ TEST_F(EditorAgent, AnImportedWidgetsChatDistrustsItsFilesAndRefusesPermissionsU
     }
 
     // A hand edit in the editor makes the widget the user's: its next chat trusts it.
-    EditorChats::setImported(defaults, "timer", true);
+    widgets::SharedWidgets::setImported(defaults, "timer", true);
     ASSERT_FALSE(chats.chat("timer").approvesPermissions());
     chat.reset();
     WidgetEditor& editor = open("timer");
     editor.form().setName(QStringLiteral("My Timer"));
     editor.saveName();
-    EXPECT_FALSE(EditorChats::isImported(defaults, "timer"));
+    EXPECT_FALSE(widgets::SharedWidgets::isImported(defaults, "timer"));
     EXPECT_TRUE(chats.chat("timer").approvesPermissions());
 }
 

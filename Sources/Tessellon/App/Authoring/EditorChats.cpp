@@ -5,6 +5,7 @@
 #include "Tessellon/App/Authoring/EditorWorkplace.h"
 #include "Tessellon/App/Authoring/WidgetChat.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
+#include "Tessellon/Widgets/Runtime/SharedWidgets.h"
 
 namespace tessellon::app {
 
@@ -21,7 +22,7 @@ EditorChats::~EditorChats() = default;
 
 WidgetChat& EditorChats::chat(const std::string& id)
 {
-    const bool trusted = !isImported(m_defaults, id);
+    const bool trusted = !widgets::SharedWidgets::isImported(m_defaults, id);
     auto& slot = m_chats[id];
     if (slot && (slot->approvesPermissions() == trusted || slot->conversation().isWorking()))
         return *slot;
@@ -36,24 +37,6 @@ WidgetChat& EditorChats::chat(const std::string& id)
         std::make_unique<EditorWorkplace>(id, m_widgets.folders(), m_widgets.runtime()), m_agents, context);
     slot->setApprovesPermissions(trusted);
     return *slot;
-}
-
-bool EditorChats::isImported(const platform::Defaults& defaults, const std::string& id)
-{
-    return defaults.stringList(QString::fromLatin1(importedKey)).value_or(QStringList{}).contains(QString::fromStdString(id));
-}
-
-void EditorChats::setImported(platform::Defaults& defaults, const std::string& id, bool imported)
-{
-    QStringList ids = defaults.stringList(QString::fromLatin1(importedKey)).value_or(QStringList{});
-    const QString name = QString::fromStdString(id);
-    if (ids.contains(name) == imported)
-        return;
-    if (imported)
-        ids.push_back(name);
-    else
-        ids.removeAll(name);
-    defaults.setStringList(QString::fromLatin1(importedKey), ids);
 }
 
 } // namespace tessellon::app

@@ -28,18 +28,12 @@ class EditorChats : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr const char* importedKey = "importedWidgets";
-
     // All must outlive the chats.
     EditorChats(widgets::WidgetController& widgets, AgentSettings& agents, platform::Defaults& defaults,
         QObject* parent = nullptr);
     ~EditorChats() override;
 
     WidgetChat& chat(const std::string& id);
-
-    // The widgets installed from an import and not edited by the user since.
-    static bool isImported(const platform::Defaults& defaults, const std::string& id);
-    static void setImported(platform::Defaults& defaults, const std::string& id, bool imported);
 
 private:
     widgets::WidgetController& m_widgets;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/Authoring/WidgetEditor.h"
+#include "Tessellon/Widgets/Runtime/SharedWidgets.h"
 
 #include "IslandSpec/WidgetSpec.h"
 #include "Platform/Applications.h"
@@ -513,7 +514,7 @@ void WidgetEditor::fail(const QString& what, const std::string& why)
 void WidgetEditor::edited()
 {
     // A widget the user has changed by hand is the user's: its next chat trusts it.
-    EditorChats::setImported(m_app.defaults(), m_id, false);
+    widgets::SharedWidgets::setImported(m_app.defaults(), m_id, false);
 }
 
 void WidgetEditor::saveName()

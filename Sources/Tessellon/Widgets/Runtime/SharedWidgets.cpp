@@ -181,8 +181,27 @@ std::string install(const std::filesystem::path& folder, const spec::WidgetFolde
     auto switches = defaults.boolMap(QStringLiteral("widgetSwitches")).value_or(QMap<QString, bool>{});
     switches.insert(QString::fromStdString(id), false);
     defaults.setBoolMap(QStringLiteral("widgetSwitches"), switches);
+    setImported(defaults, id, true);
     runtime.reloadIfChanged(true);
     return id;
+}
+
+bool isImported(const platform::Defaults& defaults, const std::string& id)
+{
+    return defaults.stringList(QString::fromLatin1(importedKey)).value_or(QStringList{}).contains(QString::fromStdString(id));
+}
+
+void setImported(platform::Defaults& defaults, const std::string& id, bool imported)
+{
+    QStringList ids = defaults.stringList(QString::fromLatin1(importedKey)).value_or(QStringList{});
+    const QString name = QString::fromStdString(id);
+    if (ids.contains(name) == imported)
+        return;
+    if (imported)
+        ids.push_back(name);
+    else
+        ids.removeAll(name);
+    defaults.setStringList(QString::fromLatin1(importedKey), ids);
 }
 
 } // namespace tessellon::widgets::SharedWidgets

@@ -57,10 +57,16 @@ QFuture<std::variant<std::filesystem::path, std::string>> unpackInBackground(std
                                                                              std::filesystem::path temporaryRoot);
 
 // Copies a reviewed widget folder into the user's widgets under a free identifier, switches it
-// off in "widgetSwitches" and reloads the runtime. Returns the identifier. Throws what the
-// widget folders throw.
+// off in "widgetSwitches", marks it imported and reloads the runtime. Returns the identifier.
+// Throws what the widget folders throw.
 std::string install(const std::filesystem::path& folder, const spec::WidgetFolders& folders, platform::Defaults& defaults,
                     WidgetRuntime& runtime);
+
+// The widgets installed from an import that the user has not edited since ("importedWidgets"):
+// their files came from someone else, so an agent working on them is told so and asks in vain.
+inline constexpr const char* importedKey = "importedWidgets";
+bool isImported(const platform::Defaults& defaults, const std::string& id);
+void setImported(platform::Defaults& defaults, const std::string& id, bool imported);
 
 } // namespace SharedWidgets
 
