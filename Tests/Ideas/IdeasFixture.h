@@ -32,10 +32,12 @@ namespace tessellon::testing {
 // installs, a fake clock, the fake session and idle inhibitor. Each test starts with no runs,
 // no activity and no widgets.
 class IdeasFixture : public widgets::testing::ControllerSetup {
-protected:
+public:
     // 2026-03-02 12:00 UTC.
     static constexpr std::int64_t noon = 1772452800000;
     static constexpr std::int64_t hour = 3600000;
+
+protected:
 
     IdeasFixture() { clean(); }
     ~IdeasFixture() override
