@@ -51,7 +51,8 @@ TEST(DBusIdleInhibitor, AHoldReleasedBeforeLogindAnswersEndsToo)
 TEST(DBusIdleInhibitor, WithoutLogindAHoldDoesNothing)
 {
     tessellon::testing::application();
-    tessellon::testing::OpenBus empty(R"(    <allow send_destination="*"/>)");
+    tessellon::testing::OpenBus empty(R"(    <allow send_destination="*"/>
+    <allow receive_sender="*"/>)");
     ASSERT_TRUE(empty.address);
     const QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(*empty.address), QStringLiteral("empty"));
     DBusIdleInhibitor inhibitor(bus);
