@@ -82,7 +82,7 @@ protected:
         host.lookPeriod = lookPeriod;
         host.database = core::DataPaths::database();
         host.session = &session;
-        host.inhibitor = &inhibitor;
+        host.inhibitor = keepAwake;
         model = std::make_unique<app::SuggestionsModel>(store, agents->settings, defaults, host);
         return *model;
     }
@@ -132,6 +132,7 @@ protected:
     std::int64_t clock = noon;
     platform::FakeSession session;
     platform::FakeIdleInhibitor inhibitor;
+    platform::IdleInhibitor* keepAwake = &inhibitor;
     std::unique_ptr<app::SuggestionsModel> model;
 };
 
