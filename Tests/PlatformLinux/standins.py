@@ -5,8 +5,11 @@
 # on the command line; lines on standard input change their state, and each is answered "ok".
 #   sleep 1|0, lock, unlock, active 1|0, lockedhint 1|0, battery 1|0, profile NAME,
 #   screensaver 1|0, invalidate-battery, last (prints the last notification as JSON),
-#   click ID, dismiss ID, displays MODE
+#   click ID, dismiss ID, displays MODE,
+#   inhibitors (prints logind's live inhibitors as JSON)
 import json
+import os
+import select
 import sys
 
 import dbus
@@ -53,6 +56,30 @@ class Manager(dbus.service.Object):
     @dbus.service.method("org.freedesktop.login1.Manager", in_signature="s", out_signature="o")
     def GetSession(self, session_id):
         return dbus.ObjectPath(SESSION_PATH)
+
+    inhibitors = []
+
+    # Like logind: the caller holds the inhibitor as long as it keeps the descriptor open.
+    @dbus.service.method("org.freedesktop.login1.Manager", in_signature="ssss", out_signature="h")
+    def Inhibit(self, what, who, why, mode):
+        read_end, write_end = os.pipe()
+        handed = dbus.types.UnixFd(write_end)
+        os.close(write_end)
+        Manager.inhibitors.append({"what": str(what), "who": str(who), "why": str(why), "mode": str(mode),
+                                   "fd": read_end})
+        return handed
+
+    @staticmethod
+    def live_inhibitors():
+        live = []
+        for entry in Manager.inhibitors:
+            readable, _, _ = select.select([entry["fd"]], [], [], 0)
+            if readable and os.read(entry["fd"], 1) == b"":
+                os.close(entry["fd"])
+                continue
+            live.append(entry)
+        Manager.inhibitors = live
+        return [{key: value for key, value in entry.items() if key != "fd"} for entry in live]
 
     @dbus.service.signal("org.freedesktop.login1.Manager", signature="b")
     def PrepareForSleep(self, start):
@@ -165,6 +192,8 @@ def command(line):
         objects["upower"].PropertiesChanged("org.freedesktop.UPower", {}, ["OnBattery"])
     elif what == "profile":
         objects["ppd"].change("ActiveProfile", dbus.String(arg))
+    elif what == "inhibitors":
+        print(json.dumps(Manager.live_inhibitors(), sort_keys=True), flush=True)
     elif what == "last":
         print(json.dumps(NotificationServer.last, sort_keys=True), flush=True)
     elif what == "click":

@@ -12,6 +12,7 @@
 #include "Platform/DesktopPicture.h"
 #include "Platform/FileManager.h"
 #include "Platform/FolderWatcher.h"
+#include "Platform/IdleInhibitor.h"
 #include "Platform/IdleTime.h"
 #include "Platform/KeyTap.h"
 #include "Platform/KeyboardGrab.h"
