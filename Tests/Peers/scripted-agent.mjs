@@ -4,15 +4,26 @@
 // Every line the client writes is appended, as received, to the file named by SCRIPTED_AGENT_LOG,
 // so tests can check the exact wire messages. The last line of a prompt's text picks what the agent
 // does; with --models the session offers a model choice (--current=ID sets the model in use).
+//
+// With --ideas it also plays an idea run and a draft chat: a prompt that asks for suggest_widget
+// calls the session's tool server (activity_days, then suggest_widget once per idea of the JSON
+// file SCRIPTED_AGENT_IDEAS: {"ideas": [arguments…], "then": "end" | "wait"}); a prompt that asks
+// to build a widget writes widget.json into the session's folder.
 import { Readable, Writable } from "node:stream";
-import { appendFileSync } from "node:fs";
+import { appendFileSync, readFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import * as acp from "@agentclientprotocol/sdk";
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 
 const args = process.argv.slice(2);
 const offersModels = args.includes("--models");
 const currentArg = args.find((a) => a.startsWith("--current="));
 let currentModel = currentArg ? currentArg.slice("--current=".length) : "fast";
 const log = process.env.SCRIPTED_AGENT_LOG;
+const playsIdeas = args.includes("--ideas");
+// What each session was opened with: its folder and tool servers.
+const sessionSetups = new Map();
 
 function modelOptions() {
   return [
@@ -111,15 +122,60 @@ async function run(client, sessionId, command) {
   }
 }
 
+function toolUpdate(client, sessionId, toolCallId, title, status) {
+  const sessionUpdate = status === "in_progress" ? "tool_call" : "tool_call_update";
+  return client.notify(acp.methods.client.session.update, {
+    sessionId,
+    update: { sessionUpdate, toolCallId, title, status },
+  });
+}
+
+// Calls the session's first tool server as an agent does, naming each call as agents do.
+async function explore(client, sessionId) {
+  const server = sessionSetups.get(sessionId).mcpServers[0];
+  const env = { ...process.env };
+  for (const { name, value } of server.env ?? []) env[name] = value;
+  const tools = new Client({ name: "scripted-agent", version: "1.0.0" });
+  await tools.connect(new StdioClientTransport({ command: server.command, args: server.args, env }));
+  const plan = JSON.parse(readFileSync(process.env.SCRIPTED_AGENT_IDEAS, "utf8"));
+  let calls = 0;
+  const call = async (name, toolArguments) => {
+    const id = `call-${++calls}`;
+    await toolUpdate(client, sessionId, id, `mcp__tessellon__${name}`, "in_progress");
+    const result = await tools.callTool({ name, arguments: toolArguments });
+    await toolUpdate(client, sessionId, id, `mcp__tessellon__${name}`, "completed");
+    if (result.isError) throw new Error(`${name}: ${result.content.map((c) => c.text).join("")}`);
+    return result;
+  };
+  await call("activity_days", {});
+  for (const idea of plan.ideas) await call("suggest_widget", idea);
+  await tools.close();
+  await say(client, sessionId, `Suggested ${plan.ideas.length}.`);
+  if (plan.then === "wait") await new Promise(() => {});
+}
+
+// Writes a widget that reads into the session's folder.
+async function build(client, sessionId) {
+  const folder = sessionSetups.get(sessionId).cwd;
+  const id = path.basename(folder);
+  const widget = {
+    id, name: "Built draft", description: "Built by the scripted agent.", initial: "idle",
+    states: { idle: { compact: { leading: { symbol: "bolt.fill" }, trailing: { text: "ready" } } } },
+  };
+  writeFileSync(path.join(folder, "widget.json"), JSON.stringify(widget, null, 2));
+  await say(client, sessionId, "Built it.");
+}
+
 acp.agent({ name: "scripted-agent" })
   .onRequest(acp.methods.agent.initialize, () => ({
     protocolVersion: acp.PROTOCOL_VERSION,
     agentCapabilities: { loadSession: false },
     agentInfo: { name: "scripted-agent", version: "1.0.0" },
   }))
-  .onRequest(acp.methods.agent.session.new, () => {
+  .onRequest(acp.methods.agent.session.new, ({ params }) => {
     sessions += 1;
     const result = { sessionId: `session-${process.pid}-${sessions}` };
+    sessionSetups.set(result.sessionId, { cwd: params.cwd, mcpServers: params.mcpServers ?? [] });
     if (offersModels) result.configOptions = modelOptions();
     return result;
   })
@@ -130,7 +186,9 @@ acp.agent({ name: "scripted-agent" })
   .onRequest(acp.methods.agent.session.prompt, async ({ params, client }) => {
     const text = params.prompt.filter((block) => block.type === "text").map((block) => block.text).join("");
     const lines = text.split("\n");
-    await run(client, params.sessionId, lines[lines.length - 1]);
+    if (playsIdeas && text.includes("Call suggest_widget")) await explore(client, params.sessionId);
+    else if (playsIdeas && text.includes("Build this widget")) await build(client, params.sessionId);
+    else await run(client, params.sessionId, lines[lines.length - 1]);
     return { stopReason: "end_turn" };
   })
   .connect(stream);

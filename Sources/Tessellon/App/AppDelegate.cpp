@@ -28,6 +28,7 @@
 #include "Tessellon/App/Feedback/FeedbackModel.h"
 #include "Tessellon/App/Feedback/FeedbackView.h"
 #include "Tessellon/App/LaunchOptions.h"
+#include "Tessellon/App/Ideas/SuggestionsModel.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
 #include "Tessellon/App/MainWindow/MainView.h"
 #include "Tessellon/App/MainWindow/MainWindow.h"
@@ -596,12 +597,34 @@ void AppDelegate::makeMainWindowModel()
             self->m_app->setUpdateReady(self->m_updates->phase().kind == UpdatePhase::Kind::ready);
     });
 
+    makeSuggestions();
+
     m_updates->onReady = [self](const UpdateModel::Release& release) {
         if (self)
             self->m_widgets->showUpdate(release, false);
     };
     m_updates->start();
     greetAfterUpdate();
+}
+
+void AppDelegate::makeSuggestions()
+{
+    SuggestionsModel::Host host;
+    host.database = m_platform.database.empty() ? core::DataPaths::database() : m_platform.database;
+    host.session = m_platform.session.get();
+    host.inhibitor = m_platform.idleInhibitor.get();
+    m_suggestions = std::make_unique<SuggestionsModel>(
+        spec::Suggestions(core::DataPaths::suggestions()), *m_agents, *m_platform.defaults, host);
+    m_app->suggestions = m_suggestions.get();
+    SuggestionsModel* suggestions = m_suggestions.get();
+    const auto feed = [this, suggestions] {
+        m_app->setOpenIdeas(int(suggestions->openIdeas().size()));
+        m_widgets->setNewIdeas(suggestions->newIdeas());
+    };
+    connect(suggestions, &SuggestionsModel::runsChanged, m_app.get(), feed);
+    connect(suggestions, &SuggestionsModel::newIdeasChanged, m_app.get(), feed);
+    feed();
+    suggestions->lookByItself(*m_agents);
 }
 
 void AppDelegate::greetAfterUpdate()
@@ -1016,6 +1039,8 @@ void AppDelegate::refreshPermissions()
 
 void AppDelegate::closeAgentConnections()
 {
+    if (m_suggestions)
+        m_suggestions->stop();
     if (!m_widgets)
         return;
     for (const auto& [id, connection] : m_widgets->runtime().conversations())

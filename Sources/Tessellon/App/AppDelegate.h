@@ -37,6 +37,7 @@ namespace tessellon::app {
 
 class AgentSettings;
 class AppModel;
+class SuggestionsModel;
 class DesktopPicture;
 class FeedbackModel;
 class GlyphWidths;
@@ -108,6 +109,7 @@ public:
     QWidget* mainWindow() const;
     QWidget* onboardingWindow() const;
     AppModel* appModel() const { return m_app.get(); }
+    SuggestionsModel* suggestions() const { return m_suggestions.get(); }
     recorder::ActivityRecording* recording() const { return m_recording.get(); }
     UpdateModel* updates() const { return m_updates.get(); }
     QWidget* feedbackWindow() const { return m_feedbackWindow; }
@@ -149,6 +151,7 @@ private:
     void celebrate();
     void showUpdates();
     void makeMainWindowModel();
+    void makeSuggestions();
     void feedPermissions();
     void closeAgentConnections();
     bool onboarded() const;
@@ -182,6 +185,7 @@ private:
     std::unique_ptr<RecorderLink> m_recorderLink;
     std::unique_ptr<UpdateModel> m_updates;
     std::unique_ptr<AppModel> m_app;
+    std::unique_ptr<SuggestionsModel> m_suggestions;
     std::unique_ptr<StatusItem> m_statusItem;
     QTimer* m_permissionRefresh = nullptr;
     int m_updatesShown = 0;

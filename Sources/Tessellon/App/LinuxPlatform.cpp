@@ -5,6 +5,7 @@
 #include "Platform/DBus/DBusAccessibilityStatus.h"
 #include "Platform/DBus/DBusAccessibilityBus.h"
 #include "Platform/DBus/DBusDesktopNotifications.h"
+#include "Platform/DBus/DBusIdleInhibitor.h"
 #include "Platform/DBus/DBusNotifications.h"
 #include "Platform/DBus/DBusOverviewWatch.h"
 #include "Platform/DBus/DBusPower.h"
@@ -53,6 +54,7 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
     sessionSources.push_back(std::make_unique<platform::x11::X11ScreensAsleep>());
     bundle.session = std::make_unique<platform::MergedSession>(std::move(sessionSources));
     bundle.power = std::make_unique<platform::DBusPower>();
+    bundle.idleInhibitor = std::make_unique<platform::DBusIdleInhibitor>();
     // One X connection and event thread for the facilities that need no connection of their own.
     auto sharedX = std::make_shared<platform::x11::X11SharedConnection>();
     bundle.idle = std::make_unique<platform::x11::X11IdleTime>(sharedX);

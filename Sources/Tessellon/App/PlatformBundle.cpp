@@ -11,6 +11,7 @@
 #include "Platform/DesktopNotifications.h"
 #include "Platform/DesktopPicture.h"
 #include "Platform/FolderWatcher.h"
+#include "Platform/IdleInhibitor.h"
 #include "Platform/IdleTime.h"
 #include "Platform/KeyTap.h"
 #include "Platform/KeyboardGrab.h"

@@ -18,6 +18,7 @@ class Defaults;
 class DesktopNotifications;
 class DesktopPicture;
 class FolderWatcher;
+class IdleInhibitor;
 class IdleTime;
 class KeyboardGrab;
 class KeyTap;
@@ -66,6 +67,8 @@ struct PlatformBundle {
     std::unique_ptr<platform::DesktopNotifications> desktopNotifications;
     std::unique_ptr<platform::Session> session;
     std::unique_ptr<platform::Power> power;
+    // Keeps the computer awake while the agent looks for widget ideas.
+    std::unique_ptr<platform::IdleInhibitor> idleInhibitor;
     std::unique_ptr<platform::IdleTime> idle;
     std::unique_ptr<platform::Clipboard> clipboard;
     std::unique_ptr<platform::WindowTracker> windows;

@@ -191,6 +191,8 @@ private:
     class DraftWorkplace;
 
     void setRuns(std::vector<spec::SuggestionRun> runs);
+    void reloadRunsInBackground();
+    void publishNewIdeas();
     void changeConversation(const std::function<void(agents::Conversation&)>& edit);
     void checkWhetherToLook(AgentSettings& agents);
     void updateLookTimer();
@@ -209,6 +211,7 @@ private:
     std::shared_ptr<agents::AgentConnection> m_connection;
     std::uint64_t m_run = 0; // the generation of the latest run
     std::int64_t m_lastReload = spec::Idea::distantPast;
+    std::uint64_t m_reload = 0; // the latest reload of the runs; older results are dropped
     std::map<std::string, std::unique_ptr<WidgetChat>> m_draftChats;
     // Widgets installed from a draft, by chat key, so that an acceptance whose save failed
     // does not install a second copy when tried again.

@@ -24,6 +24,7 @@ class WidgetController;
 namespace tessellon::app {
 
 struct FeedbackRequest;
+class SuggestionsModel;
 
 // What the main window asks of the recorder. The shell hands in an adapter of the real one.
 class RecorderLink {
@@ -170,6 +171,8 @@ public:
     std::function<void(std::function<void()> done)> flushRecorder = [](std::function<void()> done) { done(); };
     // The installed applications, for their icons; none where the desktop has no applications.
     platform::Applications* applications = nullptr;
+    // The one ideas model of the process, made by the shell at launch; none in tests without it.
+    SuggestionsModel* suggestions = nullptr;
 
 signals:
     void pageChanged();
