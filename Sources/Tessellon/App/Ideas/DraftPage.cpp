@@ -196,6 +196,11 @@ DraftPage::~DraftPage()
         m_parts.picture.removeViewer();
 }
 
+NotForMePopover* DraftPage::popover() const
+{
+    return m_popover.data();
+}
+
 std::optional<spec::Idea> DraftPage::idea() const
 {
     return m_model.idea(m_ideaID, m_run);

@@ -83,7 +83,7 @@ public:
     BuildingSkeleton* skeleton() const { return m_skeleton; }
     ChatCard* chatCard() const { return m_chatCard; }
     InputText& reason() { return m_reason; }
-    NotForMePopover* popover() const { return m_popover; }
+    NotForMePopover* popover() const;
 
 signals:
     // A read of the draft applied (tests wait for it).

@@ -84,6 +84,7 @@ QWidget* MainView::makePage(AppModel::Page page)
     case Page::privacy:
     case Page::widgets:
     case Page::agent:
+    case Page::draft:
     case Page::developer: return m_pageMaker ? m_pageMaker(page, m_area) : nullptr;
     case Page::today:
     case Page::trend:
@@ -93,11 +94,10 @@ QWidget* MainView::makePage(AppModel::Page page)
         if (!m_activity)
             m_activity = std::make_unique<ActivityParts>(m_app);
         return page == Page::today ? m_activity->makePage(m_area) : m_activity->makeDetailPage(page, m_area);
-    // The editor, import review and idea draft pages come with their own subsystems; until then
-    // their area stays empty.
+    // The editor and import review pages come with their own subsystems; until then their area
+    // stays empty.
     case Page::widget:
-    case Page::importReview:
-    case Page::draft: return nullptr;
+    case Page::importReview: return nullptr;
     }
     return nullptr;
 }

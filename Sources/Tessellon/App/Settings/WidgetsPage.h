@@ -5,6 +5,7 @@
 #include "Tessellon/App/Settings/WidgetCard.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QScrollArea>
 
 #include <filesystem>
@@ -86,6 +87,11 @@ public:
     QString problem() const;
     bool showsLibrary() const;
 
+    // The ideas section above "Your Widgets", shown while nothing is typed in the search; the page
+    // takes it.
+    void setIdeasRow(QWidget* row);
+    QWidget* ideasRow() const { return m_ideasRow; }
+
     // Shows the open dialog and imports the chosen zip.
     void chooseImport();
     void importFile(const std::filesystem::path& zip);
@@ -103,6 +109,7 @@ private:
     QLineEdit* m_search;
     QLabel* m_problem;
     std::optional<QString> m_newProblem;
+    QPointer<QWidget> m_ideasRow;
     QWidget* m_yours;
     QWidget* m_mainGrid;
     QWidget* m_library;
