@@ -102,6 +102,10 @@ NotForMe::NotForMe(InputText& reason, std::function<void()> dismiss, QWidget* pa
         if (m_field->toPlainText() != m_reason.value())
             m_reason.setValue(m_field->toPlainText());
     });
+    connect(&m_reason, &InputText::valueChanged, this, [this] {
+        if (m_field->toPlainText() != m_reason.value())
+            m_field->setPlainText(m_reason.value());
+    });
     connect(m_field, &ReasonField::submitted, this, [this] { m_dismiss(); });
     connect(m_button, &QAbstractButton::clicked, this, [this] { m_dismiss(); });
 }
