@@ -107,6 +107,7 @@ protected:
     {
         if (!model)
             makeModel();
+        model->reloadRuns();
         page.reset();
         app().setOpenDraft(AppModel::Draft{QString::fromStdString(run), QString::fromStdString(idea.id)});
         app().setPage(AppModel::Page::draft);
@@ -130,7 +131,8 @@ protected:
     {
         return R"({"id": ")" + id + R"(", "name": "Standup", "initial": "idle", "states": {
             "idle": {"compact": {"leading": {"symbol": "list.bullet"}, "trailing": {"text": "3 open"}},
-                     "expanded": {"title": "Tickets", "body": [{"text": "ABC-1 Fix the login"}]}},
+                     "expanded": {"header": {"title": "Tickets", "symbol": "list.bullet"},
+                                  "blocks": [{"text": "ABC-1 Fix the login"}, {"text": "ABC-2 Faster search"}]}},
             "busy": {"compact": {"leading": {"text": "…"}}}}})";
     }
 
@@ -284,7 +286,15 @@ TEST_F(Draft, Pictures)
         withFacts.saves = "About two minutes each weekday";
         withFacts.evidence = {"2026-03-02 09:55", "2026-03-02 09:58", "2026-03-03 09:54", "most Fridays"};
         store.update(withFacts, run);
-        open(withFacts);
+        {
+            // No draft can be made, so the page stays at building.
+            const tessellon::testing::WritesFail full;
+            open(withFacts);
+            WidgetChat& chat = model->chat(withFacts, run, *controller);
+            ASSERT_TRUE(tessellon::testing::eventually([&] { return !chat.conversation().isWorking(); }));
+        }
+        settle(100);
+        ASSERT_NE(page->skeleton(), nullptr);
         tessellon::testing::savePicture(*page, "draft-" + look + "-building");
         const spec::Idea broken = drafted(dark ? "Broken dark" : "Broken", R"({"id": "x", "initial": "idle", "states": {}})");
         open(broken);
@@ -295,7 +305,9 @@ TEST_F(Draft, Pictures)
         ASSERT_TRUE(waitForRead());
         page->form().setState("idle");
         page->form().setProblem(QStringLiteral("Couldn't install it: Its widget.json has no id."));
-        settle(50);
+        // The island and the picker move into place.
+        for (int i = 0; i < 200 && (page->stage()->isAnimating() || i < 3); ++i)
+            settle(20);
         tessellon::testing::savePicture(*page, "draft-" + look + "-built");
     }
 }

@@ -404,6 +404,7 @@ TEST_F(Section, Pictures)
         clean();
         makeModel();
         makeRow();
+        row->resize(900, row->sizeHint().height());
         tessellon::testing::savePicture(*row, "section-" + look + "-connect");
         row.reset();
         model.reset();
@@ -412,6 +413,7 @@ TEST_F(Section, Pictures)
         makeRow();
         row->findButton()->click();
         ASSERT_TRUE(tessellon::testing::eventually([&] { return row->errorLabel()->isVisible(); }));
+        row->resize(900, row->sizeHint().height());
         tessellon::testing::savePicture(*row, "section-" + look + "-idle-error");
         const std::string run = startRun(noon - hour);
         spec::Idea idea = addIdea(run, "Standup ticket list", noon - 1000);
@@ -425,7 +427,10 @@ TEST_F(Section, Pictures)
         store.update(second, run);
         model->reloadRuns();
         settle();
-        row->resize(900, 420);
+        for (IdeaTile* tile : row->tiles())
+            tile->islandView()->settle();
+        row->resize(900, row->sizeHint().height());
+        settle();
         const QImage image = tessellon::testing::savePicture(*row, "section-" + look + "-tiles");
         EXPECT_GT(tessellon::testing::ink(image, QRect(0, 40, 260, 100)), 0.05);
     }
