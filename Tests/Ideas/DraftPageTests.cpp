@@ -176,8 +176,9 @@ TEST_F(Draft, AcceptOfADraftThatNoLongerReadsInstallsNothingAndSaysWhy)
     open(idea);
     ASSERT_TRUE(waitForRead());
     ASSERT_TRUE(page->acceptButton()->isEnabled());
-    // The agent broke it after the page read it.
-    std::ofstream(store.drafts(run) / idea.id / "widget.json", std::ios::binary | std::ios::trunc) << R"({"id": )";
+    // The agent broke it after the page read it: it still names itself, but its states are gone.
+    std::ofstream(store.drafts(run) / idea.id / "widget.json", std::ios::binary | std::ios::trunc)
+        << R"({"id": "standup-notes", "initial": "idle", "states": {}})";
     page->acceptButton()->click();
     EXPECT_EQ(app().page(), AppModel::Page::draft);
     ASSERT_TRUE(page->form().problem());
