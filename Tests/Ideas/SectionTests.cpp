@@ -9,10 +9,12 @@
 #include "Tessellon/App/Ideas/StatusBadge.h"
 #include "Tessellon/App/Ideas/SuggestedRow.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
+#include "Tessellon/App/Settings/WidgetsPage.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -390,6 +392,25 @@ TEST_F(Section, TilePreviewsTheSketchInThePillWithLocalPicturesOnly)
     EXPECT_FALSE(tiles[1]->islandView()->isVisible());
     EXPECT_TRUE(tiles[1]->placeholder()->isVisible());
     EXPECT_EQ(tiles[1]->preview().content(), nullptr);
+}
+
+TEST_F(Section, TheWidgetsPageShowsItOnlyWhileNothingIsTyped)
+{
+    makeModel();
+    ImportFlow imports(home / "imports");
+    WidgetsPage page(app(), *controller, imports, parts());
+    auto* section = new SuggestedRow(app(), *controller, *model, settings(), parts(), [this] { return clock; });
+    page.setIdeasRow(section);
+    page.resize(900, 700);
+    page.show();
+    settle();
+    EXPECT_TRUE(section->isVisible());
+    page.searchField()->setText(QStringLiteral(" "));
+    settle();
+    EXPECT_FALSE(section->isVisible()) << "even spaces count as a search";
+    page.searchField()->clear();
+    settle();
+    EXPECT_TRUE(section->isVisible());
 }
 
 TEST_F(Section, Pictures)
