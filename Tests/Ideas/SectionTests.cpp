@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "Agents/PeerSupport.h"
 #include "Authoring/Pictures.h"
 #include "ViewsFixture.h"
 
@@ -21,6 +22,9 @@
 #include <unicode/locid.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
 
 namespace tessellon::app {
 namespace {
@@ -392,6 +396,54 @@ TEST_F(Section, TilePreviewsTheSketchInThePillWithLocalPicturesOnly)
     EXPECT_FALSE(tiles[1]->islandView()->isVisible());
     EXPECT_TRUE(tiles[1]->placeholder()->isVisible());
     EXPECT_EQ(tiles[1]->preview().content(), nullptr);
+}
+
+TEST_F(Section, ARunShowsItsIdeasAsTheyComeAndStopEndsIt)
+{
+    try {
+        tessellon::testing::installedPeers();
+    } catch (const std::exception& error) {
+        GTEST_SKIP() << "the protocol peers are not installed: " << error.what();
+    }
+    // The stand-in agent saves two ideas through the real tool server, then works on until stopped.
+    const auto plan = home / "ideas-plan.json";
+    std::ofstream(plan, std::ios::binary) << R"({"ideas": [
+        {"name": "Standup notes", "saw": "You copy the ticket list", "evidence": ["2026-03-02 09:55"],
+         "trigger": "Weekdays at 9:55", "does": "Shows the open tickets"},
+        {"name": "Clipboard history", "saw": "You paste the same link", "evidence": ["2026-03-02 11:00"],
+         "trigger": "When you copy", "does": "Keeps the last ten copies"}], "then": "wait"})";
+    ::setenv("SCRIPTED_AGENT_IDEAS", plan.c_str(), 1);
+    recordActivity(noon - 3 * hour, noon - hour);
+    useAgent("gemini", "--ideas", std::string(TESSELLON_EXECUTABLE));
+    // The model reads the store at most once a second of its clock, at an update of the turn:
+    // here every reading of the clock is a second and a bit later.
+    SuggestionsModel::Host host;
+    host.now = [this] { return clock += 1001; };
+    host.database = core::DataPaths::database();
+    host.session = &session;
+    host.inhibitor = &inhibitor;
+    model = std::make_unique<SuggestionsModel>(store, settings(), defaults, host);
+    makeRow();
+    EXPECT_EQ(row->shown(), State::idle);
+    row->findButton()->click();
+    EXPECT_EQ(row->shown(), State::working);
+    EXPECT_TRUE(row->workingCard()->isVisible());
+    ASSERT_TRUE(tessellon::testing::eventually([&] {
+        settle(20);
+        return model->conversation().messages.back().text.find("Suggested 2.") != std::string::npos;
+    })) << row->errorLabel()->text().toStdString();
+    ASSERT_EQ(row->tiles().size(), 2u) << "stored while the agent still works";
+    EXPECT_EQ(row->shown(), State::progress) << "the ideas show while the agent still works";
+    EXPECT_TRUE(row->progressRow()->isVisible());
+    EXPECT_TRUE(model->isKeepingAwake());
+    row->stopButton()->click();
+    settle();
+    EXPECT_EQ(row->shown(), State::tiles);
+    EXPECT_FALSE(row->progressRow()->isVisible());
+    EXPECT_FALSE(row->errorLabel()->isVisible()) << "a stop is no failure";
+    EXPECT_FALSE(model->isKeepingAwake());
+    EXPECT_EQ(row->tiles().size(), 2u);
+    ::unsetenv("SCRIPTED_AGENT_IDEAS");
 }
 
 TEST_F(Section, TheWidgetsPageShowsItOnlyWhileNothingIsTyped)
