@@ -430,9 +430,10 @@ TEST_F(Section, ARunShowsItsIdeasAsTheyComeAndStopEndsIt)
     EXPECT_TRUE(row->workingCard()->isVisible());
     ASSERT_TRUE(tessellon::testing::eventually([&] {
         settle(20);
-        return model->conversation().messages.back().text.find("Suggested 2.") != std::string::npos;
-    })) << row->errorLabel()->text().toStdString();
-    ASSERT_EQ(row->tiles().size(), 2u) << "stored while the agent still works";
+        // The store is read off the main thread: its answer may come after the agent's words.
+        return model->conversation().messages.back().text.find("Suggested 2.") != std::string::npos
+               && row->tiles().size() == 2;
+    })) << row->errorLabel()->text().toStdString() << " with " << row->tiles().size() << " tiles";
     EXPECT_EQ(row->shown(), State::progress) << "the ideas show while the agent still works";
     EXPECT_TRUE(row->progressRow()->isVisible());
     EXPECT_TRUE(model->isKeepingAwake());
