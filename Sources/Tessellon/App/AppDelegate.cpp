@@ -31,6 +31,8 @@
 #include "Tessellon/App/Feedback/FeedbackView.h"
 #include "Tessellon/App/Import/ImportReviewPage.h"
 #include "Tessellon/App/LaunchOptions.h"
+#include "Tessellon/App/Ideas/DraftPage.h"
+#include "Tessellon/App/Ideas/SuggestedRow.h"
 #include "Tessellon/App/Ideas/SuggestionsModel.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
 #include "Tessellon/App/MainWindow/MainView.h"
@@ -956,8 +958,26 @@ void AppDelegate::showWindow()
                         return nullptr;
                     imports = new ImportFlow(*root, self->m_app.get());
                 }
-                return new WidgetsPage(*self->m_app, *self->m_widgets, *imports,
-                                       {*self->m_desktopPicture, *self->m_images, *self->m_widths}, parent);
+                auto* widgetsPage = new WidgetsPage(*self->m_app, *self->m_widgets, *imports,
+                                                    {*self->m_desktopPicture, *self->m_images, *self->m_widths}, parent);
+                if (self->m_suggestions)
+                    widgetsPage->setIdeasRow(new SuggestedRow(*self->m_app, *self->m_widgets, *self->m_suggestions,
+                        *self->m_agents, {*self->m_desktopPicture, *self->m_images, *self->m_widths}));
+                return widgetsPage;
+            }
+            case AppModel::Page::draft: {
+                const auto& open = self->m_app->openDraft();
+                if (!open || !self->m_suggestions)
+                    return nullptr;
+                const std::string run = open->run.toStdString();
+                const std::string ideaID = open->idea.toStdString();
+                const auto idea = self->m_suggestions->idea(ideaID, run);
+                if (!idea)
+                    return nullptr;
+                WidgetChat& chat = self->m_suggestions->chat(*idea, run, *self->m_widgets);
+                return new DraftPage(*self->m_app, *self->m_widgets, *self->m_agents, *self->m_suggestions, chat, run,
+                    ideaID, {*self->m_desktopPicture, *self->m_images, *self->m_widths},
+                    self->m_platform.applications.get(), parent);
             }
             case AppModel::Page::agent: {
                 if (!self->m_platform.applications || !self->m_platform.clipboard)

@@ -86,7 +86,8 @@ QWidget* MainView::makePage(AppModel::Page page)
     case Page::agent:
     case Page::developer:
     case Page::widget:
-    case Page::importReview: return m_pageMaker ? m_pageMaker(page, m_area) : nullptr;
+    case Page::importReview:
+    case Page::draft: return m_pageMaker ? m_pageMaker(page, m_area) : nullptr;
     case Page::today:
     case Page::trend:
     case Page::hours:
@@ -95,8 +96,6 @@ QWidget* MainView::makePage(AppModel::Page page)
         if (!m_activity)
             m_activity = std::make_unique<ActivityParts>(m_app);
         return page == Page::today ? m_activity->makePage(m_area) : m_activity->makeDetailPage(page, m_area);
-    // The idea draft page comes with its own subsystem; until then its area stays empty.
-    case Page::draft: return nullptr;
     }
     return nullptr;
 }

@@ -271,10 +271,23 @@ std::vector<std::string> WidgetsPage::matches() const
     return ids;
 }
 
+void WidgetsPage::setIdeasRow(QWidget* row)
+{
+    delete m_ideasRow.data();
+    m_ideasRow = row;
+    if (row) {
+        auto* column = static_cast<QVBoxLayout*>(m_yours->parentWidget()->layout());
+        column->insertWidget(column->indexOf(m_yours), row);
+        row->setVisible(m_search->text().isEmpty());
+    }
+}
+
 void WidgetsPage::rebuild()
 {
     const bool searching = !m_search->text().isEmpty();
     m_yours->setVisible(!searching);
+    if (m_ideasRow)
+        m_ideasRow->setVisible(!searching);
     const auto library = searching ? std::vector<std::string>{} : m_widgets.libraryWidgets();
     m_library->setVisible(!library.empty());
     m_libraryGrid->setVisible(!library.empty());

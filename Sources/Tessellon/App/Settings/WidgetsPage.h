@@ -91,6 +91,11 @@ public:
     QString problem() const;
     bool showsLibrary() const;
 
+    // The ideas section above "Your Widgets", shown while nothing is typed in the search; the page
+    // takes it.
+    void setIdeasRow(QWidget* row);
+    QWidget* ideasRow() const { return m_ideasRow; }
+
     // Shows the open dialog and imports the chosen zip.
     void chooseImport();
     void importFile(const std::filesystem::path& zip);
@@ -110,6 +115,7 @@ private:
     // The problem with its warning sign; hidden without a problem.
     QWidget* m_problemRow = nullptr;
     std::optional<QString> m_newProblem;
+    QPointer<QWidget> m_ideasRow;
     QWidget* m_yours;
     QWidget* m_mainGrid;
     QWidget* m_library;
