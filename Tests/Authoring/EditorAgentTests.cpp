@@ -3,6 +3,7 @@
 
 #include "Platform/Linux/InotifyFolderWatcher.h"
 #include "Tessellon/App/Authoring/EditorChats.h"
+#include "Tessellon/Widgets/Runtime/PlatformServices.h"
 #include "Tessellon/Widgets/Runtime/SharedWidgets.h"
 #include "Tessellon/App/Authoring/PreviewStage.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
@@ -63,7 +64,9 @@ protected:
         ASSERT_TRUE(agents->settings.selected());
         userWidget("timer", timerLine("25:00"));
         make();
-        runtime().makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
+        widgets::PlatformParts parts;
+        parts.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
+        runtime().setServices(widgets::platformServices(std::move(parts)));
         runtime().reloadIfChanged(true);
     }
 

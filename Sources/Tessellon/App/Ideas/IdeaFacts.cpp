@@ -19,7 +19,7 @@ IdeaFacts::IdeaFacts(const spec::Idea& idea, QWidget* parent)
     const auto addRow = [&](const QString& symbol, const std::string& text) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        row->addWidget(symbolView(symbol, 12, 16, this), 0, Qt::AlignTop);
+        row->addWidget(new SymbolMark(symbol, QColor(), 16, 12, this), 0, Qt::AlignTop);
         auto* label = textLabel(QString::fromStdString(text), systemFont(12), secondaryColor(this), this);
         label->setAccessibleName(label->text());
         row->addWidget(label, 1);

@@ -19,7 +19,7 @@ TintedIconLabel::TintedIconLabel(const QString& symbol, const QString& title, co
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     const int side = QFontMetrics(font).height();
-    row->addWidget(symbolView(symbol, font.pixelSize(), side, this, tint), 0, Qt::AlignVCenter);
+    row->addWidget(new SymbolMark(symbol, tint, side, font.pixelSize(), this), 0, Qt::AlignVCenter);
     row->addWidget(m_title, 0, Qt::AlignVCenter);
     row->addStretch(1);
     setAccessibleName(title);

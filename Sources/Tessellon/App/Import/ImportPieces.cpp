@@ -37,42 +37,6 @@ QString fromUTF8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-namespace {
-
-class SymbolIcon : public QWidget {
-public:
-    SymbolIcon(QString symbol, double drawn, int side, QColor color, QWidget* parent)
-        : QWidget(parent)
-        , m_symbol(std::move(symbol))
-        , m_drawn(drawn)
-        , m_color(std::move(color))
-    {
-        setFixedSize(side, side);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(QPointF(0, 0), QSizeF(m_drawn, m_drawn));
-        paintSymbol(painter, box.translated(QRectF(rect()).center() - box.center()), m_symbol,
-            m_color.isValid() ? m_color : secondaryColor(this));
-    }
-
-private:
-    QString m_symbol;
-    double m_drawn;
-    QColor m_color;
-};
-
-} // namespace
-
-QWidget* symbolIcon(const QString& symbol, double drawn, int side, QWidget* parent, QColor color)
-{
-    return new SymbolIcon(symbol, drawn, side, std::move(color), parent);
-}
-
 Capsule::Capsule(const QString& symbol, const QString& text, const QColor& color, const Look& look, QWidget* parent)
     : QWidget(parent)
     , m_symbol(symbol)

@@ -18,9 +18,6 @@ QColor levelColor(spec::Concern::Level level);
 QFont monospacedFont(double pixels);
 QString fromUTF8(const std::string& text);
 
-// A symbol drawn `drawn` pixels large, centred in a square of `side` pixels, in `color` (the
-// secondary text colour when invalid).
-QWidget* symbolIcon(const QString& symbol, double drawn, int side, QWidget* parent, QColor color = QColor());
 
 // A symbol with a text on a capsule of the colour at a low opacity: a file's chip, the verdict.
 class Capsule : public QWidget {

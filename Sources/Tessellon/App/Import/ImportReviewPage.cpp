@@ -86,7 +86,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 16, 16, 16);
         row->setSpacing(12);
-        row->addWidget(symbolIcon(QStringLiteral("exclamationmark.shield.fill"), 22, 26, this, tintColor(Tint::red)), 0,
+        row->addWidget(new SymbolMark(QStringLiteral("exclamationmark.shield.fill"), tintColor(Tint::red), 26, 22, this), 0,
             Qt::AlignTop);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(4);
@@ -120,7 +120,7 @@ QWidget* symbolRow(const QString& symbol, const QString& text, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(symbolIcon(symbol, 13, 16, row), 0, Qt::AlignTop);
+    layout->addWidget(new SymbolMark(symbol, QColor(), 16, 13, row), 0, Qt::AlignTop);
     layout->addWidget(selectable(textLabel(text, systemFont(13), primaryColor(row), row)), 1);
     row->setAccessibleName(text);
     return row;
@@ -197,7 +197,7 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     problemLayout->setContentsMargins(0, 0, 0, 0);
     problemLayout->setSpacing(6);
     problemLayout->addWidget(
-        symbolIcon(QStringLiteral("exclamationmark.triangle"), 13, 16, m_problemRow, tintColor(Tint::orange)), 0, Qt::AlignTop);
+        new SymbolMark(QStringLiteral("exclamationmark.triangle"), tintColor(Tint::orange), 16, 13, m_problemRow), 0, Qt::AlignTop);
     m_problem = selectable(textLabel(QString(), systemFont(13), tintColor(Tint::orange), m_problemRow));
     problemLayout->addWidget(m_problem, 1);
     m_problemRow->hide();
@@ -241,7 +241,7 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     auto* widgetFileRow = new QHBoxLayout(widgetFile);
     widgetFileRow->setContentsMargins(0, 0, 0, 0);
     widgetFileRow->setSpacing(6);
-    widgetFileRow->addWidget(symbolIcon(QStringLiteral("doc.text"), 12, 12, widgetFile), 0, Qt::AlignVCenter);
+    widgetFileRow->addWidget(new SymbolMark(QStringLiteral("doc.text"), QColor(), 12, 12, widgetFile), 0, Qt::AlignVCenter);
     widgetFileRow->addWidget(selectable(textLabel(QStringLiteral("widget.json"), monospacedFont(13), primaryColor(this),
         widgetFile, false)));
     widgetFileRow->addStretch(1);

@@ -95,7 +95,7 @@ SummaryCard::SummaryCard(PendingImport& pending, const AgentSettings& agents, pl
 
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(symbolIcon(QStringLiteral("sparkles"), 14, 16, this, primaryColor(this)), 0, Qt::AlignVCenter);
+    header->addWidget(new SymbolMark(QStringLiteral("sparkles"), primaryColor(this), 16, 14, this), 0, Qt::AlignVCenter);
     header->addWidget(m_header, 0, Qt::AlignVCenter);
     header->addStretch(1);
     auto* slot = new QHBoxLayout(m_badgeSlot);
@@ -131,7 +131,7 @@ SummaryCard::SummaryCard(PendingImport& pending, const AgentSettings& agents, pl
     auto* failure = new QHBoxLayout(m_failure);
     failure->setContentsMargins(0, 0, 0, 0);
     failure->setSpacing(6);
-    failure->addWidget(symbolIcon(QStringLiteral("exclamationmark.triangle"), 13, 16, m_failure, tintColor(Tint::orange)), 0,
+    failure->addWidget(new SymbolMark(QStringLiteral("exclamationmark.triangle"), tintColor(Tint::orange), 16, 13, m_failure), 0,
         Qt::AlignTop);
     m_failureText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     failure->addWidget(m_failureText, 1);
