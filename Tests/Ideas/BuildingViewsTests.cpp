@@ -114,6 +114,17 @@ protected:
         while (timer.elapsed() < milliseconds)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+
+    // The first paint may load fonts and symbols for longer than a frame: wait for the card to
+    // reach `time`, within a deadline a loaded machine meets.
+    static bool reaches(const BuildingSkeleton& skeleton, double time)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (skeleton.card()->time() != time && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return skeleton.card()->time() == time;
+    }
 };
 
 TEST_F(Skeleton, MovesWhileShownWithoutAProblem)
@@ -126,8 +137,7 @@ TEST_F(Skeleton, MovesWhileShownWithoutAProblem)
     EXPECT_EQ(skeleton.label()->accessibleName(), QStringLiteral("Your agent is building it\u2026"));
     EXPECT_EQ(skeleton.symbol(), QStringLiteral("hammer"));
     clock = 1002.5;
-    spin(60);
-    EXPECT_DOUBLE_EQ(skeleton.card()->time(), 1002.5);
+    EXPECT_TRUE(reaches(skeleton, 1002.5));
     skeleton.hide();
     EXPECT_FALSE(skeleton.isAnimating()) << "no timer while hidden";
 }
@@ -137,7 +147,7 @@ TEST_F(Skeleton, AProblemStopsTheCardOnItsLastFrame)
     BuildingSkeleton skeleton(std::nullopt, fake);
     skeleton.show();
     clock = 1003;
-    spin(60);
+    ASSERT_TRUE(reaches(skeleton, 1003));
     skeleton.setProblem(QStringLiteral("states.idle: missing"));
     EXPECT_FALSE(skeleton.isAnimating());
     EXPECT_EQ(skeleton.label()->accessibleName(), QStringLiteral("states.idle: missing"));
