@@ -3,6 +3,7 @@
 
 #include "Platform/Linux/InotifyFolderWatcher.h"
 #include "Tessellon/App/Authoring/EditorChats.h"
+#include "Tessellon/App/Icons/IconPicker.h"
 #include "Tessellon/Widgets/Runtime/PlatformServices.h"
 #include "Tessellon/Widgets/Runtime/SharedWidgets.h"
 #include "Tessellon/App/Authoring/PreviewStage.h"
@@ -219,6 +220,13 @@ TEST_F(EditorAgent, AnImportedWidgetsChatDistrustsItsFilesAndRefusesPermissionsU
     editor.saveName();
     EXPECT_FALSE(widgets::SharedWidgets::isImported(defaults, "timer"));
     EXPECT_TRUE(chats.chat("timer").approvesPermissions());
+
+    // So does a new icon.
+    widgets::SharedWidgets::setImported(defaults, "timer", true);
+    auto* picker = editor.findChild<IconPicker*>();
+    ASSERT_NE(picker, nullptr);
+    picker->remove();
+    EXPECT_FALSE(widgets::SharedWidgets::isImported(defaults, "timer"));
 }
 
 } // namespace

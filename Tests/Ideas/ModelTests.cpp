@@ -103,6 +103,21 @@ TEST_F(IdeasFixture, OpenIdeasNewestAddedFirstWhateverTheirRun)
     EXPECT_EQ(ideas.idea(at1000.id, older), std::nullopt) << "an idea is found only in its own run";
 }
 
+TEST_F(IdeasFixture, TheNoticeCountsOpenIdeasWithoutADraft)
+{
+    const std::string run = startRun(noon - 2 * hour);
+    addIdea(run, "One", noon - 2 * hour);
+    addIdea(run, "Two", noon - hour);
+    spec::Idea drafted = addIdea(run, "Drafted", noon - hour);
+    drafted.draft = "drafted";
+    store.update(drafted, run);
+    addIdea(run, "Dismissed", noon - hour, Status::dismissed);
+    SuggestionsModel& ideas = makeModel();
+
+    EXPECT_EQ(ideas.openIdeas().size(), 3u);
+    EXPECT_EQ(ideas.undraftedIdeas(), 2);
+}
+
 TEST_F(IdeasFixture, NewIdeasCountOpenIdeasAddedAfterTheyWereSeen)
 {
     const std::string run = startRun(noon - 5 * hour);

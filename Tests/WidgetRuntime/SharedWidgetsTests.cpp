@@ -135,6 +135,8 @@ TEST_F(SharedFixture, AWidgetRoundTripsThroughExportAndInstallAndNeverTakesAShip
     EXPECT_EQ(*defaults.boolMap(QStringLiteral("widgetSwitches")),
               (QMap<QString, bool>{{QStringLiteral("other"), true}, {QStringLiteral("ai-2"), false}}));
     EXPECT_EQ(runtime->widgets().count("ai-2"), 1u) << "the runtime was reloaded";
+    EXPECT_TRUE(Shared::isImported(defaults, "ai-2")) << "its files are someone else's until the user edits it";
+    EXPECT_FALSE(Shared::isImported(defaults, "other"));
 }
 
 } // namespace

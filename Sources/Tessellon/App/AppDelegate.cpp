@@ -662,7 +662,7 @@ void AppDelegate::makeSuggestions()
     m_app->suggestions = m_suggestions.get();
     SuggestionsModel* suggestions = m_suggestions.get();
     const auto feed = [this, suggestions] {
-        m_app->setOpenIdeas(int(suggestions->openIdeas().size()));
+        m_app->setOpenIdeas(suggestions->undraftedIdeas());
         m_widgets->setNewIdeas(suggestions->newIdeas());
     };
     connect(suggestions, &SuggestionsModel::runsChanged, m_app.get(), feed);

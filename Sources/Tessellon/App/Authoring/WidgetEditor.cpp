@@ -287,6 +287,7 @@ QWidget* WidgetEditor::buildDetails()
     column->addWidget(labelled(QStringLiteral("Description"), descriptionBox, this));
 
     auto* icon = new IconPicker(m_widgets, m_id, [this](const QString& text) { m_form.setProblem(text); });
+    connect(icon, &IconPicker::changed, this, &WidgetEditor::edited);
     column->addWidget(labelled(QStringLiteral("Icon"), icon, this, Qt::AlignLeft));
     auto* shortcut = new ShortcutButton(m_widgets, m_id);
     shortcut->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -189,6 +189,7 @@ void IconPicker::save(const std::optional<widgets::WidgetEditing::Icon>& icon)
     m_choices->close();
     try {
         m_editing.setIcon(m_id, icon);
+        emit changed();
     } catch (const std::filesystem::filesystem_error& error) {
         m_problem(QStringLiteral("Couldn't change the icon: ") + describe(error));
     } catch (const spec::WidgetFolderError& error) {

@@ -57,6 +57,8 @@ signals:
     // A tile was encoded or a chosen file read, and handed on (or refused); for those who wait on
     // the worker.
     void handled();
+    // The widget's icon was written.
+    void changed();
 
 private:
     void refresh();

@@ -443,6 +443,12 @@ std::vector<SuggestionsModel::OpenIdea> SuggestionsModel::openIdeas() const
     return open;
 }
 
+int SuggestionsModel::undraftedIdeas() const
+{
+    const auto open = openIdeas();
+    return int(std::count_if(open.begin(), open.end(), [](const OpenIdea& one) { return !one.idea.draft; }));
+}
+
 int SuggestionsModel::newIdeas() const
 {
     int count = 0;

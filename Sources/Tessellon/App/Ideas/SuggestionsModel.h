@@ -156,6 +156,8 @@ public:
 
     // Every idea of `runs` whose status is new, the latest added first.
     std::vector<OpenIdea> openIdeas() const;
+    // How many open ideas have no draft yet: what the Activity page's notice counts.
+    int undraftedIdeas() const;
     // How many open ideas were added after ideasSeenAt.
     int newIdeas() const;
     // When there are new ideas, sets ideasSeenAt to now and stores it; otherwise does nothing.
