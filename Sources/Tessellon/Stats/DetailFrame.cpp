@@ -108,37 +108,6 @@ private:
     BackLink* m_link;
 };
 
-// The small spinner of a load: an arc that turns only while it is shown.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(16, 16);
-        setAccessibleName(QStringLiteral("Loading"));
-        m_timer.setInterval(80);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(secondaryColor(palette()), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
-
 // A default-style button showing a symbol in the text colour of its palette, dimmed while disabled.
 class SymbolButton : public QPushButton {
 public:
@@ -201,7 +170,7 @@ DayStepper::DayStepper(StatsModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(&model)
     , m_text(std::make_unique<DateText>())
-    , m_spinner(new Spinner(this))
+    , m_spinner(new Spinner(16, QStringLiteral("Loading"), this))
     , m_back(new SymbolButton(QStringLiteral("chevron.left"), QStringLiteral("Previous day"), this))
     , m_label(new QLabel(this))
     , m_forward(new SymbolButton(QStringLiteral("chevron.right"), QStringLiteral("Next day"), this))

@@ -156,6 +156,36 @@ void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, c
     app::SymbolSet::standard().paint(painter, rect, symbol.toStdString(), color);
 }
 
+Spinner::Spinner(int side, const QString& accessibleName, QWidget* parent)
+    : QWidget(parent)
+{
+    setFixedSize(side, side);
+    setAccessibleName(accessibleName);
+    m_timer.setInterval(80);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 30) % 360;
+        update();
+    });
+}
+
+void Spinner::showEvent(QShowEvent*)
+{
+    m_timer.start();
+}
+
+void Spinner::hideEvent(QHideEvent*)
+{
+    m_timer.stop();
+}
+
+void Spinner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(secondaryColor(palette()), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
+}
+
 HeaderButton::HeaderButton(const QString& title, std::optional<QString> detail, QWidget* parent)
     : QAbstractButton(parent)
     , m_detail(std::move(detail))

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -42,6 +43,21 @@ void paintDivider(QPainter& painter, double left, double right, double top, cons
 
 // The header row of a card: the title, a detail in the secondary colour and a chevron that
 // brightens while the pointer is over the row; the whole row is one plain button.
+// The small indeterminate progress arc; it turns only while it is shown.
+class Spinner : public QWidget {
+public:
+    Spinner(int side, const QString& accessibleName, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QTimer m_timer;
+    int m_angle = 0;
+};
+
 class HeaderButton : public QAbstractButton {
     Q_OBJECT
 

@@ -8,6 +8,7 @@
 #include "Tessellon/App/Import/PendingImport.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/App/Settings/PermissionCard.h"
+#include "Tessellon/Stats/PageBlocks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,37 +43,6 @@ VerdictLook lookOf(spec::Verdict verdict)
     }
     return {"", "", Tint::orange};
 }
-
-// The small indeterminate progress indicator: an arc that turns only while it is shown.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(14, 14);
-        setAccessibleName(QStringLiteral("Working"));
-        m_timer.setInterval(80);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(secondaryColor(this), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
 
 } // namespace
 
@@ -121,7 +91,7 @@ SummaryCard::SummaryCard(PendingImport& pending, const AgentSettings& agents, pl
     auto* progress = new QHBoxLayout(m_progress);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(6);
-    progress->addWidget(new Spinner(m_progress), 0, Qt::AlignVCenter);
+    progress->addWidget(new stats::Spinner(14, QStringLiteral("Working"), m_progress), 0, Qt::AlignVCenter);
     progress->addWidget(textLabel(QStringLiteral("Reading the files\u2026"), systemFont(12), secondaryColor(this), m_progress,
                             false),
         0, Qt::AlignVCenter);
