@@ -113,25 +113,6 @@ double repaintMs(QWidget& window)
     return best;
 }
 
-// The main window's page area: a window that is already showing, as when the user picks the page.
-QWidget& host()
-{
-    static QWidget* window = [] {
-        auto* made = new QWidget;
-        auto* area = new QVBoxLayout(made);
-        area->setContentsMargins(0, 0, 0, 0);
-        made->resize(1100, 1000);
-        made->show();
-        // Until it is exposed and painted once: its first paint is not the page's.
-        QElapsedTimer shown;
-        shown.start();
-        while (shown.elapsed() < 100)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        return made;
-    }();
-    return *window;
-}
-
 // Opens the page in the window over `model` and waits until both halves of its figures are in.
 Opening open(stats::OverviewModel& model, stats::AppIcons& icons)
 {
@@ -144,15 +125,15 @@ Opening open(stats::OverviewModel& model, stats::AppIcons& icons)
     Opening opening;
     QElapsedTimer took;
     // Shown before the clocks start: the page is opened in a window already on screen.
-    host();
+    benchmarks::pageHost();
     timedApplication()->takeLongestMs();
     timedApplication()->takeLongestCpuMs();
     timedApplication()->watchPaint();
     opening.longestGapMs = longestStallMs(
         [&] {
             took.start();
-            page = std::make_unique<stats::ActivityPage>(shell, model, &icons, &host());
-            host().layout()->addWidget(page.get());
+            page = std::make_unique<stats::ActivityPage>(shell, model, &icons, &benchmarks::pageHost());
+            benchmarks::pageHost().layout()->addWidget(page.get());
             page->show();
             opening.buildMs = double(took.nsecsElapsed()) / 1e6;
         },
@@ -164,7 +145,7 @@ Opening open(stats::OverviewModel& model, stats::AppIcons& icons)
     opening.longestEventMs = timedApplication()->takeLongestMs();
     opening.longestEventCpuMs = timedApplication()->takeLongestCpuMs();
     opening.firstPaintMs = timedApplication()->firstPaintMs().value_or(-1);
-    opening.repaintMs = repaintMs(host());
+    opening.repaintMs = repaintMs(benchmarks::pageHost());
     QObject::disconnect(a);
     QObject::disconnect(b);
     return opening;

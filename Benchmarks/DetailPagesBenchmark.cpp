@@ -59,24 +59,6 @@ std::int64_t now()
     return days.addDays(logStart, 44) + 17 * 3600000LL;
 }
 
-QWidget& host()
-{
-    static QWidget* window = [] {
-        auto* made = new QWidget;
-        auto* area = new QVBoxLayout(made);
-        area->setContentsMargins(0, 0, 0, 0);
-        made->resize(1100, 1000);
-        made->show();
-        // Until it is exposed and painted once: its first paint is not the page's.
-        QElapsedTimer shown;
-        shown.start();
-        while (shown.elapsed() < 100)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        return made;
-    }();
-    return *window;
-}
-
 struct Opening {
     double figuresInMs = 0;
     double longestGapMs = 0;
@@ -116,14 +98,14 @@ Opening open(const std::function<QWidget*()>& make, const std::vector<stats::Sta
         return true;
     };
     // Shown before the clocks start: the page is opened in a window already on screen.
-    host();
+    benchmarks::pageHost();
     timed().takeLongestMs();
     timed().takeLongestCpuMs();
     opening.longestGapMs = benchmarks::longestStallMs(
         [&] {
             took.start();
             page.reset(make());
-            host().layout()->addWidget(page.get());
+            benchmarks::pageHost().layout()->addWidget(page.get());
             page->show();
             opening.buildMs = double(took.nsecsElapsed()) / 1e6;
         },
@@ -283,8 +265,8 @@ void BM_ScrollStretches(benchmark::State& state)
         const auto connection = QObject::connect(&model, &stats::StatsModel::figuresChanged, [&] { in = true; });
         const double gap = benchmarks::longestStallMs(
             [&] {
-                page = std::make_unique<stats::SessionsPage>(model, &icons, &host());
-                host().layout()->addWidget(page.get());
+                page = std::make_unique<stats::SessionsPage>(model, &icons, &benchmarks::pageHost());
+                benchmarks::pageHost().layout()->addWidget(page.get());
                 page->show();
             },
             [&] { return in; });
@@ -296,7 +278,7 @@ void BM_ScrollStretches(benchmark::State& state)
         keep(stretches, scroll(*page, top, steps));
 
         // The same scroll over a column as tall that paints nothing of its own.
-        QScrollArea area(&host());
+        QScrollArea area(&benchmarks::pageHost());
         auto* column = new QWidget;
         column->setFixedSize(page->widget()->size());
         area.setWidget(column);

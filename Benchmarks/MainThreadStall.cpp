@@ -4,12 +4,31 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <ctime>
 #include <utility>
 
 namespace tessellon::benchmarks {
+
+QWidget& pageHost()
+{
+    static QWidget* window = [] {
+        auto* made = new QWidget;
+        auto* area = new QVBoxLayout(made);
+        area->setContentsMargins(0, 0, 0, 0);
+        made->resize(1100, 1000);
+        made->show();
+        // Until it is exposed and painted once: its first paint is not the page's.
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 100)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return made;
+    }();
+    return *window;
+}
 
 double longestStallMs(const std::function<void()>& start, const std::function<bool()>& done)
 {

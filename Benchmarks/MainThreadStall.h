@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -14,6 +15,10 @@ namespace tessellon::benchmarks {
 // for a turn every millisecond. On a busy machine it includes the time the thread waited for a
 // processor.
 double longestStallMs(const std::function<void()>& start, const std::function<bool()>& done);
+
+// The main window's page area: a window with a vertical layout that is already showing and has
+// painted once, as when the user picks a page. Made on first use.
+QWidget& pageHost();
 
 // The application, timing every event it hands to an object on the main thread, and noting the
 // first paint of any widget: the longest event is the longest the main thread was busy with one

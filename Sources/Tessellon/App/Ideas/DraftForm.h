@@ -29,9 +29,9 @@ public:
     bool showsCard() const { return m_showsCard; }
     const std::optional<QString>& problem() const { return m_problem; }
 
-    // A draft that read: the spec, the states it offers (its preview's list as written, else all
-    // its states in plain string order), and the state shown (kept while the spec has it, else the
-    // first offered one, else the initial one).
+    // A draft that read: its widget definition, the states it offers (its preview's list as
+    // written, else all its states in plain string order), and the state shown (kept while the
+    // definition has it, else the first offered one, else the initial one).
     void loaded(spec::WidgetSpec spec);
     // A read that failed: its error stands only while no draft has read.
     void failed(const QString& error);
@@ -39,7 +39,7 @@ public:
     void setShowsCard(bool showsCard);
     void setProblem(std::optional<QString> problem);
 
-    // The states a preview of the spec offers.
+    // The states a preview of the widget definition offers.
     static std::vector<std::string> offeredStates(const spec::WidgetSpec& spec);
 
 signals:

@@ -24,7 +24,7 @@ namespace tessellon::app {
 // loaded. Main thread only.
 class IdeaPreview {
 public:
-    // The state rendered against the runtime's current context with the spec's preview data laid
+    // The state rendered against the runtime's current context with the definition's preview data laid
     // over it, resolved against `folder`, keyed "<id>.<state>", with only local pictures inside
     // `folder` kept; none when the state does not render.
     static std::optional<IslandContent> render(const widgets::WidgetRuntime& runtime, const spec::WidgetSpec& spec,
