@@ -350,7 +350,8 @@ void choose(IconPicker& row, const fs::path& file)
     QSignalSpy handled(&row, &IconPicker::handled);
     emit panel->fileSelected(QString::fromStdString(file.string()));
     panel->close();
-    ASSERT_TRUE(waitUntil([&] { return handled.count() > 0; }));
+    // A 20 MB image is read, checked and written back: a loaded machine takes seconds for that.
+    ASSERT_TRUE(waitUntil([&] { return handled.count() > 0; }, 20000));
 }
 
 TEST_F(PickerTest, ChosenImagesOfEveryReadableKindAreStoredAsTheyAreAndShown)

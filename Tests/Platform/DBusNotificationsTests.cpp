@@ -311,11 +311,20 @@ TEST(DBusNotifications, TakesSendersThatEndAtOnceWhereTheBusAdmitsOnlyOurUser)
         sent.append(QString::fromStdString(id));
     }
     ASSERT_TRUE(waitFor([&] { return seen.data.size() >= sent.size(); }, 10000)) << seen.ids().join(u' ').toStdString();
-    EXPECT_EQ(seen.ids().join(u' ').toStdString(), sent.join(u' ').toStdString());
+    // Each sender is a connection of its own, and the bus promises no order between connections.
+    QStringList arrived = seen.ids();
+    arrived.sort();
+    sent.sort();
+    EXPECT_EQ(arrived.join(u' ').toStdString(), sent.join(u' ').toStdString());
     ASSERT_EQ(seen.data.size(), sent.size());
-    EXPECT_EQ(seen.data.front().at("n"), tessellon::core::JSONValue(3));
-    EXPECT_EQ(seen.texts.front(), Notifications::UserInfo()) << "a request with a number in it reads as empty";
-    EXPECT_EQ(seen.data.back(), *tessellon::core::JSONValue::parse(R"({"id": "emit-9", "n": 2.5, "on": true, "list": [1, "x"]})")->object());
+    ASSERT_EQ(seen.texts.size(), seen.data.size());
+    const qsizetype sentFirst = seen.ids().indexOf(QStringLiteral("send-0"));
+    const qsizetype emittedLast = seen.ids().indexOf(QStringLiteral("emit-9"));
+    ASSERT_GE(sentFirst, 0);
+    ASSERT_GE(emittedLast, 0);
+    EXPECT_EQ(seen.data[sentFirst].at("n"), tessellon::core::JSONValue(3));
+    EXPECT_EQ(seen.texts[sentFirst], Notifications::UserInfo()) << "a request with a number in it reads as empty";
+    EXPECT_EQ(seen.data[emittedLast], *tessellon::core::JSONValue::parse(R"({"id": "emit-9", "n": 2.5, "on": true, "list": [1, "x"]})")->object());
 }
 
 // A sender whose user is known does not overtake one that ended before the bus could say its user.

@@ -3,6 +3,7 @@
 
 #include "Tessellon/App/Icons/IconName.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
+#include "Tessellon/Base/HandOff.h"
 #include "Tessellon/Widgets/Model/SymbolSet.h"
 #include "IslandSpec/FileBytes.h"
 
@@ -100,7 +101,7 @@ void CurrentIcon::setIcon(const std::optional<std::filesystem::path>& folder, co
         return;
     }
     QPointer<CurrentIcon> self(this);
-    QtConcurrent::run(&CurrentIcon::read, *path, m_generation).then(this, [self, request](const Reading& reading) {
+    handOff(QtConcurrent::run(&CurrentIcon::read, *path, m_generation), this, [self, request](const Reading& reading) {
         if (!self || request != self->m_request || reading.path != self->m_path)
             return;
         if (!reading.unchanged) {

@@ -10,6 +10,7 @@
 #include "Tessellon/App/Icons/IconName.h"
 #include "Tessellon/App/Icons/SymbolCatalog.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
+#include "Tessellon/Base/HandOff.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 
 #include <QFileDialog>
@@ -134,7 +135,7 @@ void IconPicker::use()
     const std::string name = m_draft->fileName();
     const std::uint64_t request = ++m_latest;
     QPointer<IconPicker> self(this);
-    QtConcurrent::run(&AuroraIcon::encode, picture).then(this, [self, request, name](const std::optional<QByteArray>& png) {
+    handOff(QtConcurrent::run(&AuroraIcon::encode, picture), this, [self, request, name](const std::optional<QByteArray>& png) {
         if (!self || request != self->m_latest)
             return;
         if (png)
@@ -167,7 +168,7 @@ void IconPicker::readImage(const QString& path)
     const std::uint64_t request = ++m_latest;
     const std::string file = path.toStdString();
     QPointer<IconPicker> self(this);
-    QtConcurrent::run(readImageFile, file).then(this, [self, request, file](const ImageRead& read) {
+    handOff(QtConcurrent::run(readImageFile, file), this, [self, request, file](const ImageRead& read) {
         if (!self || request != self->m_latest)
             return;
         if (read.failure)

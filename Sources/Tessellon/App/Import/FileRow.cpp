@@ -5,6 +5,7 @@
 #include "Tessellon/App/Import/ImportPieces.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/App/Settings/PermissionCard.h"
+#include "Tessellon/Base/HandOff.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -137,7 +138,7 @@ void FileRow::setOpen(bool open)
         layout()->addWidget(m_preview);
         // A text of a few hundred kilobytes takes longer to split into lines than a frame lasts: the
         // document is made on a worker and handed over whole.
-        QtConcurrent::run([text = fromUTF8(*m_file.text), font = m_preview->font(), main = thread()] {
+        handOff(QtConcurrent::run([text = fromUTF8(*m_file.text), font = m_preview->font(), main = thread()] {
             auto document = std::make_unique<QTextDocument>();
             document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
             document->setUndoRedoEnabled(false);
@@ -146,7 +147,7 @@ void FileRow::setOpen(bool open)
             document->setPlainText(text);
             document->moveToThread(main);
             return document;
-        }).then(m_preview, [preview = m_preview](QFuture<std::unique_ptr<QTextDocument>> made) {
+        }), m_preview, [preview = m_preview](QFuture<std::unique_ptr<QTextDocument>>& made) {
             QTextDocument* document = made.takeResult().release();
             document->setParent(preview);
             preview->setDocument(document);

@@ -3,6 +3,7 @@
 
 #include "Agents/AgentConnection.h"
 #include "Tessellon/Agent/AgentSettings.h"
+#include "Tessellon/Base/HandOff.h"
 
 #include <QFuture>
 #include <QUuid>
@@ -46,8 +47,8 @@ void PendingImport::summarize(const AgentSettings& settings)
     const std::string marker = "FILE-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
     const std::string message = spec::reviewMessage(review, marker);
     // Updates and the answer both arrive on this thread, queued, and only while this object lives.
-    m_connection->prompt(message, {}, this, [this](const agents::AgentTurn& turn) { receive(turn.reply()); })
-        .then(this, [this](QFuture<agents::AgentTurn> answered) {
+    handOff(m_connection->prompt(message, {}, this, [this](const agents::AgentTurn& turn) { receive(turn.reply()); }),
+        this, [this](QFuture<agents::AgentTurn>& answered) {
             try {
                 finish(SummaryState::done, answered.result().reply(), {});
             } catch (const agents::AgentConnection::Failure& failure) {

@@ -3,6 +3,7 @@
 
 #include "Platform/Applications.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
+#include "Tessellon/Base/HandOff.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -49,13 +50,13 @@ ApplicationPicker::ApplicationPicker(const platform::Applications& applications,
 
     // Desktop entries are files; the list keeps no state, so it may be asked on a worker.
     QPointer<ApplicationPicker> self(this);
-    QtConcurrent::run([&applications] {
+    handOff(QtConcurrent::run([&applications] {
         auto apps = applications.installed();
         std::sort(apps.begin(), apps.end(), [](const auto& a, const auto& b) {
             return QString::localeAwareCompare(a.name, b.name) < 0;
         });
         return apps;
-    }).then(this, [self](const QList<platform::InstalledApp>& apps) {
+    }), this, [self](const QList<platform::InstalledApp>& apps) {
         if (!self)
             return;
         for (const auto& app : apps) {

@@ -8,6 +8,7 @@
 #include "Tessellon/App/Settings/AdaptiveGrid.h"
 #include "Tessellon/App/Settings/PermissionCard.h"
 #include "Tessellon/App/Settings/PrivateChip.h"
+#include "Tessellon/Base/HandOff.h"
 #include "Tessellon/Stats/AppIcons.h"
 
 #include <QFrame>
@@ -249,14 +250,14 @@ void PrivacySettings::lookUpNames()
     const QStringList ids = m_app.privateApps();
     // Desktop entries are files: read off the main thread. The list outlives every page.
     QPointer<PrivacySettings> self(this);
-    QtConcurrent::run([applications = m_applications, ids] {
+    handOff(QtConcurrent::run([applications = m_applications, ids] {
         QHash<QString, QString> names;
         for (const QString& id : ids) {
             if (const auto found = applications->find(id); found && !found->name.trimmed().isEmpty())
                 names.insert(id, found->name.trimmed());
         }
         return names;
-    }).then(this, [self, request](const QHash<QString, QString>& names) {
+    }), this, [self, request](const QHash<QString, QString>& names) {
         if (!self || request != self->m_namesRequest)
             return;
         self->m_names = names;

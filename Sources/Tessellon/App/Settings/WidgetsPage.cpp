@@ -7,6 +7,7 @@
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/App/Settings/AdaptiveGrid.h"
 #include "Tessellon/App/Settings/PermissionCard.h"
+#include "Tessellon/Base/HandOff.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Runtime/SharedWidgets.h"
 
@@ -121,7 +122,7 @@ void ImportFlow::start(const std::filesystem::path& zip)
     emit busyChanged();
     const QString name = QString::fromStdString(zip.filename().string());
     QPointer<ImportFlow> self(this);
-    QtConcurrent::run([zip, root = m_root, swept = m_swept]() mutable -> ImportResult {
+    handOff(QtConcurrent::run([zip, root = m_root, swept = m_swept]() mutable -> ImportResult {
         swept.waitForFinished();
         ImportResult result;
         std::filesystem::path folder;
@@ -146,7 +147,7 @@ void ImportFlow::start(const std::filesystem::path& zip)
         if (!result.pending)
             removeFolder(unpackedRoot);
         return result;
-    }).then(this, [self, request, name](ImportResult result) {
+    }), this, [self, request, name](ImportResult result) {
         if (!self || request != self->m_request) {
             // A later import (or the end) overtook this one: nothing of it stays.
             if (result.pending)
