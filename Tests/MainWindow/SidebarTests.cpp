@@ -132,7 +132,7 @@ private:
     std::unique_ptr<MainView> m_view;
 };
 
-TEST_F(MainViewTest, RowsSwitchPagesAndOnlyTheActivityAndGeneralPagesHaveViewsYet)
+TEST_F(MainViewTest, RowsSwitchPagesAndAPageNoMakerBuildsLeavesTheAreaEmpty)
 {
     view();
     EXPECT_NE(qobject_cast<stats::ActivityPage*>(view().page()), nullptr);
