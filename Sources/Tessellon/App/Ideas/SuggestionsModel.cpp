@@ -162,7 +162,9 @@ SuggestionsModel::SuggestionsModel(
 {
     if (!m_host.now)
         m_host.now = systemNow;
-    m_runs = m_store.runs();
+    if (!m_host.readRuns)
+        m_host.readRuns = [](const spec::Suggestions& runs) { return runs.runs(); };
+    m_runs = m_host.readRuns(m_store);
     if (const auto seen = m_defaults.number(QString::fromLatin1(seenKey)); seen && std::isfinite(*seen))
         m_ideasSeenAt = std::int64_t(std::llround(*seen * 1000));
     m_newIdeas = newIdeas();
@@ -198,14 +200,14 @@ void SuggestionsModel::setRuns(std::vector<spec::SuggestionRun> runs)
 
 void SuggestionsModel::reloadRuns()
 {
-    setRuns(m_store.runs());
+    setRuns(m_host.readRuns(m_store));
 }
 
 void SuggestionsModel::reloadRunsInBackground()
 {
     const std::uint64_t reload = ++m_reload;
     const spec::Suggestions store = m_store;
-    handOff(QtConcurrent::run([store] { return store.runs(); }), this,
+    handOff(QtConcurrent::run([store, read = m_host.readRuns] { return read(store); }), this,
         [this, reload](std::vector<spec::SuggestionRun> runs) {
             if (reload == m_reload)
                 setRuns(std::move(runs));

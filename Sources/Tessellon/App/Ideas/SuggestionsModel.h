@@ -86,6 +86,8 @@ public:
         platform::Session* session = nullptr;
         // Keeps the computer awake during a run; none: the run goes on without.
         platform::IdleInhibitor* inhibitor = nullptr;
+        // Reads the runs of the store; the store's own read when empty.
+        std::function<std::vector<spec::SuggestionRun>(const spec::Suggestions&)> readRuns;
     };
 
     // Texts of the runs.
