@@ -73,19 +73,6 @@ TEST_F(Refusals, ARunThatCannotBeStoredSaysWhy)
     EXPECT_FALSE(ideas.conversation().isWorking());
 }
 
-TEST_F(Refusals, AStopWhileTheRunIsStoredStartsNoAgent)
-{
-    useAgent("gemini", std::nullopt, std::nullopt);
-    SuggestionsModel& ideas = makeModel();
-    ideas.find(settings());
-    ASSERT_TRUE(readAfter([&] { ideas.stop(); }));
-    runFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(ideas.conversation().messages.back().error, "Stopped.");
-    EXPECT_FALSE(ideas.isKeepingAwake());
-    EXPECT_EQ(inhibitor.held(), 0);
-    EXPECT_EQ(ideas.runs().size(), 1u) << "what was stored stays as a look";
-}
-
 // Runs with the scripted agent, which calls the explore tools of the built tool server.
 class Runs : public IdeasFixture {
 protected:
@@ -224,6 +211,20 @@ TEST_F(Runs, StopKeepsTheIdeasSavedBefore)
     const agents::Conversation stopped = ideas.conversation();
     runFor(std::chrono::milliseconds(500));
     EXPECT_EQ(ideas.conversation(), stopped) << "the closed prompt's failure changes nothing";
+}
+
+TEST_F(Runs, AStopWhileTheRunIsStoredStartsNoAgent)
+{
+    plan({}, true);
+    SuggestionsModel& ideas = watchedModel();
+    ideas.find(settings());
+    ASSERT_TRUE(readAfter([&] { ideas.stop(); }));
+    runFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(ideas.conversation().messages.back().error, "Stopped.");
+    EXPECT_FALSE(ideas.isKeepingAwake());
+    EXPECT_EQ(inhibitor.held(), 0);
+    EXPECT_TRUE(machine.wire("gemini").empty()) << "no agent was started";
+    EXPECT_EQ(ideas.runs().size(), 1u) << "what was stored stays as a look";
 }
 
 TEST_F(Runs, AnOldRunsLateEndLeavesTheNewRunAlone)
