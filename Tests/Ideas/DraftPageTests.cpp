@@ -107,7 +107,7 @@ protected:
     {
         if (!model)
             makeModel();
-        model->reloadRuns();
+        reload();
         page.reset();
         app().setOpenDraft(AppModel::Draft{QString::fromStdString(run), QString::fromStdString(idea.id)});
         app().setPage(AppModel::Page::draft);
@@ -163,7 +163,8 @@ TEST_F(Draft, ADraftThatReadsShowsItsPreviewAndLetsItBeAccepted)
     EXPECT_FALSE(page->preview().isExpanded());
 
     page->acceptButton()->click();
-    ASSERT_TRUE(app().editingWidget());
+    EXPECT_FALSE(page->acceptButton()->isEnabled()) << "one acceptance at a time";
+    ASSERT_TRUE(tessellon::testing::eventually([&] { return app().editingWidget().has_value(); }));
     const std::string installed = app().editingWidget()->toStdString();
     EXPECT_EQ(app().page(), AppModel::Page::widget);
     EXPECT_EQ(userWidgets(), std::vector<std::string>{installed});
@@ -180,6 +181,8 @@ TEST_F(Draft, AcceptOfADraftThatNoLongerReadsInstallsNothingAndSaysWhy)
     std::ofstream(store.drafts(run) / idea.id / "widget.json", std::ios::binary | std::ios::trunc)
         << R"({"id": "standup-notes", "initial": "idle", "states": {}})";
     page->acceptButton()->click();
+    ASSERT_TRUE(tessellon::testing::eventually([&] { return page->form().problem().has_value(); }));
+    EXPECT_TRUE(page->acceptButton()->isEnabled()) << "it may be tried again";
     EXPECT_EQ(app().page(), AppModel::Page::draft);
     ASSERT_TRUE(page->form().problem());
     EXPECT_TRUE(page->form().problem()->startsWith(QStringLiteral("Couldn't install it: "))) << page->form().problem()->toStdString();
@@ -226,7 +229,7 @@ TEST_F(Draft, NotForMeGoesBackAndAFailedDismissalStaysAndSaysWhy)
     page->reason().setValue(QStringLiteral("too noisy"));
     {
         const tessellon::testing::WritesFail full;
-        page->popover()->form()->button()->click();
+        ASSERT_TRUE(readAfter([&] { page->popover()->form()->button()->click(); }));
     }
     EXPECT_EQ(app().page(), AppModel::Page::draft);
     ASSERT_TRUE(model->idea(idea.id, run));
@@ -236,7 +239,7 @@ TEST_F(Draft, NotForMeGoesBackAndAFailedDismissalStaysAndSaysWhy)
     EXPECT_TRUE(page->problemLabel()->isVisible());
 
     page->notForMeButton()->click();
-    page->popover()->form()->button()->click();
+    ASSERT_TRUE(readAfter([&] { page->popover()->form()->button()->click(); }));
     EXPECT_EQ(app().page(), AppModel::Page::widgets);
     EXPECT_EQ(model->idea(idea.id, run)->status, spec::Idea::Status::dismissed);
     EXPECT_EQ(model->idea(idea.id, run)->reason, "too noisy");
@@ -263,7 +266,7 @@ TEST_F(Draft, TheStandInAgentBuildsTheDraftThatIsThenAcceptedOnce)
     ASSERT_NE(page->preview().content(), nullptr);
     ASSERT_TRUE(page->acceptButton()->isEnabled());
     page->acceptButton()->click();
-    ASSERT_TRUE(app().editingWidget());
+    ASSERT_TRUE(tessellon::testing::eventually([&] { return app().editingWidget().has_value(); }));
     const auto installed = userWidgets();
     ASSERT_EQ(installed.size(), 1u);
     EXPECT_TRUE(controller->isOn(installed.front()));
@@ -271,7 +274,7 @@ TEST_F(Draft, TheStandInAgentBuildsTheDraftThatIsThenAcceptedOnce)
     const auto accepted = model->idea(idea.id, run);
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->status, spec::Idea::Status::accepted);
-    model->accept(*accepted, run, *controller);
+    EXPECT_EQ(acceptNow(*accepted, run), installed.front());
     EXPECT_EQ(userWidgets(), installed);
 }
 

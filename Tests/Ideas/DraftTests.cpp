@@ -34,6 +34,8 @@ protected:
         WidgetChat& chat = model->chat(idea, run, *controller);
         chat.send("Build it");
         ASSERT_TRUE(testing::eventually([&] { return !chat.conversation().isWorking(); }));
+        // The draft recorded by the turn is read after it.
+        reload();
     }
 
     std::vector<std::string> drafts() const
@@ -97,7 +99,7 @@ TEST_F(Drafts, AcceptWithoutADraftSaysNothingWasBuilt)
     const spec::Idea idea = addIdea(run, "Unbuilt", noon);
     makeModel();
     try {
-        model->accept(idea, run, *controller);
+        acceptNow(idea, run);
         FAIL() << "accepted an idea without a draft";
     } catch (const SuggestionsModel::Failure& failure) {
         EXPECT_EQ(failure.description(), "Nothing's been built yet.");
@@ -110,7 +112,7 @@ TEST_F(Drafts, AcceptInstallsTheDraftSwitchedOnOnce)
     const spec::Idea idea = addIdea(run, "Standup notes", noon);
     makeModel();
     draft(idea);
-    const std::string id = model->accept(idea, run, *controller);
+    const std::string id = acceptNow(idea, run);
     EXPECT_TRUE(controller->isOn(id));
     EXPECT_EQ(userWidgets(), std::vector<std::string>{id});
     const auto accepted = model->idea(idea.id, run);
@@ -118,7 +120,7 @@ TEST_F(Drafts, AcceptInstallsTheDraftSwitchedOnOnce)
     EXPECT_EQ(accepted->widget, id);
     EXPECT_TRUE(model->openIdeas().empty());
 
-    EXPECT_EQ(model->accept(idea, run, *controller), id) << "a second Accept names the same widget";
+    EXPECT_EQ(acceptNow(idea, run), id) << "a second Accept names the same widget";
     EXPECT_EQ(userWidgets(), std::vector<std::string>{id}) << "and installs nothing new";
     EXPECT_TRUE(std::filesystem::exists(*model->draftFolder(*accepted, run))) << "the draft stays";
 }
@@ -130,15 +132,15 @@ TEST_F(Drafts, AcceptTriedAgainAfterAFailedSaveInstallsNothingNew)
     draft(idea);
     const spec::Idea drafted = *model->idea(idea.id, run);
     blockIdeaFile(drafted, run);
-    EXPECT_THROW(model->accept(drafted, run, *controller), SuggestionsModel::Failure);
+    EXPECT_THROW(acceptNow(drafted, run), SuggestionsModel::Failure);
     const std::vector<std::string> installed = userWidgets();
     ASSERT_EQ(installed.size(), 1u) << "the install went through before the save failed";
-    EXPECT_THROW(model->accept(drafted, run, *controller), SuggestionsModel::Failure);
+    EXPECT_THROW(acceptNow(drafted, run), SuggestionsModel::Failure);
     EXPECT_EQ(userWidgets(), installed);
 
     std::filesystem::remove_all(store.folder() / run / "ideas" / (drafted.id + ".json"));
     store.update(drafted, run);
-    EXPECT_EQ(model->accept(drafted, run, *controller), installed.front());
+    EXPECT_EQ(acceptNow(drafted, run), installed.front());
     EXPECT_EQ(userWidgets(), installed);
     EXPECT_EQ(model->idea(idea.id, run)->status, Status::accepted);
 }
@@ -152,7 +154,7 @@ TEST_F(Drafts, AcceptReadsTheDraftAgainAndInstallsNothingThatDoesNotRead)
     std::ofstream(*model->draftFolder(drafted, run) / "widget.json", std::ios::trunc)
         << R"({"id": "standup-notes", "name": "Standup notes", "initial": "gone", "states": {"idle": {}}})";
     try {
-        model->accept(drafted, run, *controller);
+        acceptNow(drafted, run);
         FAIL() << "accepted a draft that does not read";
     } catch (const SuggestionsModel::Failure& failure) {
         EXPECT_NE(failure.description().find("no state named \"gone\""), std::string::npos) << failure.description();

@@ -18,14 +18,60 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tessellon::testing {
+
+// Reads of the runs that wait while held. A held read goes by itself after a few seconds, so
+// that one made on the main thread fails the test instead of hanging it.
+class HeldReads {
+public:
+    void hold()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_changed.notify_all();
+    }
+    // Whether a held read had to go by itself.
+    bool timedOut() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_timedOut;
+    }
+    // Any thread; the reads must be over before this goes.
+    std::function<std::vector<spec::SuggestionRun>(const spec::Suggestions&)> reader()
+    {
+        return [this](const spec::Suggestions& store) {
+            {
+                std::unique_lock lock(m_mutex);
+                if (!m_changed.wait_for(lock, std::chrono::seconds(3), [this] { return !m_held; }))
+                    m_timedOut = true;
+            }
+            return store.runs();
+        };
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_timedOut = false;
+};
 
 // The ideas model as the application makes it: the store in the data folder, a widget
 // controller over the user's widgets, real agent settings over a machine whose agents the test
@@ -73,6 +119,7 @@ protected:
 
     app::AgentSettings& settings() { return agents->settings; }
 
+    // Makes the model and waits until it has read the runs.
     app::SuggestionsModel& makeModel(std::chrono::milliseconds lookPeriod = std::chrono::milliseconds(300000))
     {
         if (!agents)
@@ -83,8 +130,45 @@ protected:
         host.database = core::DataPaths::database();
         host.session = &session;
         host.inhibitor = keepAwake;
+        host.readRuns = readRuns;
         model = std::make_unique<app::SuggestionsModel>(store, agents->settings, defaults, host);
+        EXPECT_TRUE(testing::eventually([&] { return model->isLoaded(); })) << "the runs were never read";
         return *model;
+    }
+
+    // Does `step` and waits until a read of the runs asked for by it (or later) has applied.
+    template <typename Step>
+    ::testing::AssertionResult readAfter(Step step)
+    {
+        QSignalSpy read(model.get(), &app::SuggestionsModel::runsRead);
+        step();
+        if (!testing::eventually([&] { return read.count() > 0; }))
+            return ::testing::AssertionFailure() << "the runs were not read";
+        return ::testing::AssertionSuccess();
+    }
+
+    void reload() { ASSERT_TRUE(readAfter([&] { model->reloadRuns(); })); }
+
+    // Dismisses the idea and waits for the answer: the failure, none on success.
+    std::optional<std::string> dismissNow(const spec::Idea& idea, const std::string& run, const std::string& reason)
+    {
+        auto answer = std::make_shared<std::optional<std::optional<std::string>>>();
+        model->dismiss(idea, run, reason, nullptr, [answer](std::optional<std::string> failure) { *answer = failure; });
+        if (!testing::eventually([&] { return answer->has_value(); }))
+            return "no answer";
+        return **answer;
+    }
+
+    // Accepts the idea's draft and waits for the answer: the widget's id; throws the failure.
+    std::string acceptNow(const spec::Idea& idea, const std::string& run)
+    {
+        auto answer = std::make_shared<std::optional<app::SuggestionsModel::Acceptance>>();
+        model->accept(idea, run, *controller, nullptr, [answer](app::SuggestionsModel::Acceptance done) { *answer = done; });
+        if (!testing::eventually([&] { return answer->has_value(); }))
+            throw app::SuggestionsModel::Failure("no answer");
+        if ((*answer)->failure)
+            throw app::SuggestionsModel::Failure(*(*answer)->failure);
+        return (*answer)->widget;
     }
 
     std::string startRun(std::int64_t at) const { return store.startRun("Look.", at); }
@@ -133,6 +217,9 @@ protected:
     platform::FakeSession session;
     platform::FakeIdleInhibitor inhibitor;
     platform::IdleInhibitor* keepAwake = &inhibitor;
+    HeldReads held;
+    // How the model reads the runs; the store's own read when empty.
+    std::function<std::vector<spec::SuggestionRun>(const spec::Suggestions&)> readRuns;
     std::unique_ptr<app::SuggestionsModel> model;
 };
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <limits>
 #include <string>
 #include <vector>
@@ -151,8 +153,8 @@ TEST_F(IdeasFixture, DismissStoresTheTrimmedReasonOrNone)
     const spec::Idea blank = addIdea(run, "Blank", noon);
     SuggestionsModel& ideas = makeModel();
 
-    EXPECT_EQ(ideas.dismiss(spaced, run, "  too noisy\n"), std::nullopt);
-    EXPECT_EQ(ideas.dismiss(blank, run, " \n\t "), std::nullopt);
+    EXPECT_EQ(dismissNow(spaced, run, "  too noisy\n"), std::nullopt);
+    EXPECT_EQ(dismissNow(blank, run, " \n\t "), std::nullopt);
     EXPECT_EQ(ideas.idea(spaced.id, run)->reason, "too noisy");
     EXPECT_EQ(ideas.idea(blank.id, run)->reason, std::nullopt);
     EXPECT_EQ(ideas.idea(blank.id, run)->status, Status::dismissed);
@@ -163,12 +165,49 @@ TEST_F(IdeasFixture, DismissThatCannotBeSavedSaysWhy)
 {
     const std::string run = startRun(noon - hour);
     const spec::Idea idea = addIdea(run, "Stuck", noon);
-    SuggestionsModel& ideas = makeModel();
+    makeModel();
     blockIdeaFile(idea, run);
 
-    const std::optional<std::string> failure = ideas.dismiss(idea, run, "no");
+    const std::optional<std::string> failure = dismissNow(idea, run, "no");
     ASSERT_TRUE(failure);
     EXPECT_FALSE(failure->empty());
+}
+
+TEST_F(IdeasFixture, TheStoreIsReadOffTheMainThreadAndALaterReadKeepsADismissal)
+{
+    const std::string run = startRun(noon - hour);
+    const spec::Idea idea = addIdea(run, "Standup notes", noon);
+    readRuns = held.reader();
+    SuggestionsModel& ideas = makeModel();
+    ASSERT_EQ(ideas.openIdeas().size(), 1u);
+    // Whether the idea was open each time a read applied.
+    std::vector<bool> open;
+    QObject watcher;
+    QObject::connect(&ideas, &SuggestionsModel::runsRead, &watcher, [&] { open.push_back(!ideas.openIdeas().empty()); });
+    // Only a main thread that keeps turning lets the held reads go.
+    int rounds = 0;
+    QTimer loop;
+    loop.setInterval(5);
+    QObject::connect(&loop, &QTimer::timeout, &watcher, [&] {
+        if (++rounds == 3)
+            held.release();
+    });
+    loop.start();
+
+    held.hold();
+    ideas.reloadRuns(); // reads the idea still open, after the main thread has gone on
+    auto answer = std::make_shared<std::optional<std::optional<std::string>>>();
+    ideas.dismiss(idea, run, "", nullptr, [answer](std::optional<std::string> failure) { *answer = failure; });
+    ideas.reloadRuns();
+    ASSERT_TRUE(testing::eventually([&] { return answer->has_value(); }));
+    reload();
+
+    EXPECT_FALSE(held.timedOut()) << "the main thread waited for the store";
+    EXPECT_EQ(**answer, std::nullopt);
+    EXPECT_TRUE(ideas.openIdeas().empty());
+    const auto gone = std::find(open.begin(), open.end(), false);
+    EXPECT_NE(gone, open.end());
+    EXPECT_EQ(std::find(gone, open.end(), true), open.end()) << "the dismissed idea came back";
 }
 
 struct DraftNameCase {

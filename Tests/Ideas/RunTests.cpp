@@ -51,6 +51,7 @@ TEST_F(Refusals, WithoutTheToolServerTheEmptyRunStaysAsALook)
     useAgent("gemini", std::nullopt, std::nullopt);
     SuggestionsModel& ideas = makeModel();
     ideas.find(settings());
+    ASSERT_TRUE(testing::eventually([&] { return !ideas.conversation().isWorking(); }));
     EXPECT_EQ(ideas.conversation().messages.back().error, "Couldn't find tess in the app to give your agent its tools.");
     ASSERT_EQ(ideas.runs().size(), 1u);
     EXPECT_TRUE(ideas.runs().front().ideas.empty());
@@ -65,6 +66,7 @@ TEST_F(Refusals, ARunThatCannotBeStoredSaysWhy)
     std::ofstream(core::DataPaths::suggestions()) << "not a folder";
     SuggestionsModel& ideas = makeModel();
     ideas.find(settings());
+    ASSERT_TRUE(testing::eventually([&] { return !ideas.conversation().isWorking(); }));
     const auto& error = ideas.conversation().messages.back().error;
     ASSERT_TRUE(error);
     EXPECT_EQ(error->rfind("Couldn't start a run: ", 0), 0u) << *error;
@@ -125,7 +127,12 @@ protected:
         return ideas;
     }
 
-    bool finished() { return testing::eventually([&] { return !model->conversation().isWorking(); }, std::chrono::seconds(60)); }
+    // Waits for the run's end and for a read of the runs after it.
+    bool finished()
+    {
+        return testing::eventually([&] { return !model->conversation().isWorking(); }, std::chrono::seconds(60))
+            && readAfter([&] { model->reloadRuns(); });
+    }
 
     inline static std::string s_problem;
     std::vector<std::string> tools;
@@ -145,9 +152,12 @@ TEST_F(Runs, IdeasAppearWhileTheRunStreamsAndTheComputerStaysAwakeUntilItEnds)
     ideas.find(settings());
     ideas.find(settings()); // a second press while it streams starts nothing
     EXPECT_TRUE(ideas.conversation().isWorking());
-    EXPECT_TRUE(ideas.isKeepingAwake());
+    EXPECT_FALSE(ideas.isLookTimerActive()) << "no checks while a run starts";
+    // The run is stored in the background, then the agent starts.
+    ASSERT_TRUE(testing::eventually([&] { return ideas.isKeepingAwake(); }));
+    EXPECT_TRUE(ideas.conversation().isWorking());
     EXPECT_FALSE(ideas.isLookTimerActive()) << "no checks while a run streams";
-    ASSERT_EQ(ideas.runs().size(), 1u) << "the run shows at once";
+    ASSERT_EQ(ideas.runs().size(), 1u) << "the run shows as it starts";
     const std::string run = ideas.runs().front().id;
     ASSERT_TRUE(testing::eventually([&] { return logind.inhibitorCount() == 1; }));
     EXPECT_EQ(*(*logind.inhibitors().array())[0]["why"]->string(), "Looking for widget ideas");
@@ -188,10 +198,12 @@ TEST_F(Runs, StopKeepsTheIdeasSavedBefore)
     plan({"Standup notes", "Invoice copy"}, true);
     SuggestionsModel& ideas = watchedModel();
     ideas.find(settings());
-    ASSERT_TRUE(testing::eventually([&] { return store.runs().front().ideas.size() == 2; }, std::chrono::seconds(60)));
+    // The run is stored in the background.
+    ASSERT_TRUE(testing::eventually(
+        [&] { return !store.runs().empty() && store.runs().front().ideas.size() == 2; }, std::chrono::seconds(60)));
     EXPECT_EQ(inhibitor.held(), 1);
 
-    ideas.stop();
+    ASSERT_TRUE(readAfter([&] { ideas.stop(); }));
     EXPECT_FALSE(ideas.conversation().isWorking());
     EXPECT_EQ(ideas.conversation().messages.back().error, "Stopped.");
     EXPECT_EQ(ideas.openIdeas().size(), 2u);
@@ -199,6 +211,20 @@ TEST_F(Runs, StopKeepsTheIdeasSavedBefore)
     const agents::Conversation stopped = ideas.conversation();
     runFor(std::chrono::milliseconds(500));
     EXPECT_EQ(ideas.conversation(), stopped) << "the closed prompt's failure changes nothing";
+}
+
+TEST_F(Runs, AStopWhileTheRunIsStoredStartsNoAgent)
+{
+    plan({}, true);
+    SuggestionsModel& ideas = watchedModel();
+    ideas.find(settings());
+    ASSERT_TRUE(readAfter([&] { ideas.stop(); }));
+    runFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(ideas.conversation().messages.back().error, "Stopped.");
+    EXPECT_FALSE(ideas.isKeepingAwake());
+    EXPECT_EQ(inhibitor.held(), 0);
+    EXPECT_TRUE(machine.wire("gemini").empty()) << "no agent was started";
+    EXPECT_EQ(ideas.runs().size(), 1u) << "what was stored stays as a look";
 }
 
 TEST_F(Runs, AnOldRunsLateEndLeavesTheNewRunAlone)
@@ -234,12 +260,12 @@ TEST_F(Runs, ADraftIsBuiltAndAcceptedOnce)
     const spec::Idea drafted = *ideas.idea(idea.id, run);
     ASSERT_TRUE(drafted.draft);
 
-    const std::string id = ideas.accept(drafted, run, *controller);
+    const std::string id = acceptNow(drafted, run);
     EXPECT_TRUE(controller->isOn(id));
     const auto rows = controller->allWidgets();
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row.id == id; }))
         << "listed on the Widgets page";
-    EXPECT_EQ(ideas.accept(drafted, run, *controller), id);
+    EXPECT_EQ(acceptNow(drafted, run), id);
     EXPECT_EQ(userWidgets(), std::vector<std::string>{id}) << "the second Accept installs nothing";
     EXPECT_TRUE(ideas.openIdeas().empty());
 }

@@ -161,7 +161,7 @@ TEST_F(Schedule, DismissingOneOfSixOpenIdeasLetsItLookAgain)
     EXPECT_FALSE(model->isLookTimerActive());
     EXPECT_TRUE(neverLooks(1));
 
-    ASSERT_EQ(model->dismiss(model->openIdeas().front().idea, run, ""), std::nullopt);
+    ASSERT_EQ(dismissNow(model->openIdeas().front().idea, run, ""), std::nullopt);
     EXPECT_TRUE(looksOnce(1));
 }
 

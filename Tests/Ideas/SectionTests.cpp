@@ -176,13 +176,42 @@ protected:
             makeModel();
         row = std::make_unique<SuggestedRow>(app(), *controller, *model, settings(), parts(), [this] { return clock; });
         row->resize(900, 600);
-        row->show();
+        // Coming into view it reads the runs again; the answer comes from the model's worker.
+        EXPECT_TRUE(readAfter([&] { row->show(); }));
         settle();
         return *row;
     }
 
     std::unique_ptr<SuggestedRow> row;
 };
+
+TEST_F(Section, ShowsNothingUntilTheRunsAreFirstRead)
+{
+    useAgent("claude", std::nullopt, std::nullopt);
+    const std::string run = startRun(noon - hour);
+    addIdea(run, "Standup notes", noon - 1000);
+    SuggestionsModel::Host host;
+    host.now = [this] { return clock; };
+    host.database = core::DataPaths::database();
+    host.readRuns = held.reader();
+    held.hold();
+    model = std::make_unique<SuggestionsModel>(store, settings(), defaults, host);
+    row = std::make_unique<SuggestedRow>(app(), *controller, *model, settings(), parts(), [this] { return clock; });
+    row->resize(900, 600);
+    row->show();
+    settle(50);
+    EXPECT_EQ(row->shown(), State::waiting);
+    EXPECT_FALSE(row->idleCard()->isVisible()) << "no \"no ideas\" before the store has answered";
+    EXPECT_TRUE(row->tiles().empty());
+
+    held.release();
+    ASSERT_TRUE(tessellon::testing::eventually([&] {
+        settle();
+        return row->shown() == State::tiles;
+    }));
+    EXPECT_EQ(row->tiles().size(), 1u);
+    EXPECT_FALSE(row->idleCard()->isVisible());
+}
 
 TEST_F(Section, WithoutAnAgentAsksForOneAndOpensTheAgentPage)
 {
@@ -272,7 +301,7 @@ TEST_F(Section, TilesBelongToTheirRunAndIdeaTogether)
     // A tile keeps its own state while its idea stays listed; the other run's goes.
     tiles[1]->reason().setValue(QStringLiteral("kept"));
     IdeaTile* kept = tiles[1];
-    EXPECT_FALSE(model->dismiss(second, newer, ""));
+    EXPECT_FALSE(dismissNow(second, newer, ""));
     settle();
     tiles = row->tiles();
     ASSERT_EQ(tiles.size(), 1u);
@@ -310,7 +339,7 @@ TEST_F(Section, TileOpensTheDraftPageAndOffersTheDraftOnceThereIsOne)
 
     idea.draft = "standup-notes";
     store.update(idea, run);
-    model->reloadRuns();
+    reload();
     settle();
     ASSERT_EQ(row->tiles().at(0), tile);
     EXPECT_EQ(tile->primaryButton()->text(), QStringLiteral("Open Draft"));
@@ -344,7 +373,7 @@ TEST_F(Section, NotForMeTurnsTheIdeaDownAndAFailureSaysSoAndStays)
 
     // An empty reason turns it down without one, and the tile goes.
     tile->reason().setValue(QString());
-    tile->popover()->form()->button()->click();
+    ASSERT_TRUE(readAfter([&] { tile->popover()->form()->button()->click(); }));
     settle();
     ASSERT_EQ(row->tiles().size(), 1u);
     const auto stored = model->idea(dropped.id, run);
@@ -358,7 +387,8 @@ TEST_F(Section, NotForMeTurnsTheIdeaDownAndAFailureSaysSoAndStays)
     other->notForMeButton()->click();
     {
         const tessellon::testing::WritesFail full;
-        other->popover()->form()->button()->click();
+        // The write fails on the model's worker: the limit holds until the answer is in.
+        ASSERT_TRUE(readAfter([&] { other->popover()->form()->button()->click(); }));
     }
     settle();
     ASSERT_EQ(row->tiles().size(), 1u);
@@ -437,7 +467,7 @@ TEST_F(Section, ARunShowsItsIdeasAsTheyComeAndStopEndsIt)
     EXPECT_EQ(row->shown(), State::progress) << "the ideas show while the agent still works";
     EXPECT_TRUE(row->progressRow()->isVisible());
     EXPECT_TRUE(model->isKeepingAwake());
-    row->stopButton()->click();
+    ASSERT_TRUE(readAfter([&] { row->stopButton()->click(); }));
     settle();
     EXPECT_EQ(row->shown(), State::tiles);
     EXPECT_FALSE(row->progressRow()->isVisible());
@@ -499,7 +529,7 @@ TEST_F(Section, Pictures)
         spec::Idea second = addIdea(run, "Clipboard history", noon - 2000);
         second.draft = "clipboard-history";
         store.update(second, run);
-        model->reloadRuns();
+        reload();
         settle();
         for (IdeaTile* tile : row->tiles())
             tile->islandView()->settle();

@@ -217,7 +217,7 @@ void DraftPage::follow()
     }
     if (m_skeleton)
         m_skeleton->setProblem(m_form.loadError());
-    m_accept->setEnabled(hasSpec && !m_chat.conversation().isWorking());
+    m_accept->setEnabled(hasSpec && !m_chat.conversation().isWorking() && !m_accepting);
     const auto& problem = m_form.problem();
     m_problem->setText(problem ? QStringLiteral("\u26a0 ") + *problem : QString());
     m_problem->setAccessibleName(problem.value_or(QString()));
@@ -318,18 +318,19 @@ void DraftPage::accept()
     const auto found = idea();
     if (!found)
         return;
-    std::string id;
-    try {
-        id = m_model.accept(*found, m_run, m_widgets);
-    } catch (const SuggestionsModel::Failure& failure) {
-        m_form.setProblem(QStringLiteral("Couldn't install it: ") + QString::fromStdString(failure.description()));
-        return;
-    } catch (const std::exception& failure) {
-        m_form.setProblem(QStringLiteral("Couldn't install it: ") + QString::fromStdString(failure.what()));
-        return;
-    }
-    m_app.setEditingWidget(QString::fromStdString(id));
-    m_app.setPage(AppModel::Page::widget);
+    // One acceptance at a time: the button waits for the answer.
+    m_accepting = true;
+    follow();
+    m_model.accept(*found, m_run, m_widgets, this, [this](SuggestionsModel::Acceptance accepted) {
+        m_accepting = false;
+        follow();
+        if (accepted.failure) {
+            m_form.setProblem(QStringLiteral("Couldn't install it: ") + QString::fromStdString(*accepted.failure));
+            return;
+        }
+        m_app.setEditingWidget(QString::fromStdString(accepted.widget));
+        m_app.setPage(AppModel::Page::widget);
+    });
 }
 
 void DraftPage::startDismissing()
@@ -345,14 +346,16 @@ void DraftPage::dismiss()
     const auto found = idea();
     if (!found)
         return;
-    if (const auto failure = m_model.dismiss(*found, m_run, m_reason.value().toStdString())) {
-        // The idea stays open: say so here rather than leave as if it were gone.
-        if (m_popover)
-            m_popover->hide();
-        m_form.setProblem(QStringLiteral("Couldn't dismiss it: ") + QString::fromStdString(*failure));
-        return;
-    }
-    m_app.setPage(AppModel::Page::widgets);
+    m_model.dismiss(*found, m_run, m_reason.value().toStdString(), this, [this](std::optional<std::string> failure) {
+        if (failure) {
+            // The idea stays open: say so here rather than leave as if it were gone.
+            if (m_popover)
+                m_popover->hide();
+            m_form.setProblem(QStringLiteral("Couldn't dismiss it: ") + QString::fromStdString(*failure));
+            return;
+        }
+        m_app.setPage(AppModel::Page::widgets);
+    });
 }
 
 } // namespace tessellon::app

@@ -45,8 +45,9 @@ class WidgetChat;
 // the hammering placeholder stands in the preview, with the read's error once one failed. The
 // preview shows only pictures inside the draft's folder.
 //
-// Accept installs the draft (the model reads it again and installs nothing when it does not read)
-// and opens the new widget in the editor; its failure stays in the problem line. A dismissal that
+// Accept installs the draft in the background (the model reads it again and installs nothing when
+// it does not read; Accept is off meanwhile) and then opens the new widget in the editor; its
+// failure stays in the problem line. A dismissal that
 // fails stays on the page with "Couldn't dismiss it: …". Main thread only.
 class DraftPage : public QScrollArea {
     Q_OBJECT
@@ -114,6 +115,7 @@ private:
     std::uint64_t m_read = 0; // the generation of the latest read asked for
     bool m_reading = false;
     bool m_readAgain = false;
+    bool m_accepting = false;
 
     QWidget* m_content = nullptr;
     QLabel* m_title = nullptr;

@@ -210,9 +210,10 @@ void IdeaTile::startDismissing()
 void IdeaTile::dismiss()
 {
     // Once recorded the idea is no longer open: the section drops this tile and its popover.
-    const auto failure = m_model.dismiss(m_idea, m_run, m_reason.value().toStdString());
-    if (failure && m_popover)
-        m_popover->form()->setProblem(QStringLiteral("Couldn't dismiss it: ") + QString::fromStdString(*failure));
+    m_model.dismiss(m_idea, m_run, m_reason.value().toStdString(), this, [this](std::optional<std::string> failure) {
+        if (failure && m_popover)
+            m_popover->form()->setProblem(QStringLiteral("Couldn't dismiss it: ") + QString::fromStdString(*failure));
+    });
 }
 
 void IdeaTile::paintEvent(QPaintEvent*)

@@ -276,7 +276,11 @@ void SuggestedRow::follow()
 {
     const auto open = m_model.openIdeas();
     const auto& conversation = m_model.conversation();
-    m_state = state(m_agents.selected().has_value(), m_agents.detecting(), !open.empty(), conversation.isWorking());
+    const bool hasAgent = m_agents.selected().has_value();
+    // Until the runs are first read it shows nothing rather than "no ideas".
+    m_state = hasAgent && !m_model.isLoaded()
+                  ? State::waiting
+                  : state(hasAgent, m_agents.detecting(), !open.empty(), conversation.isWorking());
     m_connectCard->setVisible(m_state == State::connect);
     m_workingCard->setVisible(m_state == State::working);
     m_idleCard->setVisible(m_state == State::idle);

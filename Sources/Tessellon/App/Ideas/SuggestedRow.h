@@ -35,8 +35,9 @@ class TessButton;
 // The ideas section of the Widgets page, "Spotted in Your Activity": asks for an agent when none
 // is chosen, offers "Find Ideas" (asking first when the agent looked less than a day ago), shows
 // the run under way with "Stop", the last run's failure, and one tile per open idea. Tiles belong
-// to their run and idea together: ideas of two runs may share an id. Coming into view, it reads the
-// runs again and marks the ideas as seen (again whenever the count of new ideas changes while it
+// to their run and idea together: ideas of two runs may share an id. Until the model has first read
+// the runs, it shows nothing after the header, as while it waits for the agents. Coming into view,
+// it reads the runs again (the answer comes later) and marks the ideas as seen (again whenever the count of new ideas changes while it
 // shows and the application is active). It keeps no timer and no task. Main thread only.
 class SuggestedRow : public QWidget {
     Q_OBJECT
@@ -44,7 +45,7 @@ class SuggestedRow : public QWidget {
 public:
     // What follows the header, in the order they are tested.
     enum class State {
-        waiting,  // no agent chosen and the agents are still being looked for: nothing
+        waiting,  // no agent chosen and the agents are still being looked for, or the runs not read yet: nothing
         connect,  // no agent: the connect card
         working,  // no open idea, a run under way: the run card's working form
         idle,     // no open idea, no run: the run card's idle form with "Find Ideas"

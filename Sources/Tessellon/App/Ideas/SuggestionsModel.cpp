@@ -102,6 +102,88 @@ std::optional<spec::Idea> ideaIn(const std::vector<spec::SuggestionRun>& runs, c
     return *idea;
 }
 
+using ReadRuns = std::function<std::vector<spec::SuggestionRun>(const spec::Suggestions&)>;
+
+// What the store's worker answers; every answer carries the runs as read after its work.
+struct Started {
+    std::string run; // empty when it could not be stored
+    std::string failure;
+    std::vector<spec::SuggestionRun> runs;
+};
+
+struct Dismissed {
+    std::optional<std::string> failure;
+    std::vector<spec::SuggestionRun> runs;
+};
+
+struct Installed {
+    std::string widget;   // empty when nothing is installed
+    bool fresh = false;   // installed by this acceptance
+    bool before = false;  // accepted before: nothing more to do
+    std::optional<std::string> failure;
+    std::vector<spec::SuggestionRun> runs;
+};
+
+// Worker thread: installs the idea's draft and records the acceptance.
+Installed installDraft(const spec::Suggestions& store, const ReadRuns& read, const spec::Idea& given,
+    const std::string& run, const std::optional<std::string>& installedBefore, const spec::WidgetFolders& folders)
+{
+    Installed result;
+    try {
+        spec::Idea current = ideaIn(read(store), given.id, run).value_or(given);
+        // Accepted before: the widget is there already.
+        if (current.status == spec::Idea::Status::accepted && current.widget) {
+            result.widget = *current.widget;
+            result.before = true;
+        } else {
+            const std::optional<std::filesystem::path> folder = draftFolderIn(store, current, run);
+            if (!folder)
+                throw SuggestionsModel::Failure(SuggestionsModel::nothingBuilt);
+            // The draft may have changed since the page last read it: install only what reads now.
+            try {
+                spec::WidgetSpec::fromJSON(spec::readWidgetFile(*folder / "widget.json"));
+            } catch (const spec::SpecError& error) {
+                throw SuggestionsModel::Failure(error.description());
+            }
+            std::error_code ignored;
+            if (installedBefore && std::filesystem::exists(folders.user / *installedBefore / "widget.json", ignored))
+                result.widget = *installedBefore;
+            else {
+                try {
+                    result.widget = folders.install(*folder);
+                } catch (const spec::WidgetFolderError& error) {
+                    throw SuggestionsModel::Failure(error.description());
+                }
+                // Kept before the idea is saved, so that a failed save tried again installs nothing new.
+                result.fresh = true;
+            }
+            current.status = spec::Idea::Status::accepted;
+            current.widget = result.widget;
+            store.update(current, run);
+        }
+    } catch (const SuggestionsModel::Failure& error) {
+        result.failure = error.description();
+    } catch (const std::exception& error) {
+        result.failure = describe(error);
+    }
+    result.runs = read(store);
+    return result;
+}
+
+// Calls `done` with the answer unless the caller that gave a context has gone.
+template <typename Answer>
+std::function<void(Answer)> unlessGone(QObject* context, std::function<void(Answer)> done)
+{
+    if (!done)
+        return [](Answer) {};
+    if (!context)
+        return done;
+    return [receiver = QPointer<QObject>(context), done = std::move(done)](Answer answer) {
+        if (receiver)
+            done(std::move(answer));
+    };
+}
+
 } // namespace
 
 // Where an idea's draft chat works: the idea's draft folder, made the first time it is needed.
@@ -162,7 +244,11 @@ SuggestionsModel::SuggestionsModel(
 {
     if (!m_host.now)
         m_host.now = systemNow;
-    m_runs = m_store.runs();
+    if (!m_host.readRuns)
+        m_host.readRuns = [](const spec::Suggestions& runs) { return runs.runs(); };
+    m_worker.setMaxThreadCount(1);
+    m_worker.setObjectName(QStringLiteral("SuggestionsModel store"));
+    reloadRuns();
     if (const auto seen = m_defaults.number(QString::fromLatin1(seenKey)); seen && std::isfinite(*seen))
         m_ideasSeenAt = std::int64_t(std::llround(*seen * 1000));
     m_newIdeas = newIdeas();
@@ -184,32 +270,27 @@ SuggestionsModel::~SuggestionsModel()
 
 // Runs and ideas seen -------------------------------------------------------------------------
 
-void SuggestionsModel::setRuns(std::vector<spec::SuggestionRun> runs)
+void SuggestionsModel::applyRuns(std::uint64_t reload, std::vector<spec::SuggestionRun> runs)
 {
-    // A read in the background that started before this one must not apply after it.
-    ++m_reload;
-    if (runs != m_runs) {
+    // Only the latest read applies: an older one may predate a change a newer one saw.
+    if (reload != m_reload)
+        return;
+    const bool first = !m_loaded;
+    m_loaded = true;
+    if (first || runs != m_runs) {
         m_runs = std::move(runs);
         emit runsChanged();
     }
     publishNewIdeas();
     updateLookTimer();
+    emit runsRead();
 }
 
 void SuggestionsModel::reloadRuns()
 {
-    setRuns(m_store.runs());
-}
-
-void SuggestionsModel::reloadRunsInBackground()
-{
     const std::uint64_t reload = ++m_reload;
-    const spec::Suggestions store = m_store;
-    handOff(QtConcurrent::run([store] { return store.runs(); }), this,
-        [this, reload](std::vector<spec::SuggestionRun> runs) {
-            if (reload == m_reload)
-                setRuns(std::move(runs));
-        });
+    handOff(QtConcurrent::run(&m_worker, [store = m_store, read = m_host.readRuns] { return read(store); }), this,
+        [this, reload](std::vector<spec::SuggestionRun> runs) { applyRuns(reload, std::move(runs)); });
 }
 
 void SuggestionsModel::publishNewIdeas()
@@ -257,7 +338,7 @@ void SuggestionsModel::updateLookTimer()
 {
     // The timer runs only while a look could be due, so that an application at rest wakes for
     // nothing: each condition below also stops the check itself.
-    const bool couldBeDue = m_lookAgents && !m_checking && !m_conversation.isWorking() && !m_asleep
+    const bool couldBeDue = m_loaded && m_lookAgents && !m_checking && !m_conversation.isWorking() && !m_asleep
         && m_lookAgents->ideasSchedule().kind() != spec::IdeasSchedule::Kind::never && m_lookAgents->selected()
         && int(openIdeas().size()) < spec::IdeasSchedule::maximumOpenIdeas;
     if (couldBeDue && !m_lookTimer.isActive())
@@ -277,7 +358,8 @@ std::optional<std::int64_t> SuggestionsModel::lastLook() const
 void SuggestionsModel::checkWhetherToLook(AgentSettings& agents)
 {
     const spec::IdeasSchedule schedule = agents.ideasSchedule();
-    if (m_checking || m_conversation.isWorking() || !agents.selected()
+    // Before the runs are read there is no last look to go by.
+    if (!m_loaded || m_checking || m_conversation.isWorking() || !agents.selected()
         || schedule.kind() == spec::IdeasSchedule::Kind::never)
         return;
     spec::IdeasMoment moment{
@@ -350,15 +432,39 @@ void SuggestionsModel::find(AgentSettings& agents)
         return;
     }
     const std::int64_t now = m_host.now();
-    std::string run;
-    try {
-        run = m_store.startRun(prompt(), now);
-    } catch (const std::exception& error) {
-        changeConversation([&](agents::Conversation& c) { c.fail(cannotStart + describe(error)); });
-        updateLookTimer();
-        return;
-    }
-    reloadRuns();
+    const std::uint64_t reload = ++m_reload;
+    QPointer<AgentSettings> settings(&agents);
+    handOff(QtConcurrent::run(&m_worker,
+                [store = m_store, read = m_host.readRuns, now] {
+                    Started started;
+                    try {
+                        started.run = store.startRun(prompt(), now);
+                    } catch (const std::exception& error) {
+                        started.failure = describe(error);
+                    }
+                    started.runs = read(store);
+                    return started;
+                }),
+        this, [this, reload, now, generation, settings](Started started) {
+            applyRuns(reload, std::move(started.runs));
+            // Stopped, or replaced by a newer run, while it was being stored.
+            if (generation != m_run || !m_conversation.isWorking())
+                return;
+            if (started.run.empty()) {
+                changeConversation([&](agents::Conversation& c) { c.fail(cannotStart + started.failure); });
+                updateLookTimer();
+                return;
+            }
+            if (!settings) {
+                stop();
+                return;
+            }
+            beginRun(*settings, started.run, now, generation);
+        });
+}
+
+void SuggestionsModel::beginRun(AgentSettings& agents, const std::string& run, std::int64_t now, std::uint64_t generation)
+{
     const std::filesystem::path folder = m_store.folder() / run;
     std::shared_ptr<agents::AgentConnection> connection =
         agents.exploreConnection(run, QString::fromStdString(folder.string()), exploreContext());
@@ -411,7 +517,7 @@ void SuggestionsModel::progress(const agents::AgentTurn& turn, std::uint64_t gen
     const std::int64_t now = m_host.now();
     if (now - m_lastReload > reloadEveryMs) {
         m_lastReload = now;
-        reloadRunsInBackground();
+        reloadRuns();
     }
 }
 
@@ -425,6 +531,7 @@ void SuggestionsModel::stop()
     }
     m_keepingAwake.reset();
     changeConversation([](agents::Conversation& c) { c.fail(stopped); });
+    updateLookTimer();
     reloadRuns();
 }
 
@@ -474,20 +581,29 @@ std::optional<spec::Idea> SuggestionsModel::idea(const std::string& id, const st
     return ideaIn(m_runs, id, run);
 }
 
-std::optional<std::string> SuggestionsModel::dismiss(const spec::Idea& idea, const std::string& run, const std::string& reason)
+void SuggestionsModel::dismiss(const spec::Idea& idea, const std::string& run, const std::string& reason,
+    QObject* context, std::function<void(std::optional<std::string>)> done)
 {
     spec::Idea dismissed = idea;
     dismissed.status = spec::Idea::Status::dismissed;
     const std::string text = trimmed(reason);
     dismissed.reason = text.empty() ? std::nullopt : std::optional<std::string>(text);
-    std::optional<std::string> failure;
-    try {
-        m_store.update(dismissed, run);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    reloadRuns();
-    return failure;
+    const std::uint64_t reload = ++m_reload;
+    handOff(QtConcurrent::run(&m_worker,
+                [store = m_store, read = m_host.readRuns, dismissed, run] {
+                    Dismissed result;
+                    try {
+                        store.update(dismissed, run);
+                    } catch (const std::exception& error) {
+                        result.failure = describe(error);
+                    }
+                    result.runs = read(store);
+                    return result;
+                }),
+        this, [this, reload, done = unlessGone(context, std::move(done))](Dismissed result) {
+            applyRuns(reload, std::move(result.runs));
+            done(std::move(result.failure));
+        });
 }
 
 std::optional<std::filesystem::path> SuggestionsModel::draftFolder(const spec::Idea& idea, const std::string& run) const
@@ -505,57 +621,33 @@ WidgetChat& SuggestionsModel::chat(const spec::Idea& idea, const std::string& ru
     return *chat;
 }
 
-std::string SuggestionsModel::accept(const spec::Idea& given, const std::string& run, widgets::WidgetController& widgets)
+void SuggestionsModel::accept(const spec::Idea& given, const std::string& run, widgets::WidgetController& widgets,
+    QObject* context, std::function<void(Acceptance)> done)
 {
     const std::string key = chatKey(given, run);
-    reloadRuns();
-    spec::Idea current = idea(given.id, run).value_or(given);
-    // Accepted before: the widget is there already.
-    if (current.status == spec::Idea::Status::accepted && current.widget)
-        return *current.widget;
-
-    const std::optional<std::filesystem::path> folder = draftFolder(current, run);
-    if (!folder)
-        throw Failure(nothingBuilt);
-    // The draft may have changed since the page last read it: install only what reads now.
-    try {
-        spec::WidgetSpec::fromJSON(spec::readWidgetFile(*folder / "widget.json"));
-    } catch (const spec::SpecError& error) {
-        throw Failure(error.description());
-    } catch (const std::exception& error) {
-        throw Failure(describe(error));
-    }
-
-    const spec::WidgetFolders folders = widgets.folders();
-    std::string id;
-    if (const auto installed = m_installed.find(key);
-        installed != m_installed.end() && std::filesystem::exists(folders.user / installed->second / "widget.json"))
-        id = installed->second;
-    else {
-        try {
-            id = folders.install(*folder);
-        } catch (const spec::WidgetFolderError& error) {
-            throw Failure(error.description());
-        } catch (const std::exception& error) {
-            throw Failure(describe(error));
-        }
-        // Recorded before the idea is saved, so that a failed save tried again installs nothing new.
-        m_installed[key] = id;
-    }
-    widgets.setEnabled(id, true);
-    widgets.runtime().reloadIfChanged(true);
-
-    current.status = spec::Idea::Status::accepted;
-    current.widget = id;
-    try {
-        m_store.update(current, run);
-    } catch (const std::exception& error) {
-        throw Failure(describe(error));
-    }
-    reloadRuns();
-    return id;
+    std::optional<std::string> installedBefore;
+    if (const auto installed = m_installed.find(key); installed != m_installed.end())
+        installedBefore = installed->second;
+    const std::uint64_t reload = ++m_reload;
+    QPointer<widgets::WidgetController> controller(&widgets);
+    handOff(QtConcurrent::run(&m_worker,
+                [store = m_store, read = m_host.readRuns, given, run, installedBefore, folders = widgets.folders()] {
+                    return installDraft(store, read, given, run, installedBefore, folders);
+                }),
+        this, [this, key, reload, controller, done = unlessGone(context, std::move(done))](Installed result) {
+            if (result.fresh)
+                m_installed[key] = result.widget;
+            if (!result.widget.empty() && !result.before && controller) {
+                controller->setEnabled(result.widget, true);
+                controller->runtime().reloadIfChanged(true);
+            }
+            applyRuns(reload, std::move(result.runs));
+            if (result.failure)
+                done(Acceptance{{}, std::move(result.failure)});
+            else
+                done(Acceptance{result.widget, std::nullopt});
+        });
 }
-
 
 const std::string& SuggestionsModel::prompt()
 {

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -46,9 +47,10 @@ class WidgetChat;
 // chat of each idea, and the user's decision on an idea (accept its draft as a widget, or turn
 // it down).
 //
-// Main thread only. The one thing computed elsewhere is the active time of the schedule's due
-// check, on a worker with its own connection to the activity database; its result applies only
-// while it is the latest. A run streams on the main thread; everything an old run does after a
+// Main thread only. The store of runs is read and written only on the model's own worker, one
+// task after another, so that a read asked for after a write sees it; a read applies only while
+// it is the latest asked for. The active time of the schedule's due check is computed on another
+// worker with its own connection to the activity database, and also applies only while latest. A run streams on the main thread; everything an old run does after a
 // newer one started (its updates, its end, its failure) is dropped. The look timer runs only
 // while a look could be due: never while a run streams or while the check waits for the active
 // time. Every change signal is emitted after the value is stored.
@@ -67,7 +69,14 @@ public:
         friend bool operator==(const OpenIdea&, const OpenIdea&) = default;
     };
 
-    // A failed acceptance or dismissal, worded for the user (after "Couldn't install it: ").
+    // What an acceptance ended with: the widget's id, or why nothing was accepted, worded for the
+    // user (after "Couldn't install it: ").
+    struct Acceptance {
+        std::string widget;
+        std::optional<std::string> failure;
+    };
+
+    // A failed acceptance, worded for the user.
     class Failure : public std::runtime_error {
     public:
         using std::runtime_error::runtime_error;
@@ -86,6 +95,8 @@ public:
         platform::Session* session = nullptr;
         // Keeps the computer awake during a run; none: the run goes on without.
         platform::IdleInhibitor* inhibitor = nullptr;
+        // Reads the runs of the store, on the model's worker; the store's own read when empty.
+        std::function<std::vector<spec::SuggestionRun>(const spec::Suggestions&)> readRuns;
     };
 
     // Texts of the runs.
@@ -98,8 +109,9 @@ public:
     // The user-defaults key of ideasSeenAt (seconds since 1970).
     static constexpr const char* seenKey = "ideasSeenAt";
 
-    // Reads the runs of `store` and ideasSeenAt at once; starts no timer. `agents` is what the
-    // draft chats connect through; it, `defaults` and the host's services must outlive the model.
+    // Reads ideasSeenAt at once and starts reading the runs of `store`; starts no timer. `agents`
+    // is what the draft chats connect through; it, `defaults` and the host's services must
+    // outlive the model. Waits for the store's tasks under way when it goes.
     SuggestionsModel(spec::Suggestions store, AgentSettings& agents, platform::Defaults& defaults, Host host,
         QObject* parent = nullptr);
     ~SuggestionsModel() override;
@@ -110,9 +122,12 @@ public:
     static const std::string& draftContext();
 
     const spec::Suggestions& store() const { return m_store; }
-    // Newest run first, each with its ideas.
+    // Newest run first, each with its ideas; none until the first read lands.
     const std::vector<spec::SuggestionRun>& runs() const { return m_runs; }
-    // Reads the runs from the store again (the ideas section does when it comes into view).
+    // Whether a read of the runs has applied since the model was made.
+    bool isLoaded() const { return m_loaded; }
+    // Reads the runs from the store again, in the background (the ideas section does when it
+    // comes into view); runsRead once it applies.
     void reloadRuns();
     // Milliseconds since 1970; the distant past when the user never saw the ideas.
     std::int64_t ideasSeenAt() const { return m_ideasSeenAt; }
@@ -140,8 +155,8 @@ public:
 
     // Run ---------------------------------------------------------------------------------------
 
-    // Starts a run and returns at once; the run streams on the main thread. Does nothing while a
-    // run streams.
+    // Starts a run and returns at once: the run is stored in the background, then streams on the
+    // main thread. Does nothing while a run starts or streams.
     void find(AgentSettings& agents);
     // Ends the run in progress (harmlessly when none): closes its connection, lets the computer
     // sleep again, marks an unfinished reply "Stopped." and reloads the runs.
@@ -164,10 +179,11 @@ public:
     void markIdeasSeen();
     // The idea with that id in the run with that id, from `runs`.
     std::optional<spec::Idea> idea(const std::string& id, const std::string& run) const;
-    // Turns the idea down with the reason (trimmed; none when empty), saves it and reloads the
-    // runs. The description of the failure when it could not be saved (the idea stays open);
-    // none on success.
-    std::optional<std::string> dismiss(const spec::Idea& idea, const std::string& run, const std::string& reason);
+    // Turns the idea down with the reason (trimmed; none when empty), saves it and reads the runs
+    // again, in the background. Then `done` gets the description of the failure when it could not
+    // be saved (the idea stays open), none on success; it is not called once `context` is gone.
+    void dismiss(const spec::Idea& idea, const std::string& run, const std::string& reason, QObject* context = nullptr,
+        std::function<void(std::optional<std::string>)> done = {});
     // The folder of the idea's draft: the run's drafts folder and the draft's name; none while
     // it has no draft, and for a draft name that is not a plain folder name inside that folder.
     // Does not look at the disk beyond resolving the drafts folder's links.
@@ -177,14 +193,19 @@ public:
     WidgetChat& chat(const spec::Idea& idea, const std::string& run, widgets::WidgetController& widgets);
     // The first message that asks the agent to build the idea.
     static std::string buildRequest(const spec::Idea& idea);
-    // Installs the idea's draft as a widget, switches it on, marks the idea accepted and returns
-    // the widget's id. Reads the draft's widget.json again first and installs nothing when it
-    // does not read. Accepting again installs nothing new: it returns the widget installed
-    // before. Throws Failure.
-    std::string accept(const spec::Idea& idea, const std::string& run, widgets::WidgetController& widgets);
+    // Installs the idea's draft as a widget, switches it on and marks the idea accepted; the files
+    // are read and written in the background, then `done` gets the widget's id or the failure (it
+    // is not called once `context` is gone). Reads the draft's widget.json again first and
+    // installs nothing when it does not read. Accepting again installs nothing new: it names the
+    // widget installed before.
+    void accept(const spec::Idea& idea, const std::string& run, widgets::WidgetController& widgets, QObject* context,
+        std::function<void(Acceptance)> done);
 
 signals:
+    // The runs changed, or were read for the first time.
     void runsChanged();
+    // A read of the runs applied, whether or not they changed.
+    void runsRead();
     void ideasSeenAtChanged();
     void conversationChanged();
     void newIdeasChanged();
@@ -192,13 +213,13 @@ signals:
 private:
     class DraftWorkplace;
 
-    void setRuns(std::vector<spec::SuggestionRun> runs);
-    void reloadRunsInBackground();
+    void applyRuns(std::uint64_t reload, std::vector<spec::SuggestionRun> runs);
     void publishNewIdeas();
     void changeConversation(const std::function<void(agents::Conversation&)>& edit);
     void checkWhetherToLook(AgentSettings& agents);
     void updateLookTimer();
     void progress(const agents::AgentTurn& turn, std::uint64_t generation);
+    void beginRun(AgentSettings& agents, const std::string& run, std::int64_t now, std::uint64_t generation);
     QCoro::Task<> stream(std::shared_ptr<agents::AgentConnection> connection, std::string message,
         std::uint64_t generation);
     std::string chatKey(const spec::Idea& idea, const std::string& run) const;
@@ -208,6 +229,7 @@ private:
     platform::Defaults& m_defaults;
     Host m_host;
     std::vector<spec::SuggestionRun> m_runs;
+    bool m_loaded = false;
     std::int64_t m_ideasSeenAt = spec::Idea::distantPast;
     agents::Conversation m_conversation;
     std::shared_ptr<agents::AgentConnection> m_connection;
@@ -227,6 +249,9 @@ private:
     int m_newIdeas = 0;
     // Closed connections kept until their agent has surely ended.
     std::vector<std::shared_ptr<agents::AgentConnection>> m_closing;
+    // The store's worker: one task at a time, in the order asked. Last, so that it finishes its
+    // tasks before the rest of the model goes.
+    QThreadPool m_worker;
 };
 
 } // namespace tessellon::app
