@@ -20,6 +20,7 @@
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/App/Settings/DesktopPicture.h"
 #include "Tessellon/App/Settings/PermissionCard.h"
+#include "Tessellon/Base/HandOff.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 
@@ -273,8 +274,8 @@ void DraftPage::load()
     m_reading = true;
     m_readAgain = false;
     const std::uint64_t generation = ++m_read;
-    QtConcurrent::run([folder = *folder] { return readDraft(folder); })
-        .then(this, [this, generation](Read read) { applyRead(generation, std::move(read.spec), read.error); });
+    handOff(QtConcurrent::run([folder = *folder] { return readDraft(folder); }), this,
+        [this, generation](Read read) { applyRead(generation, std::move(read.spec), read.error); });
 }
 
 void DraftPage::applyRead(std::uint64_t generation, std::optional<spec::WidgetSpec> spec, QString error)
