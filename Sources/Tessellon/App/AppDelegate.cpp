@@ -24,7 +24,6 @@
 #include "Screen/ScreenTextSource.h"
 #include "Screen/TextRecognizer.h"
 #include "Tessellon/Agent/AgentSettings.h"
-#include "Tessellon/App/AppPermissions.h"
 #include "Tessellon/App/Authoring/EditorChats.h"
 #include "Tessellon/App/Authoring/WidgetEditor.h"
 #include "Tessellon/App/Feedback/FeedbackModel.h"
@@ -49,6 +48,7 @@
 #include "Tessellon/App/Settings/WidgetsPage.h"
 #include "Tessellon/Widgets/Window/IslandSettings.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"
+#include "Tessellon/App/PermissionWatch.h"
 #include "Tessellon/App/PlatformBundle.h"
 #include "Tessellon/App/PrivateApps.h"
 #include "Tessellon/App/StatusItem.h"
@@ -344,9 +344,6 @@ bool AppDelegate::didFinishLaunching()
         });
     }
 
-    // 18. The permission check.
-    setUpPermissionRefresh();
-
     // 19. The tray item.
     setUpStatusItem();
 
@@ -443,7 +440,7 @@ void AppDelegate::startRecording()
     if (!m_recording || m_recordingStarted)
         return;
     m_recordingStarted = true;
-    m_axWasTrusted = m_permissionCheck.read().accessibility;
+    m_permissionWatch->followRecording();
     const QString version = UpdateModel::buildVersion();
     m_recording->start(version.isEmpty() ? std::string("dev") : version.toStdString(),
         m_platform.windows && m_platform.windows->isSupported());
@@ -536,8 +533,8 @@ void AppDelegate::wireWidgets()
         widgets::WidgetController* controller = m_widgets.get();
         recording->onWidgetContext = [this, controller](const std::optional<std::string>& url, const std::optional<std::string>& app) {
             // An address in the context was read from that browser's address field: it answers.
-            if (url && app && recorder::BrowserSource::supports(app) && m_browsersRead.insert(*app).second)
-                feedPermissions();
+            if (url && app && recorder::BrowserSource::supports(app) && m_permissionWatch)
+                m_permissionWatch->browserRead(*app);
             controller->contextChanged(url, app);
         };
     }
@@ -564,24 +561,6 @@ void AppDelegate::wireWidgets()
             };
         m_toolRequests->start();
     }
-
-    m_permissionCheck.titlesReadable = [self] { return self && self->m_platform.windows && self->m_platform.windows->isSupported(); };
-    m_permissionCheck.accessibilityBus = [self] {
-        if (!self || !self->m_platform.accessibility || !self->m_platform.accessibility->isSupported())
-            return false;
-        const auto* bus = self->m_platform.accessibilityBus.get();
-        return !bus || bus->isRunning();
-    };
-    m_permissionCheck.keyTapRuns = [self] {
-        if (!self)
-            return false;
-        // Until the recording starts, whether the tap could run: the onboarding asks for it
-        // before anything is recorded.
-        if (self->m_recording && self->m_recordingStarted)
-            return self->m_recording->input().isRunning();
-        return self->m_platform.keys && self->m_platform.keys->isSupported();
-    };
-    m_permissionCheck.captureWorks = [self] { return self && self->m_platform.capture && self->m_platform.capture->isSupported(); };
 }
 
 void AppDelegate::makeMainWindowModel()
@@ -602,10 +581,6 @@ void AppDelegate::makeMainWindowModel()
     m_app->sendFeedback = [self](const FeedbackRequest& request) {
         if (self)
             self->showFeedback(request);
-    };
-    m_app->refreshPermissions = [self] {
-        if (self)
-            self->feedPermissions();
     };
     if (auto* autostart = m_platform.autostart.get()) {
         m_app->changeLoginItem = [autostart](bool on, QString* error) { return autostart->setEnabled(on, error); };
@@ -640,6 +615,10 @@ void AppDelegate::makeMainWindowModel()
         if (self)
             self->m_app->setUpdateReady(self->m_updates->phase().kind == UpdatePhase::Kind::ready);
     });
+
+    // The permission check, fed to the model whenever it refreshes.
+    m_permissionWatch = std::make_unique<PermissionWatch>(m_platform, m_recording.get(), *m_app);
+    connect(m_permissionWatch.get(), &PermissionWatch::changed, this, &AppDelegate::permissionsChanged);
 
     makeSuggestions();
 
@@ -690,82 +669,21 @@ void AppDelegate::greetAfterUpdate()
     });
 }
 
-void AppDelegate::feedPermissions()
+const Permissions& AppDelegate::permissions() const
 {
-    const PermissionFacts facts = m_permissionCheck.facts();
-    const Permissions now = permissionsFrom(facts);
-    // Accessibility granted or withdrawn: the recording sees the front window again, or stops
-    // following windows, and says so in a heartbeat.
-    if (m_recordingStarted && now.accessibility != m_axWasTrusted) {
-        m_axWasTrusted = now.accessibility;
-        m_recording->accessibilityChanged(now.accessibility);
-    }
-    if (now != m_permissions) {
-        m_permissions = now;
-        emit permissionsChanged();
-    }
-    if (!m_app)
-        return;
-    m_app->setPermissions({now.accessibility, now.inputMonitoring, now.screenRecording,
-        permissionExplanation(Permission::accessibility, facts), permissionExplanation(Permission::inputMonitoring, facts),
-        permissionExplanation(Permission::screenRecording, facts)});
-    // The browser rows wait for onboarding, like the rest of the privacy page's rows.
-    if (!onboarded() || !m_platform.applications)
-        return;
-    // Only the browsers are looked up: listing every application each time would read them all.
-    std::vector<platform::InstalledApp> installed;
-    for (const auto& id : AppPermissions::browsers())
-        if (auto app = m_platform.applications->find(QString::fromStdString(id)))
-            installed.push_back(std::move(*app));
-    AppPermissions::BrowserFacts browsers;
-    browsers.accessibilityBus = facts.accessibilityBus;
-    browsers.read = m_browsersRead;
-    // The recording tells which browsers refused to give their address.
-    if (m_recording)
-        for (const auto& [source, status] : m_recording->sourceStatus())
-            if (source.rfind("browser:", 0) == 0 && status == "no_permission")
-                browsers.denied.insert(source.substr(8));
-    std::vector<AppModel::AppPermission> rows;
-    for (const auto& row : AppPermissions::rows(installed, browsers))
-        rows.push_back({row.id, QString::fromStdString(row.name), QString::fromStdString(row.usedFor), row.recordsWebsites,
-            static_cast<AppModel::AppPermission::Status>(row.status),
-            row.status == AppPermission::Status::granted ? QString() : row.hint});
-    m_app->setAppPermissions(std::move(rows));
+    static const Permissions none;
+    return m_permissionWatch ? m_permissionWatch->permissions() : none;
 }
 
-void AppDelegate::setUpPermissionRefresh()
+const PermissionCheck& AppDelegate::permissionCheck() const
 {
-    // At rest nothing is polled: a change of the accessibility bus says when to look again.
-    if (auto* bus = m_platform.accessibilityBus.get())
-        connect(bus, &platform::AccessibilityBus::changed, this, &AppDelegate::refreshPermissions);
-    // Runs only while a window that shows the permissions is on screen (followPermissionRefresh).
-    m_permissionRefresh = new QTimer(this);
-    m_permissionRefresh->setInterval(std::chrono::seconds(3));
-    m_permissionRefresh->setTimerType(Qt::CoarseTimer);
-    connect(m_permissionRefresh, &QTimer::timeout, this, &AppDelegate::refreshPermissions);
-}
-
-void AppDelegate::followPermissionRefresh()
-{
-    const auto shows = [](const QWidget* window) { return window && window->isVisible() && !window->isMinimized(); };
-    if (!shows(m_window.get()) && !shows(m_onboardingWindow.get()))
-        m_permissionRefresh->stop();
-    else if (!m_permissionRefresh->isActive())
-        m_permissionRefresh->start();
+    static const PermissionCheck none;
+    return m_permissionWatch ? m_permissionWatch->check() : none;
 }
 
 bool AppDelegate::refreshesPermissions() const
 {
-    return m_permissionRefresh && m_permissionRefresh->isActive();
-}
-
-bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
-{
-    // Decided once the event is through, when the window's visibility and state are final.
-    const auto type = event->type();
-    if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange)
-        QMetaObject::invokeMethod(this, &AppDelegate::followPermissionRefresh, Qt::QueuedConnection);
-    return QObject::eventFilter(watched, event);
+    return m_permissionWatch && m_permissionWatch->refreshes();
 }
 
 void AppDelegate::setUpStatusItem()
@@ -1022,7 +940,7 @@ void AppDelegate::showWindow()
             }
         });
         addMinimizeKey(*m_window);
-        m_window->installEventFilter(this);
+        m_permissionWatch->watch(*m_window);
     }
     m_window->present(); // refreshes the model, and with it the permissions
 }
@@ -1038,7 +956,7 @@ void AppDelegate::showOnboarding()
                 self->finishOnboarding();
         };
         addMinimizeKey(*m_onboardingWindow);
-        m_onboardingWindow->installEventFilter(this);
+        m_permissionWatch->watch(*m_onboardingWindow);
     }
     refreshPermissions();
     m_onboardingWindow->present();
@@ -1114,10 +1032,8 @@ void AppDelegate::updatePause()
 
 void AppDelegate::refreshPermissions()
 {
-    if (m_app)
-        m_app->refresh(); // feeds the permissions through feedPermissions()
-    else
-        feedPermissions();
+    if (m_permissionWatch)
+        m_permissionWatch->refresh();
 }
 
 void AppDelegate::closeAgentConnections()

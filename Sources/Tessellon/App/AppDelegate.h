@@ -14,11 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
-
-class QTimer;
 
 namespace tessellon::recorder {
 class ActivityRecording;
@@ -46,6 +43,7 @@ class ImageStore;
 class IslandModel;
 class MainWindow;
 class OnboardingWindow;
+class PermissionWatch;
 class QtTextMeasurer;
 class RecorderLink;
 class StatusItem;
@@ -115,8 +113,8 @@ public:
     UpdateModel* updates() const { return m_updates.get(); }
     QWidget* feedbackWindow() const { return m_feedbackWindow; }
     const std::optional<FeedbackRequest>& feedbackRequest() const { return m_feedbackRequest; }
-    const Permissions& permissions() const { return m_permissions; }
-    const PermissionCheck& permissionCheck() const { return m_permissionCheck; }
+    const Permissions& permissions() const;
+    const PermissionCheck& permissionCheck() const;
     // The page the main window shows, and the widget the editor page edits.
     QString page() const;
     std::optional<QString> editingWidget() const;
@@ -153,16 +151,12 @@ private:
     bool recordingAllowed() const;
     void startRecording();
     void wireWidgets();
-    void setUpPermissionRefresh();
-    void followPermissionRefresh();
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void setUpStatusItem();
     void handleCommandLine();
     void celebrate();
     void showUpdates();
     void makeMainWindowModel();
     void makeSuggestions();
-    void feedPermissions();
     void closeAgentConnections();
     bool onboarded() const;
     QWidget* makeWindow(const QString& title, QSize size);
@@ -174,7 +168,6 @@ private:
     bool m_launchedQuietly = false;
     bool m_terminated = false;
     bool m_recordingStarted = false;
-    bool m_axWasTrusted = false; // the accessibility as the recording last learnt it
 
     // In dependency order: each may hold the ones above it.
     std::unique_ptr<recorder::ActivityRecording> m_recording;
@@ -190,14 +183,12 @@ private:
     std::unique_ptr<DesktopPicture> m_desktopPicture;
     std::unique_ptr<widgets::WidgetController> m_widgets;
     std::unique_ptr<widgets::ToolRequests> m_toolRequests;
-    PermissionCheck m_permissionCheck;
-    Permissions m_permissions;
     std::unique_ptr<RecorderLink> m_recorderLink;
     std::unique_ptr<UpdateModel> m_updates;
     std::unique_ptr<AppModel> m_app;
+    std::unique_ptr<PermissionWatch> m_permissionWatch;
     std::unique_ptr<SuggestionsModel> m_suggestions;
     std::unique_ptr<StatusItem> m_statusItem;
-    QTimer* m_permissionRefresh = nullptr;
     int m_updatesShown = 0;
 
     std::unique_ptr<MainWindow> m_window;
@@ -205,8 +196,6 @@ private:
     QPointer<QWidget> m_feedbackWindow;
     QPointer<FeedbackModel> m_feedbackModel;
     std::optional<FeedbackRequest> m_feedbackRequest;
-    // Browsers whose address the recording has read this run: their rows read as granted.
-    std::set<std::string> m_browsersRead;
 };
 
 } // namespace tessellon::app
