@@ -24,10 +24,10 @@
 #include "Screen/ScreenTextSource.h"
 #include "Screen/TextRecognizer.h"
 #include "Tessellon/Agent/AgentSettings.h"
+#include "Tessellon/App/AppWindows.h"
+#include "Tessellon/App/FeedbackForm.h"
 #include "Tessellon/App/Authoring/EditorChats.h"
 #include "Tessellon/App/Authoring/WidgetEditor.h"
-#include "Tessellon/App/Feedback/FeedbackModel.h"
-#include "Tessellon/App/Feedback/FeedbackView.h"
 #include "Tessellon/App/Import/ImportReviewPage.h"
 #include "Tessellon/App/LaunchOptions.h"
 #include "Tessellon/App/Ideas/DraftPage.h"
@@ -76,14 +76,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QScreen>
-#include <QShortcut>
 #include <QThreadPool>
 #include <QTimer>
-#include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcShell, "sh.tessellon.app.shell")
 
@@ -110,22 +106,6 @@ public:
 private:
     IslandModel& m_model;
 };
-
-// Ctrl+M minimises, as the Window menu of other desktops does.
-void addMinimizeKey(QWidget& window)
-{
-    auto* minimize = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), &window);
-    QObject::connect(minimize, &QShortcut::activated, &window, &QWidget::showMinimized);
-}
-
-void centre(QWidget& window)
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), window.size());
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
-}
 
 // The main window's view of the recorder.
 class RecordingLink final : public RecorderLink {
@@ -188,7 +168,6 @@ AppDelegate::~AppDelegate()
     willTerminate();
     // Before the GUI application ends, which takes the font database the read-ahead reads.
     stats::ActivityPage::finishPreparing();
-    delete m_feedbackWindow.data();
     if (m_islandModel)
         m_islandModel->setAppHost(nullptr);
     if (m_widgets)
@@ -270,6 +249,17 @@ QWidget* AppDelegate::mainWindow() const
 QWidget* AppDelegate::onboardingWindow() const
 {
     return m_onboardingWindow.get();
+}
+
+QWidget* AppDelegate::feedbackWindow() const
+{
+    return m_feedback ? m_feedback->window() : nullptr;
+}
+
+const std::optional<FeedbackRequest>& AppDelegate::feedbackRequest() const
+{
+    static const std::optional<FeedbackRequest> none;
+    return m_feedback ? m_feedback->request() : none;
 }
 
 bool AppDelegate::onboarded() const
@@ -621,6 +611,7 @@ void AppDelegate::makeMainWindowModel()
     connect(m_permissionWatch.get(), &PermissionWatch::changed, this, &AppDelegate::permissionsChanged);
 
     makeSuggestions();
+    makeWindows();
 
     m_updates->onReady = [self](const UpdateModel::Release& release) {
         if (self)
@@ -648,6 +639,12 @@ void AppDelegate::makeSuggestions()
     connect(suggestions, &SuggestionsModel::newIdeasChanged, m_app.get(), feed);
     feed();
     suggestions->lookByItself(*m_agents);
+}
+
+void AppDelegate::makeWindows()
+{
+    auto& defaults = *m_platform.defaults;
+    m_feedback = std::make_unique<FeedbackForm>(defaults);
 }
 
 void AppDelegate::greetAfterUpdate()
@@ -706,7 +703,7 @@ void AppDelegate::setUpStatusItem()
     };
     m_statusItem->onSendFeedback = [self] {
         if (self)
-            self->showFeedback(defaultFeedbackRequest());
+            self->showFeedback(FeedbackForm::defaultRequest());
     };
     m_statusItem->onQuit = [] { QCoreApplication::quit(); };
     m_statusItem->show();
@@ -806,37 +803,6 @@ void AppDelegate::setPage(const QString& page)
 {
     if (const auto named = AppModel::pageNamed(page); named && m_app)
         m_app->setPage(*named);
-}
-
-QWidget* AppDelegate::makeWindow(const QString& title, QSize size)
-{
-    auto* window = new QWidget;
-    window->setWindowTitle(title);
-    window->resize(size);
-    // Ctrl+W closes, Ctrl+Q ends the application; closing the last window leaves the
-    // application running in the tray.
-    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), window);
-    connect(close, &QShortcut::activated, window, &QWidget::close);
-    auto* quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window);
-    connect(quitKey, &QShortcut::activated, this, [] { QCoreApplication::quit(); });
-    addMinimizeKey(*window);
-    return window;
-}
-
-void AppDelegate::bringForward(QWidget* window, bool later)
-{
-    const auto raise = [window = QPointer<QWidget>(window)] {
-        if (!window)
-            return;
-        bringToFront(*window);
-        // No field holds the focus when the window comes up.
-        if (QWidget* focused = window->focusWidget())
-            focused->clearFocus();
-    };
-    if (later)
-        QTimer::singleShot(0, this, raise);
-    else
-        raise();
 }
 
 void AppDelegate::showWindow()
@@ -988,40 +954,13 @@ void AppDelegate::celebrate()
 
 FeedbackRequest AppDelegate::defaultFeedbackRequest(const QString& prefill)
 {
-    FeedbackRequest request = app::defaultFeedbackRequest();
-    request.prefill = prefill;
-    return request;
+    return FeedbackForm::defaultRequest(prefill);
 }
 
 void AppDelegate::showFeedback(const FeedbackRequest& request)
 {
-    if (m_feedbackWindow) {
-        if (m_feedbackRequest == request) {
-            bringForward(m_feedbackWindow, false);
-            return;
-        }
-        m_feedbackWindow->close();
-        m_feedbackWindow->deleteLater();
-        m_feedbackWindow = nullptr;
-    }
-    m_feedbackRequest = request;
-    QWidget* window = makeWindow(QStringLiteral("Send Feedback"), QSize(480, 420));
-    // Closing forgets the window, its model and what was typed into it.
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    auto* model = new FeedbackModel(request, *m_platform.defaults, FeedbackModel::buildAddress(), window);
-    const QPointer<QWidget> closing(window);
-    const auto close = [closing] {
-        if (closing)
-            closing->close();
-    };
-    model->onDone = close;
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new FeedbackView(*model, close, window));
-    centre(*window);
-    m_feedbackWindow = window;
-    m_feedbackModel = model;
-    bringForward(window, false);
+    if (m_feedback)
+        m_feedback->show(request);
 }
 
 void AppDelegate::updatePause()

@@ -37,7 +37,7 @@ class AgentSettings;
 class AppModel;
 class SuggestionsModel;
 class DesktopPicture;
-class FeedbackModel;
+class FeedbackForm;
 class GlyphWidths;
 class ImageStore;
 class IslandModel;
@@ -111,8 +111,8 @@ public:
     SuggestionsModel* suggestions() const { return m_suggestions.get(); }
     recorder::ActivityRecording* recording() const { return m_recording.get(); }
     UpdateModel* updates() const { return m_updates.get(); }
-    QWidget* feedbackWindow() const { return m_feedbackWindow; }
-    const std::optional<FeedbackRequest>& feedbackRequest() const { return m_feedbackRequest; }
+    QWidget* feedbackWindow() const;
+    const std::optional<FeedbackRequest>& feedbackRequest() const;
     const Permissions& permissions() const;
     const PermissionCheck& permissionCheck() const;
     // The page the main window shows, and the widget the editor page edits.
@@ -157,11 +157,10 @@ private:
     void showUpdates();
     void makeMainWindowModel();
     void makeSuggestions();
+    void makeWindows();
     void closeAgentConnections();
     bool onboarded() const;
-    QWidget* makeWindow(const QString& title, QSize size);
     void greetAfterUpdate();
-    void bringForward(QWidget* window, bool later);
 
     PlatformBundle& m_platform;
     QStringList m_arguments;
@@ -188,14 +187,12 @@ private:
     std::unique_ptr<AppModel> m_app;
     std::unique_ptr<PermissionWatch> m_permissionWatch;
     std::unique_ptr<SuggestionsModel> m_suggestions;
+    std::unique_ptr<FeedbackForm> m_feedback;
     std::unique_ptr<StatusItem> m_statusItem;
     int m_updatesShown = 0;
 
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<OnboardingWindow> m_onboardingWindow;
-    QPointer<QWidget> m_feedbackWindow;
-    QPointer<FeedbackModel> m_feedbackModel;
-    std::optional<FeedbackRequest> m_feedbackRequest;
 };
 
 } // namespace tessellon::app
