@@ -36,7 +36,7 @@
 #include "Tessellon/App/MainWindow/AppModel.h"
 #include "Tessellon/App/MainWindow/MainView.h"
 #include "Tessellon/App/MainWindow/MainWindow.h"
-#include "Tessellon/App/Onboarding/OnboardingWindow.h"
+#include "Tessellon/App/OnboardingFlow.h"
 #include "Tessellon/App/Settings/DesktopPicture.h"
 #include "Platform/FileManager.h"
 #include "Platform/ReplyFiles.h"
@@ -62,7 +62,6 @@
 #include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Model/GlyphWidths.h"
-#include "Tessellon/Widgets/Window/Confetti.h"
 #include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
@@ -87,7 +86,6 @@ namespace tessellon::app {
 
 namespace {
 
-const QString onboardedKey = QStringLiteral("onboarded");
 const QString relaunchingKey = QStringLiteral("relaunchingAfterUpdate");
 const QString recordsActivityKey = QStringLiteral("recordsActivity");
 const QString onboardingStepKey = QStringLiteral("onboardingStep");
@@ -248,7 +246,7 @@ QWidget* AppDelegate::mainWindow() const
 
 QWidget* AppDelegate::onboardingWindow() const
 {
-    return m_onboardingWindow.get();
+    return m_onboarding ? m_onboarding->window() : nullptr;
 }
 
 QWidget* AppDelegate::feedbackWindow() const
@@ -264,7 +262,7 @@ const std::optional<FeedbackRequest>& AppDelegate::feedbackRequest() const
 
 bool AppDelegate::onboarded() const
 {
-    return m_platform.defaults->boolValue(onboardedKey, false);
+    return OnboardingFlow::done(*m_platform.defaults);
 }
 
 void AppDelegate::willFinishLaunching()
@@ -329,7 +327,7 @@ bool AppDelegate::didFinishLaunching()
         startRecording();
     } else if (m_recording) {
         connect(&defaults, &platform::Defaults::changed, this, [this](const QString& key) {
-            if ((key == onboardedKey || key == onboardingStepKey) && recordingAllowed())
+            if ((key == u"onboarded" || key == onboardingStepKey) && recordingAllowed())
                 startRecording();
         });
     }
@@ -645,6 +643,9 @@ void AppDelegate::makeWindows()
 {
     auto& defaults = *m_platform.defaults;
     m_feedback = std::make_unique<FeedbackForm>(defaults);
+    m_onboarding = std::make_unique<OnboardingFlow>(
+        OnboardingParts{*m_app, *m_widgets, *m_agents, *m_desktopPicture, *m_images, *m_widths, defaults}, *m_panel, m_platform,
+        *m_permissionWatch);
 }
 
 void AppDelegate::greetAfterUpdate()
@@ -727,8 +728,8 @@ void AppDelegate::handleCommandLine()
     if (m_arguments.contains(LaunchOptions::celebrate)) {
         QPointer<AppDelegate> self(this);
         QTimer::singleShot(std::chrono::seconds(1), this, [self] {
-            if (self)
-                self->celebrate();
+            if (self && self->m_onboarding)
+                self->m_onboarding->celebrate();
         });
     }
     if (const auto addresses = LaunchOptions::addresses(m_arguments); !addresses.isEmpty())
@@ -749,8 +750,8 @@ void AppDelegate::handleLaunch(const QStringList& arguments)
     }
     if (arguments.contains(LaunchOptions::feedback))
         showFeedback(defaultFeedbackRequest());
-    if (arguments.contains(LaunchOptions::celebrate))
-        celebrate();
+    if (arguments.contains(LaunchOptions::celebrate) && m_onboarding)
+        m_onboarding->celebrate();
     // Opened again with nothing to do: the desktop may show no tray, so this is how the user
     // gets to the window.
     if (addresses.isEmpty() && !LaunchOptions::hasOption(arguments))
@@ -913,43 +914,14 @@ void AppDelegate::showWindow()
 
 void AppDelegate::showOnboarding()
 {
-    if (!m_onboardingWindow) {
-        m_onboardingWindow = std::make_unique<OnboardingWindow>(OnboardingParts{*m_app, *m_widgets, *m_agents,
-            *m_desktopPicture, *m_images, *m_widths, *m_platform.defaults});
-        QPointer<AppDelegate> self(this);
-        m_onboardingWindow->model().onFinish = [self] {
-            if (self)
-                self->finishOnboarding();
-        };
-        addMinimizeKey(*m_onboardingWindow);
-        m_permissionWatch->watch(*m_onboardingWindow);
-    }
-    refreshPermissions();
-    m_onboardingWindow->present();
+    if (m_onboarding)
+        m_onboarding->show();
 }
 
 void AppDelegate::finishOnboarding()
 {
-    // Opening at login is only ever switched on here, never off.
-    if (m_onboardingWindow && m_onboardingWindow->model().opensAtLogin() && m_app && !m_app->loginItem())
-        m_app->setStartsAtLogin(true);
-    if (m_onboardingWindow) {
-        m_onboardingWindow->close();
-        m_onboardingWindow.release()->deleteLater();
-    }
-    updatePause();
-    celebrate();
-}
-
-void AppDelegate::celebrate()
-{
-    if (!m_widgets)
-        return;
-    m_widgets->runtime().open("welcome", widgets::WidgetRuntime::Opening{});
-    m_panel->takeKeyboardIfNeeded();
-    auto* window = dynamic_cast<QWidget*>(m_panel.get());
-    if (window && m_platform.screens && m_platform.panels)
-        widgets::Confetti::burst(window->frameGeometry(), *m_platform.screens, *m_platform.panels, window);
+    if (m_onboarding)
+        m_onboarding->finish();
 }
 
 FeedbackRequest AppDelegate::defaultFeedbackRequest(const QString& prefill)
@@ -965,8 +937,8 @@ void AppDelegate::showFeedback(const FeedbackRequest& request)
 
 void AppDelegate::updatePause()
 {
-    if (m_widgets)
-        m_widgets->setPaused(!onboarded());
+    if (m_onboarding)
+        m_onboarding->updatePause();
 }
 
 void AppDelegate::refreshPermissions()

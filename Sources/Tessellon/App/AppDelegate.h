@@ -42,7 +42,7 @@ class GlyphWidths;
 class ImageStore;
 class IslandModel;
 class MainWindow;
-class OnboardingWindow;
+class OnboardingFlow;
 class PermissionWatch;
 class QtTextMeasurer;
 class RecorderLink;
@@ -153,7 +153,6 @@ private:
     void wireWidgets();
     void setUpStatusItem();
     void handleCommandLine();
-    void celebrate();
     void showUpdates();
     void makeMainWindowModel();
     void makeSuggestions();
@@ -188,11 +187,11 @@ private:
     std::unique_ptr<PermissionWatch> m_permissionWatch;
     std::unique_ptr<SuggestionsModel> m_suggestions;
     std::unique_ptr<FeedbackForm> m_feedback;
+    std::unique_ptr<OnboardingFlow> m_onboarding;
     std::unique_ptr<StatusItem> m_statusItem;
     int m_updatesShown = 0;
 
     std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<OnboardingWindow> m_onboardingWindow;
 };
 
 } // namespace tessellon::app

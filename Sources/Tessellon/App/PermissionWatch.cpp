@@ -11,6 +11,7 @@
 #include "Recorder/ActivityRecording.h"
 #include "Tessellon/App/AppPermissions.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
+#include "Tessellon/App/OnboardingFlow.h"
 #include "Tessellon/App/PlatformBundle.h"
 
 #include <QEvent>
@@ -61,7 +62,7 @@ PermissionWatch::~PermissionWatch()
 
 bool PermissionWatch::onboarded() const
 {
-    return m_platform.defaults->boolValue(QStringLiteral("onboarded"), false);
+    return OnboardingFlow::done(*m_platform.defaults);
 }
 
 void PermissionWatch::feed()
