@@ -26,25 +26,16 @@
 #include "Tessellon/Agent/AgentSettings.h"
 #include "Tessellon/App/AppWindows.h"
 #include "Tessellon/App/FeedbackForm.h"
-#include "Tessellon/App/Authoring/EditorChats.h"
-#include "Tessellon/App/Authoring/WidgetEditor.h"
-#include "Tessellon/App/Import/ImportReviewPage.h"
 #include "Tessellon/App/LaunchOptions.h"
-#include "Tessellon/App/Ideas/DraftPage.h"
-#include "Tessellon/App/Ideas/SuggestedRow.h"
+#include "Tessellon/App/MainPages.h"
 #include "Tessellon/App/Ideas/SuggestionsModel.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
 #include "Tessellon/App/MainWindow/MainView.h"
 #include "Tessellon/App/MainWindow/MainWindow.h"
 #include "Tessellon/App/OnboardingFlow.h"
 #include "Tessellon/App/Settings/DesktopPicture.h"
-#include "Platform/FileManager.h"
 #include "Platform/ReplyFiles.h"
-#include "Tessellon/App/Settings/AgentPage.h"
 #include "Tessellon/App/Settings/ApplicationPicker.h"
-#include "Tessellon/App/Settings/DeveloperPage.h"
-#include "Tessellon/App/Settings/IslandSettingsPage.h"
-#include "Tessellon/App/Settings/PrivacySettings.h"
 #include "Tessellon/App/Settings/WidgetsPage.h"
 #include "Tessellon/Widgets/Window/IslandSettings.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"
@@ -73,7 +64,6 @@
 #include "TessellonCore/DataPaths.h"
 #include "TessellonCore/EventStore.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -646,6 +636,8 @@ void AppDelegate::makeWindows()
     m_onboarding = std::make_unique<OnboardingFlow>(
         OnboardingParts{*m_app, *m_widgets, *m_agents, *m_desktopPicture, *m_images, *m_widths, defaults}, *m_panel, m_platform,
         *m_permissionWatch);
+    m_pages = std::make_unique<MainPages>(MainPages::Parts{*m_app, *m_widgets, *m_agents, *m_islandModel, m_islandSettings.get(),
+        *m_desktopPicture, *m_images, *m_widths, m_suggestions.get(), *m_feedback, m_platform});
 }
 
 void AppDelegate::greetAfterUpdate()
@@ -817,94 +809,7 @@ void AppDelegate::showWindow()
         m_window = std::make_unique<MainWindow>(*m_app, *m_widgets, *m_platform.defaults,
             [self]() -> QWidget* { return self ? new UpdatesSection(*self->m_updates) : nullptr; });
         m_window->view()->setPageMaker([self](AppModel::Page page, QWidget* parent) -> QWidget* {
-            if (!self)
-                return nullptr;
-            switch (page) {
-            case AppModel::Page::island: {
-                const SettingsParts parts{*self->m_islandModel, self->m_islandSettings.get(), *self->m_desktopPicture,
-                    *self->m_images, *self->m_widths, *self->m_platform.defaults};
-                return new IslandSettingsPage(*self->m_widgets, parts, parent);
-            }
-            case AppModel::Page::importReview: {
-                auto* imports = self->m_app->findChild<ImportFlow*>();
-                if (!imports || !imports->pending())
-                    return nullptr;
-                return new ImportReviewPage(*self->m_app, *imports, *self->m_widgets, *self->m_agents,
-                    self->m_platform.applications.get(), parent);
-            }
-            case AppModel::Page::privacy:
-                return new PrivacySettings(*self->m_app, self->m_platform.applications.get(), parent);
-            case AppModel::Page::widgets: {
-                // Imports outlive the page (the review takes them over); unpacked where only we can read.
-                auto* imports = self->m_app->findChild<ImportFlow*>();
-                if (!imports) {
-                    const auto root = platform::privateRuntimeFolder();
-                    if (!root)
-                        return nullptr;
-                    imports = new ImportFlow(*root, self->m_app.get());
-                }
-                auto* widgetsPage = new WidgetsPage(*self->m_app, *self->m_widgets, *imports,
-                                                    {*self->m_desktopPicture, *self->m_images, *self->m_widths}, parent);
-                if (self->m_suggestions)
-                    widgetsPage->setIdeasRow(new SuggestedRow(*self->m_app, *self->m_widgets, *self->m_suggestions,
-                        *self->m_agents, {*self->m_desktopPicture, *self->m_images, *self->m_widths}));
-                return widgetsPage;
-            }
-            case AppModel::Page::draft: {
-                const auto& open = self->m_app->openDraft();
-                if (!open || !self->m_suggestions)
-                    return nullptr;
-                const std::string run = open->run.toStdString();
-                const std::string ideaID = open->idea.toStdString();
-                const auto idea = self->m_suggestions->idea(ideaID, run);
-                if (!idea)
-                    return nullptr;
-                WidgetChat& chat = self->m_suggestions->chat(*idea, run, *self->m_widgets);
-                return new DraftPage(*self->m_app, *self->m_widgets, *self->m_agents, *self->m_suggestions, chat, run,
-                    ideaID, {*self->m_desktopPicture, *self->m_images, *self->m_widths},
-                    self->m_platform.applications.get(), parent);
-            }
-            case AppModel::Page::agent: {
-                if (!self->m_platform.applications || !self->m_platform.clipboard)
-                    return nullptr;
-                AgentPageParts parts{
-                    .logo = [self](const std::string& id) -> std::optional<QString> {
-                        const auto file = self ? self->m_widgets->agentLogo(id) : std::nullopt;
-                        return file ? std::optional(QString::fromStdString(file->string())) : std::nullopt;
-                    },
-                    .logos = self->m_widgets->agentLogos(),
-                    .requestAgent = [self] {
-                        if (self)
-                            self->showFeedback(self->m_agents->missingAgentRequest());
-                    },
-                    .opener = *self->m_platform.applications,
-                    .clipboard = *self->m_platform.clipboard,
-                    .executable = AgentSettings::ownExecutable(),
-                    .home = QDir::homePath(),
-                };
-                return new AgentPage(*self->m_agents, std::move(parts), parent);
-            }
-            case AppModel::Page::widget: {
-                const auto id = self->m_app->editingWidget();
-                if (!id)
-                    return nullptr;
-                // One chat per widget for the whole run: the transcript outlives the page.
-                auto* chats = self->m_app->findChild<EditorChats*>();
-                if (!chats)
-                    chats = new EditorChats(*self->m_widgets, *self->m_agents, *self->m_platform.defaults, self->m_app.get());
-                WidgetEditor::Parts parts{*self->m_images, *self->m_widths, self->m_agents.get(),
-                    self->m_platform.applications.get(), self->m_platform.fileManager.get(),
-                    self->m_desktopPicture->image()};
-                return new WidgetEditor(*self->m_app, *self->m_widgets, chats->chat(id->toStdString()), id->toStdString(),
-                    std::move(parts), parent);
-            }
-            case AppModel::Page::developer:
-                if (!self->m_platform.applications)
-                    return nullptr;
-                return new DeveloperPage(*self->m_widgets, DeveloperParts{*self->m_islandModel, self->m_islandSettings.get(),
-                    self->m_agents.get(), *self->m_platform.applications}, parent);
-            default: return nullptr;
-            }
+            return self && self->m_pages ? self->m_pages->make(page, parent) : nullptr;
         });
         addMinimizeKey(*m_window);
         m_permissionWatch->watch(*m_window);

@@ -41,6 +41,7 @@ class FeedbackForm;
 class GlyphWidths;
 class ImageStore;
 class IslandModel;
+class MainPages;
 class MainWindow;
 class OnboardingFlow;
 class PermissionWatch;
@@ -188,6 +189,7 @@ private:
     std::unique_ptr<SuggestionsModel> m_suggestions;
     std::unique_ptr<FeedbackForm> m_feedback;
     std::unique_ptr<OnboardingFlow> m_onboarding;
+    std::unique_ptr<MainPages> m_pages;
     std::unique_ptr<StatusItem> m_statusItem;
     int m_updatesShown = 0;
 
