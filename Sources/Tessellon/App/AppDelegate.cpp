@@ -30,7 +30,6 @@
 #include "Tessellon/App/MainPages.h"
 #include "Tessellon/App/Ideas/SuggestionsModel.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
-#include "Tessellon/App/MainWindow/MainView.h"
 #include "Tessellon/App/MainWindow/MainWindow.h"
 #include "Tessellon/App/OnboardingFlow.h"
 #include "Tessellon/App/Settings/DesktopPicture.h"
@@ -45,7 +44,6 @@
 #include "Tessellon/App/StatusItem.h"
 #include "Tessellon/App/Updates/UpdateModel.h"
 #include "Tessellon/App/Updates/Updater.h"
-#include "Tessellon/App/Updates/UpdatesSection.h"
 #include "Tessellon/App/UrlScheme.h"
 #include "Tessellon/Stats/ActivityPage.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
@@ -185,11 +183,8 @@ std::optional<std::string> AppDelegate::installedAppName(const std::string& app)
 
 void AppDelegate::editWidget(const std::string& id)
 {
-    if (!m_app)
-        return;
-    m_app->setEditingWidget(QString::fromStdString(id));
-    m_app->setPage(AppModel::Page::widget);
-    showWindow();
+    if (m_windows)
+        m_windows->editWidget(QString::fromStdString(id));
 }
 
 std::optional<std::string> AppDelegate::frontWindowDescription()
@@ -231,7 +226,7 @@ bool AppDelegate::isOwnKeyPress(const platform::KeyPress& press)
 
 QWidget* AppDelegate::mainWindow() const
 {
-    return m_window.get();
+    return m_windows ? m_windows->mainWindow() : nullptr;
 }
 
 QWidget* AppDelegate::onboardingWindow() const
@@ -585,7 +580,7 @@ void AppDelegate::makeMainWindowModel()
     if (auto* applications = m_platform.applications.get()) {
         m_app->applications = applications;
         m_app->pickApplications = [self, applications] {
-            return ApplicationPicker::pick(*applications, self && self->m_window ? self->m_window.get() : nullptr);
+            return ApplicationPicker::pick(*applications, self ? self->mainWindow() : nullptr);
         };
     }
     m_app->setUpdateReady(m_updates->phase().kind == UpdatePhase::Kind::ready);
@@ -638,6 +633,7 @@ void AppDelegate::makeWindows()
         *m_permissionWatch);
     m_pages = std::make_unique<MainPages>(MainPages::Parts{*m_app, *m_widgets, *m_agents, *m_islandModel, m_islandSettings.get(),
         *m_desktopPicture, *m_images, *m_widths, m_suggestions.get(), *m_feedback, m_platform});
+    m_windows = std::make_unique<AppWindows>(*m_app, *m_widgets, *m_updates, *m_pages, *m_onboarding, *m_permissionWatch, defaults);
 }
 
 void AppDelegate::greetAfterUpdate()
@@ -784,37 +780,24 @@ void AppDelegate::showUpdates()
 
 QString AppDelegate::page() const
 {
-    return AppModel::name(m_app ? m_app->page() : AppModel::Page::today);
+    return m_windows ? m_windows->page() : AppModel::name(AppModel::Page::today);
 }
 
 std::optional<QString> AppDelegate::editingWidget() const
 {
-    return m_app ? m_app->editingWidget() : std::nullopt;
+    return m_windows ? m_windows->editingWidget() : std::nullopt;
 }
 
 void AppDelegate::setPage(const QString& page)
 {
-    if (const auto named = AppModel::pageNamed(page); named && m_app)
-        m_app->setPage(*named);
+    if (m_windows)
+        m_windows->setPage(page);
 }
 
 void AppDelegate::showWindow()
 {
-    if (!onboarded()) {
-        showOnboarding();
-        return;
-    }
-    if (!m_window) {
-        QPointer<AppDelegate> self(this);
-        m_window = std::make_unique<MainWindow>(*m_app, *m_widgets, *m_platform.defaults,
-            [self]() -> QWidget* { return self ? new UpdatesSection(*self->m_updates) : nullptr; });
-        m_window->view()->setPageMaker([self](AppModel::Page page, QWidget* parent) -> QWidget* {
-            return self && self->m_pages ? self->m_pages->make(page, parent) : nullptr;
-        });
-        addMinimizeKey(*m_window);
-        m_permissionWatch->watch(*m_window);
-    }
-    m_window->present(); // refreshes the model, and with it the permissions
+    if (m_windows)
+        m_windows->show();
 }
 
 void AppDelegate::showOnboarding()

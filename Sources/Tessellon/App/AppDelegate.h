@@ -35,6 +35,7 @@ namespace tessellon::app {
 
 class AgentSettings;
 class AppModel;
+class AppWindows;
 class SuggestionsModel;
 class DesktopPicture;
 class FeedbackForm;
@@ -42,7 +43,6 @@ class GlyphWidths;
 class ImageStore;
 class IslandModel;
 class MainPages;
-class MainWindow;
 class OnboardingFlow;
 class PermissionWatch;
 class QtTextMeasurer;
@@ -190,10 +190,10 @@ private:
     std::unique_ptr<FeedbackForm> m_feedback;
     std::unique_ptr<OnboardingFlow> m_onboarding;
     std::unique_ptr<MainPages> m_pages;
+    std::unique_ptr<AppWindows> m_windows;
     std::unique_ptr<StatusItem> m_statusItem;
     int m_updatesShown = 0;
 
-    std::unique_ptr<MainWindow> m_window;
 };
 
 } // namespace tessellon::app
