@@ -43,6 +43,7 @@
 #include "Tessellon/App/PrivateApps.h"
 #include "Tessellon/App/StatusItem.h"
 #include "Tessellon/App/Updates/UpdateModel.h"
+#include "Tessellon/App/UpdatePrompts.h"
 #include "Tessellon/App/Updates/Updater.h"
 #include "Tessellon/App/UrlScheme.h"
 #include "Tessellon/Stats/ActivityPage.h"
@@ -583,12 +584,6 @@ void AppDelegate::makeMainWindowModel()
             return ApplicationPicker::pick(*applications, self ? self->mainWindow() : nullptr);
         };
     }
-    m_app->setUpdateReady(m_updates->phase().kind == UpdatePhase::Kind::ready);
-    connect(m_updates.get(), &UpdateModel::phaseChanged, m_app.get(), [self] {
-        if (self)
-            self->m_app->setUpdateReady(self->m_updates->phase().kind == UpdatePhase::Kind::ready);
-    });
-
     // The permission check, fed to the model whenever it refreshes.
     m_permissionWatch = std::make_unique<PermissionWatch>(m_platform, m_recording.get(), *m_app);
     connect(m_permissionWatch.get(), &PermissionWatch::changed, this, &AppDelegate::permissionsChanged);
@@ -596,12 +591,8 @@ void AppDelegate::makeMainWindowModel()
     makeSuggestions();
     makeWindows();
 
-    m_updates->onReady = [self](const UpdateModel::Release& release) {
-        if (self)
-            self->m_widgets->showUpdate(release, false);
-    };
     m_updates->start();
-    greetAfterUpdate();
+    m_updatePrompts->greetAfterUpdate();
 }
 
 void AppDelegate::makeSuggestions()
@@ -634,25 +625,7 @@ void AppDelegate::makeWindows()
     m_pages = std::make_unique<MainPages>(MainPages::Parts{*m_app, *m_widgets, *m_agents, *m_islandModel, m_islandSettings.get(),
         *m_desktopPicture, *m_images, *m_widths, m_suggestions.get(), *m_feedback, m_platform});
     m_windows = std::make_unique<AppWindows>(*m_app, *m_widgets, *m_updates, *m_pages, *m_onboarding, *m_permissionWatch, defaults);
-}
-
-void AppDelegate::greetAfterUpdate()
-{
-    // Records the running version in any case; greets only a user who is past onboarding.
-    if (!m_updates->justUpdated() || !onboarded())
-        return;
-    UpdateModel::Release release;
-    release.version = m_updates->version().toStdString();
-    for (const auto& shipped : m_updates->releases())
-        if (shipped.version == release.version) {
-            release = shipped;
-            break;
-        }
-    QPointer<AppDelegate> self(this);
-    QTimer::singleShot(std::chrono::seconds(2), this, [self, release] {
-        if (self)
-            self->m_widgets->showUpdate(release, true);
-    });
+    m_updatePrompts = std::make_unique<UpdatePrompts>(*m_updates, *m_app, *m_widgets, *m_windows, defaults);
 }
 
 const Permissions& AppDelegate::permissions() const
@@ -687,8 +660,8 @@ void AppDelegate::setUpStatusItem()
             self->showWindow();
     };
     m_statusItem->onCheckForUpdates = [self] {
-        if (self)
-            self->showUpdates();
+        if (self && self->m_updatePrompts)
+            self->m_updatePrompts->showSection(true);
     };
     m_statusItem->onSendFeedback = [self] {
         if (self)
@@ -756,12 +729,14 @@ void AppDelegate::openUrls(const QStringList& addresses)
         showFeedback(defaultFeedbackRequest(action.prefill));
         return;
     case UrlAction::Kind::updateDismiss:
-        if (m_updates)
-            m_updates->dismiss();
+        if (m_updatePrompts)
+            m_updatePrompts->dismiss();
         return;
     case UrlAction::Kind::showWindow:
-        if (action.updates)
-            ++m_updatesShown;
+        if (action.updates && m_updatePrompts) {
+            m_updatePrompts->showSection(false);
+            return;
+        }
         if (action.page)
             setPage(*action.page);
         showWindow();
@@ -769,13 +744,9 @@ void AppDelegate::openUrls(const QStringList& addresses)
     }
 }
 
-void AppDelegate::showUpdates()
+int AppDelegate::updatesShown() const
 {
-    ++m_updatesShown;
-    setPage(QStringLiteral("general"));
-    showWindow();
-    if (m_updates)
-        m_updates->checkForUpdates();
+    return m_updatePrompts ? m_updatePrompts->shown() : 0;
 }
 
 QString AppDelegate::page() const

@@ -49,6 +49,7 @@ class QtTextMeasurer;
 class RecorderLink;
 class StatusItem;
 class UpdateModel;
+class UpdatePrompts;
 struct PlatformBundle;
 
 // The application: builds every long-lived part at launch in a fixed order, holds them for the
@@ -122,7 +123,7 @@ public:
     // A page name; a name that is no page changes nothing.
     void setPage(const QString& page);
     // How often the updates section was asked for (an update address, "Check for Updates…").
-    int updatesShown() const { return m_updatesShown; }
+    int updatesShown() const;
     // Whether the permissions are read again every few seconds (only while a window shows).
     bool refreshesPermissions() const;
     // Whether the recording runs. It starts at launch once onboarding is done, else when the
@@ -154,13 +155,11 @@ private:
     void wireWidgets();
     void setUpStatusItem();
     void handleCommandLine();
-    void showUpdates();
     void makeMainWindowModel();
     void makeSuggestions();
     void makeWindows();
     void closeAgentConnections();
     bool onboarded() const;
-    void greetAfterUpdate();
 
     PlatformBundle& m_platform;
     QStringList m_arguments;
@@ -191,8 +190,8 @@ private:
     std::unique_ptr<OnboardingFlow> m_onboarding;
     std::unique_ptr<MainPages> m_pages;
     std::unique_ptr<AppWindows> m_windows;
+    std::unique_ptr<UpdatePrompts> m_updatePrompts;
     std::unique_ptr<StatusItem> m_statusItem;
-    int m_updatesShown = 0;
 
 };
 
