@@ -9,13 +9,14 @@
 #include "Platform/Clipboard.h"
 #include "Platform/Defaults.h"
 #include "Platform/FolderWatcher.h"
+#include "Platform/IdleTime.h"
 #include "Platform/KeyTap.h"
 #include "Platform/KeyboardGrab.h"
 #include "Platform/PointerWatch.h"
-#include "Platform/Session.h"
-#include "Platform/IdleTime.h"
+#include "Platform/ReplyFiles.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/Screens.h"
+#include "Platform/Session.h"
 #include "Platform/SyntheticMarker.h"
 #include "Platform/WindowTracker.h"
 #include "Recorder/ActivityRecording.h"
@@ -26,44 +27,41 @@
 #include "Tessellon/Agent/AgentSettings.h"
 #include "Tessellon/App/AppWindows.h"
 #include "Tessellon/App/FeedbackForm.h"
-#include "Tessellon/App/LaunchOptions.h"
-#include "Tessellon/App/MainPages.h"
 #include "Tessellon/App/Ideas/SuggestionsModel.h"
+#include "Tessellon/App/LaunchOptions.h"
+#include "Tessellon/App/LaunchRouter.h"
+#include "Tessellon/App/MainPages.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
-#include "Tessellon/App/MainWindow/MainWindow.h"
 #include "Tessellon/App/OnboardingFlow.h"
-#include "Tessellon/App/Settings/DesktopPicture.h"
-#include "Platform/ReplyFiles.h"
-#include "Tessellon/App/Settings/ApplicationPicker.h"
-#include "Tessellon/App/Settings/WidgetsPage.h"
-#include "Tessellon/Widgets/Window/IslandSettings.h"
-#include "Tessellon/Widgets/Window/IslandWindow.h"
 #include "Tessellon/App/PermissionWatch.h"
 #include "Tessellon/App/PlatformBundle.h"
 #include "Tessellon/App/PrivateApps.h"
+#include "Tessellon/App/Settings/ApplicationPicker.h"
+#include "Tessellon/App/Settings/DesktopPicture.h"
+#include "Tessellon/App/Settings/WidgetsPage.h"
 #include "Tessellon/App/StatusItem.h"
-#include "Tessellon/App/Updates/UpdateModel.h"
 #include "Tessellon/App/UpdatePrompts.h"
+#include "Tessellon/App/Updates/UpdateModel.h"
 #include "Tessellon/App/Updates/Updater.h"
-#include "Tessellon/App/UrlScheme.h"
 #include "Tessellon/Stats/ActivityPage.h"
+#include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/ToolRequests.h"
-#include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
+#include "Tessellon/Widgets/Island/QtTextMeasurer.h"
 #include "Tessellon/Widgets/Model/GlyphWidths.h"
 #include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
-#include "Tessellon/Widgets/Island/QtTextMeasurer.h"
 #include "Tessellon/Widgets/Model/SymbolSet.h"
 #include "Tessellon/Widgets/Runtime/Calendar.h"
 #include "Tessellon/Widgets/Runtime/PlatformServices.h"
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
 #include "Tessellon/Widgets/Runtime/WatchSources.h"
+#include "Tessellon/Widgets/Window/IslandSettings.h"
+#include "Tessellon/Widgets/Window/IslandWindow.h"
 #include "TessellonCore/DataPaths.h"
 #include "TessellonCore/EventStore.h"
 
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QThreadPool>
@@ -246,6 +244,11 @@ const std::optional<FeedbackRequest>& AppDelegate::feedbackRequest() const
     return m_feedback ? m_feedback->request() : none;
 }
 
+int AppDelegate::updatesShown() const
+{
+    return m_updatePrompts ? m_updatePrompts->shown() : 0;
+}
+
 bool AppDelegate::onboarded() const
 {
     return OnboardingFlow::done(*m_platform.defaults);
@@ -322,7 +325,7 @@ bool AppDelegate::didFinishLaunching()
     setUpStatusItem();
 
     // 20–23. What the command line asks for, then the first window.
-    handleCommandLine();
+    m_router->handleCommandLine(m_arguments, m_launchedQuietly);
     qCInfo(lcShell) << "launched";
     emit launched();
     return true;
@@ -626,6 +629,7 @@ void AppDelegate::makeWindows()
         *m_desktopPicture, *m_images, *m_widths, m_suggestions.get(), *m_feedback, m_platform});
     m_windows = std::make_unique<AppWindows>(*m_app, *m_widgets, *m_updates, *m_pages, *m_onboarding, *m_permissionWatch, defaults);
     m_updatePrompts = std::make_unique<UpdatePrompts>(*m_updates, *m_app, *m_widgets, *m_windows, defaults);
+    m_router = std::make_unique<LaunchRouter>(*m_app, *m_windows, *m_onboarding, *m_feedback, *m_updatePrompts);
 }
 
 const Permissions& AppDelegate::permissions() const
@@ -671,82 +675,16 @@ void AppDelegate::setUpStatusItem()
     m_statusItem->show();
 }
 
-void AppDelegate::handleCommandLine()
-{
-    if (const auto show = LaunchOptions::showRequest(m_arguments)) {
-        if (show->page)
-            setPage(*show->page);
-        if (m_app->page() == AppModel::Page::widget)
-            m_app->setEditingWidget(show->widget);
-        showWindow();
-    }
-    if (!onboarded())
-        showOnboarding();
-    else if (!m_launchedQuietly && !LaunchOptions::hasOption(m_arguments))
-        showWindow();
-    if (m_arguments.contains(LaunchOptions::feedback))
-        showFeedback(defaultFeedbackRequest());
-    if (m_arguments.contains(LaunchOptions::celebrate)) {
-        QPointer<AppDelegate> self(this);
-        QTimer::singleShot(std::chrono::seconds(1), this, [self] {
-            if (self && self->m_onboarding)
-                self->m_onboarding->celebrate();
-        });
-    }
-    if (const auto addresses = LaunchOptions::addresses(m_arguments); !addresses.isEmpty())
-        openUrls(addresses);
-}
-
 void AppDelegate::handleLaunch(const QStringList& arguments)
 {
-    const auto addresses = LaunchOptions::addresses(arguments);
-    if (!addresses.isEmpty())
-        openUrls(addresses);
-    if (const auto show = LaunchOptions::showRequest(arguments); show && m_app) {
-        if (show->page)
-            setPage(*show->page);
-        if (m_app->page() == AppModel::Page::widget)
-            m_app->setEditingWidget(show->widget);
-        showWindow();
-    }
-    if (arguments.contains(LaunchOptions::feedback))
-        showFeedback(defaultFeedbackRequest());
-    if (arguments.contains(LaunchOptions::celebrate) && m_onboarding)
-        m_onboarding->celebrate();
-    // Opened again with nothing to do: the desktop may show no tray, so this is how the user
-    // gets to the window.
-    if (addresses.isEmpty() && !LaunchOptions::hasOption(arguments))
-        showWindow();
+    if (m_router)
+        m_router->handleLaunch(arguments);
 }
 
 void AppDelegate::openUrls(const QStringList& addresses)
 {
-    const UrlAction action = UrlScheme::route(addresses);
-    switch (action.kind) {
-    case UrlAction::Kind::none:
-        return;
-    case UrlAction::Kind::feedback:
-        showFeedback(defaultFeedbackRequest(action.prefill));
-        return;
-    case UrlAction::Kind::updateDismiss:
-        if (m_updatePrompts)
-            m_updatePrompts->dismiss();
-        return;
-    case UrlAction::Kind::showWindow:
-        if (action.updates && m_updatePrompts) {
-            m_updatePrompts->showSection(false);
-            return;
-        }
-        if (action.page)
-            setPage(*action.page);
-        showWindow();
-        return;
-    }
-}
-
-int AppDelegate::updatesShown() const
-{
-    return m_updatePrompts ? m_updatePrompts->shown() : 0;
+    if (m_router)
+        m_router->openUrls(addresses);
 }
 
 QString AppDelegate::page() const

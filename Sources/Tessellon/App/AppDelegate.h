@@ -7,7 +7,6 @@
 #include "Tessellon/Widgets/Model/IslandHosts.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -36,26 +35,29 @@ namespace tessellon::app {
 class AgentSettings;
 class AppModel;
 class AppWindows;
-class SuggestionsModel;
 class DesktopPicture;
 class FeedbackForm;
 class GlyphWidths;
 class ImageStore;
 class IslandModel;
+class LaunchRouter;
 class MainPages;
 class OnboardingFlow;
 class PermissionWatch;
 class QtTextMeasurer;
 class RecorderLink;
 class StatusItem;
+class SuggestionsModel;
 class UpdateModel;
 class UpdatePrompts;
 struct PlatformBundle;
 
-// The application: builds every long-lived part at launch in a fixed order, holds them for the
-// life of the process (members in dependency order, so they end in reverse), wires them to each
-// other, owns the tray item and the three windows, handles later launches and tessellon://
-// addresses, and records the end on termination. Main thread only.
+// The application's composition root: builds every long-lived part at launch in a fixed order,
+// holds them for the life of the process (members in dependency order, so they end in reverse),
+// wires them to each other, and ends them in one ordered sequence on termination. The windows,
+// the onboarding, the feedback form, the update prompts, the permissions and what launches and
+// addresses ask for each have a class of their own; the delegate answers for them until they
+// exist. Main thread only.
 class AppDelegate : public QObject, private IslandAppHost, private widgets::ControllerHost {
     Q_OBJECT
 
@@ -154,7 +156,6 @@ private:
     void startRecording();
     void wireWidgets();
     void setUpStatusItem();
-    void handleCommandLine();
     void makeMainWindowModel();
     void makeSuggestions();
     void makeWindows();
@@ -191,8 +192,8 @@ private:
     std::unique_ptr<MainPages> m_pages;
     std::unique_ptr<AppWindows> m_windows;
     std::unique_ptr<UpdatePrompts> m_updatePrompts;
+    std::unique_ptr<LaunchRouter> m_router;
     std::unique_ptr<StatusItem> m_statusItem;
-
 };
 
 } // namespace tessellon::app
