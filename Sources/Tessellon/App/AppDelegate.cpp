@@ -9,13 +9,14 @@
 #include "Platform/Clipboard.h"
 #include "Platform/Defaults.h"
 #include "Platform/FolderWatcher.h"
+#include "Platform/IdleTime.h"
 #include "Platform/KeyTap.h"
 #include "Platform/KeyboardGrab.h"
 #include "Platform/PointerWatch.h"
-#include "Platform/Session.h"
-#include "Platform/IdleTime.h"
+#include "Platform/ReplyFiles.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/Screens.h"
+#include "Platform/Session.h"
 #include "Platform/SyntheticMarker.h"
 #include "Platform/WindowTracker.h"
 #include "Recorder/ActivityRecording.h"
@@ -24,66 +25,47 @@
 #include "Screen/ScreenTextSource.h"
 #include "Screen/TextRecognizer.h"
 #include "Tessellon/Agent/AgentSettings.h"
-#include "Tessellon/App/AppPermissions.h"
-#include "Tessellon/App/Authoring/EditorChats.h"
-#include "Tessellon/App/Authoring/WidgetEditor.h"
-#include "Tessellon/App/Feedback/FeedbackModel.h"
-#include "Tessellon/App/Feedback/FeedbackView.h"
-#include "Tessellon/App/Import/ImportReviewPage.h"
-#include "Tessellon/App/LaunchOptions.h"
-#include "Tessellon/App/Ideas/DraftPage.h"
-#include "Tessellon/App/Ideas/SuggestedRow.h"
+#include "Tessellon/App/AppWindows.h"
+#include "Tessellon/App/FeedbackForm.h"
 #include "Tessellon/App/Ideas/SuggestionsModel.h"
+#include "Tessellon/App/LaunchOptions.h"
+#include "Tessellon/App/LaunchRouter.h"
+#include "Tessellon/App/MainPages.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
-#include "Tessellon/App/MainWindow/MainView.h"
-#include "Tessellon/App/MainWindow/MainWindow.h"
-#include "Tessellon/App/Onboarding/OnboardingWindow.h"
-#include "Tessellon/App/Settings/DesktopPicture.h"
-#include "Platform/FileManager.h"
-#include "Platform/ReplyFiles.h"
-#include "Tessellon/App/Settings/AgentPage.h"
-#include "Tessellon/App/Settings/ApplicationPicker.h"
-#include "Tessellon/App/Settings/DeveloperPage.h"
-#include "Tessellon/App/Settings/IslandSettingsPage.h"
-#include "Tessellon/App/Settings/PrivacySettings.h"
-#include "Tessellon/App/Settings/WidgetsPage.h"
-#include "Tessellon/Widgets/Window/IslandSettings.h"
-#include "Tessellon/Widgets/Window/IslandWindow.h"
+#include "Tessellon/App/OnboardingFlow.h"
+#include "Tessellon/App/PermissionWatch.h"
 #include "Tessellon/App/PlatformBundle.h"
 #include "Tessellon/App/PrivateApps.h"
+#include "Tessellon/App/Settings/ApplicationPicker.h"
+#include "Tessellon/App/Settings/DesktopPicture.h"
+#include "Tessellon/App/Settings/WidgetsPage.h"
 #include "Tessellon/App/StatusItem.h"
+#include "Tessellon/App/UpdatePrompts.h"
 #include "Tessellon/App/Updates/UpdateModel.h"
 #include "Tessellon/App/Updates/Updater.h"
-#include "Tessellon/App/Updates/UpdatesSection.h"
-#include "Tessellon/App/UrlScheme.h"
 #include "Tessellon/Stats/ActivityPage.h"
+#include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/ToolRequests.h"
-#include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
+#include "Tessellon/Widgets/Island/QtTextMeasurer.h"
 #include "Tessellon/Widgets/Model/GlyphWidths.h"
-#include "Tessellon/Widgets/Window/Confetti.h"
 #include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
-#include "Tessellon/Widgets/Island/QtTextMeasurer.h"
 #include "Tessellon/Widgets/Model/SymbolSet.h"
 #include "Tessellon/Widgets/Runtime/Calendar.h"
 #include "Tessellon/Widgets/Runtime/PlatformServices.h"
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
 #include "Tessellon/Widgets/Runtime/WatchSources.h"
+#include "Tessellon/Widgets/Window/IslandSettings.h"
+#include "Tessellon/Widgets/Window/IslandWindow.h"
 #include "TessellonCore/DataPaths.h"
 #include "TessellonCore/EventStore.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QScreen>
-#include <QShortcut>
 #include <QThreadPool>
 #include <QTimer>
-#include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcShell, "sh.tessellon.app.shell")
 
@@ -91,7 +73,6 @@ namespace tessellon::app {
 
 namespace {
 
-const QString onboardedKey = QStringLiteral("onboarded");
 const QString relaunchingKey = QStringLiteral("relaunchingAfterUpdate");
 const QString recordsActivityKey = QStringLiteral("recordsActivity");
 const QString onboardingStepKey = QStringLiteral("onboardingStep");
@@ -110,22 +91,6 @@ public:
 private:
     IslandModel& m_model;
 };
-
-// Ctrl+M minimises, as the Window menu of other desktops does.
-void addMinimizeKey(QWidget& window)
-{
-    auto* minimize = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), &window);
-    QObject::connect(minimize, &QShortcut::activated, &window, &QWidget::showMinimized);
-}
-
-void centre(QWidget& window)
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), window.size());
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
-}
 
 // The main window's view of the recorder.
 class RecordingLink final : public RecorderLink {
@@ -188,7 +153,6 @@ AppDelegate::~AppDelegate()
     willTerminate();
     // Before the GUI application ends, which takes the font database the read-ahead reads.
     stats::ActivityPage::finishPreparing();
-    delete m_feedbackWindow.data();
     if (m_islandModel)
         m_islandModel->setAppHost(nullptr);
     if (m_widgets)
@@ -218,11 +182,8 @@ std::optional<std::string> AppDelegate::installedAppName(const std::string& app)
 
 void AppDelegate::editWidget(const std::string& id)
 {
-    if (!m_app)
-        return;
-    m_app->setEditingWidget(QString::fromStdString(id));
-    m_app->setPage(AppModel::Page::widget);
-    showWindow();
+    if (m_windows)
+        m_windows->editWidget(QString::fromStdString(id));
 }
 
 std::optional<std::string> AppDelegate::frontWindowDescription()
@@ -264,17 +225,33 @@ bool AppDelegate::isOwnKeyPress(const platform::KeyPress& press)
 
 QWidget* AppDelegate::mainWindow() const
 {
-    return m_window.get();
+    return m_windows ? m_windows->mainWindow() : nullptr;
 }
 
 QWidget* AppDelegate::onboardingWindow() const
 {
-    return m_onboardingWindow.get();
+    return m_onboarding ? m_onboarding->window() : nullptr;
+}
+
+QWidget* AppDelegate::feedbackWindow() const
+{
+    return m_feedback ? m_feedback->window() : nullptr;
+}
+
+const std::optional<FeedbackRequest>& AppDelegate::feedbackRequest() const
+{
+    static const std::optional<FeedbackRequest> none;
+    return m_feedback ? m_feedback->request() : none;
+}
+
+int AppDelegate::updatesShown() const
+{
+    return m_updatePrompts ? m_updatePrompts->shown() : 0;
 }
 
 bool AppDelegate::onboarded() const
 {
-    return m_platform.defaults->boolValue(onboardedKey, false);
+    return OnboardingFlow::done(*m_platform.defaults);
 }
 
 void AppDelegate::willFinishLaunching()
@@ -339,19 +316,16 @@ bool AppDelegate::didFinishLaunching()
         startRecording();
     } else if (m_recording) {
         connect(&defaults, &platform::Defaults::changed, this, [this](const QString& key) {
-            if ((key == onboardedKey || key == onboardingStepKey) && recordingAllowed())
+            if ((key == u"onboarded" || key == onboardingStepKey) && recordingAllowed())
                 startRecording();
         });
     }
-
-    // 18. The permission check.
-    setUpPermissionRefresh();
 
     // 19. The tray item.
     setUpStatusItem();
 
     // 20–23. What the command line asks for, then the first window.
-    handleCommandLine();
+    m_router->handleCommandLine(m_arguments, m_launchedQuietly);
     qCInfo(lcShell) << "launched";
     emit launched();
     return true;
@@ -443,7 +417,7 @@ void AppDelegate::startRecording()
     if (!m_recording || m_recordingStarted)
         return;
     m_recordingStarted = true;
-    m_axWasTrusted = m_permissionCheck.read().accessibility;
+    m_permissionWatch->followRecording();
     const QString version = UpdateModel::buildVersion();
     m_recording->start(version.isEmpty() ? std::string("dev") : version.toStdString(),
         m_platform.windows && m_platform.windows->isSupported());
@@ -536,8 +510,8 @@ void AppDelegate::wireWidgets()
         widgets::WidgetController* controller = m_widgets.get();
         recording->onWidgetContext = [this, controller](const std::optional<std::string>& url, const std::optional<std::string>& app) {
             // An address in the context was read from that browser's address field: it answers.
-            if (url && app && recorder::BrowserSource::supports(app) && m_browsersRead.insert(*app).second)
-                feedPermissions();
+            if (url && app && recorder::BrowserSource::supports(app) && m_permissionWatch)
+                m_permissionWatch->browserRead(*app);
             controller->contextChanged(url, app);
         };
     }
@@ -564,24 +538,6 @@ void AppDelegate::wireWidgets()
             };
         m_toolRequests->start();
     }
-
-    m_permissionCheck.titlesReadable = [self] { return self && self->m_platform.windows && self->m_platform.windows->isSupported(); };
-    m_permissionCheck.accessibilityBus = [self] {
-        if (!self || !self->m_platform.accessibility || !self->m_platform.accessibility->isSupported())
-            return false;
-        const auto* bus = self->m_platform.accessibilityBus.get();
-        return !bus || bus->isRunning();
-    };
-    m_permissionCheck.keyTapRuns = [self] {
-        if (!self)
-            return false;
-        // Until the recording starts, whether the tap could run: the onboarding asks for it
-        // before anything is recorded.
-        if (self->m_recording && self->m_recordingStarted)
-            return self->m_recording->input().isRunning();
-        return self->m_platform.keys && self->m_platform.keys->isSupported();
-    };
-    m_permissionCheck.captureWorks = [self] { return self && self->m_platform.capture && self->m_platform.capture->isSupported(); };
 }
 
 void AppDelegate::makeMainWindowModel()
@@ -602,10 +558,6 @@ void AppDelegate::makeMainWindowModel()
     m_app->sendFeedback = [self](const FeedbackRequest& request) {
         if (self)
             self->showFeedback(request);
-    };
-    m_app->refreshPermissions = [self] {
-        if (self)
-            self->feedPermissions();
     };
     if (auto* autostart = m_platform.autostart.get()) {
         m_app->changeLoginItem = [autostart](bool on, QString* error) { return autostart->setEnabled(on, error); };
@@ -632,23 +584,18 @@ void AppDelegate::makeMainWindowModel()
     if (auto* applications = m_platform.applications.get()) {
         m_app->applications = applications;
         m_app->pickApplications = [self, applications] {
-            return ApplicationPicker::pick(*applications, self && self->m_window ? self->m_window.get() : nullptr);
+            return ApplicationPicker::pick(*applications, self ? self->mainWindow() : nullptr);
         };
     }
-    m_app->setUpdateReady(m_updates->phase().kind == UpdatePhase::Kind::ready);
-    connect(m_updates.get(), &UpdateModel::phaseChanged, m_app.get(), [self] {
-        if (self)
-            self->m_app->setUpdateReady(self->m_updates->phase().kind == UpdatePhase::Kind::ready);
-    });
+    // The permission check, fed to the model whenever it refreshes.
+    m_permissionWatch = std::make_unique<PermissionWatch>(m_platform, m_recording.get(), *m_app);
+    connect(m_permissionWatch.get(), &PermissionWatch::changed, this, &AppDelegate::permissionsChanged);
 
     makeSuggestions();
+    makeWindows();
 
-    m_updates->onReady = [self](const UpdateModel::Release& release) {
-        if (self)
-            self->m_widgets->showUpdate(release, false);
-    };
     m_updates->start();
-    greetAfterUpdate();
+    m_updatePrompts->greetAfterUpdate();
 }
 
 void AppDelegate::makeSuggestions()
@@ -671,101 +618,35 @@ void AppDelegate::makeSuggestions()
     suggestions->lookByItself(*m_agents);
 }
 
-void AppDelegate::greetAfterUpdate()
+void AppDelegate::makeWindows()
 {
-    // Records the running version in any case; greets only a user who is past onboarding.
-    if (!m_updates->justUpdated() || !onboarded())
-        return;
-    UpdateModel::Release release;
-    release.version = m_updates->version().toStdString();
-    for (const auto& shipped : m_updates->releases())
-        if (shipped.version == release.version) {
-            release = shipped;
-            break;
-        }
-    QPointer<AppDelegate> self(this);
-    QTimer::singleShot(std::chrono::seconds(2), this, [self, release] {
-        if (self)
-            self->m_widgets->showUpdate(release, true);
-    });
+    auto& defaults = *m_platform.defaults;
+    m_feedback = std::make_unique<FeedbackForm>(defaults);
+    m_onboarding = std::make_unique<OnboardingFlow>(
+        OnboardingParts{*m_app, *m_widgets, *m_agents, *m_desktopPicture, *m_images, *m_widths, defaults}, *m_panel, m_platform,
+        *m_permissionWatch);
+    m_pages = std::make_unique<MainPages>(MainPages::Parts{*m_app, *m_widgets, *m_agents, *m_islandModel, m_islandSettings.get(),
+        *m_desktopPicture, *m_images, *m_widths, m_suggestions.get(), *m_feedback, m_platform});
+    m_windows = std::make_unique<AppWindows>(*m_app, *m_widgets, *m_updates, *m_pages, *m_onboarding, *m_permissionWatch, defaults);
+    m_updatePrompts = std::make_unique<UpdatePrompts>(*m_updates, *m_app, *m_widgets, *m_windows, defaults);
+    m_router = std::make_unique<LaunchRouter>(*m_app, *m_windows, *m_onboarding, *m_feedback, *m_updatePrompts);
 }
 
-void AppDelegate::feedPermissions()
+const Permissions& AppDelegate::permissions() const
 {
-    const PermissionFacts facts = m_permissionCheck.facts();
-    const Permissions now = permissionsFrom(facts);
-    // Accessibility granted or withdrawn: the recording sees the front window again, or stops
-    // following windows, and says so in a heartbeat.
-    if (m_recordingStarted && now.accessibility != m_axWasTrusted) {
-        m_axWasTrusted = now.accessibility;
-        m_recording->accessibilityChanged(now.accessibility);
-    }
-    if (now != m_permissions) {
-        m_permissions = now;
-        emit permissionsChanged();
-    }
-    if (!m_app)
-        return;
-    m_app->setPermissions({now.accessibility, now.inputMonitoring, now.screenRecording,
-        permissionExplanation(Permission::accessibility, facts), permissionExplanation(Permission::inputMonitoring, facts),
-        permissionExplanation(Permission::screenRecording, facts)});
-    // The browser rows wait for onboarding, like the rest of the privacy page's rows.
-    if (!onboarded() || !m_platform.applications)
-        return;
-    // Only the browsers are looked up: listing every application each time would read them all.
-    std::vector<platform::InstalledApp> installed;
-    for (const auto& id : AppPermissions::browsers())
-        if (auto app = m_platform.applications->find(QString::fromStdString(id)))
-            installed.push_back(std::move(*app));
-    AppPermissions::BrowserFacts browsers;
-    browsers.accessibilityBus = facts.accessibilityBus;
-    browsers.read = m_browsersRead;
-    // The recording tells which browsers refused to give their address.
-    if (m_recording)
-        for (const auto& [source, status] : m_recording->sourceStatus())
-            if (source.rfind("browser:", 0) == 0 && status == "no_permission")
-                browsers.denied.insert(source.substr(8));
-    std::vector<AppModel::AppPermission> rows;
-    for (const auto& row : AppPermissions::rows(installed, browsers))
-        rows.push_back({row.id, QString::fromStdString(row.name), QString::fromStdString(row.usedFor), row.recordsWebsites,
-            static_cast<AppModel::AppPermission::Status>(row.status),
-            row.status == AppPermission::Status::granted ? QString() : row.hint});
-    m_app->setAppPermissions(std::move(rows));
+    static const Permissions none;
+    return m_permissionWatch ? m_permissionWatch->permissions() : none;
 }
 
-void AppDelegate::setUpPermissionRefresh()
+const PermissionCheck& AppDelegate::permissionCheck() const
 {
-    // At rest nothing is polled: a change of the accessibility bus says when to look again.
-    if (auto* bus = m_platform.accessibilityBus.get())
-        connect(bus, &platform::AccessibilityBus::changed, this, &AppDelegate::refreshPermissions);
-    // Runs only while a window that shows the permissions is on screen (followPermissionRefresh).
-    m_permissionRefresh = new QTimer(this);
-    m_permissionRefresh->setInterval(std::chrono::seconds(3));
-    m_permissionRefresh->setTimerType(Qt::CoarseTimer);
-    connect(m_permissionRefresh, &QTimer::timeout, this, &AppDelegate::refreshPermissions);
-}
-
-void AppDelegate::followPermissionRefresh()
-{
-    const auto shows = [](const QWidget* window) { return window && window->isVisible() && !window->isMinimized(); };
-    if (!shows(m_window.get()) && !shows(m_onboardingWindow.get()))
-        m_permissionRefresh->stop();
-    else if (!m_permissionRefresh->isActive())
-        m_permissionRefresh->start();
+    static const PermissionCheck none;
+    return m_permissionWatch ? m_permissionWatch->check() : none;
 }
 
 bool AppDelegate::refreshesPermissions() const
 {
-    return m_permissionRefresh && m_permissionRefresh->isActive();
-}
-
-bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
-{
-    // Decided once the event is through, when the window's visibility and state are final.
-    const auto type = event->type();
-    if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange)
-        QMetaObject::invokeMethod(this, &AppDelegate::followPermissionRefresh, Qt::QueuedConnection);
-    return QObject::eventFilter(watched, event);
+    return m_permissionWatch && m_permissionWatch->refreshes();
 }
 
 void AppDelegate::setUpStatusItem()
@@ -783,341 +664,84 @@ void AppDelegate::setUpStatusItem()
             self->showWindow();
     };
     m_statusItem->onCheckForUpdates = [self] {
-        if (self)
-            self->showUpdates();
+        if (self && self->m_updatePrompts)
+            self->m_updatePrompts->showSection(true);
     };
     m_statusItem->onSendFeedback = [self] {
         if (self)
-            self->showFeedback(defaultFeedbackRequest());
+            self->showFeedback(FeedbackForm::defaultRequest());
     };
     m_statusItem->onQuit = [] { QCoreApplication::quit(); };
     m_statusItem->show();
 }
 
-void AppDelegate::handleCommandLine()
-{
-    if (const auto show = LaunchOptions::showRequest(m_arguments)) {
-        if (show->page)
-            setPage(*show->page);
-        if (m_app->page() == AppModel::Page::widget)
-            m_app->setEditingWidget(show->widget);
-        showWindow();
-    }
-    if (!onboarded())
-        showOnboarding();
-    else if (!m_launchedQuietly && !LaunchOptions::hasOption(m_arguments))
-        showWindow();
-    if (m_arguments.contains(LaunchOptions::feedback))
-        showFeedback(defaultFeedbackRequest());
-    if (m_arguments.contains(LaunchOptions::celebrate)) {
-        QPointer<AppDelegate> self(this);
-        QTimer::singleShot(std::chrono::seconds(1), this, [self] {
-            if (self)
-                self->celebrate();
-        });
-    }
-    if (const auto addresses = LaunchOptions::addresses(m_arguments); !addresses.isEmpty())
-        openUrls(addresses);
-}
-
 void AppDelegate::handleLaunch(const QStringList& arguments)
 {
-    const auto addresses = LaunchOptions::addresses(arguments);
-    if (!addresses.isEmpty())
-        openUrls(addresses);
-    if (const auto show = LaunchOptions::showRequest(arguments); show && m_app) {
-        if (show->page)
-            setPage(*show->page);
-        if (m_app->page() == AppModel::Page::widget)
-            m_app->setEditingWidget(show->widget);
-        showWindow();
-    }
-    if (arguments.contains(LaunchOptions::feedback))
-        showFeedback(defaultFeedbackRequest());
-    if (arguments.contains(LaunchOptions::celebrate))
-        celebrate();
-    // Opened again with nothing to do: the desktop may show no tray, so this is how the user
-    // gets to the window.
-    if (addresses.isEmpty() && !LaunchOptions::hasOption(arguments))
-        showWindow();
+    if (m_router)
+        m_router->handleLaunch(arguments);
 }
 
 void AppDelegate::openUrls(const QStringList& addresses)
 {
-    const UrlAction action = UrlScheme::route(addresses);
-    switch (action.kind) {
-    case UrlAction::Kind::none:
-        return;
-    case UrlAction::Kind::feedback:
-        showFeedback(defaultFeedbackRequest(action.prefill));
-        return;
-    case UrlAction::Kind::updateDismiss:
-        if (m_updates)
-            m_updates->dismiss();
-        return;
-    case UrlAction::Kind::showWindow:
-        if (action.updates)
-            ++m_updatesShown;
-        if (action.page)
-            setPage(*action.page);
-        showWindow();
-        return;
-    }
-}
-
-void AppDelegate::showUpdates()
-{
-    ++m_updatesShown;
-    setPage(QStringLiteral("general"));
-    showWindow();
-    if (m_updates)
-        m_updates->checkForUpdates();
+    if (m_router)
+        m_router->openUrls(addresses);
 }
 
 QString AppDelegate::page() const
 {
-    return AppModel::name(m_app ? m_app->page() : AppModel::Page::today);
+    return m_windows ? m_windows->page() : AppModel::name(AppModel::Page::today);
 }
 
 std::optional<QString> AppDelegate::editingWidget() const
 {
-    return m_app ? m_app->editingWidget() : std::nullopt;
+    return m_windows ? m_windows->editingWidget() : std::nullopt;
 }
 
 void AppDelegate::setPage(const QString& page)
 {
-    if (const auto named = AppModel::pageNamed(page); named && m_app)
-        m_app->setPage(*named);
-}
-
-QWidget* AppDelegate::makeWindow(const QString& title, QSize size)
-{
-    auto* window = new QWidget;
-    window->setWindowTitle(title);
-    window->resize(size);
-    // Ctrl+W closes, Ctrl+Q ends the application; closing the last window leaves the
-    // application running in the tray.
-    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), window);
-    connect(close, &QShortcut::activated, window, &QWidget::close);
-    auto* quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window);
-    connect(quitKey, &QShortcut::activated, this, [] { QCoreApplication::quit(); });
-    addMinimizeKey(*window);
-    return window;
-}
-
-void AppDelegate::bringForward(QWidget* window, bool later)
-{
-    const auto raise = [window = QPointer<QWidget>(window)] {
-        if (!window)
-            return;
-        bringToFront(*window);
-        // No field holds the focus when the window comes up.
-        if (QWidget* focused = window->focusWidget())
-            focused->clearFocus();
-    };
-    if (later)
-        QTimer::singleShot(0, this, raise);
-    else
-        raise();
+    if (m_windows)
+        m_windows->setPage(page);
 }
 
 void AppDelegate::showWindow()
 {
-    if (!onboarded()) {
-        showOnboarding();
-        return;
-    }
-    if (!m_window) {
-        QPointer<AppDelegate> self(this);
-        m_window = std::make_unique<MainWindow>(*m_app, *m_widgets, *m_platform.defaults,
-            [self]() -> QWidget* { return self ? new UpdatesSection(*self->m_updates) : nullptr; });
-        m_window->view()->setPageMaker([self](AppModel::Page page, QWidget* parent) -> QWidget* {
-            if (!self)
-                return nullptr;
-            switch (page) {
-            case AppModel::Page::island: {
-                const SettingsParts parts{*self->m_islandModel, self->m_islandSettings.get(), *self->m_desktopPicture,
-                    *self->m_images, *self->m_widths, *self->m_platform.defaults};
-                return new IslandSettingsPage(*self->m_widgets, parts, parent);
-            }
-            case AppModel::Page::importReview: {
-                auto* imports = self->m_app->findChild<ImportFlow*>();
-                if (!imports || !imports->pending())
-                    return nullptr;
-                return new ImportReviewPage(*self->m_app, *imports, *self->m_widgets, *self->m_agents,
-                    self->m_platform.applications.get(), parent);
-            }
-            case AppModel::Page::privacy:
-                return new PrivacySettings(*self->m_app, self->m_platform.applications.get(), parent);
-            case AppModel::Page::widgets: {
-                // Imports outlive the page (the review takes them over); unpacked where only we can read.
-                auto* imports = self->m_app->findChild<ImportFlow*>();
-                if (!imports) {
-                    const auto root = platform::privateRuntimeFolder();
-                    if (!root)
-                        return nullptr;
-                    imports = new ImportFlow(*root, self->m_app.get());
-                }
-                auto* widgetsPage = new WidgetsPage(*self->m_app, *self->m_widgets, *imports,
-                                                    {*self->m_desktopPicture, *self->m_images, *self->m_widths}, parent);
-                if (self->m_suggestions)
-                    widgetsPage->setIdeasRow(new SuggestedRow(*self->m_app, *self->m_widgets, *self->m_suggestions,
-                        *self->m_agents, {*self->m_desktopPicture, *self->m_images, *self->m_widths}));
-                return widgetsPage;
-            }
-            case AppModel::Page::draft: {
-                const auto& open = self->m_app->openDraft();
-                if (!open || !self->m_suggestions)
-                    return nullptr;
-                const std::string run = open->run.toStdString();
-                const std::string ideaID = open->idea.toStdString();
-                const auto idea = self->m_suggestions->idea(ideaID, run);
-                if (!idea)
-                    return nullptr;
-                WidgetChat& chat = self->m_suggestions->chat(*idea, run, *self->m_widgets);
-                return new DraftPage(*self->m_app, *self->m_widgets, *self->m_agents, *self->m_suggestions, chat, run,
-                    ideaID, {*self->m_desktopPicture, *self->m_images, *self->m_widths},
-                    self->m_platform.applications.get(), parent);
-            }
-            case AppModel::Page::agent: {
-                if (!self->m_platform.applications || !self->m_platform.clipboard)
-                    return nullptr;
-                AgentPageParts parts{
-                    .logo = [self](const std::string& id) -> std::optional<QString> {
-                        const auto file = self ? self->m_widgets->agentLogo(id) : std::nullopt;
-                        return file ? std::optional(QString::fromStdString(file->string())) : std::nullopt;
-                    },
-                    .logos = self->m_widgets->agentLogos(),
-                    .requestAgent = [self] {
-                        if (self)
-                            self->showFeedback(self->m_agents->missingAgentRequest());
-                    },
-                    .opener = *self->m_platform.applications,
-                    .clipboard = *self->m_platform.clipboard,
-                    .executable = AgentSettings::ownExecutable(),
-                    .home = QDir::homePath(),
-                };
-                return new AgentPage(*self->m_agents, std::move(parts), parent);
-            }
-            case AppModel::Page::widget: {
-                const auto id = self->m_app->editingWidget();
-                if (!id)
-                    return nullptr;
-                // One chat per widget for the whole run: the transcript outlives the page.
-                auto* chats = self->m_app->findChild<EditorChats*>();
-                if (!chats)
-                    chats = new EditorChats(*self->m_widgets, *self->m_agents, *self->m_platform.defaults, self->m_app.get());
-                WidgetEditor::Parts parts{*self->m_images, *self->m_widths, self->m_agents.get(),
-                    self->m_platform.applications.get(), self->m_platform.fileManager.get(),
-                    self->m_desktopPicture->image()};
-                return new WidgetEditor(*self->m_app, *self->m_widgets, chats->chat(id->toStdString()), id->toStdString(),
-                    std::move(parts), parent);
-            }
-            case AppModel::Page::developer:
-                if (!self->m_platform.applications)
-                    return nullptr;
-                return new DeveloperPage(*self->m_widgets, DeveloperParts{*self->m_islandModel, self->m_islandSettings.get(),
-                    self->m_agents.get(), *self->m_platform.applications}, parent);
-            default: return nullptr;
-            }
-        });
-        addMinimizeKey(*m_window);
-        m_window->installEventFilter(this);
-    }
-    m_window->present(); // refreshes the model, and with it the permissions
+    if (m_windows)
+        m_windows->show();
 }
 
 void AppDelegate::showOnboarding()
 {
-    if (!m_onboardingWindow) {
-        m_onboardingWindow = std::make_unique<OnboardingWindow>(OnboardingParts{*m_app, *m_widgets, *m_agents,
-            *m_desktopPicture, *m_images, *m_widths, *m_platform.defaults});
-        QPointer<AppDelegate> self(this);
-        m_onboardingWindow->model().onFinish = [self] {
-            if (self)
-                self->finishOnboarding();
-        };
-        addMinimizeKey(*m_onboardingWindow);
-        m_onboardingWindow->installEventFilter(this);
-    }
-    refreshPermissions();
-    m_onboardingWindow->present();
+    if (m_onboarding)
+        m_onboarding->show();
 }
 
 void AppDelegate::finishOnboarding()
 {
-    // Opening at login is only ever switched on here, never off.
-    if (m_onboardingWindow && m_onboardingWindow->model().opensAtLogin() && m_app && !m_app->loginItem())
-        m_app->setStartsAtLogin(true);
-    if (m_onboardingWindow) {
-        m_onboardingWindow->close();
-        m_onboardingWindow.release()->deleteLater();
-    }
-    updatePause();
-    celebrate();
-}
-
-void AppDelegate::celebrate()
-{
-    if (!m_widgets)
-        return;
-    m_widgets->runtime().open("welcome", widgets::WidgetRuntime::Opening{});
-    m_panel->takeKeyboardIfNeeded();
-    auto* window = dynamic_cast<QWidget*>(m_panel.get());
-    if (window && m_platform.screens && m_platform.panels)
-        widgets::Confetti::burst(window->frameGeometry(), *m_platform.screens, *m_platform.panels, window);
+    if (m_onboarding)
+        m_onboarding->finish();
 }
 
 FeedbackRequest AppDelegate::defaultFeedbackRequest(const QString& prefill)
 {
-    FeedbackRequest request = app::defaultFeedbackRequest();
-    request.prefill = prefill;
-    return request;
+    return FeedbackForm::defaultRequest(prefill);
 }
 
 void AppDelegate::showFeedback(const FeedbackRequest& request)
 {
-    if (m_feedbackWindow) {
-        if (m_feedbackRequest == request) {
-            bringForward(m_feedbackWindow, false);
-            return;
-        }
-        m_feedbackWindow->close();
-        m_feedbackWindow->deleteLater();
-        m_feedbackWindow = nullptr;
-    }
-    m_feedbackRequest = request;
-    QWidget* window = makeWindow(QStringLiteral("Send Feedback"), QSize(480, 420));
-    // Closing forgets the window, its model and what was typed into it.
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    auto* model = new FeedbackModel(request, *m_platform.defaults, FeedbackModel::buildAddress(), window);
-    const QPointer<QWidget> closing(window);
-    const auto close = [closing] {
-        if (closing)
-            closing->close();
-    };
-    model->onDone = close;
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new FeedbackView(*model, close, window));
-    centre(*window);
-    m_feedbackWindow = window;
-    m_feedbackModel = model;
-    bringForward(window, false);
+    if (m_feedback)
+        m_feedback->show(request);
 }
 
 void AppDelegate::updatePause()
 {
-    if (m_widgets)
-        m_widgets->setPaused(!onboarded());
+    if (m_onboarding)
+        m_onboarding->updatePause();
 }
 
 void AppDelegate::refreshPermissions()
 {
-    if (m_app)
-        m_app->refresh(); // feeds the permissions through feedPermissions()
-    else
-        feedPermissions();
+    if (m_permissionWatch)
+        m_permissionWatch->refresh();
 }
 
 void AppDelegate::closeAgentConnections()

@@ -7,18 +7,14 @@
 #include "Tessellon/Widgets/Model/IslandHosts.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
-
-class QTimer;
 
 namespace tessellon::recorder {
 class ActivityRecording;
@@ -38,24 +34,30 @@ namespace tessellon::app {
 
 class AgentSettings;
 class AppModel;
-class SuggestionsModel;
+class AppWindows;
 class DesktopPicture;
-class FeedbackModel;
+class FeedbackForm;
 class GlyphWidths;
 class ImageStore;
 class IslandModel;
-class MainWindow;
-class OnboardingWindow;
+class LaunchRouter;
+class MainPages;
+class OnboardingFlow;
+class PermissionWatch;
 class QtTextMeasurer;
 class RecorderLink;
 class StatusItem;
+class SuggestionsModel;
 class UpdateModel;
+class UpdatePrompts;
 struct PlatformBundle;
 
-// The application: builds every long-lived part at launch in a fixed order, holds them for the
-// life of the process (members in dependency order, so they end in reverse), wires them to each
-// other, owns the tray item and the three windows, handles later launches and tessellon://
-// addresses, and records the end on termination. Main thread only.
+// The application's composition root: builds every long-lived part at launch in a fixed order,
+// holds them for the life of the process (members in dependency order, so they end in reverse),
+// wires them to each other, and ends them in one ordered sequence on termination. The windows,
+// the onboarding, the feedback form, the update prompts, the permissions and what launches and
+// addresses ask for each have a class of their own; the delegate answers for them until they
+// exist. Main thread only.
 class AppDelegate : public QObject, private IslandAppHost, private widgets::ControllerHost {
     Q_OBJECT
 
@@ -113,17 +115,17 @@ public:
     SuggestionsModel* suggestions() const { return m_suggestions.get(); }
     recorder::ActivityRecording* recording() const { return m_recording.get(); }
     UpdateModel* updates() const { return m_updates.get(); }
-    QWidget* feedbackWindow() const { return m_feedbackWindow; }
-    const std::optional<FeedbackRequest>& feedbackRequest() const { return m_feedbackRequest; }
-    const Permissions& permissions() const { return m_permissions; }
-    const PermissionCheck& permissionCheck() const { return m_permissionCheck; }
+    QWidget* feedbackWindow() const;
+    const std::optional<FeedbackRequest>& feedbackRequest() const;
+    const Permissions& permissions() const;
+    const PermissionCheck& permissionCheck() const;
     // The page the main window shows, and the widget the editor page edits.
     QString page() const;
     std::optional<QString> editingWidget() const;
     // A page name; a name that is no page changes nothing.
     void setPage(const QString& page);
     // How often the updates section was asked for (an update address, "Check for Updates…").
-    int updatesShown() const { return m_updatesShown; }
+    int updatesShown() const;
     // Whether the permissions are read again every few seconds (only while a window shows).
     bool refreshesPermissions() const;
     // Whether the recording runs. It starts at launch once onboarding is done, else when the
@@ -153,28 +155,18 @@ private:
     bool recordingAllowed() const;
     void startRecording();
     void wireWidgets();
-    void setUpPermissionRefresh();
-    void followPermissionRefresh();
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void setUpStatusItem();
-    void handleCommandLine();
-    void celebrate();
-    void showUpdates();
     void makeMainWindowModel();
     void makeSuggestions();
-    void feedPermissions();
+    void makeWindows();
     void closeAgentConnections();
     bool onboarded() const;
-    QWidget* makeWindow(const QString& title, QSize size);
-    void greetAfterUpdate();
-    void bringForward(QWidget* window, bool later);
 
     PlatformBundle& m_platform;
     QStringList m_arguments;
     bool m_launchedQuietly = false;
     bool m_terminated = false;
     bool m_recordingStarted = false;
-    bool m_axWasTrusted = false; // the accessibility as the recording last learnt it
 
     // In dependency order: each may hold the ones above it.
     std::unique_ptr<recorder::ActivityRecording> m_recording;
@@ -190,23 +182,18 @@ private:
     std::unique_ptr<DesktopPicture> m_desktopPicture;
     std::unique_ptr<widgets::WidgetController> m_widgets;
     std::unique_ptr<widgets::ToolRequests> m_toolRequests;
-    PermissionCheck m_permissionCheck;
-    Permissions m_permissions;
     std::unique_ptr<RecorderLink> m_recorderLink;
     std::unique_ptr<UpdateModel> m_updates;
     std::unique_ptr<AppModel> m_app;
+    std::unique_ptr<PermissionWatch> m_permissionWatch;
     std::unique_ptr<SuggestionsModel> m_suggestions;
+    std::unique_ptr<FeedbackForm> m_feedback;
+    std::unique_ptr<OnboardingFlow> m_onboarding;
+    std::unique_ptr<MainPages> m_pages;
+    std::unique_ptr<AppWindows> m_windows;
+    std::unique_ptr<UpdatePrompts> m_updatePrompts;
+    std::unique_ptr<LaunchRouter> m_router;
     std::unique_ptr<StatusItem> m_statusItem;
-    QTimer* m_permissionRefresh = nullptr;
-    int m_updatesShown = 0;
-
-    std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<OnboardingWindow> m_onboardingWindow;
-    QPointer<QWidget> m_feedbackWindow;
-    QPointer<FeedbackModel> m_feedbackModel;
-    std::optional<FeedbackRequest> m_feedbackRequest;
-    // Browsers whose address the recording has read this run: their rows read as granted.
-    std::set<std::string> m_browsersRead;
 };
 
 } // namespace tessellon::app
