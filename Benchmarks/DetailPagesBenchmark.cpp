@@ -171,6 +171,8 @@ void BM_OpenDetailPages(benchmark::State& state)
     for (auto _ : state) {
         for (Page& page : pages) {
             Models models; // nothing loaded yet, as when the application has just started
+            if (qEnvironmentVariableIsSet("STALL_TRACE_MS"))
+                qWarning("opening %s%s", page.name, iteration == 0 ? " (first in process)" : "");
             const Opening opening = open([&] { return page.make(models); }, page.models(models));
             keepLongest(iteration == 0 ? page.first : page.kept, opening);
             page.reference = std::max(page.reference, loadsMs(page.ranges));
@@ -262,6 +264,8 @@ void BM_ScrollStretches(benchmark::State& state)
     for (auto _ : state) {
         std::unique_ptr<stats::SessionsPage> page;
         bool in = false;
+        if (qEnvironmentVariableIsSet("STALL_TRACE_MS"))
+            qWarning("opening stretches_5000%s", iteration == 0 ? " (first in process)" : "");
         const auto connection = QObject::connect(&model, &stats::StatsModel::figuresChanged, [&] { in = true; });
         const double gap = benchmarks::longestStallMs(
             [&] {

@@ -38,8 +38,14 @@ double longestStallMs(const std::function<void()>& start, const std::function<bo
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
+    bool ok = false;
+    const double traceMs = qEnvironmentVariable("STALL_TRACE_MS").toDouble(&ok);
+    const qint64 traceNs = ok ? qint64(traceMs * 1e6) : -1;
     QObject::connect(&ticks, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        // Marks where the loop turned late, after the events that made it so.
+        if (traceNs >= 0 && now - last > traceNs)
+            qWarning("gap %.2f ms", double(now - last) / 1e6);
         longest = std::max(longest, now - last);
         last = now;
     });

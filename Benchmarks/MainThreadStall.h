@@ -23,7 +23,8 @@ QWidget& pageHost();
 // The application, timing every event it hands to an object on the main thread, and noting the
 // first paint of any widget: the longest event is the longest the main thread was busy with one
 // thing. With STALL_TRACE_MS set, every outermost event that took longer is written to stderr
-// with its receiver, to find what a stall was.
+// with its receiver, to find what a stall was; longestStallMs then writes each gap as long after
+// the events that made it.
 class TimedApplication : public QApplication {
 public:
     TimedApplication(int& argc, char** argv);
