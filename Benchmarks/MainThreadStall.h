@@ -13,8 +13,9 @@ namespace tessellon::benchmarks {
 // The longest time between two turns of the main thread's event loop from `start` until `done`
 // holds (and 20 ms more, so the publishing turn is measured to its end), seen by a timer that asks
 // for a turn every millisecond. On a busy machine it includes the time the thread waited for a
-// processor.
-double longestStallMs(const std::function<void()>& start, const std::function<bool()>& done);
+// processor; `longestCpuMs`, when given, gets the most processor time the thread used between two
+// turns, which a loaded machine does not stretch.
+double longestStallMs(const std::function<void()>& start, const std::function<bool()>& done, double* longestCpuMs = nullptr);
 
 // The main window's page area: a window with a vertical layout that is already showing and has
 // painted once, as when the user picks a page. Made on first use.
