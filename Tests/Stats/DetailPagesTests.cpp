@@ -490,6 +490,17 @@ TEST_F(DetailPagesTest, EveryStretchFollowsTheDaySteppedTo)
     EXPECT_EQ(stretches.row(0), latest);
 }
 
+TEST(TileTest, ItsSizeFollowsItsFigure)
+{
+    // The size is measured once per figure: a new figure is measured again.
+    Tile tile(u"1m"_s, u"Total"_s);
+    const int narrow = tile.sizeHint().width();
+    tile.setFigure(u"123h45m of 678h90m"_s, u"Total"_s);
+    EXPECT_GT(tile.sizeHint().width(), narrow + 100);
+    tile.setFigure(u"1m"_s, u"Total"_s);
+    EXPECT_EQ(tile.sizeHint().width(), narrow);
+}
+
 TEST_F(DetailPagesTest, TopApplicationsOfTheActivityPage)
 {
     auto [todayLoader, daysLoader] = OverviewModel::storeLoaders(database, [this] { return now; });
