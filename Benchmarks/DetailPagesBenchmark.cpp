@@ -62,6 +62,7 @@ std::int64_t now()
 struct Opening {
     double figuresInMs = 0;
     double longestGapMs = 0;
+    double longestGapCpuMs = 0;
     double longestEventMs = 0;
     double longestEventCpuMs = 0;
     double buildMs = 0;
@@ -71,6 +72,7 @@ void keepLongest(Opening& kept, const Opening& opening)
 {
     kept.figuresInMs = std::max(kept.figuresInMs, opening.figuresInMs);
     kept.longestGapMs = std::max(kept.longestGapMs, opening.longestGapMs);
+    kept.longestGapCpuMs = std::max(kept.longestGapCpuMs, opening.longestGapCpuMs);
     kept.longestEventMs = std::max(kept.longestEventMs, opening.longestEventMs);
     kept.longestEventCpuMs = std::max(kept.longestEventCpuMs, opening.longestEventCpuMs);
     kept.buildMs = std::max(kept.buildMs, opening.buildMs);
@@ -113,7 +115,8 @@ Opening open(const std::function<QWidget*()>& make, const std::vector<stats::Sta
             if (done() && opening.figuresInMs == 0)
                 opening.figuresInMs = double(took.nsecsElapsed()) / 1e6;
             return done();
-        });
+        },
+        &opening.longestGapCpuMs);
     opening.longestEventMs = timed().takeLongestMs();
     opening.longestEventCpuMs = timed().takeLongestCpuMs();
     for (const auto& connection : connections)
@@ -165,12 +168,15 @@ void BM_OpenDetailPages(benchmark::State& state)
             [](Models& m) { return std::vector{&m.day}; }, {}, 0},
     };
     double idleGap = 0;
+    double idleGapCpu = 0;
     double idleEvent = 0;
     double idleEventCpu = 0;
     int iteration = 0;
     for (auto _ : state) {
         for (Page& page : pages) {
             Models models; // nothing loaded yet, as when the application has just started
+            if (qEnvironmentVariableIsSet("STALL_TRACE_MS"))
+                qWarning("opening %s%s", page.name, iteration == 0 ? " (first in process)" : "");
             const Opening opening = open([&] { return page.make(models); }, page.models(models));
             keepLongest(iteration == 0 ? page.first : page.kept, opening);
             page.reference = std::max(page.reference, loadsMs(page.ranges));
@@ -178,7 +184,9 @@ void BM_OpenDetailPages(benchmark::State& state)
         QElapsedTimer waited;
         timed().takeLongestMs();
         timed().takeLongestCpuMs();
-        idleGap = std::max(idleGap, benchmarks::longestStallMs([&] { waited.start(); }, [&] { return waited.elapsed() >= 300; }));
+        double gapCpu = 0;
+        idleGap = std::max(idleGap, benchmarks::longestStallMs([&] { waited.start(); }, [&] { return waited.elapsed() >= 300; }, &gapCpu));
+        idleGapCpu = std::max(idleGapCpu, gapCpu);
         idleEvent = std::max(idleEvent, timed().takeLongestMs());
         idleEventCpu = std::max(idleEventCpu, timed().takeLongestCpuMs());
         ++iteration;
@@ -186,16 +194,19 @@ void BM_OpenDetailPages(benchmark::State& state)
     for (const Page& page : pages) {
         state.counters[std::string(page.name) + "figures_in_ms"] = page.kept.figuresInMs;
         state.counters[std::string(page.name) + "longest_gap_ms"] = page.kept.longestGapMs;
+        state.counters[std::string(page.name) + "longest_gap_cpu_ms"] = page.kept.longestGapCpuMs;
         state.counters[std::string(page.name) + "longest_event_ms"] = page.kept.longestEventMs;
         state.counters[std::string(page.name) + "longest_event_cpu_ms"] = page.kept.longestEventCpuMs;
         state.counters[std::string(page.name) + "build_ms"] = page.kept.buildMs;
         state.counters[std::string(page.name) + "reference_loads_on_one_thread_ms"] = page.reference;
         state.counters["process_first_" + std::string(page.name) + "longest_gap_ms"] = page.first.longestGapMs;
+        state.counters["process_first_" + std::string(page.name) + "longest_gap_cpu_ms"] = page.first.longestGapCpuMs;
         state.counters["process_first_" + std::string(page.name) + "longest_event_ms"] = page.first.longestEventMs;
         state.counters["process_first_" + std::string(page.name) + "longest_event_cpu_ms"] = page.first.longestEventCpuMs;
         state.counters["process_first_" + std::string(page.name) + "build_ms"] = page.first.buildMs;
     }
     state.counters["reference_longest_gap_idle_ms"] = idleGap;
+    state.counters["reference_longest_gap_cpu_idle_ms"] = idleGapCpu;
     state.counters["reference_longest_event_idle_ms"] = idleEvent;
     state.counters["reference_longest_event_cpu_idle_ms"] = idleEventCpu;
 }
@@ -256,22 +267,30 @@ void BM_ScrollStretches(benchmark::State& state)
     Frames blank;
     double opening = 0;
     double firstOpening = 0; // fonts, symbols and formats are read then
+    double openingCpu = 0;
+    double firstOpeningCpu = 0;
     int iteration = 0;
     // 5,000 rows of 32 make 1,333 steps of 120.
     constexpr int steps = 1340;
     for (auto _ : state) {
         std::unique_ptr<stats::SessionsPage> page;
         bool in = false;
+        if (qEnvironmentVariableIsSet("STALL_TRACE_MS"))
+            qWarning("opening stretches_5000%s", iteration == 0 ? " (first in process)" : "");
         const auto connection = QObject::connect(&model, &stats::StatsModel::figuresChanged, [&] { in = true; });
+        double gapCpu = 0;
         const double gap = benchmarks::longestStallMs(
             [&] {
                 page = std::make_unique<stats::SessionsPage>(model, &icons, &benchmarks::pageHost());
                 benchmarks::pageHost().layout()->addWidget(page.get());
                 page->show();
             },
-            [&] { return in; });
-        double& kept = iteration++ == 0 ? firstOpening : opening;
+            [&] { return in; }, &gapCpu);
+        const bool first = iteration++ == 0;
+        double& kept = first ? firstOpening : opening;
         kept = std::max(kept, gap);
+        double& keptCpu = first ? firstOpeningCpu : openingCpu;
+        keptCpu = std::max(keptCpu, gapCpu);
         QObject::disconnect(connection);
         QApplication::processEvents();
         const int top = page->list()->mapTo(page->widget(), QPoint(0, 0)).y();
@@ -293,6 +312,8 @@ void BM_ScrollStretches(benchmark::State& state)
     state.counters["stretches_5000_frames_over_8ms"] = stretches.over8Ms;
     state.counters["stretches_5000_opening_longest_gap_ms"] = opening;
     state.counters["process_first_stretches_5000_opening_longest_gap_ms"] = firstOpening;
+    state.counters["stretches_5000_opening_longest_gap_cpu_ms"] = openingCpu;
+    state.counters["process_first_stretches_5000_opening_longest_gap_cpu_ms"] = firstOpeningCpu;
     state.counters["reference_blank_longest_frame_ms"] = blank.longestMs;
     state.counters["reference_blank_mean_frame_ms"] = blank.meanMs;
     state.counters["reference_blank_frames_over_8ms"] = blank.over8Ms;

@@ -12,6 +12,17 @@
 
 namespace tessellon::benchmarks {
 
+namespace {
+
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
+
 QWidget& pageHost()
 {
     static QWidget* window = [] {
@@ -30,7 +41,7 @@ QWidget& pageHost()
     return *window;
 }
 
-double longestStallMs(const std::function<void()>& start, const std::function<bool()>& done)
+double longestStallMs(const std::function<void()>& start, const std::function<bool()>& done, double* longestCpuMs)
 {
     QTimer ticks;
     ticks.setTimerType(Qt::PreciseTimer);
@@ -38,10 +49,21 @@ double longestStallMs(const std::function<void()>& start, const std::function<bo
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
+    qint64 lastCpu = threadCpuNs();
+    qint64 longestCpu = 0;
+    bool ok = false;
+    const double traceMs = qEnvironmentVariable("STALL_TRACE_MS").toDouble(&ok);
+    const qint64 traceNs = ok ? qint64(traceMs * 1e6) : -1;
     QObject::connect(&ticks, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        // Marks where the loop turned late, after the events that made it so.
+        if (traceNs >= 0 && now - last > traceNs)
+            qWarning("gap %.2f ms", double(now - last) / 1e6);
         longest = std::max(longest, now - last);
         last = now;
+        const qint64 cpu = threadCpuNs();
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        lastCpu = cpu;
     });
     ticks.start();
     clock.start();
@@ -52,23 +74,14 @@ double longestStallMs(const std::function<void()>& start, const std::function<bo
     while (clock.nsecsElapsed() < end)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     longest = std::max(longest, clock.nsecsElapsed() - last);
+    if (longestCpuMs)
+        *longestCpuMs = double(std::max(longestCpu, threadCpuNs() - lastCpu)) / 1e6;
     return double(longest) / 1e6;
 }
 
 } // namespace tessellon::benchmarks
 
 namespace tessellon::benchmarks {
-
-namespace {
-
-qint64 threadCpuNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-} // namespace
 
 TimedApplication::TimedApplication(int& argc, char** argv)
     : QApplication(argc, argv)

@@ -13,8 +13,9 @@ namespace tessellon::benchmarks {
 // The longest time between two turns of the main thread's event loop from `start` until `done`
 // holds (and 20 ms more, so the publishing turn is measured to its end), seen by a timer that asks
 // for a turn every millisecond. On a busy machine it includes the time the thread waited for a
-// processor.
-double longestStallMs(const std::function<void()>& start, const std::function<bool()>& done);
+// processor; `longestCpuMs`, when given, gets the most processor time the thread used between two
+// turns, which a loaded machine does not stretch.
+double longestStallMs(const std::function<void()>& start, const std::function<bool()>& done, double* longestCpuMs = nullptr);
 
 // The main window's page area: a window with a vertical layout that is already showing and has
 // painted once, as when the user picks a page. Made on first use.
@@ -23,7 +24,8 @@ QWidget& pageHost();
 // The application, timing every event it hands to an object on the main thread, and noting the
 // first paint of any widget: the longest event is the longest the main thread was busy with one
 // thing. With STALL_TRACE_MS set, every outermost event that took longer is written to stderr
-// with its receiver, to find what a stall was.
+// with its receiver, to find what a stall was; longestStallMs then writes each gap as long after
+// the events that made it.
 class TimedApplication : public QApplication {
 public:
     TimedApplication(int& argc, char** argv);

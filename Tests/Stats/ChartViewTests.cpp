@@ -357,6 +357,32 @@ TEST_F(ChartTest, HeatmapOfAMonthKeepsDaysOfTheSameLabelApart)
     shoot(QStringLiteral("heatmap-month"));
 }
 
+TEST_F(ChartTest, HeatmapLooksTheSameDrawnStraightAndFromItsPicture)
+{
+    // The paint that opens the page draws the grid straight; a hover draws it from a picture made
+    // then. Nothing may change under the pointer, the labels' edges neither.
+    const struct {
+        const char* name;
+        bool dark;
+        int width;
+    } cases[] = {{"light", false, 640}, {"dark, an odd width", true, 533}};
+    for (const auto& c : cases) {
+        m_window.reset();
+        QApplication::setPalette(c.dark ? darkPalette() : m_light);
+        core::Stats stats;
+        const core::CalendarDays days;
+        for (int d = 0; d < 7; ++d)
+            stats.hours[days.addDays(localTime(2024, 4, 9), -d) + (8 + d) * hour] = {(10 + 7 * d) * minute, 0, 0, 0};
+        auto& chart = show(new HeatmapChart(modelOf(Range::week, stats)), c.width);
+        QApplication::processEvents();
+        const QImage straight = m_window->grab().toImage();
+        moveTo(chart, chart.cellRect(3, 12).center());
+        ASSERT_TRUE(chart.hover().value()) << c.name;
+        chart.tooltip().hide();
+        EXPECT_TRUE(m_window->grab().toImage() == straight) << c.name;
+    }
+}
+
 TEST_F(ChartTest, HeatmapCellsFollowNewFiguresAndPalettes)
 {
     const core::CalendarDays days;

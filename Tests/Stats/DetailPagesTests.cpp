@@ -462,6 +462,45 @@ TEST_F(DetailPagesTest, TheSessionsPageListsEveryStretchAndItsLanes)
     shoot(u"detail-sessions-dark"_s);
 }
 
+TEST_F(DetailPagesTest, EveryStretchFollowsTheDaySteppedTo)
+{
+    StatsModel& day = model(StatsModel::Range::day);
+    SessionsPage& page = show(std::make_unique<SessionsPage>(day, &icons), {&day});
+    StretchListModel& stretches = page.stretches();
+    const int today = stretches.rowCount();
+    const StretchRow latest = stretches.row(0);
+    const auto step = [&](int days) {
+        QSignalSpy published(&day, &StatsModel::figuresChanged);
+        page.stepper()->shift(days);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return published.count() >= 1; }, 10000));
+    };
+
+    // The day before: Firefox from 9:00, then Thunderbird until 11:20; rows made for today go.
+    step(-1);
+    ASSERT_EQ(stretches.rowCount(), 2);
+    EXPECT_EQ(stretches.row(0).name, u"Thunderbird"_s);
+    EXPECT_EQ(stretches.row(0).detail, u"More work"_s);
+    EXPECT_EQ(stretches.row(0).length, u"1h10m"_s);
+    EXPECT_EQ(stretches.row(1).name, u"Firefox"_s);
+    EXPECT_EQ(stretches.row(1).time, u"9:00\u202fAM"_s);
+    EXPECT_EQ(page.list()->height(), 2 * StretchList::rowHeight);
+
+    step(1);
+    EXPECT_EQ(stretches.rowCount(), today);
+    EXPECT_EQ(stretches.row(0), latest);
+}
+
+TEST(TileTest, ItsSizeFollowsItsFigure)
+{
+    // The size is measured once per figure: a new figure is measured again.
+    Tile tile(u"1m"_s, u"Total"_s);
+    const int narrow = tile.sizeHint().width();
+    tile.setFigure(u"123h45m of 678h90m"_s, u"Total"_s);
+    EXPECT_GT(tile.sizeHint().width(), narrow + 100);
+    tile.setFigure(u"1m"_s, u"Total"_s);
+    EXPECT_EQ(tile.sizeHint().width(), narrow);
+}
+
 TEST_F(DetailPagesTest, TopApplicationsOfTheActivityPage)
 {
     auto [todayLoader, daysLoader] = OverviewModel::storeLoaders(database, [this] { return now; });

@@ -43,8 +43,12 @@ public:
 
     QSize labelSize() const
     {
-        const QFontMetricsF metrics(pageFont(13, QFont::Medium));
-        return {int(std::ceil(symbol + gap + metrics.horizontalAdvance(text()))) + 2, int(std::ceil(metrics.height()))};
+        // Measured once per font: the column's layout asks for it many times.
+        if (!m_labelSize) {
+            const QFontMetricsF metrics(pageFont(13, QFont::Medium));
+            m_labelSize = QSize(int(std::ceil(symbol + gap + metrics.horizontalAdvance(text()))) + 2, int(std::ceil(metrics.height())));
+        }
+        return *m_labelSize;
     }
     QSize sizeHint() const override { return labelSize() + QSize(2 * reach, 2 * reach); }
 
@@ -69,9 +73,19 @@ protected:
         }
     }
 
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+            m_labelSize.reset();
+            updateGeometry();
+        }
+        QAbstractButton::changeEvent(event);
+    }
+
 private:
     static constexpr double symbol = 11;
     static constexpr double gap = 4;
+    mutable std::optional<QSize> m_labelSize;
 };
 
 // The back link's place in the column: the label's size, the button laid `reach` beyond it on

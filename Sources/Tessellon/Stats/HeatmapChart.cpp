@@ -6,6 +6,7 @@
 #include "Tessellon/Stats/StatsModel.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -69,18 +70,43 @@ QRectF HeatmapChart::cellRect(const QRectF& plot, std::size_t row, int hour) con
 void HeatmapChart::paintEvent(QPaintEvent*)
 {
     const qreal ratio = devicePixelRatioF();
-    if (m_picture.isNull() || m_picture.deviceIndependentSize() != QSizeF(size()) || m_picture.devicePixelRatio() != ratio) {
+    const bool kept = !m_picture.isNull() && m_picture.deviceIndependentSize() == QSizeF(size()) && m_picture.devicePixelRatio() == ratio;
+    // The picture is fresh memory the size of the chart, slow to touch the first time: the paint
+    // that opens the page draws the grid straight, and the picture is made once a card moves over it.
+    if (!kept && !m_hover.value()) {
+        QPainter painter(this);
+        paintCells(painter);
+        // Labels drawn on a clear layer, as in the picture: text blends differently on the panel.
+        const QRectF plot = plotRect();
+        const int right = int(std::floor(plot.right())) + 1;
+        const int bottom = int(std::floor(plot.bottom())) + 1;
+        for (const QRect& strip : {QRect(right, 0, width() - right, bottom), QRect(0, bottom, width(), height() - bottom)}) {
+            if (strip.isEmpty())
+                continue;
+            QImage layer(strip.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            layer.setDevicePixelRatio(ratio);
+            layer.fill(Qt::transparent);
+            QPainter labels(&layer);
+            labels.translate(-strip.topLeft());
+            paintLabels(labels);
+            labels.end();
+            painter.drawImage(strip.topLeft(), layer);
+        }
+        return;
+    }
+    if (!kept) {
         m_picture = QPixmap(size() * ratio);
         m_picture.setDevicePixelRatio(ratio);
         m_picture.fill(Qt::transparent);
         QPainter grid(&m_picture);
-        paintGrid(grid);
+        paintCells(grid);
+        paintLabels(grid);
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_picture);
 }
 
-void HeatmapChart::paintGrid(QPainter& painter) const
+void HeatmapChart::paintCells(QPainter& painter) const
 {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF plot = plotRect();
@@ -101,7 +127,12 @@ void HeatmapChart::paintGrid(QPainter& painter) const
         }
         painter.drawRoundedRect(cell, cellRadius, cellRadius);
     }
+}
 
+void HeatmapChart::paintLabels(QPainter& painter) const
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF plot = plotRect();
     const QFontMetrics metrics(axisFont());
     painter.setFont(axisFont());
     painter.setPen(secondaryColor(palette()));

@@ -39,13 +39,14 @@ protected:
 private:
     void rebuild();
     QRectF cellRect(const QRectF& plot, std::size_t row, int hour) const;
-    void paintGrid(QPainter& painter) const;
+    void paintCells(QPainter& painter) const;
+    void paintLabels(QPainter& painter) const;
 
     std::vector<HeatmapRow> m_rows;
     std::vector<HeatmapCell> m_cells;
     double m_labelWidth = 0; // the widest day label and its gap, measured once per rebuild
-    // The grid and its labels as last painted: a hover only moves the tooltip over it, so the
-    // cells are painted again only when the figures, the size or the palette change.
+    // The grid and its labels as last painted while hovered: a hover only moves the tooltip over
+    // it, so the cells are painted again only when the figures, the size or the palette change.
     QPixmap m_picture;
     ChartState<HeatmapHover> m_hover;
 };

@@ -247,16 +247,30 @@ void Tile::setFigure(QString value, QString label)
     m_value = std::move(value);
     m_label = std::move(label);
     setAccessibleName(m_label + QStringLiteral(": ") + m_value);
+    m_sizeHint.reset();
     updateGeometry();
     update();
 }
 
 QSize Tile::sizeHint() const
 {
-    const QFontMetricsF label(pageFont(12));
-    const QFontMetricsF value(figureFont(24, QFont::DemiBold));
-    const double width = std::max(label.horizontalAdvance(m_label), value.horizontalAdvance(m_value));
-    return {int(std::ceil(width + 2 * tileSide)), int(std::ceil(label.height() + 4 + value.height())) + 32};
+    if (!m_sizeHint) {
+        const QFontMetricsF label(pageFont(12));
+        const QFontMetricsF value(figureFont(24, QFont::DemiBold));
+        const double width = std::max(label.horizontalAdvance(m_label), value.horizontalAdvance(m_value));
+        m_sizeHint = QSize(int(std::ceil(width + 2 * tileSide)), int(std::ceil(label.height() + 4 + value.height())) + 32);
+    }
+    return *m_sizeHint;
+}
+
+void Tile::changeEvent(QEvent* event)
+{
+    // The fonts follow the application's.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+        m_sizeHint.reset();
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
 }
 
 QSize Tile::minimumSizeHint() const

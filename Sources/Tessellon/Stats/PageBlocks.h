@@ -89,10 +89,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QString m_value;
     QString m_label;
+    // Measured once per figure and font: a page's layout asks for it many times.
+    mutable std::optional<QSize> m_sizeHint;
 };
 
 // A titled panel of fixed height: the header row (title, detail, chevron) opens the page behind

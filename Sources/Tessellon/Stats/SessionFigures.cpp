@@ -17,20 +17,32 @@ constexpr std::int64_t shortestStretchMs = 1000;
 
 } // namespace
 
-std::vector<core::ActivitySpan> sessionStretches(const std::vector<core::ActivitySpan>& spans)
+std::vector<StretchAt> sessionStretchesAt(const std::vector<core::ActivitySpan>& spans)
 {
-    std::vector<core::ActivitySpan> stretches;
-    for (const core::ActivitySpan& span : spans) {
+    std::vector<StretchAt> stretches;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const core::ActivitySpan& span = spans[i];
         if (span.end - span.start < shortestStretchMs)
             continue;
         if (!stretches.empty()) {
-            core::ActivitySpan& last = stretches.back();
-            if (last.end == span.start && last.appBundle == span.appBundle && last.window == span.window) {
+            StretchAt& last = stretches.back();
+            const core::ActivitySpan& first = spans[last.first];
+            if (last.end == span.start && first.appBundle == span.appBundle && first.window == span.window) {
                 last.end = span.end;
                 continue;
             }
         }
-        stretches.push_back(span);
+        stretches.push_back({i, span.end});
+    }
+    return stretches;
+}
+
+std::vector<core::ActivitySpan> sessionStretches(const std::vector<core::ActivitySpan>& spans)
+{
+    std::vector<core::ActivitySpan> stretches;
+    for (const StretchAt& at : sessionStretchesAt(spans)) {
+        stretches.push_back(spans[at.first]);
+        stretches.back().end = at.end;
     }
     return stretches;
 }

@@ -28,6 +28,16 @@ class DateText;
 // span's address stays).
 std::vector<core::ActivitySpan> sessionStretches(const std::vector<core::ActivitySpan>& spans);
 
+// A stretch as the index of the span it starts with and its end: the same stretches without
+// copying a day's spans and their texts.
+struct StretchAt {
+    std::size_t first = 0;
+    std::int64_t end = 0;
+
+    friend bool operator==(const StretchAt&, const StretchAt&) = default;
+};
+std::vector<StretchAt> sessionStretchesAt(const std::vector<core::ActivitySpan>& spans);
+
 // The sessions page's tiles: the longest focus ("–" without one), the focus stretches of 25 minutes
 // or more, and the time in all focus stretches.
 std::vector<TileFigure> sessionTiles(const core::Stats& stats);

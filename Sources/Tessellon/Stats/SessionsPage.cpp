@@ -93,20 +93,26 @@ StretchListModel::StretchListModel(QObject* parent)
 
 StretchListModel::~StretchListModel() = default;
 
-void StretchListModel::setStretches(std::vector<core::ActivitySpan> stretches, AppName name)
+void StretchListModel::setStretches(const std::vector<core::ActivitySpan>& spans, AppName name)
 {
     beginResetModel();
-    m_stretches = std::move(stretches);
+    m_spans = &spans;
+    m_stretches = sessionStretchesAt(spans);
     m_name = std::move(name);
-    m_rows.assign(m_stretches.size(), std::nullopt);
+    m_rows.clear();
+    m_rows.resize(m_stretches.size());
     endResetModel();
 }
 
 const StretchRow& StretchListModel::row(int index) const
 {
-    std::optional<StretchRow>& made = m_rows[std::size_t(index)];
-    if (!made)
-        made = stretchRow(m_stretches[m_stretches.size() - 1 - std::size_t(index)], m_name, *m_text);
+    std::unique_ptr<StretchRow>& made = m_rows[std::size_t(index)];
+    if (!made) {
+        const StretchAt& at = m_stretches[m_stretches.size() - 1 - std::size_t(index)];
+        core::ActivitySpan stretch = (*m_spans)[at.first];
+        stretch.end = at.end;
+        made = std::make_unique<StretchRow>(stretchRow(stretch, m_name, *m_text));
+    }
     return *made;
 }
 
@@ -207,7 +213,7 @@ void SessionsPage::refresh()
     for (std::size_t i = 0; i < m_tiles.size() && i < figures.size(); ++i)
         m_tiles[i]->setFigure(figures[i].value, figures[i].label);
     StatsModel* model = &m_day;
-    m_stretches.setStretches(sessionStretches(m_day.spans()), [model](std::string_view app) { return model->name(app); });
+    m_stretches.setStretches(m_day.spans(), [model](std::string_view app) { return model->name(app); });
     m_empty->setVisible(m_stretches.rowCount() == 0);
     m_list->setVisible(m_stretches.rowCount() > 0);
 }

@@ -21,8 +21,8 @@ class TimelineChart;
 class Tile;
 
 // The stretches of a day, latest first, for the list view. A row's texts are made when the view
-// first asks for them, so a day of thousands of stretches costs only the rows on screen. Main
-// thread only.
+// first asks for them, so a day of thousands of stretches costs only the rows on screen; the spans
+// are read where they are, not copied. Main thread only.
 class StretchListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -32,8 +32,9 @@ public:
     explicit StretchListModel(QObject* parent = nullptr);
     ~StretchListModel() override;
 
-    // The stretches in time order, and the names of their applications.
-    void setStretches(std::vector<core::ActivitySpan> stretches, AppName name);
+    // The stretches of `spans` (in time order), and the names of their applications. The model
+    // reads `spans` until the next call: whoever changes them calls again at once.
+    void setStretches(const std::vector<core::ActivitySpan>& spans, AppName name);
     // The row as shown; the latest stretch is row 0.
     const StretchRow& row(int index) const;
 
@@ -41,9 +42,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<core::ActivitySpan> m_stretches;
+    const std::vector<core::ActivitySpan>* m_spans = nullptr;
+    std::vector<StretchAt> m_stretches;
     AppName m_name;
-    mutable std::vector<std::optional<StretchRow>> m_rows;
+    // Made on demand; a pointer each, so a day of thousands of stretches costs little until shown.
+    mutable std::vector<std::unique_ptr<StretchRow>> m_rows;
     std::unique_ptr<DateText> m_text;
 };
 

@@ -23,7 +23,11 @@ std::vector<TimelineBlock> timelineBlocks(const std::vector<core::ActivitySpan>&
             blocks[last->second].end = span.end;
             continue;
         }
-        lastOfLane.insert_or_assign(std::string(lane), blocks.size());
+        // A lane's name is copied once into the map, not once per block.
+        if (last != lastOfLane.end())
+            last->second = blocks.size();
+        else
+            lastOfLane.emplace(std::string(lane), blocks.size());
         blocks.push_back({std::string(lane), span.start, span.end, span.window});
     }
     return blocks;
