@@ -7,6 +7,8 @@
 #include "Tessellon/App/AppDelegate.h"
 #include "Tessellon/App/LinuxPlatform.h"
 #include "Tessellon/Widgets/Model/SymbolSet.h"
+#include "TessellonCore/DataPaths.h"
+#include "TessellonCore/EventStore.h"
 #include "TessellonCore/Modules.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,6 +55,21 @@ void quitOnSignals(QObject* context)
     action.sa_flags = SA_RESTART;
     for (const int number : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(number, &action, nullptr);
+}
+
+// The activity database made (or checked and brought up to date) on a worker while the platform
+// is built: on a first launch creating its files and writing them to disk was a good part of the
+// wait before the island showed. The launch opens it again afterwards and reports what failed
+// there, so a failure here is left for that opening to tell.
+std::future<void> prepareDatabase()
+{
+    return std::async(std::launch::async, [] {
+        try {
+            tessellon::core::DataPaths::prepare();
+            tessellon::core::EventStore store(tessellon::core::DataPaths::database());
+        } catch (...) {
+        }
+    });
 }
 
 } // namespace
@@ -95,6 +113,9 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
         return 1;
     }
     platform::SingleInstance* claimed = instance.get();
+    // Only the one instance touches the database. Waited for before the launch opens it (and on
+    // every way out).
+    std::future<void> database = prepareDatabase();
 
     app::PlatformBundle platform = app::makeLinuxPlatform(std::move(instance));
     app::AppDelegate delegate(platform, arguments);
@@ -108,6 +129,7 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     });
 
     delegate.willFinishLaunching();
+    database.wait();
     if (!delegate.didFinishLaunching())
         return 1;
     const int status = QApplication::exec();
