@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -57,12 +58,17 @@ void quitOnSignals(QObject* context)
         ::sigaction(number, &action, nullptr);
 }
 
-// The activity database made (or checked and brought up to date) on a worker while the platform
-// is built: on a first launch creating its files and writing them to disk was a good part of the
-// wait before the island showed. The launch opens it again afterwards and reports what failed
-// there, so a failure here is left for that opening to tell.
-std::future<void> prepareDatabase()
+// A first launch makes the activity database on a worker while the application connects to the
+// display and builds its platform: creating its files and writing them to disk was a good part of
+// the wait before the island first showed. An existing database is left to the launch, which opens
+// it in any case and reports what failed, so a failure here is left for that opening to tell; a
+// later launch that only hands its arguments over never changes the database of the one running.
+// Invalid when there is nothing to make.
+std::future<void> makeDatabase()
 {
+    std::error_code error;
+    if (std::filesystem::exists(tessellon::core::DataPaths::database(), error) || error)
+        return {};
     return std::async(std::launch::async, [] {
         try {
             tessellon::core::DataPaths::prepare();
@@ -95,6 +101,8 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     // reads it while the application connects to the display and builds its platform. (The
     // application waits for its workers as it ends, on every way out.)
     QThreadPool::globalInstance()->start([] { app::SymbolSet::standard(); });
+    // Waited for before the launch opens the database (and on every way out).
+    std::future<void> database = makeDatabase();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tessellon"));
     QGuiApplication::setDesktopFileName(QStringLiteral("sh.tessellon.Tessellon"));
@@ -113,9 +121,6 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
         return 1;
     }
     platform::SingleInstance* claimed = instance.get();
-    // Only the one instance touches the database. Waited for before the launch opens it (and on
-    // every way out).
-    std::future<void> database = prepareDatabase();
 
     app::PlatformBundle platform = app::makeLinuxPlatform(std::move(instance));
     app::AppDelegate delegate(platform, arguments);
@@ -129,7 +134,8 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     });
 
     delegate.willFinishLaunching();
-    database.wait();
+    if (database.valid())
+        database.wait();
     if (!delegate.didFinishLaunching())
         return 1;
     const int status = QApplication::exec();
