@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The executable and its two modules: which copy runs, what a module of another build, a broken
-// or a missing one says, and an update that brings new modules.
+// or a missing one says, an update that brings new modules, and a launch whose data folder cannot be made.
 #include "Support/ChildProcess.h"
+#include "Support/Programs.h"
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/App/Updates/UpdateArchive.h"
 #include "TessellonCore/Modules.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using tessellon::testing::runProcess;
@@ -222,6 +228,98 @@ TEST(UpdateArchive, InstallThatStopsHalfWayPutsTheOldModulesBack)
     EXPECT_EQ(contents(prefix.lib / "tessellon-app.so"), oldModule);
     EXPECT_FALSE(fs::exists(prefix.lib / "libtessellon-screen.so"));
     EXPECT_FALSE(fs::exists(prefix.folder / "share/tessellon/CHANGELOG.md"));
+}
+
+template <typename Condition>
+bool waitFor(Condition condition, std::chrono::seconds within)
+{
+    const auto until = std::chrono::steady_clock::now() + within;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// The application of this build started as a login item (settings of an onboarded user) in a home
+// of its own; ended with SIGKILL if the test did not end it.
+class LoginLaunch {
+public:
+    explicit LoginLaunch(const fs::path& data)
+    {
+        home.write("config/tessellon/settings.json", R"({"onboarded": true})");
+        fs::create_directories(home / "runtime");
+        fs::permissions(home / "runtime", fs::perms::owner_all);
+        const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (output < 0)
+            throw std::runtime_error("no log file");
+        m_pid = tessellon::testing::spawnProcess({TESSELLON_EXECUTABLE, "--background"},
+            {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + data.string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
+                "XDG_RUNTIME_DIR=" + (home / "runtime").string(), "QT_QPA_PLATFORM=xcb"},
+            -1, output, output);
+        ::close(output);
+    }
+    ~LoginLaunch()
+    {
+        if (!m_status) {
+            ::kill(m_pid, SIGKILL);
+            ended(std::chrono::seconds(10));
+        }
+    }
+
+    // The wait status once the process has ended, within the time given.
+    std::optional<int> ended(std::chrono::seconds within)
+    {
+        waitFor([this] {
+            int status = 0;
+            if (!m_status && ::waitpid(m_pid, &status, WNOHANG) == m_pid)
+                m_status = status;
+            return m_status.has_value();
+        }, within);
+        return m_status;
+    }
+    std::string output() { return contents(log); }
+
+    TemporaryFolder home;
+
+private:
+    fs::path log = home / "log";
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+std::string displayAndBusMissing()
+{
+    if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        return "needs an X display and a session bus of its own (run under xvfb-run dbus-run-session)";
+    return {};
+}
+
+// A data folder that cannot be made is said in the application's alert, not a crash; once the
+// alert is closed, the launch fails.
+TEST(Application, DataFolderThatCannotBeMadeIsSaidAndTheLaunchFails)
+{
+    if (const auto missing = displayAndBusMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    if (const auto missing = tessellon::testing::missingPrograms({"/usr/bin/xdotool"}); !missing.empty())
+        FAIL() << missing;
+    TemporaryFolder blocked;
+    const fs::path data = blocked.write("data", "a file where the data folder goes");
+    LoginLaunch launch(data);
+
+    std::string alert;
+    waitFor([&] {
+        if (launch.ended(std::chrono::seconds(0)))
+            return true;
+        std::istringstream found(runProcess({"/usr/bin/xdotool", "search", "--name", "^Tessellon$"}, {}).out);
+        return static_cast<bool>(found >> alert);
+    }, std::chrono::seconds(60));
+    ASSERT_FALSE(alert.empty()) << "no alert: " << launch.output();
+    runProcess({"/usr/bin/xdotool", "windowfocus", "--sync", alert, "key", "Return"}, {});
+    const auto status = launch.ended(std::chrono::seconds(30));
+    ASSERT_TRUE(status) << "it did not end once the alert was closed: " << launch.output();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status << ": " << launch.output();
 }
 
 } // namespace

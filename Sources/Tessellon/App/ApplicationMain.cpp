@@ -7,6 +7,8 @@
 #include "Tessellon/App/AppDelegate.h"
 #include "Tessellon/App/LinuxPlatform.h"
 #include "Tessellon/Widgets/Model/SymbolSet.h"
+#include "TessellonCore/DataPaths.h"
+#include "TessellonCore/EventStore.h"
 #include "TessellonCore/Modules.h"
 
 #include <QApplication>
@@ -17,6 +19,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <future>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,6 +58,26 @@ void quitOnSignals(QObject* context)
         ::sigaction(number, &action, nullptr);
 }
 
+// A first launch makes the activity database on a worker while the application connects to the
+// display and builds its platform: creating its files and writing them to disk was a good part of
+// the wait before the island first showed. An existing database is left to the launch, which opens
+// it in any case and reports what failed, so a failure here is left for that opening to tell; a
+// later launch that only hands its arguments over never changes the database of the one running.
+// Invalid when there is nothing to make.
+std::future<void> makeDatabase()
+{
+    std::error_code error;
+    if (std::filesystem::exists(tessellon::core::DataPaths::database(), error) || error)
+        return {};
+    return std::async(std::launch::async, [] {
+        try {
+            tessellon::core::DataPaths::prepare();
+            tessellon::core::EventStore store(tessellon::core::DataPaths::database());
+        } catch (...) {
+        }
+    });
+}
+
 } // namespace
 
 // The executable runs this module only when it comes from the same build.
@@ -77,6 +101,8 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     // reads it while the application connects to the display and builds its platform. (The
     // application waits for its workers as it ends, on every way out.)
     QThreadPool::globalInstance()->start([] { app::SymbolSet::standard(); });
+    // Waited for before the launch opens the database (and on every way out).
+    std::future<void> database = makeDatabase();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tessellon"));
     QGuiApplication::setDesktopFileName(QStringLiteral("sh.tessellon.Tessellon"));
@@ -108,6 +134,8 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     });
 
     delegate.willFinishLaunching();
+    if (database.valid())
+        database.wait();
     if (!delegate.didFinishLaunching())
         return 1;
     const int status = QApplication::exec();
