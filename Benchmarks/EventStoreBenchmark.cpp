@@ -184,7 +184,7 @@ void BM_AppendSideBySide(benchmark::State& state)
     const std::vector<Event> events = batch(0, 200);
     std::vector<PlainRow> rows;
     for (const Event& event : events)
-        rows.push_back({&event, JSONValue(event.payload).write().value()});
+        rows.push_back({&event, JSONValue(event.payload.members()).write().value()});
 
     using Clock = std::chrono::steady_clock;
     Clock::duration storeTime{};
@@ -334,10 +334,12 @@ void BM_EventsAgainstPlainRead(benchmark::State& state)
 BENCHMARK(BM_EventsAgainstPlainRead)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_EventsAgainstPlainRead)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The streaming read against the plain read: one event held at a time.
+// The streaming read against the plain read: one event held at a time. The second argument makes
+// the visitor read every payload, as the statistics do.
 void BM_ScanAgainstPlainRead(benchmark::State& state)
 {
     const bool wholeMillion = state.range(0) != 0;
+    const bool readsPayloads = state.range(1) != 0;
     const fs::path& path = wholeMillion ? millionEventDatabase() : dayDatabase();
     const std::int64_t from = wholeMillion ? std::numeric_limits<std::int64_t>::min() : start;
     const std::int64_t to = wholeMillion ? std::numeric_limits<std::int64_t>::max() : start + day;
@@ -356,6 +358,8 @@ void BM_ScanAgainstPlainRead(benchmark::State& state)
                 store.forEachEvent(from, to, std::nullopt, [&](const Event& event) {
                     ++rows;
                     benchmark::DoNotOptimize(event.ts);
+                    if (readsPayloads)
+                        benchmark::DoNotOptimize(event.payload.size());
                 });
             });
         }));
@@ -364,10 +368,11 @@ void BM_ScanAgainstPlainRead(benchmark::State& state)
     measure.report(state);
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["scan_peak_rss_MB"] = peakMB;
-    state.SetLabel(wholeMillion ? "1,000,000 events" : "one day, 17,280 events");
+    state.SetLabel(std::string(wholeMillion ? "1,000,000 events" : "one day, 17,280 events")
+        + (readsPayloads ? ", payloads read" : ""));
 }
-BENCHMARK(BM_ScanAgainstPlainRead)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ScanAgainstPlainRead)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScanAgainstPlainRead)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ScanAgainstPlainRead)->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_EventsOverAMillion(benchmark::State& state)
 {

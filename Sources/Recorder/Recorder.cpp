@@ -194,9 +194,9 @@ bool Recorder::record(const core::Event::Kind& kind, core::Event::Payload payloa
         event.window = redactedWindow(stamp.window);
         event.url = redactedUrl(stamp.url);
     }
-    for (auto& [key, value] : payload)
+    for (auto& [key, value] : payload.members())
         redactStrings(value);
-    payload.try_emplace("v", 1);
+    payload.members().try_emplace("v", 1);
     event.payload = std::move(payload);
 
     const std::int64_t now = m_clock.nowMs();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "TessellonCore/JSONValue.h"
+#include "TessellonCore/EventPayload.h"
 
 #include <cstdint>
 #include <functional>
@@ -49,7 +49,7 @@ struct Event {
         static const Kind screenshot;
     };
 
-    using Payload = JSONValue::Object;
+    using Payload = EventPayload;
 
     std::optional<std::int64_t> id;   // row id; absent until stored
     std::int64_t ts = 0;              // wall clock, ms since 1970 UTC

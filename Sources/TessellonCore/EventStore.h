@@ -100,8 +100,9 @@ public:
     // stored as null. The events do not learn their row ids; read them back with events().
     void append(const std::vector<Event>& events);
 
-    // Events with from <= ts < to and id > after, by ts then id. Payloads are parsed only for the
-    // kinds in `payloads` (all kinds when absent); the others come back empty.
+    // Events with from <= ts < to and id > after, by ts then id. Payloads are kept only for the
+    // kinds in `payloads` (all kinds when absent), as their stored text until first read; the
+    // others come back empty.
     std::vector<Event> events(std::int64_t from, std::int64_t to, const std::optional<Kinds>& payloads = std::nullopt,
         std::int64_t after = 0);
 
@@ -138,10 +139,10 @@ public:
 
     // Makes an event of the current row of a statement whose columns are, in this order:
     // id, ts, mono, boot_id, kind, app_bundle, pid, window, url, display, payload.
-    // Payloads are parsed only for the kinds in `payloads` (all kinds when null); a payload that is
-    // not a JSON object reads as empty.
+    // Payloads are kept only for the kinds in `payloads` (all kinds when null), as their stored text
+    // until first read; a payload that is not a JSON object reads as empty.
     static Event readEvent(const Statement& row, const Kinds* payloads = nullptr);
-    // The same into an event read before, whose strings keep their storage.
+    // The same into an event read before, whose strings and payload text keep their storage.
     static void readEvent(const Statement& row, Event& event, const Kinds* payloads = nullptr);
 
 private:

@@ -333,6 +333,32 @@ TEST_F(StoreTest, StreamingReadsEachRowAfreshIntoTheReusedEvent)
     EXPECT_TRUE(streamed[2].payload.empty());
 }
 
+// A visitor that reads each payload leaves the reused event parsed; the next row must still read its own.
+TEST_F(StoreTest, StreamingVisitorsThatReadPayloadsSeeEachRowsOwn)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Event::Payload::Members> stored = {
+        {{"keystrokes", JSONValue(5)}},
+        {{"text", JSONValue("a copied text, past any short-string buffer")}},
+        {},
+        {{"keystrokes", JSONValue(7)}, {"ratio", JSONValue(nan)}},
+    };
+    std::vector<Event> events;
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        events.push_back(makeEvent(static_cast<std::int64_t>(i) + 1, Event::Kind::inputTyping, stored[i]));
+    store.append(events);
+
+    std::vector<Event::Payload::Members> read;
+    store.forEachEvent(0, 10, std::nullopt, [&](const Event& event) { read.push_back(event.payload.members()); });
+    const std::vector<Event::Payload::Members> expected = {stored[0], stored[1], stored[2],
+        {{"keystrokes", JSONValue(7)}, {"ratio", JSONValue()}}};
+    EXPECT_EQ(read, expected);
+    const auto all = store.events(0, 10);
+    ASSERT_EQ(all.size(), expected.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i].payload, expected[i]) << i;
+}
+
 std::string hex(std::string_view bytes)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
