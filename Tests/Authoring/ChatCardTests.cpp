@@ -368,6 +368,29 @@ TEST_F(MessageViewTest, AShortBubbleSitsAtTheRightAndALongOneWraps)
     EXPECT_GT(longOne.height(), 2 * longOne.text()->fontMetrics().height());
 }
 
+// The view keeps its measured sizes while a reply streams: each must follow the text and the width.
+TEST_F(MessageViewTest, MeasuredSizesFollowTheTextAndTheWidth)
+{
+    const std::string line = "one two three four five six seven eight nine ten eleven twelve ";
+    for (const Role role : {Role::User, Role::Agent}) {
+        const auto message = [&](const std::string& text) { return Conversation::Message{role, text, std::nullopt, Status::Done, std::nullopt}; };
+        MessageView& shown = show(message("ok"));
+        const int one = shown.heightForWidth(340);
+        shown.setMessage(message(line + line + line));
+        const int three = shown.heightForWidth(340);
+        EXPECT_GT(three, one) << "a longer text is taller";
+        EXPECT_GT(shown.heightForWidth(170), three) << "a narrower view is taller";
+        EXPECT_EQ(shown.heightForWidth(340), three) << "and as tall again at the first width";
+        shown.setMessage(message("ok"));
+        EXPECT_EQ(shown.heightForWidth(340), one);
+        if (role == Role::User) {
+            shown.resize(340, one);
+            QCoreApplication::processEvents();
+            EXPECT_LT(shown.text()->geometry().width(), 100) << "the bubble shrinks with its text";
+        }
+    }
+}
+
 TEST_F(MessageViewTest, AgentTextIsInlineMarkdown)
 {
     MessageView& shown = show({Role::Agent, "Set it to **25** minutes\n\n# kept\n<img src=x onerror=y>",

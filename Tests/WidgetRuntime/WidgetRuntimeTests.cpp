@@ -97,6 +97,167 @@ TEST_F(RuntimeFixture, SwitchedOffWidgetsStayLoadedButGiveNoWatches)
     EXPECT_EQ(runtime->sources().watches().begin()->first.field(), "x");
 }
 
+// Work that waits until the test runs it, on a thread of its own; its finishing step then comes
+// from the event loop, as with the real worker. Timers never fire.
+class HeldWork final : public Scheduler {
+public:
+    Handle after(std::chrono::milliseconds, std::function<void()>) override { return m_next++; }
+    void cancel(Handle) override {}
+    std::chrono::milliseconds now() const override { return 0ms; }
+    void inBackground(std::function<Finish()> work) override { m_held.push_back(std::move(work)); }
+
+    std::size_t held() const { return m_held.size(); }
+    // Runs the oldest held work to its end; its finishing step waits for the event loop.
+    void runOne(QObject& context)
+    {
+        ASSERT_FALSE(m_held.empty());
+        auto work = std::move(m_held.front());
+        m_held.erase(m_held.begin());
+        Finish finish;
+        std::thread([&] { finish = work(); }).join();
+        QMetaObject::invokeMethod(&context, std::move(finish), Qt::QueuedConnection);
+    }
+
+private:
+    Handle m_next = 1;
+    std::vector<std::function<Finish()>> m_held;
+};
+
+// The runtime on another scheduler: the folder watch's reloads read on its worker.
+class BackgroundReload : public RuntimeFixture {
+protected:
+    void remake(std::unique_ptr<Scheduler> on)
+    {
+        runtime = std::make_unique<WidgetRuntime>(model, std::move(on));
+        host.attach(*runtime);
+        runtime->setServices(services);
+    }
+    // Writes widget "a" named `name`, a tick of the file clock after the last write.
+    void write(const std::string& name)
+    {
+        std::this_thread::sleep_for(10ms);
+        widget("a", simpleWidget("a", R"("name": ")" + name + R"(")"));
+    }
+    void report() { watcher->change({QString::fromStdString((root / "a/widget.json").string())}); }
+    std::string name() const
+    {
+        const auto found = runtime->widgets().find("a");
+        return found == runtime->widgets().end() ? "<none>" : found->second.spec.name.value_or("<unnamed>");
+    }
+
+    QObject context;
+};
+
+TEST_F(BackgroundReload, AReportReadsOnTheWorkerWhatTheFolderHoldsWhenTheReadRuns)
+{
+    auto owned = std::make_unique<HeldWork>();
+    HeldWork& work = *owned;
+    remake(std::move(owned));
+    write("first");
+    load();
+    ASSERT_EQ(name(), "first");
+
+    write("second");
+    report();
+    // Nothing was read or applied on the main thread.
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(name(), "first");
+    ASSERT_EQ(work.held(), 1u);
+    write("third");
+    work.runOne(context);
+    EXPECT_EQ(name(), "first") << "the result applies from the event loop";
+    settle([&] { return reloads == 2; });
+    EXPECT_EQ(name(), "third");
+    EXPECT_EQ(work.held(), 0u);
+}
+
+TEST_F(BackgroundReload, AReportDuringARunningReadIsReadAfterIt)
+{
+    auto owned = std::make_unique<HeldWork>();
+    HeldWork& work = *owned;
+    remake(std::move(owned));
+    write("first");
+    load();
+
+    write("second");
+    report();
+    work.runOne(context);
+    write("third");
+    report();
+    report();
+    EXPECT_EQ(work.held(), 0u) << "one read at a time";
+    settle([&] { return reloads == 2; });
+    EXPECT_EQ(name(), "second");
+    ASSERT_EQ(work.held(), 1u) << "the reports during the read are read once after it";
+    work.runOne(context);
+    settle([&] { return reloads == 3; });
+    EXPECT_EQ(name(), "third");
+    EXPECT_EQ(work.held(), 0u);
+}
+
+TEST_F(BackgroundReload, AReadOvertakenByALoadIsDropped)
+{
+    auto owned = std::make_unique<HeldWork>();
+    HeldWork& work = *owned;
+    remake(std::move(owned));
+    write("first");
+    load();
+
+    write("second");
+    report();
+    work.runOne(context);
+    write("third");
+    load();
+    ASSERT_EQ(name(), "third");
+    settle();
+    EXPECT_EQ(name(), "third");
+    EXPECT_EQ(reloads, 2);
+    // The runtime takes reports again.
+    write("fourth");
+    report();
+    ASSERT_EQ(work.held(), 1u);
+    work.runOne(context);
+    settle([&] { return reloads == 3; });
+    EXPECT_EQ(name(), "fourth");
+}
+
+// Two writes within one tick of the file clock leave the same modification time.
+TEST_F(BackgroundReload, AReportReadsAWriteThatKeptTheModificationTime)
+{
+    write("first");
+    load();
+    const auto file = root / "a/widget.json";
+    const auto time = std::filesystem::last_write_time(file);
+    write("other");
+    std::filesystem::last_write_time(file, time);
+    report();
+    EXPECT_EQ(name(), "other");
+}
+
+TEST_F(BackgroundReload, TheWorkerReadsALargeFolderAndTheRuntimeMayGoMeanwhile)
+{
+    remake(nullptr);
+    write("first");
+    for (int i = 0; i < 3000; ++i)
+        root.write("a/scripts/s" + std::to_string(i) + ".sh", "");
+    load();
+    ASSERT_EQ(name(), "first");
+
+    write("second");
+    report();
+    EXPECT_EQ(reloads, 1);
+    settle([&] { return reloads == 2; });
+    EXPECT_EQ(name(), "second");
+
+    // Gone while a read is under way: nothing applies to it later.
+    write("third");
+    report();
+    runtime.reset();
+    host.runtime = nullptr;
+    settle();
+    EXPECT_EQ(reloads, 2);
+}
+
 // The runtime outlives a host that ends (the controller lets go of it before its parts go): from
 // then on it gets the answers of no host instead of reaching freed objects.
 TEST_F(RuntimeFixture, TheRuntimeLetsGoOfAHostThatEnded)

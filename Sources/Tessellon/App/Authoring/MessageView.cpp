@@ -109,6 +109,9 @@ void MessageView::setMessage(const Message& message)
     if (!first && message == m_message)
         return;
     m_message = message;
+    m_userTextWidth = -1;
+    m_heightWidth = -1;
+    m_bubbleWidth = -1;
     if (isUser()) {
         // Exactly as typed.
         m_text->setTextFormat(Qt::PlainText);
@@ -157,25 +160,41 @@ bool MessageView::openLink(const QString& address)
 
 double MessageView::userTextWidth() const
 {
+    if (m_userTextWidth >= 0)
+        return m_userTextWidth;
     const QFontMetricsF metrics(m_text->font());
     double widest = 0;
     for (const QString& line : m_text->text().split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    return std::ceil(widest) + 1;
+    m_userTextWidth = std::ceil(widest) + 1;
+    return m_userTextWidth;
 }
 
 QRect MessageView::bubbleRect(int width) const
 {
+    if (width == m_bubbleWidth)
+        return m_bubble;
     const int textWidth = std::max(1, std::min(static_cast<int>(userTextWidth()), width - 2 * bubblePaddingX));
     const int textHeight = m_text->heightForWidth(textWidth);
     const int bubbleWidth = textWidth + 2 * bubblePaddingX;
-    return {width - bubbleWidth, 0, bubbleWidth, textHeight + 2 * bubblePaddingY};
+    m_bubbleWidth = width;
+    m_bubble = QRect(width - bubbleWidth, 0, bubbleWidth, textHeight + 2 * bubblePaddingY);
+    return m_bubble;
 }
 
 int MessageView::heightForWidth(int width) const
 {
     if (isUser())
         return bubbleRect(width).height();
+    if (width == m_heightWidth)
+        return m_height;
+    m_heightWidth = width;
+    m_height = measuredHeight(width);
+    return m_height;
+}
+
+int MessageView::measuredHeight(int width) const
+{
     int y = 0;
     int pieces = 0;
     if (!m_text->isHidden()) {

@@ -3,6 +3,7 @@
 
 #include "Agents/Conversation.h"
 
+#include <QRect>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -58,10 +59,18 @@ private:
     bool isUser() const { return m_message.role == agents::Conversation::Message::Role::User; }
     double userTextWidth() const;
     QRect bubbleRect(int width) const;
+    int measuredHeight(int width) const;
     void place();
 
     platform::Applications* m_opener;
     agents::Conversation::Message m_message;
+    // Sizes measured once per message and width: every paint and layout pass asks again while a
+    // reply streams, and measuring lays the whole text out. Unset: -1.
+    mutable double m_userTextWidth = -1;
+    mutable int m_heightWidth = -1;
+    mutable int m_height = 0;
+    mutable int m_bubbleWidth = -1;
+    mutable QRect m_bubble;
     QLabel* m_text;
     QWidget* m_working;
     LogoGlyph* m_logo;

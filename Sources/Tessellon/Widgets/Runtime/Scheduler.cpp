@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Runtime/Scheduler.h"
 
+#include "Tessellon/Base/HandOff.h"
+
+#include <QObject>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tessellon::widgets {
 
@@ -32,6 +37,19 @@ Scheduler::Handle QtScheduler::after(std::chrono::milliseconds delay, std::funct
 std::chrono::milliseconds QtScheduler::now() const
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void QtScheduler::inBackground(std::function<Finish()> work)
+{
+    if (!m_worker) {
+        m_worker = std::make_unique<QThreadPool>();
+        m_worker->setMaxThreadCount(1);
+        m_finishing = std::make_unique<QObject>();
+    }
+    app::handOff(QtConcurrent::run(m_worker.get(), std::move(work)), m_finishing.get(), [](const Finish& finish) {
+        if (finish)
+            finish();
+    });
 }
 
 void QtScheduler::cancel(Handle handle)

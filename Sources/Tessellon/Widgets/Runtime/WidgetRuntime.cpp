@@ -310,41 +310,29 @@ WidgetRuntime::Values WidgetRuntime::fullContext() const
 
 // Loading ---------------------------------------------------------------------------------
 
-void WidgetRuntime::reloadIfChanged(bool force)
+struct WidgetRuntime::Reading {
+    std::vector<std::filesystem::path> roots; // resolved
+    std::string stamp;
+    bool changed = false; // false: nothing below the roots changed, and nothing else was read
+    std::map<std::string, Loaded> widgets;
+    std::vector<std::string> errors;
+};
+
+WidgetRuntime::Reading WidgetRuntime::readRoots(const std::vector<std::filesystem::path>& roots, const std::string& known, bool force)
 {
-    std::vector<std::filesystem::path> resolved;
-    for (const auto& root : m_host->widgetRoots()) {
+    WidgetRuntime::Reading reading;
+    for (const auto& root : roots) {
         std::error_code error;
         auto canonical = std::filesystem::weakly_canonical(root, error);
-        resolved.push_back(error ? root : canonical);
+        reading.roots.push_back(error ? root : canonical);
     }
-    const std::string stamp = fingerprint(resolved);
+    reading.stamp = fingerprint(reading.roots);
+    reading.changed = force || reading.stamp != known;
+    if (!reading.changed)
+        return reading;
 
-    QStringList paths;
-    for (const auto& root : resolved)
-        paths << QString::fromStdString(root.string());
-    paths.sort();
-    if (!m_folderWatch || m_folderWatch->folders() != paths) {
-        m_folderWatch = m_services->newFolderWatcher();
-        if (m_folderWatch) {
-            QPointer<WidgetRuntime> self(this);
-            connect(m_folderWatch.get(), &platform::FolderWatcher::changed, this, [self] {
-                if (self)
-                    self->reloadIfChanged(false);
-            });
-            m_folderWatch->watch(paths);
-        }
-    }
-    if (!force && stamp == m_stamp)
-        return;
-    m_stamp = stamp;
-    load(resolved);
-}
-
-void WidgetRuntime::load(const std::vector<std::filesystem::path>& folders)
-{
     std::vector<std::filesystem::path> candidates;
-    for (const auto& root : folders) {
+    for (const auto& root : reading.roots) {
         std::vector<std::filesystem::path> entries;
         std::error_code error;
         for (std::filesystem::directory_iterator it(root, error), end; !error && it != end; it.increment(error))
@@ -353,8 +341,6 @@ void WidgetRuntime::load(const std::vector<std::filesystem::path>& folders)
         candidates.insert(candidates.end(), entries.begin(), entries.end());
     }
 
-    std::map<std::string, Loaded> widgets;
-    std::vector<std::string> errors;
     for (const auto& candidate : candidates) {
         std::string bytes;
         try {
@@ -367,22 +353,84 @@ void WidgetRuntime::load(const std::vector<std::filesystem::path>& folders)
             std::string id = widget.id;
             // A later root's widget takes the place of an earlier one's: the user's copy of a
             // shipped widget, the application's own included, replaces it.
-            widgets.insert_or_assign(std::move(id), Loaded{std::move(widget), candidate});
+            reading.widgets.insert_or_assign(std::move(id), Loaded{std::move(widget), candidate});
         } catch (const spec::SpecError& error) {
-            errors.push_back(candidate.filename().string() + ": " + error.description());
+            reading.errors.push_back(candidate.filename().string() + ": " + error.description());
         } catch (const std::exception& error) {
-            errors.push_back(candidate.filename().string() + ": " + error.what());
+            reading.errors.push_back(candidate.filename().string() + ": " + error.what());
         }
     }
     std::vector<spec::WidgetSpec> specs;
-    specs.reserve(widgets.size());
-    for (const auto& [id, widget] : widgets)
+    specs.reserve(reading.widgets.size());
+    for (const auto& [id, widget] : reading.widgets)
         specs.push_back(widget.spec);
     for (const auto& problem : spec::checkHandOffs(specs))
-        errors.push_back(problem.description());
+        reading.errors.push_back(problem.description());
+    return reading;
+}
 
-    m_widgets = std::move(widgets);
-    m_errors = std::move(errors);
+void WidgetRuntime::reloadIfChanged(bool force)
+{
+    // This load is newer than any background read under way, and covers the changes reported
+    // so far.
+    ++m_loads;
+    m_readAgain = false;
+    apply(readRoots(m_host->widgetRoots(), m_stamp, force));
+}
+
+void WidgetRuntime::reloadInBackground()
+{
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    m_reading = true;
+    m_readAgain = false;
+    const std::uint64_t load = ++m_loads;
+    QPointer<WidgetRuntime> self(this);
+    // A report is read whatever the fingerprint says: two writes within one tick of the file
+    // clock leave the same modification time, and the second would never be seen.
+    m_scheduler->inBackground([self, load, roots = m_host->widgetRoots()]() -> Scheduler::Finish {
+        auto reading = std::make_shared<Reading>(readRoots(roots, {}, true));
+        return [self, load, reading] {
+            if (!self)
+                return;
+            self->m_reading = false;
+            if (load == self->m_loads)
+                self->apply(std::move(*reading));
+            if (self && self->m_readAgain && !self->m_reading)
+                self->reloadInBackground();
+        };
+    });
+}
+
+void WidgetRuntime::watchRoots(const std::vector<std::filesystem::path>& roots)
+{
+    QStringList paths;
+    for (const auto& root : roots)
+        paths << QString::fromStdString(root.string());
+    paths.sort();
+    if (m_folderWatch && m_folderWatch->folders() == paths)
+        return;
+    m_folderWatch = m_services->newFolderWatcher();
+    if (m_folderWatch) {
+        QPointer<WidgetRuntime> self(this);
+        connect(m_folderWatch.get(), &platform::FolderWatcher::changed, this, [self] {
+            if (self)
+                self->reloadInBackground();
+        });
+        m_folderWatch->watch(paths);
+    }
+}
+
+void WidgetRuntime::apply(Reading reading)
+{
+    watchRoots(reading.roots);
+    if (!reading.changed)
+        return;
+    m_stamp = std::move(reading.stamp);
+    m_widgets = std::move(reading.widgets);
+    m_errors = std::move(reading.errors);
     for (const auto& line : m_errors)
         qCCritical(runtimeLog, "%s", line.c_str());
     qCInfo(runtimeLog, "loaded %ld widgets", static_cast<long>(m_widgets.size()));

@@ -136,7 +136,9 @@ public:
     // The context with the watches' values laid over it.
     Values fullContext() const;
 
-    // Loading.
+    // Loading: reads the widget roots and applies what they hold before it returns, unless
+    // nothing below them changed since the last load and `force` is false. The folder watch's
+    // reports read on the scheduler's worker instead (see reloadInBackground).
     void reloadIfChanged(bool force);
 
     // Quitting: no script starts any more, the pending timers go, and every script under way
@@ -226,7 +228,18 @@ private:
     void islandRunMatch(const spec::WidgetMatch& match) override;
     std::optional<QString> islandCheckMatch(const spec::WidgetMatch& match) override;
 
-    void load(const std::vector<std::filesystem::path>& folders);
+    // What a read of the widget roots found; made off the main thread by the background reload.
+    struct Reading;
+    // Everything a load reads from the disk, and nothing of the runtime's: it runs on any thread.
+    // Nothing but the roots is read when the fingerprint equals `known` and `force` is false.
+    static Reading readRoots(const std::vector<std::filesystem::path>& roots, const std::string& known, bool force);
+    // A reload for a report of the folder watch: the roots are read (whether or not their
+    // fingerprint changed) on the scheduler's worker and the result applies from the event loop while no later load has been made. A report that
+    // comes while a read is under way starts one more read when it ends, so the last change is
+    // always read.
+    void reloadInBackground();
+    void apply(Reading reading);
+    void watchRoots(const std::vector<std::filesystem::path>& roots);
     void updateNeededScripts(const std::optional<core::JSONValue>& data);
     void setActive(std::optional<Active> active);
     void render();
@@ -260,6 +273,9 @@ private:
     Scheduler::Handle m_dismissTimer = 0;
     std::unique_ptr<platform::FolderWatcher> m_folderWatch;
     std::string m_stamp;
+    std::uint64_t m_loads = 0;  // counts the loads asked for; a background read applies only as the latest
+    bool m_reading = false;     // a background read is under way
+    bool m_readAgain = false;   // the folder watch reported a change while it was
     bool m_summoned = false;
     std::vector<Paused> m_paused;
     std::map<std::string, Paused> m_putAside;
