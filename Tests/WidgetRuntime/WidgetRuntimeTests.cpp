@@ -132,6 +132,16 @@ protected:
         host.attach(*runtime);
         runtime->setServices(services);
     }
+    // The runtime on work the test runs, with widget "a" loaded as "first".
+    HeldWork& holdWork()
+    {
+        auto owned = std::make_unique<HeldWork>();
+        HeldWork& work = *owned;
+        remake(std::move(owned));
+        write("first");
+        load();
+        return work;
+    }
     // Writes widget "a" named `name`, a tick of the file clock after the last write.
     void write(const std::string& name)
     {
@@ -150,11 +160,7 @@ protected:
 
 TEST_F(BackgroundReload, AReportReadsOnTheWorkerWhatTheFolderHoldsWhenTheReadRuns)
 {
-    auto owned = std::make_unique<HeldWork>();
-    HeldWork& work = *owned;
-    remake(std::move(owned));
-    write("first");
-    load();
+    HeldWork& work = holdWork();
     ASSERT_EQ(name(), "first");
 
     write("second");
@@ -173,12 +179,7 @@ TEST_F(BackgroundReload, AReportReadsOnTheWorkerWhatTheFolderHoldsWhenTheReadRun
 
 TEST_F(BackgroundReload, AReportDuringARunningReadIsReadAfterIt)
 {
-    auto owned = std::make_unique<HeldWork>();
-    HeldWork& work = *owned;
-    remake(std::move(owned));
-    write("first");
-    load();
-
+    HeldWork& work = holdWork();
     write("second");
     report();
     work.runOne(context);
@@ -197,12 +198,7 @@ TEST_F(BackgroundReload, AReportDuringARunningReadIsReadAfterIt)
 
 TEST_F(BackgroundReload, AReadOvertakenByALoadIsDropped)
 {
-    auto owned = std::make_unique<HeldWork>();
-    HeldWork& work = *owned;
-    remake(std::move(owned));
-    write("first");
-    load();
-
+    HeldWork& work = holdWork();
     write("second");
     report();
     work.runOne(context);
