@@ -16,6 +16,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdbool.h>
 #include <stdio.h>
@@ -140,6 +141,10 @@ int main(int argc, char* argv[])
         fprintf(stderr, "MapWaiter: %s: %s\n", argv[2], strerror(errno));
         return 2;
     }
+    // Heard the moment the server sends it, however busy the machine: the waiter runs ahead of
+    // every ordinary thread where it may (as root), and the program starts as an ordinary one.
+    const struct sched_param priority = {.sched_priority = 1};
+    sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority);
     const double start = now();
     const pid_t child = fork();
     if (child == 0) {
