@@ -11,8 +11,9 @@ launches=${2:-5}
 seconds=${3:-30}
 program="$build/Sources/Tessellon/tessellon"
 reference="$build/Benchmarks/IslandAtRest"
-for file in "$program" "$reference"; do
-  [ -x "$file" ] || { echo "build the tessellon and IslandAtRest targets first ($file)" >&2; exit 1; }
+waiter="$build/Benchmarks/MapWaiter"
+for file in "$program" "$reference" "$waiter"; do
+  [ -x "$file" ] || { echo "build the tessellon, IslandAtRest and MapWaiter targets first ($file)" >&2; exit 1; }
 done
 
 if [ "${4:-}" != --inside ]; then
@@ -27,31 +28,32 @@ openbox --sm-disable >/dev/null 2>&1 &
 children+=("$!")
 sleep 1
 
-now_ms() { date +%s%3N; }
-viewable() { xwininfo -name "$1" 2>/dev/null | grep -q IsViewable; }
 rss_mb() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
-# Milliseconds from the start of the command until its window named $1 is mapped, in $elapsed;
-# the process keeps running, its id in $started.
+# Milliseconds from the start of the command until its window named $1 is viewable, in $elapsed,
+# and its main thread's CPU until then, in $main_cpu: MapWaiter starts it and hears the X server's
+# map event as it comes. The process keeps running, its id in $started; end it with finish.
 launch() {
   local name=$1; shift
-  local start; start=$(now_ms)
-  "$@" >"$work/out" 2>&1 &
-  started=$!
+  rm -f "$work/report"
+  mkfifo "$work/report"
+  "$waiter" "$name" "$work/out" "$@" >"$work/report" &
+  waiting=$!
+  children+=("$waiting")
+  read -r started elapsed main_cpu <"$work/report" || {
+    wait "$waiting" 2>/dev/null || true
+    echo "no window named $name showed: $(cat "$work/out")" >&2
+    exit 1
+  }
   children+=("$started")
-  for _ in $(seq 1 4000); do
-    viewable "$name" && {
-      elapsed=$(($(now_ms) - start))
-      # The main thread's own CPU up to then: what the first frame cost, whatever the load.
-      main_cpu=$(awk '{ print int($1 / 1000000) }' "/proc/$started/task/$started/schedstat" 2>/dev/null || echo 0)
-      return
-    }
-    kill -0 "$started" 2>/dev/null || { echo "the program ended: $(cat "$work/out")" >&2; exit 1; }
-  done
-  echo "no window named $name appeared" >&2
-  exit 1
+}
+
+# Ends the launched program and waits for it.
+finish() {
+  kill -TERM "$started" 2>/dev/null || true
+  wait "$waiting" 2>/dev/null || true
 }
 
 fresh() {
@@ -69,26 +71,29 @@ for _ in $(seq 1 "$launches"); do
   launch IslandAtRest "$reference" --reference
   ref_times+=("$elapsed")
   ref_cpu+=("$main_cpu")
-  kill "$started"; wait "$started" 2>/dev/null || true
+  finish
   launch "Tessellon Island" "$program" --background
   app_times+=("$elapsed")
   app_cpu+=("$main_cpu")
-  kill -TERM "$started"; wait "$started" 2>/dev/null || true
+  finish
   for other in ${ALSO:-}; do
     fresh
     launch "Tessellon Island" "$other" --background
     also_times[$other]+="$elapsed "
     also_cpu[$other]+="$main_cpu "
-    kill -TERM "$started"; wait "$started" 2>/dev/null || true
+    finish
   done
 done
 echo "load average: $(cut -d' ' -f1 /proc/loadavg)"
-printf 'launch to window visible, median of %s (polled every few ms):\n' "$launches"
+printf 'launch to window viewable (its map event), median of %s:\n' "$launches"
 printf '  %-34s %s ms   (%s)\n' "empty Qt window (reference)" "$(printf '%s\n' "${ref_times[@]}" | median)" "${ref_times[*]}"
 printf '  %-34s %s ms   (%s)\n' "tessellon --background to island" "$(printf '%s\n' "${app_times[@]}" | median)" "${app_times[*]}"
 for other in ${ALSO:-}; do
   printf '  %-34s %s ms   (%s)\n' "$other" "$(printf '%s\n' ${also_times[$other]} | median)" "${also_times[$other]% }"
 done
+ratio() { awk -v a="$1" -v r="$2" 'BEGIN { printf "%.2f", a / r }'; }
+printf '  %-34s %sx the empty window\n' "tessellon, median over median" \
+  "$(ratio "$(printf '%s\n' "${app_times[@]}" | median)" "$(printf '%s\n' "${ref_times[@]}" | median)")"
 echo "main thread CPU until then, median:"
 printf '  %-34s %s ms   (%s)\n' "empty Qt window (reference)" "$(printf '%s\n' "${ref_cpu[@]}" | median)" "${ref_cpu[*]}"
 printf '  %-34s %s ms   (%s)\n' "tessellon --background" "$(printf '%s\n' "${app_cpu[@]}" | median)" "${app_cpu[*]}"
@@ -111,7 +116,7 @@ fresh
 echo "at rest:"
 launch IslandAtRest "$reference" --reference
 at_rest "empty Qt window (reference)" "$started"
-kill "$started"
+finish
 launch "Tessellon Island" "$program" --background
 at_rest "tessellon --background" "$started"
-kill -TERM "$started"
+finish
