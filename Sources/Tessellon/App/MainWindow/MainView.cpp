@@ -56,19 +56,41 @@ void MainView::setPageMaker(PageMaker maker)
     showPage();
 }
 
-// The page goes before the parts it shows.
+// The pages go before the parts they show.
 MainView::~MainView()
 {
+    delete m_pending.data();
     delete m_page.data();
 }
 
 void MainView::showPage()
 {
+    // Only the latest request is shown.
+    if (m_pending)
+        m_pending->deleteLater();
+    m_pending = makePage(m_app.page());
+    m_waiting = true;
+    // Nothing is on screen to keep: the page goes in at once.
+    if (!isVisible()) {
+        swapPage();
+        return;
+    }
+    // A page's first polish, layout and paint cost as much as making it: they wait for a turn of
+    // their own, with the old page on screen until then.
+    QMetaObject::invokeMethod(this, &MainView::swapPage, Qt::QueuedConnection);
+}
+
+void MainView::swapPage()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
     if (m_page) {
         m_page->hide();
         m_page->deleteLater();
     }
-    m_page = makePage(m_app.page());
+    m_page = m_pending;
+    m_pending = nullptr;
     if (m_page) {
         m_area->layout()->addWidget(m_page);
         m_page->show();
