@@ -69,22 +69,22 @@ void MainView::showPage()
     if (m_pending)
         m_pending->deleteLater();
     m_pending = makePage(m_app.page());
-    m_waiting = true;
+    const std::uint64_t request = ++m_request;
     // Nothing is on screen to keep: the page goes in at once.
     if (!isVisible()) {
-        swapPage();
+        swapPage(request);
         return;
     }
     // A page's first polish, layout and paint cost as much as making it: they wait for a turn of
     // their own, with the old page on screen until then.
-    QMetaObject::invokeMethod(this, &MainView::swapPage, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, request] { swapPage(request); }, Qt::QueuedConnection);
 }
 
-void MainView::swapPage()
+void MainView::swapPage(std::uint64_t request)
 {
-    if (!m_waiting)
+    // A later request made its own page, which goes in at its own turn.
+    if (request != m_request)
         return;
-    m_waiting = false;
     if (m_page) {
         m_page->hide();
         m_page->deleteLater();

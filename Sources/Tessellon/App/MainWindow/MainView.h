@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -43,7 +44,7 @@ public:
 
 private:
     void showPage();
-    void swapPage();
+    void swapPage(std::uint64_t request);
     QWidget* makePage(AppModel::Page page);
 
     AppModel& m_app;
@@ -54,7 +55,7 @@ private:
     QWidget* m_area;
     QPointer<QWidget> m_page;
     QPointer<QWidget> m_pending;
-    bool m_waiting = false; // a request waits for its turn
+    std::uint64_t m_request = 0; // the latest request for a page
     std::unique_ptr<ActivityParts> m_activity;
 };
 
