@@ -21,8 +21,7 @@ std::vector<TimelineBlock> timelineBlocks(const std::vector<core::ActivitySpan>&
         };
         std::map<std::string_view, Last, std::less<>> lastOfLane;
         std::size_t count = 0;
-        for (std::size_t i = 0; i < spans.size(); ++i) {
-            const core::ActivitySpan& span = spans[i];
+        for (const core::ActivitySpan& span : spans) {
             const std::string_view app = span.appBundle ? std::string_view(*span.appBundle) : core::Stats::privateApp;
             const auto named = lanes.find(app);
             const std::string_view lane = named != lanes.end() ? std::string_view(*named) : std::string_view(otherLane);
