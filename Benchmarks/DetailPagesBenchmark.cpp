@@ -7,8 +7,10 @@
 // the longest and the mean frame, beside the same scroll over a column as tall that paints nothing. The
 // database is the statistics benchmark's, made once in a child process and kept between runs.
 // Before the first opening the pages' first needs are read ahead, as the application does at
-// launch; DETAIL_PAGES_UNPREPARED=1 leaves that out. Beside the gap: the longest event the main
-// thread handled meanwhile, and the page's build (made and shown before the loop turns again).
+// launch; DETAIL_PAGES_UNPREPARED=1 leaves that out. A page opens as the main window opens it: made
+// hidden in the page area in one turn of the loop, put in the area's layout and shown at the next.
+// Beside the gap: the longest event the main thread handled meanwhile, and the two turns' own time
+// (build, swap).
 #include "ActivitySamples.h"
 #include "MainThreadStall.h"
 #include "Tessellon/Stats/ActivityPage.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -66,6 +69,7 @@ struct Opening {
     double longestEventMs = 0;
     double longestEventCpuMs = 0;
     double buildMs = 0;
+    double swapMs = 0;
 };
 
 void keepLongest(Opening& kept, const Opening& opening)
@@ -76,6 +80,38 @@ void keepLongest(Opening& kept, const Opening& opening)
     kept.longestEventMs = std::max(kept.longestEventMs, opening.longestEventMs);
     kept.longestEventCpuMs = std::max(kept.longestEventCpuMs, opening.longestEventCpuMs);
     kept.buildMs = std::max(kept.buildMs, opening.buildMs);
+    kept.swapMs = std::max(kept.swapMs, opening.swapMs);
+}
+
+// The page the window shows: the one opened last.
+QPointer<QWidget>& shownPage()
+{
+    static QPointer<QWidget> shown;
+    return shown;
+}
+
+// What the main window does with a page made hidden in its page area: at the next turn of the loop
+// the page shown before hides and is deleted later, and the new one goes into the area's layout and
+// shows. That turn's own time goes to `swapMs`.
+void swapInNextTurn(QWidget* page, double* swapMs)
+{
+    QMetaObject::invokeMethod(
+        &benchmarks::pageHost(),
+        [page = QPointer<QWidget>(page), swapMs] {
+            QElapsedTimer took;
+            took.start();
+            if (QWidget* old = shownPage(); old && old != page) {
+                old->hide();
+                old->deleteLater();
+            }
+            shownPage() = page;
+            if (page) {
+                benchmarks::pageHost().layout()->addWidget(page);
+                page->show();
+            }
+            *swapMs = double(took.nsecsElapsed()) / 1e6;
+        },
+        Qt::QueuedConnection);
 }
 
 benchmarks::TimedApplication& timed()
@@ -83,14 +119,14 @@ benchmarks::TimedApplication& timed()
     return *benchmarks::TimedApplication::instance();
 }
 
-// Opens the page that `make` builds in the window and waits until each of `models` has published.
-Opening open(const std::function<QWidget*()>& make, const std::vector<stats::StatsModel*>& models)
+// Opens the page that `make` builds in the window's page area, in place of the page shown before,
+// and waits until each of `models` has published.
+Opening open(const std::function<QWidget*(QWidget*)>& make, const std::vector<stats::StatsModel*>& models)
 {
     std::vector<int> published(models.size(), 0);
     std::vector<QMetaObject::Connection> connections;
     for (std::size_t i = 0; i < models.size(); ++i)
         connections.push_back(QObject::connect(models[i], &stats::StatsModel::figuresChanged, [&published, i] { ++published[i]; }));
-    std::unique_ptr<QWidget> page;
     Opening opening;
     QElapsedTimer took;
     const auto done = [&] {
@@ -106,10 +142,9 @@ Opening open(const std::function<QWidget*()>& make, const std::vector<stats::Sta
     opening.longestGapMs = benchmarks::longestStallMs(
         [&] {
             took.start();
-            page.reset(make());
-            benchmarks::pageHost().layout()->addWidget(page.get());
-            page->show();
+            QWidget* page = make(&benchmarks::pageHost());
             opening.buildMs = double(took.nsecsElapsed()) / 1e6;
+            swapInNextTurn(page, &opening.swapMs);
         },
         [&] {
             if (done() && opening.figuresInMs == 0)
@@ -153,18 +188,18 @@ void BM_OpenDetailPages(benchmark::State& state)
     struct Page {
         const char* name;
         std::vector<Range> ranges;
-        std::function<QWidget*(Models&)> make;
+        std::function<QWidget*(Models&, QWidget*)> make;
         std::function<std::vector<stats::StatsModel*>(Models&)> models;
         Opening first; // the first opening in this process: fonts, symbols and formats are read then
         Opening kept;
         double reference = 0;
     } pages[] = {
-        {"trend_", {Range::month}, [](Models& m) { return new stats::TrendPage(m.month); }, [](Models& m) { return std::vector{&m.month}; }, {}, 0},
-        {"hours_", {Range::day, Range::week}, [](Models& m) { return new stats::WorkHoursPage(m.day, m.week); },
+        {"trend_", {Range::month}, [](Models& m, QWidget* area) { return new stats::TrendPage(m.month, area); }, [](Models& m) { return std::vector{&m.month}; }, {}, 0},
+        {"hours_", {Range::day, Range::week}, [](Models& m, QWidget* area) { return new stats::WorkHoursPage(m.day, m.week, area); },
             [](Models& m) { return std::vector{&m.day, &m.week}; }, {}, 0},
-        {"apps_", {Range::day}, [&icons](Models& m) { return new stats::AppsPage(m.day, m.week, m.month, &icons); },
+        {"apps_", {Range::day}, [&icons](Models& m, QWidget* area) { return new stats::AppsPage(m.day, m.week, m.month, &icons, area); },
             [](Models& m) { return std::vector{&m.day}; }, {}, 0},
-        {"sessions_", {Range::day}, [&icons](Models& m) { return new stats::SessionsPage(m.day, &icons); },
+        {"sessions_", {Range::day}, [&icons](Models& m, QWidget* area) { return new stats::SessionsPage(m.day, &icons, area); },
             [](Models& m) { return std::vector{&m.day}; }, {}, 0},
     };
     double idleGap = 0;
@@ -172,12 +207,17 @@ void BM_OpenDetailPages(benchmark::State& state)
     double idleEvent = 0;
     double idleEventCpu = 0;
     int iteration = 0;
+    // The models of the page on screen, which goes during the next opening.
+    std::unique_ptr<Models> shownModels;
     for (auto _ : state) {
         for (Page& page : pages) {
-            Models models; // nothing loaded yet, as when the application has just started
+            auto models = std::make_unique<Models>(); // nothing loaded yet, as when the application has just started
             if (qEnvironmentVariableIsSet("STALL_TRACE_MS"))
                 qWarning("opening %s%s", page.name, iteration == 0 ? " (first in process)" : "");
-            const Opening opening = open([&] { return page.make(models); }, page.models(models));
+            const Opening opening = open([&](QWidget* area) { return page.make(*models, area); }, page.models(*models));
+            // The page before went during the opening; this only makes sure before its models go.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            shownModels = std::move(models);
             keepLongest(iteration == 0 ? page.first : page.kept, opening);
             page.reference = std::max(page.reference, loadsMs(page.ranges));
         }
@@ -191,6 +231,8 @@ void BM_OpenDetailPages(benchmark::State& state)
         idleEventCpu = std::max(idleEventCpu, timed().takeLongestCpuMs());
         ++iteration;
     }
+    delete shownPage().data();
+    shownModels.reset();
     for (const Page& page : pages) {
         state.counters[std::string(page.name) + "figures_in_ms"] = page.kept.figuresInMs;
         state.counters[std::string(page.name) + "longest_gap_ms"] = page.kept.longestGapMs;
@@ -198,12 +240,14 @@ void BM_OpenDetailPages(benchmark::State& state)
         state.counters[std::string(page.name) + "longest_event_ms"] = page.kept.longestEventMs;
         state.counters[std::string(page.name) + "longest_event_cpu_ms"] = page.kept.longestEventCpuMs;
         state.counters[std::string(page.name) + "build_ms"] = page.kept.buildMs;
+        state.counters[std::string(page.name) + "swap_ms"] = page.kept.swapMs;
         state.counters[std::string(page.name) + "reference_loads_on_one_thread_ms"] = page.reference;
         state.counters["process_first_" + std::string(page.name) + "longest_gap_ms"] = page.first.longestGapMs;
         state.counters["process_first_" + std::string(page.name) + "longest_gap_cpu_ms"] = page.first.longestGapCpuMs;
         state.counters["process_first_" + std::string(page.name) + "longest_event_ms"] = page.first.longestEventMs;
         state.counters["process_first_" + std::string(page.name) + "longest_event_cpu_ms"] = page.first.longestEventCpuMs;
         state.counters["process_first_" + std::string(page.name) + "build_ms"] = page.first.buildMs;
+        state.counters["process_first_" + std::string(page.name) + "swap_ms"] = page.first.swapMs;
     }
     state.counters["reference_longest_gap_idle_ms"] = idleGap;
     state.counters["reference_longest_gap_cpu_idle_ms"] = idleGapCpu;
@@ -275,6 +319,7 @@ void BM_ScrollStretches(benchmark::State& state)
     for (auto _ : state) {
         std::unique_ptr<stats::SessionsPage> page;
         bool in = false;
+        double swap = 0;
         if (qEnvironmentVariableIsSet("STALL_TRACE_MS"))
             qWarning("opening stretches_5000%s", iteration == 0 ? " (first in process)" : "");
         const auto connection = QObject::connect(&model, &stats::StatsModel::figuresChanged, [&] { in = true; });
@@ -282,8 +327,7 @@ void BM_ScrollStretches(benchmark::State& state)
         const double gap = benchmarks::longestStallMs(
             [&] {
                 page = std::make_unique<stats::SessionsPage>(model, &icons, &benchmarks::pageHost());
-                benchmarks::pageHost().layout()->addWidget(page.get());
-                page->show();
+                swapInNextTurn(page.get(), &swap);
             },
             [&] { return in; }, &gapCpu);
         const bool first = iteration++ == 0;

@@ -156,11 +156,68 @@ TEST_F(MainViewTest, APageStartsAfreshEachTimeItIsShown)
     first->setOtherShortcutsShown(true);
     app->setPage(Page::island);
     app->setPage(Page::general);
-    settle();
+    settle(); // the new page goes in
+    settle(); // the old one goes
     EXPECT_TRUE(first.isNull());
     auto* second = qobject_cast<GeneralSettings*>(view().page());
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(second->otherShortcutsShown());
+}
+
+// A page asked for is made at once but takes the old page's place only at the loop's next turn, so
+// making and showing it never fall in one turn; a request before then wins, and no page is left.
+TEST_F(MainViewTest, ANewPageTakesTheOldOnesPlaceAtTheNextTurn)
+{
+    struct Case {
+        const char* name;
+        std::vector<Page> requests;
+        bool empty; // the last page asked for shows an empty area
+    };
+    const std::vector<Case> cases{
+        {"one request", {Page::general}, false},
+        {"the second request wins", {Page::general, Page::trend}, false},
+        {"a request for an empty page", {Page::trend, Page::island}, true},
+        {"the page shown, asked for again", {Page::hours, Page::today}, false},
+    };
+    view();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->setPage(Page::today);
+        settle();
+        const QPointer<QWidget> old = view().page();
+        ASSERT_TRUE(old);
+        QWidget* area = old->parentWidget();
+        std::vector<QPointer<QWidget>> made;
+        for (const Page page : c.requests) {
+            app->setPage(page);
+            made.emplace_back(view().pendingPage());
+        }
+        EXPECT_EQ(made.back().isNull(), c.empty);
+        EXPECT_EQ(view().page(), old.data()) << "the old page shows until the loop turns";
+        EXPECT_TRUE(old->isVisible());
+        for (const auto& page : made)
+            EXPECT_TRUE(!page || page->isHidden()) << "a page waiting is not shown";
+
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view().page(), made.back().data());
+        EXPECT_EQ(view().pendingPage(), nullptr);
+        EXPECT_TRUE(c.empty || view().page()->isVisible());
+        EXPECT_TRUE(old.isNull() || old->isHidden());
+
+        settle();
+        EXPECT_TRUE(old.isNull()) << "the old page is deleted";
+        for (std::size_t i = 0; i + 1 < made.size(); ++i)
+            EXPECT_TRUE(made[i].isNull()) << "a page dropped before it showed is deleted";
+        EXPECT_EQ(area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), c.empty ? 0 : 1) << "nothing else is left in the area";
+    }
+}
+
+TEST_F(MainViewTest, AHiddenViewTakesANewPageAtOnce)
+{
+    view().hide();
+    app->setPage(Page::general);
+    EXPECT_NE(qobject_cast<GeneralSettings*>(view().page()), nullptr);
+    EXPECT_EQ(view().pendingPage(), nullptr);
 }
 
 TEST_F(MainViewTest, SelectionFollowsThePageWhereverItIsSet)

@@ -126,6 +126,7 @@ TEST_F(MainWindowTest, Pictures)
     EXPECT_GT(ink(shoot(QStringLiteral("page-today")), QRect(240, 0, 850, 760)), 0.02) << "the Activity page is drawn";
     for (const Shot shot : {Shot{Page::trend, "trend"}, Shot{Page::hours, "hours"}, Shot{Page::apps, "apps"}, Shot{Page::sessions, "sessions"}}) {
         app->setPage(shot.page);
+        settle(100); // the page goes in at the next turn, then its figures come in from its loads
         EXPECT_GT(ink(shoot(QStringLiteral("page-") + QLatin1String(shot.name)), QRect(240, 0, 850, 760)), 0.02)
             << shot.name << ": the detail page is drawn";
     }

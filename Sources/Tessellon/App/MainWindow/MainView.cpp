@@ -56,19 +56,41 @@ void MainView::setPageMaker(PageMaker maker)
     showPage();
 }
 
-// The page goes before the parts it shows.
+// The pages go before the parts they show.
 MainView::~MainView()
 {
+    delete m_pending.data();
     delete m_page.data();
 }
 
 void MainView::showPage()
 {
+    // Only the latest request is shown.
+    if (m_pending)
+        m_pending->deleteLater();
+    m_pending = makePage(m_app.page());
+    const std::uint64_t request = ++m_request;
+    // Nothing is on screen to keep: the page goes in at once.
+    if (!isVisible()) {
+        swapPage(request);
+        return;
+    }
+    // A page's first polish, layout and paint cost as much as making it: they wait for a turn of
+    // their own, with the old page on screen until then.
+    QMetaObject::invokeMethod(this, [this, request] { swapPage(request); }, Qt::QueuedConnection);
+}
+
+void MainView::swapPage(std::uint64_t request)
+{
+    // A later request made its own page, which goes in at its own turn.
+    if (request != m_request)
+        return;
     if (m_page) {
         m_page->hide();
         m_page->deleteLater();
     }
-    m_page = makePage(m_app.page());
+    m_page = m_pending;
+    m_pending = nullptr;
     if (m_page) {
         m_area->layout()->addWidget(m_page);
         m_page->show();

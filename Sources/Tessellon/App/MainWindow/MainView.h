@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -16,8 +17,10 @@ class Sidebar;
 
 // The main window's content: the sidebar, a thin divider and the page area, which shows the view
 // of the page the model names. A page view is made afresh each time its page is shown, so its own
-// state starts new. Pages whose views come with later work show an empty area. Asks for at least
-// 900 by 620 pixels. Main thread only.
+// state starts new. Pages whose views come with later work show an empty area. While the view
+// shows, a new page is made (hidden) when it is asked for and takes the old one's place at the
+// event loop's next turn, so making it and showing it never fall in one turn; a request before
+// then drops the page still waiting. Asks for at least 900 by 620 pixels. Main thread only.
 class MainView : public QWidget {
     Q_OBJECT
 
@@ -35,9 +38,13 @@ public:
     Sidebar* sidebar() const { return m_sidebar; }
     // The view shown in the page area now; null for an empty page.
     QWidget* page() const { return m_page; }
+    // The view made for the latest request, hidden until it takes the page's place; null when no
+    // request waits or it asked for an empty page.
+    QWidget* pendingPage() const { return m_pending; }
 
 private:
     void showPage();
+    void swapPage(std::uint64_t request);
     QWidget* makePage(AppModel::Page page);
 
     AppModel& m_app;
@@ -47,6 +54,8 @@ private:
     Sidebar* m_sidebar;
     QWidget* m_area;
     QPointer<QWidget> m_page;
+    QPointer<QWidget> m_pending;
+    std::uint64_t m_request = 0; // the latest request for a page
     std::unique_ptr<ActivityParts> m_activity;
 };
 
