@@ -64,7 +64,8 @@ protected:
         agents->settings.setSelectedID("gemini");
         ASSERT_TRUE(agents->settings.selected());
         userWidget("timer", timerLine("25:00"));
-        make();
+        // Timers and the folder watch's reads on the application's own scheduler.
+        make(std::make_unique<widgets::QtScheduler>());
         widgets::PlatformParts parts;
         parts.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
         runtime().setServices(widgets::platformServices(std::move(parts)));

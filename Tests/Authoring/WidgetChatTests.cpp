@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ChatFixture.h"
 
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -73,6 +74,33 @@ TEST_F(WidgetChatTest, StreamsTheReplyInOrderIntoTheTranscript)
         }
     }
     EXPECT_TRUE(sawTool);
+}
+
+// An agent that streams faster than frames come: the transcript changes at most once per frame,
+// each change shows the latest text, and the whole reply is there at the end.
+TEST_F(WidgetChatTest, AFastStreamChangesTheTranscriptAtMostOncePerFrame)
+{
+    WidgetChat& chat = editorChat();
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> changes;
+    QObject::connect(&chat, &WidgetChat::conversationChanged, &chat, [&] {
+        const auto& last = chat.conversation().messages.back();
+        if (last.status == Status::Working && !last.text.empty())
+            changes.emplace_back(std::chrono::steady_clock::now(), last.text);
+    });
+    chat.send("stream-text 60");
+    ASSERT_TRUE(settleTurn(chat));
+
+    std::string full;
+    for (int i = 1; i <= 60; ++i)
+        full += "edit " + std::to_string(i) + " ";
+    EXPECT_EQ(chat.conversation().messages.back(), agent(full));
+    ASSERT_FALSE(changes.empty());
+    EXPECT_LT(changes.size(), 60u) << "chunks 10 ms apart share frames";
+    for (std::size_t i = 1; i < changes.size(); ++i) {
+        // A coarse timer may fire a twentieth early.
+        EXPECT_GE(changes[i].first - changes[i - 1].first, WidgetChat::streamFrame * 19 / 20) << "change " << i;
+        EXPECT_EQ(changes[i].second.rfind(changes[i - 1].second, 0), 0u) << "change " << i;
+    }
 }
 
 TEST_F(WidgetChatTest, FirstMessageOfABuiltInWidgetWorksInItsCopy)

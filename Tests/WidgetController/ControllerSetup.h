@@ -44,9 +44,14 @@ protected:
     {
         auto owned = std::make_unique<FakeScheduler>();
         scheduler = owned.get();
+        make(std::move(owned));
+    }
+    // The runtime on another scheduler, such as the application's; `scheduler` stays unset.
+    void make(std::unique_ptr<Scheduler> on)
+    {
         controller = std::make_unique<WidgetController>(
             panel, defaults, home / "shipped", nullptr, [](const std::string&, const std::string&, const std::map<std::string, std::string>&) {},
-            nullptr, std::make_unique<WidgetRuntime>(model, std::move(owned)));
+            nullptr, std::make_unique<WidgetRuntime>(model, std::move(on)));
         controller->start({});
     }
     std::filesystem::path userWidget(const std::string& id, const std::string& json)

@@ -9,6 +9,7 @@
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
 #include "TessellonCore/DataPaths.h"
 
+#include <functional>
 #include <thread>
 #include <unordered_set>
 
@@ -170,6 +171,33 @@ TEST_F(ControllerFixture, SwitchesListsAndTheLauncher)
     EXPECT_FALSE(controller->runtime().isEnabled("ai"));
     EXPECT_TRUE(controller->isOn("ai"));
     EXPECT_TRUE(found("clock").empty()) << "a paused island finds no widgets";
+}
+
+// The library is read again only when a reload finds the manifest or the shipped folders
+// changed; a reload of the user's widgets alone keeps what it says.
+TEST_F(ControllerFixture, TheLibraryFollowsItsManifestAndShippedFolders)
+{
+    make();
+    controller->start({});
+    ASSERT_FALSE(controller->isOn("battery"));
+
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        const char* id;
+        bool on;
+    };
+    const Step steps[] = {
+        {"a user's widget", [&] { userWidget("notes", widgetJSON("notes", "Notes")); }, "battery", false},
+        {"the manifest", [&] { shipped.write("library.json", R"({"on": ["clock", "weather", "battery"]})"); }, "battery", true},
+        {"a shipped folder", [&] { shipped.write("library/stocks/widget.json", widgetJSON("stocks", "Stocks")); }, "stocks", false},
+    };
+    for (const Step& step : steps) {
+        step.make();
+        controller->runtime().reloadIfChanged(true);
+        EXPECT_EQ(controller->isOn(step.id), step.on) << step.change;
+    }
+    EXPECT_TRUE(controller->isOn("notes"));
 }
 
 // The island outlives its controller (the application ends the controller first): once it is

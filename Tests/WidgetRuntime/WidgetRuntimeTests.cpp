@@ -217,6 +217,22 @@ TEST_F(BackgroundReload, AReadOvertakenByALoadIsDropped)
     EXPECT_EQ(name(), "fourth");
 }
 
+// A report of what is loaded already (a write seen twice) publishes nothing; a change beside
+// widget.json, such as a script, still publishes.
+TEST_F(BackgroundReload, AReportOfWhatIsLoadedPublishesNothing)
+{
+    write("first");
+    load();
+    report();
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(name(), "first");
+
+    std::this_thread::sleep_for(10ms);
+    root.write("a/scripts/s.sh", "echo hi\n");
+    report();
+    EXPECT_EQ(reloads, 2);
+}
+
 // Two writes within one tick of the file clock leave the same modification time.
 TEST_F(BackgroundReload, AReportReadsAWriteThatKeptTheModificationTime)
 {

@@ -112,6 +112,7 @@ void MessageView::setMessage(const Message& message)
     m_userTextWidth = -1;
     m_heightWidth = -1;
     m_bubbleWidth = -1;
+    m_textWidth = -1;
     if (isUser()) {
         // Exactly as typed.
         m_text->setTextFormat(Qt::PlainText);
@@ -193,12 +194,22 @@ int MessageView::heightForWidth(int width) const
     return m_height;
 }
 
+int MessageView::textHeight(int width) const
+{
+    // A label lays rich text out twice per question (at the width, then back at its own).
+    if (width != m_textWidth) {
+        m_textWidth = width;
+        m_textHeight = m_text->heightForWidth(width);
+    }
+    return m_textHeight;
+}
+
 int MessageView::measuredHeight(int width) const
 {
     int y = 0;
     int pieces = 0;
     if (!m_text->isHidden()) {
-        y += m_text->heightForWidth(width);
+        y += textHeight(width);
         ++pieces;
     }
     if (!m_working->isHidden()) {
@@ -238,7 +249,7 @@ void MessageView::place()
     }
     int y = 0;
     if (!m_text->isHidden()) {
-        const int height = m_text->heightForWidth(width);
+        const int height = textHeight(width);
         m_text->setGeometry(0, y, width, height);
         y += height + spacing;
     }

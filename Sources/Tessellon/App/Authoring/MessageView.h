@@ -59,6 +59,7 @@ private:
     bool isUser() const { return m_message.role == agents::Conversation::Message::Role::User; }
     double userTextWidth() const;
     QRect bubbleRect(int width) const;
+    int textHeight(int width) const;
     int measuredHeight(int width) const;
     void place();
 
@@ -71,6 +72,8 @@ private:
     mutable int m_height = 0;
     mutable int m_bubbleWidth = -1;
     mutable QRect m_bubble;
+    mutable int m_textWidth = -1;
+    mutable int m_textHeight = 0;
     QLabel* m_text;
     QWidget* m_working;
     LogoGlyph* m_logo;

@@ -40,6 +40,9 @@ WidgetChat::WidgetChat(std::string id, std::unique_ptr<Workplace> workplace, Age
     , m_context(std::move(context))
 {
     m_finders.setMaxThreadCount(1);
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(streamFrame);
+    connect(&m_frame, &QTimer::timeout, this, &WidgetChat::showStreamed);
 }
 
 WidgetChat::~WidgetChat() = default;
@@ -79,6 +82,27 @@ void WidgetChat::change(const std::function<void(agents::Conversation&)>& edit)
     emit conversationChanged();
 }
 
+void WidgetChat::stream(const agents::AgentTurn& update)
+{
+    // A change of the running tool is shown, however short.
+    if (m_streamed && m_streamed->tool() != update.tool())
+        showStreamed();
+    m_streamed = update;
+    // The first update of a frame shows at once; those that come within it wait for its end
+    // and only the latest of them shows.
+    if (!m_frame.isActive())
+        showStreamed();
+}
+
+void WidgetChat::showStreamed()
+{
+    std::optional<agents::AgentTurn> update = std::exchange(m_streamed, std::nullopt);
+    if (!update)
+        return;
+    m_frame.start();
+    change([&](agents::Conversation& conversation) { conversation.update(*update); });
+}
+
 void WidgetChat::send(const std::string& text)
 {
     if (m_conversation.isWorking())
@@ -91,6 +115,8 @@ void WidgetChat::reset()
 {
     ++m_generation;
     m_current->store(m_generation);
+    m_streamed.reset();
+    m_frame.stop();
     if (auto connection = std::exchange(m_connection, nullptr)) {
         connection->close();
         retire(std::move(connection));
@@ -150,7 +176,7 @@ QCoro::Task<> WidgetChat::turn(std::string text, std::uint64_t generation)
     const std::shared_ptr<agents::AgentConnection> connection = m_connection;
     auto onUpdate = [self, generation](const agents::AgentTurn& update) {
         if (self && self->isCurrent(generation))
-            self->change([&](agents::Conversation& conversation) { conversation.update(update); });
+            self->stream(update);
     };
     std::optional<agents::AgentTurn> answer;
     std::string failure;
@@ -164,6 +190,11 @@ QCoro::Task<> WidgetChat::turn(std::string text, std::uint64_t generation)
     }
     if (!self || !isCurrent(generation))
         co_return;
+    // A reply still waiting for its frame: the answer holds all of it, a failure keeps it.
+    if (!answer)
+        showStreamed();
+    m_streamed.reset();
+    m_frame.stop();
     if (answer)
         change([&](agents::Conversation& conversation) { conversation.finish(*answer); });
     else

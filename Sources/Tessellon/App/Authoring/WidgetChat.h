@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Agents/AgentTurn.h"
 #include "Agents/Conversation.h"
 
 #include <QObject>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +36,9 @@ class AgentSettings;
 // Main thread only. Finding the folder (which may copy files) runs on a worker; the turn waits
 // for the agent without blocking. Every turn belongs to the chat's generation at its start: once
 // reset() has started a new one, nothing of an older turn (its streamed updates, its end, its
-// failure) touches the transcript. Failures end up in the transcript's last message, never in a
-// dialog or a log.
+// failure) touches the transcript. A streaming reply changes the transcript at most once per
+// frame, with its latest text; a change of the running tool always shows. Failures end up in the
+// transcript's last message, never in a dialog or a log.
 class WidgetChat : public QObject {
     Q_OBJECT
     Q_PROPERTY(tessellon::agents::Conversation conversation READ conversation NOTIFY conversationChanged)
@@ -51,6 +56,8 @@ public:
     };
 
     static constexpr const char* noAgent = "No coding agent found. Pick one under Agent.";
+    // A streaming reply changes the transcript at most once per frame.
+    static constexpr std::chrono::milliseconds streamFrame{16};
 
     // `agents` must outlive the chat.
     WidgetChat(std::string id, std::unique_ptr<Workplace> workplace, AgentSettings& agents, std::string context,
@@ -87,6 +94,8 @@ private:
     QCoro::Task<> turn(std::string text, std::uint64_t generation);
     bool isCurrent(std::uint64_t generation) const { return generation == m_generation; }
     void change(const std::function<void(agents::Conversation&)>& edit);
+    void stream(const agents::AgentTurn& update);
+    void showStreamed();
     void retire(std::shared_ptr<agents::AgentConnection> connection);
 
     const std::string m_id;
@@ -97,6 +106,10 @@ private:
     agents::Conversation m_conversation;
     std::shared_ptr<agents::AgentConnection> m_connection;
     std::uint64_t m_generation = 0;
+    // The latest streamed turn of the current generation not shown yet; it shows when the frame
+    // of the one shown before it ends.
+    std::optional<agents::AgentTurn> m_streamed;
+    QTimer m_frame;
     // The generation as the finder's worker reads it.
     std::shared_ptr<std::atomic<std::uint64_t>> m_current = std::make_shared<std::atomic<std::uint64_t>>(0);
     bool m_approves = true;

@@ -20,7 +20,10 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace tessellon::widgets {
 
@@ -349,8 +352,28 @@ std::map<std::string, bool, std::less<>> WidgetController::storedSwitches() cons
     return switches;
 }
 
+std::string WidgetController::libraryStamp() const
+{
+    const auto source = shippedSource();
+    if (!source)
+        return {};
+    const std::filesystem::path manifest = *source / "library.json";
+    std::string stamp = manifest.string();
+    struct stat info {};
+    if (::stat(manifest.c_str(), &info) == 0)
+        stamp += '@' + std::to_string(info.st_ino) + ':' + std::to_string(info.st_size) + ':'
+            + std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec);
+    // The shipped folders come first among the roots the runtime loaded.
+    const auto& roots = m_runtime->stamps();
+    const std::size_t shipped = std::min(folders().readOnly.size(), roots.size());
+    for (std::size_t i = 0; i < shipped; ++i)
+        stamp += '\n' + roots[i];
+    return stamp;
+}
+
 void WidgetController::loadLibrary()
 {
+    m_libraryStamp = libraryStamp();
     const auto source = shippedSource();
     const std::filesystem::path manifest = source ? *source / "library.json" : std::filesystem::path("/dev/null");
     m_library = spec::WidgetSwitches::load({}, folders().readOnly, manifest);
@@ -686,7 +709,9 @@ std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>> WidgetCo
 void WidgetController::widgetsReloaded()
 {
     ++m_reloads;
-    loadLibrary();
+    // The agent's edits in the user's folder leave the shipped library as it was.
+    if (libraryStamp() != m_libraryStamp)
+        loadLibrary();
     updateGrabs();
     emit willChange();
 }

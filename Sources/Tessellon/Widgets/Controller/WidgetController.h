@@ -209,6 +209,9 @@ private:
     QCoro::Task<ScreenContext> describeScreen(bool wantsImage) override;
 
     void loadLibrary();
+    // What the library was read from: the manifest's file status and the fingerprints of the
+    // shipped folders as the runtime's last load found them.
+    std::string libraryStamp() const;
     std::map<std::string, bool, std::less<>> storedSwitches() const;
     // The switch rule and the shortcut table as the settings hold them now, read once for a
     // whole walk over the widgets.
@@ -226,6 +229,7 @@ private:
     Log m_log;
     std::unique_ptr<WidgetRuntime> m_runtime;
     spec::WidgetSwitches m_library;
+    std::string m_libraryStamp;
     std::optional<std::string> m_app;
     std::optional<std::string> m_url;
     WidgetRuntime::Values m_activity;

@@ -62,22 +62,24 @@ void walk(int parent, const std::string& path, std::vector<std::string>& items)
     ::closedir(folder);
 }
 
-std::string fingerprint(const std::vector<std::filesystem::path>& roots)
+std::vector<std::string> fingerprint(const std::vector<std::filesystem::path>& roots)
 {
-    std::vector<std::string> items;
+    std::vector<std::string> stamps;
     for (const auto& root : roots) {
+        std::vector<std::string> items;
         const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0)
             walk(fd, root.string(), items);
+        std::sort(items.begin(), items.end());
+        std::string stamp;
+        for (const auto& item : items) {
+            if (!stamp.empty())
+                stamp += '|';
+            stamp += item;
+        }
+        stamps.push_back(std::move(stamp));
     }
-    std::sort(items.begin(), items.end());
-    std::string stamp;
-    for (const auto& item : items) {
-        if (!stamp.empty())
-            stamp += '|';
-        stamp += item;
-    }
-    return stamp;
+    return stamps;
 }
 
 // Lays `over` on `base`: a key in both takes the later value.
@@ -312,13 +314,15 @@ WidgetRuntime::Values WidgetRuntime::fullContext() const
 
 struct WidgetRuntime::Reading {
     std::vector<std::filesystem::path> roots; // resolved
-    std::string stamp;
+    Stamps stamp;
     bool changed = false; // false: nothing below the roots changed, and nothing else was read
+    // Every widget.json read, by folder in reading order: with the stamp, all a load depends on.
+    std::vector<std::pair<std::filesystem::path, std::string>> texts;
     std::map<std::string, Loaded> widgets;
     std::vector<std::string> errors;
 };
 
-WidgetRuntime::Reading WidgetRuntime::readRoots(const std::vector<std::filesystem::path>& roots, const std::string& known, bool force)
+WidgetRuntime::Reading WidgetRuntime::readRoots(const std::vector<std::filesystem::path>& roots, const Stamps& known, bool force)
 {
     WidgetRuntime::Reading reading;
     for (const auto& root : roots) {
@@ -348,6 +352,7 @@ WidgetRuntime::Reading WidgetRuntime::readRoots(const std::vector<std::filesyste
         } catch (const std::filesystem::filesystem_error&) {
             continue;
         }
+        reading.texts.emplace_back(candidate, bytes);
         try {
             auto widget = spec::WidgetSpec::fromJSON(bytes);
             std::string id = widget.id;
@@ -396,7 +401,8 @@ void WidgetRuntime::reloadInBackground()
             if (!self)
                 return;
             self->m_reading = false;
-            if (load == self->m_loads)
+            // A report of what is loaded already (one write reported twice) publishes nothing.
+            if (load == self->m_loads && (reading->stamp != self->m_stamp || reading->texts != self->m_texts))
                 self->apply(std::move(*reading));
             if (self && self->m_readAgain && !self->m_reading)
                 self->reloadInBackground();
@@ -429,6 +435,7 @@ void WidgetRuntime::apply(Reading reading)
     if (!reading.changed)
         return;
     m_stamp = std::move(reading.stamp);
+    m_texts = std::move(reading.texts);
     m_widgets = std::move(reading.widgets);
     m_errors = std::move(reading.errors);
     for (const auto& line : m_errors)

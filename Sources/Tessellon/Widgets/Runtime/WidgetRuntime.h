@@ -128,7 +128,10 @@ public:
     std::set<std::string>& closeAfterAnswer() { return m_closeAfterAnswer; }
     WatchSources& sources() { return *m_sources; }
     const spec::WidgetChooser& chooser() const { return m_chooser; }
-    const std::string& stamp() const { return m_stamp; }
+    // The fingerprint of everything below each widget root as the last load found it, in the
+    // order of the host's roots; compared only with other fingerprints.
+    using Stamps = std::vector<std::string>;
+    const Stamps& stamps() const { return m_stamp; }
     const platform::FolderWatcher* folderWatch() const { return m_folderWatch.get(); }
 
     // A widget is shown and it was opened as a task or its state is a task state.
@@ -232,11 +235,12 @@ private:
     struct Reading;
     // Everything a load reads from the disk, and nothing of the runtime's: it runs on any thread.
     // Nothing but the roots is read when the fingerprint equals `known` and `force` is false.
-    static Reading readRoots(const std::vector<std::filesystem::path>& roots, const std::string& known, bool force);
+    static Reading readRoots(const std::vector<std::filesystem::path>& roots, const Stamps& known, bool force);
     // A reload for a report of the folder watch: the roots are read (whether or not their
-    // fingerprint changed) on the scheduler's worker and the result applies from the event loop while no later load has been made. A report that
-    // comes while a read is under way starts one more read when it ends, so the last change is
-    // always read.
+    // fingerprint changed) on the scheduler's worker and the result applies from the event loop
+    // while no later load has been made, unless the fingerprint and every widget.json are those
+    // loaded already. A report that comes while a read is under way starts one more read when it
+    // ends, so the last change is always read.
     void reloadInBackground();
     void apply(Reading reading);
     void watchRoots(const std::vector<std::filesystem::path>& roots);
@@ -272,7 +276,8 @@ private:
     Values m_previewOverlay;
     Scheduler::Handle m_dismissTimer = 0;
     std::unique_ptr<platform::FolderWatcher> m_folderWatch;
-    std::string m_stamp;
+    Stamps m_stamp;
+    std::vector<std::pair<std::filesystem::path, std::string>> m_texts; // the widget.json files loaded
     std::uint64_t m_loads = 0;  // counts the loads asked for; a background read applies only as the latest
     bool m_reading = false;     // a background read is under way
     bool m_readAgain = false;   // the folder watch reported a change while it was
