@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace tessellon::app {
 
@@ -257,6 +258,10 @@ SuggestedRow::SuggestedRow(AppModel& app, widgets::WidgetController& widgets, Su
         QObject::connect(stop, &QAbstractButton::clicked, this, [this] { m_model.stop(); });
     QObject::connect(&m_model, &SuggestionsModel::runsChanged, this, &SuggestedRow::follow);
     QObject::connect(&m_model, &SuggestionsModel::conversationChanged, this, &SuggestedRow::follow);
+    QObject::connect(&m_model, &SuggestionsModel::runsRead, this, [this] {
+        if (std::exchange(m_seenOnRead, false) && isVisible())
+            markSeen();
+    });
     QObject::connect(&m_model, &SuggestionsModel::newIdeasChanged, this, [this] {
         if (isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive)
             markSeen();
@@ -385,8 +390,15 @@ void SuggestedRow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Ideas stored while the section was away are listed as it comes into view.
+    m_seenOnRead = true;
     m_model.reloadRuns();
     markSeen();
+}
+
+void SuggestedRow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_seenOnRead = false;
 }
 
 void SuggestedRow::markSeen()

@@ -95,6 +95,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void follow();
@@ -108,6 +109,8 @@ private:
     WidgetCard::Parts m_parts;
     std::function<std::int64_t()> m_now;
     State m_state = State::waiting;
+    // Coming into view asked for a read: what it lists has been seen, whatever window is active.
+    bool m_seenOnRead = false;
 
     QWidget* m_connectCard;
     TessButton* m_chooseAgent;
