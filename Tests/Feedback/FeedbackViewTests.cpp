@@ -26,7 +26,7 @@ using namespace tessellon::app;
 namespace {
 
 // An address that is never reached.
-const QUrl endpoint(QStringLiteral("https://feedback.invalid/feedback"));
+const QUrl viewEndpoint(QStringLiteral("https://feedback.invalid/feedback"));
 
 struct View : ::testing::Test {
     QTemporaryDir dir;
@@ -46,7 +46,7 @@ struct View : ::testing::Test {
 
 TEST_F(View, SendIsEnabledOnlyForAMessageWithLetters)
 {
-    FeedbackModel model(defaultFeedbackRequest(), defaults, endpoint);
+    FeedbackModel model(defaultFeedbackRequest(), defaults, viewEndpoint);
     int cancelled = 0;
     FeedbackView view(model, [&] { ++cancelled; });
     EXPECT_FALSE(view.sendButton()->isEnabled());
@@ -63,7 +63,7 @@ TEST_F(View, SendIsEnabledOnlyForAMessageWithLetters)
 
 TEST_F(View, ABuildWithoutAnAddressSaysSoBeforeAnythingIsTyped)
 {
-    for (const QUrl& address : {QUrl(), endpoint}) {
+    for (const QUrl& address : {QUrl(), viewEndpoint}) {
         FeedbackModel model(defaultFeedbackRequest(), defaults, address);
         FeedbackView view(model, [] {});
         const bool has = !address.isEmpty();
@@ -138,7 +138,7 @@ TEST_F(View, ThumbnailOfAOneBitPictureIsSmooth)
     copied.setUrls({QUrl::fromLocalFile(png)});
     const auto pasted = FeedbackModel::pastedImage(&copied);
     ASSERT_TRUE(pasted);
-    FeedbackModel model(defaultFeedbackRequest(), defaults, endpoint);
+    FeedbackModel model(defaultFeedbackRequest(), defaults, viewEndpoint);
     FeedbackView view(model, [] {});
     model.setScreenshot(*pasted);
     const auto* label = view.findChild<QLabel*>(QStringLiteral("thumbnail"));
@@ -156,7 +156,7 @@ TEST_F(View, ThumbnailOfAOneBitPictureIsSmooth)
 // The form as the user sees it; pictures go to the test's output folder.
 TEST_F(View, RendersFormErrorAndThanks)
 {
-    FeedbackModel empty(defaultFeedbackRequest(), defaults, endpoint);
+    FeedbackModel empty(defaultFeedbackRequest(), defaults, viewEndpoint);
     FeedbackView first(empty, [] {});
     first.show();
     shoot(first, QStringLiteral("empty"));

@@ -13,7 +13,9 @@
 #include "TessellonCore/DataPaths.h"
 #include "TessellonCore/EventStore.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,16 @@
 #include <vector>
 
 namespace tessellon::testing {
+
+// Keeps the event loop turning for a while, as the application's would.
+inline void runFor(std::chrono::milliseconds span)
+{
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
 
 // Reads of the runs that wait while held. A held read goes by itself after a few seconds, so
 // that one made on the main thread fails the test instead of hanging it.

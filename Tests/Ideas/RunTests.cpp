@@ -23,14 +23,7 @@ namespace {
 using testing::IdeasFixture;
 using Message = agents::Conversation::Message;
 
-void runFor(std::chrono::milliseconds span)
-{
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
+using testing::runFor;
 
 // The run's refusals: no agent process is started in any of them.
 class Refusals : public IdeasFixture {};

@@ -23,14 +23,7 @@ using Reason = platform::Session::Reason;
 
 constexpr auto period = std::chrono::milliseconds(20);
 
-void runFor(std::chrono::milliseconds span)
-{
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
+using testing::runFor;
 
 // The look timer with an agent chosen (a program that only exits: no run gets as far as
 // starting it) and the activity recorded up to now. A run that starts is stored before it

@@ -61,14 +61,14 @@ TEST(Idea, StoredFormReadsBackWithEveryField)
     EXPECT_EQ(readIdea(Idea("n", "s", {}, "t", "d").json()), Idea("n", "s", {}, "t", "d"));
 }
 
-struct ReadCase {
+struct IdeaReadCase {
     const char* name;
     const char* member;
     std::optional<JSONValue> value; // none: the member is removed
     bool readable;
 };
 
-class IdeaRead : public ::testing::TestWithParam<ReadCase> {};
+class IdeaRead : public ::testing::TestWithParam<IdeaReadCase> {};
 
 TEST_P(IdeaRead, ReadsOnlyWellTypedIdeas)
 {
@@ -82,12 +82,12 @@ TEST_P(IdeaRead, ReadsOnlyWellTypedIdeas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Idea, IdeaRead,
-    ::testing::Values(ReadCase{"UnknownStatus", "status", "maybe", false},
-        ReadCase{"MissingAdded", "added", std::nullopt, false}, ReadCase{"NullName", "name", JSONValue(nullptr), false},
-        ReadCase{"AddedAsText", "added", "1709644029", false}, ReadCase{"AddedTooLarge", "added", 1e300, false},
-        ReadCase{"EvidenceNotTexts", "evidence", JSONValue::array({1}), false},
-        ReadCase{"SavesNotText", "saves", true, false}, ReadCase{"NullReason", "reason", JSONValue(nullptr), true},
-        ReadCase{"MissingCompact", "compact", std::nullopt, true}, ReadCase{"UnknownMember", "colour", "red", true}),
+    ::testing::Values(IdeaReadCase{"UnknownStatus", "status", "maybe", false},
+        IdeaReadCase{"MissingAdded", "added", std::nullopt, false}, IdeaReadCase{"NullName", "name", JSONValue(nullptr), false},
+        IdeaReadCase{"AddedAsText", "added", "1709644029", false}, IdeaReadCase{"AddedTooLarge", "added", 1e300, false},
+        IdeaReadCase{"EvidenceNotTexts", "evidence", JSONValue::array({1}), false},
+        IdeaReadCase{"SavesNotText", "saves", true, false}, IdeaReadCase{"NullReason", "reason", JSONValue(nullptr), true},
+        IdeaReadCase{"MissingCompact", "compact", std::nullopt, true}, IdeaReadCase{"UnknownMember", "colour", "red", true}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Idea, PreviewIsAOneStateWidgetOfTheSketch)

@@ -44,13 +44,13 @@ const char* const sampleData = R"({
 
 // --- compact glyphs -----------------------------------------------------------------------------
 
-struct GlyphCase {
+struct RenderingGlyphCase {
     const char* name;
     std::string component;
     Glyph glyph;
 };
 
-class CompactGlyph : public ::testing::TestWithParam<GlyphCase> {};
+class CompactGlyph : public ::testing::TestWithParam<RenderingGlyphCase> {};
 
 TEST_P(CompactGlyph, RendersAgainstData)
 {
@@ -59,26 +59,26 @@ TEST_P(CompactGlyph, RendersAgainstData)
 
 INSTANTIATE_TEST_SUITE_P(Rendering, CompactGlyph,
     ::testing::Values(
-        GlyphCase{"SymbolEmptyTintStays", R"({"symbol": "bolt.{{ name }}", "tint": "{{ empty }}"})",
+        RenderingGlyphCase{"SymbolEmptyTintStays", R"({"symbol": "bolt.{{ name }}", "tint": "{{ empty }}"})",
             Glyph{Glyph::Symbol{"bolt.Ada", ""}}},
-        GlyphCase{"Keycap", R"({"keycap": "{{ name }}"})", Glyph{Glyph::Keycap{"Ada"}}},
-        GlyphCase{"TextIgnoresStyle", R"({"text": "Hi {{ name }}", "style": "title", "tint": "red"})",
+        RenderingGlyphCase{"Keycap", R"({"keycap": "{{ name }}"})", Glyph{Glyph::Keycap{"Ada"}}},
+        RenderingGlyphCase{"TextIgnoresStyle", R"({"text": "Hi {{ name }}", "style": "title", "tint": "red"})",
             Glyph{Glyph::Text{"Hi Ada"}}},
-        GlyphCase{"LogoEmptyTintDropped", R"({"tessellons": {"tint": "{{ missing }}"}})", Glyph{Glyph::Tessellons{}}},
-        GlyphCase{"LogoTint", R"({"tessellons": {"tint": "{{ tint }}"}})", Glyph{Glyph::Tessellons{"orange"}}},
-        GlyphCase{"Ring", R"({"ring": {"value": "{{ done }}", "max": "{{ all }}", "tint": "{{ empty }}"}})",
+        RenderingGlyphCase{"LogoEmptyTintDropped", R"({"tessellons": {"tint": "{{ missing }}"}})", Glyph{Glyph::Tessellons{}}},
+        RenderingGlyphCase{"LogoTint", R"({"tessellons": {"tint": "{{ tint }}"}})", Glyph{Glyph::Tessellons{"orange"}}},
+        RenderingGlyphCase{"Ring", R"({"ring": {"value": "{{ done }}", "max": "{{ all }}", "tint": "{{ empty }}"}})",
             Glyph{Glyph::Ring{0.75, ""}}},
-        GlyphCase{"Sparkline", R"({"sparkline": {"from": "series"}})", Glyph{Glyph::Sparkline{{1, 2, 3.5}, {}}}},
-        GlyphCase{"ImageEmptyTintDropped", R"({"image": "{{ name }}.png", "tint": "{{ empty }}"})",
+        RenderingGlyphCase{"Sparkline", R"({"sparkline": {"from": "series"}})", Glyph{Glyph::Sparkline{{1, 2, 3.5}, {}}}},
+        RenderingGlyphCase{"ImageEmptyTintDropped", R"({"image": "{{ name }}.png", "tint": "{{ empty }}"})",
             Glyph{Glyph::Image{"Ada.png", {}}}},
-        GlyphCase{"ButtonActionsUnfilled", R"({"button": {"symbol": "{{ name }}", "do": [{"copy": "{{ name }}"}]}})",
+        RenderingGlyphCase{"ButtonActionsUnfilled", R"({"button": {"symbol": "{{ name }}", "do": [{"copy": "{{ name }}"}]}})",
             Glyph{Glyph::Button{"Ada", {copy("{{ name }}")}}}},
-        GlyphCase{"ButtonWithoutSymbol", R"({"button": {"label": "Go"}})", Glyph{Glyph::Button{"", {}}}},
-        GlyphCase{"EqualizerWithoutConditionsActive", R"({"equalizer": {}})", Glyph{Glyph::Equalizer{true, {}}}},
-        GlyphCase{"EqualizerConditionsHold", R"({"equalizer": {"active_when": {"on": false}, "tint_from_image": "{{ empty }}"}})",
+        RenderingGlyphCase{"ButtonWithoutSymbol", R"({"button": {"label": "Go"}})", Glyph{Glyph::Button{"", {}}}},
+        RenderingGlyphCase{"EqualizerWithoutConditionsActive", R"({"equalizer": {}})", Glyph{Glyph::Equalizer{true, {}}}},
+        RenderingGlyphCase{"EqualizerConditionsHold", R"({"equalizer": {"active_when": {"on": false}, "tint_from_image": "{{ empty }}"}})",
             Glyph{Glyph::Equalizer{false, ""}}},
-        GlyphCase{"Spinner", R"("spinner")", Glyph{Glyph::Spinner{}}},
-        GlyphCase{"CardOnlyKindIsEmptyText", R"({"note": "{{ name }}"})", Glyph{Glyph::Text{""}}}),
+        RenderingGlyphCase{"Spinner", R"("spinner")", Glyph{Glyph::Spinner{}}},
+        RenderingGlyphCase{"CardOnlyKindIsEmptyText", R"({"note": "{{ name }}"})", Glyph{Glyph::Text{""}}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(CompactGlyph, GroupsBuiltInCodeStayNested)
@@ -201,13 +201,13 @@ TEST(BodyBlock, NonFiniteNumbersInDataCountAsNoNumber)
 
 // --- list rows ----------------------------------------------------------------------------------
 
-struct ListCase {
+struct RenderingListCase {
     const char* name;
     std::string list;
     std::vector<std::string> titles;
 };
 
-class ListRows : public ::testing::TestWithParam<ListCase> {};
+class ListRows : public ::testing::TestWithParam<RenderingListCase> {};
 
 TEST_P(ListRows, TakesUpToLimitElements)
 {
@@ -219,14 +219,14 @@ TEST_P(ListRows, TakesUpToLimitElements)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rendering, ListRows,
-    ::testing::Values(ListCase{"LimitFiveOfEight", R"({"from": "eight", "limit": 5, "title": "{{ item }}"})", {"1", "2", "3", "4", "5"}},
-        ListCase{"DefaultLimitFive", R"({"from": "eight", "title": "{{ item }}"})", {"1", "2", "3", "4", "5"}},
-        ListCase{"LimitZero", R"({"from": "eight", "limit": 0, "title": "{{ item }}"})", {}},
-        ListCase{"NegativeLimit", R"({"from": "eight", "limit": -1, "title": "{{ item }}"})", {}},
-        ListCase{"ShorterThanLimit", R"({"from": "three", "limit": 5, "title": "{{ item }}"})", {"x", "y", "z"}},
-        ListCase{"NotAnArray", R"({"from": "name", "title": "{{ item }}"})", {}},
-        ListCase{"MissingPath", R"({"from": "nowhere", "title": "{{ item }}"})", {}},
-        ListCase{"WidgetDataStillReachable", R"({"from": "three", "limit": 1, "title": "{{ name }}: {{ item }}"})", {"Ada: x"}}),
+    ::testing::Values(RenderingListCase{"LimitFiveOfEight", R"({"from": "eight", "limit": 5, "title": "{{ item }}"})", {"1", "2", "3", "4", "5"}},
+        RenderingListCase{"DefaultLimitFive", R"({"from": "eight", "title": "{{ item }}"})", {"1", "2", "3", "4", "5"}},
+        RenderingListCase{"LimitZero", R"({"from": "eight", "limit": 0, "title": "{{ item }}"})", {}},
+        RenderingListCase{"NegativeLimit", R"({"from": "eight", "limit": -1, "title": "{{ item }}"})", {}},
+        RenderingListCase{"ShorterThanLimit", R"({"from": "three", "limit": 5, "title": "{{ item }}"})", {"x", "y", "z"}},
+        RenderingListCase{"NotAnArray", R"({"from": "name", "title": "{{ item }}"})", {}},
+        RenderingListCase{"MissingPath", R"({"from": "nowhere", "title": "{{ item }}"})", {}},
+        RenderingListCase{"WidgetDataStillReachable", R"({"from": "three", "limit": 1, "title": "{{ name }}: {{ item }}"})", {"Ada: x"}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ListRows, CarryTheirElementAndTheListActions)

@@ -26,12 +26,12 @@ TEST_P(TopLevelEdit, EditsOnlyTheValue)
     EXPECT_EQ(settingTopLevel(c.key, c.value, c.text), c.expected);
 }
 
-const std::string widget = "{\n  \"id\": \"timer\",\n  \"initial\": \"start\",\n"
+const std::string timerWidget = "{\n  \"id\": \"timer\",\n  \"initial\": \"start\",\n"
                            "  \"states\": {\"start\": {\"name\": \"inner\"}}\n}\n";
 
 INSTANTIATE_TEST_SUITE_P(TopLevelEdit, TopLevelEdit,
     ::testing::Values(
-        EditCase{"InsertsAfterTheIdOnItsLine", "name", "Timer", widget,
+        EditCase{"InsertsAfterTheIdOnItsLine", "name", "Timer", timerWidget,
             "{\n  \"id\": \"timer\", \"name\": \"Timer\",\n  \"initial\": \"start\",\n"
             "  \"states\": {\"start\": {\"name\": \"inner\"}}\n}\n"},
         EditCase{"ReplacesOnlyTheTopLevelValue", "name", "New",

@@ -16,13 +16,13 @@ using Start = WidgetChooser::Start;
 namespace {
 
 // A widget with one state "main" (a task when asked) and the given extra top-level members.
-std::string widget(const std::string& id, const std::string& extra = "", bool task = false)
+std::string chooserWidget(const std::string& id, const std::string& extra = "", bool task = false)
 {
     return R"({"id": ")" + id + R"(", "initial": "main", "states": {"main": {"task": )" + (task ? "true" : "false")
         + R"(}, "s1": {}, "s2": {}})" + (extra.empty() ? "" : ", " + extra) + "}";
 }
 
-std::string task(const std::string& id, const std::string& extra) { return widget(id, extra, true); }
+std::string task(const std::string& id, const std::string& extra) { return chooserWidget(id, extra, true); }
 
 const std::string whenX = R"("show_when": {"app": "x"})";
 
@@ -108,12 +108,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, WidgetChooserSequence,
                 {.data = x, .started = {{"t", "main"}}},
             }},
         SequenceCase{"dismissalDoesNotStopStarts",
-            {task("t", whenX), widget("w", R"("triggers": [{"when": {"app": "x"}, "open": "s1"}])")},
+            {task("t", whenX), chooserWidget("w", R"("triggers": [{"when": {"app": "x"}, "open": "s1"}])")},
             {
                 {.data = x, .started = {{"t", "main"}, {"w", "s1"}}, .dismissed = {"t", "w"}},
             }},
         SequenceCase{"triggersFireOnRisingEdgesIndependently",
-            {widget("w", R"("triggers": [{"when": {"n": 1}, "open": "s1"}, {"when": {"m": 1}, "open": "s2"}])")},
+            {chooserWidget("w", R"("triggers": [{"when": {"n": 1}, "open": "s1"}, {"when": {"m": 1}, "open": "s2"}])")},
             {
                 {.data = R"({"n": 1})", .started = {{"w", "s1"}}},
                 {.data = R"({"n": 1})", .started = {}},
@@ -122,22 +122,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, WidgetChooserSequence,
                 {.data = R"({"n": 1, "m": 1})", .started = {{"w", "s1"}, {"w", "s2"}}},
             }},
         SequenceCase{"triggersOfOneWidgetFireInListOrder",
-            {widget("w", R"("triggers": [{"when": {"n": 1}, "open": "s2"}, {"when": {}, "open": "s1"}])")},
+            {chooserWidget("w", R"("triggers": [{"when": {"n": 1}, "open": "s2"}, {"when": {}, "open": "s1"}])")},
             {
                 {.data = R"({"n": 1})", .started = {{"w", "s2"}, {"w", "s1"}}},
             }},
         SequenceCase{"triggersOfWidgetsInIdentifierOrder",
-            {widget("b", R"("triggers": [{"when": {}, "open": "s1"}])"),
-                widget("a", R"("triggers": [{"when": {}, "open": "s2"}])")},
+            {chooserWidget("b", R"("triggers": [{"when": {}, "open": "s1"}])"),
+                chooserWidget("a", R"("triggers": [{"when": {}, "open": "s2"}])")},
             {
                 {.data = empty, .started = {{"a", "s2"}, {"b", "s1"}}},
             }},
         SequenceCase{"showWhenStartsBeforeTriggers",
-            {widget("a", R"("triggers": [{"when": {"app": "x"}, "open": "s1"}])"), task("z", whenX)},
+            {chooserWidget("a", R"("triggers": [{"when": {"app": "x"}, "open": "s1"}])"), task("z", whenX)},
             {
                 {.data = x, .started = {{"z", "main"}, {"a", "s1"}}},
             }},
-        SequenceCase{"ambientByUserOrderThenIdentifier", {widget("b", whenX), widget("a", whenX)},
+        SequenceCase{"ambientByUserOrderThenIdentifier", {chooserWidget("b", whenX), chooserWidget("a", whenX)},
             {
                 {.data = x, .ambient = "b", .order = {"b"}},
                 {.data = x, .ambient = "a", .order = {}},
@@ -145,19 +145,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, WidgetChooserSequence,
                 {.data = x, .ambient = "b", .order = {"c", "b", "a", "b"}},
                 {.data = y, .ambient = std::nullopt, .order = {"b"}},
             }},
-        SequenceCase{"heldTaskIsNotAmbient", {task("a", whenX), widget("b", whenX)},
+        SequenceCase{"heldTaskIsNotAmbient", {task("a", whenX), chooserWidget("b", whenX)},
             {
                 {.data = x, .ambient = "b", .started = {{"a", "main"}}, .order = {"a", "b"}},
             }},
-        SequenceCase{"dismissedHeldWidgetLeavesItToTheFallback", {widget("h", whenX), widget("f")},
+        SequenceCase{"dismissedHeldWidgetLeavesItToTheFallback", {chooserWidget("h", whenX), chooserWidget("f")},
             {
                 {.data = x, .ambient = "f", .dismissed = {"h"}, .fallback = Fallback::widget("f")},
                 {.data = x, .ambient = "h", .fallback = Fallback::widget("f"), .fillingIn = fills("f")},
             }},
         SequenceCase{"automaticPicksHighestPriorityAmbient",
-            {widget("x", R"("ambient": true, "priority": 1)"), widget("y", R"("ambient": true, "priority": 5)"),
-                widget("s", R"("ambient": true, "priority": 9, "show_when": {"app": "never"})"),
-                widget("p", R"("priority": 7)"), widget("n", R"("ambient": true, "priority": -3)")},
+            {chooserWidget("x", R"("ambient": true, "priority": 1)"), chooserWidget("y", R"("ambient": true, "priority": 5)"),
+                chooserWidget("s", R"("ambient": true, "priority": 9, "show_when": {"app": "never"})"),
+                chooserWidget("p", R"("priority": 7)"), chooserWidget("n", R"("ambient": true, "priority": -3)")},
             {
                 {.data = empty, .ambient = "y", .fallback = Fallback::automatic(), .fillingIn = fills("y")},
                 {.data = empty, .ambient = "x", .dismissed = {"y"}, .fallback = Fallback::automatic()},
@@ -165,11 +165,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, WidgetChooserSequence,
                 {.data = empty, .ambient = std::nullopt, .dismissed = {"n", "x", "y"}, .fallback = Fallback::automatic()},
             }},
         SequenceCase{"automaticTieGoesToSmallerIdentifier",
-            {widget("m", R"("ambient": true, "priority": 2)"), widget("k", R"("ambient": true, "priority": 2)")},
+            {chooserWidget("m", R"("ambient": true, "priority": 2)"), chooserWidget("k", R"("ambient": true, "priority": 2)")},
             {
                 {.data = empty, .ambient = "k", .fallback = Fallback::automatic()},
             }},
-        SequenceCase{"fallbackWidgetRules", {widget("f"), widget("g", R"("only_when_opened": true)")},
+        SequenceCase{"fallbackWidgetRules", {chooserWidget("f"), chooserWidget("g", R"("only_when_opened": true)")},
             {
                 {.data = empty, .ambient = "f", .fallback = Fallback::widget("f"), .fillingIn = fills("f")},
                 {.data = empty, .dismissed = {"f"}, .fallback = Fallback::widget("f"), .fillingIn = fills(std::nullopt)},
@@ -178,18 +178,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, WidgetChooserSequence,
                 {.data = empty, .fallback = Fallback::none(), .fillingIn = fills(std::nullopt)},
             }},
         SequenceCase{"onlyWhenOpenedNeverHoldsNorFillsAutomatically",
-            {widget("o",
+            {chooserWidget("o",
                 R"("only_when_opened": true, "ambient": true, "show_when": {}, "triggers": [{"when": {}, "open": "s1"}])")},
             {
                 {.data = empty, .started = {{"o", "s1"}}, .fallback = Fallback::automatic(), .holding = Ids{},
                     .fillingIn = fills(std::nullopt)},
             }},
-        SequenceCase{"fillingInSetWhileAHeldWidgetIsAmbient", {widget("h", whenX), widget("f", R"("ambient": true)")},
+        SequenceCase{"fillingInSetWhileAHeldWidgetIsAmbient", {chooserWidget("h", whenX), chooserWidget("f", R"("ambient": true)")},
             {
                 {.data = x, .ambient = "h", .fallback = Fallback::automatic(), .holding = Ids{"h"}, .fillingIn = fills("f")},
             }},
         SequenceCase{"widgetLeftOutAndPassedAgainStartsAgain",
-            {task("t", whenX), widget("w", R"("triggers": [{"when": {"app": "x"}, "open": "s1"}])")},
+            {task("t", whenX), chooserWidget("w", R"("triggers": [{"when": {"app": "x"}, "open": "s1"}])")},
             {
                 {.data = x, .started = {{"t", "main"}, {"w", "s1"}}},
                 {.data = x, .started = {}, .only = std::vector<std::string>{"w"}, .holding = Ids{}},
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WidgetChooserSequence,
                 {.data = x, .started = {{"t", "main"}, {"w", "s1"}}},
             }},
         SequenceCase{"matchesConditionsHold",
-            {widget("m", R"("show_when": {"url": {"matches": "github\\.com/[^/]+/pull"}})")},
+            {chooserWidget("m", R"("show_when": {"url": {"matches": "github\\.com/[^/]+/pull"}})")},
             {
                 {.data = R"({"url": "https://github.com/acme/pull/3"})", .ambient = "m"},
                 {.data = R"({"url": "https://github.com/acme"})", .holding = Ids{}},

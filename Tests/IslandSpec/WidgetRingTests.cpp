@@ -9,16 +9,16 @@ using tessellon::spec::WidgetRing;
 
 namespace {
 
-using Ids = std::vector<std::string>;
+using RingIds = std::vector<std::string>;
 
 struct BuildCase {
     const char* name;
     std::string active;
-    Ids tasks;
+    RingIds tasks;
     std::set<std::string> holding;
-    Ids order;
+    RingIds order;
     std::optional<std::string> first;
-    Ids expected;
+    RingIds expected;
 };
 
 void PrintTo(const BuildCase& c, std::ostream* os) { *os << c.name; }
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WidgetRingBuild,
 
 struct NextCase {
     const char* name;
-    Ids ids;
+    RingIds ids;
     std::string from;
     std::int64_t step;
     std::optional<std::string> expected;

@@ -9,7 +9,7 @@ using namespace tessellon::spec;
 
 namespace {
 
-WidgetSpec widget(const std::string& members)
+WidgetSpec searchable(const std::string& members)
 {
     return WidgetSpec::fromJSON(R"({"initial": "s", "states": {"s": {}}, )" + members + "}");
 }
@@ -39,7 +39,7 @@ TEST_P(WidgetSearchScore, RanksByTheBestTextOfEveryWord)
 {
     std::vector<WidgetSpec> widgets;
     for (const std::string& members : GetParam().widgets)
-        widgets.push_back(widget(members));
+        widgets.push_back(searchable(members));
     EXPECT_EQ(ranking(GetParam().text, widgets), GetParam().expected);
 }
 
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(WidgetSearch, WidgetSearchScore,
 
 TEST(WidgetSearch, NothingTypedGivesNothing)
 {
-    const std::vector<WidgetSpec> widgets{widget(timer)};
+    const std::vector<WidgetSpec> widgets{searchable(timer)};
     const std::vector<AppEntry> apps{{"Terminal", "/usr/share/applications/terminal.desktop"}};
     for (const char* text : {"", "   ", "\t\n\u00A0"})
         EXPECT_TRUE(searchWidgets(text, widgets, apps, 6).empty()) << text;
@@ -81,8 +81,8 @@ TEST(WidgetSearch, KeepsTheBestUpToTheLimit)
 {
     std::vector<WidgetSpec> widgets;
     for (char letter = 'a'; letter <= 'h'; ++letter)
-        widgets.push_back(widget(std::string(R"("id": "w)") + letter + R"(", "name": "Awidget )" + letter + R"(")"));
-    widgets.push_back(widget(R"("id": "best", "name": "wid")"));
+        widgets.push_back(searchable(std::string(R"("id": "w)") + letter + R"(", "name": "Awidget )" + letter + R"(")"));
+    widgets.push_back(searchable(R"("id": "best", "name": "wid")"));
     EXPECT_TRUE(searchWidgets("wid", widgets, {}, 0).empty());
     const auto matches = searchWidgets("wid", widgets, {}, 6);
     ASSERT_EQ(matches.size(), 6u);
@@ -96,11 +96,11 @@ TEST(WidgetSearch, BestFewAreTheHeadOfTheWholeRanking)
 {
     std::vector<WidgetSpec> widgets;
     for (const char* id : {"tb", "ta", "tc"}) {
-        widgets.push_back(widget(std::string(R"("id": ")") + id + R"(", "name": "Twin", "description": "tea time",
+        widgets.push_back(searchable(std::string(R"("id": ")") + id + R"(", "name": "Twin", "description": "tea time",
             "commands": {"start_tea": {"do": ["dismiss"]}, "stop-tea": {"do": ["dismiss"]},
                 "brew": {"phrase": "brew {n} teas", "inputs": {"n": {"type": "number"}}, "do": ["dismiss"]}})"));
     }
-    widgets.push_back(widget(R"("id": "other", "name": "Tandem")"));
+    widgets.push_back(searchable(R"("id": "other", "name": "Tandem")"));
     const std::vector<AppEntry> apps{{"Twin", "/a/1"}, {"Tea", "/a/2"}, {"Twin", "/a/0"}};
 
     for (const char* text : {"t", "twin", "tea 3", "zz"}) {
@@ -141,7 +141,7 @@ class WidgetSearchPhrase : public ::testing::TestWithParam<PhraseCase> {};
 TEST_P(WidgetSearchPhrase, FillsInputsFromWordsThatScoreNowhere)
 {
     const auto& c = GetParam();
-    const WidgetSpec spec = widget(c.widget);
+    const WidgetSpec spec = searchable(c.widget);
     std::optional<ScoredMatch> found;
     for (const ScoredMatch& scored : rankedMatches(c.text, {spec}, {})) {
         if (scored.match.command)
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(WidgetSearch, WidgetSearchPhrase,
 
 TEST(WidgetSearch, CommandsWithoutAPhraseNeedNoRequiredInput)
 {
-    const WidgetSpec spec = widget(R"("id": "timer", "name": "Timer", "commands": {
+    const WidgetSpec spec = searchable(R"("id": "timer", "name": "Timer", "commands": {
         "start_timer": {"description": "Starts it", "do": ["dismiss"]},
         "pause--it": {"inputs": {"for": {"type": "number", "optional": true}}, "do": ["dismiss"]},
         "set": {"inputs": {"minutes": {"type": "number"}}, "do": ["dismiss"]}})");
@@ -189,11 +189,11 @@ TEST(WidgetSearch, CommandsWithoutAPhraseNeedNoRequiredInput)
 
 TEST(WidgetSearch, EqualScoresRankWidgetsThenAppsThenCommands)
 {
-    const WidgetSpec spec = widget(R"("id": "timer", "name": "Timer", "icon": "timer.png",
+    const WidgetSpec spec = searchable(R"("id": "timer", "name": "Timer", "icon": "timer.png",
         "states": {"s": {"compact": {"leading": {"symbol": "timer"}}}}, "commands": {
         "start": {"do": ["dismiss"]},
         "set": {"phrase": "set {minutes} minutes", "inputs": {"minutes": {"type": "number"}}, "do": ["dismiss"]}})");
-    const WidgetSpec other = widget(R"("id": "a-timer", "name": "Timer")");
+    const WidgetSpec other = searchable(R"("id": "a-timer", "name": "Timer")");
     const std::vector<AppEntry> apps{{"Timer", "/usr/share/applications/timer.desktop"}};
 
     EXPECT_EQ(ranking("timer", {spec, other}, apps),
@@ -214,8 +214,8 @@ TEST(WidgetSearch, EqualScoresRankWidgetsThenAppsThenCommands)
 
 TEST(WidgetSearch, TitlesCompareByCodePoint)
 {
-    const std::vector<WidgetSpec> widgets{widget(R"("id": "b", "name": "apple")"), widget(R"("id": "a", "name": "Zebra")"),
-        widget(R"("id": "c", "name": "Äpple")")};
+    const std::vector<WidgetSpec> widgets{searchable(R"("id": "b", "name": "apple")"), searchable(R"("id": "a", "name": "Zebra")"),
+        searchable(R"("id": "c", "name": "Äpple")")};
     // Every name holds an "e" inside a word.
     EXPECT_EQ(ranking("e", widgets), (Ranking{{"Zebra", 6}, {"apple", 6}, {"Äpple", 6}}));
 }
@@ -231,7 +231,7 @@ TEST(WidgetSearch, SymbolOnlyFromAPlainLeadingSymbolOfTheInitialState)
              Case{R"({"s": {"compact": {"trailing": {"symbol": "bolt"}}}})", std::nullopt},
              Case{R"({"s": {"compact": {"leading": [{"symbol": "bolt"}]}}})", std::nullopt},
              Case{R"({"s": {}, "t": {"compact": {"leading": {"symbol": "bolt"}}}})", std::nullopt}}) {
-        const auto matches = searchWidgets("w", {widget(std::string(R"("id": "w", "states": )") + c.states)}, {}, 6);
+        const auto matches = searchWidgets("w", {searchable(std::string(R"("id": "w", "states": )") + c.states)}, {}, 6);
         ASSERT_EQ(matches.size(), 1u) << c.states;
         EXPECT_EQ(matches[0].symbol, c.symbol) << c.states;
     }
