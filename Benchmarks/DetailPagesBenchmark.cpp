@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -95,23 +96,25 @@ QPointer<QWidget>& shownPage()
 // shows. That turn's own time goes to `swapMs`.
 void swapInNextTurn(QWidget* page, double* swapMs)
 {
-    QMetaObject::invokeMethod(
-        &benchmarks::pageHost(),
-        [page = QPointer<QWidget>(page), swapMs] {
-            QElapsedTimer took;
-            took.start();
-            if (QWidget* old = shownPage(); old && old != page) {
-                old->hide();
-                old->deleteLater();
-            }
-            shownPage() = page;
-            if (page) {
-                benchmarks::pageHost().layout()->addWidget(page);
-                page->show();
-            }
-            *swapMs = double(took.nsecsElapsed()) / 1e6;
-        },
-        Qt::QueuedConnection);
+    // A timer of its own, as the window's: a queued call would run in the same turn.
+    auto* swap = new QTimer(&benchmarks::pageHost());
+    swap->setSingleShot(true);
+    QObject::connect(swap, &QTimer::timeout, swap, [swap, page = QPointer<QWidget>(page), swapMs] {
+        QElapsedTimer took;
+        took.start();
+        if (QWidget* old = shownPage(); old && old != page) {
+            old->hide();
+            old->deleteLater();
+        }
+        shownPage() = page;
+        if (page) {
+            benchmarks::pageHost().layout()->addWidget(page);
+            page->show();
+        }
+        *swapMs = double(took.nsecsElapsed()) / 1e6;
+        swap->deleteLater();
+    });
+    swap->start(0);
 }
 
 benchmarks::TimedApplication& timed()

@@ -7,6 +7,7 @@
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tessellon::app {
@@ -37,6 +38,9 @@ MainView::MainView(AppModel& app, widgets::WidgetController& widgets, std::funct
     areaLayout->setContentsMargins(0, 0, 0, 0);
     areaLayout->setSpacing(0);
 
+    m_swap.setSingleShot(true);
+    m_swap.setInterval(0);
+    connect(&m_swap, &QTimer::timeout, this, &MainView::swapPage);
     connect(&m_app, &AppModel::pageChanged, this, &MainView::showPage);
     // The editor and the draft belong to their widget and idea: another one is another page.
     connect(&m_app, &AppModel::editingWidgetChanged, this, [this] {
@@ -69,22 +73,21 @@ void MainView::showPage()
     if (m_pending)
         m_pending->deleteLater();
     m_pending = makePage(m_app.page());
-    const std::uint64_t request = ++m_request;
     // Nothing is on screen to keep: the page goes in at once.
     if (!isVisible()) {
-        swapPage(request);
+        m_swap.stop();
+        swapPage();
         return;
     }
     // A page's first polish, layout and paint cost as much as making it: they wait for a turn of
-    // their own, with the old page on screen until then.
-    QMetaObject::invokeMethod(this, [this, request] { swapPage(request); }, Qt::QueuedConnection);
+    // their own, with the old page on screen until then. A timer, not a queued call: the loop
+    // handles everything queued in one go, input waiting behind it, while a timer lets the loop
+    // turn (and read input) first.
+    m_swap.start();
 }
 
-void MainView::swapPage(std::uint64_t request)
+void MainView::swapPage()
 {
-    // A later request made its own page, which goes in at its own turn.
-    if (request != m_request)
-        return;
     if (m_page) {
         m_page->hide();
         m_page->deleteLater();

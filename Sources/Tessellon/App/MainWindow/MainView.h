@@ -4,9 +4,9 @@
 #include "Tessellon/App/MainWindow/AppModel.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -44,7 +44,7 @@ public:
 
 private:
     void showPage();
-    void swapPage(std::uint64_t request);
+    void swapPage();
     QWidget* makePage(AppModel::Page page);
 
     AppModel& m_app;
@@ -55,7 +55,7 @@ private:
     QWidget* m_area;
     QPointer<QWidget> m_page;
     QPointer<QWidget> m_pending;
-    std::uint64_t m_request = 0; // the latest request for a page
+    QTimer m_swap; // puts the page waiting in place at a later turn
     std::unique_ptr<ActivityParts> m_activity;
 };
 
