@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using tessellon::core::Event;
@@ -138,7 +140,7 @@ public:
                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                   -1, &statement, nullptr),
             m_db);
-        const auto text = [statement](int index, const std::optional<std::string>& value) {
+        const auto text = [statement](int index, std::optional<std::string_view> value) {
             if (value)
                 sqlite3_bind_text(statement, index, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
             else

@@ -319,7 +319,7 @@ private:
         return found == m_names.end() ? bundle : std::string_view(found->second);
     }
 
-    std::string_view appName(const std::optional<std::string>& bundle) const
+    std::string_view appName(const std::optional<SharedText>& bundle) const
     {
         return bundle ? nameOf(*bundle) : std::string_view("Private");
     }

@@ -83,7 +83,7 @@ void SpanBuilder::add(const Event& event)
     }
     if (m_open)
         close(ts);
-    m_open = ActivitySpan{ts, ts, event.appBundle, event.window, event.url};
+    m_open = ActivitySpan{ts, ts, optionalString(event.appBundle), optionalString(event.window), optionalString(event.url)};
 }
 
 std::vector<ActivitySpan> SpanBuilder::finish(std::int64_t until) &&

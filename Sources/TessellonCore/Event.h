@@ -2,6 +2,7 @@
 #pragma once
 
 #include "TessellonCore/EventPayload.h"
+#include "TessellonCore/SharedText.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,12 +55,13 @@ struct Event {
     std::optional<std::int64_t> id;   // row id; absent until stored
     std::int64_t ts = 0;              // wall clock, ms since 1970 UTC
     std::uint64_t mono = 0;           // raw monotonic clock, ns; comparable within one bootID
-    std::string bootID;
+    // Texts are shared between copies: events of one read that repeat a text hold it once.
+    SharedText bootID;
     Kind kind;
-    std::optional<std::string> appBundle;
+    std::optional<SharedText> appBundle;
     std::optional<std::int32_t> pid;
-    std::optional<std::string> window;
-    std::optional<std::string> url;
+    std::optional<SharedText> window;
+    std::optional<SharedText> url;
     std::optional<std::uint32_t> display;
     Payload payload;
 

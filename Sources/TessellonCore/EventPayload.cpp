@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/EventPayload.h"
 
+#include "TessellonCore/LargePages.h"
+
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace tessellon::core {
 
@@ -244,17 +249,54 @@ const EventPayload::Members& noMembers()
 
 } // namespace
 
+// Added to the count of the arena's current block, and taken back with the texts placed in it, so
+// that the count needs no change per text and no text going away early can bring it to zero.
+constexpr std::size_t uncounted = std::size_t(1) << 48;
+
+// A block of an arena: this header, then texts one after the other, each on a word boundary.
+struct EventPayload::TextArena::Block {
+    std::atomic<std::size_t> holders{uncounted};
+    std::size_t used = sizeof(Block);
+    std::size_t size = 0;
+
+    char* start() noexcept { return reinterpret_cast<char*>(this); }
+
+    void release() noexcept
+    {
+        if (holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            this->~Block();
+            ::operator delete(this);
+        }
+    }
+};
+
+void EventPayload::TextArena::seal() noexcept
+{
+    if (!m_block)
+        return;
+    Block* const block = std::exchange(m_block, nullptr);
+    const std::size_t placed = std::exchange(m_handedOut, 0);
+    if (block->holders.fetch_sub(uncounted - placed, std::memory_order_acq_rel) == uncounted - placed) {
+        block->~Block();
+        ::operator delete(block);
+    }
+}
+
 void EventPayload::FreeText::operator()(Text* text) const noexcept
 {
+    TextArena::Block* block = text->block;
     text->~Text();
-    ::operator delete(text);
+    if (block)
+        block->release();
+    else
+        ::operator delete(text);
 }
 
 EventPayload::TextPointer EventPayload::makeText(std::string_view text)
 {
     const auto size = static_cast<std::uint32_t>(text.size());
     void* block = ::operator new(sizeof(Text) + size);
-    TextPointer made(new (block) Text{size, size});
+    TextPointer made(new (block) Text{nullptr, size, size});
     text.copy(made->bytes(), size);
     return made;
 }
@@ -299,6 +341,36 @@ void EventPayload::assignText(std::string_view text)
     } else {
         m_text = makeText(text);
     }
+}
+
+void EventPayload::assignText(std::string_view text, TextArena& arena)
+{
+    constexpr std::size_t word = alignof(Text);
+    constexpr std::size_t largestBlock = std::size_t(4) << 20;
+    const std::size_t needed = (sizeof(Text) + text.size() + word - 1) & ~(word - 1);
+    // A text too large for the next block gets storage of its own.
+    if (text == "{}" || text.empty() || text.size() > largestBlock || sizeof(TextArena::Block) + needed > arena.m_nextSize) {
+        assignText(text);
+        return;
+    }
+    clear();
+    if (!arena.m_block || arena.m_block->used + needed > arena.m_block->size) {
+        arena.seal();
+        // Blocks grow from small, for short reads, to a few large pages, for long ones.
+        const std::size_t size = arena.m_nextSize;
+        arena.m_nextSize = std::min(size * 2, largestBlock);
+        void* memory = ::operator new(size);
+        adviseLargePages(memory, size);
+        arena.m_block = new (memory) TextArena::Block{};
+        arena.m_block->size = size;
+    }
+    TextArena::Block* block = arena.m_block;
+    const auto size = static_cast<std::uint32_t>(text.size());
+    auto* made = new (block->start() + block->used) Text{block, size, size};
+    block->used += needed;
+    ++arena.m_handedOut;
+    text.copy(made->bytes(), size);
+    m_text.reset(made);
 }
 
 void EventPayload::parse() const

@@ -49,6 +49,30 @@ public:
     // Replaces the members by a stored text, reusing this payload's text storage where it is large enough.
     void assignText(std::string_view text);
 
+    // Storage for the texts of a batch of payloads, such as one read's: laid out one after the
+    // other in large blocks instead of one allocation each. A block goes away with the last payload
+    // whose text is in it (or with the arena, when it outlives them); a copy of a payload gets
+    // storage of its own.
+    class TextArena {
+    public:
+        TextArena() = default;
+        TextArena(const TextArena&) = delete;
+        TextArena& operator=(const TextArena&) = delete;
+        ~TextArena() { seal(); }
+
+    private:
+        friend class EventPayload;
+        struct Block;
+
+        void seal() noexcept;
+
+        Block* m_block = nullptr;
+        std::size_t m_handedOut = 0;
+        std::size_t m_nextSize = std::size_t(64) << 10;
+    };
+    // The same, with the text's storage taken from the arena.
+    void assignText(std::string_view text, TextArena& arena);
+
     const Members& members() const;
 
     bool empty() const { return members().empty(); }
@@ -85,8 +109,10 @@ public:
     friend bool operator==(const EventPayload& a, const Members& b) { return a.members() == b; }
 
 private:
-    // The stored text in one allocation: this header, then the bytes.
+    // The stored text: this header, then the bytes, in an allocation of its own or in an arena's
+    // block.
     struct Text {
+        TextArena::Block* block = nullptr;
         std::uint32_t size = 0;
         std::uint32_t capacity = 0;
         const char* bytes() const noexcept { return reinterpret_cast<const char*>(this + 1); }

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/EventStore.h"
 
+#include "TessellonCore/LargePages.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -156,14 +159,76 @@ std::string encodePayload(const Event::Payload& payload)
     return withFiniteNumbers(value).write().value_or("{}");
 }
 
-void assignText(std::optional<std::string>& field, const EventStore::Statement& row, int column)
+void bindOptionalText(EventStore::Statement& statement, int index, const std::optional<SharedText>& text)
 {
-    if (row.isNull(column))
-        field.reset();
-    else if (field)
-        field->assign(row.text(column));
+    if (text)
+        statement.bindText(index, *text);
     else
-        field.emplace(row.text(column));
+        statement.bindNull(index);
+}
+
+// Texts of a row into an event read before: its own storage is reused where nothing shares it.
+struct ReuseStorage {
+    void operator()(SharedText& field, std::string_view text, int /*column*/) { field.assign(text); }
+    void payload(Event::Payload& payload, std::string_view text) { payload.assignText(text); }
+};
+
+// The texts of one read into new events: a text that a column repeats is stored once and shared by
+// the read's events, and the payloads are laid out together.
+class SharedTexts {
+public:
+    void operator()(SharedText& field, std::string_view text, int column)
+    {
+        field = m_columns[column == 3 ? 0 : column == 5 ? 1 : column == 7 ? 2 : 3].text(text);
+    }
+    void payload(Event::Payload& payload, std::string_view text) { payload.assignText(text, m_payloads); }
+
+private:
+    SharedTextPool m_columns[4];
+    Event::Payload::TextArena m_payloads;
+};
+
+template <typename Texts>
+void assignText(std::optional<SharedText>& field, const EventStore::Statement& row, int column, Texts& texts)
+{
+    if (row.isNull(column)) {
+        field.reset();
+        return;
+    }
+    if (!field)
+        field.emplace();
+    texts(*field, row.text(column), column);
+}
+
+template <typename Texts>
+void readRow(const EventStore::Statement& row, Event& event, const EventStore::Kinds* payloads, Texts& texts)
+{
+    event.id = row.integer(0);
+    event.ts = row.integer(1);
+    event.mono = static_cast<std::uint64_t>(row.integer(2));
+    texts(event.bootID, row.text(3), 3);
+    event.kind.rawValue.assign(row.text(4));
+    assignText(event.appBundle, row, 5, texts);
+    // Values out of range never come from append; such a row reads as having none.
+    event.pid.reset();
+    if (!row.isNull(6)) {
+        const std::int64_t pid = row.integer(6);
+        if (pid >= std::numeric_limits<std::int32_t>::min() && pid <= std::numeric_limits<std::int32_t>::max())
+            event.pid = static_cast<std::int32_t>(pid);
+    }
+    assignText(event.window, row, 7, texts);
+    assignText(event.url, row, 8, texts);
+    event.display.reset();
+    if (!row.isNull(9)) {
+        const std::int64_t display = row.integer(9);
+        if (display >= 0 && display <= std::numeric_limits<std::uint32_t>::max())
+            event.display = static_cast<std::uint32_t>(display);
+    }
+    // The payload stays text until someone reads it.
+    if ((!payloads || payloads->contains(event.kind)) && !row.isNull(10))
+        texts.payload(event.payload, row.text(10));
+    else
+        event.payload.clear();
 }
 
 } // namespace
@@ -434,32 +499,8 @@ Event EventStore::readEvent(const Statement& row, const Kinds* payloads)
 
 void EventStore::readEvent(const Statement& row, Event& event, const Kinds* payloads)
 {
-    event.id = row.integer(0);
-    event.ts = row.integer(1);
-    event.mono = static_cast<std::uint64_t>(row.integer(2));
-    event.bootID.assign(row.text(3));
-    event.kind.rawValue.assign(row.text(4));
-    assignText(event.appBundle, row, 5);
-    // Values out of range never come from append; such a row reads as having none.
-    event.pid.reset();
-    if (!row.isNull(6)) {
-        const std::int64_t pid = row.integer(6);
-        if (pid >= std::numeric_limits<std::int32_t>::min() && pid <= std::numeric_limits<std::int32_t>::max())
-            event.pid = static_cast<std::int32_t>(pid);
-    }
-    assignText(event.window, row, 7);
-    assignText(event.url, row, 8);
-    event.display.reset();
-    if (!row.isNull(9)) {
-        const std::int64_t display = row.integer(9);
-        if (display >= 0 && display <= std::numeric_limits<std::uint32_t>::max())
-            event.display = static_cast<std::uint32_t>(display);
-    }
-    // The payload stays text until someone reads it.
-    if ((!payloads || payloads->contains(event.kind)) && !row.isNull(10))
-        event.payload.assignText(row.text(10));
-    else
-        event.payload.clear();
+    ReuseStorage texts;
+    readRow(row, event, payloads, texts);
 }
 
 EventStore::Statement EventStore::selectEvents(std::int64_t from, std::int64_t to, std::int64_t after)
@@ -482,11 +523,13 @@ std::vector<Event> EventStore::events(std::int64_t from, std::int64_t to, const 
     std::vector<Event> result;
     if (count.step())
         result.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, count.integer(0))));
+    adviseLargePages(result.data(), result.capacity() * sizeof(Event));
 
     Statement select = selectEvents(from, to, after);
     const Kinds* kinds = payloads ? &*payloads : nullptr;
+    SharedTexts texts;
     while (select.step())
-        readEvent(select, result.emplace_back(), kinds);
+        readRow(select, result.emplace_back(), kinds, texts);
     return result;
 }
 
@@ -496,8 +539,9 @@ void EventStore::forEachEvent(std::int64_t from, std::int64_t to, const std::opt
     Statement select = selectEvents(from, to, after);
     const Kinds* kinds = payloads ? &*payloads : nullptr;
     Event event;
+    ReuseStorage texts;
     while (select.step()) {
-        readEvent(select, event, kinds);
+        readRow(select, event, kinds, texts);
         visit(event);
     }
 }

@@ -33,7 +33,8 @@ void add(Stats::Counts& counts, std::string_view key, std::int64_t amount)
     add(found->second, amount);
 }
 
-std::string_view appKey(const std::optional<std::string>& bundle)
+template <typename Text>
+std::string_view appKey(const std::optional<Text>& bundle)
 {
     return bundle ? std::string_view(*bundle) : Stats::privateApp;
 }

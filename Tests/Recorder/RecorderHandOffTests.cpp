@@ -26,7 +26,7 @@ std::string storedTitle(const std::string& path)
 {
     core::EventStore store(path);
     const auto events = store.events(0, std::numeric_limits<std::int64_t>::max());
-    return events.empty() ? std::string() : events.front().window.value_or("");
+    return events.empty() ? std::string() : events.front().window.value_or("").str();
 }
 
 class StoredSecretsRedaction : public ::testing::Test {

@@ -370,6 +370,52 @@ std::string hex(std::string_view bytes)
     return text;
 }
 
+// Events of one read share the texts they repeat; an event copied out keeps its texts whole after
+// the read and every other copy are gone, whichever way it was read. Titles of the same length
+// follow each other, so storage that a streaming read reused while shared would show in the copies.
+TEST_F(StoreTest, CopiedEventsOutliveTheirReadByteForByte)
+{
+    const std::string titles[] = {
+        std::string("tab\0one \xe2\x80\x94 caf\xc3\xa9", 17),
+        std::string("tab\0two \xe2\x80\x94 caf\xc3\xa9", 17),
+        "\u65e5\u672c\u8a9e\u306e\u30e1\u30e2 \u2014 \u30a8\u30c7\u30a3\u30bf",
+        "\u041f\u0440\u0438\u0432\u0435\u0442, \u043c\u0438\u0440 \U0001F44B",
+        "",
+    };
+    std::vector<Event> written;
+    for (std::size_t i = 0; i < 12; ++i) {
+        Event event = makeEvent(static_cast<std::int64_t>(i) + 1, Event::Kind::windowTitle);
+        event.bootID = i < 6 ? "2f0c5e1a-8d3b-4c7e-9a61-5b2d7e4f9c10" : std::string("9a61\0-second-boot", 17);
+        event.appBundle = i % 2 ? "org.gnome.TextEditor" : "\u30a2\u30d7\u30ea";
+        event.window = titles[i % std::size(titles)];
+        if (i % 3 == 0)
+            event.url = "https://example.org/\u00fcber/" + std::string(i % 2 ? "a\0b" : "ab", 3);
+        written.push_back(event);
+    }
+    store.append(written);
+
+    std::vector<Event> streamed;
+    store.forEachEvent(0, 100, std::nullopt, [&](const Event& event) { streamed.push_back(event); });
+    Event kept;
+    {
+        const auto read = store.events(0, 100);
+        ASSERT_EQ(read.size(), written.size());
+        EXPECT_TRUE(read[0].bootID.sharesWith(read[5].bootID));
+        EXPECT_TRUE(read[1].window->sharesWith(read[6].window.value()));
+        kept = read[7];
+    }
+    written[7].id = kept.id;
+    EXPECT_EQ(kept, written[7]);
+    EXPECT_EQ(kept.window->view(), std::string_view(titles[2]));
+    ASSERT_EQ(streamed.size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        written[i].id = streamed[i].id;
+        EXPECT_EQ(streamed[i], written[i]) << i;
+        EXPECT_EQ(hex(streamed[i].window.value()), hex(titles[i % std::size(titles)])) << i;
+    }
+}
+
+
 // Stored payloads read as the full JSON parser reads them, whichever way the store takes: plain
 // ones, ones it leaves to the parser, and ones that are no JSON object at all.
 TEST_F(StoreTest, ReadsEveryStoredPayloadAsTheJSONParserDoes)

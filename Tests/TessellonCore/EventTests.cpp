@@ -6,10 +6,12 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 using tessellon::core::Event;
 using tessellon::core::EventPayload;
@@ -221,6 +223,38 @@ TEST(EventPayload, ReadsLikeTheMapItIs)
     EXPECT_EQ(payload, (Members{{"a", JSONValue(true)}, {"keys", JSONValue("ctrl+s")}, {"n", JSONValue(4)}}));
     payload.clear();
     EXPECT_TRUE(payload.empty());
+}
+
+// Payloads whose texts came from an arena read the same after it, its other payloads and their
+// copies are gone, across the arena's blocks and beyond their size; one given a text again keeps
+// only the new one.
+TEST(EventPayload, TextsFromAnArenaOutliveItAndTheirNeighbours)
+{
+    auto texts = std::make_unique<std::vector<EventPayload>>(20'000);
+    std::vector<EventPayload> copies;
+    const std::string longTitle(200'000, 'x');
+    EventPayload large;
+    {
+        EventPayload::TextArena arena;
+        large.assignText(R"({"title":")" + longTitle + R"("})", arena);
+        for (std::size_t i = 0; i < texts->size(); ++i)
+            (*texts)[i].assignText(R"({"n":)" + std::to_string(i) + R"(,"title":"caf\u00e9 \u65e5"})", arena);
+        (*texts)[7].assignText("{}", arena);
+        copies.assign(texts->begin(), texts->begin() + 10);
+    }
+    EventPayload kept = std::move(texts->back());
+    texts->front().assignText(R"({"n":-1})");
+    const auto expect = [](const EventPayload& payload, double n) {
+        EXPECT_EQ(payload, (Members{{"n", JSONValue(n)}, {"title", JSONValue("caf\u00e9 \u65e5")}})) << n;
+    };
+    expect(copies[3], 3);
+    EXPECT_TRUE(copies[7].empty());
+    expect((*texts)[12'345], 12'345);
+    EXPECT_EQ(texts->front(), (Members{{"n", JSONValue(-1)}}));
+    texts.reset();
+    expect(kept, 19'999);
+    expect(copies[9], 9);
+    EXPECT_EQ(large, (Members{{"title", JSONValue(longTitle)}}));
 }
 
 } // namespace
