@@ -267,9 +267,6 @@ bool AppDelegate::didFinishLaunching()
 {
     auto& defaults = *m_platform.defaults;
 
-    // The symbol set takes a good while to read: a worker reads it while the database opens, so
-    // the island's first frame waits for it little or not at all.
-    QThreadPool::globalInstance()->start([] { SymbolSet::standard(); });
     // Connecting to the accessibility bus takes a while too; the recording and the permission
     // rows ask whether it answers, and would wait for it on this thread.
     if (m_platform.accessibility)
