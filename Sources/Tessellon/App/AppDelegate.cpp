@@ -64,7 +64,6 @@
 
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QThreadPool>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcShell, "sh.tessellon.app.shell")
