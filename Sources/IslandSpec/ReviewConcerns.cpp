@@ -85,7 +85,7 @@ std::vector<std::string_view> lines(std::string_view text)
     return found;
 }
 
-std::string folded(std::string_view line)
+std::string foldedLine(std::string_view line)
 {
     std::string text;
     text.reserve(line.size());
@@ -195,7 +195,7 @@ std::optional<Verdict> verdictOf(std::string_view summary)
     for (const auto line : lines(summary))
         if (!trimmed(line).empty())
             last = line;
-    const std::string line = folded(last);
+    const std::string line = foldedLine(last);
     if (line.find("don't install") != std::string::npos)
         return Verdict::dontInstall;
     if (line.find("check before installing") != std::string::npos)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "IslandSpec/TextFolding.h"
+#include "TessellonCore/ASCIIText.h"
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -14,20 +15,6 @@ namespace tessellon::spec {
 
 namespace {
 
-bool isASCII(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-std::string asciiLowered(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
 
 icu::UnicodeString unicode(std::string_view text)
 {
@@ -76,8 +63,8 @@ void forEachCharacter(std::string_view text, Visit&& visit)
 
 std::string folded(std::string_view text)
 {
-    if (isASCII(text))
-        return asciiLowered(text);
+    if (core::isASCII(text))
+        return core::loweredASCII(text);
     std::string result;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* decompose = icu::Normalizer2::getNFDInstance(status);
@@ -98,8 +85,8 @@ std::string folded(std::string_view text)
 
 std::string lowerCased(std::string_view text)
 {
-    if (isASCII(text))
-        return asciiLowered(text);
+    if (core::isASCII(text))
+        return core::loweredASCII(text);
     std::string result;
     unicode(text).toLower(icu::Locale::getRoot()).toUTF8String(result);
     return result;

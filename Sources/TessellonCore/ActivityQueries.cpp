@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/ActivityQueries.h"
+#include "TessellonCore/ASCIIText.h"
 
 #include "TessellonCore/Graphemes.h"
 #include "TessellonCore/LocalTimeFormat.h"
@@ -17,16 +18,6 @@ namespace tessellon::core {
 namespace {
 
 constexpr std::string_view ellipsis = "\u2026";
-
-bool isASCII(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-char lowerASCII(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // A code point of UTF-8 text and the byte offset it starts at; malformed bytes read as U+FFFD.
 struct CodePoint {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/AddressHost.h"
+#include "TessellonCore/ASCIIText.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -14,12 +15,11 @@ namespace {
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool isASCII(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
 bool isAddressCharacter(char c)
 {
     static constexpr std::string_view others = "-._~!$&'()*+,;=:/?#[]@";
-    return isAlpha(c) || isDigit(c) || !isASCII(c) || others.find(c) != std::string_view::npos;
+    return isAlpha(c) || isDigit(c) || !isASCIIByte(c) || others.find(c) != std::string_view::npos;
 }
 
 // Every character allowed somewhere, and every percent sign starting an escape.
@@ -37,17 +37,11 @@ bool isWellFormed(std::string_view text)
     return true;
 }
 
-std::string lowered(std::string_view host)
+std::string loweredHost(std::string_view host)
 {
+    if (isASCII(host))
+        return loweredASCII(host);
     std::string result;
-    if (std::all_of(host.begin(), host.end(), isASCII)) {
-        result.assign(host);
-        for (char& c : result) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-        return result;
-    }
     icu::UnicodeString::fromUTF8(icu::StringPiece(host.data(), static_cast<std::int32_t>(host.size())))
         .toLower(icu::Locale::getRoot())
         .toUTF8String(result);
@@ -102,7 +96,7 @@ std::optional<std::string> addressHost(std::string_view address)
     }
     if (host.empty() || !std::all_of(port.begin(), port.end(), isDigit))
         return std::nullopt;
-    return lowered(host);
+    return loweredHost(host);
 }
 
 } // namespace tessellon::core

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/PrivateSites.h"
+#include "TessellonCore/ASCIIText.h"
 
 #include "TessellonCore/AddressHost.h"
 
@@ -12,15 +13,6 @@
 namespace tessellon::core {
 
 namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), lower);
-    return result;
-}
 
 // "bank.com." is the same host as "bank.com".
 std::string_view withoutFinalDot(std::string_view host)
@@ -40,18 +32,13 @@ bool isHostName(std::string_view host)
     });
 }
 
-bool isASCII(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // The IDNA ASCII form of a host (UTS #46, non-transitional, as browsers resolve names), so a site
 // typed as "bücher.example" and a browser reporting "xn--bcher-kva.example" are one site. ASCII
 // hosts are only lower-cased; none when a host beyond ASCII has no valid ASCII form.
 std::optional<std::string> asciiHost(std::string_view host)
 {
     if (isASCII(host))
-        return lowered(host);
+        return loweredASCII(host);
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<UIDNA, decltype(&uidna_close)> idna(
         uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII, &status), &uidna_close);
@@ -80,7 +67,7 @@ bool isPrivateSite(const std::optional<std::string>& address, const std::vector<
     const std::string ascii = asciiHost(*host).value_or(*host);
     const std::string_view name = withoutFinalDot(ascii);
     for (const std::string& site : sites) {
-        const std::string entry = asciiHost(site).value_or(lowered(site));
+        const std::string entry = asciiHost(site).value_or(loweredASCII(site));
         if (name == entry)
             return true;
         if (name.size() > entry.size() && name.ends_with(entry) && name[name.size() - entry.size() - 1] == '.')
@@ -95,7 +82,7 @@ std::optional<std::string> privateSite(std::string_view from)
     if (first == std::string_view::npos)
         return std::nullopt;
     const std::size_t last = from.find_last_not_of(" \t");
-    std::string text = lowered(from.substr(first, last - first + 1));
+    std::string text = loweredASCII(from.substr(first, last - first + 1));
     if (text.find(' ') != std::string::npos)
         return std::nullopt;
     if (text.find("://") == std::string::npos)
@@ -152,7 +139,7 @@ const std::vector<std::string>& browserApplicationIds(BrowserFamily family)
 BrowserFamily browserFamily(std::string_view applicationId)
 {
     // Without a desktop entry an id is the window's class, in whatever case it writes it.
-    const std::string id = lowered(applicationId);
+    const std::string id = loweredASCII(applicationId);
     for (const auto family : {BrowserFamily::chromium, BrowserFamily::firefox}) {
         const auto& ids = browserApplicationIds(family);
         if (std::binary_search(ids.begin(), ids.end(), id))

@@ -42,15 +42,13 @@ std::vector<std::string> lowerCasedTerms(std::string_view query)
     return terms;
 }
 
-bool isASCII(unsigned char c) { return c < 0x80; }
-
 // Counts and boundaries in user-perceived characters. Symbol names are nearly always ASCII, where
 // every position but the one inside CR LF is a boundary, so ICU is only asked about the rest.
-class Graphemes {
+class NameGraphemes {
 public:
     std::size_t count(std::string_view text)
     {
-        if (std::all_of(text.begin(), text.end(), [](unsigned char c) { return isASCII(c) && c != '\r'; }))
+        if (std::all_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x80 && c != '\r'; }))
             return text.size();
         icu::BreakIterator* it = iteratorOver(text);
         if (!it)
@@ -67,7 +65,7 @@ public:
             return true;
         const auto before = static_cast<unsigned char>(text[offset - 1]);
         const auto after = static_cast<unsigned char>(text[offset]);
-        if (isASCII(before) && isASCII(after))
+        if (before < 0x80 && after < 0x80)
             return !(before == '\r' && after == '\n');
         icu::BreakIterator* it = iteratorOver(text);
         return it ? it->isBoundary(static_cast<int32_t>(offset)) : !U8_IS_TRAIL(after);
@@ -101,12 +99,12 @@ struct Term {
     bool mayBeInside = false; // at least three characters
 };
 
-bool startsWith(Graphemes& graphemes, const std::string& text, const std::string& prefix)
+bool startsWith(NameGraphemes& graphemes, const std::string& text, const std::string& prefix)
 {
     return text.starts_with(prefix) && graphemes.isBoundary(text, prefix.size());
 }
 
-bool containsWhole(Graphemes& graphemes, const std::string& text, const std::string& inner)
+bool containsWhole(NameGraphemes& graphemes, const std::string& text, const std::string& inner)
 {
     for (auto at = text.find(inner); at != std::string::npos; at = text.find(inner, at + 1)) {
         if (graphemes.isBoundary(text, at) && graphemes.isBoundary(text, at + inner.size()))
@@ -115,7 +113,7 @@ bool containsWhole(Graphemes& graphemes, const std::string& text, const std::str
     return false;
 }
 
-std::optional<int> points(Graphemes& graphemes, const Term& term, const SymbolEntry& entry)
+std::optional<int> points(NameGraphemes& graphemes, const Term& term, const SymbolEntry& entry)
 {
     const auto equal = [&term](const std::string& s) { return s == term.text; };
     const auto prefixed = [&](const std::string& s) { return startsWith(graphemes, s, term.text); };
@@ -144,7 +142,7 @@ struct Match {
 
 std::vector<std::string> searchSymbols(std::string_view query, const std::vector<SymbolEntry>& entries, std::size_t limit)
 {
-    Graphemes graphemes;
+    NameGraphemes graphemes;
     std::vector<Term> terms;
     for (auto& text : lowerCasedTerms(query)) {
         const bool mayBeInside = graphemes.count(text) >= 3;

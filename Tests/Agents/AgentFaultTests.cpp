@@ -26,7 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 template <typename T>
-std::string failureOf(const QFuture<T>& future)
+std::string faultFailureOf(const QFuture<T>& future)
 {
     if (!settle(future))
         return "(no answer in time)";
@@ -90,7 +90,7 @@ TEST(AgentFaults, SecondPromptWhileOneRunsFailsAndTakesNothingOfTheFirst)
     const auto a = connection.prompt("A", {}, &context, [&](const AgentTurn& t) { seenByA.emplace_back(t.reply()); });
     const auto b = connection.prompt("B", {}, &context, [&](const AgentTurn& t) { seenByB.emplace_back(t.reply()); });
 
-    EXPECT_EQ(failureOf(b), "Raw is still answering the previous prompt");
+    EXPECT_EQ(faultFailureOf(b), "Raw is still answering the previous prompt");
     ASSERT_TRUE(settle(a));
     EXPECT_EQ(a.result().reply(), "for-A");
     EXPECT_EQ(seenByA, std::vector<std::string>{"for-A"});
@@ -120,7 +120,7 @@ TEST(AgentFaults, CloseReturnsPromptlyWhileTheAgentFloods)
     connection.close();
     EXPECT_LT(Clock::now() - before, std::chrono::seconds(20));
     EXPECT_TRUE(pending.isFinished());
-    EXPECT_EQ(failureOf(pending), "closed");
+    EXPECT_EQ(faultFailureOf(pending), "closed");
 }
 
 TEST(AgentFaults, ListenerThatThrowsEndsNothing)
@@ -206,7 +206,7 @@ TEST_P(ProcessGroup, NothingOfTheAgentOutlivesIt)
 
     switch (p.ending) {
     case Ending::agentExits:
-        EXPECT_EQ(failureOf(connection->prompt("bye", {}, nullptr, {})), "Raw stopped (4)");
+        EXPECT_EQ(faultFailureOf(connection->prompt("bye", {}, nullptr, {})), "Raw stopped (4)");
         break;
     case Ending::close:
         connection->close();
@@ -250,7 +250,7 @@ TEST_P(SlowStart, OpeningWaitsNoLongerThanTheLimit)
     EXPECT_EQ(connection.state(), AgentConnection::State::idle);
     const auto models = connection.availableModels();
     EXPECT_TRUE(eventually([&] { return connection.state() == AgentConnection::State::starting; }));
-    EXPECT_EQ(failureOf(models), GetParam().failure);
+    EXPECT_EQ(faultFailureOf(models), GetParam().failure);
     EXPECT_EQ(connection.state(), AgentConnection::State::idle);
 }
 
@@ -287,7 +287,7 @@ TEST_P(ProgramName, IsRunAsItStandsFromTheGivenSearchPath)
     AgentConnection connection(c);
     const auto models = connection.availableModels();
     ASSERT_TRUE(settle(models));
-    EXPECT_EQ(failureOf(models), "(no failure)");
+    EXPECT_EQ(faultFailureOf(models), "(no failure)");
 }
 
 INSTANTIATE_TEST_SUITE_P(AgentFaults, ProgramName, ::testing::Values("acp-agent", "MODE=acp-agent", "-acp-agent", "--help"));

@@ -11,7 +11,7 @@ using tessellon::core::JSONValue;
 
 namespace {
 
-JSONValue json(const std::string& text)
+JSONValue turnJSON(const std::string& text)
 {
     auto value = JSONValue::parse(text);
     if (!value)
@@ -42,7 +42,7 @@ TEST_P(FoldTable, FoldsUpdatesIntoReplyAndRunningTool)
 {
     AgentTurn turn(true);
     for (const auto& message : GetParam().messages)
-        EXPECT_FALSE(turn.receive(json(message))) << message;
+        EXPECT_FALSE(turn.receive(turnJSON(message))) << message;
     EXPECT_EQ(turn.reply(), GetParam().reply);
     EXPECT_EQ(turn.tool(), GetParam().tool);
 }
@@ -97,10 +97,10 @@ TEST_P(AnswerTable, AnswersRequestsAndChangesNothing)
     const auto& c = GetParam();
     AgentTurn turn(c.allowsTools);
     const AgentTurn before = turn;
-    const auto answer = turn.receive(json(c.message));
+    const auto answer = turn.receive(turnJSON(c.message));
     ASSERT_EQ(answer.has_value(), c.answer.has_value());
     if (answer) {
-        EXPECT_EQ(*answer, json(*c.answer)) << answer->write().value_or("?");
+        EXPECT_EQ(*answer, turnJSON(*c.answer)) << answer->write().value_or("?");
     }
     EXPECT_EQ(turn, before);
 }

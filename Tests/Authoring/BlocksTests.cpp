@@ -15,7 +15,7 @@
 namespace tessellon::app {
 namespace {
 
-using testing::savePicture;
+using tessellon::testing::savePicture;
 
 TEST(CommandRow, SaysTheDescriptionElseTheTitledName)
 {

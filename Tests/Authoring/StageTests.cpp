@@ -28,8 +28,8 @@
 namespace tessellon::app {
 namespace {
 
-using testing::ink;
-using testing::savePicture;
+using tessellon::testing::ink;
+using tessellon::testing::savePicture;
 
 // Stage fit ----------------------------------------------------------------------------------------
 

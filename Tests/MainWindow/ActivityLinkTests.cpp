@@ -15,7 +15,7 @@
 namespace tessellon::app::testing {
 namespace {
 
-using Kind = stats::PermissionGap::Kind;
+using GapKind = stats::PermissionGap::Kind;
 using Status = AppModel::AppPermission::Status;
 using Target = stats::ActivityShell::Target;
 
@@ -38,9 +38,9 @@ TEST_F(ActivityLinkTest, TheStateFollowsTheModel)
     EXPECT_EQ(state.deniedBrowsers, 1u);
     EXPECT_EQ(state.openIdeas, 2);
     ASSERT_EQ(state.gaps.size(), 2u);
-    EXPECT_EQ(state.gaps[0].kind, Kind::inputMonitoring);
+    EXPECT_EQ(state.gaps[0].kind, GapKind::inputMonitoring);
     EXPECT_EQ(state.gaps[0].hint, QStringLiteral("Log in to an X11 session."));
-    EXPECT_EQ(state.gaps[1].kind, Kind::browser);
+    EXPECT_EQ(state.gaps[1].kind, GapKind::browser);
     EXPECT_EQ(state.gaps[1].name, QStringLiteral("Automation for Firefox ESR"));
     EXPECT_EQ(state.gaps[1].hint, QStringLiteral("Turn on accessibility"));
     EXPECT_EQ(state.gaps[1].app, "firefox-esr");

@@ -22,13 +22,13 @@ namespace tessellon::app::testing {
 namespace {
 
 using Page = AppModel::Page;
-using Kind = SidebarEntry::Kind;
+using EntryKind = SidebarEntry::Kind;
 
 std::vector<std::string> titles(const std::vector<SidebarEntry>& entries)
 {
     std::vector<std::string> shown;
     for (const auto& entry : entries)
-        shown.push_back(entry.kind == Kind::space ? "<space>" : entry.kind == Kind::divider ? "<divider>" : entry.title.toStdString());
+        shown.push_back(entry.kind == EntryKind::space ? "<space>" : entry.kind == EntryKind::divider ? "<divider>" : entry.title.toStdString());
     return shown;
 }
 

@@ -27,7 +27,7 @@ using namespace tessellon::platform;
 
 namespace {
 
-QCoreApplication& application()
+QCoreApplication& notificationsApplication()
 {
     static int argc = 1;
     static char name[] = "PlatformTests";
@@ -37,7 +37,7 @@ QCoreApplication& application()
 }
 
 template <typename Predicate>
-bool waitFor(Predicate done, int milliseconds = 5000)
+bool notificationsWaitFor(Predicate done, int milliseconds = 5000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -48,7 +48,7 @@ bool waitFor(Predicate done, int milliseconds = 5000)
 
 TEST(DBusNotifications, DeliversObservedNamesFromTheSameUser)
 {
-    application();
+    notificationsApplication();
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus (run under dbus-run-session)";
 
@@ -63,8 +63,8 @@ TEST(DBusNotifications, DeliversObservedNamesFromTheSameUser)
     EXPECT_TRUE(sender.post(QStringLiteral("sh.tessellon.app.runCommand"), {{QStringLiteral("id"), QStringLiteral("x")}}));
     EXPECT_TRUE(sender.post(QStringLiteral("sh.tessellon.app.openWidget"),
         {{QStringLiteral("id"), QStringLiteral("pomodoro")}, {QStringLiteral("reply"), QStringLiteral("/r \"q\"")}}));
-    ASSERT_TRUE(waitFor([&] { return !seen.isEmpty(); }));
-    waitFor([] { return false; }, 200);
+    ASSERT_TRUE(notificationsWaitFor([&] { return !seen.isEmpty(); }));
+    notificationsWaitFor([] { return false; }, 200);
     ASSERT_EQ(seen.size(), 1) << "names nobody observes are not delivered";
     EXPECT_EQ(seen[0].first, QStringLiteral("sh.tessellon.app.openWidget"));
     EXPECT_EQ(seen[0].second, (Notifications::UserInfo{{QStringLiteral("id"), QStringLiteral("pomodoro")},
@@ -73,7 +73,7 @@ TEST(DBusNotifications, DeliversObservedNamesFromTheSameUser)
 
 TEST(SessionBusPoster, ReachesObserversOfTheSameUser)
 {
-    application();
+    notificationsApplication();
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus (run under dbus-run-session)";
     DBusNotifications receiver;
@@ -93,7 +93,7 @@ TEST(SessionBusPoster, ReachesObserversOfTheSameUser)
         SessionBusPoster poster;
         ASSERT_TRUE(poster.isSupported());
         EXPECT_TRUE(poster.post("sh.tessellon.app.runCommand", {{"inputs", "{\"n\": \"é ✓\"}"}, {"id", id.toStdString()}}));
-        ASSERT_TRUE(waitFor([&] { return !seen.isEmpty(); }));
+        ASSERT_TRUE(notificationsWaitFor([&] { return !seen.isEmpty(); }));
     }
     EXPECT_EQ(seen.front(), (Notifications::UserInfo{{QStringLiteral("inputs"), QStringLiteral("{\"n\": \"é ✓\"}")},
                                 {QStringLiteral("id"), id}}));
@@ -139,7 +139,7 @@ time.sleep(5)
 
 TEST(DBusNotifications, IgnoresSignalsFromAnotherUser)
 {
-    application();
+    notificationsApplication();
     namespace fs = std::filesystem;
     if (::getuid() != 0 || !fs::exists("/usr/bin/setpriv") || !fs::exists("/usr/bin/python3"))
         GTEST_SKIP() << "sending as another user needs root, setpriv and python3-dbus";
@@ -177,8 +177,8 @@ TEST(DBusNotifications, IgnoresSignalsFromAnotherUser)
     tessellon::testing::BackgroundProcess own({"/usr/bin/python3", script, *address, "from-us"});
     ASSERT_EQ(own.readLine(), "sent");
     // The bus passes both on in order, and the users are asked in that order too.
-    ASSERT_TRUE(waitFor([&] { return !seen.isEmpty(); }));
-    waitFor([] { return false; }, 300);
+    ASSERT_TRUE(notificationsWaitFor([&] { return !seen.isEmpty(); }));
+    notificationsWaitFor([] { return false; }, 300);
     EXPECT_EQ(seen, QStringList{QStringLiteral("from-us")});
 }
 
@@ -215,7 +215,7 @@ void settle(QDBusConnection bus)
 // still arrives once the bus goes on.
 TEST(DBusNotifications, PostingDoesNotWaitForTheBus)
 {
-    application();
+    notificationsApplication();
     tessellon::testing::OpenBus openBus(R"(    <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>)");
@@ -238,13 +238,13 @@ TEST(DBusNotifications, PostingDoesNotWaitForTheBus)
         ::kill(openBus.daemonPid(), SIGCONT);
         EXPECT_TRUE(posted);
         EXPECT_LT(took, 200) << "the post waited for the stalled bus";
-        EXPECT_TRUE(waitFor([&] { return seen.ids() == QStringList{QStringLiteral("while-stalled")}; }));
+        EXPECT_TRUE(notificationsWaitFor([&] { return seen.ids() == QStringList{QStringLiteral("while-stalled")}; }));
     }
 }
 
 TEST(DBusNotifications, IgnoresSignalsOfAnotherSignature)
 {
-    application();
+    notificationsApplication();
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus (run under dbus-run-session)";
     const QString name = QStringLiteral("sh.tessellon.test.signature%1").arg(::getpid());
@@ -273,8 +273,8 @@ TEST(DBusNotifications, IgnoresSignalsOfAnotherSignature)
     EXPECT_EQ(emitted.exitCode, 0) << emitted.err;
     signal({name, QStringLiteral(R"({"id": "last"})")});
     settle(other);
-    ASSERT_TRUE(waitFor([&] { return seen.data.size() >= 2; }));
-    waitFor([] { return false; }, 300);
+    ASSERT_TRUE(notificationsWaitFor([&] { return seen.data.size() >= 2; }));
+    notificationsWaitFor([] { return false; }, 300);
     EXPECT_EQ(seen.ids(), (QStringList{QStringLiteral("right"), QStringLiteral("last")}));
     QDBusConnection::disconnectFromBus(QStringLiteral("signature-sender"));
 }
@@ -284,7 +284,7 @@ TEST(DBusNotifications, IgnoresSignalsOfAnotherSignature)
 // such.
 TEST(DBusNotifications, TakesSendersThatEndAtOnceWhereTheBusAdmitsOnlyOurUser)
 {
-    application();
+    notificationsApplication();
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus (run under dbus-run-session)";
     const QString name = QStringLiteral("sh.tessellon.test.brief%1").arg(::getpid());
@@ -310,7 +310,7 @@ TEST(DBusNotifications, TakesSendersThatEndAtOnceWhereTheBusAdmitsOnlyOurUser)
         ASSERT_EQ(result.exitCode, 0) << result.err;
         sent.append(QString::fromStdString(id));
     }
-    ASSERT_TRUE(waitFor([&] { return seen.data.size() >= sent.size(); }, 10000)) << seen.ids().join(u' ').toStdString();
+    ASSERT_TRUE(notificationsWaitFor([&] { return seen.data.size() >= sent.size(); }, 10000)) << seen.ids().join(u' ').toStdString();
     // Each sender is a connection of its own, and the bus promises no order between connections.
     QStringList arrived = seen.ids();
     arrived.sort();
@@ -330,7 +330,7 @@ TEST(DBusNotifications, TakesSendersThatEndAtOnceWhereTheBusAdmitsOnlyOurUser)
 // A sender whose user is known does not overtake one that ended before the bus could say its user.
 TEST(DBusNotifications, KeepsArrivalOrderAcrossSendersWhoseUserIsKnownAndSendersThatEnded)
 {
-    application();
+    notificationsApplication();
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus (run under dbus-run-session)";
     const QString name = QStringLiteral("sh.tessellon.test.order%1").arg(::getpid());
@@ -349,7 +349,7 @@ TEST(DBusNotifications, KeepsArrivalOrderAcrossSendersWhoseUserIsKnownAndSenders
         settle(live);
     };
     signal(QStringLiteral("known"));
-    ASSERT_TRUE(waitFor([&] { return seen.data.size() == 1; })) << "the live sender's user is now known";
+    ASSERT_TRUE(notificationsWaitFor([&] { return seen.data.size() == 1; })) << "the live sender's user is now known";
 
     // No event processing in between: the live sender's signals are on their way before the
     // receiver could ask who sent the one before them.
@@ -363,7 +363,7 @@ TEST(DBusNotifications, KeepsArrivalOrderAcrossSendersWhoseUserIsKnownAndSenders
         signal(after);
         sent << QString::fromStdString(ended) << after;
     }
-    ASSERT_TRUE(waitFor([&] { return seen.data.size() >= sent.size(); }, 10000)) << seen.ids().join(u' ').toStdString();
+    ASSERT_TRUE(notificationsWaitFor([&] { return seen.data.size() >= sent.size(); }, 10000)) << seen.ids().join(u' ').toStdString();
     EXPECT_EQ(seen.ids().join(u' ').toStdString(), sent.join(u' ').toStdString());
     QDBusConnection::disconnectFromBus(QStringLiteral("order-sender"));
 }
@@ -372,7 +372,7 @@ TEST(DBusNotifications, KeepsArrivalOrderAcrossSendersWhoseUserIsKnownAndSenders
 // from its main thread: here the test's, while the question waits on a thread of its own.
 TEST(SessionBusPoster, AsksTheRunningApplicationAndWaitsForItsAnswer)
 {
-    application();
+    notificationsApplication();
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus (run under dbus-run-session)";
     const std::string app = "sh.tessellon.apptest.ask" + std::to_string(::getpid());
@@ -383,7 +383,7 @@ TEST(SessionBusPoster, AsksTheRunningApplicationAndWaitsForItsAnswer)
             const auto answer = poster.ask(syntheticMarkName, {{"until", "4000000000000"}}, syntheticMarkConfirmation, app, limit);
             return std::make_pair(answer, std::chrono::steady_clock::now() - started);
         });
-        waitFor([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
+        notificationsWaitFor([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
         return asked.get();
     };
     using Answer = MessagePoster::Answer;
@@ -395,7 +395,7 @@ TEST(SessionBusPoster, AsksTheRunningApplicationAndWaitsForItsAnswer)
     const auto [unowned, unownedTook] = ask(std::chrono::milliseconds(3000));
     EXPECT_EQ(unowned, Answer::nobodyToAsk);
     EXPECT_LT(unownedTook, std::chrono::milliseconds(1000));
-    waitFor([] { return false; }, 200);
+    notificationsWaitFor([] { return false; }, 200);
     EXPECT_FALSE(marker.isOurs(4000000000000, true));
 
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService(QString::fromStdString(app)));

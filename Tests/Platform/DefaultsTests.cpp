@@ -23,7 +23,7 @@ protected:
     TemporaryFolder m_temp;
 };
 
-mode_t modeOf(const QString& path)
+mode_t defaultsModeOf(const QString& path)
 {
     struct stat info {};
     ::stat(path.toLocal8Bit().constData(), &info);
@@ -126,10 +126,10 @@ TEST_F(DefaultsTest, ABrokenFileIsKeptAsideNotOverwritten)
         }
         ASSERT_EQ(aside.size(), 1u) << c.text;
         EXPECT_EQ(tessellon::testing::readFile(aside[0]), c.text) << "kept byte for byte";
-        EXPECT_EQ(modeOf(QString::fromStdString(aside[0].string())), 0600u) << "still private";
+        EXPECT_EQ(defaultsModeOf(QString::fromStdString(aside[0].string())), 0600u) << "still private";
         EXPECT_EQ(*JSONValue::parse(tessellon::testing::readFile(m_temp / "tessellon" / "settings.json")),
             JSONValue::object({{"launchAtLogin", true}}));
-        EXPECT_EQ(modeOf(settingsPath()), 0600u);
+        EXPECT_EQ(defaultsModeOf(settingsPath()), 0600u);
         const QString warning = capturedWarnings().join(QLatin1Char('\n'));
         EXPECT_TRUE(warning.contains(QString::fromLatin1(c.said))) << warning.toStdString();
         EXPECT_TRUE(warning.contains(QString::fromStdString(aside[0].string()))) << warning.toStdString();
@@ -168,8 +168,8 @@ TEST_F(DefaultsTest, FileAndFolderAreOwnerOnly)
     Defaults defaults(settingsPath());
     defaults.setBool(QStringLiteral("a"), true);
     defaults.setBool(QStringLiteral("a"), false);
-    EXPECT_EQ(modeOf(settingsPath()), 0600u);
-    EXPECT_EQ(modeOf(QString::fromStdString((m_temp / "tessellon").string())), 0700u);
+    EXPECT_EQ(defaultsModeOf(settingsPath()), 0600u);
+    EXPECT_EQ(defaultsModeOf(QString::fromStdString((m_temp / "tessellon").string())), 0700u);
 }
 
 TEST_F(DefaultsTest, AnotherProcessSeesChangesAfterSync)

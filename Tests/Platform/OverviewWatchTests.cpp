@@ -33,7 +33,7 @@ void ensureApplication()
 }
 
 template <typename Predicate>
-bool waitFor(Predicate done, int milliseconds = 5000)
+bool overviewWaitFor(Predicate done, int milliseconds = 5000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -130,15 +130,15 @@ TYPED_TEST(OverviewWatchContract, FollowsTheOverviewAndSignalsOnlyChanges)
     EXPECT_FALSE(watch.isOpen()) << "no overview yet: closed";
 
     this->desktop.setOverview(true);
-    ASSERT_TRUE(waitFor([&] { return watch.isOpen(); }));
+    ASSERT_TRUE(overviewWaitFor([&] { return watch.isOpen(); }));
     this->desktop.setOverview(true);
     this->desktop.setOverview(false);
-    ASSERT_TRUE(waitFor([&] { return !watch.isOpen(); }));
+    ASSERT_TRUE(overviewWaitFor([&] { return !watch.isOpen(); }));
     this->desktop.setOverview(true);
-    ASSERT_TRUE(waitFor([&] { return watch.isOpen(); }));
+    ASSERT_TRUE(overviewWaitFor([&] { return watch.isOpen(); }));
     this->desktop.leave();
-    EXPECT_TRUE(waitFor([&] { return !watch.isOpen(); })) << "the desktop went away with its overview open";
-    waitFor([] { return false; }, 100);
+    EXPECT_TRUE(overviewWaitFor([&] { return !watch.isOpen(); })) << "the desktop went away with its overview open";
+    overviewWaitFor([] { return false; }, 100);
 
     // Each signal comes after the new state is stored, and only when it changed.
     EXPECT_EQ(this->seen, (std::vector<bool>{true, false, true, false}));
@@ -158,7 +158,7 @@ TEST(DBusOverviewWatch, ReadsAnOverviewAlreadyOpen)
         ASSERT_TRUE(shell.start());
         shell.setOverviewActive(true);
         DBusOverviewWatch watch(watchBus);
-        EXPECT_TRUE(waitFor([&] { return watch.isOpen(); })) << "asked when it starts";
+        EXPECT_TRUE(overviewWaitFor([&] { return watch.isOpen(); })) << "asked when it starts";
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("open-shell"));
     QDBusConnection::disconnectFromBus(QStringLiteral("open-watch"));

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString qpath(const fs::path& path)
+QString watchedPath(const fs::path& path)
 {
     return QString::fromStdString(path.string());
 }
@@ -36,7 +36,7 @@ struct Reports {
             all += paths;
         });
     }
-    bool saw(const fs::path& path) const { return all.contains(qpath(path)); }
+    bool saw(const fs::path& path) const { return all.contains(watchedPath(path)); }
     QList<QStringList> calls;
     QStringList all;
 };
@@ -58,7 +58,7 @@ TEST(InotifyFolderWatcher, SeesAChangeDeepInATreeOnceWithinAFifthOfASecond)
     InotifyFolderWatcher watcher;
     ASSERT_TRUE(watcher.isSupported());
     Reports reports(watcher);
-    watcher.watch({qpath(tree.path())});
+    watcher.watch({watchedPath(tree.path())});
 
     QElapsedTimer since;
     since.start();
@@ -68,7 +68,7 @@ TEST(InotifyFolderWatcher, SeesAChangeDeepInATreeOnceWithinAFifthOfASecond)
     const qint64 elapsed = since.elapsed();
     runFor(400);
     ASSERT_EQ(reports.calls.size(), 1) << "both writes fall in one report";
-    EXPECT_EQ(reports.calls[0], QStringList{qpath(deep)}) << "each path once, with its full path";
+    EXPECT_EQ(reports.calls[0], QStringList{watchedPath(deep)}) << "each path once, with its full path";
     // The latency is 100 ms; the bound leaves room for a loaded two-core machine.
     EXPECT_LT(elapsed, 1000) << "reported after " << elapsed << " ms";
 }
@@ -101,7 +101,7 @@ TEST_P(InotifyTreeChanges, ReportsWhatChanged)
         c.before(root);
     InotifyFolderWatcher watcher;
     Reports reports(watcher);
-    watcher.watch({qpath(root / "watched")});
+    watcher.watch({watchedPath(root / "watched")});
     c.change(root);
     ASSERT_TRUE(waitFor([&] { return !reports.calls.isEmpty(); })) << "no report";
     runFor(250);
@@ -181,9 +181,9 @@ TEST(InotifyFolderWatcher, AFolderThatAppearsLaterIsWatchedFromThen)
     TemporaryFolder root;
     InotifyFolderWatcher watcher;
     Reports reports(watcher);
-    watcher.watch({qpath(root / "later/widgets"), QString()});
+    watcher.watch({watchedPath(root / "later/widgets"), QString()});
     EXPECT_EQ(watcher.watchedFolderCount(), 0);
-    EXPECT_EQ(watcher.folders(), (QStringList{qpath(root / "later/widgets"), QString()})) << "kept as passed in";
+    EXPECT_EQ(watcher.folders(), (QStringList{watchedPath(root / "later/widgets"), QString()})) << "kept as passed in";
     touch(root / "later/other.txt");
     touch(root / "later/widgets/clock/widget.json");
     ASSERT_TRUE(waitFor([&] { return reports.saw(root / "later/widgets/clock/widget.json"); }));
@@ -192,7 +192,7 @@ TEST(InotifyFolderWatcher, AFolderThatAppearsLaterIsWatchedFromThen)
     reports.all.clear();
     touch(root / "later/widgets/clock/widget.json", "changed");
     ASSERT_TRUE(waitFor([&] { return !reports.all.isEmpty(); }, 1000));
-    EXPECT_EQ(reports.all, QStringList{qpath(root / "later/widgets/clock/widget.json")});
+    EXPECT_EQ(reports.all, QStringList{watchedPath(root / "later/widgets/clock/widget.json")});
 }
 
 TEST(InotifyFolderWatcher, AFolderRemovedOrMovedAndMadeAgainIsWatchedAgain)
@@ -201,7 +201,7 @@ TEST(InotifyFolderWatcher, AFolderRemovedOrMovedAndMadeAgainIsWatchedAgain)
     touch(root / "watched/file.txt");
     InotifyFolderWatcher watcher;
     Reports reports(watcher);
-    watcher.watch({qpath(root / "watched")});
+    watcher.watch({watchedPath(root / "watched")});
     fs::remove_all(root / "watched");
     ASSERT_TRUE(waitFor([&] { return reports.saw(root / "watched"); }));
     runFor(200);
@@ -219,7 +219,7 @@ TEST(InotifyFolderWatcher, AFolderRemovedOrMovedAndMadeAgainIsWatchedAgain)
     reports.all.clear();
     touch(root / "watched/third.txt", "changed");
     ASSERT_TRUE(waitFor([&] { return !reports.all.isEmpty(); }, 1000));
-    EXPECT_EQ(reports.all, QStringList{qpath(root / "watched/third.txt")});
+    EXPECT_EQ(reports.all, QStringList{watchedPath(root / "watched/third.txt")});
 }
 
 TEST(InotifyFolderWatcher, ANewListReplacesTheOldOne)
@@ -229,13 +229,13 @@ TEST(InotifyFolderWatcher, ANewListReplacesTheOldOne)
     fs::create_directories(root / "two");
     InotifyFolderWatcher watcher;
     Reports reports(watcher);
-    watcher.watch({qpath(root / "one")});
+    watcher.watch({watchedPath(root / "one")});
     touch(root / "one/pending.txt"); // not yet reported when the list changes
-    watcher.watch({qpath(root / "two") + u'/'});
+    watcher.watch({watchedPath(root / "two") + u'/'});
     touch(root / "one/file.txt");
     touch(root / "two/file.txt");
     runFor(400);
-    EXPECT_EQ(reports.all, QStringList{qpath(root / "two/file.txt")});
+    EXPECT_EQ(reports.all, QStringList{watchedPath(root / "two/file.txt")});
 }
 
 TEST(InotifyFolderWatcher, LinksBelowAFolderAreNotFollowed)
@@ -247,12 +247,12 @@ TEST(InotifyFolderWatcher, LinksBelowAFolderAreNotFollowed)
     fs::create_directory_symlink(root / "outside", root / "watched/out");
     InotifyFolderWatcher watcher;
     Reports reports(watcher);
-    watcher.watch({qpath(root / "watched")});
+    watcher.watch({watchedPath(root / "watched")});
     EXPECT_EQ(watcher.watchedFolderCount(), 2);
     touch(root / "outside/file.txt", "new");
     touch(root / "watched/sub/file.txt", "new");
     runFor(400);
-    EXPECT_EQ(reports.all, QStringList{qpath(root / "watched/sub/file.txt")});
+    EXPECT_EQ(reports.all, QStringList{watchedPath(root / "watched/sub/file.txt")});
 }
 
 TEST(InotifyFolderWatcher, LostEventsGiveARescanReportAndNewFoldersStayWatched)
@@ -261,7 +261,7 @@ TEST(InotifyFolderWatcher, LostEventsGiveARescanReportAndNewFoldersStayWatched)
     fs::create_directories(root / "watched/files");
     InotifyFolderWatcher watcher;
     Reports reports(watcher);
-    watcher.watch({qpath(root / "watched")});
+    watcher.watch({watchedPath(root / "watched")});
     // Nothing is read while the loop does not run, so the kernel queue overflows.
     touch(root / "watched/during/file.txt");
     const int queueLimit = 16384;
@@ -270,12 +270,12 @@ TEST(InotifyFolderWatcher, LostEventsGiveARescanReportAndNewFoldersStayWatched)
     ASSERT_TRUE(waitFor([&] { return !reports.calls.isEmpty(); }));
     runFor(250);
     ASSERT_EQ(reports.calls.size(), 1);
-    EXPECT_EQ(reports.calls[0], QStringList{qpath(root / "watched")});
+    EXPECT_EQ(reports.calls[0], QStringList{watchedPath(root / "watched")});
 
     reports.all.clear();
     touch(root / "watched/during/file.txt", "new");
     ASSERT_TRUE(waitFor([&] { return !reports.all.isEmpty(); }, 1000));
-    EXPECT_EQ(reports.all, QStringList{qpath(root / "watched/during/file.txt")});
+    EXPECT_EQ(reports.all, QStringList{watchedPath(root / "watched/during/file.txt")});
 }
 
 TEST(FakeFolderWatcher, ReportsOnlyPathsBelowItsFolders)

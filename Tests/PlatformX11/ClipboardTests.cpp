@@ -202,8 +202,8 @@ protected:
     }
 };
 
-using Drivers = ::testing::Types<FakeClipboardDriver, X11ClipboardDriver>;
-TYPED_TEST_SUITE(ClipboardContract, Drivers);
+using ClipboardDrivers = ::testing::Types<FakeClipboardDriver, X11ClipboardDriver>;
+TYPED_TEST_SUITE(ClipboardContract, ClipboardDrivers);
 
 TYPED_TEST(ClipboardContract, CopyElsewhereIsCountedAndRead)
 {

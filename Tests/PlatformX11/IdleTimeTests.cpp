@@ -38,8 +38,8 @@ class IdleTimeContract : public DriverTest<Driver> {
 protected:
 };
 
-using Drivers = ::testing::Types<FakeIdleDriver, X11IdleDriver>;
-TYPED_TEST_SUITE(IdleTimeContract, Drivers);
+using IdleDrivers = ::testing::Types<FakeIdleDriver, X11IdleDriver>;
+TYPED_TEST_SUITE(IdleTimeContract, IdleDrivers);
 
 TYPED_TEST(IdleTimeContract, GrowsWhileRestingAndRestartsOnInput)
 {

@@ -124,8 +124,8 @@ protected:
     }
 };
 
-using Drivers = ::testing::Types<FakeKeyDriver, X11KeyDriver>;
-TYPED_TEST_SUITE(KeyTapContract, Drivers);
+using KeyDrivers = ::testing::Types<FakeKeyDriver, X11KeyDriver>;
+TYPED_TEST_SUITE(KeyTapContract, KeyDrivers);
 
 TYPED_TEST(KeyTapContract, ListenerHearsEveryPressWithItsKey)
 {

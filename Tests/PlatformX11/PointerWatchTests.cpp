@@ -148,8 +148,8 @@ protected:
     std::vector<PointerEvent> events;
 };
 
-using Drivers = ::testing::Types<FakePointerDriver, X11PointerDriver>;
-TYPED_TEST_SUITE(PointerWatchContract, Drivers);
+using PointerDrivers = ::testing::Types<FakePointerDriver, X11PointerDriver>;
+TYPED_TEST_SUITE(PointerWatchContract, PointerDrivers);
 
 TYPED_TEST(PointerWatchContract, ReportsMovesClickCountsAndScrollsUntilStopped)
 {

@@ -71,8 +71,8 @@ protected:
     }
 };
 
-using Drivers = ::testing::Types<FakeCaptureDriver, X11CaptureDriver>;
-TYPED_TEST_SUITE(ScreenCaptureContract, Drivers);
+using CaptureDrivers = ::testing::Types<FakeCaptureDriver, X11CaptureDriver>;
+TYPED_TEST_SUITE(ScreenCaptureContract, CaptureDrivers);
 
 TYPED_TEST(ScreenCaptureContract, RegionShowsOrLeavesOutOurWindows)
 {

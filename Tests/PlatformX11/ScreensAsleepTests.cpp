@@ -20,7 +20,7 @@ using Reason = Session::Reason;
 
 namespace {
 
-struct FakeScreensDriver {
+struct FakeAsleepDriver {
     FakeSession session;
     static std::string skipReason() { return {}; }
     void sleep() { session.set(Reason::ScreensAsleep, true); }
@@ -29,7 +29,7 @@ struct FakeScreensDriver {
 
 // The server's screen saver, as a blanking timeout or `xset dpms force off` turns it on. (Xvfb
 // has no DPMS extension, so the DPMS reading is not exercised here.)
-struct X11ScreensDriver {
+struct X11AsleepDriver {
     x11::X11ScreensAsleep session;
     static std::string skipReason()
     {
@@ -45,8 +45,8 @@ template <typename Driver>
 class ScreensAsleepContract : public DriverTest<Driver> {
 };
 
-using Drivers = ::testing::Types<FakeScreensDriver, X11ScreensDriver>;
-TYPED_TEST_SUITE(ScreensAsleepContract, Drivers);
+using AsleepDrivers = ::testing::Types<FakeAsleepDriver, X11AsleepDriver>;
+TYPED_TEST_SUITE(ScreensAsleepContract, AsleepDrivers);
 
 TYPED_TEST(ScreensAsleepContract, ReportsTheScreensGoingToSleepAndWaking)
 {

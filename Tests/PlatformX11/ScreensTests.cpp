@@ -19,14 +19,14 @@ namespace {
 // Drives the fake the way the window system would change.
 struct FakeScreensDriver {
     FakeScreens screens;
-    const Display whole{QStringLiteral("edid-1"), QStringLiteral("screen"), QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080), true};
+    const tessellon::platform::Display whole{QStringLiteral("edid-1"), QStringLiteral("screen"), QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080), true};
 
     FakeScreensDriver() { screens.setDisplays({whole}); }
     static std::string skipReason() { return {}; }
     void movePointer(QPoint point) { screens.movePointer(point); }
     void reserveTop(int height)
     {
-        Display reserved = whole;
+        tessellon::platform::Display reserved = whole;
         reserved.workArea.setTop(height);
         screens.setDisplays({reserved});
     }
@@ -61,8 +61,8 @@ class ScreensContract : public DriverTest<Driver> {
 protected:
 };
 
-using Drivers = ::testing::Types<FakeScreensDriver, X11ScreensDriver>;
-TYPED_TEST_SUITE(ScreensContract, Drivers);
+using ScreensDrivers = ::testing::Types<FakeScreensDriver, X11ScreensDriver>;
+TYPED_TEST_SUITE(ScreensContract, ScreensDrivers);
 
 TYPED_TEST(ScreensContract, ReportsThePrimaryDisplayUnderThePointer)
 {

@@ -172,8 +172,8 @@ protected:
     }
 };
 
-using Drivers = ::testing::Types<FakeInputDriver, X11InputDriver>;
-TYPED_TEST_SUITE(SyntheticInputContract, Drivers);
+using InputDrivers = ::testing::Types<FakeInputDriver, X11InputDriver>;
+TYPED_TEST_SUITE(SyntheticInputContract, InputDrivers);
 
 TYPED_TEST(SyntheticInputContract, EveryCharacterArrives)
 {

@@ -102,8 +102,8 @@ protected:
     }
 };
 
-using Drivers = ::testing::Types<FakeTrackerDriver, X11TrackerDriver>;
-TYPED_TEST_SUITE(WindowTrackerContract, Drivers);
+using TrackerDrivers = ::testing::Types<FakeTrackerDriver, X11TrackerDriver>;
+TYPED_TEST_SUITE(WindowTrackerContract, TrackerDrivers);
 
 TYPED_TEST(WindowTrackerContract, FrontWindowFollowsFocusAndTitle)
 {

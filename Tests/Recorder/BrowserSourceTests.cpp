@@ -10,7 +10,7 @@
 namespace tessellon::recorder {
 namespace {
 
-using Kind = BrowserSource::Tab::Kind;
+using TabKind = BrowserSource::Tab::Kind;
 
 struct TabCase {
     const char* name;
@@ -19,7 +19,7 @@ struct TabCase {
     BrowserSource::Tab expected;
 };
 
-BrowserSource::Tab tab(Kind kind, std::optional<std::string> url, std::optional<std::string> name, bool indicator, bool field)
+BrowserSource::Tab tab(TabKind kind, std::optional<std::string> url, std::optional<std::string> name, bool indicator, bool field)
 {
     return {kind, std::move(url), true, core::BrowserWindowMarks{std::move(name), indicator, field}};
 }
@@ -32,16 +32,16 @@ TEST(BrowserSource, ReadsTheAddressFieldAndWhatTheWindowShows)
     };
     const TabCase cases[] = {
         {"an address", "firefox-esr", window("https://example.com/a", "Page — Mozilla Firefox"),
-            tab(Kind::url, "https://example.com/a", "Page — Mozilla Firefox", false, true)},
+            tab(TabKind::url, "https://example.com/a", "Page — Mozilla Firefox", false, true)},
         {"the scheme the field hides", "chromium", window("example.com/a?b", "Page - Chromium"),
-            tab(Kind::url, "https://example.com/a?b", "Page - Chromium", false, true)},
+            tab(TabKind::url, "https://example.com/a?b", "Page - Chromium", false, true)},
         {"a local file's path", "chromium", window("/home/me/notes.html", "notes.html - Chromium"),
-            tab(Kind::url, "file:///home/me/notes.html", "notes.html - Chromium", false, true)},
-        {"an empty field", "Firefox", window("", "New Tab — Mozilla Firefox"), tab(Kind::url, std::nullopt, "New Tab — Mozilla Firefox", false, true)},
-        {"a search being typed", "chromium", window("how to cook", "Page - Chromium"), tab(Kind::unknown, std::nullopt, "Page - Chromium", false, true)},
-        {"no field", "google-chrome", window(std::nullopt, "Page - Google Chrome"), tab(Kind::unknown, std::nullopt, "Page - Google Chrome", false, false)},
+            tab(TabKind::url, "file:///home/me/notes.html", "notes.html - Chromium", false, true)},
+        {"an empty field", "Firefox", window("", "New Tab — Mozilla Firefox"), tab(TabKind::url, std::nullopt, "New Tab — Mozilla Firefox", false, true)},
+        {"a search being typed", "chromium", window("how to cook", "Page - Chromium"), tab(TabKind::unknown, std::nullopt, "Page - Chromium", false, true)},
+        {"no field", "google-chrome", window(std::nullopt, "Page - Google Chrome"), tab(TabKind::unknown, std::nullopt, "Page - Google Chrome", false, false)},
         {"a private window's indicator", "firefox", window("https://example.com", "Mozilla Firefox Privater Modus", true),
-            tab(Kind::url, "https://example.com", "Mozilla Firefox Privater Modus", true, true)},
+            tab(TabKind::url, "https://example.com", "Mozilla Firefox Privater Modus", true, true)},
         {"no window", "firefox", std::nullopt, {}},
         {"not a browser", "org.kde.kate", window("https://example.com", "notes.txt"), {}},
     };

@@ -18,7 +18,7 @@ namespace {
 
 using Modifier = spec::KeyCombo::Modifier;
 
-platform::KeyPress key(std::uint16_t code, std::set<Modifier> modifiers = {}, const char* text = "", qint64 time = 0)
+platform::KeyPress keyPress(std::uint16_t code, std::set<Modifier> modifiers = {}, const char* text = "", qint64 time = 0)
 {
     platform::KeyPress press;
     press.isKnown = true;
@@ -40,16 +40,16 @@ TEST(InputSourceNames, ShortcutsAreNamedWithTheKeyComboWords)
     unnamed.combo.modifiers = {Modifier::control};
     unnamed.nativeCode = 191;
     const NameCase cases[] = {
-        {key(40, {Modifier::command, Modifier::shift}, "k"), "shift+cmd+k"},
-        {key(123, {Modifier::control, Modifier::option}), "ctrl+opt+left"},
-        {key(9, {Modifier::control}, "v"), "ctrl+v"},
-        {key(9, {Modifier::control, Modifier::shift}, "v"), "ctrl+shift+v"},
-        {key(21, {Modifier::command, Modifier::shift}, "4"), "shift+cmd+4"},
-        {key(111, {Modifier::control, Modifier::option}), "ctrl+opt+f12"},
-        {key(43, {Modifier::control}, ","), "ctrl+,"},
+        {keyPress(40, {Modifier::command, Modifier::shift}, "k"), "shift+cmd+k"},
+        {keyPress(123, {Modifier::control, Modifier::option}), "ctrl+opt+left"},
+        {keyPress(9, {Modifier::control}, "v"), "ctrl+v"},
+        {keyPress(9, {Modifier::control, Modifier::shift}, "v"), "ctrl+shift+v"},
+        {keyPress(21, {Modifier::command, Modifier::shift}, "4"), "shift+cmd+4"},
+        {keyPress(111, {Modifier::control, Modifier::option}), "ctrl+opt+f12"},
+        {keyPress(43, {Modifier::control}, ","), "ctrl+,"},
         {unnamed, "ctrl+key191"},
-        {key(0, {Modifier::shift}, "a"), ""},
-        {key(0, {Modifier::option}, "a"), ""},
+        {keyPress(0, {Modifier::shift}, "a"), ""},
+        {keyPress(0, {Modifier::option}, "a"), ""},
     };
     for (const auto& entry : cases)
         EXPECT_EQ(InputSource::shortcutName(entry.press), entry.name) << entry.name;
@@ -77,9 +77,9 @@ TEST_F(InputSourceTest, KeysMakeOneBurstThatClosesAfterTheGap)
 {
     const qint64 start = QDateTime::currentMSecsSinceEpoch() - 10000;
     for (int i = 0; i < 10; ++i)
-        source.handleKey(key(i == 9 ? 51 : 0, {}, "a", start + i * 100));
+        source.handleKey(keyPress(i == 9 ? 51 : 0, {}, "a", start + i * 100));
     EXPECT_TRUE(reports.empty());
-    source.handleKey(key(0, {}, "a", start + 900 + 2001));
+    source.handleKey(keyPress(0, {}, "a", start + 900 + 2001));
     ASSERT_EQ(reports.size(), 1u);
     const auto& typing = std::get<core::InputBursts::Typing>(std::get<core::InputBursts::Burst>(reports[0]));
     EXPECT_EQ(typing.keystrokes, 10);
@@ -92,11 +92,11 @@ TEST_F(InputSourceTest, KeysMakeOneBurstThatClosesAfterTheGap)
 
 TEST_F(InputSourceTest, ShortcutsModifiersAndClicksThroughTheListeners)
 {
-    platform::KeyPress control = key(0, {Modifier::control});
+    platform::KeyPress control = keyPress(0, {Modifier::control});
     control.isKnown = false;
     control.isModifierKey = true;
     keys.press(control);
-    keys.press(key(9, {Modifier::control}, "v"));
+    keys.press(keyPress(9, {Modifier::control}, "v"));
     pointer.move({40, 50});
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     pointer.press(1, now);
@@ -118,7 +118,7 @@ TEST_F(InputSourceTest, ScrollsAddUpAndCloseAfterTyping)
 {
     pointer.scroll(0, 3);
     pointer.scroll(0, -1);
-    keys.press(key(0, {}, "a"));
+    keys.press(keyPress(0, {}, "a"));
     settle();
     source.finishBursts();
     ASSERT_EQ(reports.size(), 2u);

@@ -35,7 +35,7 @@ AccessibleElement element(int depth, const char* role, const QString& name, QRec
     return e;
 }
 
-std::string failureOf(const std::function<void()>& operation)
+std::string inputFailureOf(const std::function<void()>& operation)
 {
     try {
         operation();
@@ -167,16 +167,16 @@ TEST_F(ScreenActions, OutlineFailuresKeepTheLastElements)
     screen.outline(400);
 
     accessibility.setWindow(editorPid, {});
-    EXPECT_EQ(failureOf([&] { screen.outline(400); }), "Editor has no focused window");
+    EXPECT_EQ(inputFailureOf([&] { screen.outline(400); }), "Editor has no focused window");
     // An application with nothing on the accessibility bus: started while accessibility was off.
     accessibility.setWindow(999, {element(0, "AXWindow", QStringLiteral("elsewhere"))});
-    EXPECT_EQ(failureOf([&] { screen.outline(400); }),
+    EXPECT_EQ(inputFailureOf([&] { screen.outline(400); }),
         "Editor shows nothing to accessibility; if it started before accessibility was on, start it again");
     accessibility.setSupported(false);
-    EXPECT_EQ(failureOf([&] { screen.outline(400); }), "Tessellon needs Accessibility access to read the screen");
+    EXPECT_EQ(inputFailureOf([&] { screen.outline(400); }), "Tessellon needs Accessibility access to read the screen");
     accessibility.setSupported(true);
     frontPrivate();
-    EXPECT_EQ(failureOf([&] { screen.outline(400); }), "Vault is private; Tessellon doesn't look at it");
+    EXPECT_EQ(inputFailureOf([&] { screen.outline(400); }), "Vault is private; Tessellon doesn't look at it");
 
     windows.focus(1);
     EXPECT_EQ(screen.click(QStringLiteral("e2"), std::nullopt), QStringLiteral("pressed e2"));
@@ -232,21 +232,21 @@ TEST_F(ScreenActions, InputGoesOnlyToAnAllowedFrontApplication)
     EXPECT_EQ(input.typed(), QStringLiteral("héllo ✓ 👋🏽"));
     ASSERT_EQ(input.pressed().size(), 1);
     EXPECT_EQ(input.pressed().front(), KeyCombo::parse("ctrl+s"));
-    EXPECT_EQ(failureOf([&] { screen.press(QStringLiteral("cmd+hyper")); }), "unknown key: cmd+hyper");
+    EXPECT_EQ(inputFailureOf([&] { screen.press(QStringLiteral("cmd+hyper")); }), "unknown key: cmd+hyper");
 
     frontPrivate();
-    EXPECT_EQ(failureOf([&] { screen.type(QStringLiteral("x")); }), "Vault is private; Tessellon doesn't look at it");
-    EXPECT_EQ(failureOf([&] { screen.press(QStringLiteral("return")); }), "Vault is private; Tessellon doesn't look at it");
-    EXPECT_EQ(failureOf([&] { screen.click(std::nullopt, QPointF(5, 5)); }), "Vault is private; Tessellon doesn't look at it");
+    EXPECT_EQ(inputFailureOf([&] { screen.type(QStringLiteral("x")); }), "Vault is private; Tessellon doesn't look at it");
+    EXPECT_EQ(inputFailureOf([&] { screen.press(QStringLiteral("return")); }), "Vault is private; Tessellon doesn't look at it");
+    EXPECT_EQ(inputFailureOf([&] { screen.click(std::nullopt, QPointF(5, 5)); }), "Vault is private; Tessellon doesn't look at it");
     windows.close(2);
-    EXPECT_EQ(failureOf([&] { screen.type(QStringLiteral("x")); }), "no app in front");
+    EXPECT_EQ(inputFailureOf([&] { screen.type(QStringLiteral("x")); }), "no app in front");
     EXPECT_EQ(input.typed(), QStringLiteral("héllo ✓ 👋🏽"));
     EXPECT_TRUE(input.clicks().isEmpty());
 
     windows.open(WindowInfo{1, QStringLiteral("notes.txt"), QStringLiteral("org.example.Editor"), editorPid, QRect(0, 0, 800, 600), false});
     windows.focus(1);
     input.setSupported(false);
-    EXPECT_EQ(failureOf([&] { screen.type(QStringLiteral("x")); }), "input can't be sent without an X11 session");
+    EXPECT_EQ(inputFailureOf([&] { screen.type(QStringLiteral("x")); }), "input can't be sent without an X11 session");
 }
 
 TEST_F(ScreenActions, OpenTakesAddressesFilesThenApplications)

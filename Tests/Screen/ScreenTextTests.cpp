@@ -84,7 +84,7 @@ private:
     std::string m_text;
 };
 
-constexpr qint64 editorPid = 4242;
+constexpr qint64 textEditorPid = 4242;
 
 class ScreenTextTest : public ::testing::Test {
 public:
@@ -97,9 +97,9 @@ public:
         grab.held = false;
         accessibility.setFocused(std::nullopt);
         accessibility.setFocusUnknown(false);
-        context = ScreenTextSource::Context{"org.editor", editorPid, std::string("notes"), std::nullopt, false};
+        context = ScreenTextSource::Context{"org.editor", textEditorPid, std::string("notes"), std::nullopt, false};
         events.clear();
-        tracker.open({7, QStringLiteral("notes"), QStringLiteral("org.editor"), editorPid, QRect(100, 100, 400, 300), false});
+        tracker.open({7, QStringLiteral("notes"), QStringLiteral("org.editor"), textEditorPid, QRect(100, 100, 400, 300), false});
         tracker.focus(7);
         capture.paint(7, 200);
         make("Invoice 2041 is ready");
@@ -146,7 +146,7 @@ TEST_F(ScreenTextTest, ReadsTheFrontWindowOnceUntilItsPictureChanges)
     const Event& event = events.front();
     EXPECT_EQ(event.kind, Event::Kind::screenshot);
     EXPECT_EQ(event.appBundle, "org.editor");
-    EXPECT_EQ(event.pid, editorPid);
+    EXPECT_EQ(event.pid, textEditorPid);
     EXPECT_EQ(event.window, "notes");
     EXPECT_FALSE(event.bootID.empty());
     EXPECT_GT(event.mono, 0u);
@@ -197,7 +197,7 @@ TEST_F(ScreenTextTest, ReadsNothingWhereReadingIsNotAllowed)
         {"only a narrow window",
             [](ScreenTextTest& t) {
                 t.tracker.close(7);
-                t.tracker.open({8, QStringLiteral("palette"), QStringLiteral("org.editor"), editorPid, QRect(0, 0, 100, 600), false});
+                t.tracker.open({8, QStringLiteral("palette"), QStringLiteral("org.editor"), textEditorPid, QRect(0, 0, 100, 600), false});
             }},
     };
     for (const Case& c : cases) {
@@ -239,14 +239,14 @@ TEST_F(ScreenTextTest, FiftySignaturesAreForgottenWhenAnotherComes)
     context->window = std::string("w");
     for (quint64 id = 100; id <= 150; ++id) {
         tracker.close(7);
-        tracker.open({id, QStringLiteral("w"), QStringLiteral("org.editor"), editorPid, QRect(0, 0, 400, 300), false});
+        tracker.open({id, QStringLiteral("w"), QStringLiteral("org.editor"), textEditorPid, QRect(0, 0, 400, 300), false});
         capture.paint(id, 100);
         ASSERT_TRUE(readNow()) << id;
         tracker.close(id);
     }
     EXPECT_EQ(recognizer->calls, 51);
     // The 51st emptied the memory: the first window counts as changed again.
-    tracker.open({100, QStringLiteral("w"), QStringLiteral("org.editor"), editorPid, QRect(0, 0, 400, 300), false});
+    tracker.open({100, QStringLiteral("w"), QStringLiteral("org.editor"), textEditorPid, QRect(0, 0, 400, 300), false});
     ASSERT_TRUE(readNow());
     EXPECT_EQ(recognizer->calls, 52);
 }
@@ -348,7 +348,7 @@ public:
 TEST(ScreenTextRace, NothingOfAPrivateWindowThatComesToTheFrontAroundTheCaptureIsStored)
 {
     application();
-    const WindowInfo editor{7, QStringLiteral("notes"), QStringLiteral("org.editor"), editorPid, QRect(100, 100, 400, 300), false};
+    const WindowInfo editor{7, QStringLiteral("notes"), QStringLiteral("org.editor"), textEditorPid, QRect(100, 100, 400, 300), false};
     const WindowInfo vault{9, QStringLiteral("Passwords.kdbx - KeePassXC"), QStringLiteral("org.keepassxc.KeePassXC"), 5000,
         QRect(150, 150, 400, 300), false};
     const WindowInfo docs{11, QStringLiteral("Docs - Mozilla Firefox"), QStringLiteral("firefox"), 900, QRect(0, 0, 800, 600), false};
@@ -356,7 +356,7 @@ TEST(ScreenTextRace, NothingOfAPrivateWindowThatComesToTheFrontAroundTheCaptureI
         QRect(0, 0, 800, 600), false};
     const std::map<quint64, std::string> words{{7, "Invoice 2041 is ready"}, {9, "bank login hunter2"}, {11, "Release notes"},
         {12, "Private account statement"}};
-    const ScreenTextSource::Context inEditor{"org.editor", editorPid, std::string("notes"), std::nullopt, false};
+    const ScreenTextSource::Context inEditor{"org.editor", textEditorPid, std::string("notes"), std::nullopt, false};
     const ScreenTextSource::Context inDocs{"firefox", 900, std::string("Docs - Mozilla Firefox"), std::string("https://docs.example.org/"), false};
 
     enum class When { beforeThePick, whileThePictureIsTaken, rightAfterThePicture, never };

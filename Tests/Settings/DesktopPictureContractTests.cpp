@@ -163,8 +163,8 @@ struct X11Driver {
 template <typename Driver>
 class DesktopPictureContract : public DriverTest<Driver> {};
 
-using Drivers = ::testing::Types<FakeDriver, X11Driver>;
-TYPED_TEST_SUITE(DesktopPictureContract, Drivers);
+using PictureDrivers = ::testing::Types<FakeDriver, X11Driver>;
+TYPED_TEST_SUITE(DesktopPictureContract, PictureDrivers);
 
 TYPED_TEST(DesktopPictureContract, RootPixmapIsReadUnderTheArea)
 {

@@ -37,7 +37,7 @@ std::string widget(const std::string& id, const std::string& name, const std::ve
     return json + "}";
 }
 
-void choose(ChoiceMenuBase& menu, const QString& title)
+void chooseDeveloper(ChoiceMenuBase& menu, const QString& title)
 {
     QMenu* open = menu.openMenu();
     ASSERT_NE(open, nullptr);
@@ -161,7 +161,7 @@ TEST_F(DeveloperPageTest, DebugChangesKeepTheOtherSwitchesAndStoreAllFive)
     ASSERT_EQ(page->debugSwitches().size(), 4u);
     EXPECT_TRUE(page->debugSwitches()[3]->isChecked());
 
-    choose(page->slowMenu(), QStringLiteral("4× slower"));
+    chooseDeveloper(page->slowMenu(), QStringLiteral("4× slower"));
     EXPECT_EQ(windowModel.debug().slowdown, 4);
     EXPECT_TRUE(windowModel.debug().keepOpen);
     EXPECT_EQ(page->slowMenu().title(), QStringLiteral("4× slower"));

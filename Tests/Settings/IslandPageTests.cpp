@@ -50,7 +50,7 @@ QStringList titles(const ChoiceMenuBase& menu)
     return result;
 }
 
-void choose(ChoiceMenuBase& menu, const QString& title)
+void chooseIsland(ChoiceMenuBase& menu, const QString& title)
 {
     QMenu* open = menu.openMenu();
     for (QAction* action : open->actions())
@@ -142,7 +142,7 @@ TEST_F(IslandPageTest, StyleTilesChangeTheIslandAtOnce)
 TEST_F(IslandPageTest, DisplayChoiceStoresAndPlacesTheIsland)
 {
     makePage();
-    choose(*page->screenMenu(), QStringLiteral("HDMI-1"));
+    chooseIsland(*page->screenMenu(), QStringLiteral("HDMI-1"));
     EXPECT_EQ(window->screenID(), QStringLiteral("edid-hdmi"));
     EXPECT_EQ(defaults.string(QStringLiteral("islandScreen")), QStringLiteral("display:edid-hdmi"));
     EXPECT_EQ(defaults.string(QStringLiteral("islandScreenName")), QStringLiteral("HDMI-1"));
@@ -162,13 +162,13 @@ TEST_F(IslandPageTest, SwitchBetweenStoresAndEvaluatesEachTime)
     int evaluations = 0;
     QObject::connect(&model, &IslandModel::contentChanged, [&evaluations] { ++evaluations; });
     for (int i = 0; i < 2; ++i) {
-        choose(page->switchMenu(), QStringLiteral("Widgets Showing Now"));
+        chooseIsland(page->switchMenu(), QStringLiteral("Widgets Showing Now"));
         EXPECT_EQ(defaults.boolValue(QStringLiteral("switchThroughAll")), false);
         EXPECT_FALSE(controller->switchesThroughAll());
     }
     settle();
     EXPECT_EQ(page->switchMenu().title(), QStringLiteral("Widgets Showing Now"));
-    choose(page->switchMenu(), QStringLiteral("All Widgets"));
+    chooseIsland(page->switchMenu(), QStringLiteral("All Widgets"));
     EXPECT_EQ(defaults.boolValue(QStringLiteral("switchThroughAll")), true);
 }
 
@@ -251,7 +251,7 @@ TEST_F(IslandPageTest, FallbackNothingStoresTheEmptyText)
     EXPECT_EQ(card.preview().content()->key, QStringLiteral("clock.main"));
     EXPECT_FALSE(card.showsHoverHint());
 
-    choose(card.menu(), QStringLiteral("Nothing"));
+    chooseIsland(card.menu(), QStringLiteral("Nothing"));
     EXPECT_EQ(defaults.string(QStringLiteral("fallbackWidget")), QString());
     settle();
     EXPECT_EQ(card.menu().title(), QStringLiteral("Nothing"));
@@ -260,7 +260,7 @@ TEST_F(IslandPageTest, FallbackNothingStoresTheEmptyText)
     EXPECT_EQ(card.preview().content(), nullptr);
     EXPECT_TRUE(card.previewView().isHidden());
 
-    choose(card.menu(), QStringLiteral("Clock"));
+    chooseIsland(card.menu(), QStringLiteral("Clock"));
     EXPECT_EQ(defaults.string(QStringLiteral("fallbackWidget")), QStringLiteral("clock"));
 }
 

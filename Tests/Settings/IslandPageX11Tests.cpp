@@ -87,7 +87,7 @@ void clickAt(QPoint global)
     xdotool({"click", "1"});
 }
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s)
+bool islandWaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s)
 {
     return tessellon::testing::waitFor(done, timeout);
 }
@@ -131,8 +131,8 @@ protected:
         layout->addWidget(page);
         host->setGeometry(980, 40, 900, 1000);
         host->show();
-        ASSERT_TRUE(waitFor([this] { return host->isVisible() && host->windowHandle() && host->windowHandle()->isExposed(); }));
-        waitFor([] { return false; }, 400ms); // the window manager places it
+        ASSERT_TRUE(islandWaitFor([this] { return host->isVisible() && host->windowHandle() && host->windowHandle()->isExposed(); }));
+        islandWaitFor([] { return false; }, 400ms); // the window manager places it
     }
     void TearDown() override
     {
@@ -161,9 +161,9 @@ protected:
     static void pick(ChoiceMenuBase& menu, const QString& title)
     {
         clickAt(centre(menu));
-        ASSERT_TRUE(waitFor([&menu] { return menu.shownMenu() != nullptr; }));
+        ASSERT_TRUE(islandWaitFor([&menu] { return menu.shownMenu() != nullptr; }));
         QMenu* open = menu.shownMenu();
-        waitFor([open] { return open->windowHandle() && open->windowHandle()->isExposed(); });
+        islandWaitFor([open] { return open->windowHandle() && open->windowHandle()->isExposed(); });
         for (QAction* action : open->actions())
             if (action->text() == title) {
                 clickAt(open->mapToGlobal(open->actionGeometry(action).center()));
@@ -199,18 +199,18 @@ TEST_F(IslandPageOnX11, StyleTilesFollowThePointerAndChangeTheIsland)
 {
     ChoiceTile& pill = page->pillTile();
     pointTo(centre(pill));
-    EXPECT_TRUE(waitFor([&pill] { return pill.hovered(); }));
+    EXPECT_TRUE(islandWaitFor([&pill] { return pill.hovered(); }));
     EXPECT_DOUBLE_EQ(pill.fillOpacity(), 0.06);
     clickAt(centre(pill));
-    ASSERT_TRUE(waitFor([this] { return model->prefersPill(); }));
+    ASSERT_TRUE(islandWaitFor([this] { return model->prefersPill(); }));
     EXPECT_EQ(defaults->boolValue(QStringLiteral("islandPill")), true);
-    EXPECT_TRUE(waitFor([&pill] { return pill.selected(); }));
+    EXPECT_TRUE(islandWaitFor([&pill] { return pill.selected(); }));
     EXPECT_DOUBLE_EQ(pill.fillOpacity(), 0.08) << "a chosen tile does not brighten under the pointer";
     window->view().settle();
     EXPECT_GE(window->view().islandRect().top(), model->menuBarHeight()) << "the island hangs below the menu bar";
     screenshot("island-page-pill");
     clickAt(centre(page->notchTile()));
-    ASSERT_TRUE(waitFor([this] { return !model->prefersPill(); }));
+    ASSERT_TRUE(islandWaitFor([this] { return !model->prefersPill(); }));
     window->view().settle();
     EXPECT_EQ(window->view().islandRect().top(), 0);
 }
@@ -220,10 +220,10 @@ TEST_F(IslandPageOnX11, ShowOnMovesTheIslandToTheChosenDisplay)
     ASSERT_NE(page->screenMenu(), nullptr);
     EXPECT_EQ(window->screenID(), QStringLiteral("edid-left"));
     pick(*page->screenMenu(), QStringLiteral("HDMI-1"));
-    ASSERT_TRUE(waitFor([this] { return window->screenID() == QStringLiteral("edid-right"); }));
-    EXPECT_TRUE(waitFor([this] { return window->geometry().left() >= 960; })) << window->geometry().left();
+    ASSERT_TRUE(islandWaitFor([this] { return window->screenID() == QStringLiteral("edid-right"); }));
+    EXPECT_TRUE(islandWaitFor([this] { return window->geometry().left() >= 960; })) << window->geometry().left();
     EXPECT_EQ(defaults->string(QStringLiteral("islandScreen")), QStringLiteral("display:edid-right"));
-    EXPECT_TRUE(waitFor([this] { return page->screenMenu()->text() == QStringLiteral("HDMI-1"); }));
+    EXPECT_TRUE(islandWaitFor([this] { return page->screenMenu()->text() == QStringLiteral("HDMI-1"); }));
 }
 
 TEST_F(IslandPageOnX11, DraggingARowStoresTheOrder)
@@ -237,34 +237,34 @@ TEST_F(IslandPageOnX11, DraggingARowStoresTheOrder)
     xdotool({"mousedown", "1"});
     for (int step = 1; step <= 6; ++step)
         pointTo(from + (to - from) * step / 6);
-    EXPECT_TRUE(waitFor([&list] { return list.dropTarget() == 0; }));
+    EXPECT_TRUE(islandWaitFor([&list] { return list.dropTarget() == 0; }));
     xdotool({"mouseup", "1"});
-    ASSERT_TRUE(waitFor([this, &third] {
+    ASSERT_TRUE(islandWaitFor([this, &third] {
         const auto order = defaults->stringList(QStringLiteral("widgetOrder"));
         return order && !order->isEmpty() && order->first().toStdString() == third;
     }));
-    EXPECT_TRUE(waitFor([&list, &third] { return list.rows().front().id == third; })) << "the card shows the new order";
+    EXPECT_TRUE(islandWaitFor([&list, &third] { return list.rows().front().id == third; })) << "the card shows the new order";
 }
 
 TEST_F(IslandPageOnX11, FallbackMenuEmptiesTheIslandAtOnce)
 {
-    ASSERT_TRUE(waitFor([this] { return model->content() && model->content()->key == QStringLiteral("clock.main"); }))
+    ASSERT_TRUE(islandWaitFor([this] { return model->content() && model->content()->key == QStringLiteral("clock.main"); }))
         << "the ambient clock fills the island while nothing else shows";
     pick(page->fallbackCard().menu(), QStringLiteral("Nothing"));
-    ASSERT_TRUE(waitFor([this] { return defaults->string(QStringLiteral("fallbackWidget")) == QString(); }));
-    EXPECT_TRUE(waitFor([this] { return !model->content(); })) << "the island follows at once";
-    EXPECT_TRUE(waitFor([this] { return page->fallbackCard().showsEmptyIsland(); }));
+    ASSERT_TRUE(islandWaitFor([this] { return defaults->string(QStringLiteral("fallbackWidget")) == QString(); }));
+    EXPECT_TRUE(islandWaitFor([this] { return !model->content(); })) << "the island follows at once";
+    EXPECT_TRUE(islandWaitFor([this] { return page->fallbackCard().showsEmptyIsland(); }));
     pick(page->fallbackCard().menu(), QStringLiteral("Clock"));
-    EXPECT_TRUE(waitFor([this] { return model->content() && model->content()->key == QStringLiteral("clock.main"); }));
+    EXPECT_TRUE(islandWaitFor([this] { return model->content() && model->content()->key == QStringLiteral("clock.main"); }));
 }
 
 TEST_F(IslandPageOnX11, PreviewsSitOnTheDesktopPicture)
 {
     // No setting names a file: the root pixmap that the setter program left.
-    ASSERT_TRUE(waitFor([this] { return !picture->image().isNull() && middle(picture->image()) == 0x2d5f8bu; }));
+    ASSERT_TRUE(islandWaitFor([this] { return !picture->image().isNull() && middle(picture->image()) == 0x2d5f8bu; }));
     QWidget& box = page->fallbackCard().previewBox();
     const auto backdrop = [&box] { return box.grab().toImage().pixel(6, box.height() - 6) & 0xffffffu; };
-    EXPECT_TRUE(waitFor([&] { return backdrop() == 0x2d5f8bu; })) << std::hex << backdrop();
+    EXPECT_TRUE(islandWaitFor([&] { return backdrop() == 0x2d5f8bu; })) << std::hex << backdrop();
 
     // GNOME's setting names a file: the preview follows the change.
     QImage wall(3840, 2160, QImage::Format_RGB32);
@@ -272,17 +272,17 @@ TEST_F(IslandPageOnX11, PreviewsSitOnTheDesktopPicture)
     const auto file = home / "wall.jpg";
     ASSERT_TRUE(wall.save(QString::fromStdString(file.string()), "JPG", 95));
     gsettings("file://" + file.string());
-    EXPECT_TRUE(waitFor([this] {
+    EXPECT_TRUE(islandWaitFor([this] {
         const QRgb rgb = picture->image().isNull() ? 0 : picture->image().pixel(picture->image().width() / 2, 10);
         return std::abs(qRed(rgb) - 0x8b) < 6 && std::abs(qGreen(rgb) - 0x3a) < 6 && std::abs(qBlue(rgb) - 0x2d) < 6;
     }));
     EXPECT_EQ(picture->image().size(), QSize(1600, 900));
-    EXPECT_TRUE(waitFor([&] { return std::abs(qRed(backdrop()) - 0x8b) < 6; }));
+    EXPECT_TRUE(islandWaitFor([&] { return std::abs(qRed(backdrop()) - 0x8b) < 6; }));
     screenshot("island-page-wallpaper");
 
     // The setting cleared again: back to the root pixmap.
     gsettings("");
-    EXPECT_TRUE(waitFor([this] { return middle(picture->image()) == 0x2d5f8bu; }));
+    EXPECT_TRUE(islandWaitFor([this] { return middle(picture->image()) == 0x2d5f8bu; }));
 }
 
 } // namespace

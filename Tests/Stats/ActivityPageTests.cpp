@@ -32,7 +32,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using Target = ActivityShell::Target;
 
-QString picturesFolder()
+QString activityPicturesFolder()
 {
     const char* folder = std::getenv("TESSELLON_PICTURES");
     const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
@@ -40,7 +40,7 @@ QString picturesFolder()
     return path;
 }
 
-QPalette darkPalette()
+QPalette activityDarkPalette()
 {
     QPalette palette = QApplication::palette();
     palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
@@ -159,7 +159,7 @@ protected:
             focused->clearFocus();
         QApplication::processEvents();
         const QImage image = m_page->grab().toImage();
-        image.save(picturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+        image.save(activityPicturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
         return image;
     }
 
@@ -208,7 +208,7 @@ TEST_F(ActivityPageTest, ShowsTodayFromTheStoreAndReloadsEachTimeItComesOnScreen
 
 TEST_F(ActivityPageTest, TheDarkPageAndItsHoverLabels)
 {
-    QApplication::setPalette(darkPalette());
+    QApplication::setPalette(activityDarkPalette());
     shell.now.recordsActivity = true;
     shell.now.missingPermissions = 1;
     shell.now.gaps = permissionGaps({false, u"Log in to an X11 session."_s}, {}, {}, {});
@@ -331,7 +331,7 @@ TEST_F(ActivityPageTest, AShortWindowScrollsRatherThanSqueezes)
     for (Card* card : page->cards())
         EXPECT_EQ(card->content()->height(), card->content()->parentWidget()->height() - 2 * Card::padding);
     EXPECT_GT(column->height(), page->viewport()->height());
-    window.grab().toImage().save(picturesFolder() + u"/activity-page-short.png"_s);
+    window.grab().toImage().save(activityPicturesFolder() + u"/activity-page-short.png"_s);
 }
 
 TEST_F(ActivityPageTest, CardsOpenThePagesBehindThem)

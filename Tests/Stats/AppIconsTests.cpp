@@ -17,7 +17,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using tessellon::testing::TemporaryFolder;
 
-QString qpath(const std::filesystem::path& path)
+QString iconPath(const std::filesystem::path& path)
 {
     return QString::fromStdString(path.string());
 }
@@ -28,7 +28,7 @@ void writeIcon(const std::filesystem::path& file)
     std::filesystem::create_directories(file.parent_path());
     QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::red);
-    ASSERT_TRUE(image.save(qpath(file), "PNG"));
+    ASSERT_TRUE(image.save(iconPath(file), "PNG"));
 }
 
 platform::InstalledApp app(const QString& id, const QString& icon)
@@ -50,9 +50,9 @@ TEST(AppIconsTest, FollowsTheIndexAMissCostsNothingAndAnInstallShowsAfterTheChan
     platform::FakeApplications applications;
     applications.setInstalled({app(u"org.gnome.Terminal"_s, u"terminal"_s), app(u"no.icon"_s, {}),
         app(u"broken.icon"_s, u"broken"_s)});
-    applications.setIconFile(u"terminal"_s, qpath(folder / "terminal.png"));
-    applications.setIconFile(u"broken"_s, qpath(folder / "missing.png"));
-    applications.setIconFile(u"late"_s, qpath(folder / "late.png"));
+    applications.setIconFile(u"terminal"_s, iconPath(folder / "terminal.png"));
+    applications.setIconFile(u"broken"_s, iconPath(folder / "missing.png"));
+    applications.setIconFile(u"late"_s, iconPath(folder / "late.png"));
 
     AppIcons icons(&applications);
     QSignalSpy changed(&icons, &AppIcons::changed);

@@ -10,7 +10,7 @@ namespace {
 using tessellon::testing::localTime;
 using tessellon::testing::TimeZoneScope;
 
-constexpr std::int64_t hour = 3600000;
+constexpr std::int64_t hourLength = 3600000;
 
 TEST(CalendarDays, DaysKeepTheirStartsAcrossClockChanges)
 {
@@ -20,11 +20,11 @@ TEST(CalendarDays, DaysKeepTheirStartsAcrossClockChanges)
         std::int64_t length;
     };
     const Case cases[] = {
-        {"Europe/Berlin", 2024, 3, 31, 23 * hour},
-        {"Europe/Berlin", 2024, 10, 27, 25 * hour},
-        {"America/New_York", 2024, 3, 10, 23 * hour},
+        {"Europe/Berlin", 2024, 3, 31, 23 * hourLength},
+        {"Europe/Berlin", 2024, 10, 27, 25 * hourLength},
+        {"America/New_York", 2024, 3, 10, 23 * hourLength},
         // Santiago moves its clocks at midnight: that day starts at 01:00.
-        {"America/Santiago", 2024, 9, 8, 23 * hour},
+        {"America/Santiago", 2024, 9, 8, 23 * hourLength},
     };
     for (const Case& c : cases) {
         const TimeZoneScope zone(c.zone);
@@ -33,11 +33,11 @@ TEST(CalendarDays, DaysKeepTheirStartsAcrossClockChanges)
         const std::int64_t start = days.addDays(before, 1);
         const std::int64_t end = days.addDays(start, 1);
         EXPECT_EQ(end - start, c.length) << c.zone;
-        EXPECT_EQ(days.startOfDay(start + 5 * hour), start) << c.zone;
+        EXPECT_EQ(days.startOfDay(start + 5 * hourLength), start) << c.zone;
         EXPECT_EQ(days.addDays(end, -2), before) << c.zone;
         // Stepping a week from the day before lands on a midnight, not on the hour the change moved.
         const std::int64_t week = days.addDays(before, 7);
-        EXPECT_EQ(week, days.startOfDay(week + 12 * hour)) << c.zone;
+        EXPECT_EQ(week, days.startOfDay(week + 12 * hourLength)) << c.zone;
         EXPECT_EQ(days.addDays(week, -7), before) << c.zone;
     }
 }
@@ -56,8 +56,8 @@ TEST(CalendarDays, TheRepeatedHourIsTwoHours)
     const TimeZoneScope zone("Europe/Berlin");
     const core::CalendarDays days;
     // 02:30 comes twice on 27 October 2024: first in summer time (00:30 UTC), then an hour later.
-    const std::int64_t first = localTime(2024, 10, 27, 0) + 2 * hour + 30 * 60000;
-    const std::int64_t second = first + hour;
+    const std::int64_t first = localTime(2024, 10, 27, 0) + 2 * hourLength + 30 * 60000;
+    const std::int64_t second = first + hourLength;
     EXPECT_FALSE(days.sameHour(first, second));
     EXPECT_TRUE(days.sameHour(first, first + 29 * 60000));
     EXPECT_EQ(days.startOfHour(second), second - 30 * 60000);

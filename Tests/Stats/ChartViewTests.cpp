@@ -29,7 +29,7 @@ namespace {
 
 using Range = StatsModel::Range;
 
-QString picturesFolder()
+QString chartPicturesFolder()
 {
     const char* folder = std::getenv("TESSELLON_PICTURES");
     const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
@@ -37,7 +37,7 @@ QString picturesFolder()
     return path;
 }
 
-QPalette darkPalette()
+QPalette chartDarkPalette()
 {
     QPalette palette = QApplication::palette();
     palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
@@ -89,7 +89,7 @@ protected:
     {
         QApplication::processEvents();
         const QImage image = m_window->grab().toImage();
-        image.save(picturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+        image.save(chartPicturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
         return image;
     }
 
@@ -368,7 +368,7 @@ TEST_F(ChartTest, HeatmapLooksTheSameDrawnStraightAndFromItsPicture)
     } cases[] = {{"light", false, 640}, {"dark, an odd width", true, 533}};
     for (const auto& c : cases) {
         m_window.reset();
-        QApplication::setPalette(c.dark ? darkPalette() : m_light);
+        QApplication::setPalette(c.dark ? chartDarkPalette() : m_light);
         core::Stats stats;
         const core::CalendarDays days;
         for (int d = 0; d < 7; ++d)
@@ -407,7 +407,7 @@ TEST_F(ChartTest, HeatmapCellsFollowNewFiguresAndPalettes)
     EXPECT_EQ(pixel(chart, later), QColor(0x2a, 0x78, 0xd6)) << "the new figures are drawn";
     EXPECT_NE(empty, pixel(chart, later));
 
-    m_window->setPalette(darkPalette());
+    m_window->setPalette(chartDarkPalette());
     QApplication::processEvents();
     EXPECT_EQ(pixel(chart, full), QColor(0x39, 0x87, 0xe5)) << "the dark palette's colour";
     moveTo(chart, full);
@@ -452,7 +452,7 @@ TEST_F(ChartTest, ColoursFollowEachChartsPaletteAndItsChanges)
     StatsModel& model = modelOf(Range::day, dayOfWork(tuesday));
     auto& light = show(new HourlyChart(model, HourlyChart::Metric::active));
     HourlyChart dark(model, HourlyChart::Metric::active);
-    dark.setPalette(darkPalette());
+    dark.setPalette(chartDarkPalette());
     dark.resize(light.size());
     dark.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dark));
@@ -462,7 +462,7 @@ TEST_F(ChartTest, ColoursFollowEachChartsPaletteAndItsChanges)
 
     // The whole application turns dark: the light chart follows without a new load.
     QSignalSpy figures(&model, &StatsModel::figuresChanged);
-    QApplication::setPalette(darkPalette());
+    QApplication::setPalette(chartDarkPalette());
     QApplication::processEvents();
     EXPECT_EQ(pixel(light, light.barRect(10).center()), QColor(0x39, 0x87, 0xe5));
     EXPECT_EQ(figures.count(), 0);

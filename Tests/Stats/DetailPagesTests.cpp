@@ -39,9 +39,9 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString dash = u"\u2013"_s;
+const QString pageDash = u"\u2013"_s;
 
-QString picturesFolder()
+QString detailPicturesFolder()
 {
     const char* folder = std::getenv("TESSELLON_PICTURES");
     const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
@@ -49,7 +49,7 @@ QString picturesFolder()
     return path;
 }
 
-QPalette darkPalette()
+QPalette detailDarkPalette()
 {
     QPalette palette = QApplication::palette();
     palette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
@@ -178,7 +178,7 @@ protected:
             focused->clearFocus();
         // Layouts settle level by level, each on its own posted request.
         QTest::qWait(30);
-        m_page->grab().toImage().save(picturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+        m_page->grab().toImage().save(detailPicturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
     static void moveTo(QWidget& widget, QPointF at)
@@ -299,7 +299,7 @@ TEST_F(DetailPagesTest, TheDailyPageShowsTheLastThirtyDays)
     page.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return published.count() >= 1; }, 5000)) << "coming on screen again reloads";
     shoot(u"detail-daily-light"_s);
-    QApplication::setPalette(darkPalette());
+    QApplication::setPalette(detailDarkPalette());
     shoot(u"detail-daily-dark"_s);
 }
 
@@ -334,7 +334,7 @@ TEST_F(DetailPagesTest, QuickStepsShowTheFiguresOfTheDayNamed)
     EXPECT_FALSE(page.stepper()->spinner()->isVisible());
     EXPECT_EQ(week.days(), weekDays) << "the stepper moves the day only";
     shoot(u"detail-hours-light"_s);
-    QApplication::setPalette(darkPalette());
+    QApplication::setPalette(detailDarkPalette());
     shoot(u"detail-hours-dark"_s);
 }
 
@@ -367,7 +367,7 @@ TEST_F(DetailPagesTest, TheAppsPageRanksTodayAndSwitchesRanges)
     EXPECT_LE(page.switches()->rows().size(), 8u);
     EXPECT_EQ(page.shortcuts()->rows(), (std::vector<RankedRow>{{u"\u2303\u21e7C"_s, u"1\u00d7"_s}}));
     shoot(u"detail-apps-light"_s);
-    QApplication::setPalette(darkPalette());
+    QApplication::setPalette(detailDarkPalette());
     shoot(u"detail-apps-dark"_s);
     QApplication::setPalette(m_light);
 
@@ -406,14 +406,14 @@ TEST_F(DetailPagesTest, AnEmptyRangeShowsTheEmptyTexts)
     shoot(u"detail-apps-empty"_s);
 
     SessionsPage& sessions = show(std::make_unique<SessionsPage>(day, &icons), {&day});
-    EXPECT_EQ(values(sessions.tiles()), (QStringList{dash, u"0"_s, u"0s"_s}));
+    EXPECT_EQ(values(sessions.tiles()), (QStringList{pageDash, u"0"_s, u"0s"_s}));
     EXPECT_TRUE(sessions.emptyLabel()->isVisible());
     EXPECT_FALSE(sessions.list()->isVisible());
     EXPECT_FALSE(sessions.timeline()->window());
     EXPECT_EQ(sessions.timeline()->accessibleSummary(), u"No activity recorded on this day"_s);
 
     WorkHoursPage& hours = show(std::make_unique<WorkHoursPage>(day, week), {&day, &week});
-    EXPECT_EQ(values(hours.tiles()), (QStringList{dash, dash, dash}));
+    EXPECT_EQ(values(hours.tiles()), (QStringList{pageDash, pageDash, pageDash}));
 }
 
 TEST_F(DetailPagesTest, TheSessionsPageListsEveryStretchAndItsLanes)
@@ -457,7 +457,7 @@ TEST_F(DetailPagesTest, TheSessionsPageListsEveryStretchAndItsLanes)
     // Leaving for the label column clears it; the axis row hovers nothing.
     moveTo(chart, QPointF(20, track.center().y()));
     EXPECT_FALSE(chart.hover().value());
-    QApplication::setPalette(darkPalette());
+    QApplication::setPalette(detailDarkPalette());
     moveTo(chart, QPointF(chart.trackRect(6).left() + 5, chart.trackRect(6).center().y()));
     shoot(u"detail-sessions-dark"_s);
 }
@@ -517,7 +517,7 @@ TEST_F(DetailPagesTest, TopApplicationsOfTheActivityPage)
         EXPECT_LE(card->rows()[i].second, card->rows()[i - 1].second);
     EXPECT_DOUBLE_EQ(card->barLength(0, 150), 150);
     EXPECT_TRUE(card->accessibleDescription().startsWith(u"Text Editor, 1h00m; Terminal <b>, 53m"_s));
-    card->grab().toImage().save(picturesFolder() + u"/top-apps.png"_s);
+    card->grab().toImage().save(detailPicturesFolder() + u"/top-apps.png"_s);
 }
 
 } // namespace

@@ -164,7 +164,7 @@ TEST_F(StatsModelTest, AFailedLoadKeepsTheFiguresUntilOneSucceeds)
 }
 
 // A gate a load waits at until the test opens it.
-struct Gate {
+struct ModelGate {
     std::promise<void> open;
     std::shared_future<void> opened = open.get_future().share();
     std::atomic<bool> reached = false;
@@ -178,8 +178,8 @@ struct Gate {
 
 TEST_F(StatsModelTest, OnlyTheLatestReloadPublishes)
 {
-    Gate older;
-    Gate newer;
+    ModelGate older;
+    ModelGate newer;
     const std::int64_t sunday = day(3, 31);
     auto stats = std::make_unique<StatsModel>(
         Range::day,

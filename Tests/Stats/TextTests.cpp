@@ -48,7 +48,7 @@ TEST(ShortcutSymbols, WordsBecomeKeyGlyphs)
         EXPECT_EQ(shortcutSymbols(shortcut), QString::fromUtf16(shown)) << shortcut;
 }
 
-core::ActivitySpan span(std::int64_t start, std::int64_t end, std::optional<std::string> app, std::optional<std::string> window = {})
+core::ActivitySpan textSpan(std::int64_t start, std::int64_t end, std::optional<std::string> app, std::optional<std::string> window = {})
 {
     return core::ActivitySpan{start, end, std::move(app), std::move(window), std::nullopt};
 }
@@ -64,18 +64,18 @@ TEST(TimelineBlocks, SpansMergeWithinASecondPerLane)
     };
     const Case cases[] = {
         {"no spans", {}, lanes, {}},
-        {"a gap of 999 ms merges", {span(0, 10000, "A", "first"), span(10999, 20000, "A", "second")}, lanes,
+        {"a gap of 999 ms merges", {textSpan(0, 10000, "A", "first"), textSpan(10999, 20000, "A", "second")}, lanes,
             {{"A", 0, 20000, "first"}}},
-        {"a gap of a second does not", {span(0, 10000, "A"), span(11000, 20000, "A")}, lanes,
+        {"a gap of a second does not", {textSpan(0, 10000, "A"), textSpan(11000, 20000, "A")}, lanes,
             {{"A", 0, 10000, {}}, {"A", 11000, 20000, {}}}},
         {"another lane in between does not stop the merge",
-            {span(0, 10000, "A"), span(10000, 10500, "B"), span(10900, 20000, "A")}, lanes,
+            {textSpan(0, 10000, "A"), textSpan(10000, 10500, "B"), textSpan(10900, 20000, "A")}, lanes,
             {{"A", 0, 20000, {}}, {"other", 10000, 10500, {}}}},
-        {"two applications outside the lanes merge as other", {span(0, 100, "B"), span(500, 900, "C")}, lanes,
+        {"two applications outside the lanes merge as other", {textSpan(0, 100, "B"), textSpan(500, 900, "C")}, lanes,
             {{"other", 0, 900, {}}}},
-        {"no bundle is the private lane", {span(0, 100, std::nullopt)}, lanes, {{"private", 0, 100, {}}}},
-        {"no bundle without a private lane is other", {span(0, 100, std::nullopt)}, {"A"}, {{"other", 0, 100, {}}}},
-        {"short spans are kept", {span(0, 0, "A"), span(5000, 5001, "A")}, lanes, {{"A", 0, 0, {}}, {"A", 5000, 5001, {}}}},
+        {"no bundle is the private lane", {textSpan(0, 100, std::nullopt)}, lanes, {{"private", 0, 100, {}}}},
+        {"no bundle without a private lane is other", {textSpan(0, 100, std::nullopt)}, {"A"}, {{"other", 0, 100, {}}}},
+        {"short spans are kept", {textSpan(0, 0, "A"), textSpan(5000, 5001, "A")}, lanes, {{"A", 0, 0, {}}, {"A", 5000, 5001, {}}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(timelineBlocks(c.spans, c.lanes), c.blocks) << c.name;

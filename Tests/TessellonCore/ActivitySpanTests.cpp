@@ -21,11 +21,11 @@ using Kind = Event::Kind;
 
 const std::optional<std::string> X = "com.x";
 const std::optional<std::string> Y = "com.y";
-const std::optional<std::string> none;
+const std::optional<std::string> noText;
 
 Event idleStart(std::int64_t ts, JSONValue idleMs)
 {
-    return activityEvent(ts, Kind::idleStart, X, "W1", none, {{"idle_ms", std::move(idleMs)}});
+    return activityEvent(ts, Kind::idleStart, X, "W1", noText, {{"idle_ms", std::move(idleMs)}});
 }
 
 struct SpanCase {
@@ -55,53 +55,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeriveSpans,
             9000, {}},
         SpanCase{"WindowChangeCutsAndLastSpanRunsUntil",
             {activityEvent(1000, Kind::appActivate, X, "W1"), activityEvent(5000, Kind::windowFocus, X, "W2")}, 9000,
-            {{1000, 5000, X, "W1", none}, {5000, 9000, X, "W2", none}}},
+            {{1000, 5000, X, "W1", noText}, {5000, 9000, X, "W2", noText}}},
         SpanCase{"SameContextChangesNothing",
             {activityEvent(1000, Kind::appActivate, X, "W1"), activityEvent(2000, Kind::inputTyping, X, "W1")}, 9000,
-            {{1000, 9000, X, "W1", none}}},
+            {{1000, 9000, X, "W1", noText}}},
         SpanCase{"AnyKindWithAnotherContextCuts",
-            {activityEvent(1000, Kind::appActivate, X, "W1"), activityEvent(2000, Kind::recorderHeartbeat, none, none)},
-            3000, {{1000, 2000, X, "W1", none}, {2000, 3000, none, none, none}}},
+            {activityEvent(1000, Kind::appActivate, X, "W1"), activityEvent(2000, Kind::recorderHeartbeat, noText, noText)},
+            3000, {{1000, 2000, X, "W1", noText}, {2000, 3000, noText, noText, noText}}},
         SpanCase{"IdleCutsAtTheIdleStartAndSkipsUntilBack",
             {activityEvent(10000, Kind::appActivate, X, "W1"), idleStart(200000, 120000),
                 activityEvent(250000, Kind::windowFocus, Y, "W2"), activityEvent(300000, Kind::idleEnd, X, "W1")},
-            400000, {{10000, 80000, X, "W1", none}, {300000, 400000, X, "W1", none}}},
+            400000, {{10000, 80000, X, "W1", noText}, {300000, 400000, X, "W1", noText}}},
         SpanCase{"IdleReachingBeforeTheSpanLeavesZeroLength",
             {activityEvent(100000, Kind::appActivate, X, "W1"), idleStart(300000, 500000)}, 400000,
-            {{100000, 100000, X, "W1", none}}},
+            {{100000, 100000, X, "W1", noText}}},
         SpanCase{"IdleWithoutANumberCutsAtItsOwnTime",
             {activityEvent(1000, Kind::appActivate, X, "W1"), idleStart(5000, "60000")}, 9000,
-            {{1000, 5000, X, "W1", none}}},
+            {{1000, 5000, X, "W1", noText}}},
         SpanCase{"IdleTruncatesFractions",
             {activityEvent(1000, Kind::appActivate, X, "W1"), idleStart(5000, 999.9)}, 9000,
-            {{1000, 4001, X, "W1", none}}},
+            {{1000, 4001, X, "W1", noText}}},
         SpanCase{"IdleBeyondTheIntegerRangeIsIgnored",
             {activityEvent(1000, Kind::appActivate, X, "W1"), idleStart(5000, 1e300)}, 9000,
-            {{1000, 5000, X, "W1", none}}},
+            {{1000, 5000, X, "W1", noText}}},
         SpanCase{"LockedUntilUnlock",
             {activityEvent(1000, Kind::appActivate, X, "W1"), activityEvent(4000, Kind::screenLock),
                 activityEvent(5000, Kind::windowFocus, Y, "W2"), activityEvent(8000, Kind::screenUnlock, Y, "W2")},
-            9000, {{1000, 4000, X, "W1", none}, {8000, 9000, Y, "W2", none}}},
+            9000, {{1000, 4000, X, "W1", noText}, {8000, 9000, Y, "W2", noText}}},
         SpanCase{"LateAddressWithinASecondJoinsTheSpan",
             {activityEvent(1000, Kind::appActivate, X), activityEvent(1999, Kind::browserURL, X, "W", "https://u")}, 3000,
             {{1000, 3000, X, "W", "https://u"}}},
         SpanCase{"AddressAfterASecondCuts",
             {activityEvent(1000, Kind::appActivate, X), activityEvent(2000, Kind::browserURL, X, "W", "https://u")}, 3000,
-            {{1000, 2000, X, none, none}, {2000, 3000, X, "W", "https://u"}}},
+            {{1000, 2000, X, noText, noText}, {2000, 3000, X, "W", "https://u"}}},
         SpanCase{"AddressOfAnotherApplicationCuts",
             {activityEvent(1000, Kind::appActivate, X), activityEvent(1500, Kind::browserURL, Y, "W", "https://u")}, 3000,
-            {{1000, 1500, X, none, none}, {1500, 3000, Y, "W", "https://u"}}},
+            {{1000, 1500, X, noText, noText}, {1500, 3000, Y, "W", "https://u"}}},
         SpanCase{"RestartEndsTheOpenSpanAtThePreviousEvent",
             {activityEvent(10000, Kind::appActivate, X, "W1"), activityEvent(30000, Kind::recorderHeartbeat, X, "W1"),
                 activityEvent(50000, Kind::recorderStart, X, "W1")},
-            60000, {{10000, 30000, X, "W1", none}, {50000, 60000, X, "W1", none}}},
+            60000, {{10000, 30000, X, "W1", noText}, {50000, 60000, X, "W1", noText}}},
         SpanCase{"StartAsFirstEventOnlyOpens", {activityEvent(50000, Kind::recorderStart, X, "W1")}, 60000,
-            {{50000, 60000, X, "W1", none}}},
+            {{50000, 60000, X, "W1", noText}}},
         SpanCase{"UntilBeforeTheLastStart", {activityEvent(5000, Kind::appActivate, X, "W1")}, 1000,
-            {{5000, 5000, X, "W1", none}}},
+            {{5000, 5000, X, "W1", noText}}},
         SpanCase{"SameMillisecondGivesZeroLength",
             {activityEvent(1000, Kind::windowFocus, X, "W1"), activityEvent(1000, Kind::windowFocus, X, "W2")}, 2000,
-            {{1000, 1000, X, "W1", none}, {1000, 2000, X, "W2", none}}}),
+            {{1000, 1000, X, "W1", noText}, {1000, 2000, X, "W2", noText}}}),
     [](const testing::TestParamInfo<SpanCase>& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

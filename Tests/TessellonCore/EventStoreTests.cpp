@@ -40,7 +40,7 @@ std::string storedSchema(RawDatabase& db)
         .value_or("");
 }
 
-unsigned modeOf(const std::filesystem::path& file)
+unsigned fileModeOf(const std::filesystem::path& file)
 {
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0)
@@ -117,9 +117,9 @@ TEST(EventStoreOpening, KeepsTheFilesPrivate)
     {
         EventStore store(path);
         store.append({makeEvent(1, Event::Kind::appActivate)});
-        EXPECT_EQ(modeOf(path), 0600u);
-        EXPECT_EQ(modeOf(path.string() + "-wal"), 0600u);
-        EXPECT_EQ(modeOf(path.string() + "-shm"), 0600u);
+        EXPECT_EQ(fileModeOf(path), 0600u);
+        EXPECT_EQ(fileModeOf(path.string() + "-wal"), 0600u);
+        EXPECT_EQ(fileModeOf(path.string() + "-shm"), 0600u);
     }
 
     const auto old = folder / "old.sqlite";
@@ -129,9 +129,9 @@ TEST(EventStoreOpening, KeepsTheFilesPrivate)
         for (const auto& file : {old.string(), old.string() + "-wal", old.string() + "-shm"})
             std::filesystem::permissions(file, std::filesystem::perms(0644));
         EventStore store(old);
-        EXPECT_EQ(modeOf(old), 0600u);
-        EXPECT_EQ(modeOf(old.string() + "-wal"), 0600u);
-        EXPECT_EQ(modeOf(old.string() + "-shm"), 0600u);
+        EXPECT_EQ(fileModeOf(old), 0600u);
+        EXPECT_EQ(fileModeOf(old.string() + "-wal"), 0600u);
+        EXPECT_EQ(fileModeOf(old.string() + "-shm"), 0600u);
     }
 }
 

@@ -31,7 +31,7 @@ using Kind = Event::Kind;
 
 const std::optional<std::string> X = "com.x";
 const std::optional<std::string> Y = "com.y";
-const std::optional<std::string> none;
+const std::optional<std::string> noValue;
 
 std::unique_ptr<icu::Calendar> calendarIn(const char* zone)
 {
@@ -87,14 +87,14 @@ TEST_P(StatsZoneHours, EveryMillisecondLandsInItsCalendarHour)
     const auto& c = GetParam();
     const Stats stats = statsOf({activityEvent(c.start, Kind::appActivate, X)}, c.end, c.zone);
     std::map<std::int64_t, std::int64_t> active;
-    for (const auto& [hour, figures] : stats.hours)
-        active[hour] = figures.activeMs;
+    for (const auto& [statsHour, figures] : stats.hours)
+        active[statsHour] = figures.activeMs;
     EXPECT_EQ(active, c.activeByHour);
     EXPECT_EQ(stats.activeMs, c.end - c.start);
 }
 
-constexpr std::int64_t minute = 60000;
-constexpr std::int64_t hour = 60 * minute;
+constexpr std::int64_t statsMinute = 60000;
+constexpr std::int64_t statsHour = 60 * statsMinute;
 // 2024-04-06 13:00 UTC is midnight at Lord Howe (+11); at 15:00 UTC clocks go from 02:00 back to 01:30.
 constexpr std::int64_t lordHoweAutumn = 1712408400000;
 // 2024-10-05 13:30 UTC is midnight at Lord Howe (+10:30); at 15:30 UTC clocks go from 02:00 to 02:30.
@@ -104,22 +104,22 @@ constexpr std::int64_t berlinAutumn = 1729987200000;
 
 INSTANTIATE_TEST_SUITE_P(Cases, StatsZoneHours,
     testing::Values(
-        ZoneHoursCase{"LordHoweClocksGoBack", "Australia/Lord_Howe", lordHoweAutumn, lordHoweAutumn + 4 * hour + 30 * minute,
-            {{lordHoweAutumn, hour}, {lordHoweAutumn + hour, hour}, {lordHoweAutumn + 2 * hour, 30 * minute},
-                {lordHoweAutumn + 2 * hour + 30 * minute, hour}, {lordHoweAutumn + 3 * hour + 30 * minute, hour}}},
-        ZoneHoursCase{"LordHoweClocksGoForward", "Australia/Lord_Howe", lordHoweSpring, lordHoweSpring + 3 * hour + 30 * minute,
-            {{lordHoweSpring, hour}, {lordHoweSpring + hour, hour}, {lordHoweSpring + 2 * hour, 30 * minute},
-                {lordHoweSpring + 2 * hour + 30 * minute, hour}}},
-        ZoneHoursCase{"BerlinClocksGoBack", "Europe/Berlin", berlinAutumn, berlinAutumn + 2 * hour + 10 * minute,
-            {{berlinAutumn, hour}, {berlinAutumn + hour, hour}, {berlinAutumn + 2 * hour, 10 * minute}}},
-        ZoneHoursCase{"MidSpanStartInUTC", "UTC", 5 * hour + 59 * minute, 6 * hour + minute,
-            {{5 * hour, minute}, {6 * hour, minute}}}),
+        ZoneHoursCase{"LordHoweClocksGoBack", "Australia/Lord_Howe", lordHoweAutumn, lordHoweAutumn + 4 * statsHour + 30 * statsMinute,
+            {{lordHoweAutumn, statsHour}, {lordHoweAutumn + statsHour, statsHour}, {lordHoweAutumn + 2 * statsHour, 30 * statsMinute},
+                {lordHoweAutumn + 2 * statsHour + 30 * statsMinute, statsHour}, {lordHoweAutumn + 3 * statsHour + 30 * statsMinute, statsHour}}},
+        ZoneHoursCase{"LordHoweClocksGoForward", "Australia/Lord_Howe", lordHoweSpring, lordHoweSpring + 3 * statsHour + 30 * statsMinute,
+            {{lordHoweSpring, statsHour}, {lordHoweSpring + statsHour, statsHour}, {lordHoweSpring + 2 * statsHour, 30 * statsMinute},
+                {lordHoweSpring + 2 * statsHour + 30 * statsMinute, statsHour}}},
+        ZoneHoursCase{"BerlinClocksGoBack", "Europe/Berlin", berlinAutumn, berlinAutumn + 2 * statsHour + 10 * statsMinute,
+            {{berlinAutumn, statsHour}, {berlinAutumn + statsHour, statsHour}, {berlinAutumn + 2 * statsHour, 10 * statsMinute}}},
+        ZoneHoursCase{"MidSpanStartInUTC", "UTC", 5 * statsHour + 59 * statsMinute, 6 * statsHour + statsMinute,
+            {{5 * statsHour, statsMinute}, {6 * statsHour, statsMinute}}}),
     [](const testing::TestParamInfo<ZoneHoursCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Stats, LordHoweHourKeysAreLocalClockHours)
 {
     const auto calendar = calendarIn("Australia/Lord_Howe");
-    const Stats stats = computeStats({activityEvent(lordHoweAutumn, Kind::appActivate, X)}, lordHoweAutumn + 5 * hour, *calendar);
+    const Stats stats = computeStats({activityEvent(lordHoweAutumn, Kind::appActivate, X)}, lordHoweAutumn + 5 * statsHour, *calendar);
     std::vector<int> localHours;
     std::vector<int> localMinutes;
     for (const auto& [start, figures] : stats.hours) {
@@ -187,10 +187,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, StatsFocus,
             1300000, 3, {{{"com.y", "com.x"}, 2}, {{"com.x", "com.y"}, 1}},
             {{"com.y", 0, 400000}, {"com.x", 400000, 400000}, {"com.x", 1000000, 300000}}, Focus{"com.y", 0, 400000}},
         FocusCase{"SwitchToPrivate",
-            {activityEvent(0, Kind::appActivate, X), activityEvent(1000, Kind::privateActive, none)}, 2000, 1,
+            {activityEvent(0, Kind::appActivate, X), activityEvent(1000, Kind::privateActive, noValue)}, 2000, 1,
             {{{"com.x", "private"}, 1}}, {}, Focus{"com.x", 0, 1000}},
         FocusCase{"PrivateSpansFormOneRun",
-            {activityEvent(0, Kind::privateActive, none), activityEvent(1000, Kind::recorderHeartbeat, none, "other")}, 2000,
+            {activityEvent(0, Kind::privateActive, noValue), activityEvent(1000, Kind::recorderHeartbeat, noValue, "other")}, 2000,
             0, {}, {}, Focus{"private", 0, 2000}},
         FocusCase{"ZeroLengthRunIsNoLongestFocus", {activityEvent(5000, Kind::appActivate, X)}, 5000, 0, {}, {},
             std::nullopt}),
@@ -198,37 +198,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, StatsFocus,
 
 TEST(Stats, SwitchCountsInTheHourTheLaterSpanStarts)
 {
-    const Stats stats = statsOf({activityEvent(0, Kind::appActivate, X), activityEvent(hour + 5, Kind::appActivate, Y)}, 2 * hour);
+    const Stats stats = statsOf({activityEvent(0, Kind::appActivate, X), activityEvent(statsHour + 5, Kind::appActivate, Y)}, 2 * statsHour);
     EXPECT_EQ(stats.hours.at(0).switches, 0);
-    EXPECT_EQ(stats.hours.at(hour).switches, 1);
+    EXPECT_EQ(stats.hours.at(statsHour).switches, 1);
 }
 
 TEST(Stats, CountsComeFromEveryEvent)
 {
     const std::vector<Event> events{
         activityEvent(0, Kind::appActivate, X, "W"),
-        activityEvent(1000, Kind::inputTyping, X, "W", none, {{"keystrokes", 12.7}, {"deletes", 2}, {"duration_ms", 3000}}),
+        activityEvent(1000, Kind::inputTyping, X, "W", noValue, {{"keystrokes", 12.7}, {"deletes", 2}, {"duration_ms", 3000}}),
         // Counted although the user was idle and the spans skip it.
         activityEvent(2000, Kind::idleStart, X, "W"),
-        activityEvent(hour + 3000, Kind::inputTyping, Y, "W", none, {{"keystrokes", 5}}),
+        activityEvent(statsHour + 3000, Kind::inputTyping, Y, "W", noValue, {{"keystrokes", 5}}),
         // No counts at all: entries appear with zero.
-        activityEvent(hour + 3500, Kind::inputTyping, none),
-        activityEvent(hour + 4000, Kind::inputClick, Y),
-        activityEvent(hour + 4001, Kind::inputClick, none),
-        activityEvent(hour + 5000, Kind::inputScroll, Y, none, none, {{"duration_ms", 800}}),
-        activityEvent(hour + 5001, Kind::inputScroll, Y, none, none, {{"duration_ms", "800"}}),
-        activityEvent(hour + 6000, Kind::inputShortcut, Y, none, none, {{"keys", "cmd+c"}}),
-        activityEvent(hour + 6001, Kind::inputShortcut, Y, none, none, {{"keys", "cmd+c"}}),
-        activityEvent(hour + 6002, Kind::inputShortcut, Y, none, none, {{"keys", 3}}),
-        activityEvent(hour + 6003, Kind::inputShortcut, Y),
-        activityEvent(hour + 7000, Kind::clipboardCopy, Y),
-        activityEvent(hour + 8000, Kind::clipboardPaste, Y, none, none, {{"source_app", "com.x"}}),
-        activityEvent(hour + 8001, Kind::clipboardPaste, Y, none, none, {{"source_app", "com.y"}}),
-        activityEvent(hour + 8002, Kind::clipboardPaste, Y),
+        activityEvent(statsHour + 3500, Kind::inputTyping, noValue),
+        activityEvent(statsHour + 4000, Kind::inputClick, Y),
+        activityEvent(statsHour + 4001, Kind::inputClick, noValue),
+        activityEvent(statsHour + 5000, Kind::inputScroll, Y, noValue, noValue, {{"duration_ms", 800}}),
+        activityEvent(statsHour + 5001, Kind::inputScroll, Y, noValue, noValue, {{"duration_ms", "800"}}),
+        activityEvent(statsHour + 6000, Kind::inputShortcut, Y, noValue, noValue, {{"keys", "cmd+c"}}),
+        activityEvent(statsHour + 6001, Kind::inputShortcut, Y, noValue, noValue, {{"keys", "cmd+c"}}),
+        activityEvent(statsHour + 6002, Kind::inputShortcut, Y, noValue, noValue, {{"keys", 3}}),
+        activityEvent(statsHour + 6003, Kind::inputShortcut, Y),
+        activityEvent(statsHour + 7000, Kind::clipboardCopy, Y),
+        activityEvent(statsHour + 8000, Kind::clipboardPaste, Y, noValue, noValue, {{"source_app", "com.x"}}),
+        activityEvent(statsHour + 8001, Kind::clipboardPaste, Y, noValue, noValue, {{"source_app", "com.y"}}),
+        activityEvent(statsHour + 8002, Kind::clipboardPaste, Y),
         // After `until`: still counted.
-        activityEvent(10 * hour, Kind::inputClick, X),
+        activityEvent(10 * statsHour, Kind::inputClick, X),
     };
-    const Stats stats = statsOf(events, 2 * hour);
+    const Stats stats = statsOf(events, 2 * statsHour);
     EXPECT_EQ(stats.keystrokes, 17);
     EXPECT_EQ(stats.deletes, 2);
     EXPECT_EQ(stats.typingMs, 3000);
@@ -241,9 +241,9 @@ TEST(Stats, CountsComeFromEveryEvent)
     EXPECT_EQ(stats.pastes, 3);
     EXPECT_EQ(stats.copyPaste, (Stats::PairCounts{{{"com.x", "com.y"}, 1}, {{"com.y", "com.y"}, 1}}));
     EXPECT_EQ(stats.hours.at(0).keystrokes, 12);
-    EXPECT_EQ(stats.hours.at(hour).keystrokes, 5);
-    EXPECT_EQ(stats.hours.at(hour).clicks, 2);
-    EXPECT_EQ(stats.hours.at(10 * hour).clicks, 1);
+    EXPECT_EQ(stats.hours.at(statsHour).keystrokes, 5);
+    EXPECT_EQ(stats.hours.at(statsHour).clicks, 2);
+    EXPECT_EQ(stats.hours.at(10 * statsHour).clicks, 1);
     // Only the span before the idle start is active time.
     EXPECT_EQ(stats.activeMs, 2000);
 }
@@ -254,26 +254,26 @@ TEST_F(StoreTest, StoredEventsGiveTheSameStatsRowByRow)
 {
     const std::vector<Event> events{
         activityEvent(0, Kind::appActivate, X, "W", "https://www.example.org/a"),
-        activityEvent(1000, Kind::inputTyping, X, "W", none, {{"keystrokes", 12}, {"deletes", 2}, {"duration_ms", 3000}}),
-        activityEvent(hour - 1000, Kind::idleStart, X, "W", none, {{"idle_ms", 120000}}),
-        activityEvent(hour, Kind::idleEnd, Y, "V"),
-        activityEvent(hour + 4000, Kind::inputClick, Y, "V", none, {{"x", 3}}),
-        activityEvent(hour + 5000, Kind::inputScroll, Y, "V", none, {{"duration_ms", 800}}),
-        activityEvent(hour + 6000, Kind::inputShortcut, Y, "V", none, {{"keys", "ctrl+c"}}),
-        activityEvent(hour + 7000, Kind::clipboardCopy, Y, "V", none, {{"text", "copied"}}),
-        activityEvent(hour + 8000, Kind::clipboardPaste, X, "W", none, {{"source_app", "com.y"}}),
-        activityEvent(hour + 9000, Kind::windowTitle, X, "W2"),
-        activityEvent(3 * hour, Kind::inputClick, X),
+        activityEvent(1000, Kind::inputTyping, X, "W", noValue, {{"keystrokes", 12}, {"deletes", 2}, {"duration_ms", 3000}}),
+        activityEvent(statsHour - 1000, Kind::idleStart, X, "W", noValue, {{"idle_ms", 120000}}),
+        activityEvent(statsHour, Kind::idleEnd, Y, "V"),
+        activityEvent(statsHour + 4000, Kind::inputClick, Y, "V", noValue, {{"x", 3}}),
+        activityEvent(statsHour + 5000, Kind::inputScroll, Y, "V", noValue, {{"duration_ms", 800}}),
+        activityEvent(statsHour + 6000, Kind::inputShortcut, Y, "V", noValue, {{"keys", "ctrl+c"}}),
+        activityEvent(statsHour + 7000, Kind::clipboardCopy, Y, "V", noValue, {{"text", "copied"}}),
+        activityEvent(statsHour + 8000, Kind::clipboardPaste, X, "W", noValue, {{"source_app", "com.y"}}),
+        activityEvent(statsHour + 9000, Kind::windowTitle, X, "W2"),
+        activityEvent(3 * statsHour, Kind::inputClick, X),
     };
     store.append(events);
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::TimeZone::createTimeZone("UTC"), status));
-    const Stats streamed = computeStats(store, 0, 4 * hour, 2 * hour, *calendar);
-    EXPECT_EQ(streamed, statsOf(events, 2 * hour));
+    const Stats streamed = computeStats(store, 0, 4 * statsHour, 2 * statsHour, *calendar);
+    EXPECT_EQ(streamed, statsOf(events, 2 * statsHour));
     EXPECT_EQ(streamed.keystrokes, 12);
     // Until the idle began, then from its end to the last event.
-    EXPECT_EQ(streamed.activeMs, (hour - 121000) + 2 * hour);
-    EXPECT_EQ(computeStats(store, hour, 2 * hour, 2 * hour, *calendar), statsOf({events.begin() + 3, events.end() - 1}, 2 * hour));
+    EXPECT_EQ(streamed.activeMs, (statsHour - 121000) + 2 * statsHour);
+    EXPECT_EQ(computeStats(store, statsHour, 2 * statsHour, 2 * statsHour, *calendar), statsOf({events.begin() + 3, events.end() - 1}, 2 * statsHour));
 }
 
 struct DomainCase {

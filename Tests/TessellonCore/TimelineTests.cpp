@@ -24,11 +24,11 @@ namespace {
 using Kind = Event::Kind;
 
 constexpr std::int64_t second = 1000;
-constexpr std::int64_t minute = 60 * second;
-constexpr std::int64_t hour = 60 * minute;
+constexpr std::int64_t timelineMinute = 60 * second;
+constexpr std::int64_t timelineHour = 60 * timelineMinute;
 // 2024-06-10 00:00 UTC.
 constexpr std::int64_t day = 1717977600000;
-constexpr std::int64_t later = day + 30 * 24 * hour;
+constexpr std::int64_t later = day + 30 * 24 * timelineHour;
 
 Event front(std::int64_t offset, const char* app, std::optional<std::string> window = std::nullopt)
 {
@@ -73,14 +73,14 @@ protected:
 TEST_F(Timeline, WritesStretchesAbsencesAndSummary)
 {
     const std::vector<Event> events{
-        front(9 * hour, "com.mail", "Inbox - Mail"),
-        activityEvent(day + 9 * hour + 10 * minute, Kind::windowFocus, "com.mail", "Drafts - Mail"),
-        front(9 * hour + 15 * minute, "com.web", "Docs - Web"),
+        front(9 * timelineHour, "com.mail", "Inbox - Mail"),
+        activityEvent(day + 9 * timelineHour + 10 * timelineMinute, Kind::windowFocus, "com.mail", "Drafts - Mail"),
+        front(9 * timelineHour + 15 * timelineMinute, "com.web", "Docs - Web"),
         // Three seconds elsewhere leave no line and do not split the stretch.
-        front(9 * hour + 15 * minute + 3 * second, "com.mail", "Inbox - Mail"),
-        activityEvent(day + 9 * hour + 30 * minute, Kind::idleStart, "com.mail", "Inbox - Mail"),
-        activityEvent(day + 9 * hour + 45 * minute, Kind::idleEnd, "com.web", "Docs - Web"),
-        stop(10 * hour),
+        front(9 * timelineHour + 15 * timelineMinute + 3 * second, "com.mail", "Inbox - Mail"),
+        activityEvent(day + 9 * timelineHour + 30 * timelineMinute, Kind::idleStart, "com.mail", "Inbox - Mail"),
+        activityEvent(day + 9 * timelineHour + 45 * timelineMinute, Kind::idleEnd, "com.web", "Docs - Web"),
+        stop(10 * timelineHour),
     };
     EXPECT_EQ(renderTimeline(events, AppNames{{"com.mail", "Mail"}}, day, std::nullopt, later),
         "# Timeline 2024-06-10\n"
@@ -105,8 +105,8 @@ TEST_F(Timeline, EmptyDayHasHeadingAndZeroSummary)
 
 TEST_F(Timeline, OpenSpanEndsNowOrAtTheEndOfTheDay)
 {
-    const std::vector<Event> events{front(23 * hour, "A")};
-    EXPECT_EQ(entryLines(renderTimeline(events, {}, day, std::nullopt, day + 23 * hour + 90 * second)),
+    const std::vector<Event> events{front(23 * timelineHour, "A")};
+    EXPECT_EQ(entryLines(renderTimeline(events, {}, day, std::nullopt, day + 23 * timelineHour + 90 * second)),
         std::vector<std::string>{"23:00:00    1m30s  A"});
     EXPECT_EQ(entryLines(renderTimeline(events, {}, day, std::nullopt, later)),
         std::vector<std::string>{"23:00:00    1h00m  A"});
@@ -142,22 +142,22 @@ TEST_P(TimelineDurations, WritesLengthsInTheLargestUnits)
 INSTANTIATE_TEST_SUITE_P(Cases, TimelineDurations,
     testing::Values(DurationCase{"JustUnderAMinute", 59999, "59s"}, DurationCase{"OneMinute", 60000, "1m00s"},
         DurationCase{"JustUnderAnHour", 3599999, "59m59s"}, DurationCase{"OneHour", 3600000, "1h00m"},
-        DurationCase{"Hours", 12 * hour + 5 * minute + 59999, "12h05m"}),
+        DurationCase{"Hours", 12 * timelineHour + 5 * timelineMinute + 59999, "12h05m"}),
     [](const testing::TestParamInfo<DurationCase>& testCase) { return std::string(testCase.param.name); });
 
-struct EntryCase {
+struct TimelineEntryCase {
     const char* name;
     std::vector<Event> events;
     std::vector<std::string> lines;
     std::optional<HourRange> hours = std::nullopt;
 };
 
-void PrintTo(const EntryCase& c, std::ostream* out)
+void PrintTo(const TimelineEntryCase& c, std::ostream* out)
 {
     *out << c.name;
 }
 
-class TimelineEntries : public testing::TestWithParam<EntryCase> {
+class TimelineEntries : public testing::TestWithParam<TimelineEntryCase> {
 protected:
     tessellon::testing::TimeZoneScope m_zone{"UTC"};
 };
@@ -171,51 +171,51 @@ const std::string away10 = "          \u2014 away 10m00s \u2014";
 const std::string title100(100, 't');
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimelineEntries,
-    testing::Values(EntryCase{"SpanOf4999HasNoLine", {front(hour, "A"), stop(hour + 4999)}, {}},
-        EntryCase{"SpanOf5000HasALine", {front(hour, "A"), stop(hour + 5000)}, {"01:00:00       5s  A"}},
-        EntryCase{"GapOfOneMinuteIsAnAbsence",
-            {front(hour, "A"), stop(hour + 10 * second), resume(hour + 70 * second, "A"), stop(hour + 80 * second)},
+    testing::Values(TimelineEntryCase{"SpanOf4999HasNoLine", {front(timelineHour, "A"), stop(timelineHour + 4999)}, {}},
+        TimelineEntryCase{"SpanOf5000HasALine", {front(timelineHour, "A"), stop(timelineHour + 5000)}, {"01:00:00       5s  A"}},
+        TimelineEntryCase{"GapOfOneMinuteIsAnAbsence",
+            {front(timelineHour, "A"), stop(timelineHour + 10 * second), resume(timelineHour + 70 * second, "A"), stop(timelineHour + 80 * second)},
             {"01:00:00      10s  A", "          \u2014 away 1m00s \u2014", "01:01:10      10s  A"}},
-        EntryCase{"ShorterGapJoinsTheStretch",
-            {front(hour, "A"), stop(hour + 10 * second), resume(hour + 70 * second - 1, "A"), stop(hour + 80 * second - 1)},
+        TimelineEntryCase{"ShorterGapJoinsTheStretch",
+            {front(timelineHour, "A"), stop(timelineHour + 10 * second), resume(timelineHour + 70 * second - 1, "A"), stop(timelineHour + 80 * second - 1)},
             {"01:00:00    1m19s  A"}},
-        EntryCase{"BriefSpanAfterAbsenceLeavesOnlyTheAwayLine",
-            {front(hour, "A"), stop(hour + 10 * second), resume(hour + 10 * minute + 10 * second, "B"),
-                stop(hour + 10 * minute + 13 * second), resume(hour + 10 * minute + 43 * second, "C"),
-                stop(hour + 10 * minute + 53 * second)},
+        TimelineEntryCase{"BriefSpanAfterAbsenceLeavesOnlyTheAwayLine",
+            {front(timelineHour, "A"), stop(timelineHour + 10 * second), resume(timelineHour + 10 * timelineMinute + 10 * second, "B"),
+                stop(timelineHour + 10 * timelineMinute + 13 * second), resume(timelineHour + 10 * timelineMinute + 43 * second, "C"),
+                stop(timelineHour + 10 * timelineMinute + 53 * second)},
             {"01:00:00      10s  A", away10, "01:10:43      10s  C"}},
-        EntryCase{"AbsenceStartsANewEntryForTheSameApplication",
-            {front(hour, "A", "x - A"), activityEvent(day + hour + 20 * second, Kind::windowFocus, "A", "y - A"),
-                stop(hour + 30 * second), resume(hour + 10 * minute + 30 * second, "A", "x - A"),
-                stop(hour + 11 * minute)},
+        TimelineEntryCase{"AbsenceStartsANewEntryForTheSameApplication",
+            {front(timelineHour, "A", "x - A"), activityEvent(day + timelineHour + 20 * second, Kind::windowFocus, "A", "y - A"),
+                stop(timelineHour + 30 * second), resume(timelineHour + 10 * timelineMinute + 30 * second, "A", "x - A"),
+                stop(timelineHour + 11 * timelineMinute)},
             {"01:00:00      30s  A \u2014 x (20s) \u00b7 y (10s)", away10, "01:10:30      30s  A \u2014 x"}},
-        EntryCase{"FourTitlesShowThreeAndACount",
-            {front(hour, "A", "w4"), activityEvent(day + hour + 10 * second, Kind::windowFocus, "A", "w1"),
-                activityEvent(day + hour + 50 * second, Kind::windowFocus, "A", "w3"),
-                activityEvent(day + hour + 70 * second, Kind::windowFocus, "A", "w2"),
-                activityEvent(day + hour + 100 * second, Kind::windowFocus, "A", "w1"), stop(hour + 110 * second)},
+        TimelineEntryCase{"FourTitlesShowThreeAndACount",
+            {front(timelineHour, "A", "w4"), activityEvent(day + timelineHour + 10 * second, Kind::windowFocus, "A", "w1"),
+                activityEvent(day + timelineHour + 50 * second, Kind::windowFocus, "A", "w3"),
+                activityEvent(day + timelineHour + 70 * second, Kind::windowFocus, "A", "w2"),
+                activityEvent(day + timelineHour + 100 * second, Kind::windowFocus, "A", "w1"), stop(timelineHour + 110 * second)},
             {"01:00:00    1m50s  A \u2014 w1 (50s) \u00b7 w2 (30s) \u00b7 w3 (20s) \u00b7 +1 more"}},
-        EntryCase{"EqualTitleTimesInTextOrder",
-            {front(hour, "A", "b"), activityEvent(day + hour + 10 * second, Kind::windowFocus, "A", "a"),
-                stop(hour + 20 * second)},
+        TimelineEntryCase{"EqualTitleTimesInTextOrder",
+            {front(timelineHour, "A", "b"), activityEvent(day + timelineHour + 10 * second, Kind::windowFocus, "A", "a"),
+                stop(timelineHour + 20 * second)},
             {"01:00:00      20s  A \u2014 a (10s) \u00b7 b (10s)"}},
-        EntryCase{"LongTitleIsCut", {front(hour, "A", title100), stop(hour + 10 * second)},
+        TimelineEntryCase{"LongTitleIsCut", {front(timelineHour, "A", title100), stop(timelineHour + 10 * second)},
             {"01:00:00      10s  A \u2014 " + title100.substr(0, 80) + "\u2026"}},
-        EntryCase{"PrivateSpan",
-            {activityEvent(day + hour, Kind::privateActive), activityEvent(day + hour + 10 * second, Kind::recorderStop)},
+        TimelineEntryCase{"PrivateSpan",
+            {activityEvent(day + timelineHour, Kind::privateActive), activityEvent(day + timelineHour + 10 * second, Kind::recorderStop)},
             {"01:00:00      10s  Private"}},
-        EntryCase{"HourRangeKeepsOverlappingSpansWhole",
-            {front(8 * hour + 30 * minute, "A"), stop(9 * hour + 30 * minute)}, {"08:30:00    1h00m  A"},
+        TimelineEntryCase{"HourRangeKeepsOverlappingSpansWhole",
+            {front(8 * timelineHour + 30 * timelineMinute, "A"), stop(9 * timelineHour + 30 * timelineMinute)}, {"08:30:00    1h00m  A"},
             HourRange{9, 12}},
-        EntryCase{"HourRangeLeavesOutASpanEndingAtItsStart",
-            {front(8 * hour, "A"), front(9 * hour, "B"), stop(9 * hour + 10 * minute)}, {"09:00:00   10m00s  B"},
+        TimelineEntryCase{"HourRangeLeavesOutASpanEndingAtItsStart",
+            {front(8 * timelineHour, "A"), front(9 * timelineHour, "B"), stop(9 * timelineHour + 10 * timelineMinute)}, {"09:00:00   10m00s  B"},
             HourRange{9, 12}},
-        EntryCase{"HourRangeLeavesOutASpanStartingAtItsEnd",
-            {front(11 * hour, "A"), front(12 * hour, "B"), stop(13 * hour)}, {"11:00:00    1h00m  A"},
+        TimelineEntryCase{"HourRangeLeavesOutASpanStartingAtItsEnd",
+            {front(11 * timelineHour, "A"), front(12 * timelineHour, "B"), stop(13 * timelineHour)}, {"11:00:00    1h00m  A"},
             HourRange{9, 12}},
-        EntryCase{"UpperBoundOf24ReachesTheEndOfTheDay",
-            {front(23 * hour + 59 * minute, "A"), stop(24 * hour)}, {"23:59:00    1m00s  A"}, HourRange{23, 24}}),
-    [](const testing::TestParamInfo<EntryCase>& testCase) { return std::string(testCase.param.name); });
+        TimelineEntryCase{"UpperBoundOf24ReachesTheEndOfTheDay",
+            {front(23 * timelineHour + 59 * timelineMinute, "A"), stop(24 * timelineHour)}, {"23:59:00    1m00s  A"}, HourRange{23, 24}}),
+    [](const testing::TestParamInfo<TimelineEntryCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(Timeline, HeadingNamesTheHours)
 {
@@ -226,7 +226,7 @@ TEST_F(Timeline, HeadingNamesTheHours)
 TEST_F(Timeline, SummaryListsFifteenApplicationsLargestFirst)
 {
     std::vector<Event> events;
-    std::int64_t t = hour;
+    std::int64_t t = timelineHour;
     for (int i = 0; i < 17; ++i) {
         events.push_back(front(t, ("app" + std::to_string(100 + i)).c_str()));
         t += (10 + i) * second;
@@ -252,8 +252,8 @@ TEST(TimelineDaylightSaving, LongDayReachesItsLastHour)
     const tessellon::testing::TimeZoneScope zone("Europe/Berlin");
     // 2024-10-27 has 25 hours in Berlin; 23:10 local is 24 hours and 10 minutes after midnight.
     const std::int64_t midnight = tessellon::testing::localTime(2024, 10, 27);
-    const std::vector<Event> events{activityEvent(midnight + 24 * hour + 10 * minute, Kind::appActivate, "A")};
-    const std::string text = renderTimeline(events, {}, midnight, HourRange{23, 24}, midnight + 48 * hour);
+    const std::vector<Event> events{activityEvent(midnight + 24 * timelineHour + 10 * timelineMinute, Kind::appActivate, "A")};
+    const std::string text = renderTimeline(events, {}, midnight, HourRange{23, 24}, midnight + 48 * timelineHour);
     EXPECT_EQ(entryLines(text), std::vector<std::string>{"23:10:00   50m00s  A"});
     EXPECT_EQ(linesOf(text).front(), "# Timeline 2024-10-27 23:00\u201324:00");
 }
@@ -267,11 +267,11 @@ TEST_F(TimelineFromStore, ReadsTheDayAndTheApplicationNames)
 {
     store.upsertApp("com.mail", "Mail", std::nullopt, std::nullopt);
     store.append({
-        front(-hour, "com.web"),
-        front(8 * hour, "com.mail", "Inbox - Mail"),
-        stop(8 * hour + 30 * minute),
+        front(-timelineHour, "com.web"),
+        front(8 * timelineHour, "com.mail", "Inbox - Mail"),
+        stop(8 * timelineHour + 30 * timelineMinute),
         // The next day's first moment belongs to the next day.
-        front(24 * hour, "com.web"),
+        front(24 * timelineHour, "com.web"),
     });
     EXPECT_EQ(tessellon::core::renderTimeline(store, day, std::nullopt),
         "# Timeline 2024-06-10\n"

@@ -18,7 +18,7 @@ using tessellon::testing::TemporaryFolder;
 
 namespace {
 
-std::string widgetJSON(const std::string& id, const std::string& name)
+std::string toolWidgetJSON(const std::string& id, const std::string& name)
 {
     return R"({"id": ")" + id + R"(", "name": ")" + name + R"(", "initial": "idle",
         "commands": {"start": {"inputs": {"minutes": {"type": "number"}}, "do": [{"go": "running"}]}},
@@ -42,8 +42,8 @@ protected:
             R"({"devWidgetsPath": ")" + (m_temp / "shipped").string() + R"(", "widgetSwitches": {"off": false}})");
         m_temp.write("shipped/library.json", R"({"on": []})");
         m_temp.write("shipped/GUIDE.md", "# Guide\n");
-        m_temp.write("data/Tessellon/widgets/timer/widget.json", widgetJSON("timer", "Tea Timer"));
-        m_temp.write("data/Tessellon/widgets/off/widget.json", widgetJSON("off", "Switched Off"));
+        m_temp.write("data/Tessellon/widgets/timer/widget.json", toolWidgetJSON("timer", "Tea Timer"));
+        m_temp.write("data/Tessellon/widgets/off/widget.json", toolWidgetJSON("off", "Switched Off"));
         fs::create_directories(m_temp / "runtime");
     }
 

@@ -13,8 +13,8 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcStatus, "sh.tessellon.app.accessibility")
 
-const QString service = QStringLiteral("org.a11y.Bus");
-const QString path = QStringLiteral("/org/a11y/bus");
+const QString a11yBusService = QStringLiteral("org.a11y.Bus");
+const QString a11yBusPath = QStringLiteral("/org/a11y/bus");
 const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString status = QStringLiteral("org.a11y.Status");
 const QString enabled = QStringLiteral("IsEnabled");
@@ -22,7 +22,7 @@ constexpr int endTimeoutMs = 500;
 
 QDBusMessage setEnabled(bool on)
 {
-    auto message = QDBusMessage::createMethodCall(service, path, properties, QStringLiteral("Set"));
+    auto message = QDBusMessage::createMethodCall(a11yBusService, a11yBusPath, properties, QStringLiteral("Set"));
     message << status << enabled << QVariant::fromValue(QDBusVariant(on));
     return message;
 }
@@ -33,7 +33,7 @@ DBusAccessibilityStatus::DBusAccessibilityStatus(QDBusConnection bus, QObject* p
     : QObject(parent)
     , m_bus(std::move(bus))
 {
-    auto get = QDBusMessage::createMethodCall(service, path, properties, QStringLiteral("Get"));
+    auto get = QDBusMessage::createMethodCall(a11yBusService, a11yBusPath, properties, QStringLiteral("Get"));
     get << status << enabled;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {

@@ -9,8 +9,8 @@ namespace tessellon::platform {
 
 namespace {
 
-const QString service = QStringLiteral("org.freedesktop.Notifications");
-const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString notificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 constexpr int callTimeoutMs = 2000;
 constexpr qsizetype maxRecent = 64;
 
@@ -22,20 +22,20 @@ DBusDesktopNotifications::DBusDesktopNotifications(QObject* parent, QDBusConnect
 {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(service, path, service, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(quint32, QString)));
-    m_bus.connect(service, path, service, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(quint32, quint32)));
+    m_bus.connect(notificationsService, notificationsPath, notificationsService, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(quint32, QString)));
+    m_bus.connect(notificationsService, notificationsPath, notificationsService, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(quint32, quint32)));
 }
 
 bool DBusDesktopNotifications::isSupported()
 {
     if (!m_bus.isConnected())
         return false;
-    const QDBusReply<bool> registered = m_bus.interface()->isServiceRegistered(service);
+    const QDBusReply<bool> registered = m_bus.interface()->isServiceRegistered(notificationsService);
     if (registered.isValid() && registered.value())
         return true;
     // A server that starts on demand is listed as activatable.
     const QDBusReply<QStringList> activatable = m_bus.interface()->activatableServiceNames();
-    return activatable.isValid() && activatable.value().contains(service);
+    return activatable.isValid() && activatable.value().contains(notificationsService);
 }
 
 quint32 DBusDesktopNotifications::show(const QString& title, const QString& body)
@@ -44,11 +44,11 @@ quint32 DBusDesktopNotifications::show(const QString& title, const QString& body
         return 0;
     if (m_markup < 0) {
         const QDBusMessage reply = m_bus.call(
-            QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetCapabilities")), QDBus::Block, callTimeoutMs);
+            QDBusMessage::createMethodCall(notificationsService, notificationsPath, notificationsService, QStringLiteral("GetCapabilities")), QDBus::Block, callTimeoutMs);
         m_markup = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
             && reply.arguments().first().toStringList().contains(QStringLiteral("body-markup"));
     }
-    QDBusMessage notify = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
+    QDBusMessage notify = QDBusMessage::createMethodCall(notificationsService, notificationsPath, notificationsService, QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("sh.tessellon.Tessellon")}};
     notify << QStringLiteral("Tessellon") << quint32(0) << QStringLiteral("sh.tessellon.Tessellon") << title
            << (m_markup == 1 ? body.toHtmlEscaped() : body) << QStringList{QStringLiteral("default"), QString()} << hints
@@ -70,7 +70,7 @@ void DBusDesktopNotifications::close(quint32 id)
 {
     if (!m_ours.contains(id))
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("CloseNotification"));
+    QDBusMessage call = QDBusMessage::createMethodCall(notificationsService, notificationsPath, notificationsService, QStringLiteral("CloseNotification"));
     call << id;
     m_bus.call(call, QDBus::NoBlock);
 }

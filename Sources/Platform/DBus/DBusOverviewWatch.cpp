@@ -10,8 +10,8 @@
 namespace tessellon::platform {
 
 namespace {
-const QString service = QStringLiteral("org.gnome.Shell");
-const QString path = QStringLiteral("/org/gnome/Shell");
+const QString shellService = QStringLiteral("org.gnome.Shell");
+const QString shellPath = QStringLiteral("/org/gnome/Shell");
 const QString interfaceName = QStringLiteral("org.gnome.Shell");
 const QString activeProperty = QStringLiteral("OverviewActive");
 } // namespace
@@ -22,9 +22,9 @@ DBusOverviewWatch::DBusOverviewWatch(QDBusConnection bus, QObject* parent)
 {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
+    m_bus.connect(shellService, shellPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
         SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
-    auto* owner = new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    auto* owner = new QDBusServiceWatcher(shellService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this, [this](const QString&, const QString&, const QString& now) {
         if (now.isEmpty())
             set(false);
@@ -36,7 +36,7 @@ DBusOverviewWatch::DBusOverviewWatch(QDBusConnection bus, QObject* parent)
 
 void DBusOverviewWatch::read()
 {
-    auto call = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    auto call = QDBusMessage::createMethodCall(shellService, shellPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << interfaceName << activeProperty;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {

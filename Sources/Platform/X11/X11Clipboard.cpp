@@ -16,7 +16,6 @@ namespace tessellon::platform::x11 {
 
 namespace {
 
-constexpr const char* textTargets[] = {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "text/plain"};
 
 } // namespace
 
@@ -111,7 +110,7 @@ void X11Clipboard::handle(void* rawEvent)
             if (ours->hasText) {
                 content.text = QString::fromUtf8(ours->text.left(ClipboardContent::maxTextBytes));
                 content.bytes = ours->text.size();
-                for (const char* name : textTargets)
+                for (const char* name : clipboardTextTargets)
                     content.types.append(QString::fromLatin1(name));
             } else if (!ours->png.isEmpty()) {
                 content.hasImage = true;
@@ -158,7 +157,7 @@ void X11Clipboard::serve(const void* rawRequest)
         if (target == m_x->atom("TARGETS")) {
             std::vector<xcb_atom_t> targets{m_x->atom("TARGETS")};
             if (offer->hasText) {
-                for (const char* name : textTargets)
+                for (const char* name : clipboardTextTargets)
                     targets.push_back(m_x->atom(name));
             }
             if (!offer->png.isEmpty())
@@ -168,7 +167,7 @@ void X11Clipboard::serve(const void* rawRequest)
             served = true;
         } else {
             const QByteArray* data = nullptr;
-            for (const char* name : textTargets) {
+            for (const char* name : clipboardTextTargets) {
                 if (offer->hasText && target == m_x->atom(name))
                     data = &offer->text;
             }

@@ -18,6 +18,9 @@ namespace tessellon::platform::x11 {
 
 class X11Connection;
 
+// The targets that carry a copy's text, the best first.
+inline constexpr const char* clipboardTextTargets[] = {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "text/plain"};
+
 // Reads what the owner of CLIPBOARD offers, one owner at a time, on a connection that no one
 // else reads (the clipboard's worker thread).
 //

@@ -22,10 +22,10 @@ namespace {
 
 constexpr double columnGap = 12;
 constexpr double figureWidth = 64;
-constexpr double iconSide = 18;
-constexpr double nameWidth = 170;
+constexpr double appsIconSide = 18;
+constexpr double appsNameWidth = 170;
 constexpr double groupGap = 10;
-constexpr double barHeight = 6;
+constexpr double appsBarHeight = 6;
 constexpr double shortestBar = 3;
 
 // The panel surface behind the table.
@@ -132,7 +132,7 @@ void AppTable::paintEvent(QPaintEvent*)
     const QFontMetricsF nameMetrics(nameFont);
     const QFont figures = figureFont(13);
     const core::Stats& stats = m_model->stats();
-    const double barLeft = iconSide + groupGap + nameWidth + groupGap;
+    const double barLeft = appsIconSide + groupGap + appsNameWidth + groupGap;
     const double barArea = std::max(0.0, groupRight - barLeft);
     double top = headerHeight();
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
@@ -140,14 +140,14 @@ void AppTable::paintEvent(QPaintEvent*)
         paintDivider(painter, 0, right, top, palette());
         top += 1;
         const double middle = top + rowHeight / 2.0;
-        paintAppIcon(painter, QRectF(0, middle - iconSide / 2, iconSide, iconSide), app, m_icons, palette());
+        paintAppIcon(painter, QRectF(0, middle - appsIconSide / 2, appsIconSide, appsIconSide), app, m_icons, palette());
         painter.setFont(nameFont);
         painter.setPen(primaryColor(palette()));
-        drawShaped(painter, QRectF(iconSide + groupGap, top, nameWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, m_model->name(app), true);
+        drawShaped(painter, QRectF(appsIconSide + groupGap, top, appsNameWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, m_model->name(app), true);
         const double bar = std::min(barLength(i, barArea), barArea);
         painter.setPen(Qt::NoPen);
         painter.setBrush(seriesColor(palette()));
-        painter.drawRoundedRect(QRectF(barLeft, middle - barHeight / 2, bar, barHeight), barHeight / 2, barHeight / 2);
+        painter.drawRoundedRect(QRectF(barLeft, middle - appsBarHeight / 2, bar, appsBarHeight), appsBarHeight / 2, appsBarHeight / 2);
 
         const auto count = [](const core::Stats::Counts& counts, const std::string& key) {
             const auto found = counts.find(key);

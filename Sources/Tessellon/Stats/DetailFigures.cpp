@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Stats/DetailFigures.h"
+#include "Tessellon/Stats/HourlyFigures.h"
 
 #include "Tessellon/Stats/DateText.h"
 #include "TessellonCore/CalendarDays.h"
@@ -17,7 +18,6 @@ namespace {
 
 const QString dash = QStringLiteral("\u2013");
 
-constexpr std::int64_t hourMs = 3600000;
 
 } // namespace
 

@@ -15,8 +15,8 @@ namespace tessellon::stats {
 
 namespace {
 
-constexpr double iconSide = 18;
-constexpr double gap = 10;
+constexpr double recentIconSide = 18;
+constexpr double recentGap = 10;
 constexpr double agoWidth = 58;
 
 } // namespace
@@ -72,7 +72,7 @@ void RecentList::paintEvent(QPaintEvent*)
         if (i > 0)
             paintDivider(painter, 0, right, top, palette());
         const double middle = top + rowHeight / 2.0;
-        paintAppIcon(painter, QRectF(0, middle - iconSide / 2, iconSide, iconSide), row.app, m_icons, palette());
+        paintAppIcon(painter, QRectF(0, middle - recentIconSide / 2, recentIconSide, recentIconSide), row.app, m_icons, palette());
 
         painter.setFont(figureFont(13));
         painter.setPen(secondaryColor(palette()));
@@ -80,15 +80,15 @@ void RecentList::paintEvent(QPaintEvent*)
         drawShaped(painter, ago, Qt::AlignRight | Qt::AlignVCenter, row.ago);
 
         painter.setFont(font);
-        const double left = iconSide + gap;
-        double end = ago.left() - gap;
+        const double left = recentIconSide + recentGap;
+        double end = ago.left() - recentGap;
         if (row.appName) {
             // The name takes what a short title leaves, and a third of the row beside a long one.
             const double room = end - left;
-            const double nameWidth = std::min(metrics.horizontalAdvance(*row.appName),
-                std::max(room / 3, room - metrics.horizontalAdvance(row.title) - gap));
-            drawShaped(painter, QRectF(end - nameWidth, top, nameWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, *row.appName, true);
-            end -= nameWidth + gap;
+            const double recentNameWidth = std::min(metrics.horizontalAdvance(*row.appName),
+                std::max(room / 3, room - metrics.horizontalAdvance(row.title) - recentGap));
+            drawShaped(painter, QRectF(end - recentNameWidth, top, recentNameWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, *row.appName, true);
+            end -= recentNameWidth + recentGap;
         }
         painter.setPen(primaryColor(palette()));
         const double titleWidth = std::max(0.0, end - left);

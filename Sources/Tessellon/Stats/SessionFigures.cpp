@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Stats/SessionFigures.h"
+#include "Tessellon/Stats/HourlyFigures.h"
 
 #include "Tessellon/Stats/DateText.h"
 #include "Tessellon/Stats/DetailFigures.h"
@@ -12,7 +13,6 @@ namespace tessellon::stats {
 
 namespace {
 
-constexpr std::int64_t hourMs = 3600000;
 constexpr std::int64_t shortestStretchMs = 1000;
 
 } // namespace

@@ -18,10 +18,10 @@ namespace tessellon::stats {
 
 namespace {
 
-constexpr double timeWidth = 64;
-constexpr double iconSide = 18;
-constexpr double nameWidth = 140;
-constexpr double gap = 10;
+constexpr double sessionTimeWidth = 64;
+constexpr double sessionIconSide = 18;
+constexpr double sessionNameWidth = 140;
+constexpr double sessionGap = 10;
 
 // Paints a row of "Every stretch": start, icon, name, detail, length; a divider above every row
 // but the first.
@@ -55,20 +55,20 @@ public:
         double x = box.left();
         painter->setFont(figures);
         painter->setPen(secondary);
-        drawShaped(*painter, QRectF(x, box.top(), timeWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, row.time);
-        x += timeWidth + gap;
-        paintAppIcon(*painter, QRectF(x, box.center().y() - iconSide / 2, iconSide, iconSide), row.app, m_icons, palette);
-        x += iconSide + gap;
+        drawShaped(*painter, QRectF(x, box.top(), sessionTimeWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, row.time);
+        x += sessionTimeWidth + sessionGap;
+        paintAppIcon(*painter, QRectF(x, box.center().y() - sessionIconSide / 2, sessionIconSide, sessionIconSide), row.app, m_icons, palette);
+        x += sessionIconSide + sessionGap;
         painter->setFont(text);
         painter->setPen(primaryColor(palette));
-        drawShaped(*painter, QRectF(x, box.top(), nameWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, row.name, true);
-        x += nameWidth + gap;
+        drawShaped(*painter, QRectF(x, box.top(), sessionNameWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, row.name, true);
+        x += sessionNameWidth + sessionGap;
         const double lengthWidth = figureMetrics.horizontalAdvance(row.length) + 1;
         painter->setFont(figures);
         painter->setPen(secondary);
         drawShaped(*painter, QRectF(box.right() - lengthWidth, box.top(), lengthWidth, box.height()), Qt::AlignRight | Qt::AlignVCenter,
             row.length);
-        const double detailWidth = std::max(0.0, box.right() - lengthWidth - gap - x);
+        const double detailWidth = std::max(0.0, box.right() - lengthWidth - sessionGap - x);
         painter->setFont(text);
         drawShaped(*painter, QRectF(x, box.top(), detailWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, row.detail, true);
         painter->restore();

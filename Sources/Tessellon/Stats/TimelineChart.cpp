@@ -22,9 +22,9 @@ namespace {
 
 constexpr double labelGap = 10;
 constexpr double barTop = 5;
-constexpr double barHeight = 20;
+constexpr double timelineBarHeight = 20;
 constexpr double barRadius = 3;
-constexpr double iconSide = 16;
+constexpr double timelineIconSide = 16;
 
 } // namespace
 
@@ -101,14 +101,14 @@ void TimelineChart::paintEvent(QPaintEvent*)
     for (std::size_t lane = 0; lane < m_lanes.size(); ++lane) {
         const QRectF track = trackRect(lane);
         const double middle = track.center().y();
-        const QRectF icon(0, middle - iconSide / 2, iconSide, iconSide);
+        const QRectF icon(0, middle - timelineIconSide / 2, timelineIconSide, timelineIconSide);
         if (m_lanes[lane] == otherLane)
             paintSymbol(painter, icon, QStringLiteral("ellipsis.circle"), secondary);
         else
             paintAppIcon(painter, icon, m_lanes[lane], m_icons, palette());
         painter.setFont(font);
         painter.setPen(primaryColor(palette()));
-        const double textLeft = iconSide + 8;
+        const double textLeft = timelineIconSide + 8;
         drawShaped(painter, QRectF(textLeft, track.top(), labelWidth - textLeft, track.height()), Qt::AlignLeft | Qt::AlignVCenter,
             name(m_lanes[lane]), true);
 
@@ -123,7 +123,7 @@ void TimelineChart::paintEvent(QPaintEvent*)
             if (!run)
                 return;
             painter.setBrush(runStrong ? series : faded);
-            painter.drawRoundedRect(QRectF(track.left() + run->first, track.top() + barTop, run->second - run->first, barHeight),
+            painter.drawRoundedRect(QRectF(track.left() + run->first, track.top() + barTop, run->second - run->first, timelineBarHeight),
                 barRadius, barRadius);
             run.reset();
         };

@@ -17,11 +17,11 @@ namespace tessellon::stats {
 
 namespace {
 
-constexpr double iconSide = 18;
-constexpr double gap = 10;
-constexpr double nameWidth = 110;
-constexpr double timeWidth = 56;
-constexpr double barHeight = 8;
+constexpr double topAppsIconSide = 18;
+constexpr double topAppsGap = 10;
+constexpr double topAppsNameWidth = 110;
+constexpr double topAppsTimeWidth = 56;
+constexpr double topAppsBarHeight = 8;
 constexpr double shortestBar = 4;
 
 } // namespace
@@ -65,9 +65,9 @@ double TopAppsCard::firstRowTop() const
 
 QRectF TopAppsCard::barArea(std::size_t row) const
 {
-    const double left = iconSide + gap + nameWidth + gap;
+    const double left = topAppsIconSide + topAppsGap + topAppsNameWidth + topAppsGap;
     const double top = firstRowTop() + double(row) * (rowHeight + rowGap);
-    return {left, top, std::max(0.0, width() - left - gap - timeWidth), double(rowHeight)};
+    return {left, top, std::max(0.0, width() - left - topAppsGap - topAppsTimeWidth), double(rowHeight)};
 }
 
 void TopAppsCard::paintEvent(QPaintEvent*)
@@ -86,17 +86,17 @@ void TopAppsCard::paintEvent(QPaintEvent*)
         const auto& [app, ms] = m_rows[i];
         const QRectF area = barArea(i);
         const double middle = area.center().y();
-        paintAppIcon(painter, QRectF(0, middle - iconSide / 2, iconSide, iconSide), app, m_icons, palette());
+        paintAppIcon(painter, QRectF(0, middle - topAppsIconSide / 2, topAppsIconSide, topAppsIconSide), app, m_icons, palette());
         painter.setFont(font);
         painter.setPen(primaryColor(palette()));
-        drawShaped(painter, QRectF(iconSide + gap, area.top(), nameWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, m_model.name(app), true);
+        drawShaped(painter, QRectF(topAppsIconSide + topAppsGap, area.top(), topAppsNameWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, m_model.name(app), true);
         const double bar = std::min(barLength(i, area.width()), area.width());
         painter.setPen(Qt::NoPen);
         painter.setBrush(seriesColor(palette()));
-        painter.drawRoundedRect(QRectF(area.left(), middle - barHeight / 2, bar, barHeight), barHeight / 2, barHeight / 2);
+        painter.drawRoundedRect(QRectF(area.left(), middle - topAppsBarHeight / 2, bar, topAppsBarHeight), topAppsBarHeight / 2, topAppsBarHeight / 2);
         painter.setFont(figureFont(13));
         painter.setPen(secondaryColor(palette()));
-        drawShaped(painter, QRectF(width() - timeWidth, area.top(), timeWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, durationText(ms));
+        drawShaped(painter, QRectF(width() - topAppsTimeWidth, area.top(), topAppsTimeWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, durationText(ms));
     }
 }
 

@@ -14,7 +14,7 @@ namespace tessellon::app {
 
 namespace {
 
-constexpr double radius = 14;
+constexpr double tileRadius = 14;
 constexpr double corner = 10;
 constexpr double cornerSide = 16;
 constexpr double border = 1.5;
@@ -22,7 +22,7 @@ constexpr double border = 1.5;
 QPainterPath tileShape(const QRectF& rect)
 {
     QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
+    path.addRoundedRect(rect, tileRadius, tileRadius);
     return path;
 }
 
@@ -109,7 +109,7 @@ void ChoiceTile::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(primaryColor(this, 0.5), border));
         QPainterPath inner;
-        inner.addRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+        inner.addRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), tileRadius - inset, tileRadius - inset);
         painter.drawPath(inner);
     }
     if (m_keyboardFocus) {

@@ -20,7 +20,7 @@ namespace tessellon::app {
 
 namespace {
 
-QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent = nullptr)
+QLabel* pageLabel(const QString& text, const QFont& font, QWidget* parent = nullptr)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -53,7 +53,7 @@ IslandSettingsPage::IslandSettingsPage(widgets::WidgetController& widgets, const
     auto* styleLayout = new QVBoxLayout(style);
     styleLayout->setContentsMargins(0, 0, 0, 0);
     styleLayout->setSpacing(10);
-    styleLayout->addWidget(textLabel(QStringLiteral("Style"), systemFont(13, QFont::DemiBold)));
+    styleLayout->addWidget(pageLabel(QStringLiteral("Style"), systemFont(13, QFont::DemiBold)));
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(12);
     m_notch = new ChoiceTile(QStringLiteral("Notch"), std::nullopt, false, new IslandStylePicture(false));
@@ -93,7 +93,7 @@ IslandSettingsPage::IslandSettingsPage(widgets::WidgetController& widgets, const
     blockLayout->addWidget(options);
     if (m_parts.islandWindow) {
         // X11 cannot keep other programs from seeing a window: the row says what it can do.
-        auto* note = textLabel(QString::fromUtf8(widgets::IslandSettings::recordingsNote), systemFont(11));
+        auto* note = pageLabel(QString::fromUtf8(widgets::IslandSettings::recordingsNote), systemFont(11));
         note->setContentsMargins(16, 0, 16, 0);
         colour(note, secondaryColor(note));
         blockLayout->addWidget(note);
@@ -106,7 +106,7 @@ IslandSettingsPage::IslandSettingsPage(widgets::WidgetController& widgets, const
     warningLayout->setSpacing(6);
     const QColor orange = tintColor(Tint::orange);
     warningLayout->addWidget(new SymbolMark(QStringLiteral("exclamationmark.triangle"), orange, 14, m_warning), 0, Qt::AlignTop);
-    auto* warningText = textLabel(QString::fromUtf8(keysWarning), systemFont(12), m_warning);
+    auto* warningText = pageLabel(QString::fromUtf8(keysWarning), systemFont(12), m_warning);
     colour(warningText, orange);
     warningLayout->addWidget(warningText, 1);
     addContent(m_warning);

@@ -22,7 +22,7 @@ constexpr int numberWidth = 18;
 constexpr int gap = 12;
 constexpr double handleSide = 14;
 
-QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent)
+QLabel* cardLabel(const QString& text, const QFont& font, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -175,15 +175,15 @@ OrderCard::OrderCard(widgets::WidgetController& widgets, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(textLabel(QStringLiteral("When Several Want to Show"), systemFont(13, QFont::DemiBold), this));
-    auto* explanation = textLabel(
+    layout->addWidget(cardLabel(QStringLiteral("When Several Want to Show"), systemFont(13, QFont::DemiBold), this));
+    auto* explanation = cardLabel(
         QStringLiteral("The highest one shows. Drag to reorder. Widgets you open go in front of all of them."), systemFont(13), this);
     setSecondary(explanation);
     layout->addWidget(explanation);
     layout->addSpacing(6);
 
     auto* emptyCard = new Surface(this);
-    auto* message = textLabel(QStringLiteral("None of your widgets show on their own."), systemFont(13), emptyCard);
+    auto* message = cardLabel(QStringLiteral("None of your widgets show on their own."), systemFont(13), emptyCard);
     setSecondary(message);
     emptyCard->rows()->setContentsMargins(16, 16, 16, 16);
     emptyCard->rows()->addWidget(message);

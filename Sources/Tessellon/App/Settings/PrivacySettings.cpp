@@ -59,7 +59,7 @@ QWidget* headerRow(const QString& title, const QString& note, QAbstractButton* b
     return row;
 }
 
-void clear(QLayout* layout)
+void clearRows(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -67,7 +67,7 @@ void clear(QLayout* layout)
             widget->deleteLater();
         }
         if (QLayout* inner = item->layout())
-            clear(inner);
+            clearRows(inner);
         delete item;
     }
 }
@@ -166,7 +166,7 @@ PrivacySettings::~PrivacySettings()
 
 void PrivacySettings::buildCards()
 {
-    clear(m_cards->layout());
+    clearRows(m_cards->layout());
     const auto& granted = m_app.permissions();
     struct Card {
         const char* symbol;
@@ -193,7 +193,7 @@ void PrivacySettings::buildCards()
 void PrivacySettings::buildRows()
 {
     auto* rows = static_cast<Surface*>(m_rows)->rows();
-    clear(rows);
+    clearRows(rows);
     for (const auto& permission : m_app.appPermissions()) {
         rows->addWidget(new AppPermissionRow(permission, m_icons.get(), m_rows));
         rows->addWidget(new Divider(m_rows));
@@ -219,7 +219,7 @@ void PrivacySettings::buildRows()
 void PrivacySettings::buildAppChips()
 {
     auto* grid = m_appGrid->layout();
-    clear(grid);
+    clearRows(grid);
     for (const QString& id : m_app.privateApps()) {
         auto* chip = new PrivateChip(m_names.value(id, id), QStringLiteral("Record this app again"),
                                      appIconView(id, m_icons.get(), nullptr),
@@ -232,7 +232,7 @@ void PrivacySettings::buildAppChips()
 void PrivacySettings::buildSiteChips()
 {
     auto* grid = m_siteGrid->layout();
-    clear(grid);
+    clearRows(grid);
     for (const QString& site : m_app.privateSites()) {
         // Stored in the ASCII form; shown as the user wrote it.
         grid->addWidget(new PrivateChip(QUrl::fromAce(site.toLatin1(), QUrl::IgnoreIDNWhitelist), QStringLiteral("Record this site again"),

@@ -57,7 +57,7 @@ std::filesystem::path importRoot(const std::filesystem::path& root, const std::f
     return relative.empty() || *relative.begin() == ".." ? folder : root / *relative.begin();
 }
 
-void clear(QLayout* layout)
+void clearCards(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -295,7 +295,7 @@ void WidgetsPage::rebuild()
     const auto main = matches();
     if (main != m_shownMain || !m_newCard) {
         m_shownMain = main;
-        clear(m_mainGrid->layout());
+        clearCards(m_mainGrid->layout());
         m_newCard = new GridCard(QStringLiteral("New Widget"), std::nullopt, std::nullopt, std::nullopt, true,
                                  new SymbolMark(QStringLiteral("plus"), primaryColor(this), 18, 14), m_parts.picture,
                                  m_mainGrid);
@@ -307,7 +307,7 @@ void WidgetsPage::rebuild()
     }
     if (library != m_shownLibrary) {
         m_shownLibrary = library;
-        clear(m_libraryGrid->layout());
+        clearCards(m_libraryGrid->layout());
         for (const auto& id : library)
             m_libraryGrid->layout()->addWidget(
                 new WidgetCard(m_widgets, id, true, std::nullopt, [this, id] { open(id); }, m_parts, m_libraryGrid));

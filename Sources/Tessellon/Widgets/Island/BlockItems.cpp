@@ -34,16 +34,6 @@ using Block = spec::Rendered::Block;
 using W = FontSpec::Weight;
 using D = FontSpec::Design;
 
-QString qs(const spec::UnicodeText& text)
-{
-    return QString::fromStdString(text.str());
-}
-
-QColor white(double alpha)
-{
-    return paint::withAlpha(Qt::white, alpha);
-}
-
 // Lines of text laid out once per width and kept until the text or the width changes.
 class TextLines {
 public:
@@ -189,7 +179,7 @@ public:
     {
         const auto& text = std::get<Block::Text>(block.payload);
         show(qs(text.text), styleFont(text.style), lineLimit(text.lines), text.truncate,
-             text.tint ? colorFromTint(text.tint) : white(text.style == spec::Rendered::TextStyle::caption ? 0.6 : 0.88), env);
+             text.tint ? colorFromTint(text.tint) : paint::white(text.style == spec::Rendered::TextStyle::caption ? 0.6 : 0.88), env);
     }
 };
 
@@ -199,7 +189,7 @@ public:
     void update(const Block& block, const ViewEnv& env) override
     {
         show(qs(std::get<Block::Note>(block.payload).text), paint::font(11), 10'000, spec::Rendered::Truncation::tail,
-             white(0.5), env);
+             paint::white(0.5), env);
     }
 };
 
@@ -218,9 +208,9 @@ public:
     }
     void paint(QPainter& painter, const ViewEnv&) override
     {
-        paint::fillContinuous(painter, m_frame, 12, white(0.07));
+        paint::fillContinuous(painter, m_frame, 12, paint::white(0.07));
         if (!m_lines.text().isEmpty())
-            m_lines.paint(painter, m_frame.adjusted(10, 10, -10, -10), white(0.85));
+            m_lines.paint(painter, m_frame.adjusted(10, 10, -10, -10), paint::white(0.85));
     }
 
 private:
@@ -280,13 +270,13 @@ public:
         painter.translate(m_frame.topLeft());
         painter.setClipRect(QRectF(0, 0, m_frame.width(), m_height));
         QAbstractTextDocumentLayout::PaintContext context;
-        context.palette.setColor(QPalette::Text, white(0.88));
+        context.palette.setColor(QPalette::Text, paint::white(0.88));
         context.palette.setColor(QPalette::Link, Qt::white);
         context.clip = QRectF(0, 0, m_frame.width(), m_height);
         if (m_selection.hasSelection()) {
             QAbstractTextDocumentLayout::Selection selected;
             selected.cursor = m_selection;
-            selected.format.setBackground(white(0.3));
+            selected.format.setBackground(paint::white(0.3));
             context.selections.append(selected);
         }
         m_document.documentLayout()->draw(&painter, context);
@@ -447,8 +437,8 @@ public:
             const QFont digits = paint::font(11, W::regular, D::standard, true);
             const double percentWidth = std::ceil(paint::textWidth(percent, digits));
             paint::text(painter, QRectF(m_frame.left(), y, m_frame.width() - percentWidth - 8, h), qs(*m_progress.label),
-                paint::font(11), white(0.6));
-            paint::text(painter, QRectF(m_frame.right() - percentWidth, y, percentWidth, h), percent, digits, white(0.6),
+                paint::font(11), paint::white(0.6));
+            paint::text(painter, QRectF(m_frame.right() - percentWidth, y, percentWidth, h), percent, digits, paint::white(0.6),
                 Qt::AlignRight | Qt::AlignVCenter);
             y += h + 5;
         }
@@ -541,7 +531,7 @@ public:
             if (labels) {
                 const QFont font = paint::font(10);
                 paint::text(painter, QRectF(cell.left(), cell.bottom() + 4, cell.width(), paint::lineHeight(font)),
-                    qs(m_bars.bars[i].label), font, white(0.55), Qt::AlignHCenter | Qt::AlignVCenter);
+                    qs(m_bars.bars[i].label), font, paint::white(0.55), Qt::AlignHCenter | Qt::AlignVCenter);
             }
         }
         if (m_hover && *m_hover < static_cast<int>(m_bars.bars.size())) {
@@ -550,7 +540,7 @@ public:
             const QString text = geometry::barValueText(m_bars.bars[static_cast<std::size_t>(*m_hover)].value);
             const QSizeF size(std::ceil(paint::textWidth(text, font)) + 10, std::ceil(paint::lineHeight(font)) + 4);
             const QRectF badge(cell.center().x() - size.width() / 2, cell.top() - 18, size.width(), size.height());
-            paint::fillCapsule(painter, badge, white(0.18));
+            paint::fillCapsule(painter, badge, paint::white(0.18));
             paint::text(painter, badge, text, font, Qt::white, Qt::AlignCenter);
         }
     }
@@ -861,7 +851,7 @@ public:
     {
         const QColor foreground = m_button.tint ? colorFromTint(m_button.tint) : QColor(Qt::white);
         if (!plain())
-            paint::fillCapsule(painter, m_frame, white(m_pressed ? 0.2 : 0.12));
+            paint::fillCapsule(painter, m_frame, paint::white(m_pressed ? 0.2 : 0.12));
         else if (m_pressed)
             painter.setOpacity(painter.opacity() * 0.6);
         double x = m_frame.center().x() - contentWidth() / 2;
@@ -924,7 +914,7 @@ public:
         for (std::size_t i = 0; i < m_colors.size(); ++i) {
             const QRectF rect = swatch(i);
             paint::fillContinuous(painter, rect, 11, QColor(m_colors[i].r, m_colors[i].g, m_colors[i].b));
-            paint::strokeContinuousInside(painter, rect, 11, white(0.15), 1);
+            paint::strokeContinuousInside(painter, rect, 11, paint::white(0.15), 1);
         }
     }
     std::optional<std::size_t> at(QPointF point) const
@@ -987,7 +977,7 @@ public:
         if (m_slider.tintFromImage && env.images)
             fill = env.images->vivid(qs(*m_slider.tintFromImage), env.base);
         const QRectF line(bar.left(), bar.center().y() - 2, bar.width(), 4);
-        paint::fillCapsule(painter, line, white(0.15));
+        paint::fillCapsule(painter, line, paint::white(0.15));
         if (share > 0)
             paint::fillCapsule(painter, QRectF(line.left(), line.top(), share * line.width(), 4), fill);
         if (m_state.dragged()) {
@@ -1001,10 +991,10 @@ public:
         if (timed()) {
             const QFont font = paint::font(10, W::medium, D::standard, true);
             const double w = labelWidth();
-            paint::text(painter, QRectF(m_frame.left(), m_frame.top(), w, 14), SliderState::time(position), font, white(0.5));
+            paint::text(painter, QRectF(m_frame.left(), m_frame.top(), w, 14), SliderState::time(position), font, paint::white(0.5));
             const double remaining = std::max(m_slider.max - position, 0.0);
             paint::text(painter, QRectF(m_frame.right() - w, m_frame.top(), w, 14),
-                QLatin1Char('-') + SliderState::time(remaining), font, white(0.5), Qt::AlignRight | Qt::AlignVCenter);
+                QLatin1Char('-') + SliderState::time(remaining), font, paint::white(0.5), Qt::AlignRight | Qt::AlignVCenter);
         }
     }
     std::optional<double> clockPeriod() const override
@@ -1077,7 +1067,7 @@ public:
             const auto& row = m_rows[i];
             const QRectF rect = rowRect(i);
             if (m_hover == i && !row.actions.empty())
-                paint::fillContinuous(painter, rect, 12, white(0.08));
+                paint::fillContinuous(painter, rect, 12, paint::white(0.08));
             const QRectF inner = rect.adjusted(8, 5, -8, -5);
             double x = inner.left();
             const QRectF box(x, inner.center().y() - 14, 28, 28);
@@ -1091,7 +1081,7 @@ public:
                 }
                 x += 38;
             } else if (row.symbol) {
-                paint::fillContinuous(painter, box, 9, white(0.08));
+                paint::fillContinuous(painter, box, 9, paint::white(0.08));
                 if (env.symbols)
                     env.symbols->paint(painter, box.adjusted(6.2, 6.2, -6.2, -6.2), row.symbol->str(), Qt::white, SymbolSet::Weight::bold);
                 x += 38;
@@ -1104,7 +1094,7 @@ public:
             if (subtitle) {
                 y += titleHeight + 1;
                 paint::text(painter, QRectF(x, y, inner.right() - x, paint::lineHeight(subtitleFont)), qs(*row.subtitle),
-                    subtitleFont, white(0.55));
+                    subtitleFont, paint::white(0.55));
             }
         }
     }
@@ -1330,7 +1320,7 @@ void CardItem::paint(QPainter& painter, const ViewEnv& env)
         const QString label = qs(*key.label);
         const double w = std::ceil(paint::textWidth(label, labelFont));
         paint::text(painter, QRectF(x, m_parts->hintsRect.top(), w + 1, m_parts->hintsRect.height()), label, labelFont,
-            white(0.75));
+            paint::white(0.75));
         x += w + 14;
     }
 }

@@ -11,15 +11,6 @@
 
 namespace tessellon::app {
 
-namespace {
-
-QColor white(double alpha)
-{
-    return paint::withAlpha(Qt::white, alpha);
-}
-
-} // namespace
-
 RingDotsItem::RingDotsItem()
     : ViewItem("ringDots")
 {
@@ -72,7 +63,7 @@ void RingDotsItem::paint(QPainter& painter, const ViewEnv&)
         const double wideShare = std::max(0.0, 1 - std::abs(slide - i));
         const double width = 5 + 7 * (m_index >= 0 && m_index < m_count ? wideShare : 0);
         const QRectF dot(x + 2.5, m_frame.top() + 6, width, 5);
-        paint::fillCapsule(painter, dot, white(dotOpacity(i)));
+        paint::fillCapsule(painter, dot, paint::white(dotOpacity(i)));
         x += width + 5;
     }
 }
@@ -166,8 +157,8 @@ QSizeF SearchHintItem::measure(double, const ViewEnv&)
 
 void SearchHintItem::paint(QPainter& painter, const ViewEnv& env)
 {
-    paint::fillCapsule(painter, m_frame, white(m_hovered ? 0.14 : 0.08));
-    const QColor ink = white(m_hovered ? 0.8 : 0.45);
+    paint::fillCapsule(painter, m_frame, paint::white(m_hovered ? 0.14 : 0.08));
+    const QColor ink = paint::white(m_hovered ? 0.8 : 0.45);
     double x = m_frame.left() + 6;
     if (m_variant != Variant::keys && env.symbols) {
         env.symbols->paint(painter, QRectF(x, m_frame.center().y() - glassSide / 2, glassSide, glassSide),
@@ -255,7 +246,7 @@ void IdeasStripItem::paint(QPainter& painter, const ViewEnv& env)
     if (env.symbols)
         env.symbols->paint(painter, QRectF(x, inner.center().y() - 6, 12, 12), "lightbulb.fill", QColor(0xFFD60A));
     x += 17;
-    m_label.paint(painter, QRectF(x, inner.top(), textWidth + 1, inner.height()), font, white(0.75), Qt::AlignLeft);
+    m_label.paint(painter, QRectF(x, inner.top(), textWidth + 1, inner.height()), font, paint::white(0.75), Qt::AlignLeft);
 }
 
 void IdeasStripItem::release(QPointF, bool inside, const ViewEnv&)

@@ -15,15 +15,6 @@
 
 namespace tessellon::app {
 
-namespace {
-
-QString qs(const spec::UnicodeText& text)
-{
-    return QString::fromStdString(text.str());
-}
-
-} // namespace
-
 GlyphItem::GlyphItem(const spec::Glyph& glyph, std::string identity)
     : ViewItem(std::move(identity))
     , m_glyph(glyph)

@@ -31,11 +31,6 @@ QString pickHint(int n)
     return QStringLiteral("Ctrl+") + QString::number(n);
 }
 
-QColor white(double alpha)
-{
-    return paint::withAlpha(Qt::white, alpha);
-}
-
 QFont fieldFont()
 {
     return paint::font(14);
@@ -78,7 +73,7 @@ void styleEdit(QLineEdit& edit, const QFont& font)
                                       " padding: 0; selection-background-color: rgba(255,255,255,70); }"));
     edit.setFont(font);
     QPalette palette = edit.palette();
-    palette.setColor(QPalette::PlaceholderText, white(0.4));
+    palette.setColor(QPalette::PlaceholderText, paint::white(0.4));
     edit.setPalette(palette);
     edit.setTextMargins(0, 0, 0, 0);
 }
@@ -671,12 +666,12 @@ struct InputFieldItem::State {
     void paint(QPainter& painter)
     {
         if (!filling()) {
-            paint::fillContinuous(painter, fieldRect, 14, white(0.1));
+            paint::fillContinuous(painter, fieldRect, 14, paint::white(0.1));
             for (std::size_t i = 0; i < shownRows; ++i)
                 rows[i]->paint(painter, env);
             return;
         }
-        paint::fillContinuous(painter, phraseRect, 14, white(0.1));
+        paint::fillContinuous(painter, phraseRect, 14, paint::white(0.1));
         const QFont font = fieldFont();
         const double h = blankHeight();
         for (const Piece& piece : pieces) {
@@ -685,15 +680,15 @@ struct InputFieldItem::State {
                 const QRectF background(box.left(), box.center().y() - h / 2, box.width(), h);
                 const bool hasKeyboard = *piece.blank < blanks.size() && blanks[*piece.blank]
                     && focused == blanks[*piece.blank]->name;
-                paint::fillContinuous(painter, background, 9, white(hasKeyboard ? 0.2 : 0.1));
+                paint::fillContinuous(painter, background, 9, paint::white(hasKeyboard ? 0.2 : 0.1));
             } else {
-                paint::text(painter, piece.rect, piece.text, font, white(0.85));
+                paint::text(painter, piece.rect, piece.text, font, paint::white(0.85));
             }
         }
         for (qsizetype i = 0; i < problemLines.size(); ++i)
             paint::line(painter, problemRect.topLeft() + QPointF(0, i * lineOf(problemFont())), problemLines[i], problemFont(),
                 QColor(255, 159, 10));
-        paint::text(painter, hintRect, hint(), paint::font(11), white(0.45));
+        paint::text(painter, hintRect, hint(), paint::font(11), paint::white(0.45));
     }
 };
 

@@ -26,11 +26,6 @@ namespace tessellon::app {
 
 namespace {
 
-QString qs(const spec::UnicodeText& text)
-{
-    return QString::fromStdString(text.str());
-}
-
 // The header icon of an open card as a glyph: its image, else its symbol.
 std::optional<spec::Glyph> headerGlyph(const spec::Rendered::Expanded& card)
 {

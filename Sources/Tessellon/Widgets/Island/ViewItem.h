@@ -2,6 +2,7 @@
 #pragma once
 
 #include "IslandSpec/Action.h"
+#include "IslandSpec/UnicodeText.h"
 #include "Tessellon/Widgets/Island/WidgetFinder.h"
 #include "TessellonCore/JSONValue.h"
 #include "Tessellon/Widgets/Island/Spring.h"
@@ -151,6 +152,9 @@ private:
     bool m_started = false;
 };
 
+// A widget's text as Qt holds it.
+inline QString qs(const spec::UnicodeText& text) { return QString::fromStdString(text.str()); }
+
 // The shorter of two clock periods.
 std::optional<double> sooner(std::optional<double> a, std::optional<double> b);
 constexpr double everyFrame = 1.0 / 60;
@@ -158,6 +162,7 @@ constexpr double everyFrame = 1.0 / 60;
 // Painting helpers shared by the island's views.
 namespace paint {
 QColor withAlpha(QColor color, double alpha);
+inline QColor white(double alpha) { return withAlpha(Qt::white, alpha); }
 void fillContinuous(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
 void strokeContinuousInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double width);
 void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color);
