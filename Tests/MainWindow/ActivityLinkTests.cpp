@@ -16,7 +16,7 @@ namespace tessellon::app::testing {
 namespace {
 
 using GapKind = stats::PermissionGap::Kind;
-using Status = AppModel::AppPermission::Status;
+using PermissionStatus = AppModel::AppPermission::Status;
 using Target = stats::ActivityShell::Target;
 
 class ActivityLinkTest : public MainWindowSetup {};
@@ -28,8 +28,8 @@ TEST_F(ActivityLinkTest, TheStateFollowsTheModel)
     auto missing = permissions(true, false, true);
     missing.inputMonitoringHint = QStringLiteral("Log in to an X11 session.");
     model().setPermissions(missing);
-    model().setAppPermissions({appRow("firefox-esr", "Firefox ESR", "Addresses", true, Status::denied, "Turn on accessibility"),
-        appRow("chromium", "Chromium", "Addresses", true, Status::granted), appRow("org.gnome.Calendar", "Calendar", "Events", false, Status::denied)});
+    model().setAppPermissions({appRow("firefox-esr", "Firefox ESR", "Addresses", true, PermissionStatus::denied, "Turn on accessibility"),
+        appRow("chromium", "Chromium", "Addresses", true, PermissionStatus::granted), appRow("org.gnome.Calendar", "Calendar", "Events", false, PermissionStatus::denied)});
     model().setOpenIdeas(2);
     EXPECT_GE(changed.count(), 3);
 

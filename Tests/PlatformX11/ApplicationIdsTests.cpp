@@ -20,7 +20,7 @@ void writeEntry(const QString& folder, const QString& relative, const QByteArray
     file.write("[Desktop Entry]\nType=Application\nName=X\n" + body);
 }
 
-struct Case {
+struct IdsCase {
     const char* name;
     WindowHints hints;
     const char* expected;
@@ -39,7 +39,7 @@ TEST(ApplicationIds, ResolvesWindowsToDesktopEntriesElseTheirClass)
     writeEntry(system.path(), QStringLiteral("twin-b.desktop"), "Exec=twin --private\n");
     const ApplicationIds ids(QStringList{user.path(), system.path()});
 
-    const Case cases[] = {
+    const IdsCase cases[] = {
         {"gtk application id", {QStringLiteral("org.example.Editor"), {}, QStringLiteral("editor"), QStringLiteral("Editor"), {}}, "org.example.Editor"},
         {"kde desktop file path", {{}, QStringLiteral("/usr/share/applications/kde/viewer.desktop"), {}, {}, {}}, "kde-viewer"},
         {"kde desktop file name", {{}, QStringLiteral("kde-viewer"), {}, {}, {}}, "kde-viewer"},

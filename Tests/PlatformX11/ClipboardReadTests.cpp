@@ -32,7 +32,7 @@ void PrintTo(const ClipboardContent& content, std::ostream* out)
 
 namespace {
 
-const std::string hint = "x-kde-passwordManagerHint";
+const std::string passwordHint = "x-kde-passwordManagerHint";
 
 class ClipboardRead : public ::testing::Test {
 protected:
@@ -91,10 +91,10 @@ TEST_F(ClipboardRead, AHintThatIsNotPlainlyAnsweredConceals)
         qint64 bytes;
     };
     const Case cases[] = {
-        {"answered late", {"--hint", "secret", "--delay", hint + ":1500"}, true, 0},
-        {"refused", {"--hint", "secret", "--refuse", hint}, true, 7},
-        {"never answered", {"--hint", "secret", "--never", hint}, true, 0},
-        {"answered for another time", {"--hint", "secret", "--wrong-time", hint}, true, 0},
+        {"answered late", {"--hint", "secret", "--delay", passwordHint + ":1500"}, true, 0},
+        {"refused", {"--hint", "secret", "--refuse", passwordHint}, true, 7},
+        {"never answered", {"--hint", "secret", "--never", passwordHint}, true, 0},
+        {"answered for another time", {"--hint", "secret", "--wrong-time", passwordHint}, true, 0},
         {"answered secret", {"--hint", "secret"}, true, 7},
         {"answered otherwise", {"--hint", "public"}, false, 7},
     };
@@ -110,7 +110,7 @@ TEST_F(ClipboardRead, AHintThatIsNotPlainlyAnsweredConceals)
         EXPECT_EQ(content->isConcealed, c.concealed);
         EXPECT_EQ(content->text, c.concealed ? std::nullopt : std::optional(QStringLiteral("hunter2")));
         EXPECT_EQ(content->bytes, c.bytes);
-        EXPECT_EQ(content->types, QStringList({QStringLiteral("UTF8_STRING"), QString::fromStdString(hint)}));
+        EXPECT_EQ(content->types, QStringList({QStringLiteral("UTF8_STRING"), QString::fromStdString(passwordHint)}));
     }
 }
 

@@ -16,7 +16,7 @@ using tessellon::screen::Screen;
 
 namespace {
 
-constexpr std::uint32_t grey = 0x808080, blue = 0x2040e0, green = 0x20b040;
+constexpr std::uint32_t captureGrey = 0x808080, blue = 0x2040e0, green = 0x20b040;
 
 QImage decoded(const QByteArray& png)
 {
@@ -171,7 +171,7 @@ TEST_F(ScreenFixture, WindowPictureTakesAnotherWideWindowOfTheFrontApplication)
 TEST_F(ScreenFixture, PrivateWindowsAreBlackInWholeScreenPictures)
 {
     // The private window lies behind the one in front, which covers its right part.
-    open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 800, 600), grey);
+    open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 800, 600), captureGrey);
     open(QStringLiteral("org.example.Editor"), 20, QRect(600, 100, 600, 400), blue);
     // Alike in both formats a capture comes in.
     for (const auto format : {tessellon::core::PixelFormat::rgba8, tessellon::core::PixelFormat::bgrx8}) {
@@ -190,14 +190,14 @@ TEST_F(ScreenFixture, PrivateWindowsAreBlackInWholeScreenPictures)
 
         // Not private any more: it shows.
         const QImage open = decoded(screen().screenshot(true).png);
-        EXPECT_EQ(rgbAt(open, int(100 * s), int(100 * s)), grey);
+        EXPECT_EQ(rgbAt(open, int(100 * s), int(100 * s)), captureGrey);
     }
 }
 
 // A minimised window stays listed with its frame, but a private window beneath it shows there.
 TEST_F(ScreenFixture, AMinimisedWindowHidesNothingOfAPrivateWindow)
 {
-    open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 800, 600), grey);
+    open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 800, 600), captureGrey);
     const quint64 minimised = open(QStringLiteral("org.example.Editor"), 20, QRect(100, 100, 400, 300), blue);
     windows.setShown(minimised, false);
     open(QStringLiteral("org.example.Editor"), 30, QRect(1000, 100, 600, 400), green);
@@ -210,7 +210,7 @@ TEST_F(ScreenFixture, AMinimisedWindowHidesNothingOfAPrivateWindow)
 TEST_F(ScreenFixture, PrivateBrowserWindowsAndPrivateSitesCountAsPrivate)
 {
     // A private browsing window behind the front one is black in the whole-display picture.
-    const quint64 incognito = open(QStringLiteral("google-chrome"), 30, QRect(0, 0, 800, 600), grey);
+    const quint64 incognito = open(QStringLiteral("google-chrome"), 30, QRect(0, 0, 800, 600), captureGrey);
     windows.setTitle(incognito, QStringLiteral("New Tab - Google Chrome (Incognito)"));
     open(QStringLiteral("org.example.Editor"), 20, QRect(1000, 100, 600, 400), blue);
     const double s = 1440.0 / 1920.0;
@@ -249,7 +249,7 @@ TEST_F(ScreenFixture, BrowserWindowsInAnyLanguageCountAsPrivateUntilKnownNormal)
     Screen reading({windows, screens, capture, &applications, &accessibility}, {});
     const double s = 1440.0 / 1920.0;
     const auto shownAt = [&](int x, int y) { return rgbAt(decoded(reading.screenshot(true).png), int(x * s), int(y * s)); };
-    const quint64 german = open(QStringLiteral("firefox-esr"), 50, QRect(0, 0, 800, 600), grey);
+    const quint64 german = open(QStringLiteral("firefox-esr"), 50, QRect(0, 0, 800, 600), captureGrey);
     windows.setTitle(german, QStringLiteral("Kontoauszug — Mozilla Firefox Privater Modus"));
     const quint64 chromium = open(QStringLiteral("chromium"), 60, QRect(900, 0, 800, 600), green);
     windows.setTitle(chromium, QStringLiteral("Kontoauszug - Chromium"));
@@ -285,7 +285,7 @@ TEST_F(ScreenFixture, BrowserWindowsInAnyLanguageCountAsPrivateUntilKnownNormal)
 
 TEST_F(ScreenFixture, OurOwnWindowsNeitherShowNorHidePrivateOnesInWholeScreenPictures)
 {
-    open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 800, 600), grey);
+    open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 800, 600), captureGrey);
     open(QStringLiteral("sh.tessellon.app"), 99, QRect(100, 100, 200, 200), green, true);
     open(QStringLiteral("org.example.Editor"), 20, QRect(1000, 100, 600, 400), blue);
     const QImage image = decoded(screen({QStringLiteral("org.example.Vault")}).screenshot(true).png);
@@ -296,7 +296,7 @@ TEST_F(ScreenFixture, OurOwnWindowsNeitherShowNorHidePrivateOnesInWholeScreenPic
 TEST_F(ScreenFixture, IslandPictureIsTheTopCentreAtTwiceItsSizeWithPrivateWindowsBlack)
 {
     // A private window across the left half of the island region, our own island panel in its middle.
-    open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 960, 300), grey);
+    open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 960, 300), captureGrey);
     open(QStringLiteral("sh.tessellon.app"), 99, QRect(1000, 0, 100, 40), green, true);
     const QImage image = decoded(screen({QStringLiteral("org.example.Vault")}).islandShot());
     ASSERT_EQ(image.size(), QSize(1440, 880));
@@ -308,7 +308,7 @@ TEST_F(ScreenFixture, IslandPictureIsTheTopCentreAtTwiceItsSizeWithPrivateWindow
 TEST_F(ScreenFixture, IslandPictureIgnoresTheFrontApplication)
 {
     EXPECT_EQ(decoded(screen().islandShot()).size(), QSize(1440, 880)) << "nothing in front";
-    open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 400, 300), grey);
+    open(QStringLiteral("org.example.Vault"), 10, QRect(0, 0, 400, 300), captureGrey);
     EXPECT_EQ(decoded(screen({QStringLiteral("org.example.Vault")}).islandShot()).size(), QSize(1440, 880));
 }
 

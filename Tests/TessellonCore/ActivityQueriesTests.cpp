@@ -28,7 +28,7 @@ using Kind = Event::Kind;
 const std::optional<std::string> none;
 const AppNames names{{"org.mail", "Mail"}, {"org.web", "Web"}};
 // 2024-06-10 06:13:20 in UTC.
-constexpr std::int64_t at = 1718000000000;
+constexpr std::int64_t queryTime = 1718000000000;
 const std::string stamp = "2024-06-10 06:13:20  ";
 
 std::string repeat(std::string_view text, int times)
@@ -100,17 +100,17 @@ TEST_P(DescribeEvent, WritesOneLinePerEvent)
 
 Event mail(Kind kind, Event::Payload payload = {}, std::optional<std::string> window = "Inbox - Mail")
 {
-    return activityEvent(at, std::move(kind), "org.mail", std::move(window), none, std::move(payload));
+    return activityEvent(queryTime, std::move(kind), "org.mail", std::move(window), none, std::move(payload));
 }
 
 Event widget(const char* kind, Event::Payload payload)
 {
-    return activityEvent(at, Kind(kind), "org.mail", "Inbox - Mail", none, std::move(payload));
+    return activityEvent(queryTime, Kind(kind), "org.mail", "Inbox - Mail", none, std::move(payload));
 }
 
 Event screen(const std::string& text)
 {
-    return activityEvent(at, Kind::screenshot, "org.web", "Docs - Web", none, {{"ocr_text", text}});
+    return activityEvent(queryTime, Kind::screenshot, "org.web", "Docs - Web", none, {{"ocr_text", text}});
 }
 
 const std::string url120 = "https://www.example.com/" + repeat("a", 120 - 12);
@@ -118,20 +118,20 @@ const std::string url120 = "https://www.example.com/" + repeat("a", 120 - 12);
 INSTANTIATE_TEST_SUITE_P(Kinds, DescribeEvent,
     testing::Values(LineCase{"SwitchWithWindow", mail(Kind::appActivate), "Mail  switched to it (in Inbox)"},
         LineCase{"SwitchWithoutWindow", mail(Kind::appActivate, {}, none), "Mail  switched to it"},
-        LineCase{"SwitchToUnnamedApplication", activityEvent(at, Kind::appActivate, "org.other"),
+        LineCase{"SwitchToUnnamedApplication", activityEvent(queryTime, Kind::appActivate, "org.other"),
             "org.other  switched to it"},
-        LineCase{"PrivateHasNoBundle", activityEvent(at, Kind::idleStart), "Private  went idle"},
+        LineCase{"PrivateHasNoBundle", activityEvent(queryTime, Kind::idleStart), "Private  went idle"},
         LineCase{"WindowFocus", mail(Kind::windowFocus), "Mail  window: Inbox"},
         LineCase{"WindowTitleWithoutTitle", mail(Kind::windowTitle, {}, none), "Mail  window: "},
-        LineCase{"Address", activityEvent(at, Kind::browserURL, "org.web", "T", "https://www.example.com/a?b=c"),
+        LineCase{"Address", activityEvent(queryTime, Kind::browserURL, "org.web", "T", "https://www.example.com/a?b=c"),
             "Web  opened example.com/a?b=c"},
-        LineCase{"PlainHTTPAddress", activityEvent(at, Kind::browserURL, "org.web", none, "http://example.com/"),
+        LineCase{"PlainHTTPAddress", activityEvent(queryTime, Kind::browserURL, "org.web", none, "http://example.com/"),
             "Web  opened example.com/"},
-        LineCase{"AddressOf120CharactersStaysWhole", activityEvent(at, Kind::browserURL, "org.web", none, url120),
+        LineCase{"AddressOf120CharactersStaysWhole", activityEvent(queryTime, Kind::browserURL, "org.web", none, url120),
             "Web  opened example.com/" + repeat("a", 108)},
-        LineCase{"AddressOf121CharactersIsCut", activityEvent(at, Kind::browserURL, "org.web", none, url120 + "b"),
+        LineCase{"AddressOf121CharactersIsCut", activityEvent(queryTime, Kind::browserURL, "org.web", none, url120 + "b"),
             "Web  opened example.com/" + repeat("a", 108) + "\u2026"},
-        LineCase{"NoAddress", activityEvent(at, Kind::browserURL, "org.web"), "Web  opened "},
+        LineCase{"NoAddress", activityEvent(queryTime, Kind::browserURL, "org.web"), "Web  opened "},
         LineCase{"ClickWithRoleAndDescription",
             mail(Kind::inputClick, {{"target", JSONValue::object({{"role", "button"}, {"description", "Send"}})}}),
             "Mail  clicked button \"Send\" (in Inbox)"},
@@ -234,7 +234,7 @@ protected:
 
     Event typing(std::int64_t offset, std::optional<std::string> window, int keys = 3)
     {
-        return activityEvent(at + offset, Kind::inputTyping, "org.mail", std::move(window), none, {{"keystrokes", keys}});
+        return activityEvent(queryTime + offset, Kind::inputTyping, "org.mail", std::move(window), none, {{"keystrokes", keys}});
     }
 
     std::string line(std::int64_t offset, const std::string& rest)
@@ -248,17 +248,17 @@ protected:
 
 TEST_F(ActivityText, SearchSaysMatchForOne)
 {
-    store.append({activityEvent(at, Kind::clipboardCopy, "org.mail", none, none, {{"text", "the Quarterly report"}}),
+    store.append({activityEvent(queryTime, Kind::clipboardCopy, "org.mail", none, none, {{"text", "the Quarterly report"}}),
         typing(1000, "Quarterly - Mail")});
-    EXPECT_EQ(searchActivity(store, "QUARTERLY", at, at + 60000, 60),
+    EXPECT_EQ(searchActivity(store, "QUARTERLY", queryTime, queryTime + 60000, 60),
         "1 match for \"QUARTERLY\"\n" + line(0, "Mail  copied \"the Quarterly report\""));
 }
 
 TEST_F(ActivityText, SearchWithoutMatchIsTheHeaderAlone)
 {
     store.append({typing(0, "Inbox - Mail")});
-    EXPECT_EQ(searchActivity(store, "absent", at, at + 60000, 60), "0 matches for \"absent\"");
-    EXPECT_EQ(searchActivity(store, "typed", at + 1, at + 60000, 60), "0 matches for \"typed\"");
+    EXPECT_EQ(searchActivity(store, "absent", queryTime, queryTime + 60000, 60), "0 matches for \"absent\"");
+    EXPECT_EQ(searchActivity(store, "typed", queryTime + 1, queryTime + 60000, 60), "0 matches for \"typed\"");
 }
 
 TEST_F(ActivityText, SearchCountsEveryMatchButShowsTheLimit)
@@ -267,7 +267,7 @@ TEST_F(ActivityText, SearchCountsEveryMatchButShowsTheLimit)
     for (int i = 0; i < 61; ++i)
         events.push_back(typing(i * 100, none, i));
     store.append(events);
-    const std::string text = searchActivity(store, "typed", at, at + 60000, 60);
+    const std::string text = searchActivity(store, "typed", queryTime, queryTime + 60000, 60);
     const auto lines = [&] {
         std::vector<std::string> result;
         std::size_t begin = 0;
@@ -284,17 +284,17 @@ TEST_F(ActivityText, SearchCountsEveryMatchButShowsTheLimit)
 
 TEST_F(ActivityText, SearchMatchesTheQueryAsOnePieceInWhatHappened)
 {
-    store.append({activityEvent(at, Kind::clipboardCopy, "org.mail", none, none, {{"text", "bar foo"}}),
-        activityEvent(at + 1000, Kind::clipboardCopy, "org.mail", none, none, {{"text", "foo bar"}}),
+    store.append({activityEvent(queryTime, Kind::clipboardCopy, "org.mail", none, none, {{"text", "bar foo"}}),
+        activityEvent(queryTime + 1000, Kind::clipboardCopy, "org.mail", none, none, {{"text", "foo bar"}}),
         // A word only in the title: found in the switch, not in the typing in that window.
-        activityEvent(at + 2000, Kind::appActivate, "org.web", "Budget - Web"), typing(3000, "Budget - Web"),
+        activityEvent(queryTime + 2000, Kind::appActivate, "org.web", "Budget - Web"), typing(3000, "Budget - Web"),
         // The application's name alone is no match.
-        activityEvent(at + 4000, Kind::systemWake, "org.mail")});
-    EXPECT_EQ(searchActivity(store, "foo bar", at, at + 60000, 60),
+        activityEvent(queryTime + 4000, Kind::systemWake, "org.mail")});
+    EXPECT_EQ(searchActivity(store, "foo bar", queryTime, queryTime + 60000, 60),
         "1 match for \"foo bar\"\n" + line(1000, "Mail  copied \"foo bar\""));
-    EXPECT_EQ(searchActivity(store, "budget", at, at + 60000, 60),
+    EXPECT_EQ(searchActivity(store, "budget", queryTime, queryTime + 60000, 60),
         "1 match for \"budget\"\n" + line(2000, "Web  switched to it (in Budget)"));
-    EXPECT_EQ(searchActivity(store, "mail", at, at + 60000, 60), "0 matches for \"mail\"");
+    EXPECT_EQ(searchActivity(store, "mail", queryTime, queryTime + 60000, 60), "0 matches for \"mail\"");
 }
 
 // Rows whose stored text does not hold the query as written, found all the same.
@@ -324,8 +324,8 @@ TEST_P(SearchOfStoredRows, FindsWhatTheLineSays)
         hex += digits[byte & 0xF];
     }
     tessellon::testing::RawDatabase(path).exec("INSERT INTO events (ts, mono, boot_id, kind, app_bundle, payload) VALUES ("
-        + std::to_string(at) + ", 0, 'b', '" + c.kind + "', 'org.mail', CAST(X'" + hex + "' AS TEXT))");
-    EXPECT_EQ(searchActivity(store, c.query, at, at + 1, 60),
+        + std::to_string(queryTime) + ", 0, 'b', '" + c.kind + "', 'org.mail', CAST(X'" + hex + "' AS TEXT))");
+    EXPECT_EQ(searchActivity(store, c.query, queryTime, queryTime + 1, 60),
         "1 match for \"" + std::string(c.query) + "\"\n" + line(0, c.rest));
 }
 
@@ -349,10 +349,10 @@ TEST_F(ActivityText, DetailNamesTheWindowOnlyWhenItChanges)
 {
     store.append({typing(0, "Inbox - Mail"), typing(1000, "Inbox - Mail"),
         // No line: the window it carries does not count.
-        activityEvent(at + 1500, Kind::recorderHeartbeat, "org.mail", "Other - Mail"), typing(2000, "Inbox - Mail"),
-        activityEvent(at + 3000, Kind::systemWake, "org.mail"), typing(4000, "Inbox - Mail"),
+        activityEvent(queryTime + 1500, Kind::recorderHeartbeat, "org.mail", "Other - Mail"), typing(2000, "Inbox - Mail"),
+        activityEvent(queryTime + 3000, Kind::systemWake, "org.mail"), typing(4000, "Inbox - Mail"),
         typing(5000, "Drafts - Mail")});
-    EXPECT_EQ(activityDetail(store, at, at + 60000, 300),
+    EXPECT_EQ(activityDetail(store, queryTime, queryTime + 60000, 300),
         line(0, "Mail  typed 3 keys (in Inbox)\n") + line(1000, "Mail  typed 3 keys\n")
             + line(2000, "Mail  typed 3 keys\n") + line(3000, "Mail  woke up\n")
             + line(4000, "Mail  typed 3 keys (in Inbox)\n") + line(5000, "Mail  typed 3 keys (in Drafts)"));
@@ -361,27 +361,27 @@ TEST_F(ActivityText, DetailNamesTheWindowOnlyWhenItChanges)
 TEST_F(ActivityText, DetailNotesWhatIsLeftOut)
 {
     store.append({typing(0, none, 1), typing(1000, none, 2), typing(2000, none, 3)});
-    EXPECT_EQ(activityDetail(store, at, at + 60000, 2),
+    EXPECT_EQ(activityDetail(store, queryTime, queryTime + 60000, 2),
         line(0, "Mail  typed 1 keys\n") + line(1000, "Mail  typed 2 keys\n") + "\u2026 1 more: ask for a shorter stretch");
 }
 
 TEST_F(ActivityText, EmptyRangeSaysSo)
 {
-    store.append({activityEvent(at, Kind::recorderHeartbeat, "org.mail")});
-    EXPECT_EQ(activityDetail(store, at, at + 60000, 300), "Nothing recorded then.");
-    EXPECT_EQ(activityDetail(store, at + 1, at + 1, 300), "Nothing recorded then.");
+    store.append({activityEvent(queryTime, Kind::recorderHeartbeat, "org.mail")});
+    EXPECT_EQ(activityDetail(store, queryTime, queryTime + 60000, 300), "Nothing recorded then.");
+    EXPECT_EQ(activityDetail(store, queryTime + 1, queryTime + 1, 300), "Nothing recorded then.");
 }
 
 TEST_F(ActivityText, StoreFailuresReachTheCaller)
 {
     tessellon::testing::RawDatabase(path).exec("DROP TABLE events");
     try {
-        searchActivity(store, "x", at, at + 1, 60);
+        searchActivity(store, "x", queryTime, queryTime + 1, 60);
         FAIL() << "no error";
     } catch (const StoreError& error) {
         EXPECT_EQ(error.description, "prepare: no such table: events");
     }
-    EXPECT_THROW(activityDetail(store, at, at + 1, 60), StoreError);
+    EXPECT_THROW(activityDetail(store, queryTime, queryTime + 1, 60), StoreError);
 }
 
 } // namespace

@@ -8,12 +8,12 @@ using tessellon::mcp::parseMCPMode;
 
 namespace {
 
-struct Case {
+struct ModeCase {
     std::vector<std::string> arguments;
     std::optional<MCPMode> mode;
 };
 
-class ModeTable : public ::testing::TestWithParam<Case> {};
+class ModeTable : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(ModeTable, ChoosesTheToolSet)
 {
@@ -21,9 +21,9 @@ TEST_P(ModeTable, ChoosesTheToolSet)
 }
 
 INSTANTIATE_TEST_SUITE_P(MCPMode, ModeTable,
-    ::testing::Values(Case{{"mcp"}, MCPMode::chat}, Case{{"mcp", "--widgets"}, MCPMode::widgets},
-        Case{{"mcp", "--explore"}, MCPMode::explore}, Case{{"mcp", "--widgets", "--explore"}, MCPMode::explore},
-        Case{{"mcp", "--other", "x"}, MCPMode::chat}, Case{{"--explore", "mcp"}, std::nullopt},
-        Case{{"MCP"}, std::nullopt}, Case{{}, std::nullopt}, Case{{"--background"}, std::nullopt}));
+    ::testing::Values(ModeCase{{"mcp"}, MCPMode::chat}, ModeCase{{"mcp", "--widgets"}, MCPMode::widgets},
+        ModeCase{{"mcp", "--explore"}, MCPMode::explore}, ModeCase{{"mcp", "--widgets", "--explore"}, MCPMode::explore},
+        ModeCase{{"mcp", "--other", "x"}, MCPMode::chat}, ModeCase{{"--explore", "mcp"}, std::nullopt},
+        ModeCase{{"MCP"}, std::nullopt}, ModeCase{{}, std::nullopt}, ModeCase{{"--background"}, std::nullopt}));
 
 } // namespace

@@ -21,7 +21,7 @@ namespace tessellon::app {
 namespace {
 
 constexpr double logoSide = 20;
-constexpr double radius = 11;
+constexpr double logoRadius = 11;
 constexpr double degreesPerStep = 7;
 constexpr double dropPerStep = 5;
 // Room around the row for the turned and dropped tiles, which do not change the layout size.
@@ -190,7 +190,7 @@ void AgentLogoStack::paintEvent(QPaintEvent*)
     const QColor window = palette().color(QPalette::Window);
     const QRectF box(-tile / 2, -tile / 2, tile, tile);
     QPainterPath shape;
-    shape.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    shape.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), logoRadius, logoRadius);
     for (const std::size_t i : order) {
         const Placement& place = places[i];
         painter.save();
