@@ -56,7 +56,7 @@ public:
             QProxyStyle::drawComplexControl(control, option, painter, widget);
             return;
         }
-        constexpr int band = 30;
+        constexpr int band = 90;
         const QRect whole = option->rect;
         for (int top = whole.top(); top <= whole.bottom(); top += band) {
             painter->save();
