@@ -11,7 +11,6 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -117,20 +116,15 @@ void TimelineChart::paintEvent(QPaintEvent*)
         painter.setBrush(primaryColor(palette(), 0.06));
         painter.drawRoundedRect(track, 6, 6);
         // Bars of one strength that touch or overlap on screen are painted as one: a day of
-        // thousands of short stretches costs a few hundred shapes, and looks the same. The shapes
-        // of a strength are filled in one go: each fill of its own cost more than its pixels.
+        // thousands of short stretches costs a few hundred shapes, and looks the same.
         std::optional<std::pair<double, double>> run;
         bool runStrong = true;
-        QPainterPath strongBars;
-        QPainterPath fadedBars;
-        // Bars out of order may overlap: they join rather than cut holes.
-        strongBars.setFillRule(Qt::WindingFill);
-        fadedBars.setFillRule(Qt::WindingFill);
         const auto flush = [&] {
             if (!run)
                 return;
-            (runStrong ? strongBars : fadedBars)
-                .addRoundedRect(QRectF(track.left() + run->first, track.top() + barTop, run->second - run->first, barHeight), barRadius, barRadius);
+            painter.setBrush(runStrong ? series : faded);
+            painter.drawRoundedRect(QRectF(track.left() + run->first, track.top() + barTop, run->second - run->first, barHeight),
+                barRadius, barRadius);
             run.reset();
         };
         for (const TimelineBlock* block : m_laneBlocks[lane]) {
@@ -146,8 +140,6 @@ void TimelineChart::paintEvent(QPaintEvent*)
             runStrong = strong;
         }
         flush();
-        painter.fillPath(fadedBars, faded);
-        painter.fillPath(strongBars, series);
     }
 
     const double axisTop = double(m_lanes.size()) * (laneHeight + laneGap);
