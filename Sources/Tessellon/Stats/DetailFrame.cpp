@@ -353,9 +353,23 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
     m_items->addStretch(1);
 
     setWidget(m_column);
+
+    m_paintHold.setSingleShot(true);
+    m_paintHold.setInterval(0);
+    connect(&m_paintHold, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
 }
 
 DetailPage::~DetailPage() = default;
+
+void DetailPage::paintFiguresNextTurn(StatsModel& model)
+{
+    connect(&model, &StatsModel::figuresChanged, this, [this] {
+        if (!isVisible())
+            return;
+        setUpdatesEnabled(false);
+        m_paintHold.start();
+    });
+}
 
 void DetailPage::setSubtitle(std::optional<QString> subtitle)
 {
