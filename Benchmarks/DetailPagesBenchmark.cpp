@@ -328,6 +328,9 @@ void BM_ScrollStretches(benchmark::State& state)
         if (qEnvironmentVariableIsSet("STALL_TRACE_MS"))
             qWarning("opening stretches_5000%s", iteration == 0 ? " (first in process)" : "");
         const auto connection = QObject::connect(&model, &stats::StatsModel::figuresChanged, [&] { in = true; });
+        // Shown before the clock starts, as in the openings above: run alone, this benchmark
+        // would otherwise count the window's own first expose as the page's.
+        benchmarks::pageHost();
         double gapCpu = 0;
         const double gap = benchmarks::longestStallMs(
             [&] {
