@@ -93,15 +93,17 @@ QPointer<QWidget>& shownPage()
 
 // What the main window does with a page made hidden in its page area: at the next turn of the loop
 // the page shown before hides and is deleted later, and the new one goes into the area's layout and
-// shows. That turn's own time goes to `swapMs`.
+// shows, the area painting nothing until a turn later. That turn's own time goes to `swapMs`.
 void swapInNextTurn(QWidget* page, double* swapMs)
 {
-    // A timer of its own, as the window's: a queued call would run in the same turn.
+    // Timers of their own, as the window's: a queued call would run in the same turn.
     auto* swap = new QTimer(&benchmarks::pageHost());
     swap->setSingleShot(true);
     QObject::connect(swap, &QTimer::timeout, swap, [swap, page = QPointer<QWidget>(page), swapMs] {
         QElapsedTimer took;
         took.start();
+        benchmarks::pageHost().setUpdatesEnabled(false);
+        QTimer::singleShot(0, &benchmarks::pageHost(), [] { benchmarks::pageHost().setUpdatesEnabled(true); });
         if (QWidget* old = shownPage(); old && old != page) {
             old->hide();
             old->deleteLater();
@@ -326,6 +328,9 @@ void BM_ScrollStretches(benchmark::State& state)
         if (qEnvironmentVariableIsSet("STALL_TRACE_MS"))
             qWarning("opening stretches_5000%s", iteration == 0 ? " (first in process)" : "");
         const auto connection = QObject::connect(&model, &stats::StatsModel::figuresChanged, [&] { in = true; });
+        // Shown before the clock starts, as in the openings above: run alone, this benchmark
+        // would otherwise count the window's own first expose as the page's.
+        benchmarks::pageHost();
         double gapCpu = 0;
         const double gap = benchmarks::longestStallMs(
             [&] {

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -101,7 +102,7 @@ QSize AppTable::minimumSizeHint() const
     return {300, sizeHint().height()};
 }
 
-void AppTable::paintEvent(QPaintEvent*)
+void AppTable::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -135,7 +136,13 @@ void AppTable::paintEvent(QPaintEvent*)
     const double barLeft = appsIconSide + groupGap + appsNameWidth + groupGap;
     const double barArea = std::max(0.0, groupRight - barLeft);
     double top = headerHeight();
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+    // A long table in a short window: only the rows on screen are drawn.
+    const QRect shown = event->rect();
+    for (std::size_t i = 0; i < m_rows.size(); ++i, top += rowHeight) {
+        if (top + 1 + rowHeight <= shown.top() || top >= shown.bottom() + 1) {
+            top += 1;
+            continue;
+        }
         const auto& [app, ms] = m_rows[i];
         paintDivider(painter, 0, right, top, palette());
         top += 1;
@@ -161,7 +168,6 @@ void AppTable::paintEvent(QPaintEvent*)
             text.grouped(count(stats.keystrokesPerApp, app)));
         drawShaped(painter, QRectF(clicksLeft, top, figureWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
             text.grouped(count(stats.clicksPerApp, app)));
-        top += rowHeight;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QString>
 #include <QWidget>
 
@@ -104,6 +105,9 @@ public:
     // Adds an item of the page below the ones before.
     void addItem(QWidget* item);
     void addRow(QBoxLayout* row);
+    // New figures of `model` are painted a turn after they come in, not in the turn that fits the
+    // page to them. Asked before anything else of the page listens to the model.
+    void paintFiguresNextTurn(StatsModel& model);
 
     QAbstractButton* backLink() const { return m_backLink; }
     QLabel* titleLabel() const { return m_title; }
@@ -125,6 +129,7 @@ private:
     QLabel* m_subtitle;
     QHBoxLayout* m_titleRow;
     QPointer<DayStepper> m_stepper;
+    QTimer m_paintHold; // lets the page paint again, a turn after its figures came in
 };
 
 // A row of tiles 14 apart that share the width.

@@ -78,11 +78,41 @@ QColor blueTint()
 
 void paintSurface(QPainter& painter, const QRectF& rect, const QPalette& palette)
 {
+    const QColor fill = primaryColor(palette, 0.05);
+    const QRect whole = rect.toRect();
+    const int corner = int(std::ceil(surfaceRadius));
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(primaryColor(palette, 0.05));
-    painter.drawRoundedRect(rect, surfaceRadius, surfaceRadius);
+    painter.setBrush(fill);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (QRectF(whole) != rect || whole.width() < 2 * corner || whole.height() < 2 * corner
+        || painter.transform().type() > QTransform::TxTranslate) {
+        painter.drawRoundedRect(rect, surfaceRadius, surfaceRadius);
+        painter.restore();
+        return;
+    }
+    // Qt's raster engine hands a translucent fill of a hundred rows or more to the shared thread
+    // pool and waits for it, which costs a first paint more than the fill. Short bands stay on this
+    // thread and give the same pixels: the straight part is whole pixels, and each rounded end is a
+    // short rounded rectangle of the same width clipped to its corner rows.
+    constexpr int band = 40;
+    const int middleEnd = whole.bottom() + 1 - corner;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int y = whole.top() + corner; y < middleEnd; y += band)
+        painter.fillRect(QRect(whole.left(), y, whole.width(), std::min(band, middleEnd - y)), fill);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int half = whole.width() / 2;
+    const int endHeight = std::min(whole.height(), 2 * corner + 2);
+    for (const bool top : {true, false}) {
+        const int y = top ? whole.top() : middleEnd;
+        const QRectF shape(whole.left(), top ? whole.top() : whole.bottom() + 1 - endHeight, whole.width(), endHeight);
+        for (const QRect end : {QRect(whole.left(), y, half, corner), QRect(whole.left() + half, y, whole.width() - half, corner)}) {
+            painter.save();
+            painter.setClipRect(end, Qt::IntersectClip);
+            painter.drawRoundedRect(shape, surfaceRadius, surfaceRadius);
+            painter.restore();
+        }
+    }
     painter.restore();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -89,7 +90,7 @@ QSize RankedList::minimumSizeHint() const
     return {80, sizeHint().height()};
 }
 
-void RankedList::paintEvent(QPaintEvent*)
+void RankedList::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -105,7 +106,13 @@ void RankedList::paintEvent(QPaintEvent*)
     const QFontMetricsF labelMetrics(label);
     const QFontMetricsF figureMetrics(figure);
     double top = 0;
+    // A long list in a short window: only the rows on screen are drawn.
+    const QRect shown = event->rect();
     for (const RankedRow& row : m_rows) {
+        if (top + tall <= shown.top() || top >= shown.bottom() + 1) {
+            top += tall + rowGap;
+            continue;
+        }
         const double figureWidth = figureMetrics.horizontalAdvance(row.figure) + 1;
         painter.setFont(figure);
         painter.setPen(secondaryColor(palette()));

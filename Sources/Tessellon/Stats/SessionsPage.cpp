@@ -176,6 +176,8 @@ SessionsPage::SessionsPage(StatsModel& day, AppIcons* icons, QWidget* parent)
     : DetailPage(QStringLiteral("Sessions"), std::nullopt, parent)
     , m_day(day)
 {
+    // A day's stretches fill the turn they come in: rows, lanes and heights.
+    paintFiguresNextTurn(day);
     setStepper(&day);
     for (int i = 0; i < 3; ++i)
         m_tiles.push_back(new Tile(QString(), QString(), column()));

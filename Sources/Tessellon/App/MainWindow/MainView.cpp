@@ -41,6 +41,9 @@ MainView::MainView(AppModel& app, widgets::WidgetController& widgets, std::funct
     m_swap.setSingleShot(true);
     m_swap.setInterval(0);
     connect(&m_swap, &QTimer::timeout, this, &MainView::swapPage);
+    m_reveal.setSingleShot(true);
+    m_reveal.setInterval(0);
+    connect(&m_reveal, &QTimer::timeout, this, [this] { m_area->setUpdatesEnabled(true); });
     connect(&m_app, &AppModel::pageChanged, this, &MainView::showPage);
     // The editor and the draft belong to their widget and idea: another one is another page.
     connect(&m_app, &AppModel::editingWidgetChanged, this, [this] {
@@ -88,6 +91,12 @@ void MainView::showPage()
 
 void MainView::swapPage()
 {
+    // The new page's polish and layout fill this turn and the one after; its first paint waits
+    // for a turn of its own, the old page's pixels on screen until then.
+    if (isVisible()) {
+        m_area->setUpdatesEnabled(false);
+        m_reveal.start();
+    }
     if (m_page) {
         m_page->hide();
         m_page->deleteLater();

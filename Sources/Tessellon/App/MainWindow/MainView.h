@@ -19,8 +19,8 @@ class Sidebar;
 // of the page the model names. A page view is made afresh each time its page is shown, so its own
 // state starts new. Pages whose views come with later work show an empty area. While the view
 // shows, a new page is made (hidden) when it is asked for and takes the old one's place at the
-// event loop's next turn, so making it and showing it never fall in one turn; a request before
-// then drops the page still waiting. Asks for at least 900 by 620 pixels. Main thread only.
+// event loop's next turn, and is painted a turn later still, so making it, laying it out and
+// painting it never fall in one turn; a request before then drops the page still waiting. Asks for at least 900 by 620 pixels. Main thread only.
 class MainView : public QWidget {
     Q_OBJECT
 
@@ -56,6 +56,7 @@ private:
     QPointer<QWidget> m_page;
     QPointer<QWidget> m_pending;
     QTimer m_swap; // puts the page waiting in place at a later turn
+    QTimer m_reveal; // lets the page area paint again, a turn after the swap
     std::unique_ptr<ActivityParts> m_activity;
 };
 
