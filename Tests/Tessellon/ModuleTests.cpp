@@ -364,14 +364,19 @@ TEST(Application, DataFolderThatCannotBeMadeIsSaidAndTheLaunchFails)
     const fs::path data = blocked.write("data", "a file where the data folder goes");
     LoginLaunch launch(data);
 
+    // Visible windows only: xdotool compares names regardless of case, and Qt's hidden leader
+    // window is called "tessellon".
     std::string alert;
     waitFor([&] {
         if (launch.ended(std::chrono::seconds(0)))
             return true;
-        std::istringstream found(runProcess({"/usr/bin/xdotool", "search", "--name", "^Tessellon$"}, {}).out);
+        std::istringstream found(runProcess({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Tessellon$"}, {}).out);
         return static_cast<bool>(found >> alert);
     }, std::chrono::seconds(60));
     ASSERT_FALSE(alert.empty()) << "no alert: " << launch.output();
+    // The island shows before the database is opened; a launch that fails puts it away.
+    EXPECT_EQ(runProcess({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Tessellon Island$"}, {}).out, "")
+        << "the island shows beside the alert";
     runProcess({"/usr/bin/xdotool", "windowfocus", "--sync", alert, "key", "Return"}, {});
     const auto status = launch.ended(std::chrono::seconds(30));
     ASSERT_TRUE(status) << "it did not end once the alert was closed: " << launch.output();
