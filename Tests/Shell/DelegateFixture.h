@@ -79,6 +79,7 @@ protected:
         delegate->alert = [this](const QString& message, const QString& detail) { alerts << message + u'|' + detail; };
         delegate->quit = [this] { ++quits; };
         delegate->willFinishLaunching();
+        delegate->showIsland();
         const bool launched = delegate->didFinishLaunching();
         settle();
         return launched;

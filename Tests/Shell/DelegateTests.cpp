@@ -338,6 +338,7 @@ TEST_F(DelegateTest, ADatabaseThatCannotOpenIsToldAndEndsTheApplication)
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].startsWith(u"Tessellon can't open its database|"));
     EXPECT_EQ(quits, 1);
+    EXPECT_EQ(delegate->islandPanel(), nullptr) << "the island, shown first, stays up beside the alert";
     EXPECT_EQ(delegate->statusItem(), nullptr);
     EXPECT_EQ(delegate->widgets(), nullptr);
     EXPECT_EQ(delegate->onboardingWindow(), nullptr);

@@ -9,14 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
+
+#include <elf.h>
 
 namespace fs = std::filesystem;
 using tessellon::testing::runProcess;
@@ -143,6 +148,57 @@ TEST(Executable, ScreenModuleOfAnotherBuildIsRefused)
                   + std::string(tessellon::core::buildIdentity()) + ")"),
         std::string::npos)
         << server.out;
+}
+
+// The libraries the loader opens with `file`, from its dynamic section.
+std::vector<std::string> neededLibraries(const fs::path& file)
+{
+    const std::string bytes = contents(file);
+    const auto at = [&](std::size_t offset, std::size_t size) {
+        if (offset > bytes.size() || size > bytes.size() - offset)
+            throw std::runtime_error(file.string() + ": cut short");
+        return bytes.data() + offset;
+    };
+    Elf64_Ehdr header;
+    std::memcpy(&header, at(0, sizeof header), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        throw std::runtime_error(file.string() + ": not a 64-bit ELF file");
+    const auto section = [&](std::size_t index) {
+        Elf64_Shdr found;
+        std::memcpy(&found, at(header.e_shoff + index * header.e_shentsize, sizeof found), sizeof found);
+        return found;
+    };
+    std::vector<std::string> needed;
+    for (std::size_t index = 0; index < header.e_shnum; ++index) {
+        const Elf64_Shdr dynamic = section(index);
+        if (dynamic.sh_type != SHT_DYNAMIC)
+            continue;
+        const Elf64_Shdr strings = section(dynamic.sh_link);
+        for (std::size_t offset = 0; offset + sizeof(Elf64_Dyn) <= dynamic.sh_size; offset += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn entry;
+            std::memcpy(&entry, at(dynamic.sh_offset + offset, sizeof entry), sizeof entry);
+            if (entry.d_tag == DT_NULL)
+                break;
+            if (entry.d_tag == DT_NEEDED)
+                needed.emplace_back(at(strings.sh_offset + entry.d_un.d_val, 1));
+        }
+    }
+    return needed;
+}
+
+// What only some features use (archives, calendars, update signatures) is opened on first use:
+// loading it with the module delayed every launch's first frame.
+TEST(Executable, ApplicationModuleLeavesLibrariesOfRareFeaturesForTheirFirstUse)
+{
+    const fs::path module = TESSELLON_APP_MODULE_FILE;
+    if (!fs::exists(module))
+        GTEST_SKIP() << "this build has no application module";
+    const auto needed = neededLibraries(module);
+    ASSERT_NE(std::find(needed.begin(), needed.end(), "libQt6Widgets.so.6"), needed.end()) << "the dynamic section was not read";
+    for (const std::string later : {"libarchive.so", "libical.so", "libsodium.so"}) {
+        for (const auto& library : needed)
+            EXPECT_NE(library.rfind(later, 0), 0U) << module << " needs " << library;
+    }
 }
 
 // A release tree as the README's commands make it (tar of bin, lib and share), with this build's
@@ -308,14 +364,19 @@ TEST(Application, DataFolderThatCannotBeMadeIsSaidAndTheLaunchFails)
     const fs::path data = blocked.write("data", "a file where the data folder goes");
     LoginLaunch launch(data);
 
+    // Visible windows only: xdotool compares names regardless of case, and Qt's hidden leader
+    // window is called "tessellon".
     std::string alert;
     waitFor([&] {
         if (launch.ended(std::chrono::seconds(0)))
             return true;
-        std::istringstream found(runProcess({"/usr/bin/xdotool", "search", "--name", "^Tessellon$"}, {}).out);
+        std::istringstream found(runProcess({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Tessellon$"}, {}).out);
         return static_cast<bool>(found >> alert);
     }, std::chrono::seconds(60));
     ASSERT_FALSE(alert.empty()) << "no alert: " << launch.output();
+    // The island shows before the database is opened; a launch that fails puts it away.
+    EXPECT_EQ(runProcess({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Tessellon Island$"}, {}).out, "")
+        << "the island shows beside the alert";
     runProcess({"/usr/bin/xdotool", "windowfocus", "--sync", alert, "key", "Return"}, {});
     const auto status = launch.ended(std::chrono::seconds(30));
     ASSERT_TRUE(status) << "it did not end once the alert was closed: " << launch.output();

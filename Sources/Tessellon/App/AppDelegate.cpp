@@ -278,10 +278,12 @@ bool AppDelegate::didFinishLaunching()
     try {
         openRecording();
     } catch (const core::StoreError& error) {
+        withdrawIsland();
         alert(QStringLiteral("Tessellon can't open its database"), QString::fromStdString(error.description));
         quit();
         return false;
     } catch (const std::exception& error) {
+        withdrawIsland();
         alert(QStringLiteral("Tessellon can't open its database"), QString::fromLocal8Bit(error.what()));
         quit();
         return false;
@@ -421,13 +423,31 @@ void AppDelegate::startRecording()
         m_screenText->start(core::DataPaths::shots().string());
 }
 
-void AppDelegate::wireWidgets()
+void AppDelegate::showIsland()
 {
+    if (m_panel)
+        return;
     auto& defaults = *m_platform.defaults;
     m_measurer = std::make_unique<QtTextMeasurer>([](std::string_view name) { return SymbolSet::standard().contains(name); });
     m_widths = std::make_unique<GlyphWidths>(*m_measurer);
     m_islandModel = std::make_unique<IslandModel>(&defaults, *m_widths);
     m_images = std::make_unique<ImageStore>(ImageStore::Limits{}, nullptr, m_platform.applications.get());
+    m_panel = m_platform.makeIslandPanel ? m_platform.makeIslandPanel(*m_islandModel, *m_images)
+                                         : std::make_unique<ModelOnlyPanel>(*m_islandModel);
+    if (auto* window = dynamic_cast<widgets::IslandWindow*>(m_panel.get()); window && m_platform.screens)
+        m_islandSettings = std::make_unique<widgets::IslandSettings>(*window, *m_platform.screens, defaults);
+}
+
+void AppDelegate::withdrawIsland()
+{
+    m_islandSettings.reset();
+    m_panel.reset();
+}
+
+void AppDelegate::wireWidgets()
+{
+    auto& defaults = *m_platform.defaults;
+    showIsland();
 
     if (m_platform.windows && m_platform.screens && m_platform.capture) {
         const auto privateApps = [settings = &defaults] {
@@ -447,10 +467,6 @@ void AppDelegate::wireWidgets()
         });
     }
 
-    m_panel = m_platform.makeIslandPanel ? m_platform.makeIslandPanel(*m_islandModel, *m_images)
-                                         : std::make_unique<ModelOnlyPanel>(*m_islandModel);
-    if (auto* window = dynamic_cast<widgets::IslandWindow*>(m_panel.get()); window && m_platform.screens)
-        m_islandSettings = std::make_unique<widgets::IslandSettings>(*window, *m_platform.screens, defaults);
     m_desktopPicture = std::make_unique<DesktopPicture>(m_platform.desktopPicture.get(), m_platform.screens.get());
 
     widgets::WatchFacilities facilities;

@@ -68,6 +68,9 @@ public:
 
     // Decides whether this launch stays quiet; reads and removes "relaunchingAfterUpdate".
     void willFinishLaunching();
+    // The island's window, before the rest of the launch, which it does not wait for. Needs only
+    // the platform's defaults, applications and island panel; the launch makes it if this did not.
+    void showIsland();
     // The launch sequence. False when the activity database cannot be opened: the user has been
     // told, and the application should end.
     bool didFinishLaunching();
@@ -152,6 +155,8 @@ private:
     bool isOwnKeyPress(const platform::KeyPress& press) override;
 
     void openRecording();
+    // Puts the island's window away when the launch fails before it is through.
+    void withdrawIsland();
     bool recordingAllowed() const;
     void startRecording();
     void wireWidgets();

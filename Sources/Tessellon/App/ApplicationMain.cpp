@@ -122,7 +122,8 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     }
     platform::SingleInstance* claimed = instance.get();
 
-    app::PlatformBundle platform = app::makeLinuxPlatform(std::move(instance));
+    app::LinuxPlatform desktop = app::makeLinuxPlatform(std::move(instance));
+    app::PlatformBundle& platform = desktop.bundle;
     app::AppDelegate delegate(platform, arguments);
     quitOnSignals(&delegate);
     QObject::connect(claimed, &platform::SingleInstance::activated, &delegate, &app::AppDelegate::handleLaunch);
@@ -134,6 +135,9 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     });
 
     delegate.willFinishLaunching();
+    // The island first, then the rest of the platform and the launch.
+    delegate.showIsland();
+    desktop.finish(platform);
     if (database.valid())
         database.wait();
     if (!delegate.didFinishLaunching())

@@ -41,50 +41,21 @@
 
 namespace tessellon::app {
 
-PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> instance)
+LinuxPlatform makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> instance)
 {
-    PlatformBundle bundle;
+    LinuxPlatform made;
+    PlatformBundle& bundle = made.bundle;
     bundle.defaults = std::make_unique<platform::Defaults>();
     bundle.applicationIds = std::make_unique<platform::ApplicationIds>();
     bundle.instance = std::move(instance);
-    bundle.notifications = std::make_unique<platform::DBusNotifications>();
-    bundle.desktopNotifications = std::make_unique<platform::DBusDesktopNotifications>();
-    // The screens' sleep comes from GNOME's display settings where they exist, and from the X server.
-    std::vector<std::unique_ptr<platform::Session>> sessionSources;
-    sessionSources.push_back(std::make_unique<platform::DBusSession>());
-    sessionSources.push_back(std::make_unique<platform::x11::X11ScreensAsleep>());
-    bundle.session = std::make_unique<platform::MergedSession>(std::move(sessionSources));
-    bundle.power = std::make_unique<platform::DBusPower>();
-    bundle.idleInhibitor = std::make_unique<platform::DBusIdleInhibitor>();
     // One X connection and event thread for the facilities that need no connection of their own.
     auto sharedX = std::make_shared<platform::x11::X11SharedConnection>();
-    bundle.idle = std::make_unique<platform::x11::X11IdleTime>(sharedX);
-    bundle.clipboard = std::make_unique<platform::x11::X11Clipboard>(*bundle.applicationIds);
     bundle.windows = std::make_unique<platform::x11::X11WindowTracker>(*bundle.applicationIds, sharedX);
     bundle.screens = std::make_unique<platform::x11::X11Screens>(sharedX);
-    bundle.capture = std::make_unique<platform::x11::X11ScreenCapture>();
-    bundle.marker = std::make_unique<platform::SyntheticMarker>(*bundle.notifications);
-    bundle.input = std::make_unique<platform::x11::X11SyntheticInput>(bundle.marker.get(), sharedX);
-    bundle.keys = std::make_unique<platform::x11::X11KeyTap>();
     // The pointer watches share one of their own: raw motion would hold up the other facilities.
     auto pointerX = std::make_shared<platform::x11::X11SharedConnection>();
-    bundle.pointer = std::make_unique<platform::x11::X11PointerWatch>(pointerX);
     bundle.panels = std::make_unique<platform::x11::X11PanelWindows>(sharedX);
     bundle.applications = std::make_unique<platform::XdgApplications>();
-    bundle.fileManager = std::make_unique<platform::DBusFileManager>(
-        [applications = bundle.applications.get()](const QUrl& folder) { applications->openUrl(folder); });
-    bundle.autostart = std::make_unique<platform::XdgAutostart>(
-        QString::fromStdString(AgentSettings::ownExecutable().value_or(std::string("tessellon"))));
-    bundle.accessibilityStatus = std::make_unique<platform::DBusAccessibilityStatus>();
-    // One accessibility for the whole process, shared with the recording's worker thread.
-    auto accessibility = std::shared_ptr<platform::Accessibility>(std::make_unique<platform::AtspiAccessibility>());
-    bundle.accessibility = std::make_unique<SharedAccessibility>(accessibility);
-    bundle.accessibilityBus = std::make_unique<platform::DBusAccessibilityBus>();
-    bundle.keyboardGrab = std::make_unique<platform::x11::X11KeyboardGrab>(sharedX);
-    bundle.desktopPicture = std::make_unique<platform::x11::X11DesktopPicture>(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), sharedX);
-    bundle.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
-    bundle.makeAccessibility = [accessibility] { return std::make_unique<SharedAccessibility>(accessibility); };
-    bundle.makeTextRecognizer = [] { return screen::makeTesseractRecognizer(); };
     // The island's window follows the pointer with a watch of its own (on the same connection), and steps aside while
     // the desktop's overview shows.
     bundle.islandPointer = std::make_unique<platform::x11::X11PointerWatch>(pointerX);
@@ -99,9 +70,43 @@ PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> insta
         return std::unique_ptr<widgets::IslandPanel>(std::make_unique<widgets::IslandWindow>(model, images, parts));
     };
     bundle.islandOverview = std::move(overview);
-    if (const auto shipped = mcp::WidgetCatalogue(nullptr).shippedWidgets())
-        bundle.shippedWidgets = *shipped;
-    return bundle;
+
+    made.finish = [sharedX, pointerX](PlatformBundle& rest) {
+        rest.notifications = std::make_unique<platform::DBusNotifications>();
+        rest.desktopNotifications = std::make_unique<platform::DBusDesktopNotifications>();
+        // The screens' sleep comes from GNOME's display settings where they exist, and from the X server.
+        std::vector<std::unique_ptr<platform::Session>> sessionSources;
+        sessionSources.push_back(std::make_unique<platform::DBusSession>());
+        sessionSources.push_back(std::make_unique<platform::x11::X11ScreensAsleep>());
+        rest.session = std::make_unique<platform::MergedSession>(std::move(sessionSources));
+        rest.power = std::make_unique<platform::DBusPower>();
+        rest.idleInhibitor = std::make_unique<platform::DBusIdleInhibitor>();
+        rest.idle = std::make_unique<platform::x11::X11IdleTime>(sharedX);
+        rest.clipboard = std::make_unique<platform::x11::X11Clipboard>(*rest.applicationIds);
+        rest.capture = std::make_unique<platform::x11::X11ScreenCapture>();
+        rest.marker = std::make_unique<platform::SyntheticMarker>(*rest.notifications);
+        rest.input = std::make_unique<platform::x11::X11SyntheticInput>(rest.marker.get(), sharedX);
+        rest.keys = std::make_unique<platform::x11::X11KeyTap>();
+        rest.pointer = std::make_unique<platform::x11::X11PointerWatch>(pointerX);
+        rest.fileManager = std::make_unique<platform::DBusFileManager>(
+            [applications = rest.applications.get()](const QUrl& folder) { applications->openUrl(folder); });
+        rest.autostart = std::make_unique<platform::XdgAutostart>(
+            QString::fromStdString(AgentSettings::ownExecutable().value_or(std::string("tessellon"))));
+        rest.accessibilityStatus = std::make_unique<platform::DBusAccessibilityStatus>();
+        // One accessibility for the whole process, shared with the recording's worker thread.
+        auto accessibility = std::shared_ptr<platform::Accessibility>(std::make_unique<platform::AtspiAccessibility>());
+        rest.accessibility = std::make_unique<SharedAccessibility>(accessibility);
+        rest.accessibilityBus = std::make_unique<platform::DBusAccessibilityBus>();
+        rest.keyboardGrab = std::make_unique<platform::x11::X11KeyboardGrab>(sharedX);
+        rest.desktopPicture =
+            std::make_unique<platform::x11::X11DesktopPicture>(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), sharedX);
+        rest.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
+        rest.makeAccessibility = [accessibility] { return std::make_unique<SharedAccessibility>(accessibility); };
+        rest.makeTextRecognizer = [] { return screen::makeTesseractRecognizer(); };
+        if (const auto shipped = mcp::WidgetCatalogue(nullptr).shippedWidgets())
+            rest.shippedWidgets = *shipped;
+    };
+    return made;
 }
 
 } // namespace tessellon::app

@@ -3,11 +3,21 @@
 
 #include "Tessellon/App/PlatformBundle.h"
 
+#include <functional>
+
 namespace tessellon::app {
 
 // The desktop's own parts: X11 for windows, input, capture and screens; the session bus for
 // notifications, the session and power; XDG for applications and the login item; AT-SPI for
 // accessibility; inotify for folders. Needs the application object.
-PlatformBundle makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> instance);
+//
+// Made in two steps, so that the island's first frame waits only for what its window uses: the
+// settings, the screens, the panels, the windows, the pointer and the overview come at once, and
+// `finish` adds the rest to the same bundle once the island shows.
+struct LinuxPlatform {
+    PlatformBundle bundle;
+    std::function<void(PlatformBundle&)> finish;
+};
+LinuxPlatform makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> instance);
 
 } // namespace tessellon::app

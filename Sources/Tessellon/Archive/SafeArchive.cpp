@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Archive/SafeArchive.h"
 
-#include <archive.h>
-#include <archive_entry.h>
+#include "Tessellon/Archive/LibArchive.h"
 
 #include <array>
 #include <cerrno>
@@ -47,7 +46,7 @@ Failure::Failure(Problem what) : std::runtime_error("the archive couldn't be unp
 void ArchiveDeleter::operator()(archive* a) const
 {
     if (a)
-        archive_free(a);
+        libarchive().archive_free(a);
 }
 
 FileDescriptor::~FileDescriptor()
@@ -60,40 +59,40 @@ std::size_t unpack(const std::filesystem::path& file, const std::filesystem::pat
 {
     if (::mkdir(target.c_str(), 0700) != 0)
         throw Failure(Problem::cannotMakeFolder);
-    Archive reader(archive_read_new());
-    archive_read_support_format_zip(reader.get());
+    Archive reader(libarchive().archive_read_new());
+    libarchive().archive_read_support_format_zip(reader.get());
     if (rules.readTar)
-        archive_read_support_format_tar(reader.get());
-    archive_read_support_filter_all(reader.get());
-    if (archive_read_open_filename(reader.get(), file.c_str(), 65536) != ARCHIVE_OK)
+        libarchive().archive_read_support_format_tar(reader.get());
+    libarchive().archive_read_support_filter_all(reader.get());
+    if (libarchive().archive_read_open_filename(reader.get(), file.c_str(), 65536) != ARCHIVE_OK)
         throw Failure(Problem::notAnArchive);
 
     std::size_t count = 0;
     std::uint64_t total = 0;
     archive_entry* header = nullptr;
     for (;;) {
-        const int status = archive_read_next_header(reader.get(), &header);
+        const int status = libarchive().archive_read_next_header(reader.get(), &header);
         if (status == ARCHIVE_EOF)
             break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
             throw Failure(Problem::damaged);
         if (++count > rules.entries)
             throw Failure(Problem::tooManyEntries);
-        const char* name = archive_entry_pathname(header);
+        const char* name = libarchive().archive_entry_pathname(header);
         Entry entry;
         entry.path = name ? std::filesystem::path(name).lexically_normal() : std::filesystem::path();
         if (!entry.path.empty() && !entry.path.has_filename())
             entry.path = entry.path.parent_path();
-        const auto type = archive_entry_filetype(header);
+        const auto type = libarchive().archive_entry_filetype(header);
         const bool safe = isSafe(entry.path);
         if (!safe || (type != AE_IFREG && type != AE_IFDIR)) {
             if (rules.strict)
                 throw Failure(safe ? Problem::linkOrSpecial : Problem::pathOutside);
-            archive_read_data_skip(reader.get());
+            libarchive().archive_read_data_skip(reader.get());
             continue;
         }
         entry.folder = type == AE_IFDIR;
-        entry.executable = (archive_entry_perm(header) & 0100) != 0;
+        entry.executable = (libarchive().archive_entry_perm(header) & 0100) != 0;
         if (rules.check)
             rules.check(entry);
 
@@ -110,12 +109,12 @@ std::size_t unpack(const std::filesystem::path& file, const std::filesystem::pat
         if (out.fd < 0) {
             if (rules.strict)
                 throw Failure(Problem::fileTwice);
-            archive_read_data_skip(reader.get());
+            libarchive().archive_read_data_skip(reader.get());
             continue;
         }
         std::array<char, 65536> buffer;
         for (;;) {
-            const la_ssize_t n = archive_read_data(reader.get(), buffer.data(), buffer.size());
+            const la_ssize_t n = libarchive().archive_read_data(reader.get(), buffer.data(), buffer.size());
             if (n < 0)
                 throw Failure(Problem::damaged);
             if (n == 0)

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/Authoring/WidgetZip.h"
 
+#include "Tessellon/Archive/LibArchive.h"
 #include "Tessellon/Archive/SafeArchive.h"
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,7 +19,7 @@ namespace {
 constexpr const char* cannotWrite = "Couldn't write the zip.";
 
 struct EntryDeleter {
-    void operator()(archive_entry* entry) const { archive_entry_free(entry); }
+    void operator()(archive_entry* entry) const { libarchive().archive_entry_free(entry); }
 };
 
 // Removes the unfinished zip unless it was moved into place.
@@ -50,7 +48,7 @@ void copyData(archive* writer, const std::string& source)
             throw Failure(cannotWrite);
         if (got == 0)
             return;
-        if (archive_write_data(writer, buffer.data(), static_cast<size_t>(got)) != got)
+        if (libarchive().archive_write_data(writer, buffer.data(), static_cast<size_t>(got)) != got)
             throw Failure(cannotWrite);
     }
 }
@@ -64,46 +62,46 @@ void write(const std::filesystem::path& folder, const std::filesystem::path& fil
         throw Failure("The widget's folder is missing.");
 
     Unfinished partial{file.parent_path() / ("." + file.filename().string() + ".part")};
-    SafeArchive::Archive writer(archive_write_new());
-    SafeArchive::Archive disk(archive_read_disk_new());
-    if (!writer || !disk || archive_write_set_format_zip(writer.get()) != ARCHIVE_OK
-        || archive_write_open_filename(writer.get(), partial.path.c_str()) != ARCHIVE_OK)
+    SafeArchive::Archive writer(libarchive().archive_write_new());
+    SafeArchive::Archive disk(libarchive().archive_read_disk_new());
+    if (!writer || !disk || libarchive().archive_write_set_format_zip(writer.get()) != ARCHIVE_OK
+        || libarchive().archive_write_open_filename(writer.get(), partial.path.c_str()) != ARCHIVE_OK)
         throw Failure(cannotWrite);
-    archive_read_disk_set_symlink_physical(disk.get());
-    archive_read_disk_set_behavior(disk.get(),
+    libarchive().archive_read_disk_set_symlink_physical(disk.get());
+    libarchive().archive_read_disk_set_behavior(disk.get(),
         ARCHIVE_READDISK_NO_TRAVERSE_MOUNTS | ARCHIVE_READDISK_NO_XATTR | ARCHIVE_READDISK_NO_ACL | ARCHIVE_READDISK_NO_FFLAGS);
-    archive_read_disk_set_standard_lookup(disk.get());
-    if (archive_read_disk_open(disk.get(), folder.c_str()) != ARCHIVE_OK)
+    libarchive().archive_read_disk_set_standard_lookup(disk.get());
+    if (libarchive().archive_read_disk_open(disk.get(), folder.c_str()) != ARCHIVE_OK)
         throw Failure(cannotWrite);
 
     const std::string root = folder.lexically_normal().string();
     const std::string prefix = root.ends_with('/') ? root : root + "/";
     for (;;) {
-        std::unique_ptr<archive_entry, EntryDeleter> entry(archive_entry_new());
-        const int status = archive_read_next_header2(disk.get(), entry.get());
+        std::unique_ptr<archive_entry, EntryDeleter> entry(libarchive().archive_entry_new());
+        const int status = libarchive().archive_read_next_header2(disk.get(), entry.get());
         if (status == ARCHIVE_EOF)
             break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
             throw Failure(cannotWrite);
-        const std::string source = archive_entry_pathname(entry.get());
-        archive_read_disk_descend(disk.get());
+        const std::string source = libarchive().archive_entry_pathname(entry.get());
+        libarchive().archive_read_disk_descend(disk.get());
         if (!source.starts_with(prefix))
             continue; // the folder itself
-        const mode_t type = archive_entry_filetype(entry.get());
+        const mode_t type = libarchive().archive_entry_filetype(entry.get());
         if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
             continue;
-        archive_entry_set_pathname(entry.get(), source.substr(prefix.size()).c_str());
+        libarchive().archive_entry_set_pathname(entry.get(), source.substr(prefix.size()).c_str());
         // Whose files they were stays here.
-        archive_entry_set_uid(entry.get(), 0);
-        archive_entry_set_gid(entry.get(), 0);
-        archive_entry_set_uname(entry.get(), nullptr);
-        archive_entry_set_gname(entry.get(), nullptr);
-        if (archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK)
+        libarchive().archive_entry_set_uid(entry.get(), 0);
+        libarchive().archive_entry_set_gid(entry.get(), 0);
+        libarchive().archive_entry_set_uname(entry.get(), nullptr);
+        libarchive().archive_entry_set_gname(entry.get(), nullptr);
+        if (libarchive().archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK)
             throw Failure(cannotWrite);
-        if (type == AE_IFREG && archive_entry_size(entry.get()) > 0)
+        if (type == AE_IFREG && libarchive().archive_entry_size(entry.get()) > 0)
             copyData(writer.get(), source);
     }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+    if (libarchive().archive_write_close(writer.get()) != ARCHIVE_OK)
         throw Failure(cannotWrite);
     std::filesystem::rename(partial.path, file, error);
     if (error)

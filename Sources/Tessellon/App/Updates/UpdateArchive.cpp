@@ -2,6 +2,7 @@
 #include "Tessellon/App/Updates/UpdateArchive.h"
 
 #include "Tessellon/Archive/SafeArchive.h"
+#include "Tessellon/Base/LazyLibrary.h"
 
 #include <sodium.h>
 
@@ -67,13 +68,42 @@ const char* describe(SafeArchive::Problem problem)
     return "it couldn't be unpacked";
 }
 
+// libsodium is opened when an update is checked, not at launch.
+#define TESSELLON_LIBSODIUM_FUNCTIONS(F) \
+    F(sodium_init) \
+    F(crypto_sign_verify_detached)
+
+struct SodiumFunctions {
+    TESSELLON_LIBSODIUM_FUNCTIONS(TESSELLON_LAZY_MEMBER)
+};
+
+// Null when libsodium cannot be opened.
+const SodiumFunctions* sodium()
+{
+    static const SodiumFunctions* const resolved = []() -> const SodiumFunctions* {
+        static const LazyLibrary library(TESSELLON_LIBSODIUM_SONAME);
+        static SodiumFunctions functions;
+        try {
+            TESSELLON_LIBSODIUM_FUNCTIONS(TESSELLON_LAZY_RESOLVE)
+        } catch (const LazyLibrary::Missing&) {
+            return nullptr;
+        }
+        return &functions;
+    }();
+    return resolved;
+}
+
 } // namespace
 
 bool signatureMatches(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKey)
 {
-    if (signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES || sodium_init() < 0)
+    if (signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES)
         return false;
-    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
+    // An update that cannot be checked is refused.
+    const auto* library = sodium();
+    if (!library || library->sodium_init() < 0)
+        return false;
+    return library->crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
                                        reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long long>(data.size()),
                                        reinterpret_cast<const unsigned char*>(publicKey.constData()))
         == 0;

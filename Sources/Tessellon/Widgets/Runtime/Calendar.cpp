@@ -3,6 +3,7 @@
 
 #include "IslandSpec/FileBytes.h"
 #include "Platform/FolderWatcher.h"
+#include "Tessellon/Base/LazyLibrary.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -30,6 +31,63 @@ using core::JSONValue;
 
 constexpr std::uintmax_t maxCalendarBytes = 32 * 1024 * 1024;
 
+// libical is opened when a calendar is first read, not at launch.
+#define TESSELLON_LIBICAL_FUNCTIONS(F) \
+    F(icalcomponent_free) \
+    F(icalcomponent_get_dtstart) \
+    F(icalcomponent_get_first_component) \
+    F(icalcomponent_get_first_property) \
+    F(icalcomponent_get_next_component) \
+    F(icalcomponent_get_next_property) \
+    F(icalcomponent_get_parent) \
+    F(icalcomponent_get_recurrenceid) \
+    F(icalcomponent_get_span) \
+    F(icalcomponent_get_status) \
+    F(icalcomponent_get_summary) \
+    F(icalcomponent_get_timezone) \
+    F(icalcomponent_get_uid) \
+    F(icalcomponent_isa) \
+    F(icalparameter_get_cn) \
+    F(icalparameter_get_partstat) \
+    F(icalparameter_get_tzid) \
+    F(icalparser_parse_string) \
+    F(icalproperty_get_attendee) \
+    F(icalproperty_get_first_parameter) \
+    F(icalproperty_get_rdate) \
+    F(icalproperty_get_rrule) \
+    F(icalproperty_get_value_as_string) \
+    F(icalproperty_get_x_name) \
+    F(icalproperty_isa) \
+    F(icalproperty_recurrence_is_excluded) \
+    F(icalrecur_iterator_free) \
+    F(icalrecur_iterator_new) \
+    F(icalrecur_iterator_next) \
+    F(icalrecur_iterator_set_start) \
+    F(icaltime_as_timet_with_zone) \
+    F(icaltime_compare) \
+    F(icaltime_from_timet_with_zone) \
+    F(icaltime_is_date) \
+    F(icaltime_is_null_time) \
+    F(icaltime_is_utc) \
+    F(icaltime_set_timezone) \
+    F(icaltimezone_get_utc_timezone)
+
+struct IcalFunctions {
+    TESSELLON_LIBICAL_FUNCTIONS(TESSELLON_LAZY_MEMBER)
+};
+
+// Throws LazyLibrary::Missing when libical cannot be opened.
+const IcalFunctions& ical()
+{
+    static const IcalFunctions resolved = [] {
+        static const LazyLibrary library(TESSELLON_LIBICAL_SONAME);
+        IcalFunctions functions;
+        TESSELLON_LIBICAL_FUNCTIONS(TESSELLON_LAZY_RESOLVE)
+        return functions;
+    }();
+    return resolved;
+}
+
 std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -38,10 +96,10 @@ std::string lower(std::string text)
 
 std::optional<std::string> textOf(icalcomponent* event, icalproperty_kind kind)
 {
-    icalproperty* property = icalcomponent_get_first_property(event, kind);
+    icalproperty* property = ical().icalcomponent_get_first_property(event, kind);
     if (!property)
         return std::nullopt;
-    const char* value = icalproperty_get_value_as_string(property);
+    const char* value = ical().icalproperty_get_value_as_string(property);
     if (!value || !*value)
         return std::nullopt;
     return std::string(value);
@@ -50,13 +108,13 @@ std::optional<std::string> textOf(icalcomponent* event, icalproperty_kind kind)
 // Whether one of the user's own attendee entries declined.
 bool declinedByMe(icalcomponent* event, const std::vector<std::string>& me)
 {
-    for (icalproperty* attendee = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); attendee;
-         attendee = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
+    for (icalproperty* attendee = ical().icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); attendee;
+         attendee = ical().icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
         std::vector<std::string> names;
-        if (const char* address = icalproperty_get_attendee(attendee))
+        if (const char* address = ical().icalproperty_get_attendee(attendee))
             names.push_back(lower(address));
-        if (icalparameter* cn = icalproperty_get_first_parameter(attendee, ICAL_CN_PARAMETER))
-            if (const char* text = icalparameter_get_cn(cn))
+        if (icalparameter* cn = ical().icalproperty_get_first_parameter(attendee, ICAL_CN_PARAMETER))
+            if (const char* text = ical().icalparameter_get_cn(cn))
                 names.push_back(lower(text));
         const bool mine = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
             return std::any_of(me.begin(), me.end(), [&](const std::string& who) {
@@ -66,8 +124,8 @@ bool declinedByMe(icalcomponent* event, const std::vector<std::string>& me)
         });
         if (!mine)
             continue;
-        icalparameter* status = icalproperty_get_first_parameter(attendee, ICAL_PARTSTAT_PARAMETER);
-        return status && icalparameter_get_partstat(status) == ICAL_PARTSTAT_DECLINED;
+        icalparameter* status = ical().icalproperty_get_first_parameter(attendee, ICAL_PARTSTAT_PARAMETER);
+        return status && ical().icalparameter_get_partstat(status) == ICAL_PARTSTAT_DECLINED;
     }
     return false;
 }
@@ -86,7 +144,7 @@ std::int64_t instant(time_t utc, bool local)
 
 std::string instanceKey(const std::string& uid, icaltimetype when)
 {
-    return uid + "@" + std::to_string(static_cast<long long>(icaltime_as_timet_with_zone(when, when.zone ? when.zone : icaltimezone_get_utc_timezone())));
+    return uid + "@" + std::to_string(static_cast<long long>(ical().icaltime_as_timet_with_zone(when, when.zone ? when.zone : ical().icaltimezone_get_utc_timezone())));
 }
 
 // The first bytes of a text, cut at a character's start.
@@ -168,13 +226,13 @@ std::optional<std::string> evolutionColor(const std::filesystem::path& file)
 std::optional<std::string> calendarColor(icalcomponent* calendar, const std::filesystem::path& file)
 {
     if (calendar) {
-        for (icalproperty* property = icalcomponent_get_first_property(calendar, ICAL_ANY_PROPERTY); property;
-             property = icalcomponent_get_next_property(calendar, ICAL_ANY_PROPERTY)) {
-            const icalproperty_kind kind = icalproperty_isa(property);
-            const char* name = kind == ICAL_X_PROPERTY ? icalproperty_get_x_name(property) : nullptr;
+        for (icalproperty* property = ical().icalcomponent_get_first_property(calendar, ICAL_ANY_PROPERTY); property;
+             property = ical().icalcomponent_get_next_property(calendar, ICAL_ANY_PROPERTY)) {
+            const icalproperty_kind kind = ical().icalproperty_isa(property);
+            const char* name = kind == ICAL_X_PROPERTY ? ical().icalproperty_get_x_name(property) : nullptr;
             if (kind != ICAL_COLOR_PROPERTY && !(name && lower(name) == "x-apple-calendar-color"))
                 continue;
-            if (const char* value = icalproperty_get_value_as_string(property))
+            if (const char* value = ical().icalproperty_get_value_as_string(property))
                 if (auto color = hexColor(value))
                     return color;
         }
@@ -200,7 +258,7 @@ struct Budget {
 
 time_t timeOf(icaltimetype when)
 {
-    return icaltime_as_timet_with_zone(when, when.zone ? when.zone : icaltimezone_get_utc_timezone());
+    return ical().icaltime_as_timet_with_zone(when, when.zone ? when.zone : ical().icaltimezone_get_utc_timezone());
 }
 
 // The instances of one event that overlap [windowStart, windowEnd) (times as libical reads them:
@@ -223,27 +281,27 @@ public:
 
     void run(time_t windowStart, time_t windowEnd)
     {
-        m_start = icalcomponent_get_dtstart(m_event);
-        const icaltime_span first = icalcomponent_get_span(m_event);
+        m_start = ical().icalcomponent_get_dtstart(m_event);
+        const icaltime_span first = ical().icalcomponent_get_span(m_event);
         m_duration = std::max<time_t>(0, first.end - first.start);
         add(m_start, timeOf(m_start));
 
-        for (icalproperty* rule = icalcomponent_get_first_property(m_event, ICAL_RRULE_PROPERTY); rule && !done();
-             rule = icalcomponent_get_next_property(m_event, ICAL_RRULE_PROPERTY))
-            walk(icalproperty_get_rrule(rule), windowStart, windowEnd);
+        for (icalproperty* rule = ical().icalcomponent_get_first_property(m_event, ICAL_RRULE_PROPERTY); rule && !done();
+             rule = ical().icalcomponent_get_next_property(m_event, ICAL_RRULE_PROPERTY))
+            walk(ical().icalproperty_get_rrule(rule), windowStart, windowEnd);
 
-        for (icalproperty* extra = icalcomponent_get_first_property(m_event, ICAL_RDATE_PROPERTY); extra && !done();
-             extra = icalcomponent_get_next_property(m_event, ICAL_RDATE_PROPERTY)) {
-            const icaldatetimeperiodtype date = icalproperty_get_rdate(extra);
-            icaltimetype when = icaltime_is_null_time(date.time) ? date.period.start : date.time;
-            if (icaltime_is_null_time(when))
+        for (icalproperty* extra = ical().icalcomponent_get_first_property(m_event, ICAL_RDATE_PROPERTY); extra && !done();
+             extra = ical().icalcomponent_get_next_property(m_event, ICAL_RDATE_PROPERTY)) {
+            const icaldatetimeperiodtype date = ical().icalproperty_get_rdate(extra);
+            icaltimetype when = ical().icaltime_is_null_time(date.time) ? date.period.start : date.time;
+            if (ical().icaltime_is_null_time(when))
                 continue;
-            if (!when.zone && !icaltime_is_utc(when))
-                if (icalparameter* tzid = icalproperty_get_first_parameter(extra, ICAL_TZID_PARAMETER))
-                    if (icaltimezone* zone = icalcomponent_get_timezone(icalcomponent_get_parent(m_event), icalparameter_get_tzid(tzid)))
-                        icaltime_set_timezone(&when, zone);
+            if (!when.zone && !ical().icaltime_is_utc(when))
+                if (icalparameter* tzid = ical().icalproperty_get_first_parameter(extra, ICAL_TZID_PARAMETER))
+                    if (icaltimezone* zone = ical().icalcomponent_get_timezone(ical().icalcomponent_get_parent(m_event), ical().icalparameter_get_tzid(tzid)))
+                        ical().icaltime_set_timezone(&when, zone);
             const time_t at = timeOf(when);
-            if (at < windowEnd && at + m_duration > windowStart && icaltime_compare(when, m_start) != 0)
+            if (at < windowEnd && at + m_duration > windowStart && ical().icaltime_compare(when, m_start) != 0)
                 add(when, at);
         }
     }
@@ -253,7 +311,7 @@ private:
 
     void walk(icalrecurrencetype rule, time_t windowStart, time_t windowEnd)
     {
-        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, m_start);
+        icalrecur_iterator* iterator = ical().icalrecur_iterator_new(rule, m_start);
         if (!iterator)
             return;
         // A rule without a count may start where the window starts; one with a count must be
@@ -261,30 +319,30 @@ private:
         const time_t earliest = windowStart - m_duration;
         if (rule.count == 0 && earliest > timeOf(m_start)) {
             // In the start's own zone; a floating start (no zone) walks in floating time too.
-            const icaltimetype from = icaltime_from_timet_with_zone(earliest, m_start.is_date, m_start.zone);
-            const bool ended = !icaltime_is_null_time(rule.until) && icaltime_compare(rule.until, from) < 0;
-            if (ended || !icalrecur_iterator_set_start(iterator, from)) {
-                icalrecur_iterator_free(iterator);
+            const icaltimetype from = ical().icaltime_from_timet_with_zone(earliest, m_start.is_date, m_start.zone);
+            const bool ended = !ical().icaltime_is_null_time(rule.until) && ical().icaltime_compare(rule.until, from) < 0;
+            if (ended || !ical().icalrecur_iterator_set_start(iterator, from)) {
+                ical().icalrecur_iterator_free(iterator);
                 if (ended)
                     return;
-                iterator = icalrecur_iterator_new(rule, m_start);
+                iterator = ical().icalrecur_iterator_new(rule, m_start);
                 if (!iterator)
                     return;
             }
         }
         for (std::size_t step = 0; step < m_budget.limits.stepsPerRule && !done(); ++step) {
             ++m_budget.steps;
-            const icaltimetype when = icalrecur_iterator_next(iterator);
-            if (icaltime_is_null_time(when))
+            const icaltimetype when = ical().icalrecur_iterator_next(iterator);
+            if (ical().icaltime_is_null_time(when))
                 break;
             const time_t at = timeOf(when);
             if (at >= windowEnd)
                 break;
-            if (at + m_duration <= windowStart || icaltime_compare(when, m_start) == 0)
+            if (at + m_duration <= windowStart || ical().icaltime_compare(when, m_start) == 0)
                 continue;
             add(when, at);
         }
-        icalrecur_iterator_free(iterator);
+        ical().icalrecur_iterator_free(iterator);
     }
 
     void add(icaltimetype when, time_t at)
@@ -292,7 +350,7 @@ private:
         if (done())
             return;
         icaltimetype start = m_start;
-        if (icalproperty_recurrence_is_excluded(m_event, &start, &when))
+        if (ical().icalproperty_recurrence_is_excluded(m_event, &start, &when))
             return;
         // A changed or cancelled instance has an entry of its own.
         if (m_overridden.count(m_uid + "@" + std::to_string(static_cast<long long>(at))))
@@ -330,20 +388,26 @@ void readFile(const std::filesystem::path& file, std::int64_t from, std::int64_t
     } catch (const std::filesystem::filesystem_error&) {
         return;
     }
-    icalcomponent* root = icalparser_parse_string(bytes.c_str());
+    // Without libical no calendar can be read: like a file that cannot be.
+    try {
+        ical();
+    } catch (const LazyLibrary::Missing&) {
+        return;
+    }
+    icalcomponent* root = ical().icalparser_parse_string(bytes.c_str());
     if (!root)
         return;
     std::vector<std::pair<icalcomponent*, icalcomponent*>> vevents; // with the calendar holding each
-    if (icalcomponent_isa(root) == ICAL_VEVENT_COMPONENT) {
+    if (ical().icalcomponent_isa(root) == ICAL_VEVENT_COMPONENT) {
         vevents.emplace_back(root, nullptr);
     } else {
-        for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT); c;
-             c = icalcomponent_get_next_component(root, ICAL_ANY_COMPONENT)) {
-            if (icalcomponent_isa(c) == ICAL_VEVENT_COMPONENT)
+        for (icalcomponent* c = ical().icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT); c;
+             c = ical().icalcomponent_get_next_component(root, ICAL_ANY_COMPONENT)) {
+            if (ical().icalcomponent_isa(c) == ICAL_VEVENT_COMPONENT)
                 vevents.emplace_back(c, root);
-            else if (icalcomponent_isa(c) == ICAL_VCALENDAR_COMPONENT)
-                for (icalcomponent* e = icalcomponent_get_first_component(c, ICAL_VEVENT_COMPONENT); e;
-                     e = icalcomponent_get_next_component(c, ICAL_VEVENT_COMPONENT))
+            else if (ical().icalcomponent_isa(c) == ICAL_VCALENDAR_COMPONENT)
+                for (icalcomponent* e = ical().icalcomponent_get_first_component(c, ICAL_VEVENT_COMPONENT); e;
+                     e = ical().icalcomponent_get_next_component(c, ICAL_VEVENT_COMPONENT))
                     vevents.emplace_back(e, c);
         }
     }
@@ -351,25 +415,25 @@ void readFile(const std::filesystem::path& file, std::int64_t from, std::int64_t
     // Instances that have an entry of their own (RECURRENCE-ID), by UID and original start.
     std::set<std::string> overridden;
     for (const auto& [event, calendar] : vevents) {
-        icalproperty* recurrence = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
-        const char* uid = icalcomponent_get_uid(event);
+        icalproperty* recurrence = ical().icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+        const char* uid = ical().icalcomponent_get_uid(event);
         if (recurrence && uid)
-            overridden.insert(instanceKey(uid, icalcomponent_get_recurrenceid(event)));
+            overridden.insert(instanceKey(uid, ical().icalcomponent_get_recurrenceid(event)));
     }
 
     std::optional<std::optional<std::string>> fileColor; // read when an event first needs it
     for (const auto& [event, calendar] : vevents) {
         if (budget.spent())
             break;
-        if (icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED)
+        if (ical().icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED)
             continue;
-        const icaltimetype start = icalcomponent_get_dtstart(event);
-        if (icaltime_is_null_time(start))
+        const icaltimetype start = ical().icalcomponent_get_dtstart(event);
+        if (ical().icaltime_is_null_time(start))
             continue;
         spec::CalendarEvent base;
-        const char* summary = icalcomponent_get_summary(event);
+        const char* summary = ical().icalcomponent_get_summary(event);
         base.title = *capped(std::string(summary && *summary ? summary : "Untitled"), budget.limits.titleBytes);
-        base.isAllDay = icaltime_is_date(start);
+        base.isAllDay = ical().icaltime_is_date(start);
         base.declined = declinedByMe(event, me);
         base.url = capped(textOf(event, ICAL_URL_PROPERTY), budget.limits.urlBytes);
         base.location = capped(textOf(event, ICAL_LOCATION_PROPERTY), budget.limits.locationBytes);
@@ -381,16 +445,16 @@ void readFile(const std::filesystem::path& file, std::int64_t from, std::int64_t
                 fileColor = calendarColor(calendar, file);
             base.color = fileColor->value_or(defaultCalendarColor);
         }
-        const char* uid = icalcomponent_get_uid(event);
-        const bool local = base.isAllDay || (!start.zone && !icaltime_is_utc(start));
+        const char* uid = ical().icalcomponent_get_uid(event);
+        const bool local = base.isAllDay || (!start.zone && !ical().icaltime_is_utc(start));
         // libical reads dates and floating times as UTC: those are walked a day wider, as the
         // user's wall clock may be that far from UTC.
         const time_t pad = local ? 86400 : 0;
         const time_t windowStart = static_cast<time_t>(from / 1000) - pad;
         const time_t windowEnd = static_cast<time_t>(to / 1000) + pad;
-        if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
+        if (ical().icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
             // A changed instance stands alone: its own times, no rule.
-            const icaltime_span span = icalcomponent_get_span(event);
+            const icaltime_span span = ical().icalcomponent_get_span(event);
             if (span.end > windowStart && span.start < windowEnd) {
                 spec::CalendarEvent instance = base;
                 instance.start = instant(span.start, local);
@@ -404,7 +468,7 @@ void readFile(const std::filesystem::path& file, std::int64_t from, std::int64_t
         }
         Expansion(event, overridden, uid ? uid : "", base, local, from, to, budget, events).run(windowStart, windowEnd);
     }
-    icalcomponent_free(root);
+    ical().icalcomponent_free(root);
 }
 
 } // namespace

@@ -3,14 +3,12 @@
 
 #include "IslandSpec/WidgetFolders.h"
 #include "Platform/Defaults.h"
+#include "Tessellon/Archive/LibArchive.h"
 #include "Tessellon/Archive/SafeArchive.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <array>
@@ -27,28 +25,28 @@ namespace tessellon::widgets::SharedWidgets {
 namespace {
 
 struct EntryDeleter {
-    void operator()(archive_entry* e) const { archive_entry_free(e); }
+    void operator()(archive_entry* e) const { libarchive().archive_entry_free(e); }
 };
 
 void addFile(archive* zip, const std::filesystem::path& file, const std::string& name, const struct stat& info)
 {
-    std::unique_ptr<archive_entry, EntryDeleter> entry(archive_entry_new());
-    archive_entry_set_pathname(entry.get(), name.c_str());
-    archive_entry_set_mtime(entry.get(), info.st_mtime, 0);
+    std::unique_ptr<archive_entry, EntryDeleter> entry(libarchive().archive_entry_new());
+    libarchive().archive_entry_set_pathname(entry.get(), name.c_str());
+    libarchive().archive_entry_set_mtime(entry.get(), info.st_mtime, 0);
     if (S_ISDIR(info.st_mode)) {
-        archive_entry_set_filetype(entry.get(), AE_IFDIR);
-        archive_entry_set_perm(entry.get(), 0755);
-        if (archive_write_header(zip, entry.get()) != ARCHIVE_OK)
+        libarchive().archive_entry_set_filetype(entry.get(), AE_IFDIR);
+        libarchive().archive_entry_set_perm(entry.get(), 0755);
+        if (libarchive().archive_write_header(zip, entry.get()) != ARCHIVE_OK)
             throw Error(cannotWrite);
         return;
     }
     SafeArchive::FileDescriptor in(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.fd < 0)
         throw Error(cannotWrite);
-    archive_entry_set_filetype(entry.get(), AE_IFREG);
-    archive_entry_set_perm(entry.get(), (info.st_mode & 0111) ? 0755 : 0644);
-    archive_entry_set_size(entry.get(), info.st_size);
-    if (archive_write_header(zip, entry.get()) != ARCHIVE_OK)
+    libarchive().archive_entry_set_filetype(entry.get(), AE_IFREG);
+    libarchive().archive_entry_set_perm(entry.get(), (info.st_mode & 0111) ? 0755 : 0644);
+    libarchive().archive_entry_set_size(entry.get(), info.st_size);
+    if (libarchive().archive_write_header(zip, entry.get()) != ARCHIVE_OK)
         throw Error(cannotWrite);
     std::array<char, 65536> buffer;
     for (;;) {
@@ -59,7 +57,7 @@ void addFile(archive* zip, const std::filesystem::path& file, const std::string&
             throw Error(cannotWrite);
         if (n == 0)
             break;
-        if (archive_write_data(zip, buffer.data(), static_cast<size_t>(n)) != n)
+        if (libarchive().archive_write_data(zip, buffer.data(), static_cast<size_t>(n)) != n)
             throw Error(cannotWrite);
     }
 }
@@ -99,14 +97,14 @@ void exportFolder(const std::filesystem::path& folder, const std::filesystem::pa
         throw Error(cannotWrite);
     const auto temporary = destination.parent_path() / ("." + destination.filename().string() + "." + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
     try {
-        SafeArchive::Archive zip(archive_write_new());
-        if (!zip || archive_write_set_format_zip(zip.get()) != ARCHIVE_OK || archive_write_open_filename(zip.get(), temporary.c_str()) != ARCHIVE_OK)
+        SafeArchive::Archive zip(libarchive().archive_write_new());
+        if (!zip || libarchive().archive_write_set_format_zip(zip.get()) != ARCHIVE_OK || libarchive().archive_write_open_filename(zip.get(), temporary.c_str()) != ARCHIVE_OK)
             throw Error(cannotWrite);
         auto normal = folder.lexically_normal();
         if (!normal.has_filename())
             normal = normal.parent_path();
         addTree(zip.get(), normal, normal.filename().string());
-        if (archive_write_close(zip.get()) != ARCHIVE_OK)
+        if (libarchive().archive_write_close(zip.get()) != ARCHIVE_OK)
             throw Error(cannotWrite);
         std::filesystem::rename(temporary, destination);
     } catch (const std::exception&) {
