@@ -391,6 +391,30 @@ TEST_F(MessageViewTest, MeasuredSizesFollowTheTextAndTheWidth)
     }
 }
 
+// The agent's text is measured apart from its label; the label must get exactly the height it lays
+// its text out in, or the text is cut off or floats in a gap.
+TEST_F(MessageViewTest, AgentTextGetsTheHeightItsLabelNeeds)
+{
+    const std::string words = "one two three four five six seven eight nine ten eleven twelve ";
+    const std::string texts[] = {
+        "ok",
+        words + words + words,
+        "a **bold** claim with `mono 12:00` digits and [a link](https://example.org/a/very/long/path) " + words,
+        "first line\nsecond line\n\nafter a blank line",
+        std::string(120, 'w') + " unbroken",
+    };
+    for (const int width : {340, 120}) {
+        for (const std::string& text : texts) {
+            view = std::make_unique<MessageView>(&applications);
+            view->setMessage({Role::Agent, text, std::nullopt, Status::Done, std::nullopt});
+            view->resize(width, view->heightForWidth(width));
+            view->show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(view->text()->height(), view->text()->heightForWidth(width)) << width << " " << text;
+        }
+    }
+}
+
 TEST_F(MessageViewTest, AgentTextIsInlineMarkdown)
 {
     MessageView& shown = show({Role::Agent, "Set it to **25** minutes\n\n# kept\n<img src=x onerror=y>",

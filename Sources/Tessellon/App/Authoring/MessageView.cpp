@@ -75,6 +75,12 @@ MessageView::MessageView(platform::Applications* opener, QWidget* parent)
 
     m_text->setFont(systemFont(13));
     m_text->setWordWrap(true);
+    m_agentText.setDefaultFont(m_text->font());
+    m_agentText.setDocumentMargin(0);
+    m_agentText.setUndoRedoEnabled(false);
+    QTextOption wrapping = m_agentText.defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    m_agentText.setDefaultTextOption(wrapping);
     m_text->setOpenExternalLinks(false);
     connect(m_text, &QLabel::linkActivated, this, [this](const QString& address) { openLink(address); });
     connect(m_text, &QLabel::linkHovered, this, [this](const QString& address) {
@@ -129,7 +135,9 @@ void MessageView::setMessage(const Message& message)
         m_text->setTextFormat(Qt::RichText);
         m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
             | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-        m_text->setText(qs(spec::inlineMarkdownHTML(message.text)));
+        const QString html = qs(spec::inlineMarkdownHTML(message.text));
+        m_text->setText(html);
+        m_agentText.setHtml(html);
         m_text->setAccessibleName(shown);
         m_text->setVisible(!message.text.empty());
         const bool working = message.status == Message::Status::Working;
@@ -196,10 +204,10 @@ int MessageView::heightForWidth(int width) const
 
 int MessageView::textHeight(int width) const
 {
-    // A label lays rich text out twice per question (at the width, then back at its own).
     if (width != m_textWidth) {
         m_textWidth = width;
-        m_textHeight = m_text->heightForWidth(width);
+        m_agentText.setTextWidth(width);
+        m_textHeight = static_cast<int>(std::ceil(m_agentText.size().height()));
     }
     return m_textHeight;
 }
