@@ -9,6 +9,7 @@
 #include "Tessellon/App/Authoring/TrailingIcon.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -413,6 +414,19 @@ TEST_F(MessageViewTest, AgentTextGetsTheHeightItsLabelNeeds)
             EXPECT_EQ(view->text()->height(), view->text()->heightForWidth(width)) << width << " " << text;
         }
     }
+}
+
+// The reply is drawn from the document it was measured in, except while the label's own selection
+// has to show.
+TEST_F(MessageViewTest, AgentTextShowsASelection)
+{
+    const std::string words = "one two three four five six seven eight nine ten eleven twelve ";
+    MessageView& shown = show({Role::Agent, "a **bold** claim and [a link](https://example.org) " + words + words,
+        std::nullopt, Status::Done, std::nullopt});
+    const QImage drawn = shown.grab().toImage();
+    shown.text()->setSelection(0, 12);
+    ASSERT_TRUE(shown.text()->hasSelectedText());
+    EXPECT_NE(shown.grab().toImage(), drawn);
 }
 
 TEST_F(MessageViewTest, AgentTextIsInlineMarkdown)
