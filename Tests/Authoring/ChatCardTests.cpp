@@ -9,6 +9,7 @@
 #include "Tessellon/App/Authoring/TrailingIcon.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -389,6 +390,43 @@ TEST_F(MessageViewTest, MeasuredSizesFollowTheTextAndTheWidth)
             EXPECT_LT(shown.text()->geometry().width(), 100) << "the bubble shrinks with its text";
         }
     }
+}
+
+// The agent's text is measured apart from its label; the label must get exactly the height it lays
+// its text out in, or the text is cut off or floats in a gap.
+TEST_F(MessageViewTest, AgentTextGetsTheHeightItsLabelNeeds)
+{
+    const std::string words = "one two three four five six seven eight nine ten eleven twelve ";
+    const std::string texts[] = {
+        "ok",
+        words + words + words,
+        "a **bold** claim with `mono 12:00` digits and [a link](https://example.org/a/very/long/path) " + words,
+        "first line\nsecond line\n\nafter a blank line",
+        std::string(120, 'w') + " unbroken",
+    };
+    for (const int width : {340, 120}) {
+        for (const std::string& text : texts) {
+            view = std::make_unique<MessageView>(&applications);
+            view->setMessage({Role::Agent, text, std::nullopt, Status::Done, std::nullopt});
+            view->resize(width, view->heightForWidth(width));
+            view->show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(view->text()->height(), view->text()->heightForWidth(width)) << width << " " << text;
+        }
+    }
+}
+
+// The reply is drawn from the document it was measured in, except while the label's own selection
+// has to show.
+TEST_F(MessageViewTest, AgentTextShowsASelection)
+{
+    const std::string words = "one two three four five six seven eight nine ten eleven twelve ";
+    MessageView& shown = show({Role::Agent, "a **bold** claim and [a link](https://example.org) " + words + words,
+        std::nullopt, Status::Done, std::nullopt});
+    const QImage drawn = shown.grab().toImage();
+    shown.text()->setSelection(0, 12);
+    ASSERT_TRUE(shown.text()->hasSelectedText());
+    EXPECT_NE(shown.grab().toImage(), drawn);
 }
 
 TEST_F(MessageViewTest, AgentTextIsInlineMarkdown)

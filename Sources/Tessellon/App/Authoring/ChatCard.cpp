@@ -133,7 +133,10 @@ ChatCard::ChatCard(WidgetChat& chat, const QString& placeholder, std::optional<a
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setWidgetResizable(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The bar's room is kept from the start and the bar shown only when there is something to
+    // scroll: its coming would narrow every row and lay the whole transcript out again.
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->verticalScrollBar()->setVisible(false);
     m_list->setMinimumHeight(200);
     m_list->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
@@ -156,7 +159,8 @@ ChatCard::ChatCard(WidgetChat& chat, const QString& placeholder, std::optional<a
     column->addWidget(m_list, 1);
     // Rows settle over several layout passes (wrapping follows the width), so the end is kept in
     // view until the user scrolls.
-    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int minimum, int maximum) {
+        m_list->verticalScrollBar()->setVisible(maximum > minimum);
         if (m_scrollPending)
             m_list->verticalScrollBar()->setValue(maximum);
     });

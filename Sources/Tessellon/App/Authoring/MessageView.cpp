@@ -7,8 +7,10 @@
 #include "Tessellon/App/MainWindow/SidebarModel.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCursor>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
@@ -56,12 +58,50 @@ protected:
     }
 };
 
+// The label of a message's text. An agent's reply is drawn from the document the view measured
+// it in, already laid out at the label's width: the label's own would be filled and laid out
+// again at every paint of a streaming reply. Selecting, the keyboard's cursor and links stay the
+// label's, which fills its own document when they are first used.
+class ReplyLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    // Null for text the label draws itself.
+    void setLaidOut(QTextDocument* document)
+    {
+        m_laidOut = document;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!m_laidOut || hasFocus() || hasSelectedText()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        // Measuring at another width (a size hint) leaves the document laid out there.
+        if (m_laidOut->textWidth() != width())
+            m_laidOut->setTextWidth(width());
+        QPainter painter(this);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = palette();
+        context.palette.setColor(QPalette::Text, palette().color(foregroundRole()));
+        context.clip = QRectF(event->rect());
+        painter.setClipRect(event->rect());
+        m_laidOut->documentLayout()->draw(&painter, context);
+    }
+
+private:
+    QTextDocument* m_laidOut = nullptr;
+};
+
 } // namespace
 
 MessageView::MessageView(platform::Applications* opener, QWidget* parent)
     : QWidget(parent)
     , m_opener(opener)
-    , m_text(new QLabel(this))
+    , m_text(new ReplyLabel(this))
     , m_working(new QWidget(this))
     , m_logo(new LogoGlyph(m_working))
     , m_tool(new QLabel(m_working))
@@ -75,6 +115,12 @@ MessageView::MessageView(platform::Applications* opener, QWidget* parent)
 
     m_text->setFont(systemFont(13));
     m_text->setWordWrap(true);
+    m_agentText.setDefaultFont(m_text->font());
+    m_agentText.setDocumentMargin(0);
+    m_agentText.setUndoRedoEnabled(false);
+    QTextOption wrapping = m_agentText.defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    m_agentText.setDefaultTextOption(wrapping);
     m_text->setOpenExternalLinks(false);
     connect(m_text, &QLabel::linkActivated, this, [this](const QString& address) { openLink(address); });
     connect(m_text, &QLabel::linkHovered, this, [this](const QString& address) {
@@ -118,6 +164,7 @@ void MessageView::setMessage(const Message& message)
         m_text->setTextFormat(Qt::PlainText);
         m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         m_text->setText(qs(message.text));
+        static_cast<ReplyLabel*>(m_text)->setLaidOut(nullptr);
         m_text->setAccessibleName(qs(message.text));
         m_text->setVisible(true);
         m_working->setVisible(false);
@@ -129,7 +176,10 @@ void MessageView::setMessage(const Message& message)
         m_text->setTextFormat(Qt::RichText);
         m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
             | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-        m_text->setText(qs(spec::inlineMarkdownHTML(message.text)));
+        const QString html = qs(spec::inlineMarkdownHTML(message.text));
+        m_text->setText(html);
+        m_agentText.setHtml(html);
+        static_cast<ReplyLabel*>(m_text)->setLaidOut(&m_agentText);
         m_text->setAccessibleName(shown);
         m_text->setVisible(!message.text.empty());
         const bool working = message.status == Message::Status::Working;
@@ -196,10 +246,10 @@ int MessageView::heightForWidth(int width) const
 
 int MessageView::textHeight(int width) const
 {
-    // A label lays rich text out twice per question (at the width, then back at its own).
     if (width != m_textWidth) {
         m_textWidth = width;
-        m_textHeight = m_text->heightForWidth(width);
+        m_agentText.setTextWidth(width);
+        m_textHeight = static_cast<int>(std::ceil(m_agentText.size().height()));
     }
     return m_textHeight;
 }

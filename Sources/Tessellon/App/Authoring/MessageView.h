@@ -5,6 +5,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
 
@@ -74,6 +75,9 @@ private:
     mutable QRect m_bubble;
     mutable int m_textWidth = -1;
     mutable int m_textHeight = 0;
+    // The agent's text laid out as the label lays it out, to measure it: asking the label lays
+    // the whole reply out at the width and again at its own, for every update of a streaming reply.
+    mutable QTextDocument m_agentText;
     QLabel* m_text;
     QWidget* m_working;
     LogoGlyph* m_logo;

@@ -170,6 +170,7 @@ void PreviewStage::setOverlay(QWidget* overlay)
 void PreviewStage::setDesktopPicture(const QImage& picture)
 {
     m_picture = picture;
+    m_backdrop = QPixmap();
     update();
 }
 
@@ -284,18 +285,46 @@ void PreviewStage::paintWallpaper(QPainter& painter)
     painter.drawImage(QRectF(frame.center().x() - size.width() / 2, 0, size.width(), size.height()), m_picture);
 }
 
-void PreviewStage::paintEvent(QPaintEvent*)
+const QPixmap& PreviewStage::backdrop()
 {
-    QPainter painter(this);
+    const double ratio = devicePixelRatioF();
+    const double strip = m_model.menuBarHeight() * m_fit.scale();
+    if (!m_backdrop.isNull() && m_backdrop.deviceIndependentSize() == QSizeF(size())
+        && m_backdrop.devicePixelRatio() == ratio && m_backdropStrip == strip)
+        return m_backdrop;
+    if (size().isEmpty()) {
+        m_backdrop = QPixmap();
+        return m_backdrop;
+    }
+    m_backdrop = QPixmap(size() * ratio);
+    m_backdrop.setDevicePixelRatio(ratio);
+    m_backdrop.fill(Qt::transparent);
+    m_backdropStrip = strip;
+    QPainter painter(&m_backdrop);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     painter.setClipPath(clip);
     paintWallpaper(painter);
+    painter.fillRect(QRectF(0, 0, width(), strip), QColor(0, 0, 0, 64));
+    return m_backdrop;
+}
 
+void PreviewStage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, backdrop());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const double scale = m_fit.scale();
-    painter.fillRect(QRectF(0, 0, width(), m_model.menuBarHeight() * scale), QColor(0, 0, 0, 64));
+    // Only an island that comes near the rounded corners is cut by them: the clip is a mask made
+    // at every paint.
+    if (m_view->islandRect().width() * scale + 4 * cornerRadius > width()) {
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        painter.setClipPath(clip);
+    }
     painter.save();
     painter.translate(width() / 2.0, 0);
     painter.scale(scale, scale);

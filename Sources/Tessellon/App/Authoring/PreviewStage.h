@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -82,6 +83,7 @@ private:
     void arrange();
     void tick();
     void paintWallpaper(QPainter& painter);
+    const QPixmap& backdrop();
 
     IslandModel& m_model;
     IslandView* m_view; // never shown: the stage paints it
@@ -90,6 +92,10 @@ private:
     std::optional<std::string> m_state;
     bool m_showsCard = false;
     QImage m_picture;
+    // The wallpaper with the menu bar's strip, cut to the rounded corners: scaling a desktop
+    // picture smoothly takes milliseconds, and the island repaints the stage at every frame it moves.
+    QPixmap m_backdrop;
+    double m_backdropStrip = -1;
     SegmentedPicker* m_picker;
     QAbstractButton* m_toggle;
     QWidget* m_badge;
