@@ -207,7 +207,7 @@ bool Recorder::record(const core::Event::Kind& kind, core::Event::Payload payloa
     event.mono = age <= mono ? mono - age : 0;
     event.bootID = core::bootID();
 
-    ++m_counts[event.kind.rawValue];
+    ++m_counts[event.kind.rawValue.str()];
     ++m_eventsThisSession;
     m_buffer.push_back(std::move(event));
     // While writes fail only the retry timer writes again, not every new event.

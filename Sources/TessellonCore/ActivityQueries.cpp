@@ -226,7 +226,7 @@ public:
         const std::string_view app = appName(event.appBundle);
         std::string what;
         bool withSuffix = true;
-        const std::string& kind = event.kind.rawValue;
+        const std::string_view kind = event.kind.rawValue;
         const Event::Payload& payload = event.payload;
 
         if (kind == "app.activate") {
@@ -265,7 +265,8 @@ public:
             const std::string* widget = payloadString(payload, "widget");
             if (!widget)
                 return std::nullopt;
-            what = "widget " + *widget + " " + kind.substr(7) + widgetDetails(payload);
+            what = "widget " + *widget + " ";
+            what.append(kind.substr(7)).append(widgetDetails(payload));
             withSuffix = false;
         }
 

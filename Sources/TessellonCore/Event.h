@@ -8,17 +8,21 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessellon::core {
 
 // One record of the activity log, stamped with the time and the context it happened in.
 struct Event {
     // What happened. Any text is a valid kind; the constants name the ones the system records.
+    // The text is shared like the others: a read holds each kind once, not once per event.
     struct Kind {
-        std::string rawValue;
+        SharedText rawValue;
 
         Kind() = default;
-        Kind(std::string text) : rawValue(std::move(text)) {}
+        Kind(SharedText text) : rawValue(std::move(text)) {}
+        Kind(const std::string& text) : rawValue(text) {}
+        Kind(std::string_view text) : rawValue(text) {}
         Kind(const char* text) : rawValue(text) {}
 
         friend bool operator==(const Kind&, const Kind&) = default;
@@ -100,6 +104,6 @@ template <>
 struct std::hash<tessellon::core::Event::Kind> {
     std::size_t operator()(const tessellon::core::Event::Kind& kind) const noexcept
     {
-        return std::hash<std::string>{}(kind.rawValue);
+        return std::hash<std::string_view>{}(kind.rawValue.view());
     }
 };

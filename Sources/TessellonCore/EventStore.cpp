@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,7 +46,10 @@ constexpr const char* insertEventSQL =
 constexpr const char* selectEventsSQL =
     "SELECT id, ts, mono, boot_id, kind, app_bundle, pid, window, url, display, payload\n"
     "FROM events WHERE ts >= ? AND ts < ? AND id > ? ORDER BY ts, id";
-constexpr const char* countEventsSQL = "SELECT count(*) FROM events WHERE ts >= ? AND ts < ? AND id > ?";
+// The first and the last row of a time range: one seek of the time index each.
+constexpr const char* firstEventInRangeSQL = "SELECT id FROM events WHERE ts >= ? AND ts < ? ORDER BY ts, id LIMIT 1";
+constexpr const char* lastEventInRangeSQL =
+    "SELECT id FROM events WHERE ts >= ? AND ts < ? ORDER BY ts DESC, id DESC LIMIT 1";
 
 // Retention runs statement by statement so the cut-off is bound, never written into SQL text.
 // Payloads of the trimmed kinds that are not JSON are emptied first: json_remove would fail on them
@@ -179,12 +183,12 @@ class SharedTexts {
 public:
     void operator()(SharedText& field, std::string_view text, int column)
     {
-        field = m_columns[column == 3 ? 0 : column == 5 ? 1 : column == 7 ? 2 : 3].text(text);
+        field = m_columns[column == 3 ? 0 : column == 4 ? 1 : column == 5 ? 2 : column == 7 ? 3 : 4].text(text);
     }
     void payload(Event::Payload& payload, std::string_view text) { payload.assignText(text, m_payloads); }
 
 private:
-    SharedTextPool m_columns[4];
+    SharedTextPool m_columns[5];
     Event::Payload::TextArena m_payloads;
 };
 
@@ -207,7 +211,7 @@ void readRow(const EventStore::Statement& row, Event& event, const EventStore::K
     event.ts = row.integer(1);
     event.mono = static_cast<std::uint64_t>(row.integer(2));
     texts(event.bootID, row.text(3), 3);
-    event.kind.rawValue.assign(row.text(4));
+    texts(event.kind.rawValue, row.text(4), 4);
     assignText(event.appBundle, row, 5, texts);
     // Values out of range never come from append; such a row reads as having none.
     event.pid.reset();
@@ -512,17 +516,41 @@ EventStore::Statement EventStore::selectEvents(std::int64_t from, std::int64_t t
     return select;
 }
 
+std::size_t EventStore::expectedEventCount(std::int64_t from, std::int64_t to, std::int64_t after)
+{
+    const auto rangeEnd = [&](const char* sql) -> std::optional<std::int64_t> {
+        Statement select = prepare(sql);
+        select.bindInteger(1, from);
+        select.bindInteger(2, to);
+        if (!select.step())
+            return std::nullopt;
+        return select.integer(0);
+    };
+    const std::optional<std::int64_t> first = rangeEnd(firstEventInRangeSQL);
+    if (!first)
+        return 0;
+    const std::int64_t last = *rangeEnd(lastEventInRangeSQL);
+    const std::int64_t lowest = std::max(*first, after == std::numeric_limits<std::int64_t>::max() ? after : after + 1);
+    std::int64_t span = 0;
+    if (last < lowest || __builtin_sub_overflow(last, lowest, &span) || span >= std::numeric_limits<std::int64_t>::max())
+        return 0;
+    return static_cast<std::size_t>(std::min<std::int64_t>(span + 1, std::numeric_limits<std::int32_t>::max()));
+}
+
 std::vector<Event> EventStore::events(std::int64_t from, std::int64_t to, const std::optional<Kinds>& payloads,
     std::int64_t after)
 {
-    // Counting first costs a walk of the time index; growing a vector of events costs far more.
-    Statement count = prepare(countEventsSQL);
-    count.bindInteger(1, from);
-    count.bindInteger(2, to);
-    count.bindInteger(3, after);
+    // Growing a vector of a million events moves them all several times, and counting them first
+    // walks the whole time index. Row ids follow the order events are appended in, which is time
+    // order but for a few late rows, so the ids at the two ends of the range tell its size for the
+    // price of two seeks. Where rows are out of order that is only an estimate: the vector then
+    // grows, or gives back room it does not need.
     std::vector<Event> result;
-    if (count.step())
-        result.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, count.integer(0))));
+    try {
+        result.reserve(expectedEventCount(from, to, after));
+    } catch (const std::bad_alloc&) {
+        // An estimate beyond the memory there is; growing stops at the real size.
+    }
     adviseLargePages(result.data(), result.capacity() * sizeof(Event));
 
     Statement select = selectEvents(from, to, after);
@@ -530,6 +558,8 @@ std::vector<Event> EventStore::events(std::int64_t from, std::int64_t to, const 
     SharedTexts texts;
     while (select.step())
         readRow(select, result.emplace_back(), kinds, texts);
+    if (result.capacity() / 2 > result.size())
+        result.shrink_to_fit();
     return result;
 }
 

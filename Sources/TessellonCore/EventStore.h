@@ -153,6 +153,7 @@ private:
     bool standInForSchema();
     void inWriteTransaction(const std::function<void()>& body);
     Statement selectEvents(std::int64_t from, std::int64_t to, std::int64_t after);
+    std::size_t expectedEventCount(std::int64_t from, std::int64_t to, std::int64_t after);
 
     sqlite3* m_connection = nullptr;
     bool m_standIn = false; // empty temporary tables stand in for the schema a read-only file lacks

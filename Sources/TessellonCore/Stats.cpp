@@ -156,7 +156,7 @@ void StatsBuilder::add(const Event& event)
     const auto hourEntry = [&](std::int64_t instant) -> HourStats& {
         return stats.hours[m_state->clock.hourOf(instant).start];
     };
-    const std::string& kind = event.kind.rawValue;
+    const std::string_view kind = event.kind.rawValue;
     if (!kind.starts_with("input.") && !kind.starts_with("clipboard."))
         return;
     const std::string_view app = appKey(event.appBundle);

@@ -124,7 +124,7 @@ protected:
     {
         std::vector<std::string> result;
         for (const auto& event : events)
-            result.push_back(event.kind.rawValue);
+            result.push_back(event.kind.rawValue.str());
         return result;
     }
 
@@ -503,7 +503,7 @@ TEST_P(BrowserWindowTest, NothingOfAWindowIsStoredUntilItIsKnownNotToBePrivate)
     std::vector<std::string> stored;
     for (const auto& event : events()) {
         if (event.appBundle == entry.app)
-            stored.push_back(event.kind.rawValue);
+            stored.push_back(event.kind.rawValue.str());
         EXPECT_FALSE(event.url && event.url->find("bank.example") != std::string::npos && !entry.recorded) << event.kind.rawValue;
     }
     if (entry.recorded) {

@@ -361,7 +361,7 @@ TEST_F(DelegateTest, TheRecordingStartsAtLaunchAndIsWrittenAtTermination)
     delegate->willTerminate();
     std::vector<std::string> kinds;
     for (const auto& event : core::EventStore(platform.database).events(0, std::numeric_limits<std::int64_t>::max()))
-        kinds.push_back(event.kind.rawValue);
+        kinds.push_back(event.kind.rawValue.str());
     ASSERT_FALSE(kinds.empty());
     EXPECT_EQ(kinds.front(), "recorder.start");
     EXPECT_EQ(kinds.back(), "recorder.stop");
@@ -445,7 +445,7 @@ std::vector<std::string> storedKinds(const std::filesystem::path& database)
     if (!std::filesystem::exists(database))
         return kinds;
     for (const auto& event : core::EventStore(database).events(0, std::numeric_limits<std::int64_t>::max()))
-        kinds.push_back(event.kind.rawValue);
+        kinds.push_back(event.kind.rawValue.str());
     return kinds;
 }
 

@@ -71,7 +71,7 @@ TEST_P(DetailTable, RemovesDetailBeforeTheCutOffOnly)
         event.url = c.url;
         store.append({event});
     }
-    const std::string kind = c.kind.rawValue;
+    const std::string kind = c.kind.rawValue.str();
     const auto atCutOff = db.text("SELECT payload || ifnull(url, '') FROM events WHERE ts = " + std::to_string(cutOff));
 
     store.forgetDetail(cutOff);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -283,6 +284,68 @@ INSTANTIATE_TEST_SUITE_P(EventStore, RangeTable,
         RangeCase{"NegativeTimes", std::numeric_limits<std::int64_t>::min(), 10, 0, {}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Rows appended out of time order, so that the ids at the two ends of a range say little about how
+// many rows lie between them. Times are given in append order, so row ids count from 1 along them.
+struct OutOfOrderCase {
+    const char* name;
+    std::vector<std::int64_t> times;
+    std::int64_t from;
+    std::int64_t to;
+    std::vector<std::int64_t> expectedIds;
+};
+
+std::vector<std::int64_t> idsFrom(std::int64_t first, std::int64_t last, std::int64_t step = 1)
+{
+    std::vector<std::int64_t> ids;
+    for (std::int64_t id = first; step > 0 ? id <= last : id >= last; id += step)
+        ids.push_back(id);
+    return ids;
+}
+
+std::vector<std::int64_t> joined(std::vector<std::int64_t> a, const std::vector<std::int64_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class OutOfOrderTable : public StoreTest, public ::testing::WithParamInterface<OutOfOrderCase> {};
+
+TEST_P(OutOfOrderTable, ReadsEveryRowAndHoldsNoMoreThanTwiceTheRoomTheyNeed)
+{
+    const auto& c = GetParam();
+    std::vector<Event> written;
+    for (std::int64_t ts : c.times)
+        written.push_back(makeEvent(ts, Event::Kind::appActivate));
+    store.append(written);
+
+    const std::vector<Event> read = store.events(c.from, c.to);
+    std::vector<std::int64_t> ids;
+    for (const Event& event : read)
+        ids.push_back(*event.id);
+    EXPECT_EQ(ids, c.expectedIds);
+    EXPECT_LE(read.capacity(), 2 * std::max<std::size_t>(read.size(), 1));
+}
+
+std::vector<std::int64_t> timesFrom(std::int64_t first, std::int64_t count, std::int64_t step)
+{
+    std::vector<std::int64_t> times;
+    for (std::int64_t i = 0; i < count; ++i)
+        times.push_back(first + i * step);
+    return times;
+}
+
+INSTANTIATE_TEST_SUITE_P(EventStore, OutOfOrderTable,
+    ::testing::Values(
+        // The ends are ids 1 and 1001: a thousand rows apart, two rows in the range.
+        OutOfOrderCase{"TwoRowsAroundAThousandLaterOnes", joined(joined({10}, timesFrom(100, 999, 1)), {20}), 0, 50,
+            {1, 1001}},
+        // The ends are ids 1 and 500; a late row in the middle makes it 501 rows.
+        OutOfOrderCase{"LateRowInsideTheRange", joined(timesFrom(100, 500, 1), {300}), 0, 1000,
+            joined(joined(idsFrom(1, 201), {501}), idsFrom(202, 500))},
+        // The first row in time has the highest id.
+        OutOfOrderCase{"RowsInReverseTimeOrder", timesFrom(1000, 300, -1), 0, 2000, idsFrom(300, 1, -1)}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 TEST_F(StoreTest, ParsesPayloadsOnlyForTheKindsAsked)
 {
     store.append({makeEvent(1, Event::Kind::inputTyping, {{"keystrokes", JSONValue(5)}}),
@@ -402,6 +465,7 @@ TEST_F(StoreTest, CopiedEventsOutliveTheirReadByteForByte)
         ASSERT_EQ(read.size(), written.size());
         EXPECT_TRUE(read[0].bootID.sharesWith(read[5].bootID));
         EXPECT_TRUE(read[1].window->sharesWith(read[6].window.value()));
+        EXPECT_TRUE(read[0].kind.rawValue.sharesWith(read[11].kind.rawValue));
         kept = read[7];
     }
     written[7].id = kept.id;
