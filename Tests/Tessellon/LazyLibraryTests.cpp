@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Libraries opened on first use: a function found, and what is said when the library or the
 // function is missing.
-#include "Tessellon/Base/LazyLibrary.h"
+#include "TessellonCore/LazyLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using tessellon::LazyLibrary;
+using tessellon::core::LazyLibrary;
 
 struct LazyCase {
     const char* name;

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "TessellonCore/LazyLibrary.h"
+
 #include <archive.h>
 #include <archive_entry.h>
-
-#include <stdexcept>
 
 namespace tessellon {
 
@@ -49,14 +49,12 @@ namespace tessellon {
     F(archive_write_open_filename) \
     F(archive_write_set_format_zip)
 
-#define TESSELLON_LIBARCHIVE_MEMBER(name) decltype(&::name) name = nullptr;
 struct LibArchiveFunctions {
-    TESSELLON_LIBARCHIVE_FUNCTIONS(TESSELLON_LIBARCHIVE_MEMBER)
+    TESSELLON_LIBARCHIVE_FUNCTIONS(TESSELLON_LAZY_MEMBER)
 };
-#undef TESSELLON_LIBARCHIVE_MEMBER
 
 // The functions, the library opened on the first call from any thread; throws
-// std::runtime_error when it cannot be opened.
+// core::LazyLibrary::Missing (a std::runtime_error) when it cannot be opened.
 const LibArchiveFunctions& libarchive();
 
 } // namespace tessellon

@@ -2,7 +2,7 @@
 #include "Tessellon/App/Updates/UpdateArchive.h"
 
 #include "Tessellon/Archive/SafeArchive.h"
-#include "Tessellon/Base/LazyLibrary.h"
+#include "TessellonCore/LazyLibrary.h"
 
 #include <sodium.h>
 
@@ -81,11 +81,11 @@ struct SodiumFunctions {
 const SodiumFunctions* sodium()
 {
     static const SodiumFunctions* const resolved = []() -> const SodiumFunctions* {
-        static const LazyLibrary library(TESSELLON_LIBSODIUM_SONAME);
+        static const core::LazyLibrary library(TESSELLON_LIBSODIUM_SONAME);
         static SodiumFunctions functions;
         try {
             TESSELLON_LIBSODIUM_FUNCTIONS(TESSELLON_LAZY_RESOLVE)
-        } catch (const LazyLibrary::Missing&) {
+        } catch (const core::LazyLibrary::Missing&) {
             return nullptr;
         }
         return &functions;

@@ -3,7 +3,7 @@
 
 #include "IslandSpec/FileBytes.h"
 #include "Platform/FolderWatcher.h"
-#include "Tessellon/Base/LazyLibrary.h"
+#include "TessellonCore/LazyLibrary.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -76,11 +76,11 @@ struct IcalFunctions {
     TESSELLON_LIBICAL_FUNCTIONS(TESSELLON_LAZY_MEMBER)
 };
 
-// Throws LazyLibrary::Missing when libical cannot be opened.
+// Throws core::LazyLibrary::Missing when libical cannot be opened.
 const IcalFunctions& ical()
 {
     static const IcalFunctions resolved = [] {
-        static const LazyLibrary library(TESSELLON_LIBICAL_SONAME);
+        static const core::LazyLibrary library(TESSELLON_LIBICAL_SONAME);
         IcalFunctions functions;
         TESSELLON_LIBICAL_FUNCTIONS(TESSELLON_LAZY_RESOLVE)
         return functions;
@@ -391,7 +391,7 @@ void readFile(const std::filesystem::path& file, std::int64_t from, std::int64_t
     // Without libical no calendar can be read: like a file that cannot be.
     try {
         ical();
-    } catch (const LazyLibrary::Missing&) {
+    } catch (const core::LazyLibrary::Missing&) {
         return;
     }
     icalcomponent* root = ical().icalparser_parse_string(bytes.c_str());

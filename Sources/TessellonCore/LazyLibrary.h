@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tessellon {
+namespace tessellon::core {
 
 // A shared library that only some features use (unpacking archives, reading calendars, checking
 // signatures), opened the first time one of its functions is asked for rather than by the loader
@@ -42,4 +42,4 @@ private:
 #define TESSELLON_LAZY_MEMBER(name) decltype(&::name) name = nullptr;
 #define TESSELLON_LAZY_RESOLVE(name) functions.name = library.function<decltype(&::name)>(#name);
 
-} // namespace tessellon
+} // namespace tessellon::core

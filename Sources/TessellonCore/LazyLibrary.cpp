@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "Tessellon/Base/LazyLibrary.h"
+#include "TessellonCore/LazyLibrary.h"
 
 #include <dlfcn.h>
 
-namespace tessellon {
+namespace tessellon::core {
 
 void* LazyLibrary::symbol(const char* name) const
 {
@@ -24,4 +24,4 @@ void* LazyLibrary::symbol(const char* name) const
     return found;
 }
 
-} // namespace tessellon
+} // namespace tessellon::core
