@@ -26,3 +26,13 @@ target_compile_definitions(tessellon_options INTERFACE
   QT_USE_QSTRINGBUILDER
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 target_include_directories(tessellon_options INTERFACE "${PROJECT_SOURCE_DIR}/Sources")
+
+# The test and benchmark programs (over a hundred, each linking most of the libraries) link with lld
+# when the compiler can use it: it needs about a third of the default linker's CPU. What users run
+# keeps the default linker. Tests/, Benchmarks/ and Fuzz/ add these options to their programs.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" TESSELLON_LINKS_WITH_LLD)
+set(TESSELLON_TEST_LINK_OPTIONS "")
+if(TESSELLON_LINKS_WITH_LLD)
+  set(TESSELLON_TEST_LINK_OPTIONS "-fuse-ld=lld")
+endif()
