@@ -413,3 +413,5 @@ JSONValue Defaults::fromVariant(const QVariant& value)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_Defaults.cpp"

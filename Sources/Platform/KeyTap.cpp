@@ -19,3 +19,5 @@ QString KeyTap::describe(GrabResult result)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_KeyTap.cpp"

@@ -51,3 +51,5 @@ void MergedSession::onChanged(Reason reason)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_MergedSession.cpp"

@@ -32,3 +32,5 @@ int Screens::topPanelHeight(const Display& display)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_Screens.cpp"

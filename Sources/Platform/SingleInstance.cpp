@@ -45,3 +45,5 @@ QStringList SingleInstance::acceptedArguments(const QStringList& arguments)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_SingleInstance.cpp"

@@ -52,3 +52,5 @@ bool SyntheticMarker::isOurs(qint64 atMs, bool fromXTest) const
 }
 
 } // namespace tessellon::platform
+
+#include "moc_SyntheticMarker.cpp"

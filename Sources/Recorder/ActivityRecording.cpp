@@ -601,3 +601,5 @@ bool ActivityRecording::frontShowsSecrets() const
 }
 
 } // namespace tessellon::recorder
+
+#include "moc_ActivityRecording.cpp"

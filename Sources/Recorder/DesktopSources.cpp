@@ -311,3 +311,5 @@ void ClipboardSource::changed()
 }
 
 } // namespace tessellon::recorder
+
+#include "moc_DesktopSources.cpp"

@@ -395,3 +395,5 @@ void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::
 }
 
 } // namespace tessellon::recorder
+
+#include "moc_Recorder.cpp"

@@ -263,3 +263,5 @@ void ScreenTextSource::finish(const Context& context, const QString& reason, Out
 }
 
 } // namespace tessellon::screen
+
+#include "moc_ScreenTextSource.cpp"

@@ -41,3 +41,5 @@ void DBusAccessibilityBus::onStatusProperties(const QString& interface, const QV
 }
 
 } // namespace tessellon::platform
+
+#include "moc_DBusAccessibilityBus.cpp"

@@ -67,3 +67,5 @@ DBusAccessibilityStatus::~DBusAccessibilityStatus()
 }
 
 } // namespace tessellon::platform
+
+#include "moc_DBusAccessibilityStatus.cpp"

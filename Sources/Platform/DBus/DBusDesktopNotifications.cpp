@@ -89,3 +89,5 @@ void DBusDesktopNotifications::onClosed(quint32 id, quint32)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_DBusDesktopNotifications.cpp"

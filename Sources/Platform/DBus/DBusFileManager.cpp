@@ -36,3 +36,5 @@ void DBusFileManager::showItem(const QString& file)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_DBusFileManager.cpp"

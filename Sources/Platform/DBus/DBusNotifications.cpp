@@ -270,3 +270,5 @@ void DBusNotifications::askBusUsers()
 }
 
 } // namespace tessellon::platform
+
+#include "moc_DBusNotifications.cpp"

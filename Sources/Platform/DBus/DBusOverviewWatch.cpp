@@ -65,3 +65,5 @@ void DBusOverviewWatch::set(bool open)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_DBusOverviewWatch.cpp"

@@ -119,3 +119,5 @@ void DBusPower::setLowPower(bool value)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_DBusPower.cpp"

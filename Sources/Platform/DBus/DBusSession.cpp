@@ -198,3 +198,5 @@ void DBusSession::onScreenSaverActive(bool active)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_DBusSession.cpp"

@@ -91,3 +91,5 @@ void DBusSingleInstance::Activate(const QStringList& arguments)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_DBusSingleInstance.cpp"

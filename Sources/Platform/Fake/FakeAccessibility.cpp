@@ -81,3 +81,5 @@ bool FakeAccessibility::perform(quint64 handle, const QString& action, QString* 
 }
 
 } // namespace tessellon::platform
+
+#include "moc_FakeAccessibility.cpp"

@@ -62,3 +62,5 @@ bool FakeApplications::openUrl(const QUrl& url, QString* error)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_FakeApplications.cpp"

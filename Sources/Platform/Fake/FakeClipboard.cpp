@@ -70,3 +70,5 @@ void FakeClipboard::copyData(const QStringList& types, qint64 bytes, const QStri
 }
 
 } // namespace tessellon::platform
+
+#include "moc_FakeClipboard.cpp"

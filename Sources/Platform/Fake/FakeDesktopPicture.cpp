@@ -104,3 +104,5 @@ int FakeDesktopPicture::reads() const
 }
 
 } // namespace tessellon::platform
+
+#include "moc_FakeDesktopPicture.cpp"

@@ -41,3 +41,5 @@ void FakeFolderWatcher::overflow()
 }
 
 } // namespace tessellon::platform
+
+#include "moc_FakeFolderWatcher.cpp"

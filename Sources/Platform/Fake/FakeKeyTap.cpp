@@ -45,3 +45,5 @@ bool FakeKeyTap::press(const KeyPress& press, bool isRepeat)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_FakeKeyTap.cpp"

@@ -24,3 +24,5 @@ void FakeNotifications::deliver(const QString& name, const core::JSONValue::Obje
 }
 
 } // namespace tessellon::platform
+
+#include "moc_FakeNotifications.cpp"

@@ -20,3 +20,5 @@ void FakeScreens::setDisplays(QList<Display> displays)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_FakeScreens.cpp"

@@ -12,3 +12,5 @@ bool FakeSingleInstance::forward(const QStringList& arguments)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_FakeSingleInstance.cpp"

@@ -77,3 +77,5 @@ void FakeWindowTracker::setShown(quint64 id, bool shown)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_FakeWindowTracker.cpp"

@@ -898,3 +898,5 @@ bool AtspiAccessibility::perform(quint64 handle, const QString& action, QString*
 }
 
 } // namespace tessellon::platform
+
+#include "moc_AtspiAccessibility.cpp"

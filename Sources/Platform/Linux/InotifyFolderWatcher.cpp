@@ -298,3 +298,5 @@ void InotifyFolderWatcher::flush()
 }
 
 } // namespace tessellon::platform
+
+#include "moc_InotifyFolderWatcher.cpp"

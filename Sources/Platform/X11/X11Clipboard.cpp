@@ -262,3 +262,5 @@ bool X11Clipboard::setImage(const core::PixelBuffer& image)
 }
 
 } // namespace tessellon::platform::x11
+
+#include "moc_X11Clipboard.cpp"

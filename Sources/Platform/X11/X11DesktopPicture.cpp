@@ -167,3 +167,5 @@ void X11DesktopPicture::setWatching(bool on)
 }
 
 } // namespace tessellon::platform::x11
+
+#include "moc_X11DesktopPicture.cpp"

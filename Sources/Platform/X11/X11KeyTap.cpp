@@ -373,3 +373,5 @@ void X11KeyTap::watch()
 }
 
 } // namespace tessellon::platform::x11
+
+#include "moc_X11KeyTap.cpp"

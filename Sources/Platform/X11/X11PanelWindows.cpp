@@ -176,3 +176,5 @@ void X11PanelWindows::setHiddenFromCaptures(quint64 window, bool hidden)
 }
 
 } // namespace tessellon::platform::x11
+
+#include "moc_X11PanelWindows.cpp"

@@ -163,3 +163,5 @@ std::optional<QPoint> X11Screens::pointerPosition() const
 }
 
 } // namespace tessellon::platform::x11
+
+#include "moc_X11Screens.cpp"

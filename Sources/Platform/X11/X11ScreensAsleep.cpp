@@ -89,3 +89,5 @@ void X11ScreensAsleep::update(bool saverOn)
 }
 
 } // namespace tessellon::platform::x11
+
+#include "moc_X11ScreensAsleep.cpp"

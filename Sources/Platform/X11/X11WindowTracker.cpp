@@ -114,3 +114,5 @@ QList<WindowInfo> X11WindowTracker::windows() const
 }
 
 } // namespace tessellon::platform::x11
+
+#include "moc_X11WindowTracker.cpp"

@@ -409,3 +409,5 @@ void WallpaperSetting::fileMayHaveChanged()
 }
 
 } // namespace tessellon::platform
+
+#include "moc_WallpaperSetting.cpp"

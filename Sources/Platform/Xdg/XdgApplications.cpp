@@ -407,3 +407,5 @@ bool XdgApplications::openUrl(const QUrl& url, QString* error)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_XdgApplications.cpp"

@@ -87,3 +87,5 @@ bool XdgAutostart::setEnabled(bool enabled, QString* error)
 }
 
 } // namespace tessellon::platform
+
+#include "moc_XdgAutostart.cpp"

@@ -538,3 +538,5 @@ std::unique_ptr<AgentConnection> AgentSettings::exploreConnection(
 }
 
 } // namespace tessellon::app
+
+#include "moc_AgentSettings.cpp"

@@ -787,3 +787,5 @@ void AppDelegate::willTerminate()
 }
 
 } // namespace tessellon::app
+
+#include "moc_AppDelegate.cpp"

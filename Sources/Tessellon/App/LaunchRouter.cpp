@@ -90,3 +90,5 @@ void LaunchRouter::openUrls(const QStringList& addresses)
 }
 
 } // namespace tessellon::app
+
+#include "moc_LaunchRouter.cpp"

@@ -157,3 +157,5 @@ bool PermissionWatch::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_PermissionWatch.cpp"

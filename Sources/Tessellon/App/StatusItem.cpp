@@ -90,3 +90,5 @@ void StatusItem::rebuild()
 }
 
 } // namespace tessellon::app
+
+#include "moc_StatusItem.cpp"

@@ -61,3 +61,5 @@ void UpdatePrompts::dismiss()
 }
 
 } // namespace tessellon::app
+
+#include "moc_UpdatePrompts.cpp"

@@ -430,3 +430,5 @@ std::vector<Notice*> ActivityPage::notices() const
 }
 
 } // namespace tessellon::stats
+
+#include "moc_ActivityPage.cpp"

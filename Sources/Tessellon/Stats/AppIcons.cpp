@@ -146,3 +146,5 @@ void paintAppIcon(QPainter& painter, const QRectF& rect, std::string_view app, A
 }
 
 } // namespace tessellon::stats
+
+#include "moc_AppIcons.cpp"

@@ -261,3 +261,5 @@ void AppsPage::refresh()
 }
 
 } // namespace tessellon::stats
+
+#include "moc_AppsPage.cpp"

@@ -208,3 +208,5 @@ void ChartView::changeEvent(QEvent* event)
 }
 
 } // namespace tessellon::stats
+
+#include "moc_ChartView.cpp"

@@ -137,3 +137,5 @@ QString DailyChart::accessibleSummary() const
 }
 
 } // namespace tessellon::stats
+
+#include "moc_DailyChart.cpp"

@@ -306,3 +306,5 @@ void DayTimeline::syncTooltip()
 }
 
 } // namespace tessellon::stats
+
+#include "moc_DayTimeline.cpp"

@@ -415,3 +415,5 @@ QHBoxLayout* tileRow(std::initializer_list<QWidget*> tiles)
 }
 
 } // namespace tessellon::stats
+
+#include "moc_DetailFrame.cpp"

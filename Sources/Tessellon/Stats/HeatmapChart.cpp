@@ -217,3 +217,5 @@ QString HeatmapChart::accessibleSummary() const
 }
 
 } // namespace tessellon::stats
+
+#include "moc_HeatmapChart.cpp"

@@ -143,3 +143,5 @@ QString HourlyChart::accessibleSummary() const
 }
 
 } // namespace tessellon::stats
+
+#include "moc_HourlyChart.cpp"

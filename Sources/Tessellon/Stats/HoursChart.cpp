@@ -95,3 +95,5 @@ void HoursChart::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::stats
+
+#include "moc_HoursChart.cpp"

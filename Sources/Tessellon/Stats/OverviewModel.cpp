@@ -155,3 +155,5 @@ void OverviewModel::finish(std::uint64_t generation, Outcome outcome)
 }
 
 } // namespace tessellon::stats
+
+#include "moc_OverviewModel.cpp"

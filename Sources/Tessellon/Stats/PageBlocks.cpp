@@ -466,3 +466,5 @@ void Notice::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::stats
+
+#include "moc_PageBlocks.cpp"

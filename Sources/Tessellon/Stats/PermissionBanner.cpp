@@ -162,3 +162,5 @@ void PermissionBanner::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::stats
+
+#include "moc_PermissionBanner.cpp"

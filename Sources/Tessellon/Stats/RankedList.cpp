@@ -127,3 +127,5 @@ void RankedList::paintEvent(QPaintEvent* event)
 }
 
 } // namespace tessellon::stats
+
+#include "moc_RankedList.cpp"

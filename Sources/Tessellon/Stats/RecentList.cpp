@@ -97,3 +97,5 @@ void RecentList::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::stats
+
+#include "moc_RecentList.cpp"

@@ -221,3 +221,5 @@ void SessionsPage::refresh()
 }
 
 } // namespace tessellon::stats
+
+#include "moc_SessionsPage.cpp"

@@ -236,3 +236,5 @@ StatsModel::Loader StatsModel::storeLoader(std::filesystem::path database, Clock
 }
 
 } // namespace tessellon::stats
+
+#include "moc_StatsModel.cpp"

@@ -224,3 +224,5 @@ QString TimelineChart::accessibleSummary() const
 }
 
 } // namespace tessellon::stats
+
+#include "moc_TimelineChart.cpp"

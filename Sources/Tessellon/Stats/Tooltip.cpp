@@ -121,3 +121,5 @@ void Tooltip::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::stats
+
+#include "moc_Tooltip.cpp"

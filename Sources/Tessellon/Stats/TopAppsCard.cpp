@@ -101,3 +101,5 @@ void TopAppsCard::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::stats
+
+#include "moc_TopAppsCard.cpp"

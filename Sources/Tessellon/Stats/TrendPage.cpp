@@ -129,3 +129,5 @@ void TrendPage::refresh()
 }
 
 } // namespace tessellon::stats
+
+#include "moc_TrendPage.cpp"

@@ -61,3 +61,5 @@ void WorkHoursPage::refresh()
 }
 
 } // namespace tessellon::stats
+
+#include "moc_WorkHoursPage.cpp"

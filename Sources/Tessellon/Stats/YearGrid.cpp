@@ -213,3 +213,5 @@ void YearGrid::syncTooltip()
 }
 
 } // namespace tessellon::stats
+
+#include "moc_YearGrid.cpp"

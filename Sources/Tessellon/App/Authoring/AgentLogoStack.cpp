@@ -209,3 +209,5 @@ void AgentLogoStack::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_AgentLogoStack.cpp"

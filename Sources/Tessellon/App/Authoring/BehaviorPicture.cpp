@@ -114,3 +114,5 @@ void BehaviorPicture::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_BehaviorPicture.cpp"

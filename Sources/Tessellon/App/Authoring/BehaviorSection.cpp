@@ -178,3 +178,5 @@ QString BehaviorSection::triggerLine(const spec::WidgetBehavior::Trigger& trigge
 }
 
 } // namespace tessellon::app
+
+#include "moc_BehaviorSection.cpp"

@@ -243,3 +243,5 @@ void ChatCard::showRows()
 }
 
 } // namespace tessellon::app
+
+#include "moc_ChatCard.cpp"

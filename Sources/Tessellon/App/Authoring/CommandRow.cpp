@@ -38,3 +38,5 @@ QString CommandRow::text(const std::string& name, const spec::CommandSpec& comma
 }
 
 } // namespace tessellon::app
+
+#include "moc_CommandRow.cpp"

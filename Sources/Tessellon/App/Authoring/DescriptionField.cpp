@@ -63,3 +63,5 @@ void DescriptionField::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_DescriptionField.cpp"

@@ -40,3 +40,5 @@ WidgetChat& EditorChats::chat(const std::string& id)
 }
 
 } // namespace tessellon::app
+
+#include "moc_EditorChats.cpp"

@@ -44,3 +44,5 @@ void EditorForm::setProblem(const QString& problem)
 }
 
 } // namespace tessellon::app
+
+#include "moc_EditorForm.cpp"

@@ -44,3 +44,5 @@ void EditorSection::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_EditorSection.cpp"

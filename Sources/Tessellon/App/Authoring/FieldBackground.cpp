@@ -52,3 +52,5 @@ void FieldBackground::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_FieldBackground.cpp"

@@ -44,3 +44,5 @@ void LogoGlyph::hideEvent(QHideEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_LogoGlyph.cpp"

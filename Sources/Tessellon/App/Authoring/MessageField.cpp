@@ -161,3 +161,5 @@ void MessageField::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_MessageField.cpp"

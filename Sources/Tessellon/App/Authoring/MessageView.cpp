@@ -333,3 +333,5 @@ void MessageView::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_MessageView.cpp"

@@ -106,3 +106,5 @@ OrderSection::OrderSection(const std::vector<Entry>& order, std::size_t at, QWid
 }
 
 } // namespace tessellon::app
+
+#include "moc_OrderSection.cpp"

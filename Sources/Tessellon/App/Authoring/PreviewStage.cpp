@@ -334,3 +334,5 @@ void PreviewStage::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_PreviewStage.cpp"

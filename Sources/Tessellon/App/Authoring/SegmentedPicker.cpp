@@ -239,3 +239,5 @@ void SegmentedPicker::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_SegmentedPicker.cpp"

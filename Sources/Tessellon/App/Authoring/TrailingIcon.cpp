@@ -78,3 +78,5 @@ void TrailingIcon::changeEvent(QEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_TrailingIcon.cpp"

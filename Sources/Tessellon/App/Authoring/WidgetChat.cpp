@@ -202,3 +202,5 @@ QCoro::Task<> WidgetChat::turn(std::string text, std::uint64_t generation)
 }
 
 } // namespace tessellon::app
+
+#include "moc_WidgetChat.cpp"

@@ -745,3 +745,5 @@ void WidgetEditor::reveal(const std::filesystem::path& file) const
 }
 
 } // namespace tessellon::app
+
+#include "moc_WidgetEditor.cpp"

@@ -296,3 +296,5 @@ void FeedbackModel::failed(const QString& sentence)
 }
 
 } // namespace tessellon::app
+
+#include "moc_FeedbackModel.cpp"

@@ -311,3 +311,5 @@ void FeedbackView::dropEvent(QDropEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_FeedbackView.cpp"

@@ -148,3 +148,5 @@ void CurrentIcon::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_CurrentIcon.cpp"

@@ -451,3 +451,5 @@ void IconChoices::paintEvent(QPaintEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_IconChoices.cpp"

@@ -80,3 +80,5 @@ void IconDraft::start(const std::optional<std::string>& icon)
 }
 
 } // namespace tessellon::app
+
+#include "moc_IconDraft.cpp"

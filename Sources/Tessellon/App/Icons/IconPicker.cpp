@@ -201,3 +201,5 @@ void IconPicker::save(const std::optional<widgets::WidgetEditing::Icon>& icon)
 }
 
 } // namespace tessellon::app
+
+#include "moc_IconPicker.cpp"

@@ -130,3 +130,5 @@ void SymbolSearchField::showEvent(QShowEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_SymbolSearchField.cpp"

@@ -143,3 +143,5 @@ void BuildingSkeleton::hideEvent(QHideEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_BuildingSkeleton.cpp"

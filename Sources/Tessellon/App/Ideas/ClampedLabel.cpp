@@ -94,3 +94,5 @@ void ClampedLabel::refit()
 }
 
 } // namespace tessellon::app
+
+#include "moc_ClampedLabel.cpp"

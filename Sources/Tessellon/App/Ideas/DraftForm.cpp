@@ -67,3 +67,5 @@ void DraftForm::setProblem(std::optional<QString> problem)
 }
 
 } // namespace tessellon::app
+
+#include "moc_DraftForm.cpp"

@@ -360,3 +360,5 @@ void DraftPage::dismiss()
 }
 
 } // namespace tessellon::app
+
+#include "moc_DraftPage.cpp"

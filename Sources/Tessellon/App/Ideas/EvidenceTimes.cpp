@@ -84,3 +84,5 @@ QString EvidenceTimes::times(int row) const
 }
 
 } // namespace tessellon::app
+
+#include "moc_EvidenceTimes.cpp"

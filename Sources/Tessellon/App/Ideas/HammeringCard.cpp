@@ -172,3 +172,5 @@ void HammeringCard::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_HammeringCard.cpp"

@@ -32,3 +32,5 @@ IdeaFacts::IdeaFacts(const spec::Idea& idea, QWidget* parent)
 }
 
 } // namespace tessellon::app
+
+#include "moc_IdeaFacts.cpp"

@@ -253,3 +253,5 @@ void IdeaTile::fitColumn()
 }
 
 } // namespace tessellon::app
+
+#include "moc_IdeaTile.cpp"

@@ -133,3 +133,5 @@ void NotForMe::showEvent(QShowEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_NotForMe.cpp"

@@ -74,3 +74,5 @@ void NotForMePopover::hideEvent(QHideEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_NotForMePopover.cpp"

@@ -70,3 +70,5 @@ void StatusBadge::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_StatusBadge.cpp"

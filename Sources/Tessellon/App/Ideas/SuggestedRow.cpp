@@ -407,3 +407,5 @@ void SuggestedRow::markSeen()
 }
 
 } // namespace tessellon::app
+
+#include "moc_SuggestedRow.cpp"

@@ -715,3 +715,5 @@ std::string SuggestionsModel::chatKey(const spec::Idea& idea, const std::string&
 }
 
 } // namespace tessellon::app
+
+#include "moc_SuggestionsModel.cpp"

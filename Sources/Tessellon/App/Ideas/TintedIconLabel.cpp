@@ -26,3 +26,5 @@ TintedIconLabel::TintedIconLabel(const QString& symbol, const QString& title, co
 }
 
 } // namespace tessellon::app
+
+#include "moc_TintedIconLabel.cpp"

@@ -87,3 +87,5 @@ void ConcernTile::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_ConcernTile.cpp"

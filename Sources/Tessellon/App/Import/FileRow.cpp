@@ -170,3 +170,5 @@ void FileRow::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_FileRow.cpp"

@@ -344,3 +344,5 @@ QList<FileRow*> ImportReviewPage::fileRows() const
 }
 
 } // namespace tessellon::app
+
+#include "moc_ImportReviewPage.cpp"

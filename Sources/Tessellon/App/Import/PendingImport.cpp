@@ -91,3 +91,5 @@ void PendingImport::discard()
 }
 
 } // namespace tessellon::app
+
+#include "moc_PendingImport.cpp"

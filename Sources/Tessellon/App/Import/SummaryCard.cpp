@@ -213,3 +213,5 @@ void SummaryCard::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_SummaryCard.cpp"

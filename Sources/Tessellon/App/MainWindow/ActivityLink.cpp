@@ -118,3 +118,5 @@ QWidget* ActivityParts::makeDetailPage(AppModel::Page page, QWidget* parent)
 }
 
 } // namespace tessellon::app
+
+#include "moc_ActivityLink.cpp"

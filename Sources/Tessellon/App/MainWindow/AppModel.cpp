@@ -246,3 +246,5 @@ void AppModel::setDeveloperMode(bool on)
 }
 
 } // namespace tessellon::app
+
+#include "moc_AppModel.cpp"

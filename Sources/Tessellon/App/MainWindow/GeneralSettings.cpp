@@ -321,3 +321,5 @@ void GeneralSettings::hideEvent(QHideEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_GeneralSettings.cpp"

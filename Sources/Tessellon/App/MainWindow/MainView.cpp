@@ -135,3 +135,5 @@ QWidget* MainView::makePage(AppModel::Page page)
 }
 
 } // namespace tessellon::app
+
+#include "moc_MainView.cpp"

@@ -124,3 +124,5 @@ void MainWindow::saveFrame()
 }
 
 } // namespace tessellon::app
+
+#include "moc_MainWindow.cpp"

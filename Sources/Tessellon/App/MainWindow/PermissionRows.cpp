@@ -130,3 +130,5 @@ void PermissionRows::rebuild()
 }
 
 } // namespace tessellon::app
+
+#include "moc_PermissionRows.cpp"

@@ -193,3 +193,5 @@ void Notice::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_SettingsBlocks.cpp"

@@ -236,3 +236,5 @@ void ShortcutButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_ShortcutButton.cpp"

@@ -153,3 +153,5 @@ void Sidebar::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_Sidebar.cpp"

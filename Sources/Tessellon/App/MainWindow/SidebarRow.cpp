@@ -173,3 +173,5 @@ void SidebarRow::leaveEvent(QEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_SidebarRow.cpp"

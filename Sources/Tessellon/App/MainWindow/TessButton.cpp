@@ -160,3 +160,5 @@ void TessButton::setHover(bool on)
 }
 
 } // namespace tessellon::app
+
+#include "moc_TessButton.cpp"

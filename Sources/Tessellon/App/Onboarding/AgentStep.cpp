@@ -325,3 +325,5 @@ void AgentStep::rebuild()
 }
 
 } // namespace tessellon::app
+
+#include "moc_AgentStep.cpp"

@@ -74,3 +74,5 @@ DoneStep::DoneStep(OnboardingModel& model, const QString& launcherKeys, QWidget*
 }
 
 } // namespace tessellon::app
+
+#include "moc_DoneStep.cpp"

@@ -235,3 +235,5 @@ void FallbackStep::rebuild()
 }
 
 } // namespace tessellon::app
+
+#include "moc_FallbackStep.cpp"

@@ -95,3 +95,5 @@ void OnboardingModel::finish()
 }
 
 } // namespace tessellon::app
+
+#include "moc_OnboardingModel.cpp"

@@ -195,3 +195,5 @@ QGridLayout* tileStep(QWidget* step, const QString& title, const QString& detail
 }
 
 } // namespace tessellon::app
+
+#include "moc_OnboardingPieces.cpp"

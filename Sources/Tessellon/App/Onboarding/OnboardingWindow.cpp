@@ -235,3 +235,5 @@ QWidget* OnboardingWindow::makeStep(OnboardingModel::Step step)
 }
 
 } // namespace tessellon::app
+
+#include "moc_OnboardingWindow.cpp"

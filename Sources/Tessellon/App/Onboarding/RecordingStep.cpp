@@ -185,3 +185,5 @@ void RecordingStep::rebuild()
 }
 
 } // namespace tessellon::app
+
+#include "moc_RecordingStep.cpp"

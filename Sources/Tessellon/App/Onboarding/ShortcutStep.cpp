@@ -236,3 +236,5 @@ void ShortcutStep::evaluate()
 }
 
 } // namespace tessellon::app
+
+#include "moc_ShortcutStep.cpp"

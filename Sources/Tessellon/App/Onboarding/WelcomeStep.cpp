@@ -186,3 +186,5 @@ void NotchPicture::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_WelcomeStep.cpp"

@@ -79,3 +79,5 @@ void WidgetPreview::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_WidgetPreview.cpp"

@@ -197,3 +197,5 @@ void WidgetsStep::rebuild()
 }
 
 } // namespace tessellon::app
+
+#include "moc_WidgetsStep.cpp"

@@ -370,3 +370,5 @@ void AgentPage::hideEvent(QHideEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_AgentPage.cpp"

@@ -203,3 +203,5 @@ int AgentSetupBlock::dividers() const
 }
 
 } // namespace tessellon::app
+
+#include "moc_AgentSetupRows.cpp"

@@ -97,3 +97,5 @@ void ApplicationPicker::filter()
 }
 
 } // namespace tessellon::app
+
+#include "moc_ApplicationPicker.cpp"

@@ -164,3 +164,5 @@ void MenuLabel::focusOutEvent(QFocusEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_ChoiceMenu.cpp"

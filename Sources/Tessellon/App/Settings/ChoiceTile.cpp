@@ -164,3 +164,5 @@ void ChoiceTile::focusOutEvent(QFocusEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_ChoiceTile.cpp"

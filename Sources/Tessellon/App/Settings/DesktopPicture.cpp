@@ -146,3 +146,5 @@ QSize DesktopPicture::fitted(QSize size, int maxSide)
 }
 
 } // namespace tessellon::app
+
+#include "moc_DesktopPicture.cpp"

@@ -316,3 +316,5 @@ void DeveloperPage::setSlowdown(double factor)
 }
 
 } // namespace tessellon::app
+
+#include "moc_DeveloperPage.cpp"

@@ -203,3 +203,5 @@ void FallbackCard::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_FallbackCard.cpp"

@@ -119,3 +119,5 @@ NoAgentInstalled::NoAgentInstalled(std::vector<widgets::WidgetController::AgentL
 }
 
 } // namespace tessellon::app
+
+#include "moc_InstallTiles.cpp"

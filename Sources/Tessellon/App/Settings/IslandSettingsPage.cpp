@@ -156,3 +156,5 @@ void IslandSettingsPage::setSwitchesThroughAll(bool all)
 }
 
 } // namespace tessellon::app
+
+#include "moc_IslandSettingsPage.cpp"

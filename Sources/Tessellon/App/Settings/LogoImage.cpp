@@ -67,3 +67,5 @@ void LogoImage::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessellon::app
+
+#include "moc_LogoImage.cpp"

@@ -217,3 +217,5 @@ bool OrderCard::showsEmptyMessage() const
 }
 
 } // namespace tessellon::app
+
+#include "moc_OrderCard.cpp"

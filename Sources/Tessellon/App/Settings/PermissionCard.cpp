@@ -233,3 +233,5 @@ AppPermissionRow::AppPermissionRow(const AppModel::AppPermission& permission, st
 }
 
 } // namespace tessellon::app
+
+#include "moc_PermissionCard.cpp"

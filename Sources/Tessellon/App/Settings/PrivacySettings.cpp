@@ -331,3 +331,5 @@ void PrivacySettings::openAddSite()
 }
 
 } // namespace tessellon::app
+
+#include "moc_PrivacySettings.cpp"

@@ -176,3 +176,5 @@ void AddSite::submit()
 }
 
 } // namespace tessellon::app
+
+#include "moc_PrivateChip.cpp"

@@ -112,3 +112,5 @@ void Wallpaper::setViewing(bool viewing)
 }
 
 } // namespace tessellon::app
+
+#include "moc_Wallpaper.cpp"

@@ -267,3 +267,5 @@ void WidgetCard::contextMenuEvent(QContextMenuEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_WidgetCard.cpp"

@@ -395,3 +395,5 @@ void WidgetsPage::importFile(const std::filesystem::path& zip)
 }
 
 } // namespace tessellon::app
+
+#include "moc_WidgetsPage.cpp"

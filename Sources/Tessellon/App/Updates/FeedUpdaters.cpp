@@ -314,3 +314,5 @@ std::unique_ptr<Updater> makeUpdater(const QString& executable, const QString& r
 }
 
 } // namespace tessellon::app
+
+#include "moc_FeedUpdaters.cpp"

@@ -152,3 +152,5 @@ void FeedClient::fetch(std::function<void(Result)> done)
 }
 
 } // namespace tessellon::app
+
+#include "moc_ReleaseFeed.cpp"

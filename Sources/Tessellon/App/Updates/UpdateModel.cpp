@@ -214,3 +214,5 @@ void UpdateModel::readyStep(UpdateReply reply)
 }
 
 } // namespace tessellon::app
+
+#include "moc_UpdateModel.cpp"

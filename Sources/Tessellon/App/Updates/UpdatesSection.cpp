@@ -280,3 +280,5 @@ void UpdatesSection::refresh()
 }
 
 } // namespace tessellon::app
+
+#include "moc_UpdatesSection.cpp"

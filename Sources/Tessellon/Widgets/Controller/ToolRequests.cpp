@@ -222,3 +222,5 @@ void ToolRequests::answerPreview(const std::string& id, const std::string& reply
 }
 
 } // namespace tessellon::widgets
+
+#include "moc_ToolRequests.cpp"

@@ -1036,3 +1036,5 @@ std::optional<std::string> WidgetController::launcherClash() const
 }
 
 } // namespace tessellon::widgets
+
+#include "moc_WidgetController.cpp"

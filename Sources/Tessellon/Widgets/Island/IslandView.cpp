@@ -794,3 +794,5 @@ void IslandView::contextMenuEvent(QContextMenuEvent* event)
 }
 
 } // namespace tessellon::app
+
+#include "moc_IslandView.cpp"

@@ -281,3 +281,5 @@ QColor ImageStore::vivid(const QString& reference, const QString& base)
 }
 
 } // namespace tessellon::app
+
+#include "moc_ImageStore.cpp"

@@ -268,3 +268,5 @@ void IslandModel::openIdeas()
 }
 
 } // namespace tessellon::app
+
+#include "moc_IslandModel.cpp"

@@ -590,3 +590,5 @@ void CalendarSource::read()
 }
 
 } // namespace tessellon::widgets
+
+#include "moc_Calendar.cpp"

@@ -655,3 +655,5 @@ std::optional<core::JSONValue::Object> ScriptRunner::jsonResult(std::string_view
 }
 
 } // namespace tessellon::widgets
+
+#include "moc_ScriptRunner.cpp"

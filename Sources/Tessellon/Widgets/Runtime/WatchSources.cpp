@@ -484,3 +484,5 @@ QCoro::Task<> WatchSources::runScript(std::string key, Script script)
 }
 
 } // namespace tessellon::widgets
+
+#include "moc_WatchSources.cpp"

@@ -1049,3 +1049,5 @@ std::string WidgetRuntime::inputs(const spec::WidgetSpec& spec, const JSONValue&
 }
 
 } // namespace tessellon::widgets
+
+#include "moc_WidgetRuntime.cpp"

@@ -77,3 +77,5 @@ void IslandSettings::setDebug(const app::IslandDebug& debug)
 }
 
 } // namespace tessellon::widgets
+
+#include "moc_IslandSettings.cpp"

@@ -561,3 +561,5 @@ bool IslandWindow::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tessellon::widgets
+
+#include "moc_IslandWindow.cpp"

@@ -54,3 +54,5 @@ bool PointerZone::reports(const QRectF& zone, bool& inside, QPointF point)
 }
 
 } // namespace tessellon::widgets
+
+#include "moc_PointerZone.cpp"
