@@ -10,6 +10,7 @@
 
 #include <QLoggingCategory>
 
+#include <pthread.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -51,11 +52,20 @@ X11KeyTap::X11KeyTap(QObject* parent)
     m_decoder->keymap.load(*m_x);
     listenToKeyboards();
     m_watchTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-    if (m_watchTimer >= 0)
+    if (m_watchTimer >= 0) {
         m_watchdog = std::thread([this] { watch(); });
-    else
+        pthread_setname_np(m_watchdog.native_handle(), "key watchdog");
+    } else {
         qCWarning(keysLog) << "no watchdog timer; a stalled key handler relies on its own time-out";
-    m_x->startEvents([this](xcb_generic_event_t* event) { handle(event); });
+    }
+    // Named on its first event (the connection starts the thread), so it can be told apart.
+    m_x->startEvents([this, named = false](xcb_generic_event_t* event) mutable {
+        if (!named) {
+            pthread_setname_np(pthread_self(), "key tap");
+            named = true;
+        }
+        handle(event);
+    });
 }
 
 X11KeyTap::~X11KeyTap()
