@@ -44,15 +44,18 @@ def threads(pid):
     return found
 
 
-def difference(before, after):
-    """ns run and wake-ups by thread (name and id) between two samples (threads that ended are left out)."""
+def difference(before, after, main=None):
+    """ns run in all, and wake-ups and ns run by thread (name and id; the main thread so marked)
+    between two samples (threads that ended are left out)."""
     ran = 0
-    wakeups = collections.Counter()
+    by_thread = collections.defaultdict(lambda: [0, 0])
     for task, (name, ns, voluntary) in after.items():
         old = before.get(task, (name, 0, 0))
         ran += ns - old[1]
-        wakeups[f"{name} {task}"] += voluntary - old[2]
-    return ran, wakeups
+        label = f"{name} {task}" + (" (main)" if task == main else "")
+        by_thread[label][0] += voluntary - old[2]
+        by_thread[label][1] += ns - old[1]
+    return ran, by_thread
 
 
 def typed(counter):
@@ -106,18 +109,23 @@ def measure(desktop, program, listener_program, seconds, label):
         application.wait(20)
     except subprocess.TimeoutExpired:
         application.kill()
-    (app_ns, app_wakeups), (listener_ns, listener_wakeups) = difference(before[0], after[0]), difference(before[1], after[1])
+    (app_ns, app_threads), (listener_ns, listener_threads) = (difference(before[0], after[0], str(application.pid)),
+                                                              difference(before[1], after[1]))
+    app_wakeups = sum(count for count, _ in app_threads.values())
+    listener_wakeups = sum(count for count, _ in listener_threads.values())
     events = 2 * keys  # a press and a release each
     app_cpu, listener_cpu = app_ns / 1e9 / elapsed * 100, listener_ns / 1e9 / elapsed * 100
     print(f"{label}: {keys / elapsed:.1f} keys/s typed, load average {os.getloadavg()[0]:.1f}")
-    print(f"    application {app_cpu:.3f} % of one core, {sum(app_wakeups.values()) / max(events, 1):.2f} wake-ups per input event")
-    for name, count in app_wakeups.most_common(8):
-        if count:
-            print(f"        {name:<18} {count / max(events, 1):.3f} per event")
+    print(f"    application {app_cpu:.3f} % of one core, {app_wakeups / max(events, 1):.2f} wake-ups per input event")
+    # Every thread that woke or ran, busiest first: one that wakes per key shows near 1 per event.
+    busiest = sorted(app_threads.items(), key=lambda item: item[1], reverse=True)
+    for name, (count, ns) in busiest[:10]:
+        if count or ns:
+            print(f"        {name:<28} {count / max(events, 1):.3f} per event, {ns / 1e9 / elapsed * 100:.3f} % CPU")
     print(f"    bare listener (reference) {listener_cpu:.3f} % of one core,"
-          f" {sum(listener_wakeups.values()) / max(events, 1):.2f} wake-ups per input event")
+          f" {listener_wakeups / max(events, 1):.2f} wake-ups per input event")
     print(f"    ratio {app_cpu / max(listener_cpu, 1e-9):.2f}x the bare listener's CPU,"
-          f" {sum(app_wakeups.values()) / max(sum(listener_wakeups.values()), 1):.2f}x its wake-ups", flush=True)
+          f" {app_wakeups / max(listener_wakeups, 1):.2f}x its wake-ups", flush=True)
 
 
 def main():

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -129,6 +131,7 @@ Recorder::Recorder(Writer writer, std::filesystem::path databasePath, RecorderCl
             }, Qt::QueuedConnection);
         }
     });
+    pthread_setname_np(m_writing->thread.native_handle(), "recorder writer");
 }
 
 Recorder::~Recorder()

@@ -90,6 +90,42 @@ TEST_F(InputSourceTest, KeysMakeOneBurstThatClosesAfterTheGap)
     EXPECT_TRUE(testing::waitFor([&] { return reports.size() == 2; }, std::chrono::seconds(2)));
 }
 
+// The expiry timer looks once the newest input is due, not every so often: a burst still going
+// when it looked, or one that opened after the last closed early, closes all the same.
+TEST_F(InputSourceTest, EveryBurstClosesAfterItsGapWhateverCameBetween)
+{
+    struct Case {
+        const char* name;
+        std::function<void(qint64 now)> type;
+        std::int64_t keystrokes; // of the burst the timer closes
+    };
+    const Case cases[] = {
+        {"keys went on past the timer's first look",
+            [this](qint64 now) {
+                source.handleKey(keyPress(0, {}, "a", now - InputSource::burstGapMs + 50));
+                source.handleKey(keyPress(0, {}, "a", now));
+            },
+            2},
+        {"the last burst was closed before the timer started",
+            [this](qint64 now) {
+                keys.press(keyPress(0, {}, "a", now));
+                source.finishBursts();
+                settle();
+                keys.press(keyPress(0, {}, "a", now - InputSource::burstGapMs));
+                keys.press(keyPress(0, {}, "a", now - InputSource::burstGapMs + 1));
+            },
+            2},
+    };
+    for (const auto& c : cases) {
+        reports.clear();
+        c.type(QDateTime::currentMSecsSinceEpoch());
+        ASSERT_TRUE(testing::waitFor([&] {
+            return !reports.empty() && std::get<core::InputBursts::Typing>(std::get<core::InputBursts::Burst>(reports.back()))
+                .keystrokes == c.keystrokes;
+        }, std::chrono::milliseconds(3 * InputSource::burstGapMs))) << c.name;
+    }
+}
+
 TEST_F(InputSourceTest, ShortcutsModifiersAndClicksThroughTheListeners)
 {
     platform::KeyPress control = keyPress(0, {Modifier::control});

@@ -10,6 +10,12 @@
 
 #include <QLoggingCategory>
 
+#include <pthread.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <future>
 
 namespace tessellon::platform::x11 {
@@ -45,8 +51,21 @@ X11KeyTap::X11KeyTap(QObject* parent)
         return;
     m_decoder->keymap.load(*m_x);
     listenToKeyboards();
-    m_watchdog = std::thread([this] { watch(); });
-    m_x->startEvents([this](xcb_generic_event_t* event) { handle(event); });
+    m_watchTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    if (m_watchTimer >= 0) {
+        m_watchdog = std::thread([this] { watch(); });
+        pthread_setname_np(m_watchdog.native_handle(), "key watchdog");
+    } else {
+        qCWarning(keysLog) << "no watchdog timer; a stalled key handler relies on its own time-out";
+    }
+    // Named on its first event (the connection starts the thread), so it can be told apart.
+    m_x->startEvents([this, named = false](xcb_generic_event_t* event) mutable {
+        if (!named) {
+            pthread_setname_np(pthread_self(), "key tap");
+            named = true;
+        }
+        handle(event);
+    });
 }
 
 X11KeyTap::~X11KeyTap()
@@ -66,13 +85,18 @@ X11KeyTap::~X11KeyTap()
         xcb_flush(m_x->get());
     }
     m_x->stopEvents();
-    {
-        std::lock_guard lock(m_watchMutex);
-        m_stopping = true;
-    }
-    m_watchWake.notify_all();
-    if (m_watchdog.joinable())
+    if (m_watchdog.joinable()) {
+        {
+            std::lock_guard lock(m_watchMutex);
+            m_stopping = true;
+            // The event thread is stopped: nothing arms the timer again, so this expiry ends it.
+            const itimerspec soon{{0, 0}, {0, 1}};
+            timerfd_settime(m_watchTimer, 0, &soon, nullptr);
+        }
         m_watchdog.join();
+    }
+    if (m_watchTimer >= 0)
+        close(m_watchTimer);
 }
 
 void X11KeyTap::listenToKeyboards()
@@ -240,14 +264,16 @@ void X11KeyTap::handle(void* rawEvent)
         KeyPress press;
         std::unique_lock calling(m_listenerCall);
         std::vector<std::pair<int, Listener>> others;
+        std::chrono::milliseconds timeout;
         {
             std::lock_guard lock(m_mutex);
             press = m_decoder->rawPress(std::uint8_t(raw->detail), raw->sourceid, nowMs());
             listener = m_listener;
             others = m_listeners;
+            timeout = m_timeout;
         }
         if (listener || !others.empty()) {
-            setBusy(true);
+            setBusy(true, timeout);
             try {
                 if (listener)
                     listener(press);
@@ -288,7 +314,7 @@ void X11KeyTap::decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t 
         release(false, time);
         return;
     }
-    setBusy(true);
+    setBusy(true, timeout);
     auto answer = std::make_shared<std::promise<bool>>();
     auto future = answer->get_future();
     QMetaObject::invokeMethod(
@@ -314,61 +340,43 @@ void X11KeyTap::release(bool swallow, std::uint32_t time)
     xcb_flush(m_x->get());
 }
 
-void X11KeyTap::setBusy(bool busy)
+void X11KeyTap::setBusy(bool busy, std::chrono::milliseconds timeout)
 {
-    bool wake = false;
-    {
-        std::lock_guard lock(m_watchMutex);
-        m_busy = busy;
-        if (busy) {
-            m_busySince = std::chrono::steady_clock::now();
-            ++m_busyToken;
-            // Only an idle watchdog is woken; an armed one looks on its own. So a burst of keys
-            // costs it one wake-up per time-out, not two per key.
-            wake = !m_watchArmed;
-        }
+    if (m_watchTimer < 0)
+        return;
+    std::lock_guard lock(m_watchMutex);
+    if (m_stopping)
+        return;
+    m_busy = busy;
+    itimerspec when{};
+    if (busy) {
+        const auto after = timeout + watchdogSlack;
+        m_busyDeadline = std::chrono::steady_clock::now() + after;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(after).count();
+        when.it_value = {time_t(ns / 1000000000), long(ns % 1000000000)};
     }
-    if (wake)
-        m_watchWake.notify_all();
+    // Set under the lock: the timer always matches the spell the watchdog will look at.
+    timerfd_settime(m_watchTimer, 0, &when, nullptr);
 }
 
 void X11KeyTap::watch()
 {
-    std::unique_lock lock(m_watchMutex);
-    while (!m_stopping) {
-        m_watchArmed = false;
-        m_watchWake.wait(lock, [this] { return m_stopping || m_busy; });
-        m_watchArmed = true;
-        // Armed: looks at the thread once a time-out while spells keep coming, and at a spell's own
-        // deadline while it runs; goes idle after a whole time-out without one.
-        std::uint64_t seen = m_busyToken;
-        while (!m_stopping) {
-            std::chrono::milliseconds timeout;
-            {
-                std::lock_guard settings(m_mutex);
-                timeout = m_timeout;
-            }
-            if (!m_busy) {
-                m_watchWake.wait_until(lock, std::chrono::steady_clock::now() + timeout + watchdogSlack, [this] { return m_stopping; });
-                if (m_busyToken == seen && !m_busy)
-                    break;
-                seen = m_busyToken;
-                continue;
-            }
-            const auto token = m_busyToken;
-            m_watchWake.wait_until(lock, m_busySince + timeout + watchdogSlack, [this] { return m_stopping; });
-            seen = m_busyToken;
-            if (m_stopping || !m_busy || m_busyToken != token)
-                continue;
-            // The event thread is stuck; a press it may hold frozen goes on to its window.
-            xcb_allow_events(m_x->get(), XCB_ALLOW_REPLAY_KEYBOARD, XCB_CURRENT_TIME);
-            xcb_flush(m_x->get());
-            qCWarning(keysLog) << "key handling stalled; keyboard released";
-            // Once per stalled spell: the next one wakes it.
-            m_watchArmed = false;
-            m_watchWake.wait(lock, [&] { return m_stopping || m_busyToken != token; });
-            m_watchArmed = true;
+    for (;;) {
+        std::uint64_t expired = 0;
+        if (read(m_watchTimer, &expired, sizeof expired) < 0 && errno != EINTR && errno != EAGAIN) {
+            qCWarning(keysLog) << "watchdog timer failed; a stalled key handler relies on its own time-out";
+            return;
         }
+        std::lock_guard lock(m_watchMutex);
+        if (m_stopping)
+            return;
+        // A spell that ended, or a later one whose own expiry is still to come, is left alone.
+        if (!m_busy || std::chrono::steady_clock::now() < m_busyDeadline)
+            continue;
+        // The event thread is stuck; a press it may hold frozen goes on to its window.
+        xcb_allow_events(m_x->get(), XCB_ALLOW_REPLAY_KEYBOARD, XCB_CURRENT_TIME);
+        xcb_flush(m_x->get());
+        qCWarning(keysLog) << "key handling stalled; keyboard released";
     }
 }
 

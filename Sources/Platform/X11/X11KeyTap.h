@@ -3,7 +3,7 @@
 
 #include "Platform/KeyTap.h"
 
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,7 +51,7 @@ private:
     void decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t time);
     void release(bool swallow, std::uint32_t time);
     void watch();
-    void setBusy(bool busy);
+    void setBusy(bool busy, std::chrono::milliseconds timeout = {});
     std::vector<std::uint16_t> maskVariants(std::uint16_t mask) const;
 
     std::unique_ptr<X11Connection> m_x;
@@ -67,14 +67,13 @@ private:
     std::map<std::pair<std::uint16_t, std::uint16_t>, Grab> m_grabs; // by internal code and modifier mask
     std::vector<std::uint16_t> m_keyboards;
 
-    // The watchdog releases the keyboard when the event thread is busy past the timeout.
+    // The watchdog releases the keyboard when the event thread is busy past the timeout. Each
+    // spell arms a one-shot timer and disarms it when it ends, so the watchdog sleeps through
+    // every spell that ends in time and wakes only for one that does not.
+    int m_watchTimer = -1;
     std::mutex m_watchMutex;
-    std::condition_variable m_watchWake;
-    std::chrono::steady_clock::time_point m_busySince{};
-    std::uint64_t m_busyToken = 0;
+    std::chrono::steady_clock::time_point m_busyDeadline{};
     bool m_busy = false;
-    // The watchdog sleeps to a deadline: spells that begin and end meanwhile don't wake it.
-    bool m_watchArmed = false;
     bool m_stopping = false;
     std::thread m_watchdog;
 };
