@@ -84,11 +84,12 @@ TEST_F(DesktopPictureTest, SourcesInOrderAndNothingKeepsThePicture)
         std::optional<QString> file;
         bool root;
         bool window;
+        bool finds; // else the refresh finds nothing and the last picture stays
         std::uint32_t shown;
     };
     const QString missing = QString::fromStdString((folder / "gone.jpg").string());
-    for (const Step& step : {Step{file, true, true, 0x00ff00}, Step{missing, true, true, 0xff0000},
-                            Step{std::nullopt, false, true, 0x0000ff}, Step{std::nullopt, false, false, 0x0000ff}}) {
+    for (const Step& step : {Step{file, true, true, true, 0x00ff00}, Step{missing, true, true, true, 0xff0000},
+                            Step{std::nullopt, false, true, true, 0x0000ff}, Step{std::nullopt, false, false, false, 0x0000ff}}) {
         source.setWallpaperFile(step.file);
         if (!step.root)
             source.setRootPixmap(std::nullopt);
@@ -96,7 +97,9 @@ TEST_F(DesktopPictureTest, SourcesInOrderAndNothingKeepsThePicture)
             source.setDesktopWindow(std::nullopt);
         picture.reload();
         ASSERT_TRUE(waitFor([&] { return source.reads() >= int(picture.requested()); }));
-        waitFor([&] { return picture.applied() == picture.requested(); }, 300);
+        // A refresh that finds nothing applies nothing: that one gets a short look for a wrong picture.
+        const bool settled = waitFor([&] { return picture.applied() == picture.requested(); }, step.finds ? 5000 : 300);
+        EXPECT_EQ(settled, step.finds);
         EXPECT_EQ(middle(picture.image()), step.shown) << (step.file ? step.file->toStdString() : "no file");
     }
     EXPECT_EQ(applied.size(), 3u) << "a refresh that finds nothing leaves the picture";
