@@ -325,11 +325,16 @@ void MessageView::paintEvent(QPaintEvent*)
 {
     if (!isUser())
         return;
+    // Drawn again at each frame of a streaming reply, as the list scrolls to its end.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath bubble;
-    bubble.addRoundedRect(QRectF(bubbleRect(width())), 10, 10);
-    painter.fillPath(bubble, primaryColor(this, 0.08));
+    const QColor fill = primaryColor(this, 0.08);
+    m_bubbleShape.draw(painter, bubbleRect(width()), {static_cast<double>(fill.rgba())},
+        [&](QPainter& onImage, const QRectF& area) {
+            onImage.setRenderHint(QPainter::Antialiasing);
+            QPainterPath bubble;
+            bubble.addRoundedRect(area, 10, 10);
+            onImage.fillPath(bubble, fill);
+        });
 }
 
 } // namespace tessellon::app
