@@ -275,7 +275,9 @@ int MessageView::measuredHeight(int width) const
 
 QSize MessageView::sizeHint() const
 {
-    const int width = 340;
+    // Once laid out, at its own width: the list asks for the hint at every change of a streaming
+    // reply, and measuring at another width would lay the whole reply out twice.
+    const int width = testAttribute(Qt::WA_Resized) && this->width() > 0 ? this->width() : 340;
     return {width, heightForWidth(width)};
 }
 
@@ -284,9 +286,12 @@ QSize MessageView::minimumSizeHint() const
     return {60, 0};
 }
 
-void MessageView::resizeEvent(QResizeEvent*)
+void MessageView::resizeEvent(QResizeEvent* event)
 {
     place();
+    // The hint follows the width; the list keeps the one it was given until told.
+    if (event->size().width() != event->oldSize().width())
+        updateGeometry();
 }
 
 void MessageView::place()
