@@ -11,10 +11,16 @@ class QPainter;
 
 namespace tessellon::app {
 
+// Qt's raster engine hands a fill of about a hundred rows or more to its thread pool and waits
+// for it, which on a busy machine can hold the window for a whole scheduling slice. This calls
+// `paint` once for each band of `area` short enough to be filled on the painting thread, with the
+// painter clipped to the band: the same pixels as one call.
+void paintInBands(QPainter& painter, const QRect& area, const std::function<void()>& paint);
+// The rows of such a band on a device of the given pixel ratio.
+int unsplitBandRows(double ratio);
+
 // An antialiased drawing kept as an image and blitted, for views that repaint every frame while
-// something near them moves. Qt's raster engine splits a large antialiased fill across its
-// thread pool and waits for the pool; on a busy machine that wait can hold the window for a
-// whole scheduling slice, while a blit runs on the painting thread alone. Main thread only.
+// something near them moves. The image is painted in bands (paintInBands). Main thread only.
 class ShapeCache {
 public:
     // What the drawing depends on besides its size (colours, places inside it).
