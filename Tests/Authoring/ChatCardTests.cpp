@@ -256,6 +256,42 @@ TEST_F(ChatCardTest, TheFieldGrowsToFiveLinesWithTheButtonAtTheBottom)
     }
 }
 
+// A streaming reply changes the transcript every frame; the field below it, still "working",
+// is not painted again for it.
+TEST_F(ChatCardTest, AStreamingReplyLeavesTheFieldUnpainted)
+{
+    WidgetChat& chat = editorChat();
+    ChatCard& shown = card(chat);
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+    } paints;
+    type(shown, QStringLiteral("stream-text 40"));
+    shown.send();
+    ASSERT_TRUE(eventually([&] { return !chat.conversation().messages.back().text.empty(); }));
+    QCoreApplication::processEvents();
+    shown.field()->installEventFilter(&paints);
+    shown.field()->sendButton()->installEventFilter(&paints);
+    int changes = 0;
+    // Counted while the agent works: the end of the turn enables the field again.
+    QObject::connect(&chat, &WidgetChat::conversationChanged, &paints, [&] {
+        if (chat.conversation().isWorking()) {
+            ++changes;
+            return;
+        }
+        shown.field()->removeEventFilter(&paints);
+        shown.field()->sendButton()->removeEventFilter(&paints);
+    });
+    ASSERT_TRUE(settleTurn(chat));
+    EXPECT_GT(changes, 2);
+    EXPECT_EQ(paints.count, 0);
+}
+
 TEST_F(ChatCardTest, ChangesScrollToTheEndButOpeningDoesNot)
 {
     WidgetChat& chat = editorChat();

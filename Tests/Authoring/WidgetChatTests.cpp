@@ -124,6 +124,37 @@ TEST_F(WidgetChatTest, FirstMessageOfABuiltInWidgetWorksInItsCopy)
     EXPECT_EQ(machine.starts("gemini"), 1);
 }
 
+// Only a copy just made is loaded again; a new chat in a folder that is there already, the
+// user's own or a copy made earlier, reads no widget.
+TEST_F(WidgetChatTest, ANewChatInAFolderThatIsThereAlreadyReloadsNothing)
+{
+    write(folders.user / "notes", R"({"id": "notes", "initial": "a", "states": {"a": {}}})");
+    runtime->reloadIfChanged(true);
+    struct Case {
+        const char* id;
+        int reloadsOfFirstChat;
+    };
+    const Case cases[] = {
+        {"timer", 1}, // built in: copied by the first chat
+        {"notes", 0},
+    };
+    for (const Case& c : cases) {
+        reloads = 0;
+        WidgetChat& chat = editorChat(c.id);
+        chat.send("first");
+        ASSERT_TRUE(settleTurn(chat)) << c.id;
+        EXPECT_EQ(reloads, c.reloadsOfFirstChat) << c.id;
+
+        chat.reset();
+        chat.send("again");
+        ASSERT_TRUE(settleTurn(chat)) << c.id;
+        EXPECT_EQ(chat.conversation().messages.back(), agent("echo again")) << c.id;
+        EXPECT_EQ(reloads, c.reloadsOfFirstChat) << c.id;
+    }
+    EXPECT_EQ(sessionFolders(), (std::vector{(folders.user / "timer").string(), (folders.user / "timer").string(),
+                                    (folders.user / "notes").string(), (folders.user / "notes").string()}));
+}
+
 TEST_F(WidgetChatTest, WithoutAnAgentTheMessageFailsAndTheNextTriesAgain)
 {
     settings().setSelectedID("none");

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <string>
 
 namespace tessellon::widgets {
@@ -16,7 +17,8 @@ namespace tessellon::app {
 
 // Where an editor chat's agent works: the widget's own folder among the user's widgets. A
 // built-in widget is copied there first, and the runtime then loads the widgets again at once so
-// that the copy is the widget in use; the agent never works in a shipped folder.
+// that the copy is the widget in use; the agent never works in a shipped folder. A folder that
+// was there already is not read again.
 class EditorWorkplace final : public WidgetChat::Workplace {
 public:
     // `runtime` may go away first; nothing is reloaded then.
@@ -31,6 +33,7 @@ private:
     const std::string m_id;
     const spec::WidgetFolders m_folders;
     QPointer<widgets::WidgetRuntime> m_runtime;
+    std::atomic<bool> m_made = false; // set by find(), taken by found()
 };
 
 } // namespace tessellon::app

@@ -40,15 +40,19 @@ FieldBackground::FieldBackground(QWidget* content, QWidget* parent)
 void FieldBackground::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF outer = QRectF(rect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(primaryColor(this, 0.06));
-    painter.drawRoundedRect(outer, radius, radius);
-    // Inside the edge: a pen centred half a pixel in.
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(primaryColor(this, 0.1), 1));
-    painter.drawRoundedRect(outer.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    const QColor fill = primaryColor(this, 0.06);
+    const QColor edge = primaryColor(this, 0.1);
+    m_shape.draw(painter, rect(), {static_cast<double>(fill.rgba()), static_cast<double>(edge.rgba())},
+        [&](QPainter& onImage, const QRectF& outer) {
+            onImage.setRenderHint(QPainter::Antialiasing);
+            onImage.setPen(Qt::NoPen);
+            onImage.setBrush(fill);
+            onImage.drawRoundedRect(outer, radius, radius);
+            // Inside the edge: a pen centred half a pixel in.
+            onImage.setBrush(Qt::NoBrush);
+            onImage.setPen(QPen(edge, 1));
+            onImage.drawRoundedRect(outer.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+        });
 }
 
 } // namespace tessellon::app

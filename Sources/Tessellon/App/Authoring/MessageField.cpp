@@ -91,10 +91,14 @@ SendButton::SendButton(QWidget* parent)
 void SendButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const QColor fill = primaryColor(this, isEnabled() ? 1.0 : 0.25);
+    m_shape.draw(painter, rect(), {static_cast<double>(fill.rgba())}, [&](QPainter& onImage, const QRectF& area) {
+        onImage.setRenderHint(QPainter::Antialiasing);
+        onImage.setPen(Qt::NoPen);
+        onImage.setBrush(fill);
+        onImage.drawEllipse(area);
+    });
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(primaryColor(this, isEnabled() ? 1.0 : 0.25));
-    painter.drawEllipse(QRectF(rect()));
     const QColor arrow = palette().color(QPalette::Window);
     paintSymbol(painter, QRectF(rect()).adjusted(6, 6, -6, -6), QStringLiteral("arrow.up"), arrow);
 }
@@ -137,6 +141,9 @@ bool MessageField::isBlank(const QString& text)
 
 void MessageField::setWorking(bool working)
 {
+    // The card tells it at every change of the transcript, once a frame while a reply streams.
+    if (working == m_working)
+        return;
     m_working = working;
     refresh();
 }
@@ -151,13 +158,18 @@ void MessageField::refresh()
 void MessageField::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(frame, 12, 12);
-    painter.fillPath(shape, primaryColor(this, 0.06));
-    painter.setPen(QPen(primaryColor(this, 0.10), 1));
-    painter.drawPath(shape);
+    const QColor fill = primaryColor(this, 0.06);
+    const QColor edge = primaryColor(this, 0.10);
+    m_shape.draw(painter, rect(), {static_cast<double>(fill.rgba()), static_cast<double>(edge.rgba())},
+        [&](QPainter& onImage, const QRectF& area) {
+            onImage.setRenderHint(QPainter::Antialiasing);
+            const QRectF frame = area.adjusted(0.5, 0.5, -0.5, -0.5);
+            QPainterPath shape;
+            shape.addRoundedRect(frame, 12, 12);
+            onImage.fillPath(shape, fill);
+            onImage.setPen(QPen(edge, 1));
+            onImage.drawPath(shape);
+        });
 }
 
 } // namespace tessellon::app

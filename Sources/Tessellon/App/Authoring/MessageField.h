@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Tessellon/App/Authoring/ShapeCache.h"
+
 #include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -45,6 +47,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    ShapeCache m_shape;
 };
 
 // The message field of the chat card: the text field and the send button on a rounded fill,
@@ -79,6 +84,7 @@ private:
     InputText& m_draft;
     GrowingTextEdit* m_editor;
     SendButton* m_send;
+    ShapeCache m_shape;
     bool m_working = false;
 };
 

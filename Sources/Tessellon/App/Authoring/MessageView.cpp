@@ -275,7 +275,9 @@ int MessageView::measuredHeight(int width) const
 
 QSize MessageView::sizeHint() const
 {
-    const int width = 340;
+    // Once laid out, at its own width: the list asks for the hint at every change of a streaming
+    // reply, and measuring at another width would lay the whole reply out twice.
+    const int width = testAttribute(Qt::WA_Resized) && this->width() > 0 ? this->width() : 340;
     return {width, heightForWidth(width)};
 }
 
@@ -284,9 +286,12 @@ QSize MessageView::minimumSizeHint() const
     return {60, 0};
 }
 
-void MessageView::resizeEvent(QResizeEvent*)
+void MessageView::resizeEvent(QResizeEvent* event)
 {
     place();
+    // The hint follows the width; the list keeps the one it was given until told.
+    if (event->size().width() != event->oldSize().width())
+        updateGeometry();
 }
 
 void MessageView::place()
@@ -325,11 +330,16 @@ void MessageView::paintEvent(QPaintEvent*)
 {
     if (!isUser())
         return;
+    // Drawn again at each frame of a streaming reply, as the list scrolls to its end.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath bubble;
-    bubble.addRoundedRect(QRectF(bubbleRect(width())), 10, 10);
-    painter.fillPath(bubble, primaryColor(this, 0.08));
+    const QColor fill = primaryColor(this, 0.08);
+    m_bubbleShape.draw(painter, bubbleRect(width()), {static_cast<double>(fill.rgba())},
+        [&](QPainter& onImage, const QRectF& area) {
+            onImage.setRenderHint(QPainter::Antialiasing);
+            QPainterPath bubble;
+            bubble.addRoundedRect(area, 10, 10);
+            onImage.fillPath(bubble, fill);
+        });
 }
 
 } // namespace tessellon::app

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Agents/Conversation.h"
+#include "Tessellon/App/Authoring/ShapeCache.h"
 
 #include <QRect>
 #include <QString>
@@ -78,6 +79,7 @@ private:
     // The agent's text laid out as the label lays it out, to measure it: asking the label lays
     // the whole reply out at the width and again at its own, for every update of a streaming reply.
     mutable QTextDocument m_agentText;
+    ShapeCache m_bubbleShape;
     QLabel* m_text;
     QWidget* m_working;
     LogoGlyph* m_logo;

@@ -231,11 +231,16 @@ void SegmentedPicker::tick()
 
 void SegmentedPicker::paintEvent(QPaintEvent*)
 {
+    // Drawn again with each frame of the island behind it.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    capsule(painter, QRectF(rect()), QColor(0, 0, 0, 115));
-    if (const auto at = highlight())
-        capsule(painter, *at, Qt::white);
+    const auto at = highlight();
+    const ShapeCache::Key key = at ? ShapeCache::Key{at->left(), at->top(), at->width(), at->height()} : ShapeCache::Key{};
+    m_shape.draw(painter, rect(), key, [&](QPainter& onImage, const QRectF& area) {
+        onImage.setRenderHint(QPainter::Antialiasing);
+        capsule(onImage, area, QColor(0, 0, 0, 115));
+        if (at)
+            capsule(onImage, *at, Qt::white);
+    });
 }
 
 } // namespace tessellon::app

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Tessellon/App/Authoring/ShapeCache.h"
 #include "Tessellon/Widgets/Island/Spring.h"
 
 #include <QAbstractButton>
@@ -94,6 +95,7 @@ private:
     QTimer m_frames;
     QElapsedTimer m_clock;
     qint64 m_lastTick = 0;
+    ShapeCache m_shape;
 };
 
 } // namespace tessellon::app
