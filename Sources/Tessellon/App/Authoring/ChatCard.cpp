@@ -3,77 +3,26 @@
 
 #include "Tessellon/App/Authoring/MessageField.h"
 #include "Tessellon/App/Authoring/MessageView.h"
-#include "Tessellon/App/Authoring/ShapeCache.h"
 #include "Tessellon/App/Authoring/TrailingIcon.h"
 #include "Tessellon/App/Authoring/WidgetChat.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
+#include "Tessellon/Widgets/Island/PaintBands.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
-#include <QProxyStyle>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyleFactory>
-#include <QStyleOption>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <cmath>
 
 namespace tessellon::app {
 
 namespace {
 
 const QString hintText = QStringLiteral("Say what to change, like what it shows or when it appears.");
-
-// The application's style, with the list's scroll bar painted in strips of an image short enough
-// to be filled on the painting thread (see paintInBands): while a reply streams, the bar is
-// painted again at every frame. A style may replace the painter's clip, so strips, not a clip.
-class ChatScrollBarStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-
-    static QStyle* instance()
-    {
-        static QPointer<ChatScrollBarStyle> shared;
-        if (!shared) {
-            shared = new ChatScrollBarStyle(QStyleFactory::create(QApplication::style()->name()));
-            shared->setParent(qApp);
-        }
-        return shared;
-    }
-
-    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-        const QWidget* widget) const override
-    {
-        if (control != CC_ScrollBar || !painter || !painter->device()
-            || painter->transform().type() > QTransform::TxTranslate) {
-            QProxyStyle::drawComplexControl(control, option, painter, widget);
-            return;
-        }
-        const QRect whole = option->rect;
-        const double ratio = painter->device()->devicePixelRatioF();
-        const int band = unsplitBandRows(ratio);
-        for (int top = whole.top(); top <= whole.bottom(); top += band) {
-            const int rows = std::min(band, whole.bottom() + 1 - top);
-            QImage strip(static_cast<int>(std::ceil(whole.width() * ratio)), static_cast<int>(std::ceil(rows * ratio)),
-                QImage::Format_ARGB32_Premultiplied);
-            strip.setDevicePixelRatio(ratio);
-            strip.fill(Qt::transparent);
-            QPainter onStrip(&strip);
-            onStrip.translate(-whole.left(), -top);
-            QProxyStyle::drawComplexControl(control, option, &onStrip, widget);
-            onStrip.end();
-            painter->drawImage(QPoint(whole.left(), top), strip);
-        }
-    }
-};
 
 // The connect card: a plain button (no chrome) whose whole rectangle takes the click.
 class ConnectCard : public QAbstractButton {
@@ -188,7 +137,8 @@ ChatCard::ChatCard(WidgetChat& chat, const QString& placeholder, std::optional<a
     // The bar's room is kept from the start and the bar shown only when there is something to
     // scroll: its coming would narrow every row and lay the whole transcript out again.
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_list->verticalScrollBar()->setStyle(ChatScrollBarStyle::instance());
+    // Painted again at every frame while a reply streams: in short strips (PaintBands.h).
+    m_list->verticalScrollBar()->setStyle(bandedScrollBarStyle());
     m_list->verticalScrollBar()->setVisible(false);
     m_list->setMinimumHeight(200);
     m_list->viewport()->setAutoFillBackground(false);

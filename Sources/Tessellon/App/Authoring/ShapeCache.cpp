@@ -1,36 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/Authoring/ShapeCache.h"
 
+#include "Tessellon/Widgets/Island/PaintBands.h"
+
 #include <QPaintDevice>
 #include <QPainter>
 
-#include <algorithm>
 #include <cmath>
 
 namespace tessellon::app {
-
-namespace {
-
-// Below the span count at which the raster engine splits a fill (96).
-constexpr int unsplitRows = 90;
-
-} // namespace
-
-int unsplitBandRows(double ratio)
-{
-    return std::max(1, static_cast<int>(unsplitRows / ratio));
-}
-
-void paintInBands(QPainter& painter, const QRect& area, const std::function<void()>& paint)
-{
-    const int band = unsplitBandRows(painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
-    for (int top = area.top(); top <= area.bottom(); top += band) {
-        painter.save();
-        painter.setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)), Qt::IntersectClip);
-        paint();
-        painter.restore();
-    }
-}
 
 void ShapeCache::draw(QPainter& painter, const QRect& at, const Key& key, const Paint& paint)
 {
