@@ -198,7 +198,11 @@ TEST_F(ShippedFixture, TheBatteryReadsUPowerAndShowsItselfWhenLow)
         EnvironmentScope system("DBUS_SYSTEM_BUS_ADDRESS", bus.address);
         start({"battery"});
         runtime->evaluate();
-        ASSERT_TRUE(waitFor([&] { return runtime->sources().values().count("battery") > 0; })) << name;
+        // Whether it shows reads both watches' values, which come in either order.
+        ASSERT_TRUE(waitFor([&] {
+            const auto& values = runtime->sources().values();
+            return values.count("battery") > 0 && values.count("battery_supply") > 0;
+        })) << name;
         runtime->evaluate();
         EXPECT_EQ(shown() == "battery.main", c.showsItself) << name;
         ASSERT_TRUE(runtime->open("battery"));
