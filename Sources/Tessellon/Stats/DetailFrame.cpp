@@ -315,7 +315,7 @@ void Section::add(QWidget* item)
 
 DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QWidget* parent)
     : QScrollArea(parent)
-    , m_column(new QWidget)
+    , m_column(new PageColumn)
     , m_items(new QVBoxLayout(m_column))
     , m_backLink(new BackLink(m_column))
     , m_title(new QLabel(title, m_column))
@@ -328,7 +328,6 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
     verticalScrollBar()->setStyle(BandedScrollBarStyle::instance());
     setAccessibleName(title);
     viewport()->setAutoFillBackground(false);
-    m_column->setAutoFillBackground(false);
     m_column->setMaximumWidth(maxWidth);
     m_items->setContentsMargins(32, 34, 32, 32);
     m_items->setSpacing(20);
@@ -353,6 +352,8 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
     m_items->addStretch(1);
 
     setWidget(m_column);
+    // The column fills its background itself (the scroll area turns the filling on).
+    m_column->setAutoFillBackground(false);
 
     m_paintHold.setSingleShot(true);
     m_paintHold.setInterval(0);
@@ -367,6 +368,7 @@ void DetailPage::paintFiguresNextTurn(StatsModel& model)
         if (!isVisible())
             return;
         setUpdatesEnabled(false);
+        m_column->seeThroughUntilPainted();
         m_paintHold.start();
     });
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Tessellon/Stats/PageBlocks.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -122,7 +124,7 @@ signals:
     void back();
 
 private:
-    QWidget* m_column;
+    PageColumn* m_column;
     QVBoxLayout* m_items;
     QAbstractButton* m_backLink;
     QLabel* m_title;
