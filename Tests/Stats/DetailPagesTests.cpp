@@ -448,6 +448,7 @@ TEST_F(DetailPagesTest, TheSessionsPageListsEveryStretchAndItsLanes)
     EXPECT_EQ(page.list()->height(), stretches.rowCount() * StretchList::rowHeight);
     EXPECT_FALSE(stretches.data(stretches.index(0), Qt::DisplayRole).toString().isEmpty());
 
+    shoot(u"detail-sessions-resting"_s);
     // Hovering the first bar of the second lane (Terminal, 9:50).
     const QRectF track = chart.trackRect(1);
     const double x = track.left() + chart.window()->x(localTime(2024, 4, 2, 10), track.width());

@@ -357,7 +357,12 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
 
     m_paintHold.setSingleShot(true);
     m_paintHold.setInterval(0);
-    connect(&m_paintHold, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
+    connect(&m_paintHold, &QTimer::timeout, this, [this] {
+        if (prepareHeldPaint())
+            m_paintHold.start();
+        else
+            setUpdatesEnabled(true);
+    });
 }
 
 DetailPage::~DetailPage() = default;

@@ -123,6 +123,11 @@ signals:
     // The back link was clicked: the Activity page should show.
     void back();
 
+protected:
+    // Work for a turn of its own while new figures wait to be painted, such as painting a picture
+    // ahead; whether there was any. Asked again each turn until there is none, then the page paints.
+    virtual bool prepareHeldPaint() { return false; }
+
 private:
     PageColumn* m_column;
     QVBoxLayout* m_items;
