@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tessellon::stats {
 
@@ -358,7 +359,9 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
     m_paintHold.setSingleShot(true);
     m_paintHold.setInterval(0);
     connect(&m_paintHold, &QTimer::timeout, this, [this] {
-        if (prepareHeldPaint())
+        // A timer started while the loop hands out posted events fires in the same turn; one
+        // started now fires in the next. Work prepared waits for that one.
+        if (std::exchange(m_paintHoldFresh, false) || prepareHeldPaint())
             m_paintHold.start();
         else
             setUpdatesEnabled(true);
@@ -374,6 +377,7 @@ void DetailPage::paintFiguresNextTurn(StatsModel& model)
             return;
         setUpdatesEnabled(false);
         m_column->seeThroughUntilPainted();
+        m_paintHoldFresh = true;
         m_paintHold.start();
     });
 }

@@ -137,6 +137,8 @@ private:
     QHBoxLayout* m_titleRow;
     QPointer<DayStepper> m_stepper;
     QTimer m_paintHold; // lets the page paint again, a turn after its figures came in
+    // The hold's timer has not fired since the figures came in: it may fire in their turn.
+    bool m_paintHoldFresh = false;
 };
 
 // A row of tiles 14 apart that share the width.

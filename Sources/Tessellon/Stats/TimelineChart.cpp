@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace tessellon::stats {
 
@@ -185,34 +186,35 @@ bool TimelineChart::lanesPictureFits() const
         && picture.track == primaryColor(palette(), 0.06).rgba() && picture.bar == seriesColor(palette()).rgba();
 }
 
-void TimelineChart::makeLanesPicture()
-{
-    LanesPicture& picture = m_lanesPicture;
-    const QRect lanes = lanesRect();
-    picture.current = true;
-    picture.size = lanes.size();
-    picture.ratio = devicePixelRatioF();
-    picture.track = primaryColor(palette(), 0.06).rgba();
-    picture.bar = seriesColor(palette()).rgba();
-    const QSize pixels(int(std::ceil(lanes.width() * picture.ratio)), int(std::ceil(lanes.height() * picture.ratio)));
-    if (picture.image.size() != pixels)
-        picture.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    if (picture.image.isNull())
-        return;
-    picture.image.setDevicePixelRatio(picture.ratio);
-    picture.image.fill(Qt::transparent);
-    QPainter painter(&picture.image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(-lanes.topLeft());
-    paintLanes(painter, std::nullopt);
-}
-
 bool TimelineChart::prepare()
 {
     if (!m_window || m_hover.value() || !isVisible() || lanesRect().isEmpty() || lanesPictureFits())
         return false;
-    makeLanesPicture();
-    return !m_lanesPicture.image.isNull();
+    LanesPicture& picture = m_lanesPicture;
+    const QRect lanes = lanesRect();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(lanes.width() * ratio)), int(std::ceil(lanes.height() * ratio)));
+    // New memory is slow to touch the first time (as slow as painting the bars): cleared in a
+    // turn of its own, painted in the next.
+    if (picture.image.size() != pixels) {
+        picture.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.image.fill(Qt::transparent);
+        picture.clear = true;
+        return !picture.image.isNull();
+    }
+    picture.current = true;
+    picture.size = lanes.size();
+    picture.ratio = ratio;
+    picture.track = primaryColor(palette(), 0.06).rgba();
+    picture.bar = seriesColor(palette()).rgba();
+    picture.image.setDevicePixelRatio(ratio);
+    if (!std::exchange(picture.clear, false))
+        picture.image.fill(Qt::transparent);
+    QPainter painter(&picture.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-lanes.topLeft());
+    paintLanes(painter, std::nullopt);
+    return true;
 }
 
 std::optional<std::size_t> TimelineChart::laneAt(QPointF point) const

@@ -41,8 +41,9 @@ public:
     QRectF trackRect(std::size_t lane) const;
 
     QString accessibleSummary() const override;
-    // Paints the tracks and bars ahead of the next paint when that paint would paint them anew
-    // (the bars of a day cost a good part of a turn); whether it did.
+    // A step towards painting the tracks and bars ahead of the next paint when that paint would
+    // paint them anew (the bars of a day cost a good part of a turn); whether there was one. Steps
+    // are for turns of their own, until there is none.
     bool prepare();
 
     static constexpr int laneHeight = 30;
@@ -63,7 +64,6 @@ private:
     QRect lanesRect() const;
     // Whether the picture of the tracks and bars is the one to paint now, nothing hovered.
     bool lanesPictureFits() const;
-    void makeLanesPicture();
     std::optional<std::size_t> laneAt(QPointF point) const;
     void pointerAt(std::optional<std::size_t> lane, double x);
     QString name(const std::string& lane) const;
@@ -80,6 +80,7 @@ private:
     struct LanesPicture {
         QImage image;
         bool current = false; // painted for the figures shown
+        bool clear = false;   // cleared, not yet painted
         QSize size;
         qreal ratio = 0;
         QRgb track = 0;
