@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
-#include <utility>
 
 namespace tessellon::stats {
 
@@ -194,13 +194,25 @@ bool TimelineChart::prepare()
     const QRect lanes = lanesRect();
     const qreal ratio = devicePixelRatioF();
     const QSize pixels(int(std::ceil(lanes.width() * ratio)), int(std::ceil(lanes.height() * ratio)));
-    // New memory is slow to touch the first time (as slow as painting the bars): cleared in a
-    // turn of its own, painted in the next.
+    // New memory is slow to touch the first time (a megabyte takes as long as painting the bars,
+    // or longer): cleared a band of rows a turn, painted in the turn after.
     if (picture.image.size() != pixels) {
         picture.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        picture.image.fill(Qt::transparent);
-        picture.clear = true;
-        return !picture.image.isNull();
+        picture.clearedRows = 0;
+        picture.clear = false;
+        picture.touched = false;
+        if (picture.image.isNull())
+            return false;
+    }
+    if (!picture.clear) {
+        const int bandRows = picture.touched ? pixels.height() : 64;
+        const int rows = std::min(bandRows, pixels.height() - picture.clearedRows);
+        // Transparent is all zeros in premultiplied pixels.
+        std::memset(picture.image.scanLine(picture.clearedRows), 0, std::size_t(picture.image.bytesPerLine()) * std::size_t(rows));
+        picture.clearedRows += rows;
+        picture.clear = picture.clearedRows >= pixels.height();
+        picture.touched = picture.touched || picture.clear;
+        return true;
     }
     picture.current = true;
     picture.size = lanes.size();
@@ -208,8 +220,8 @@ bool TimelineChart::prepare()
     picture.track = primaryColor(palette(), 0.06).rgba();
     picture.bar = seriesColor(palette()).rgba();
     picture.image.setDevicePixelRatio(ratio);
-    if (!std::exchange(picture.clear, false))
-        picture.image.fill(Qt::transparent);
+    picture.clear = false;
+    picture.clearedRows = 0;
     QPainter painter(&picture.image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-lanes.topLeft());

@@ -81,6 +81,8 @@ private:
         QImage image;
         bool current = false; // painted for the figures shown
         bool clear = false;   // cleared, not yet painted
+        int clearedRows = 0;  // of the clearing under way
+        bool touched = false; // its memory cleared once: clearing again is quick
         QSize size;
         qreal ratio = 0;
         QRgb track = 0;
