@@ -91,26 +91,47 @@ QPointer<QWidget>& shownPage()
     return shown;
 }
 
+// The page area of the window: as in the main window, a widget of its own beside the window's
+// other parts, not the window itself, so holding its paint holds only the page's. Shown and
+// painted once when first asked for.
+QWidget& pageArea()
+{
+    static QWidget* made = [] {
+        auto* area = new QWidget(&benchmarks::pageHost());
+        auto* layout = new QVBoxLayout(area);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        benchmarks::pageHost().layout()->addWidget(area);
+        area->show();
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 100)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return area;
+    }();
+    return *made;
+}
+
 // What the main window does with a page made hidden in its page area: at the next turn of the loop
 // the page shown before hides and is deleted later, and the new one goes into the area's layout and
 // shows, the area painting nothing until a turn later. That turn's own time goes to `swapMs`.
 void swapInNextTurn(QWidget* page, double* swapMs)
 {
     // Timers of their own, as the window's: a queued call would run in the same turn.
-    auto* swap = new QTimer(&benchmarks::pageHost());
+    auto* swap = new QTimer(&pageArea());
     swap->setSingleShot(true);
     QObject::connect(swap, &QTimer::timeout, swap, [swap, page = QPointer<QWidget>(page), swapMs] {
         QElapsedTimer took;
         took.start();
-        benchmarks::pageHost().setUpdatesEnabled(false);
-        QTimer::singleShot(0, &benchmarks::pageHost(), [] { benchmarks::pageHost().setUpdatesEnabled(true); });
+        pageArea().setUpdatesEnabled(false);
+        QTimer::singleShot(0, &pageArea(), [] { pageArea().setUpdatesEnabled(true); });
         if (QWidget* old = shownPage(); old && old != page) {
             old->hide();
             old->deleteLater();
         }
         shownPage() = page;
         if (page) {
-            benchmarks::pageHost().layout()->addWidget(page);
+            pageArea().layout()->addWidget(page);
             page->show();
         }
         *swapMs = double(took.nsecsElapsed()) / 1e6;
@@ -141,13 +162,13 @@ Opening open(const std::function<QWidget*(QWidget*)>& make, const std::vector<st
         return true;
     };
     // Shown before the clocks start: the page is opened in a window already on screen.
-    benchmarks::pageHost();
+    pageArea();
     timed().takeLongestMs();
     timed().takeLongestCpuMs();
     opening.longestGapMs = benchmarks::longestStallMs(
         [&] {
             took.start();
-            QWidget* page = make(&benchmarks::pageHost());
+            QWidget* page = make(&pageArea());
             opening.buildMs = double(took.nsecsElapsed()) / 1e6;
             swapInNextTurn(page, &opening.swapMs);
         },
@@ -220,6 +241,9 @@ void BM_OpenDetailPages(benchmark::State& state)
             if (qEnvironmentVariableIsSet("STALL_TRACE_MS"))
                 qWarning("opening %s%s", page.name, iteration == 0 ? " (first in process)" : "");
             const Opening opening = open([&](QWidget* area) { return page.make(*models, area); }, page.models(*models));
+            if (qEnvironmentVariableIsSet("STALL_TRACE_MS"))
+                qWarning("opened: built in %.2f ms, longest gap %.2f ms (%.2f ms on the processor)", opening.buildMs, opening.longestGapMs,
+                    opening.longestGapCpuMs);
             // The page before went during the opening; this only makes sure before its models go.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             shownModels = std::move(models);
@@ -330,14 +354,20 @@ void BM_ScrollStretches(benchmark::State& state)
         const auto connection = QObject::connect(&model, &stats::StatsModel::figuresChanged, [&] { in = true; });
         // Shown before the clock starts, as in the openings above: run alone, this benchmark
         // would otherwise count the window's own first expose as the page's.
-        benchmarks::pageHost();
+        pageArea();
         double gapCpu = 0;
         const double gap = benchmarks::longestStallMs(
             [&] {
-                page = std::make_unique<stats::SessionsPage>(model, &icons, &benchmarks::pageHost());
+                QElapsedTimer built;
+                built.start();
+                page = std::make_unique<stats::SessionsPage>(model, &icons, &pageArea());
+                if (qEnvironmentVariableIsSet("STALL_TRACE_MS"))
+                    qWarning("built in %.2f ms", double(built.nsecsElapsed()) / 1e6);
                 swapInNextTurn(page.get(), &swap);
             },
             [&] { return in; }, &gapCpu);
+        if (qEnvironmentVariableIsSet("STALL_TRACE_MS"))
+            qWarning("opened: longest gap %.2f ms (%.2f ms on the processor)", gap, gapCpu);
         const bool first = iteration++ == 0;
         double& kept = first ? firstOpening : opening;
         kept = std::max(kept, gap);

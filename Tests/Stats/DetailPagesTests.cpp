@@ -25,6 +25,8 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -32,6 +34,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace tessellon::stats::testing {
@@ -445,6 +448,7 @@ TEST_F(DetailPagesTest, TheSessionsPageListsEveryStretchAndItsLanes)
     EXPECT_EQ(page.list()->height(), stretches.rowCount() * StretchList::rowHeight);
     EXPECT_FALSE(stretches.data(stretches.index(0), Qt::DisplayRole).toString().isEmpty());
 
+    shoot(u"detail-sessions-resting"_s);
     // Hovering the first bar of the second lane (Terminal, 9:50).
     const QRectF track = chart.trackRect(1);
     const double x = track.left() + chart.window()->x(localTime(2024, 4, 2, 10), track.width());
@@ -488,6 +492,81 @@ TEST_F(DetailPagesTest, EveryStretchFollowsTheDaySteppedTo)
     step(1);
     EXPECT_EQ(stretches.rowCount(), today);
     EXPECT_EQ(stretches.row(0), latest);
+}
+
+// The most paints `watched` got in one sync of its window since the last reset.
+class PaintsPerSync : public QObject {
+public:
+    explicit PaintsPerSync(QWidget& watched)
+        : m_watched(watched)
+    {
+        watched.installEventFilter(this);
+        watched.window()->installEventFilter(this);
+    }
+
+    int most() const { return m_most; }
+    void reset() { m_most = m_inSync = 0; }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (object == m_watched.window() && event->type() == QEvent::UpdateRequest)
+            m_inSync = 0;
+        else if (object == &m_watched && event->type() == QEvent::Paint)
+            m_most = std::max(m_most, ++m_inSync);
+        return false;
+    }
+
+private:
+    QWidget& m_watched;
+    int m_most = 0;
+    int m_inSync = 0;
+};
+
+TEST_F(DetailPagesTest, APageLetOnScreenPaintsItsItemsOnce)
+{
+    // As the main window puts a page in: in a page area of the window, whose paint waits a turn.
+    StatsModel& day = model(StatsModel::Range::day);
+    QWidget window;
+    auto* area = new QWidget(&window);
+    (new QVBoxLayout(&window))->addWidget(area);
+    auto* areaLayout = new QVBoxLayout(area);
+    window.layout()->setContentsMargins(0, 0, 0, 0);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    window.resize(1100, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(30);
+
+    auto* page = new SessionsPage(day, &icons, area);
+    PaintsPerSync chart(*page->timeline());
+    PaintsPerSync rows(*page->list()->viewport());
+    QSignalSpy published(&day, &StatsModel::figuresChanged);
+    const struct {
+        const char* name;
+        std::function<void()> start;
+    } openings[] = {
+        {"the page put in",
+            [&] {
+                area->setUpdatesEnabled(false);
+                areaLayout->addWidget(page);
+                page->show();
+                QTimer::singleShot(0, area, [area] { area->setUpdatesEnabled(true); });
+            }},
+        {"the day's figures again", [&] { day.reload(); }},
+    };
+    for (const auto& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        chart.reset();
+        rows.reset();
+        published.clear();
+        opening.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return published.count() >= 1; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chart.most() >= 1 && rows.most() >= 1; }, 5000));
+        QTest::qWait(50);
+        EXPECT_EQ(chart.most(), 1);
+        EXPECT_EQ(rows.most(), 1);
+    }
 }
 
 TEST(TileTest, ItsSizeFollowsItsFigure)

@@ -191,7 +191,7 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     , m_shell(shell)
     , m_model(model)
     , m_icons(icons)
-    , m_column(new QWidget)
+    , m_column(new PageColumn)
     , m_items(new QVBoxLayout(m_column))
     , m_summary(new QLabel(m_column))
     , m_text(std::make_unique<DateText>())
@@ -201,7 +201,6 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAccessibleName(QStringLiteral("Activity"));
     viewport()->setAutoFillBackground(false);
-    m_column->setAutoFillBackground(false);
     m_column->setMaximumWidth(maxWidth);
     m_items->setContentsMargins(32, 34, 32, 32);
     m_items->setSpacing(20);
@@ -278,6 +277,8 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     m_items->addStretch(1);
 
     setWidget(m_column);
+    // The column fills its background itself (the scroll area turns the filling on).
+    m_column->setAutoFillBackground(false);
 
     connect(&model, &OverviewModel::todayChanged, this, &ActivityPage::refreshToday);
     connect(&model, &OverviewModel::daysChanged, this, &ActivityPage::refreshDays);

@@ -114,7 +114,7 @@ private:
     ActivityShell& m_shell;
     OverviewModel& m_model;
     QPointer<AppIcons> m_icons;
-    QWidget* m_column;
+    PageColumn* m_column;
     QVBoxLayout* m_items;
     QLabel* m_summary;
     std::unique_ptr<DateText> m_text;

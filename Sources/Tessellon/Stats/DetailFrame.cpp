@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tessellon::stats {
 
@@ -315,7 +316,7 @@ void Section::add(QWidget* item)
 
 DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QWidget* parent)
     : QScrollArea(parent)
-    , m_column(new QWidget)
+    , m_column(new PageColumn)
     , m_items(new QVBoxLayout(m_column))
     , m_backLink(new BackLink(m_column))
     , m_title(new QLabel(title, m_column))
@@ -328,7 +329,6 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
     verticalScrollBar()->setStyle(BandedScrollBarStyle::instance());
     setAccessibleName(title);
     viewport()->setAutoFillBackground(false);
-    m_column->setAutoFillBackground(false);
     m_column->setMaximumWidth(maxWidth);
     m_items->setContentsMargins(32, 34, 32, 32);
     m_items->setSpacing(20);
@@ -353,10 +353,19 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
     m_items->addStretch(1);
 
     setWidget(m_column);
+    // The column fills its background itself (the scroll area turns the filling on).
+    m_column->setAutoFillBackground(false);
 
     m_paintHold.setSingleShot(true);
     m_paintHold.setInterval(0);
-    connect(&m_paintHold, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
+    connect(&m_paintHold, &QTimer::timeout, this, [this] {
+        // A timer started while the loop hands out posted events fires in the same turn; one
+        // started now fires in the next. Work prepared waits for that one.
+        if (std::exchange(m_paintHoldFresh, false) || prepareHeldPaint())
+            m_paintHold.start();
+        else
+            setUpdatesEnabled(true);
+    });
 }
 
 DetailPage::~DetailPage() = default;
@@ -367,6 +376,8 @@ void DetailPage::paintFiguresNextTurn(StatsModel& model)
         if (!isVisible())
             return;
         setUpdatesEnabled(false);
+        m_column->seeThroughUntilPainted();
+        m_paintHoldFresh = true;
         m_paintHold.start();
     });
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Tessellon/Stats/PageBlocks.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -121,8 +123,13 @@ signals:
     // The back link was clicked: the Activity page should show.
     void back();
 
+protected:
+    // Work for a turn of its own while new figures wait to be painted, such as painting a picture
+    // ahead; whether there was any. Asked again each turn until there is none, then the page paints.
+    virtual bool prepareHeldPaint() { return false; }
+
 private:
-    QWidget* m_column;
+    PageColumn* m_column;
     QVBoxLayout* m_items;
     QAbstractButton* m_backLink;
     QLabel* m_title;
@@ -130,6 +137,8 @@ private:
     QHBoxLayout* m_titleRow;
     QPointer<DayStepper> m_stepper;
     QTimer m_paintHold; // lets the page paint again, a turn after its figures came in
+    // The hold's timer has not fired since the figures came in: it may fire in their turn.
+    bool m_paintHoldFresh = false;
 };
 
 // A row of tiles 14 apart that share the width.

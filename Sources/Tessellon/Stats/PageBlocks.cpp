@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStaticText>
 #include <QVBoxLayout>
@@ -184,6 +185,25 @@ void paintDivider(QPainter& painter, double left, double right, double top, cons
 void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color)
 {
     app::SymbolSet::standard().paint(painter, rect, symbol.toStdString(), color);
+}
+
+PageColumn::PageColumn(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+void PageColumn::seeThroughUntilPainted()
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void PageColumn::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), palette().brush(backgroundRole()));
+    // Opaque from now on; setting the attribute asks for no paint.
+    if (!testAttribute(Qt::WA_OpaquePaintEvent))
+        setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 Spinner::Spinner(int side, const QString& accessibleName, QWidget* parent)

@@ -98,6 +98,23 @@ private:
     mutable std::optional<QSize> m_sizeHint;
 };
 
+// The column a page scrolls, on the window's background, which it fills itself: a scroll moves its
+// pixels rather than painting them again. Until its first paint, and from seeThroughUntilPainted()
+// to its next, it counts as see-through: when a page's held paint is let go every item of it asks
+// to be painted, and Qt paints an opaque column with its items on its own, then the items again
+// with the rest. Main thread only.
+class PageColumn : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PageColumn(QWidget* parent = nullptr);
+    // For a page whose paint is held, before it is let go.
+    void seeThroughUntilPainted();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // A titled panel of fixed height: the header row (title, detail, chevron) opens the page behind
 // the card; the panel below holds `content`, padded 18. Clicks on the panel do not open. Main
 // thread only.

@@ -209,6 +209,11 @@ void SessionsPage::showEvent(QShowEvent* event)
     m_day.reload();
 }
 
+bool SessionsPage::prepareHeldPaint()
+{
+    return m_timeline->prepare();
+}
+
 void SessionsPage::refresh()
 {
     const auto figures = sessionTiles(m_day.stats());

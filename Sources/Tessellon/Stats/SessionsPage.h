@@ -87,6 +87,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool prepareHeldPaint() override;
 
 private:
     void refresh();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace tessellon::stats {
@@ -70,6 +71,7 @@ void TimelineChart::modelChanged()
     }
     m_pointerLane.reset();
     m_hover.setValue(std::nullopt);
+    m_lanesPicture.current = false;
     const int lanes = int(m_lanes.size());
     setFixedHeight(m_window ? lanes * (laneHeight + laneGap) + axisHeight : int(std::ceil(QFontMetricsF(pageFont(13)).height())));
     update();
@@ -94,10 +96,6 @@ void TimelineChart::paintEvent(QPaintEvent*)
         painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("No activity recorded on this day"));
         return;
     }
-    const std::optional<LaneHover>& hovered = m_hover.value();
-    const QColor series = seriesColor(palette());
-    QColor faded = series;
-    faded.setAlphaF(0.4f);
     for (std::size_t lane = 0; lane < m_lanes.size(); ++lane) {
         const QRectF track = trackRect(lane);
         const double middle = track.center().y();
@@ -111,8 +109,39 @@ void TimelineChart::paintEvent(QPaintEvent*)
         const double textLeft = timelineIconSide + 8;
         drawShaped(painter, QRectF(textLeft, track.top(), labelWidth - textLeft, track.height()), Qt::AlignLeft | Qt::AlignVCenter,
             name(m_lanes[lane]), true);
+    }
+    // From the picture made ahead when there is one for this paint. A new picture is fresh memory,
+    // slow to touch the first time: without one the lanes are painted straight, as while a bar is
+    // hovered (the others fade).
+    const std::optional<LaneHover>& hovered = m_hover.value();
+    if (!hovered && lanesPictureFits())
+        painter.drawImage(lanesRect().topLeft(), m_lanesPicture.image);
+    else
+        paintLanes(painter, hovered);
 
-        painter.setPen(Qt::NoPen);
+    const double axisTop = double(m_lanes.size()) * (laneHeight + laneGap);
+    const double left = labelWidth + labelGap;
+    const double area = std::max(0.0, width() - left);
+    painter.setFont(axisFont());
+    painter.setPen(secondary);
+    const QFontMetricsF axis(axisFont());
+    for (const std::int64_t tick : chartTicks(*m_window, area)) {
+        const QString label = text().format(tick, "jmm");
+        const double wide = axis.horizontalAdvance(label) + 2;
+        // A label wider than the room kept for it still ends inside the chart.
+        const double x = std::max(0.0, std::min(chartTickX(tick, *m_window, area), area - wide));
+        drawShaped(painter, QRectF(left + x, axisTop, wide, axisHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
+    }
+}
+
+void TimelineChart::paintLanes(QPainter& painter, const std::optional<LaneHover>& hovered) const
+{
+    const QColor series = seriesColor(palette());
+    QColor faded = series;
+    faded.setAlphaF(0.4f);
+    painter.setPen(Qt::NoPen);
+    for (std::size_t lane = 0; lane < m_lanes.size(); ++lane) {
+        const QRectF track = trackRect(lane);
         painter.setBrush(primaryColor(palette(), 0.06));
         painter.drawRoundedRect(track, 6, 6);
         // Bars of one strength that touch or overlap on screen are painted as one: a day of
@@ -141,20 +170,63 @@ void TimelineChart::paintEvent(QPaintEvent*)
         }
         flush();
     }
+}
 
-    const double axisTop = double(m_lanes.size()) * (laneHeight + laneGap);
-    const double left = labelWidth + labelGap;
-    const double area = std::max(0.0, width() - left);
-    painter.setFont(axisFont());
-    painter.setPen(secondary);
-    const QFontMetricsF axis(axisFont());
-    for (const std::int64_t tick : chartTicks(*m_window, area)) {
-        const QString label = text().format(tick, "jmm");
-        const double wide = axis.horizontalAdvance(label) + 2;
-        // A label wider than the room kept for it still ends inside the chart.
-        const double x = std::max(0.0, std::min(chartTickX(tick, *m_window, area), area - wide));
-        drawShaped(painter, QRectF(left + x, axisTop, wide, axisHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
+QRect TimelineChart::lanesRect() const
+{
+    // The tracks start at a whole pixel: the picture lands on the pixels it was painted for.
+    const int left = labelWidth + int(labelGap);
+    return QRect(left, 0, std::max(0, width() - left), int(m_lanes.size()) * (laneHeight + laneGap));
+}
+
+bool TimelineChart::lanesPictureFits() const
+{
+    const LanesPicture& picture = m_lanesPicture;
+    return picture.current && !picture.image.isNull() && picture.size == lanesRect().size() && picture.ratio == devicePixelRatioF()
+        && picture.track == primaryColor(palette(), 0.06).rgba() && picture.bar == seriesColor(palette()).rgba();
+}
+
+bool TimelineChart::prepare()
+{
+    if (!m_window || m_hover.value() || !isVisible() || lanesRect().isEmpty() || lanesPictureFits())
+        return false;
+    LanesPicture& picture = m_lanesPicture;
+    const QRect lanes = lanesRect();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(lanes.width() * ratio)), int(std::ceil(lanes.height() * ratio)));
+    // New memory is slow to touch the first time (a megabyte takes as long as painting the bars,
+    // or longer): cleared a band of rows a turn, painted in the turn after.
+    if (picture.image.size() != pixels) {
+        picture.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.clearedRows = 0;
+        picture.clear = false;
+        picture.touched = false;
+        if (picture.image.isNull())
+            return false;
     }
+    if (!picture.clear) {
+        const int bandRows = picture.touched ? pixels.height() : 64;
+        const int rows = std::min(bandRows, pixels.height() - picture.clearedRows);
+        // Transparent is all zeros in premultiplied pixels.
+        std::memset(picture.image.scanLine(picture.clearedRows), 0, std::size_t(picture.image.bytesPerLine()) * std::size_t(rows));
+        picture.clearedRows += rows;
+        picture.clear = picture.clearedRows >= pixels.height();
+        picture.touched = picture.touched || picture.clear;
+        return true;
+    }
+    picture.current = true;
+    picture.size = lanes.size();
+    picture.ratio = ratio;
+    picture.track = primaryColor(palette(), 0.06).rgba();
+    picture.bar = seriesColor(palette()).rgba();
+    picture.image.setDevicePixelRatio(ratio);
+    picture.clear = false;
+    picture.clearedRows = 0;
+    QPainter painter(&picture.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-lanes.topLeft());
+    paintLanes(painter, std::nullopt);
+    return true;
 }
 
 std::optional<std::size_t> TimelineChart::laneAt(QPointF point) const

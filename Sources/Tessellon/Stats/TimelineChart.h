@@ -5,6 +5,7 @@
 #include "Tessellon/Stats/ChartView.h"
 #include "Tessellon/Stats/SessionFigures.h"
 
+#include <QImage>
 #include <QPointer>
 
 #include <optional>
@@ -40,6 +41,10 @@ public:
     QRectF trackRect(std::size_t lane) const;
 
     QString accessibleSummary() const override;
+    // A step towards painting the tracks and bars ahead of the next paint when that paint would
+    // paint them anew (the bars of a day cost a good part of a turn); whether there was one. Steps
+    // are for turns of their own, until there is none.
+    bool prepare();
 
     static constexpr int laneHeight = 30;
     static constexpr int laneGap = 6;
@@ -54,6 +59,11 @@ protected:
     void syncTooltip() override;
 
 private:
+    // The tracks and bars, in the chart's coordinates, every bar but the hovered one faded.
+    void paintLanes(QPainter& painter, const std::optional<LaneHover>& hovered) const;
+    QRect lanesRect() const;
+    // Whether the picture of the tracks and bars is the one to paint now, nothing hovered.
+    bool lanesPictureFits() const;
     std::optional<std::size_t> laneAt(QPointF point) const;
     void pointerAt(std::optional<std::size_t> lane, double x);
     QString name(const std::string& lane) const;
@@ -65,6 +75,19 @@ private:
     std::optional<ChartWindow> m_window;
     std::optional<std::size_t> m_pointerLane;
     ChartState<LaneHover> m_hover;
+    // The tracks and bars with nothing hovered, painted ahead by prepare(), and the colours they
+    // were painted in; kept for the next day's, so its memory is touched only once.
+    struct LanesPicture {
+        QImage image;
+        bool current = false; // painted for the figures shown
+        bool clear = false;   // cleared, not yet painted
+        int clearedRows = 0;  // of the clearing under way
+        bool touched = false; // its memory cleared once: clearing again is quick
+        QSize size;
+        qreal ratio = 0;
+        QRgb track = 0;
+        QRgb bar = 0;
+    } m_lanesPicture;
 };
 
 } // namespace tessellon::stats
