@@ -6,6 +6,7 @@
 #include "Tessellon/Stats/PageBlocks.h"
 #include "Tessellon/Stats/SeriesColor.h"
 #include "Tessellon/Stats/StatsModel.h"
+#include "Tessellon/Widgets/Island/PaintBands.h"
 #include "TessellonCore/CalendarDays.h"
 
 #include <QAbstractButton>
@@ -16,12 +17,8 @@
 #include <QLabel>
 #include <QLayoutItem>
 #include <QPainter>
-#include <QPointer>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleFactory>
-#include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -32,41 +29,6 @@
 namespace tessellon::stats {
 
 namespace {
-
-// The application's style, but a scroll bar is painted in short bands: the raster engine hands a
-// gradient of a hundred rows or more to the shared thread pool and waits for it, which costs the
-// page's first paint more than the fill. Clipped bands give the same pixels.
-class BandedScrollBarStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-
-    static QStyle* instance()
-    {
-        static QPointer<BandedScrollBarStyle> shared;
-        if (!shared) {
-            shared = new BandedScrollBarStyle(QStyleFactory::create(QApplication::style()->name()));
-            shared->setParent(qApp);
-        }
-        return shared;
-    }
-
-    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-                            const QWidget* widget) const override
-    {
-        if (control != CC_ScrollBar || !painter || painter->transform().type() > QTransform::TxTranslate) {
-            QProxyStyle::drawComplexControl(control, option, painter, widget);
-            return;
-        }
-        constexpr int band = 90;
-        const QRect whole = option->rect;
-        for (int top = whole.top(); top <= whole.bottom(); top += band) {
-            painter->save();
-            painter->setClipRect(QRect(whole.left(), top, whole.width(), std::min(band, whole.bottom() + 1 - top)), Qt::IntersectClip);
-            QProxyStyle::drawComplexControl(control, option, painter, widget);
-            painter->restore();
-        }
-    }
-};
 
 // The back link: a chevron and "Activity" in the secondary colour, no border, no background. The
 // button is its label padded by `reach` on every side, so the padding takes clicks too; the layout
@@ -326,7 +288,7 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    verticalScrollBar()->setStyle(BandedScrollBarStyle::instance());
+    verticalScrollBar()->setStyle(app::bandedScrollBarStyle());
     setAccessibleName(title);
     viewport()->setAutoFillBackground(false);
     m_column->setMaximumWidth(maxWidth);
