@@ -103,10 +103,7 @@ QWidget& pageArea()
         layout->setSpacing(0);
         benchmarks::pageHost().layout()->addWidget(area);
         area->show();
-        QElapsedTimer shown;
-        shown.start();
-        while (shown.elapsed() < 100)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        benchmarks::runLoopFor(100);
         return area;
     }();
     return *made;

@@ -23,6 +23,14 @@ qint64 threadCpuNs()
 
 } // namespace
 
+void runLoopFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 QWidget& pageHost()
 {
     static QWidget* window = [] {
@@ -32,10 +40,7 @@ QWidget& pageHost()
         made->resize(1100, 1000);
         made->show();
         // Until it is exposed and painted once: its first paint is not the page's.
-        QElapsedTimer shown;
-        shown.start();
-        while (shown.elapsed() < 100)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        runLoopFor(100);
         return made;
     }();
     return *window;

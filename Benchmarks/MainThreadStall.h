@@ -17,6 +17,10 @@ namespace tessellon::benchmarks {
 // turns, which a loaded machine does not stretch.
 double longestStallMs(const std::function<void()>& start, const std::function<bool()>& done, double* longestCpuMs = nullptr);
 
+// Runs the main thread's event loop for `ms`, e.g. until a window just shown has been exposed and
+// painted once.
+void runLoopFor(int ms);
+
 // The main window's page area: a window with a vertical layout that is already showing and has
 // painted once, as when the user picks a page. Made on first use.
 QWidget& pageHost();
