@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstring>
 
@@ -88,7 +90,7 @@ void X11Connection::sync()
         std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }
 
-void X11Connection::startEvents(EventHandler handler)
+void X11Connection::startEvents(EventHandler handler, const char* threadName)
 {
     if (!m_connection || m_thread.joinable())
         return;
@@ -106,6 +108,8 @@ void X11Connection::startEvents(EventHandler handler)
                 break;
         }
     });
+    if (threadName)
+        pthread_setname_np(m_thread.native_handle(), threadName);
 }
 
 void X11Connection::stopEvents()

@@ -59,8 +59,9 @@ public:
     // A round trip: every request sent so far has been handled by the server.
     void sync();
 
-    // Reads events on a thread of its own and hands each to the handler there. Call once.
-    void startEvents(EventHandler handler);
+    // Reads events on a thread of its own, named `threadName` when given (at most 15 bytes), and
+    // hands each to the handler there. Call once.
+    void startEvents(EventHandler handler, const char* threadName = nullptr);
     // Ends the event thread; no handler call runs after it returns.
     void stopEvents();
 

@@ -58,14 +58,7 @@ X11KeyTap::X11KeyTap(QObject* parent)
     } else {
         qCWarning(keysLog) << "no watchdog timer; a stalled key handler relies on its own time-out";
     }
-    // Named on its first event (the connection starts the thread), so it can be told apart.
-    m_x->startEvents([this, named = false](xcb_generic_event_t* event) mutable {
-        if (!named) {
-            pthread_setname_np(pthread_self(), "key tap");
-            named = true;
-        }
-        handle(event);
-    });
+    m_x->startEvents([this](xcb_generic_event_t* event) { handle(event); }, "key tap");
 }
 
 X11KeyTap::~X11KeyTap()
