@@ -199,19 +199,17 @@ bool TimelineChart::prepare()
     if (picture.image.size() != pixels) {
         picture.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         picture.clearedRows = 0;
-        picture.clear = false;
         picture.touched = false;
         if (picture.image.isNull())
             return false;
     }
-    if (!picture.clear) {
+    if (picture.clearedRows < pixels.height()) {
         const int bandRows = picture.touched ? pixels.height() : 64;
         const int rows = std::min(bandRows, pixels.height() - picture.clearedRows);
         // Transparent is all zeros in premultiplied pixels.
         std::memset(picture.image.scanLine(picture.clearedRows), 0, std::size_t(picture.image.bytesPerLine()) * std::size_t(rows));
         picture.clearedRows += rows;
-        picture.clear = picture.clearedRows >= pixels.height();
-        picture.touched = picture.touched || picture.clear;
+        picture.touched = picture.touched || picture.clearedRows == pixels.height();
         return true;
     }
     picture.current = true;
@@ -220,7 +218,6 @@ bool TimelineChart::prepare()
     picture.track = primaryColor(palette(), 0.06).rgba();
     picture.bar = seriesColor(palette()).rgba();
     picture.image.setDevicePixelRatio(ratio);
-    picture.clear = false;
     picture.clearedRows = 0;
     QPainter painter(&picture.image);
     painter.setRenderHint(QPainter::Antialiasing);

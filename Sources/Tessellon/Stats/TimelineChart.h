@@ -80,8 +80,7 @@ private:
     struct LanesPicture {
         QImage image;
         bool current = false; // painted for the figures shown
-        bool clear = false;   // cleared, not yet painted
-        int clearedRows = 0;  // of the clearing under way
+        int clearedRows = 0;  // cleared for the next painting; all of them: ready to paint into
         bool touched = false; // its memory cleared once: clearing again is quick
         QSize size;
         qreal ratio = 0;
