@@ -11,9 +11,22 @@ using core::JSONValue;
 
 namespace {
 
+// Members are moved in, not listed: a braced list copies each value, and a result (the tool list,
+// a picture) is the largest thing the server writes.
 JSONValue success(const JSONValue& id, JSONValue result)
 {
-    return JSONValue::object({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+    JSONValue::Object reply;
+    reply.emplace("jsonrpc", "2.0");
+    reply.emplace("id", id);
+    reply.emplace("result", std::move(result));
+    return JSONValue(std::move(reply));
+}
+
+JSONValue objectWith(std::string_view key, JSONValue value)
+{
+    JSONValue::Object members;
+    members.emplace(key, std::move(value));
+    return JSONValue(std::move(members));
 }
 
 JSONValue failure(const JSONValue& id, int code, std::string message)
@@ -32,9 +45,16 @@ JSONValue base64(const std::string& bytes)
 
 JSONValue contentItem(const MCPContent& item)
 {
-    if (item.kind == MCPContent::Kind::Image)
-        return JSONValue::object({{"type", "image"}, {"data", base64(item.data)}, {"mimeType", item.mimeType}});
-    return JSONValue::object({{"type", "text"}, {"text", item.text}});
+    JSONValue::Object members;
+    if (item.kind == MCPContent::Kind::Image) {
+        members.emplace("type", "image");
+        members.emplace("data", base64(item.data));
+        members.emplace("mimeType", item.mimeType);
+    } else {
+        members.emplace("type", "text");
+        members.emplace("text", item.text);
+    }
+    return JSONValue(std::move(members));
 }
 
 } // namespace
@@ -77,16 +97,15 @@ std::optional<JSONValue> MCPServer::handle(const JSONValue& message) const
         JSONValue::Array list;
         list.reserve(tools.size());
         for (const MCPTool& tool : tools) {
-            JSONValue entry = JSONValue::object({
-                {"name", tool.name},
-                {"description", tool.description},
-                {"inputSchema", tool.inputSchema},
-            });
+            JSONValue::Object entry;
+            entry.emplace("name", tool.name);
+            entry.emplace("description", tool.description);
+            entry.emplace("inputSchema", tool.inputSchema);
             if (tool.alwaysLoad)
-                entry.object()->emplace("_meta", JSONValue::object({{"anthropic/alwaysLoad", true}}));
-            list.push_back(std::move(entry));
+                entry.emplace("_meta", objectWith("anthropic/alwaysLoad", true));
+            list.emplace_back(std::move(entry));
         }
-        return success(*id, JSONValue::object({{"tools", JSONValue(std::move(list))}}));
+        return success(*id, objectWith("tools", std::move(list)));
     }
     if (method == "tools/call") {
         const JSONValue* toolName = params["name"];
@@ -101,7 +120,10 @@ std::optional<JSONValue> MCPServer::handle(const JSONValue& message) const
         content.reserve(result.content.size());
         for (const MCPContent& item : result.content)
             content.push_back(contentItem(item));
-        return success(*id, JSONValue::object({{"content", JSONValue(std::move(content))}, {"isError", result.isError}}));
+        JSONValue::Object answer;
+        answer.emplace("content", std::move(content));
+        answer.emplace("isError", result.isError);
+        return success(*id, JSONValue(std::move(answer)));
     }
     return failure(*id, -32601, "Method not found: " + method);
 }

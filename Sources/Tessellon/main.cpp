@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -38,6 +39,19 @@ int runApplication(int argc, char* argv[])
     return entry(argc, argv);
 }
 
+// The tool server's state is gone by now: its channels are closed and the screen module has given
+// its keycodes back. What is left is memory and tables the end of the process frees anyway, and
+// tearing those down took a tenth of a start. Sanitizer builds end normally for their leak check.
+[[noreturn]] void endToolServer()
+{
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    std::exit(0);
+#else
+    std::_Exit(0);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -61,7 +75,7 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "tessellon mcp: stopped: %s\n", error.what());
             return 1;
         }
-        return 0;
+        endToolServer();
     }
     return runApplication(argc, argv);
 }

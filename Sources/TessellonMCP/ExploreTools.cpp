@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 namespace tessellon::mcp {
@@ -172,9 +173,11 @@ struct ExploreTool {
     const char* failure;
 };
 
-const std::vector<ExploreTool>& exploreToolTable()
+// Built afresh on each call, once for the list the agent reads and once for the runners on the
+// first call, and moved out: a vector's braced list would copy every schema once more.
+std::vector<ExploreTool> exploreToolTable()
 {
-    static const std::vector<ExploreTool> table = {
+    ExploreTool table[] = {
         {{"activity_days", R"TXT(The days the activity log has, oldest first, with how many events each. Start here.)TXT", objectSchema({}), true},
             withStore([](EventStore& store, const JSONValue&) { return activityDays(store); }), "Couldn't read the activity log"},
         {{"timeline", R"TXT(One day as a list of what the user was in, one line per stretch (time, length, app — window title), with time away called out and the top apps at the end. Narrow it with from_hour/to_hour when a day is long.)TXT",
@@ -217,25 +220,24 @@ const std::vector<ExploreTool>& exploreToolTable()
             true},
             suggestWidget, "Couldn't save the idea"},
     };
-    return table;
+    return {std::make_move_iterator(std::begin(table)), std::make_move_iterator(std::end(table))};
 }
 
 } // namespace
 
-const std::vector<MCPTool>& exploreTools()
+std::vector<MCPTool> exploreTools()
 {
-    static const std::vector<MCPTool> tools = [] {
-        std::vector<MCPTool> list;
-        for (const ExploreTool& entry : exploreToolTable())
-            list.push_back(entry.tool);
-        return list;
-    }();
+    auto table = exploreToolTable();
+    std::vector<MCPTool> tools;
+    tools.reserve(table.size());
+    for (ExploreTool& entry : table)
+        tools.push_back(std::move(entry.tool));
     return tools;
 }
 
 MCPToolResult runExploreTool(const std::string& name, const JSONValue& arguments, const ExploreContext& context)
 {
-    const auto& table = exploreToolTable();
+    static const auto table = exploreToolTable();
     const auto entry = std::find_if(table.begin(), table.end(), [&](const ExploreTool& t) { return t.tool.name == name; });
     if (entry == table.end())
         return failed("unknown tool " + name);

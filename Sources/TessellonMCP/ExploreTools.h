@@ -11,7 +11,7 @@ namespace tessellon::mcp {
 class WidgetCatalogue;
 
 // The eight tools of an idea run: the activity log, the user's widgets and the run's ideas.
-const std::vector<agents::MCPTool>& exploreTools();
+std::vector<agents::MCPTool> exploreTools();
 
 // Where the explore tools read and write.
 struct ExploreContext {

@@ -60,13 +60,10 @@ std::string whole(double value)
 
 } // namespace
 
-const std::vector<MCPTool>& screenTools()
+std::vector<MCPTool> screenTools()
 {
-    static const std::vector<MCPTool> tools = [] {
-        std::vector<MCPTool> list = widgetTools();
-        list.insert(list.end(), ownTools().begin(), ownTools().end());
-        return list;
-    }();
+    std::vector<MCPTool> tools = widgetTools();
+    tools.insert(tools.end(), ownTools().begin(), ownTools().end());
     return tools;
 }
 

@@ -44,7 +44,7 @@ public:
 
 // The chat's tools: the eight widget tools, then "screenshot", "read_screen", "click", "type",
 // "press_key" and "open".
-const std::vector<agents::MCPTool>& screenTools();
+std::vector<agents::MCPTool> screenTools();
 bool isScreenTool(const std::string& name);
 
 // Runs one of the six screen tools. Failures of the screen are thrown on unchanged.

@@ -272,14 +272,20 @@ struct ToolState {
     std::unique_ptr<platform::SessionBusPoster> notifications;
     std::unique_ptr<AppChannel> channel;
     std::unique_ptr<ScreenActions> screenActions;
+    // Read without Qt, afresh on every use; found when a tool first needs it.
+    std::optional<platform::SettingsFile> settingsFile;
 
-    // Read without Qt, afresh on every use.
-    platform::SettingsFile settings;
+    const platform::SettingsFile& settings()
+    {
+        if (!settingsFile)
+            settingsFile.emplace();
+        return *settingsFile;
+    }
 
     const WidgetCatalogue& catalogue()
     {
         if (!widgets)
-            widgets = std::make_unique<WidgetCatalogue>([this](const std::string& key) { return settings.value(key); });
+            widgets = std::make_unique<WidgetCatalogue>([this](const std::string& key) { return settings().value(key); });
         return *widgets;
     }
 
@@ -287,7 +293,7 @@ struct ToolState {
     ScreenActions& screen()
     {
         if (!screenActions)
-            screenActions = loadScreenActions(readScreenPrivacy(settings));
+            screenActions = loadScreenActions(readScreenPrivacy(settings()));
         return *screenActions;
     }
 
@@ -332,6 +338,10 @@ void serveMCP(const MCPServer& server, int input, int output)
 {
     agents::LineSplitter splitter(lineLimit);
     const auto answerLine = [&](const std::string& line) {
+        // A blank line (the end of input gives one) is no message; the parser would build an
+        // error with its text to say so.
+        if (std::all_of(line.begin(), line.end(), isSpace))
+            return;
         const auto id = rawId(line);
         auto message = JSONValue::parse(line);
         // An id number beyond a double (1e400) is still an id: the line is read with a stand-in.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 
 namespace tessellon::mcp {
 
@@ -192,9 +193,11 @@ struct WidgetTool {
     const char* failure;
 };
 
-const std::vector<WidgetTool>& widgetToolTable()
+// Built afresh on each call, once for the list the agent reads and once for the runners on the
+// first call, and moved out: a vector's braced list would copy every schema once more.
+std::vector<WidgetTool> widgetToolTable()
 {
-    static const std::vector<WidgetTool> table = {
+    WidgetTool table[] = {
         {{"list_widgets",
             "The widgets installed in Tessellon: id, name, what each does, when it shows, its shortcut and commands. "
             "Check here before doing something yourself: if a widget has a command for it, run it with "
@@ -256,25 +259,24 @@ const std::vector<WidgetTool>& widgetToolTable()
             false},
             previewWidget, "Couldn't preview the widget"},
     };
-    return table;
+    return {std::make_move_iterator(std::begin(table)), std::make_move_iterator(std::end(table))};
 }
 
 } // namespace
 
-const std::vector<MCPTool>& widgetTools()
+std::vector<MCPTool> widgetTools()
 {
-    static const std::vector<MCPTool> tools = [] {
-        std::vector<MCPTool> list;
-        for (const WidgetTool& entry : widgetToolTable())
-            list.push_back(entry.tool);
-        return list;
-    }();
+    auto table = widgetToolTable();
+    std::vector<MCPTool> tools;
+    tools.reserve(table.size());
+    for (WidgetTool& entry : table)
+        tools.push_back(std::move(entry.tool));
     return tools;
 }
 
 MCPToolResult runWidgetTool(const std::string& name, const JSONValue& arguments, WidgetToolContext& context)
 {
-    const auto& table = widgetToolTable();
+    static const auto table = widgetToolTable();
     const auto entry = std::find_if(table.begin(), table.end(), [&](const WidgetTool& t) { return t.tool.name == name; });
     if (entry == table.end())
         return failed("unknown tool " + name);

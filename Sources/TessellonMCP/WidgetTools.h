@@ -20,7 +20,7 @@ struct WidgetToolContext {
 };
 
 // The eight widget tools, in the order the agent sees them.
-const std::vector<agents::MCPTool>& widgetTools();
+std::vector<agents::MCPTool> widgetTools();
 
 // Runs one widget tool. Problems the tool checks itself are results with the error flag; what
 // fails below it is thrown for the runner to turn into a result.
