@@ -227,12 +227,7 @@ std::vector<ExploreTool> exploreToolTable()
 
 std::vector<MCPTool> exploreTools()
 {
-    auto table = exploreToolTable();
-    std::vector<MCPTool> tools;
-    tools.reserve(table.size());
-    for (ExploreTool& entry : table)
-        tools.push_back(std::move(entry.tool));
-    return tools;
+    return toolsOf(exploreToolTable());
 }
 
 MCPToolResult runExploreTool(const std::string& name, const JSONValue& arguments, const ExploreContext& context)

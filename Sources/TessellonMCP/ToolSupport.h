@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tessellon::mcp {
 
@@ -26,6 +27,17 @@ core::JSONValue property(std::string_view type, std::string_view description = {
 // {"type": "object", "properties": {...}} plus "required" when names are given.
 core::JSONValue objectSchema(std::initializer_list<SchemaProperty> properties,
     std::initializer_list<std::string_view> required = {});
+
+// The tools of a table whose entries hold one each (`tool`), moved out of it.
+template <typename Entry>
+std::vector<agents::MCPTool> toolsOf(std::vector<Entry> table)
+{
+    std::vector<agents::MCPTool> tools;
+    tools.reserve(table.size());
+    for (Entry& entry : table)
+        tools.push_back(std::move(entry.tool));
+    return tools;
+}
 
 // A result holding one text with the error flag set.
 agents::MCPToolResult failed(std::string text);

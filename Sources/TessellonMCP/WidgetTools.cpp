@@ -266,12 +266,7 @@ std::vector<WidgetTool> widgetToolTable()
 
 std::vector<MCPTool> widgetTools()
 {
-    auto table = widgetToolTable();
-    std::vector<MCPTool> tools;
-    tools.reserve(table.size());
-    for (WidgetTool& entry : table)
-        tools.push_back(std::move(entry.tool));
-    return tools;
+    return toolsOf(widgetToolTable());
 }
 
 MCPToolResult runWidgetTool(const std::string& name, const JSONValue& arguments, WidgetToolContext& context)
