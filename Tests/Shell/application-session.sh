@@ -4,7 +4,8 @@
 # quietly with the island on screen, a second launch hands a tessellon:// address to it and ends with status 0, the first
 # shows the feedback form for it, opening it again shows its window, and SIGTERM ends the first
 # with status 0 after "recorder.stop" is written. Its standard error holds no debug or info lines
-# unless QT_LOGGING_RULES asks for them.
+# unless QT_LOGGING_RULES asks for them. SIGTERM also ends a launch that is showing its alert
+# about a database it cannot open.
 set -u
 program=$1
 if [ "${2:-}" != --inside ]; then
@@ -78,6 +79,21 @@ app=$!
 for _ in $(seq 200); do grep -q "launched" "$work/asked.log" && break; kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
 grep -q "launched" "$work/asked.log" || fail "QT_LOGGING_RULES did not bring the shell's info lines: $(cat "$work/asked.log")"
 kill -TERM "$app"
+wait "$app"
+app=
+
+# A database that is not one: the launch shows its alert, and SIGTERM still ends the application
+# (before its main loop runs, quitting had done nothing and the alert stayed).
+rm -rf "$XDG_DATA_HOME/Tessellon"
+mkdir -p "$XDG_DATA_HOME/Tessellon"
+head -c 8192 /dev/urandom > "$XDG_DATA_HOME/Tessellon/tessellon.sqlite"
+"$program" --background >"$work/broken.log" 2>&1 &
+app=$!
+for _ in $(seq 200); do [ -n "$(window Tessellon)" ] && break; kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
+[ -n "$(window Tessellon)" ] || fail "the launch did not alert about the database: $(cat "$work/broken.log")"
+kill -TERM "$app"
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$app" 2>/dev/null && fail "SIGTERM did not end the launch that shows the database alert"
 wait "$app"
 app=
 echo "PASS"

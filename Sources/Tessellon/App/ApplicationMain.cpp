@@ -37,8 +37,14 @@ void onSignal(int)
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 
+// Set once the main event loop runs, and when an ending signal came.
+bool inMainLoop = false;
+bool endAsked = false;
+
 // SIGTERM (the session ending, `kill`), SIGINT and SIGHUP end the event loop like Quit, so
-// termination runs the same way.
+// termination runs the same way. Before the main loop runs, quitting does nothing: a signal that
+// comes during the launch (an alert's own loop is running then) leaves every loop, and the launch
+// ends before the main loop starts.
 void quitOnSignals(QObject* context)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
@@ -48,7 +54,11 @@ void quitOnSignals(QObject* context)
         char byte = 0;
         [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
         notifier->setEnabled(false);
-        QCoreApplication::quit();
+        endAsked = true;
+        if (inMainLoop)
+            QCoreApplication::quit();
+        else
+            QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -142,6 +152,11 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
         database.wait();
     if (!delegate.didFinishLaunching())
         return 1;
+    if (endAsked) {
+        delegate.willTerminate();
+        return 0;
+    }
+    inMainLoop = true;
     const int status = QApplication::exec();
     delegate.willTerminate();
     return status;
