@@ -41,7 +41,8 @@ int runApplication(int argc, char* argv[])
 
 // The tool server's state is gone by now: its channels are closed and the screen module has given
 // its keycodes back. What is left is memory and tables the end of the process frees anyway, and
-// tearing those down took a tenth of a start. Sanitizer builds end normally for their leak check.
+// tearing those down took about 0.3 ms of a 5 ms start. Sanitizer builds end normally for their
+// leak check.
 [[noreturn]] void endToolServer()
 {
     std::fflush(nullptr);
