@@ -53,6 +53,44 @@ int runApplication(int argc, char* argv[])
 #endif
 }
 
+constexpr const char* usage = R"(Usage: tessellon [OPTION]... [tessellon://ADDRESS]...
+       tessellon mcp [--widgets | --explore]
+
+Shows widgets in the island at the top of the screen, records activity into a private local
+database and works with your coding agent. A second start hands its options and addresses to
+the running one and ends.
+
+Options:
+  --background          start without opening the main window (the login item uses it)
+  --show PAGE [WIDGET]  open the main window on a page (today, widgets, developer, general,
+                        island, agent, privacy, trend, hours, apps, sessions, widget, draft)
+  --feedback            open the feedback form
+  --celebrate           open the welcome widget with confetti
+  -h, --help            print this help and end
+  --version             print the version and end
+
+tessellon mcp serves the Model Context Protocol on standard input and output: the chat tools,
+or with --widgets the widget tools, with --explore the tools that look through the recorded
+activity.
+)";
+
+// Answers --help and --version as a command-line program does, without starting (or reaching)
+// the application. True when it answered.
+bool answeredInformation(const std::vector<std::string>& arguments)
+{
+    for (const auto& argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(usage, stdout);
+            return true;
+        }
+        if (argument == "--version") {
+            std::printf("tessellon %s\n", tessellon::core::buildIdentity());
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -78,5 +116,7 @@ int main(int argc, char* argv[])
         }
         endToolServer();
     }
+    if (answeredInformation(arguments))
+        return std::fflush(stdout) == 0 ? 0 : 1;
     return runApplication(argc, argv);
 }

@@ -3,7 +3,8 @@
 # The real application on an X server and a session bus of its own: it starts
 # quietly with the island on screen, a second launch hands a tessellon:// address to it and ends with status 0, the first
 # shows the feedback form for it, opening it again shows its window, and SIGTERM ends the first
-# with status 0 after "recorder.stop" is written. Its standard error holds no debug or info lines
+# with status 0 after "recorder.stop" is written. --help and --version print and end without
+# reaching it. Its standard error holds no debug or info lines
 # unless QT_LOGGING_RULES asks for them. SIGTERM also ends a launch that is showing its alert
 # about a database it cannot open.
 set -u
@@ -57,6 +58,18 @@ status=$?
 [ "$status" -eq 0 ] || fail "the second launch ended with $status: $(cat "$work/second.log")"
 for _ in $(seq 100); do [ -n "$(window 'Send Feedback')" ] && break; sleep 0.05; done
 [ -n "$(window 'Send Feedback')" ] || fail "the first instance did not open the feedback form"
+
+# --help and --version answer as command-line programs do: printed, status 0, and the running
+# instance is not brought forward.
+for option in --help -h --version; do
+  "$program" "$option" >"$work/info.log" 2>&1 || fail "$option ended with $?: $(cat "$work/info.log")"
+  case $option in
+    --version) grep -Eq '^tessellon [0-9]+\.[0-9]+' "$work/info.log" || fail "--version printed: $(cat "$work/info.log")" ;;
+    *) grep -q '^Usage: tessellon' "$work/info.log" || fail "$option printed: $(cat "$work/info.log")" ;;
+  esac
+done
+sleep 0.3
+[ -z "$(window Tessellon)" ] || fail "--help or --version brought the main window forward"
 
 "$program" >"$work/third.log" 2>&1 || fail "the third launch failed"
 for _ in $(seq 100); do [ -n "$(window Tessellon)" ] && break; sleep 0.05; done

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -125,14 +126,31 @@ protected:
             ::kill(-group, SIGKILL);
         if (application > 0)
             ::kill(application, SIGKILL);
-        if (session > 0) {
+        // With the application gone the session ends by itself, and xvfb-run then ends its X
+        // server; a SIGTERM to xvfb-run would end the script alone and leave the server running.
+        if (session > 0 && !within(10s, [&] { return ::waitpid(session, nullptr, WNOHANG) == session; })) {
             ::kill(session, SIGTERM);
-            int status = 0;
-            ::waitpid(session, &status, 0);
+            ::waitpid(session, nullptr, 0);
         }
         if (group > 0)
             within(2s, [&] { return !groupLeft(group); });
+        endOrphans();
         ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+
+    // Whatever of the session outlived its parent (an X server, a bus) became a child of this
+    // process, the subreaper: a test ends what it started.
+    static void endOrphans()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const auto name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const auto pid = static_cast<pid_t>(std::stol(name));
+            if (parentOf(pid) == ::getpid())
+                ::kill(pid, SIGTERM);
+        }
+        within(3s, [] { return ::waitpid(-1, nullptr, WNOHANG) < 0; });
     }
 
     tessellon::testing::TemporaryFolder home;
