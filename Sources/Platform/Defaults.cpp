@@ -42,18 +42,10 @@ QString errorPosition(const QByteArray& bytes)
     }
 }
 
-// A settings file that does not read is moved aside whole, so that the next write, which starts
-// from the defaults, loses none of it.
-void keepBrokenFile(QIODevice& device, const QByteArray& bytes, const char* problem)
+// A settings file that cannot be used is moved aside whole (a link as the link itself), so that
+// the next write, which starts from the defaults, loses none of it and goes to a file of our own.
+void moveAside(const QByteArray& path, const QString& what)
 {
-    const auto* file = qobject_cast<QFile*>(&device);
-    const QString position = errorPosition(bytes);
-    const QString what = QString::fromLatin1(problem) + (position.isEmpty() ? QString() : QStringLiteral(" at ") + position);
-    if (!file) {
-        qCWarning(lcDefaults).noquote() << QStringLiteral("settings file %1; using defaults").arg(what);
-        return;
-    }
-    const QByteArray path = QFile::encodeName(file->fileName());
     const QByteArray stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toUtf8();
     QByteArray aside = path + ".broken-" + stamp;
     for (int count = 2; ::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, aside.constData(), RENAME_NOREPLACE) != 0; ++count) {
@@ -64,9 +56,47 @@ void keepBrokenFile(QIODevice& device, const QByteArray& bytes, const char* prob
         }
         aside = path + ".broken-" + stamp + '-' + QByteArray::number(count);
     }
-    ::chmod(aside.constData(), S_IRUSR | S_IWUSR);
+    // chmod follows links: only a regular file of ours is made private.
+    struct stat status {};
+    if (::lstat(aside.constData(), &status) == 0 && S_ISREG(status.st_mode))
+        ::chmod(aside.constData(), S_IRUSR | S_IWUSR);
     qCWarning(lcDefaults).noquote() << QStringLiteral("settings file %1 %2; kept it as %3 and using defaults")
                                            .arg(QString::fromLocal8Bit(path), what, QString::fromLocal8Bit(aside));
+}
+
+void keepBrokenFile(QIODevice& device, const QByteArray& bytes, const char* problem)
+{
+    const auto* file = qobject_cast<QFile*>(&device);
+    const QString position = errorPosition(bytes);
+    const QString what = QString::fromLatin1(problem) + (position.isEmpty() ? QString() : QStringLiteral(" at ") + position);
+    if (!file) {
+        qCWarning(lcDefaults).noquote() << QStringLiteral("settings file %1; using defaults").arg(what);
+        return;
+    }
+    moveAside(QFile::encodeName(file->fileName()), what);
+}
+
+// Settings come only from a regular file of the user's under a size cap. A save renames a new
+// file over what the path names, so through a link it would replace the link's target; a pipe or
+// device blocks the read or never ends; a huge file would be held whole. Such a path is moved
+// aside before anything opens it.
+void setAsideUnusable(const QString& filePath)
+{
+    const QByteArray path = QFile::encodeName(filePath);
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0)
+        return;
+    const char* problem = nullptr;
+    if (S_ISLNK(status.st_mode))
+        problem = "is a symbolic link";
+    else if (!S_ISREG(status.st_mode))
+        problem = "is not a regular file";
+    else if (status.st_uid != ::geteuid())
+        problem = "belongs to another user";
+    else if (static_cast<std::uintmax_t>(status.st_size) > SettingsFile::maxBytes)
+        problem = "is larger than the settings' limit of 4 MB";
+    if (problem)
+        moveAside(path, QString::fromLatin1(problem));
 }
 
 bool readJSONFile(QIODevice& device, QSettings::SettingsMap& map)
@@ -151,13 +181,14 @@ Defaults::Defaults(QObject* parent)
 Defaults::Defaults(const QString& filePath, QObject* parent)
     : QObject(parent)
 {
+    setAsideUnusable(filePath);
     m_settings = std::make_unique<QSettings>(filePath, jsonFormat());
     m_settings->setFallbacksEnabled(false);
 }
 
 Defaults::~Defaults()
 {
-    m_settings->sync();
+    sync();
 }
 
 QString Defaults::standardFilePath()
@@ -172,6 +203,8 @@ QString Defaults::filePath() const
 
 void Defaults::sync()
 {
+    // Another program may have put something else at the path since.
+    setAsideUnusable(m_settings->fileName());
     m_settings->sync();
 }
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/SettingsFile.h"
 
+#include "IslandSpec/FileBytes.h"
+
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace tessellon::platform {
 
@@ -27,12 +27,13 @@ SettingsFile::SettingsFile(std::filesystem::path path)
 
 std::optional<core::JSONValue> SettingsFile::value(const std::string& key) const
 {
-    std::ifstream file(m_path, std::ios::binary);
-    if (!file)
+    std::string text;
+    try {
+        text = spec::readFileBytes(m_path, maxBytes);
+    } catch (const std::filesystem::filesystem_error&) {
         return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    auto settings = core::JSONValue::parse(text.str());
+    }
+    auto settings = core::JSONValue::parse(text);
     if (!settings || !settings->isObject())
         return std::nullopt;
     if (const core::JSONValue* found = (*settings)[key])

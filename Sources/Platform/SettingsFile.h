@@ -3,6 +3,7 @@
 
 #include "TessellonCore/JSONValue.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,10 +11,13 @@
 namespace tessellon::platform {
 
 // Reading the user defaults without Qt, for the tool server: the file Defaults writes, read afresh
-// on every call (it is small). A file that does not read as a JSON object reads as empty; putting
-// it aside is left to the application.
+// on every call (it is small). A file that does not read as a JSON object, or is not a regular
+// file (a link, a pipe, a device) of at most maxBytes, reads as empty; putting it aside is left to
+// the application.
 class SettingsFile {
 public:
+    static constexpr std::uintmax_t maxBytes = 4 * 1024 * 1024;
+
     // The same path as Defaults::standardFilePath().
     static std::filesystem::path standardPath();
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -133,6 +136,68 @@ TEST_F(DefaultsTest, ABrokenFileIsKeptAsideNotOverwritten)
         const QString warning = capturedWarnings().join(QLatin1Char('\n'));
         EXPECT_TRUE(warning.contains(QString::fromLatin1(c.said))) << warning.toStdString();
         EXPECT_TRUE(warning.contains(QString::fromStdString(aside[0].string()))) << warning.toStdString();
+    }
+}
+
+// Neither Defaults nor the tool server's reader may write through a link, block on a pipe or hold
+// a huge file: such a path is moved aside whole and the settings start from the defaults.
+TEST_F(DefaultsTest, APathThatIsNoRegularFileOfTheUsersIsMovedAsideAndNeverWrittenThrough)
+{
+    enum class Kind { linkToFile, danglingLink, pipe, folder, huge };
+    const Kind kinds[] = {Kind::linkToFile, Kind::danglingLink, Kind::pipe, Kind::folder, Kind::huge};
+    const auto folder = m_temp / "tessellon";
+    const auto settings = folder / "settings.json";
+    const auto target = m_temp.write("elsewhere/target.txt", "{\"theme\": \"dark\"}");
+    for (const Kind kind : kinds) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        switch (kind) {
+        case Kind::linkToFile:
+            std::filesystem::create_symlink(target, settings);
+            break;
+        case Kind::danglingLink:
+            std::filesystem::create_symlink(m_temp / "nowhere.json", settings);
+            break;
+        case Kind::pipe:
+            ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+            break;
+        case Kind::folder:
+            std::filesystem::create_directories(settings / "inside");
+            break;
+        case Kind::huge:
+            m_temp.write("tessellon/settings.json", "{}");
+            std::filesystem::resize_file(settings, 300u * 1024 * 1024);
+            break;
+        }
+        // The tool server's reader first: it moves nothing aside.
+        EXPECT_FALSE(tessellon::platform::SettingsFile(settings).value("theme"));
+
+        // A pipe would block the read until a writer comes: one comes if the read hangs.
+        auto done = std::async(std::launch::async, [&] {
+            Defaults defaults(settingsPath());
+            const auto theme = defaults.string(QStringLiteral("theme"), QStringLiteral("light"));
+            defaults.setBool(QStringLiteral("launchAtLogin"), true);
+            return theme;
+        });
+        if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "reading the settings hung";
+            const int writer = ::open(settings.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        EXPECT_EQ(done.get(), QStringLiteral("light"));
+
+        EXPECT_EQ(tessellon::testing::readFile(target), "{\"theme\": \"dark\"}") << "the link's target is untouched";
+        struct stat written {};
+        ASSERT_EQ(::lstat(settings.c_str(), &written), 0);
+        EXPECT_TRUE(S_ISREG(written.st_mode));
+        EXPECT_EQ(written.st_mode & 07777, 0600u);
+        EXPECT_EQ(*JSONValue::parse(tessellon::testing::readFile(settings)), JSONValue::object({{"launchAtLogin", true}}));
+        int aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            aside += entry.path().filename().string().rfind("settings.json.broken-", 0) == 0;
+        EXPECT_EQ(aside, 1) << "kept aside as it was";
     }
 }
 
