@@ -89,6 +89,11 @@ TEST_F(ShippedFixture, TheTimerCelebratesWhenTheTimeIsUpAndCanBeStartedByCommand
     ASSERT_TRUE(runCommand(*runtime, "timer", "start", {{"length", JSONValue("a while")}}) == false);
     ASSERT_TRUE(runCommand(*runtime, "timer", "start", {{"length", JSONValue("2m")}}));
     EXPECT_TRUE(waitFor([&] { return draws("trailing text 2:00") || draws("trailing text 1:59"); }));
+    // A second start while it counts down leaves the running one as it is.
+    const auto running = tessellon::testing::readFile(storage("timer") / "end");
+    EXPECT_FALSE(runCommand(*runtime, "timer", "start", {{"length", JSONValue("10m")}}));
+    EXPECT_EQ(tessellon::testing::readFile(storage("timer") / "end"), running);
+    EXPECT_EQ(shown(), "timer.running");
     ASSERT_TRUE(runCommand(*runtime, "timer", "stop"));
     EXPECT_FALSE(std::filesystem::exists(storage("timer") / "end"));
 }

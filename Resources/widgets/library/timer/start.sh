@@ -1,6 +1,11 @@
 #!/bin/sh
 # Reads TESSELLON_LENGTH ("5m", "90s", "1h30m", "1.5h", "10:00", "25", also "timer 5m") and stores
 # the end time; the watch left.sh counts down from it. Without a length it starts the last one again.
+# A running countdown is never replaced unseen: the user stops it first.
+if [ -f "$TESSELLON_STORAGE/end" ] && read -r end _ < "$TESSELLON_STORAGE/end" && [ "$end" -gt "$(date +%s)" ] 2>/dev/null; then
+  echo "A timer is already running until $(date -d "@$end" +%H:%M): stop it first." >&2
+  exit 1
+fi
 length=$TESSELLON_LENGTH
 [ -n "$length" ] || length=$(cat "$TESSELLON_STORAGE/last" 2>/dev/null)
 seconds=$(printf '%s\n' "$length" | awk '
