@@ -288,5 +288,42 @@ TEST_F(RecorderTest, RetentionAndRedactionRunOnTheirOwnConnection)
     std::filesystem::remove_all(folder);
 }
 
+std::string fileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(RecorderTest, RemovedDetailLeavesTheFileOnceAReaderOfTheOldSnapshotIsDone)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("recorder-reader-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "activity.sqlite";
+    const auto bytes = [&] { return fileBytes(path) + fileBytes(path.string() + "-wal"); };
+    Recorder stored(Recorder::storeWriter(path), path);
+    stored.record(Kind::clipboardCopy, {{"text", "canary-3f9c1e-copied"}}, std::int64_t(1000));
+    stored.flush();
+    stored.waitForWrites();
+
+    // A statistics page, a backup tool: another connection in a read transaction during the pass.
+    core::EventStore reader(path);
+    reader.prepare("BEGIN").step();
+    auto count = reader.prepare("SELECT count(*) FROM events");
+    ASSERT_TRUE(count.step());
+    stored.forgetOldDetail();
+    core::EventStore checker(path);
+    ASSERT_TRUE(waitFor([&] { return !checker.events(0, 2000).at(0).payload.count("text"); }));
+    // The pass itself waits for the reader up to the busy time-out; the reader stays longer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    QCoreApplication::processEvents();
+    ASSERT_NE(bytes().find("canary-3f9c1e-copied"), std::string::npos) << "the reader did not hold the old pages";
+
+    count.reset();
+    reader.prepare("COMMIT").step();
+    EXPECT_TRUE(waitFor([&] { return bytes().find("canary-3f9c1e-copied") == std::string::npos; }, std::chrono::seconds(10)))
+        << "the removed text stayed in the database or its log while the application runs";
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 } // namespace tessellon::recorder
