@@ -48,6 +48,8 @@ private:
 
     void listenToKeyboards();
     void handle(void* event);
+    // Tells the listeners of the press that `decode` makes under the lock.
+    void hear(const std::function<KeyPress()>& decode);
     void decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t time);
     void release(bool swallow, std::uint32_t time);
     void watch();
