@@ -207,7 +207,7 @@ std::map<std::string, std::string> ActivityRecording::sourceStatus() const
         {"workspace", m_platform.windows.isSupported() ? "ok" : "no_permission"},
         {"idle", m_platform.idle.isSupported() ? "ok" : "no_permission"},
         {"clipboard", "ok"},
-        {"windows", m_windows->isSupported() ? "ok" : "no_permission"},
+        {"windows", m_windows->isSupported() && m_accessibilityGranted ? "ok" : "no_permission"},
         {"input", m_input->isRunning() ? "ok" : m_platform.keys.isSupported() ? "error" : "no_permission"},
         {"screenshots", m_platform.windows.isSupported() ? "ok" : "no_permission"},
     };
@@ -234,6 +234,7 @@ void ActivityRecording::checkSources()
 
 void ActivityRecording::accessibilityChanged(bool granted)
 {
+    m_accessibilityGranted = granted;
     if (!m_started)
         return;
     if (granted)
