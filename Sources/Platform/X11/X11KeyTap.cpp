@@ -249,7 +249,11 @@ void X11KeyTap::handle(void* rawEvent)
             // Only repeats: a key's first press is heard from its raw event.
             const auto* key = reinterpret_cast<xcb_input_key_press_event_t*>(event);
             if (key->deviceid == key->sourceid && (key->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT))
-                hear([&] { return m_decoder->repeatPress(std::uint8_t(key->detail), nowMs()); });
+                hear([&] {
+                    auto press = m_decoder->repeatPress(std::uint8_t(key->detail), nowMs());
+                    press.serverTime = key->time;
+                    return press;
+                });
             return;
         }
         auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event);
@@ -262,7 +266,11 @@ void X11KeyTap::handle(void* rawEvent)
             return;
         }
         if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS)
-            hear([&] { return m_decoder->rawPress(std::uint8_t(raw->detail), raw->sourceid, nowMs()); });
+            hear([&] {
+                auto press = m_decoder->rawPress(std::uint8_t(raw->detail), raw->sourceid, nowMs());
+                press.serverTime = raw->time;
+                return press;
+            });
         return;
     }
     if (type == XCB_KEY_PRESS) {
