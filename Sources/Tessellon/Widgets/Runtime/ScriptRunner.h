@@ -79,9 +79,9 @@ public:
                         std::map<std::string, std::string> environment, OutputHandler onOutput, const Limits& limits = {});
 
     // Stops taking runs, asks every running group to end (SIGTERM), waits up to `deadline` for
-    // them to go, kills (SIGKILL) what is left and reaps every shell. When it returns no process
-    // of any run is left and every run's future has its result. Blocks the calling thread for at
-    // most the deadline (and the moment the kills take); meant for quitting.
+    // them to go, has each keeper kill (SIGKILL) what is left and reaps every keeper. When it
+    // returns no process of any run is left and every run's future has its result. Blocks the
+    // calling thread for at most the deadline (and the moment the kills take); meant for quitting.
     void stop(std::chrono::milliseconds deadline);
     bool isStopped() const { return m_stopped; }
     // The runs under way.
