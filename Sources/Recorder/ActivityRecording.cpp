@@ -178,7 +178,7 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
     m_recorder->record(Kind::recorderStart, {{"version", version}, {"accessibility", accessibility}});
     m_heartbeatTimer.start(m_times.heartbeatMs);
     m_recorder->forgetOldDetail();
-    Recorder::redactStoredSecretsOnce(m_defaults, m_database);
+    Recorder::redactStoredSecretsOnce(m_defaults, m_database, m_recorder.get());
     m_dailyTimer.start();
     m_reportedStatus = sourceStatus();
     if (!m_input->isRunning() && m_platform.keys.isSupported())

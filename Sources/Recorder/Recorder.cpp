@@ -410,18 +410,25 @@ void Recorder::emptyLogLater()
     m_logTimer.start(m_logDelayMs);
 }
 
-void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath)
+void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath,
+    Recorder* recorder)
 {
     if (defaults.boolValue(QString::fromLatin1(redactedKey), false))
         return;
     QPointer<platform::Defaults> settings(&defaults);
+    QPointer<Recorder> retry(recorder);
     // The settings may be gone before the rewrite ends, and a continuation bound to a dead context
     // aborts (Qt 6.4 asserts on it): the outcome goes to the main thread through the application
     // object, which outlives the pool, and the settings are looked for there.
-    (void)QtConcurrent::run([databasePath] {
+    (void)QtConcurrent::run([databasePath, retry] {
         try {
             core::EventStore store(databasePath);
-            store.rewriteText([](const std::string& text) { return core::redactSecrets(text); });
+            if (!store.rewriteText([](const std::string& text) { return core::redactSecrets(text); })) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [retry] {
+                    if (retry)
+                        retry->emptyLogLater();
+                }, Qt::QueuedConnection);
+            }
             return true;
         } catch (const std::exception& failure) {
             qCInfo(lcRecorder) << "redacting stored text failed:" << failure.what();

@@ -102,8 +102,11 @@ public:
     // the write-ahead log keeps the removed text: emptying it is tried again until it succeeds.
     void forgetOldDetail();
     // Once per installation (the setting "storedSecretsRedacted"): rewrites the stored texts through
-    // the secret redaction in the background, on its own connection.
-    static void redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath);
+    // the secret redaction in the background, on its own connection. When a reader of an older
+    // snapshot keeps the old texts in the write-ahead log, `recorder` (while it lives) tries again
+    // to empty it, as after forgetOldDetail().
+    static void redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath,
+        Recorder* recorder = nullptr);
 
 signals:
     // lastWriteError() changed.
