@@ -246,15 +246,17 @@ void endTree()
             pid_t pid = 0;
             ssize_t n;
             while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-                for (ssize_t i = 0; i <= n; ++i) {
-                    if (i < n && buffer[i] >= '0' && buffer[i] <= '9') {
+                for (ssize_t i = 0; i < n; ++i) {
+                    if (buffer[i] >= '0' && buffer[i] <= '9') {
                         pid = pid * 10 + (buffer[i] - '0');
-                    } else if (i < n && pid > 0) {
+                    } else if (pid > 0) {
                         ::kill(pid, SIGKILL);
                         pid = 0;
                     }
                 }
             }
+            if (pid > 0)
+                ::kill(pid, SIGKILL);
             ::close(fd);
         }
         int status = 0;
@@ -378,6 +380,7 @@ void endTree()
         }
     }
     endTree();
+    // A shell that had not ended was killed with the rest: the status of a SIGKILL.
     endAs(shellDone ? shellStatus : SIGKILL);
 }
 
