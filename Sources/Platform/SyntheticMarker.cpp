@@ -5,6 +5,14 @@
 
 namespace tessellon::platform {
 
+namespace {
+
+// The server stamps the end with its current time, which it leaves as it was while real input
+// waits to be handled: it may lie a little before the stamps of our last events.
+constexpr std::int32_t endSlackMs = 100;
+
+} // namespace
+
 SyntheticMarker::SyntheticMarker(Notifications& notifications, QObject* parent)
     : QObject(parent)
     , m_notifications(notifications)
@@ -70,7 +78,7 @@ bool SyntheticMarker::isOurs(qint64 atMs, quint32 serverTime, bool fromXTest) co
         return false;
     const qint64 through = m_through.load(std::memory_order_relaxed);
     // Server times wrap after 49 days: compared as a signed difference.
-    return through < 0 || serverTime == 0 || std::int32_t(serverTime - quint32(through)) <= 0;
+    return through < 0 || serverTime == 0 || std::int32_t(serverTime - quint32(through)) <= endSlackMs;
 }
 
 } // namespace tessellon::platform

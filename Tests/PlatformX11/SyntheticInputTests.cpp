@@ -56,9 +56,10 @@ TEST(SyntheticMarker, EndsWithTheServerTimeOfTheSendersLastEvent)
         bool ours;
     };
     const Case cases[] = {
-        {500, 499, true}, {500, 500, true}, {500, 501, false},
+        // The end may be stamped a little before our last events: 100 ms are still ours.
+        {500, 499, true}, {500, 600, true}, {500, 601, false}, {500, 900, false},
         {500, 0, true}, // no server time known: the mark's end in wall time decides
-        {0xfffffff0u, 0xffffffe0u, true}, {0xfffffff0u, 5, false}, // past the server clock's wrap
+        {0xfffffff0u, 0xffffffe0u, true}, {0xfffffff0u, 200, false}, // past the server clock's wrap
     };
     for (const auto& c : cases) {
         FakeNotifications notifications;
