@@ -20,4 +20,9 @@ std::optional<std::int64_t> ConfirmedAnnouncer::announce(std::int64_t untilMs)
     return until;
 }
 
+void ConfirmedAnnouncer::finished(std::uint32_t serverTime)
+{
+    m_poster.post(syntheticMarkName, {{"through", std::to_string(serverTime)}});
+}
+
 } // namespace tessellon::platform

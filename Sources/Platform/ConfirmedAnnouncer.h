@@ -23,6 +23,7 @@ public:
 
     // The mark reaches beyond `untilMs` by the time the wait may take.
     std::optional<std::int64_t> announce(std::int64_t untilMs) override;
+    void finished(std::uint32_t serverTime) override;
 
 private:
     MessagePoster& m_poster;

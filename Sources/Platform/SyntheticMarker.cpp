@@ -5,6 +5,14 @@
 
 namespace tessellon::platform {
 
+namespace {
+
+// The server stamps the end with its current time, which it leaves as it was while real input
+// waits to be handled: it may lie a little before the stamps of our last events.
+constexpr std::int32_t endSlackMs = 100;
+
+} // namespace
+
 SyntheticMarker::SyntheticMarker(Notifications& notifications, QObject* parent)
     : QObject(parent)
     , m_notifications(notifications)
@@ -15,10 +23,17 @@ SyntheticMarker::SyntheticMarker(Notifications& notifications, QObject* parent)
             if (name != QLatin1String(syntheticMarkName))
                 return;
             bool ok = false;
+            if (!info.contains(QStringLiteral("until"))) {
+                const quint32 through = info.value(QStringLiteral("through")).toUInt(&ok);
+                if (ok)
+                    m_through.store(through, std::memory_order_relaxed);
+                return;
+            }
             const qint64 until = info.value(QStringLiteral("until")).toLongLong(&ok);
             if (!ok)
                 return;
             extend(until);
+            m_through.store(-1, std::memory_order_relaxed);
             // The sender holds its input back until the mark holds here, where input is read.
             const auto ask = info.find(QStringLiteral("ask"));
             if (ask != info.end())
@@ -37,18 +52,33 @@ void SyntheticMarker::extend(qint64 untilMs)
 std::optional<std::int64_t> SyntheticMarker::announce(std::int64_t untilMs)
 {
     extend(untilMs);
-    const Notifications::UserInfo info{{QStringLiteral("until"), QString::number(untilMs)}};
+    m_through.store(-1, std::memory_order_relaxed);
+    post({{QStringLiteral("until"), QString::number(untilMs)}});
+    return untilMs;
+}
+
+void SyntheticMarker::finished(std::uint32_t serverTime)
+{
+    m_through.store(serverTime, std::memory_order_relaxed);
+    post({{QStringLiteral("through"), QString::number(serverTime)}});
+}
+
+void SyntheticMarker::post(Notifications::UserInfo info)
+{
     if (QThread::currentThread() == thread())
         m_notifications.post(QString::fromLatin1(syntheticMarkName), info);
     else
         QMetaObject::invokeMethod(
             this, [this, info] { m_notifications.post(QString::fromLatin1(syntheticMarkName), info); }, Qt::QueuedConnection);
-    return untilMs;
 }
 
-bool SyntheticMarker::isOurs(qint64 atMs, bool fromXTest) const
+bool SyntheticMarker::isOurs(qint64 atMs, quint32 serverTime, bool fromXTest) const
 {
-    return fromXTest && atMs <= m_until.load(std::memory_order_relaxed);
+    if (!fromXTest || atMs > m_until.load(std::memory_order_relaxed))
+        return false;
+    const qint64 through = m_through.load(std::memory_order_relaxed);
+    // Server times wrap after 49 days: compared as a signed difference.
+    return through < 0 || serverTime == 0 || std::int32_t(serverTime - quint32(through)) <= endSlackMs;
 }
 
 } // namespace tessellon::platform

@@ -13,8 +13,10 @@ namespace tessellon::platform {
 // "Synthesising until T": whoever sends synthetic input announces until when it does, to every
 // process of the user. An event that came through the XTest device while a mark holds is ours;
 // XTest events outside a mark come from other tools and stay the user's. A mark that asks for it
-// is confirmed once it holds here, so its sender can wait with its input until then. Lives on the
-// main thread; isOurs may be called from any thread.
+// is confirmed once it holds here, so its sender can wait with its input until then. Once the
+// sender's last event reached the display server it says so with the server's time: XTest events
+// the server stamped later are not ours, however late they are read. Lives on the main thread;
+// isOurs may be called from any thread.
 class SyntheticMarker : public QObject, public SyntheticAnnouncer {
     Q_OBJECT
 
@@ -27,15 +29,19 @@ public:
     // Marks our own input until this time (ms since 1970) here at once, and tells every process
     // of the user. Main thread or any other.
     std::optional<std::int64_t> announce(std::int64_t untilMs) override;
-    // Whether an event read at this time (ms since 1970) through the given device is ours.
-    bool isOurs(qint64 atMs, bool fromXTest) const;
+    void finished(std::uint32_t serverTime) override;
+    // Whether an event read at this time (ms since 1970) through the given device is ours;
+    // `serverTime` is the display server's stamp of the event (0 when unknown).
+    bool isOurs(qint64 atMs, quint32 serverTime, bool fromXTest) const;
     qint64 until() const { return m_until.load(std::memory_order_relaxed); }
 
 private:
     void extend(qint64 untilMs);
+    void post(Notifications::UserInfo info);
 
     Notifications& m_notifications;
     std::atomic<qint64> m_until{0};
+    std::atomic<qint64> m_through{-1}; // the server time our last mark ended at; -1 while one is open
 };
 
 } // namespace tessellon::platform

@@ -178,7 +178,7 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
     m_recorder->record(Kind::recorderStart, {{"version", version}, {"accessibility", accessibility}});
     m_heartbeatTimer.start(m_times.heartbeatMs);
     m_recorder->forgetOldDetail();
-    Recorder::redactStoredSecretsOnce(m_defaults, m_database);
+    Recorder::redactStoredSecretsOnce(m_defaults, m_database, m_recorder.get());
     m_dailyTimer.start();
     m_reportedStatus = sourceStatus();
     if (!m_input->isRunning() && m_platform.keys.isSupported())
@@ -207,7 +207,7 @@ std::map<std::string, std::string> ActivityRecording::sourceStatus() const
         {"workspace", m_platform.windows.isSupported() ? "ok" : "no_permission"},
         {"idle", m_platform.idle.isSupported() ? "ok" : "no_permission"},
         {"clipboard", "ok"},
-        {"windows", m_windows->isSupported() ? "ok" : "no_permission"},
+        {"windows", m_windows->isSupported() && m_accessibilityGranted ? "ok" : "no_permission"},
         {"input", m_input->isRunning() ? "ok" : m_platform.keys.isSupported() ? "error" : "no_permission"},
         {"screenshots", m_platform.windows.isSupported() ? "ok" : "no_permission"},
     };
@@ -234,6 +234,7 @@ void ActivityRecording::checkSources()
 
 void ActivityRecording::accessibilityChanged(bool granted)
 {
+    m_accessibilityGranted = granted;
     if (!m_started)
         return;
     if (granted)

@@ -103,7 +103,8 @@ public:
     // heartbeat when a source's state changed (never otherwise).
     void checkSources();
     // The accessibility was granted or withdrawn (the shell follows it): the front application is
-    // adopted again, or window tracking stops; then a heartbeat is recorded.
+    // adopted again, or window tracking stops; then a heartbeat is recorded. Before start() it only
+    // sets what the window source's status says.
     void accessibilityChanged(bool granted);
 
     // Screen-text source: the context it may read now (none while off, private, away or while
@@ -153,6 +154,7 @@ private:
     std::optional<RunningApp> m_front;
     bool m_away = false;
     bool m_started = false;
+    bool m_accessibilityGranted = true;
     std::optional<std::string> m_lastCopyApp;
     std::set<std::string> m_upserted; // applications written to the applications table this run
     std::map<std::string, std::string> m_reportedStatus;

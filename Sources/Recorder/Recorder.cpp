@@ -15,6 +15,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -28,6 +29,10 @@ namespace tessellon::recorder {
 namespace {
 
 Q_LOGGING_CATEGORY(lcRecorder, "sh.tessellon.app.recorder")
+
+// Waits between tries to empty the log while another connection reads: doubling, up to a minute.
+constexpr int firstLogRetryMs = 500;
+constexpr int lastLogRetryMs = 60000;
 
 constexpr std::string_view droppedWhenPrivate[] = {"window.", "browser.", "input.", "clipboard.", "screenshot"};
 const char* const redactedKey = "storedSecretsRedacted";
@@ -95,6 +100,27 @@ Recorder::Recorder(Writer writer, std::filesystem::path databasePath, RecorderCl
     m_flushTimer.setTimerType(Qt::CoarseTimer);
     m_flushTimer.setInterval(flushDelayMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &Recorder::flush);
+    m_logTimer.setSingleShot(true);
+    m_logTimer.setTimerType(Qt::CoarseTimer);
+    connect(&m_logTimer, &QTimer::timeout, this, [this] {
+        (void)QtConcurrent::run([path = m_databasePath, self = QPointer<Recorder>(this)] {
+            bool emptied = false;
+            try {
+                emptied = core::EventStore(path).emptyLog();
+            } catch (const std::exception& failure) {
+                qCInfo(lcRecorder) << "emptying the database's log failed:" << failure.what();
+            }
+            // Through the application object: the recorder may be gone; self is read on the main thread only.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, emptied] {
+                if (!self)
+                    return;
+                if (emptied)
+                    self->m_logDelayMs = 0;
+                else
+                    self->emptyLogLater();
+            }, Qt::QueuedConnection);
+        });
+    });
 
     m_writing->thread = std::thread([writing = m_writing.get(), writer = m_writer, self = QPointer<Recorder>(this)] {
         for (;;) {
@@ -354,14 +380,20 @@ void Recorder::forgetOldDetail()
     // Not the writer's connection: the pass may take a while on a large database, and the
     // write-ahead log with the busy time-out keeps it apart from the batches. It starts once
     // the batch just handed over is stored, so that batch is passed over too.
-    auto pass = [path = m_databasePath, cutoff] {
-        (void)QtConcurrent::run([path, cutoff] {
+    auto pass = [path = m_databasePath, cutoff, self = QPointer<Recorder>(this)] {
+        (void)QtConcurrent::run([path, cutoff, self] {
             try {
                 core::EventStore store(path);
-                store.forgetDetail(cutoff);
+                if (store.forgetDetail(cutoff))
+                    return;
             } catch (const std::exception& failure) {
                 qCInfo(lcRecorder) << "removing old detail failed:" << failure.what();
+                return;
             }
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
+                if (self)
+                    self->emptyLogLater();
+            }, Qt::QueuedConnection);
         });
     };
     if (m_inFlight)
@@ -370,18 +402,33 @@ void Recorder::forgetOldDetail()
         pass();
 }
 
-void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath)
+void Recorder::emptyLogLater()
+{
+    if (m_logTimer.isActive())
+        return;
+    m_logDelayMs = m_logDelayMs ? std::min(m_logDelayMs * 2, lastLogRetryMs) : firstLogRetryMs;
+    m_logTimer.start(m_logDelayMs);
+}
+
+void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath,
+    Recorder* recorder)
 {
     if (defaults.boolValue(QString::fromLatin1(redactedKey), false))
         return;
     QPointer<platform::Defaults> settings(&defaults);
+    QPointer<Recorder> retry(recorder);
     // The settings may be gone before the rewrite ends, and a continuation bound to a dead context
     // aborts (Qt 6.4 asserts on it): the outcome goes to the main thread through the application
     // object, which outlives the pool, and the settings are looked for there.
-    (void)QtConcurrent::run([databasePath] {
+    (void)QtConcurrent::run([databasePath, retry] {
         try {
             core::EventStore store(databasePath);
-            store.rewriteText([](const std::string& text) { return core::redactSecrets(text); });
+            if (!store.rewriteText([](const std::string& text) { return core::redactSecrets(text); })) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [retry] {
+                    if (retry)
+                        retry->emptyLogLater();
+                }, Qt::QueuedConnection);
+            }
             return true;
         } catch (const std::exception& failure) {
             qCInfo(lcRecorder) << "redacting stored text failed:" << failure.what();

@@ -98,11 +98,15 @@ public:
     // Records "recorder.heartbeat" with the counts since the last one, process figures and `sources`.
     void heartbeat(const std::map<std::string, std::string>& sources);
     // Flushes, then removes detail older than 30 days on a connection of its own, off the main thread.
-    // Errors are ignored: the next pass tries again.
+    // Errors are ignored: the next pass tries again. While another connection reads an older snapshot
+    // the write-ahead log keeps the removed text: emptying it is tried again until it succeeds.
     void forgetOldDetail();
     // Once per installation (the setting "storedSecretsRedacted"): rewrites the stored texts through
-    // the secret redaction in the background, on its own connection.
-    static void redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath);
+    // the secret redaction in the background, on its own connection. When a reader of an older
+    // snapshot keeps the old texts in the write-ahead log, `recorder` (while it lives) tries again
+    // to empty it, as after forgetOldDetail().
+    static void redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath,
+        Recorder* recorder = nullptr);
 
 signals:
     // lastWriteError() changed.
@@ -113,6 +117,7 @@ private:
     struct Batch;
 
     void startTimer();
+    void emptyLogLater();
     void finishWrite(const std::shared_ptr<Batch>& batch);
     const std::optional<std::string>& redactedWindow(const std::optional<std::string>& window);
     const std::optional<std::string>& redactedUrl(const std::optional<std::string>& url);
@@ -133,6 +138,9 @@ private:
     // Flushes waiting for the batch of that number to be done.
     std::vector<std::pair<std::uint64_t, std::function<void()>>> m_flushed;
     std::unique_ptr<Writing> m_writing;
+    // Tries to empty the database's log again, waiting longer after each failed try.
+    QTimer m_logTimer;
+    int m_logDelayMs = 0;
     // The last redaction of the context's title and address, kept while they stay the same.
     std::pair<std::optional<std::string>, std::optional<std::string>> m_windowCache, m_urlCache;
 };

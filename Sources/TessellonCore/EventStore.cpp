@@ -39,6 +39,7 @@ constexpr const char* schemaScript =
     "CREATE TABLE apps (bundle TEXT PRIMARY KEY, name TEXT, version TEXT, path TEXT);";
 
 constexpr int schemaVersion = 1;
+constexpr int busyTimeoutMs = 2000;
 
 constexpr const char* insertEventSQL =
     "INSERT INTO events (ts, mono, boot_id, kind, app_bundle, pid, window, url, display, payload)\n"
@@ -343,7 +344,7 @@ EventStore::EventStore(const std::filesystem::path& path)
         tighten(path.string() + "-shm");
     }
 
-    sqlite3_busy_timeout(m_connection, 2000);
+    sqlite3_busy_timeout(m_connection, busyTimeoutMs);
     try {
         exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
         // Deleted and rewritten text is overwritten with zeros instead of lingering in free space.
@@ -366,7 +367,7 @@ EventStore::EventStore(const std::filesystem::path& path, ReadOnly)
         throw StoreError("open " + path.string() + ": " + reason);
     }
     m_connection = connection;
-    sqlite3_busy_timeout(m_connection, 2000);
+    sqlite3_busy_timeout(m_connection, busyTimeoutMs);
 }
 
 EventStore::~EventStore()
@@ -609,7 +610,7 @@ void EventStore::upsertApp(std::string_view bundle, const std::optional<std::str
         fail("upsert app", m_connection);
 }
 
-void EventStore::forgetDetail(std::int64_t before)
+bool EventStore::forgetDetail(std::int64_t before)
 {
     inWriteTransaction([&] {
         for (const char* sql : retentionSQL) {
@@ -619,18 +620,26 @@ void EventStore::forgetDetail(std::int64_t before)
                 fail("exec", m_connection);
         }
     });
-    checkpoint();
+    return checkpoint();
 }
 
-void EventStore::checkpoint() noexcept
+bool EventStore::checkpoint() noexcept
 {
     // Copies the log into the database and empties it, so the old page images with the removed text
-    // are gone too. While another connection reads an older snapshot this cannot finish; the next
-    // pass, or the log's own checkpoints, complete it.
-    sqlite3_wal_checkpoint_v2(m_connection, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    // are gone too. It waits for readers of an older snapshot up to the busy time-out; the caller
+    // tries again with emptyLog() when they read longer.
+    return sqlite3_wal_checkpoint_v2(m_connection, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
 }
 
-void EventStore::rewriteText(const std::function<std::string(const std::string&)>& transform)
+bool EventStore::emptyLog() noexcept
+{
+    sqlite3_busy_timeout(m_connection, 0);
+    const bool emptied = checkpoint();
+    sqlite3_busy_timeout(m_connection, busyTimeoutMs);
+    return emptied;
+}
+
+bool EventStore::rewriteText(const std::function<std::string(const std::string&)>& transform)
 {
     struct Row {
         std::int64_t id = 0;
@@ -688,7 +697,7 @@ void EventStore::rewriteText(const std::function<std::string(const std::string&)
             last = rows.back().id;
         }
     });
-    checkpoint();
+    return checkpoint();
 }
 
 } // namespace tessellon::core

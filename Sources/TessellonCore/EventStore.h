@@ -125,14 +125,19 @@ public:
     // screenshot events, copied text, click targets and positions, previous addresses and tab
     // titles, and addresses beyond scheme and host. A payload of those kinds that is not JSON is
     // emptied. Running it again with the same cut-off changes nothing. The removed text is
-    // overwritten in the file and the write-ahead log is emptied afterwards, so no byte of it stays.
-    void forgetDetail(std::int64_t before);
+    // overwritten in the file and the write-ahead log is emptied afterwards, so no byte of it stays;
+    // false when the log could not be emptied yet (see emptyLog()).
+    bool forgetDetail(std::int64_t before);
 
     // Passes every window title, address and payload string through the transform and writes back
     // the rows that change, in one transaction. Unchanged payloads keep their stored text byte for
     // byte; a payload that is not JSON is left alone. An exception from the transform rolls back.
     // The old texts are overwritten and the write-ahead log emptied, as after forgetDetail().
-    void rewriteText(const std::function<std::string(const std::string&)>& transform);
+    bool rewriteText(const std::function<std::string(const std::string&)>& transform);
+
+    // Copies the write-ahead log into the database and empties it, without waiting: false while
+    // another connection reads an older snapshot or writes, and the log keeps old page images.
+    bool emptyLog() noexcept;
 
     // Compiles one SQL statement of this connection; throws StoreError "prepare: ...".
     Statement prepare(std::string_view sql);
@@ -148,7 +153,7 @@ public:
 private:
     void exec(const char* sql);
     void migrate();
-    void checkpoint() noexcept;
+    bool checkpoint() noexcept;
     bool fileHoldsEvents() const;
     bool standInForSchema();
     void inWriteTransaction(const std::function<void()>& body);

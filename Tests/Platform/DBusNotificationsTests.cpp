@@ -396,13 +396,13 @@ TEST(SessionBusPoster, AsksTheRunningApplicationAndWaitsForItsAnswer)
     EXPECT_EQ(unowned, Answer::nobodyToAsk);
     EXPECT_LT(unownedTook, std::chrono::milliseconds(1000));
     notificationsWaitFor([] { return false; }, 200);
-    EXPECT_FALSE(marker.isOurs(4000000000000, true));
+    EXPECT_FALSE(marker.isOurs(4000000000000, 0, true));
 
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService(QString::fromStdString(app)));
     const auto [answered, answeredTook] = ask(std::chrono::milliseconds(3000));
     EXPECT_EQ(answered, Answer::answered);
     EXPECT_LT(answeredTook, std::chrono::milliseconds(3000));
-    EXPECT_TRUE(marker.isOurs(4000000000000, true)) << "the mark holds before the answer leaves";
+    EXPECT_TRUE(marker.isOurs(4000000000000, 0, true)) << "the mark holds before the answer leaves";
 
     // The application runs, but nothing there takes marks in: no answer, in bounded time.
     QObject::disconnect(&receiver, nullptr, &marker, nullptr);

@@ -206,12 +206,36 @@ TYPED_TEST(KeyTapContract, HeldKeyAsksOnlyOnceAndItsRepeatsGoOn)
     int asked = 0;
     tap.setDecider([&](const KeyPress&) { return ++asked > 0; });
     std::atomic<int> heard = 0;
-    tap.setListener([&](const KeyPress& press) { heard += press.combo == combo("ctrl+h"); });
+    tap.setListener([&](const KeyPress& press) { heard += press.combo == combo("ctrl+h") && !press.isRepeat; });
     this->driver->hold("ctrl+h");
     const auto arrived = this->waitArrived("h");
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(heard.load(), 1);
     EXPECT_EQ(arrived.substr(0, 1), "h");
+}
+
+TYPED_TEST(KeyTapContract, HeldKeyIsHeardOnceForEachLetterItTypes)
+{
+    std::mutex mutex;
+    std::vector<KeyPress> heard;
+    this->driver->tap.setListener([&](const KeyPress& press) {
+        std::lock_guard lock(mutex);
+        heard.push_back(press);
+    });
+    this->driver->hold("b");
+    const auto arrived = this->waitArrived("bb");
+    waitFor([&] {
+        std::lock_guard lock(mutex);
+        return heard.size() >= arrived.size();
+    });
+    std::lock_guard lock(mutex);
+    ASSERT_GE(heard.size(), 2u);
+    // The server's repeats typed letters; each is heard, marked as a repeat after the first.
+    EXPECT_EQ(heard.size(), arrived.size()) << arrived;
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(heard[i].combo, combo("b"));
+        EXPECT_EQ(heard[i].isRepeat, i > 0) << i;
+    }
 }
 
 TYPED_TEST(KeyTapContract, ComboHeldByAnotherProgramIsReportedSo)

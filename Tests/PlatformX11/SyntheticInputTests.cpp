@@ -41,8 +41,36 @@ TEST(SyntheticMarker, MarksOnlyXTestEventsUntilTheAnnouncedTimeInEveryProcess)
     };
     const Case cases[] = {{9'000, true, true}, {10'000, true, true}, {10'001, true, false}, {9'000, false, false}};
     for (const auto& c : cases) {
-        EXPECT_EQ(sender.isOurs(c.at, c.fromXTest), c.ours) << c.at;
-        EXPECT_EQ(receiver.isOurs(c.at, c.fromXTest), c.ours) << c.at;
+        EXPECT_EQ(sender.isOurs(c.at, 0, c.fromXTest), c.ours) << c.at;
+        EXPECT_EQ(receiver.isOurs(c.at, 0, c.fromXTest), c.ours) << c.at;
+    }
+}
+
+// Once the sender's input has reached the display server, XTest events the server stamped later
+// are another tool's, however late they are read; the next mark holds again.
+TEST(SyntheticMarker, EndsWithTheServerTimeOfTheSendersLastEvent)
+{
+    struct Case {
+        quint32 through; // the server's time when the sender's input had all arrived
+        quint32 stamped; // an XTest event's server time
+        bool ours;
+    };
+    const Case cases[] = {
+        // The end may be stamped a little before our last events: 100 ms are still ours.
+        {500, 499, true}, {500, 600, true}, {500, 601, false}, {500, 900, false},
+        {500, 0, true}, // no server time known: the mark's end in wall time decides
+        {0xfffffff0u, 0xffffffe0u, true}, {0xfffffff0u, 200, false}, // past the server clock's wrap
+    };
+    for (const auto& c : cases) {
+        FakeNotifications notifications;
+        SyntheticMarker sender(notifications), receiver(notifications);
+        sender.announce(10'000);
+        EXPECT_TRUE(receiver.isOurs(9'000, c.stamped, true)) << "while the mark is open: " << c.stamped;
+        sender.finished(c.through);
+        EXPECT_EQ(sender.isOurs(9'000, c.stamped, true), c.ours) << c.through << " " << c.stamped;
+        EXPECT_EQ(receiver.isOurs(9'000, c.stamped, true), c.ours) << c.through << " " << c.stamped;
+        sender.announce(12'000);
+        EXPECT_TRUE(receiver.isOurs(9'000, c.stamped, true)) << "a new mark: " << c.stamped;
     }
 }
 
@@ -65,7 +93,7 @@ TEST(SyntheticMarker, ConfirmsAMarkThatAsksOnceItHolds)
         FakeNotifications notifications;
         SyntheticMarker receiver(notifications);
         notifications.deliver(QString::fromLatin1(syntheticMarkName), *tessellon::core::JSONValue::parse(c.data)->object());
-        EXPECT_EQ(receiver.isOurs(5000, true), c.holds) << c.data;
+        EXPECT_EQ(receiver.isOurs(5000, 0, true), c.holds) << c.data;
         const bool confirmed = !notifications.posted().isEmpty()
             && notifications.posted().back() == qMakePair(QString::fromLatin1(syntheticMarkConfirmation),
                 Notifications::UserInfo{{QStringLiteral("ask"), QStringLiteral("k1")}});
@@ -211,7 +239,7 @@ TEST(X11SyntheticInput, KeysAndClicksArriveMarkedAsOursWhileOtherToolsStayTheUse
     tap.setListener([&](const KeyPress& press) {
         std::lock_guard lock(mutex);
         if (press.isKnown)
-            keys.emplace_back(press.combo.text(), marker.isOurs(press.time, press.isSynthetic));
+            keys.emplace_back(press.combo.text(), marker.isOurs(press.time, press.serverTime, press.isSynthetic));
     });
     ASSERT_TRUE(watch.start([&](const PointerEvent& e) {
         std::lock_guard lock(mutex);

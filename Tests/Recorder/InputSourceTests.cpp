@@ -150,6 +150,20 @@ TEST_F(InputSourceTest, ShortcutsModifiersAndClicksThroughTheListeners)
     EXPECT_EQ(reports.size(), 4u);
 }
 
+TEST_F(InputSourceTest, AHeldKeyCountsEachRepeatAHeldShortcutOnce)
+{
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() - 10000;
+    for (int i = 0; i < 24; ++i)
+        keys.press(keyPress(11, {}, "b", start + i * 40), i > 0);
+    for (int i = 0; i < 5; ++i)
+        keys.press(keyPress(9, {Modifier::control}, "v", start + 1000 + i * 40), i > 0);
+    settle();
+    source.finishBursts();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(std::get<InputSource::Shortcut>(reports[0]).keys, "ctrl+v");
+    EXPECT_EQ(std::get<core::InputBursts::Typing>(std::get<core::InputBursts::Burst>(reports[1])).keystrokes, 24);
+}
+
 TEST_F(InputSourceTest, ScrollsAddUpAndCloseAfterTyping)
 {
     pointer.scroll(0, 3);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "Platform/Defaults.h"
 #include "Recorder/ProcessStats.h"
 #include "Recorder/Recorder.h"
 #include "RecorderTesting.h"
@@ -286,6 +287,70 @@ TEST_F(RecorderTest, RetentionAndRedactionRunOnTheirOwnConnection)
         return events.size() == 2 && !events[0].payload.count("text") && events[1].payload.count("text");
     }));
     std::filesystem::remove_all(folder);
+}
+
+std::string fileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(RecorderTest, RemovedTextLeavesTheFileOnceAReaderOfTheOldSnapshotIsDone)
+{
+    struct Case {
+        const char* name;
+        core::Event::Payload copy; // stored 1000 ms after 1970: older than 30 days
+        std::function<void(Recorder&, platform::Defaults&, const std::filesystem::path&)> pass;
+        const char* removed;
+    };
+    const Case cases[] = {
+        {"retention", {{"text", "canary-3f9c1e-copied"}},
+            [](Recorder& running, platform::Defaults&, const std::filesystem::path&) { running.forgetOldDetail(); },
+            "canary-3f9c1e-copied"},
+        {"redaction of stored secrets", {{"chars", 12}, {"note", "API_KEY=canary-7d2a0b"}},
+            [](Recorder& running, platform::Defaults& defaults, const std::filesystem::path& path) {
+                Recorder::redactStoredSecretsOnce(defaults, path, &running);
+            },
+            "canary-7d2a0b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = std::filesystem::temp_directory_path() / ("recorder-reader-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const auto path = folder / "activity.sqlite";
+        const auto bytes = [&] { return fileBytes(path) + fileBytes(path.string() + "-wal"); };
+        platform::Defaults defaults(QString::fromStdString((folder / "settings.json").string()));
+        Recorder stored(Recorder::storeWriter(path), path);
+        // Stored as it was before redaction existed: straight into the file.
+        core::Event old;
+        old.ts = 1000;
+        old.bootID = "boot";
+        old.kind = Kind::clipboardCopy;
+        old.payload = c.copy;
+        core::EventStore(path).append({old});
+
+        // A statistics page, a backup tool: another connection in a read transaction during the pass.
+        core::EventStore reader(path);
+        reader.prepare("BEGIN").step();
+        auto count = reader.prepare("SELECT count(*) FROM events");
+        ASSERT_TRUE(count.step());
+        c.pass(stored, defaults, path);
+        core::EventStore checker(path);
+        ASSERT_TRUE(waitFor([&] {
+            auto payload = checker.prepare("SELECT payload FROM events");
+            return payload.step() && payload.text(0).find(c.removed) == std::string_view::npos;
+        }));
+        // The pass itself waits for the reader up to the busy time-out; the reader stays longer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        QCoreApplication::processEvents();
+        ASSERT_NE(bytes().find(c.removed), std::string::npos) << "the reader did not hold the old pages";
+
+        count.reset();
+        reader.prepare("COMMIT").step();
+        EXPECT_TRUE(waitFor([&] { return bytes().find(c.removed) == std::string::npos; }, std::chrono::seconds(10)))
+            << "the removed text stayed in the database or its log while the application runs";
+    }
 }
 
 } // namespace

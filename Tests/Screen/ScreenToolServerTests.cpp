@@ -348,6 +348,10 @@ TEST(AgentInputOnX11, NoKeyTextOrClickOfAFreshToolServerIsRecorded)
             EXPECT_FALSE(result["isError"] && result["isError"]->boolean() == true) << run << ": " << *result.write();
             EXPECT_EQ(*(*(*result["content"]->array())[0]["text"]).string(), expected) << run;
         }
+        // The mark ended with the tool server's last event: a key of another tool shortly after
+        // the answers, while the tool server still runs, is the user's.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(XSession::instance().run({"xdotool", "key", "c"}), 0);
         EXPECT_EQ(server.finish(), 0) << run;
     }
     recording.terminate();
@@ -371,7 +375,7 @@ TEST(AgentInputOnX11, NoKeyTextOrClickOfAFreshToolServerIsRecorded)
             clicks.push_back(std::to_string(number("x")) + "," + std::to_string(number("y")));
     }
     EXPECT_EQ(shortcuts, std::vector<std::string>{"ctrl+b"});
-    EXPECT_EQ(keystrokes, 2);
+    EXPECT_EQ(keystrokes, 2 + 5);
     EXPECT_EQ(clicks, std::vector<std::string>{std::to_string(inside.x()) + "," + std::to_string(inside.y() + 20)});
 #endif
 }

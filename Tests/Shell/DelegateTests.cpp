@@ -590,6 +590,16 @@ TEST_F(DelegateTest, AccessibilityChangesAreFollowedWithNoWindowAndNoTimer)
         return std::count(kinds.begin(), kinds.end(), "recorder.heartbeat");
     };
     const auto front = [&] { return delegate->recording()->frontDescription().value_or(""); };
+    // What the last heartbeat says of the window source.
+    const auto windowSource = [&] {
+        delegate->recording()->flush();
+        std::string state;
+        for (const auto& event : core::EventStore(platform.database).events(0, std::numeric_limits<std::int64_t>::max()))
+            if (event.kind == core::Event::Kind::recorderHeartbeat)
+                if (const auto* source = event.payload.at("sources")["windows"]; source && source->string())
+                    state = *source->string();
+        return state;
+    };
     ASSERT_NE(front().find("Plan A"), std::string::npos) << front();
     ASSERT_EQ(heartbeats(), 0);
 
@@ -598,6 +608,7 @@ TEST_F(DelegateTest, AccessibilityChangesAreFollowedWithNoWindowAndNoTimer)
     settle();
     EXPECT_FALSE(delegate->permissions().accessibility);
     EXPECT_EQ(heartbeats(), 1);
+    EXPECT_EQ(windowSource(), "no_permission");
     windows.setTitle(5, QStringLiteral("Plan B - Editor"));
     settle();
     EXPECT_NE(front().find("Plan A"), std::string::npos) << "titles are not followed without accessibility: " << front();
@@ -608,6 +619,7 @@ TEST_F(DelegateTest, AccessibilityChangesAreFollowedWithNoWindowAndNoTimer)
     EXPECT_TRUE(delegate->permissions().accessibility);
     EXPECT_EQ(heartbeats(), 2);
     EXPECT_NE(front().find("Plan B"), std::string::npos) << front();
+    EXPECT_EQ(windowSource(), "ok");
 
     // A turn of the switch that changes nothing records nothing; nothing ran on a timer.
     bus.turnSwitch();

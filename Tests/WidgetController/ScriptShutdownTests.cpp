@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The real application with a widget script running (a long foreground command and a
-// background job), on an X server and a session bus of its own: quitting ends it at once and
-// takes the script's whole process group along, and so does killing the application outright.
+// The real application with a widget script running (a long foreground command, a background
+// job and a child that left the session with setsid), on an X server and a session bus of its
+// own: quitting ends it at once and takes all the script started along, and so does killing the
+// application outright.
 #include "Support/ChildProcess.h"
 #include "Support/TemporaryFolder.h"
 
@@ -95,7 +96,10 @@ protected:
         home.write("data/Tessellon/widgets/slow/slow.sh",
                    "echo $$ > \"$TESSELLON_STORAGE/group\"\n"
                    "sleep 1000 >/dev/null 2>&1 &\n"
-                   "echo $! > \"$TESSELLON_STORAGE/job\"\n"
+                   "echo $! > \"$TESSELLON_STORAGE/job.new\"\n"
+                   "setsid sleep 1000 </dev/null >/dev/null 2>&1 &\n"
+                   "echo $! > \"$TESSELLON_STORAGE/escaped\"\n"
+                   "mv \"$TESSELLON_STORAGE/job.new\" \"$TESSELLON_STORAGE/job\"\n"
                    "sleep 600\n");
         std::filesystem::create_directories(home / "runtime");
         std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
@@ -111,12 +115,16 @@ protected:
                                                      TESSELLON_EXECUTABLE, "--background", "--preview", "slow", "main"},
                                                     environment, -1, -1, -1);
         ASSERT_TRUE(within(30s, [&] { return readPid(storage / "job").has_value(); })) << "the widget's script did not start";
-        group = *readPid(storage / "group");
         job = *readPid(storage / "job");
+        escaped = readPid(storage / "escaped").value_or(-1);
+        // The script's shell, its run's keeper (which leads the group), the application.
+        const auto keeper = parentOf(*readPid(storage / "group"));
+        ASSERT_TRUE(keeper);
+        group = *keeper;
         const auto parent = parentOf(group);
         ASSERT_TRUE(parent);
         application = *parent;
-        ASSERT_TRUE(alive(application) && alive(group) && alive(job));
+        ASSERT_TRUE(alive(application) && alive(group) && alive(job) && alive(escaped));
     }
 
     void TearDown() override
@@ -124,6 +132,8 @@ protected:
         // Whatever a failed test left behind.
         if (group > 0)
             ::kill(-group, SIGKILL);
+        if (escaped > 0)
+            ::kill(escaped, SIGKILL);
         if (application > 0)
             ::kill(application, SIGKILL);
         // With the application gone the session ends by itself, and xvfb-run then ends its X
@@ -159,6 +169,7 @@ protected:
     pid_t application = -1;
     pid_t group = -1;
     pid_t job = -1;
+    pid_t escaped = -1; // left the script's session
 };
 
 TEST_F(ScriptShutdown, QuittingWithAScriptRunningEndsWithinASecondAndLeavesNothingOfItsGroup)
@@ -172,6 +183,7 @@ TEST_F(ScriptShutdown, QuittingWithAScriptRunningEndsWithinASecondAndLeavesNothi
     EXPECT_LT(took, 1s);
     EXPECT_TRUE(within(1s, [&] { return !groupLeft(group); })) << "a process of the script's group is left";
     EXPECT_FALSE(alive(job));
+    EXPECT_TRUE(within(1s, [&] { return !alive(escaped); })) << "the child that left the session outlived the application";
 }
 
 TEST_F(ScriptShutdown, KillingTheApplicationLeavesNoScript)
@@ -179,6 +191,7 @@ TEST_F(ScriptShutdown, KillingTheApplicationLeavesNoScript)
     ASSERT_EQ(::kill(application, SIGKILL), 0);
     EXPECT_TRUE(within(3s, [&] { return !groupLeft(group); })) << "the script outlived the application";
     EXPECT_FALSE(alive(job));
+    EXPECT_TRUE(within(1s, [&] { return !alive(escaped); })) << "the child that left the session outlived the application";
 }
 
 } // namespace

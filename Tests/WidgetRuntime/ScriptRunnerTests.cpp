@@ -296,6 +296,41 @@ TEST_F(ScriptRunnerRun, StopEndsEveryRunAndItsGroupAndStartsNoMore)
     EXPECT_EQ(refused.stderr, ScriptRunner::stoppedText);
 }
 
+// A child that left the run's session and group with setsid comes back to the run and goes with
+// it: when the script ends, and when the runner stops while the script runs. Reaped too: no
+// zombie is left.
+TEST_F(ScriptRunnerRun, AChildThatLeftTheSessionGoesWithTheRun)
+{
+    const auto marker = folder / "escaped.pid";
+    const std::string escape = "setsid sh -c 'echo $$ > \"$0.new\"; mv \"$0.new\" \"$0\"; exec sleep 1000' '" + marker.string()
+        + "' </dev/null >/dev/null 2>&1 &\nwhile [ ! -s '" + marker.string() + "' ]; do sleep 0.05; done\necho started\n";
+    const auto departed = [](pid_t pid) {
+        for (int i = 0; i < 100 && std::filesystem::exists("/proc/" + std::to_string(pid)); ++i)
+            std::this_thread::sleep_for(20ms);
+        return !std::filesystem::exists("/proc/" + std::to_string(pid));
+    };
+
+    std::filesystem::remove(marker);
+    const auto ended = run(script("ends.sh", escape), {.drain = 300ms});
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.stdout, "started\n");
+    const pid_t afterEnd = readPid(marker);
+    ASSERT_GT(afterEnd, 0);
+    EXPECT_TRUE(departed(afterEnd)) << "the child that left the session outlived the run";
+
+    std::filesystem::remove(marker);
+    auto running = runner.run(script("runs.sh", escape + "sleep 600\n"), folder.path(), {}, nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    while (!std::filesystem::exists(marker) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const pid_t atStop = readPid(marker);
+    ASSERT_GT(atStop, 0);
+    runner.stop(300ms);
+    ASSERT_TRUE(running.isFinished());
+    EXPECT_TRUE(departed(atStop)) << "the child that left the session outlived the runner";
+}
+
 TEST_F(ScriptRunnerRun, ScriptsTakeNoThreadOfTheSharedPool)
 {
     std::vector<QFuture<ScriptRunner::Result>> runs;

@@ -24,15 +24,17 @@ void FakeKeyTap::removeListener(int id)
     std::erase_if(m_listeners, [id](const auto& entry) { return entry.first == id; });
 }
 
-bool FakeKeyTap::press(const KeyPress& press, bool isRepeat)
+bool FakeKeyTap::press(const KeyPress& pressed, bool isRepeat)
 {
-    if (!m_supported || isRepeat)
+    if (!m_supported)
         return false;
+    KeyPress press = pressed;
+    press.isRepeat = isRepeat;
     if (m_listener)
         m_listener(press);
     for (const auto& entry : std::vector(m_listeners))
         entry.second(press);
-    if (!m_decider || !m_grabbed.count(press.combo))
+    if (isRepeat || !m_decider || !m_grabbed.count(press.combo))
         return false;
     const auto started = std::chrono::steady_clock::now();
     bool swallow = false;

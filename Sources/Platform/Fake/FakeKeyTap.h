@@ -30,7 +30,8 @@ public:
     void setSupported(bool supported) { m_supported = supported; }
     // Another program owns this combo from now on.
     void holdElsewhere(const spec::KeyCombo& combo) { m_elsewhere.insert(combo); }
-    // The user presses a key; true when it was swallowed. A repeat of a held key goes on unheard.
+    // The user presses a key; true when it was swallowed. A repeat of a held key reaches the
+    // listeners as one (isRepeat), never the decider.
     bool press(const KeyPress& press, bool isRepeat = false);
 
 private:

@@ -35,7 +35,18 @@ KeyPress X11KeyDecoder::rawPress(std::uint8_t keycode, std::uint16_t source, qin
         m_holds[keycode] = std::int8_t(*modifier);
         ++m_held[std::size_t(*modifier)];
     }
+    return describe(keycode, now);
+}
 
+KeyPress X11KeyDecoder::repeatPress(std::uint8_t keycode, qint64 now) const
+{
+    KeyPress press = describe(keycode, now);
+    press.isRepeat = true;
+    return press;
+}
+
+KeyPress X11KeyDecoder::describe(std::uint8_t keycode, qint64 now) const
+{
     KeyPress press;
     press.time = now;
     press.isSynthetic = m_synthetic[keycode];

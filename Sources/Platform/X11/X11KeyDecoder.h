@@ -20,12 +20,17 @@ public:
 
     // A raw key press from the device `source` (the server sends none for auto-repeats).
     KeyPress rawPress(std::uint8_t keycode, std::uint16_t source, qint64 now);
+    // The server's auto-repeat of a held key, seen as a device event: a keystroke of the key as
+    // it went down, which changes nothing held.
+    KeyPress repeatPress(std::uint8_t keycode, qint64 now) const;
     void rawRelease(std::uint8_t keycode);
     // A press delivered through one of our grabs, with the core modifier state. Sets isRepeat
     // when no raw press of the key came since the last grabbed one: the server repeats a held key.
     KeyPress grabbedPress(std::uint8_t keycode, std::uint16_t state, qint64 now, bool* isRepeat);
 
 private:
+    KeyPress describe(std::uint8_t keycode, qint64 now) const;
+
     std::array<std::uint32_t, 256> m_presses{};
     std::array<std::uint32_t, 256> m_decided{};
     std::array<bool, 256> m_synthetic{};

@@ -114,7 +114,10 @@ void X11KeyTap::listenToKeyboards()
                 hasKeys = hasKeys || classes.data->type == XCB_INPUT_DEVICE_CLASS_TYPE_KEY;
             if (!hasKeys)
                 continue;
-            selections.push_back({{it.data->deviceid, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE});
+            // Raw events leave out the server's auto-repeats of a held key; the device's own key
+            // events mark them.
+            selections.push_back({{it.data->deviceid, 1},
+                XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE | XCB_INPUT_XI_EVENT_MASK_KEY_PRESS});
             keyboards.push_back(it.data->deviceid);
         }
     }
@@ -242,6 +245,17 @@ void X11KeyTap::handle(void* rawEvent)
             listenToKeyboards();
             return;
         }
+        if (generic->event_type == XCB_INPUT_KEY_PRESS) {
+            // Only repeats: a key's first press is heard from its raw event.
+            const auto* key = reinterpret_cast<xcb_input_key_press_event_t*>(event);
+            if (key->deviceid == key->sourceid && (key->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT))
+                hear([&] {
+                    auto press = m_decoder->repeatPress(std::uint8_t(key->detail), nowMs());
+                    press.serverTime = key->time;
+                    return press;
+                });
+            return;
+        }
         auto* raw = reinterpret_cast<xcb_input_raw_key_press_event_t*>(event);
         // A master's copy of a device's event: each key is heard once, from its device.
         if (raw->deviceid != raw->sourceid)
@@ -251,32 +265,12 @@ void X11KeyTap::handle(void* rawEvent)
             m_decoder->rawRelease(std::uint8_t(raw->detail));
             return;
         }
-        if (generic->event_type != XCB_INPUT_RAW_KEY_PRESS)
-            return;
-        Listener listener;
-        KeyPress press;
-        std::unique_lock calling(m_listenerCall);
-        std::vector<std::pair<int, Listener>> others;
-        std::chrono::milliseconds timeout;
-        {
-            std::lock_guard lock(m_mutex);
-            press = m_decoder->rawPress(std::uint8_t(raw->detail), raw->sourceid, nowMs());
-            listener = m_listener;
-            others = m_listeners;
-            timeout = m_timeout;
-        }
-        if (listener || !others.empty()) {
-            setBusy(true, timeout);
-            try {
-                if (listener)
-                    listener(press);
-                for (const auto& entry : others)
-                    entry.second(press);
-            } catch (...) {
-                qCWarning(keysLog) << "key listener failed";
-            }
-            setBusy(false);
-        }
+        if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS)
+            hear([&] {
+                auto press = m_decoder->rawPress(std::uint8_t(raw->detail), raw->sourceid, nowMs());
+                press.serverTime = raw->time;
+                return press;
+            });
         return;
     }
     if (type == XCB_KEY_PRESS) {
@@ -288,6 +282,34 @@ void X11KeyTap::handle(void* rawEvent)
         std::lock_guard lock(m_mutex);
         m_decoder->keymap.load(*m_x);
     }
+}
+
+void X11KeyTap::hear(const std::function<KeyPress()>& decode)
+{
+    Listener listener;
+    KeyPress press;
+    std::unique_lock calling(m_listenerCall);
+    std::vector<std::pair<int, Listener>> others;
+    std::chrono::milliseconds timeout;
+    {
+        std::lock_guard lock(m_mutex);
+        press = decode();
+        listener = m_listener;
+        others = m_listeners;
+        timeout = m_timeout;
+    }
+    if (!listener && others.empty())
+        return;
+    setBusy(true, timeout);
+    try {
+        if (listener)
+            listener(press);
+        for (const auto& entry : others)
+            entry.second(press);
+    } catch (...) {
+        qCWarning(keysLog) << "key listener failed";
+    }
+    setBusy(false);
 }
 
 void X11KeyTap::decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t time)

@@ -16,7 +16,8 @@ namespace tessellon::platform::x11 {
 class X11Connection;
 class X11KeyDecoder;
 
-// Raw key events of every keyboard for the listener; passive synchronous grabs for shortcuts,
+// Raw key events of every keyboard for the listener, and the keyboards' own key events for the
+// server's auto-repeats, which raw events leave out; passive synchronous grabs for shortcuts,
 // each press released by AllowEvents once the decider answered, or by the watchdog.
 // Connection: one of its own with its own event thread: every key of the session comes through
 // it and a grabbed press holds the user's keyboard until it is released, so nothing else may
@@ -48,6 +49,8 @@ private:
 
     void listenToKeyboards();
     void handle(void* event);
+    // Tells the listeners of the press that `decode` makes under the lock.
+    void hear(const std::function<KeyPress()>& decode);
     void decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t time);
     void release(bool swallow, std::uint32_t time);
     void watch();

@@ -105,6 +105,7 @@ void X11PointerWatch::handle(void* rawEvent)
     PointerEvent pointer;
     pointer.time = nowMs();
     pointer.isSynthetic = m_xtest.count(raw->sourceid) > 0;
+    pointer.serverTime = raw->time;
     switch (generic->event_type) {
     case XCB_INPUT_RAW_MOTION: {
         auto reply = adopt(xcb_query_pointer_reply(m_x->get(), xcb_query_pointer(m_x->get(), m_x->root()), nullptr));
@@ -126,6 +127,7 @@ void X11PointerWatch::handle(void* rawEvent)
             return;
         decoded->time = pointer.time;
         decoded->isSynthetic = pointer.isSynthetic;
+        decoded->serverTime = pointer.serverTime;
         pointer = *decoded;
         break;
     }

@@ -55,11 +55,36 @@ X11SyntheticInput::X11SyntheticInput(SyntheticAnnouncer* announcer, std::shared_
         if (code > 8 && code < 248)
             m_spares.push_back(code);
     }
+    if (!m_announcer)
+        return;
+    m_clock = xcb_generate_id(m_x->get());
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(m_x->get(), XCB_COPY_FROM_PARENT, m_clock, m_x->root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    m_clockHandler = m_shared->addHandler([this](xcb_generic_event_t* event) {
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return;
+        const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (notify->window != m_clock)
+            return;
+        {
+            std::lock_guard lock(m_clockMutex);
+            ++m_clockHeard;
+            m_clockTime = notify->time;
+        }
+        m_clockTick.notify_all();
+    });
+    xcb_flush(m_x->get());
 }
 
 X11SyntheticInput::~X11SyntheticInput()
 {
     giveBackKeycodes();
+    if (m_clock) {
+        m_shared->removeHandler(m_clockHandler);
+        xcb_destroy_window(m_x->get(), m_clock);
+        xcb_flush(m_x->get());
+    }
 }
 
 void X11SyntheticInput::giveBackKeycodes()
@@ -114,8 +139,27 @@ bool X11SyntheticInput::key(std::uint8_t keycode, bool press)
 
 bool X11SyntheticInput::finish()
 {
-    m_x->sync();
+    // The server stamps the property change after it has handled our events: XTest events it
+    // stamps later are another tool's, and the recorder may count them however late it reads them.
+    if (const auto time = m_clock ? serverTime() : std::nullopt) {
+        m_announcer->finished(*time);
+        m_markedUntil = 0;
+    } else {
+        m_x->sync();
+    }
     return !xcb_connection_has_error(m_x->get());
+}
+
+std::optional<std::uint32_t> X11SyntheticInput::serverTime()
+{
+    std::unique_lock lock(m_clockMutex);
+    const std::uint64_t asked = ++m_clockAsked;
+    xcb_change_property(m_x->get(), XCB_PROP_MODE_APPEND, m_clock, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(m_x->get());
+    // Notices come in order: an earlier one that came late is not this one's.
+    if (!m_clockTick.wait_for(lock, std::chrono::seconds(1), [&] { return m_clockHeard >= asked; }))
+        return std::nullopt;
+    return m_clockTime;
 }
 
 std::optional<std::uint8_t> X11SyntheticInput::remap(std::uint32_t keysym)

@@ -5,9 +5,12 @@
 #include "Platform/X11/X11Keymap.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tessellon::platform {
@@ -27,6 +30,8 @@ class X11SharedConnection;
 // Connection: the shared one it is given (a shared one of its own without); the mapping notices
 // our own remapping brings are dropped by its event thread. Threads: one caller at a time for
 // typing and clicks (each waits for a round trip at its end); giveBackKeycodes() any thread.
+// With an announcer, the round trip at the end of each input reads the server's time, and the
+// announcer is told that our input ended then.
 class X11SyntheticInput final : public SyntheticInput {
 public:
     // A spare keycode is given a new character no sooner than this after its last key.
@@ -52,6 +57,7 @@ private:
     bool typeKeysym(std::uint32_t keysym);
     std::optional<std::uint8_t> remap(std::uint32_t keysym);
     bool finish();
+    std::optional<std::uint32_t> serverTime();
 
     std::shared_ptr<X11SharedConnection> m_shared;
     X11Connection* m_x;
@@ -65,6 +71,14 @@ private:
     bool m_givenBack = false;
     std::map<std::uint8_t, std::chrono::steady_clock::time_point> m_lastUse;
     std::map<std::uint8_t, std::uint32_t> m_assigned; // spare keycode → keysym it carries now
+    // An unmapped window of ours whose property changes bring the server's time back.
+    std::uint32_t m_clock = 0;
+    std::uint64_t m_clockHandler = 0;
+    std::mutex m_clockMutex;
+    std::condition_variable m_clockTick;
+    std::uint64_t m_clockAsked = 0;
+    std::uint64_t m_clockHeard = 0;
+    std::uint32_t m_clockTime = 0;
 };
 
 } // namespace tessellon::platform::x11

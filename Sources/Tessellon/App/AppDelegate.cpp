@@ -219,7 +219,7 @@ std::optional<std::string> AppDelegate::ulauncherShortcut()
 
 bool AppDelegate::isOwnKeyPress(const platform::KeyPress& press)
 {
-    return m_platform.marker && m_platform.marker->isOurs(press.time, press.isSynthetic);
+    return m_platform.marker && m_platform.marker->isOurs(press.time, press.serverTime, press.isSynthetic);
 }
 
 QWidget* AppDelegate::mainWindow() const

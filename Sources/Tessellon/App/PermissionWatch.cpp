@@ -129,6 +129,7 @@ void PermissionWatch::followRecording()
         return;
     m_recordingFollowed = true;
     m_axWasTrusted = m_check.read().accessibility;
+    m_recording->accessibilityChanged(m_axWasTrusted);
 }
 
 void PermissionWatch::browserRead(const std::string& app)

@@ -840,7 +840,7 @@ void WidgetController::attachKeyTap(platform::KeyTap* keys)
         connect(m_runtime.get(), &WidgetRuntime::activeChanged, this, &WidgetController::publishKeyInterest);
     }
     m_keys->setListener([self, interest = m_keyInterest](const platform::KeyPress& press) {
-        if (!press.isKnown)
+        if (!press.isKnown || press.isRepeat)
             return;
         interest->post(press.combo, [self, press] {
             if (!self || self->m_host->isOwnKeyPress(press))

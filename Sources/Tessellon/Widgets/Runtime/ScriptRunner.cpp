@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -30,7 +31,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,13 +155,6 @@ private:
     bool m_cut = false;
 };
 
-// The shell that becomes the script. Before it turns into `/bin/sh <script>` (the same process,
-// so the script's shell leads the group) it leaves a watcher in the group: a subshell reading
-// descriptor 3, the runner's lifeline, which only this process holds open for writing. When this
-// process ends, however it ends, the read sees the end of the pipe and the watcher kills its whole
-// group. Nothing of the script is interpreted here: its path is the shell's $0.
-constexpr const char* guard = "(read -r line <&3; kill -9 0) </dev/null >/dev/null 2>&1 & exec 3<&-; exec /bin/sh \"$0\"";
-
 void closeFD(int& fd)
 {
     if (fd >= 0) {
@@ -167,11 +163,25 @@ void closeFD(int& fd)
     }
 }
 
+// Moves a descriptor to 10 or above, so that placing the keeper's descriptors at 0 to 4 never
+// overwrites one of them.
+void lift(int& fd)
+{
+    if (fd < 0 || fd >= 10)
+        return;
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    if (high >= 0) {
+        ::close(fd);
+        fd = high;
+    }
+}
+
 struct Spawned {
     pid_t pid = -1;
     int pidfd = -1;
     int output = -1;
     int error = -1;
+    int lifeline = -1; // closing it ends the run: the keeper kills what is left
 };
 
 // This process's environment with the given variables laid over it, as "NAME=value" entries.
@@ -190,70 +200,257 @@ std::vector<std::string> environmentWith(const std::map<std::string, std::string
     return entries;
 }
 
-// Starts the guard shell for the script as the leader of a new session (and so of its own
-// process group, with no terminal), with standard input from /dev/null, the two output pipes
-// and the lifeline as descriptor 3; nothing else of ours reaches it. The error's text on failure.
+// What the keeper needs, all made before the fork: after it only async-signal-safe calls may run,
+// as the application's other threads may hold locks.
+struct KeeperPlan {
+    char* const* argv;
+    char* const* envp;
+    const char* folder;
+    int input;    // /dev/null
+    int output;   // the pipes' write ends
+    int error;
+    int lifeline; // read end of the run's lifeline
+    int failure;  // the shell's start failure (errno) goes here
+    int drainMs;
+};
+
+// The signals the application may block or ignore; the script starts with a clean slate.
+constexpr int cleanSignals[] = {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGTSTP, SIGTTIN, SIGTTOU};
+
+std::int64_t monotonicMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Kills every child of the keeper, and theirs as they come back to it, and reaps them all.
+void endTree()
+{
+    char path[64] = "/proc/self/task/";
+    std::size_t length = std::strlen(path);
+    char digits[16];
+    int count = 0;
+    for (pid_t self = ::getpid(); self > 0; self /= 10)
+        digits[count++] = char('0' + self % 10);
+    while (count > 0)
+        path[length++] = digits[--count];
+    for (const char c : std::string_view("/children"))
+        path[length++] = c;
+    path[length] = '\0';
+
+    for (int round = 0; round < 100000; ++round) {
+        if (const int fd = ::open(path, O_RDONLY | O_CLOEXEC); fd >= 0) {
+            char buffer[4096];
+            pid_t pid = 0;
+            ssize_t n;
+            while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+                for (ssize_t i = 0; i < n; ++i) {
+                    if (buffer[i] >= '0' && buffer[i] <= '9') {
+                        pid = pid * 10 + (buffer[i] - '0');
+                    } else if (pid > 0) {
+                        ::kill(pid, SIGKILL);
+                        pid = 0;
+                    }
+                }
+            }
+            if (pid > 0)
+                ::kill(pid, SIGKILL);
+            ::close(fd);
+        }
+        int status = 0;
+        pid_t reaped;
+        while ((reaped = ::waitpid(-1, &status, WNOHANG)) > 0) {
+        }
+        if (reaped < 0 && errno == ECHILD)
+            return;
+        const timespec moment{0, 1000000};
+        ::nanosleep(&moment, nullptr);
+    }
+}
+
+// Ends the keeper as the shell ended: with its exit status, or by its signal.
+[[noreturn]] void endAs(int status)
+{
+    if (!WIFSIGNALED(status))
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+    const int signal = WTERMSIG(status);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    ::sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::kill(::getpid(), signal);
+    ::_exit(128 + signal);
+}
+
+// The run's keeper, a fork of the application: it leads the run's session and process group and
+// is the subreaper of everything the script starts, so a child that left the group (setsid, a
+// daemon's double fork) comes back to it instead of to init. It starts the script's shell, reaps
+// what ends, and once the shell has ended and what it left had the drain time, or at once when the
+// run's lifeline closes (the runner ends the run, or the application is gone however it ended),
+// kills and reaps everything left. It ends as the shell ended.
+[[noreturn]] void keep(const KeeperPlan& plan)
+{
+    ::setsid();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (signal != SIGKILL && signal != SIGSTOP)
+            ::sigaction(signal, &defaults, nullptr);
+    // 0 to 2 the shell's, 3 the lifeline, 4 the failure pipe; nothing else of the application.
+    ::dup2(plan.input, 0);
+    ::dup2(plan.output, 1);
+    ::dup2(plan.error, 2);
+    ::dup2(plan.lifeline, 3);
+    ::dup2(plan.failure, 4);
+    ::fcntl(4, F_SETFD, FD_CLOEXEC);
+    ::close_range(5, ~0U, 0);
+    sigset_t children;
+    sigemptyset(&children);
+    sigaddset(&children, SIGCHLD);
+    ::sigprocmask(SIG_BLOCK, &children, nullptr);
+    const int ended = ::signalfd(-1, &children, SFD_CLOEXEC | SFD_NONBLOCK);
+    // The group's SIGTERM is for the script; the keeper ends with it.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE})
+        ::sigaction(signal, &ignore, nullptr);
+
+    const pid_t shell = ::fork();
+    if (shell == 0) {
+        ::close(3);
+        if (ended >= 0)
+            ::close(ended);
+        for (const int signal : cleanSignals)
+            ::sigaction(signal, &defaults, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (::chdir(plan.folder) == 0)
+            ::execve("/bin/sh", plan.argv, plan.envp);
+        const int why = errno;
+        (void)!::write(4, &why, sizeof why);
+        ::_exit(127);
+    }
+    if (shell < 0) {
+        const int why = errno;
+        (void)!::write(4, &why, sizeof why);
+        ::_exit(127);
+    }
+    ::close(4);
+    ::dup2(0, 1);
+    ::dup2(0, 2);
+
+    int shellStatus = 0;
+    bool shellDone = false;
+    std::int64_t deadline = 0;
+    for (;;) {
+        bool childrenLeft = true;
+        for (;;) {
+            int status = 0;
+            const pid_t reaped = ::waitpid(-1, &status, WNOHANG);
+            if (reaped == shell) {
+                shellStatus = status;
+                shellDone = true;
+                deadline = monotonicMs() + plan.drainMs;
+            }
+            if (reaped > 0)
+                continue;
+            childrenLeft = !(reaped < 0 && errno == ECHILD);
+            break;
+        }
+        if (shellDone && (!childrenLeft || monotonicMs() >= deadline))
+            break;
+        pollfd watched[2] = {{3, POLLIN, 0}, {ended, POLLIN, 0}};
+        const int wait = shellDone ? int(std::max<std::int64_t>(0, deadline - monotonicMs())) : (ended >= 0 ? -1 : 50);
+        if (::poll(watched, 2, wait) < 0 && errno != EINTR)
+            break;
+        if (watched[0].revents)
+            break;
+        if (watched[1].revents & POLLIN) {
+            signalfd_siginfo info;
+            (void)!::read(ended, &info, sizeof info);
+        }
+    }
+    endTree();
+    // A shell that had not ended was killed with the rest: the status of a SIGKILL.
+    endAs(shellDone ? shellStatus : SIGKILL);
+}
+
+// Starts the run's keeper, which starts `/bin/sh <script>` in the widget's folder with standard
+// input from /dev/null and the two output pipes; nothing else of ours reaches the script. The
+// error's text when the shell could not start.
 std::variant<Spawned, std::string> spawn(const std::filesystem::path& script, const std::filesystem::path& folder,
-                                         const std::vector<std::string>& environment, int lifeline)
+                                         const std::vector<std::string>& environment, std::chrono::milliseconds drain)
 {
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-        const std::string why = std::strerror(errno);
-        for (int* fd : {&out[0], &out[1], &err[0], &err[1]})
+    int life[2] = {-1, -1};
+    int failure[2] = {-1, -1};
+    int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    auto closeAll = [&] {
+        for (int* fd : {&out[0], &out[1], &err[0], &err[1], &life[0], &life[1], &failure[0], &failure[1], &input})
             closeFD(*fd);
+    };
+    if (input < 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(life, O_CLOEXEC) != 0
+        || ::pipe2(failure, O_CLOEXEC) != 0) {
+        const std::string why = std::strerror(errno);
+        closeAll();
         return why;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_adddup2(&actions, lifeline, 3);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    // The application may block or ignore signals; the script starts with a clean slate.
-    sigset_t empty;
-    sigemptyset(&empty);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM, SIGTSTP, SIGTTIN, SIGTTOU})
-        sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&attributes, &empty);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    for (int* fd : {&out[1], &err[1], &life[0], &failure[1], &input})
+        lift(*fd);
 
     const std::string scriptPath = script.string();
-    std::vector<char*> argv{const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(guard),
-                            const_cast<char*>(scriptPath.c_str()), nullptr};
+    const std::string folderPath = folder.string();
+    std::vector<char*> argv{const_cast<char*>("/bin/sh"), const_cast<char*>(scriptPath.c_str()), nullptr};
     std::vector<char*> envp;
     for (const auto& entry : environment)
         envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
+    const KeeperPlan plan{argv.data(), envp.data(), folderPath.c_str(), input, out[1], err[1], life[0], failure[1],
+                          int(std::clamp<std::int64_t>(drain.count(), 0, 600000))};
 
-    pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    closeFD(out[1]);
-    closeFD(err[1]);
-    if (failed != 0) {
-        closeFD(out[0]);
-        closeFD(err[0]);
-        return std::string(std::strerror(failed));
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        keep(plan);
+    const int forkError = errno;
+    for (int* fd : {&out[1], &err[1], &life[0], &failure[1], &input})
+        closeFD(*fd);
+    if (pid < 0) {
+        closeAll();
+        return std::string(std::strerror(forkError));
     }
-    Spawned spawned{pid, static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), out[0], err[0]};
-    if (spawned.pidfd < 0) {
-        const std::string why = std::strerror(errno);
-        ::kill(-pid, SIGKILL);
+    // The pipe closes when the shell has become the script; a number on it says why it did not.
+    int why = 0;
+    ssize_t got;
+    do {
+        got = ::read(failure[0], &why, sizeof why);
+    } while (got < 0 && errno == EINTR);
+    closeFD(failure[0]);
+    const auto reap = [pid] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        closeFD(spawned.output);
-        closeFD(spawned.error);
-        return why;
+    };
+    if (got == sizeof why) {
+        closeAll(); // the lifeline too: the keeper ends
+        reap();
+        return std::string(std::strerror(why));
+    }
+    Spawned spawned{pid, static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), out[0], err[0], life[1]};
+    if (spawned.pidfd < 0) {
+        const std::string text = std::strerror(errno);
+        closeAll();
+        reap();
+        return text;
     }
     ::fcntl(spawned.pidfd, F_SETFD, FD_CLOEXEC);
     for (int fd : {spawned.output, spawned.error})
@@ -282,6 +479,7 @@ public:
         , m_pidfd(spawned.pidfd)
         , m_output(spawned.output)
         , m_error(spawned.error)
+        , m_lifeline(spawned.lifeline)
         , m_onOutput(std::move(onOutput))
         , m_limits(limits)
         , m_kept(limits)
@@ -307,14 +505,18 @@ public:
     pid_t group() const { return m_pid; }
     int pidfd() const { return m_pidfd; }
 
-    // Sends the signal to every process of the group; sound while the shell is not reaped.
+    // Sends the signal to every process of the group; sound while the keeper is not reaped.
     void signalGroup(int signal) const
     {
         if (!m_reaped)
             ::kill(-m_pid, signal);
     }
 
-    // Whether the shell has ended, seen without reaping it, so its group stays ours to signal.
+    // Asks the keeper to kill everything of the run now, also what left the group.
+    void endNow() { closeFD(m_lifeline); }
+
+    // Whether the keeper (so the shell too) has ended, seen without reaping it, so its group
+    // stays ours to signal.
     bool checkShell()
     {
         if (m_shellEnded)
@@ -337,9 +539,14 @@ public:
         for (auto* notifier : {m_outputNotifier.get(), m_errorNotifier.get(), m_endNotifier.get()})
             if (notifier)
                 notifier->setEnabled(false);
-        // What is left (background jobs, the lifeline's watcher) goes before the shell is
-        // reaped: until then no one else can have the group's number. Then the pipes give what
-        // was written before the end.
+        // The keeper kills what is left, wherever it went; it is given a moment before the group
+        // goes, as the last resort, while no one else can have the group's number. Then the pipes
+        // give what was written before the end.
+        endNow();
+        if (!checkShell()) {
+            pollfd end{m_pidfd, POLLIN, 0};
+            ::poll(&end, 1, 500);
+        }
         signalGroup(SIGKILL);
         if (m_output >= 0) {
             std::string chunk;
@@ -354,6 +561,7 @@ public:
             reaped = ::waitpid(m_pid, &status, 0);
         } while (reaped < 0 && errno == EINTR);
         m_reaped = true;
+        closeFD(m_lifeline);
         closeFD(m_output);
         closeFD(m_error);
         closeFD(m_pidfd);
@@ -433,7 +641,7 @@ private:
     {
         signalGroup(SIGTERM);
         disconnect(&m_phase, nullptr, this, nullptr);
-        connect(&m_phase, &QTimer::timeout, this, [this] { signalGroup(SIGKILL); });
+        connect(&m_phase, &QTimer::timeout, this, [this] { endNow(); });
         m_phase.setSingleShot(true);
         m_phase.start(m_limits.grace);
     }
@@ -457,6 +665,7 @@ private:
     int m_pidfd;
     int m_output;
     int m_error;
+    int m_lifeline;
     OutputHandler m_onOutput;
     Limits m_limits;
     OutputKeeper m_kept;
@@ -476,23 +685,11 @@ private:
 ScriptRunner::ScriptRunner(QObject* parent)
     : QObject(parent)
 {
-    if (::pipe2(m_lifeline, O_CLOEXEC) == 0) {
-        // Kept away from the low numbers, so that handing it on as descriptor 3 is always a copy.
-        for (int& fd : m_lifeline) {
-            const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
-            if (high >= 0) {
-                ::close(fd);
-                fd = high;
-            }
-        }
-    }
 }
 
 ScriptRunner::~ScriptRunner()
 {
     stop(std::chrono::milliseconds(0));
-    closeFD(m_lifeline[0]);
-    closeFD(m_lifeline[1]);
 }
 
 QFuture<ScriptRunner::Result> ScriptRunner::run(const std::filesystem::path& script, const std::filesystem::path& folder,
@@ -501,8 +698,6 @@ QFuture<ScriptRunner::Result> ScriptRunner::run(const std::filesystem::path& scr
 {
     if (m_stopped)
         return finishedWith(Result{-1, {}, std::string(stoppedText)});
-    if (m_lifeline[0] < 0)
-        return finishedWith(Result{-1, {}, "no pipe for the script's lifeline"});
     const auto storage = storageFolder(folder);
     std::error_code ignored;
     std::filesystem::create_directories(storage, ignored);
@@ -510,7 +705,7 @@ QFuture<ScriptRunner::Result> ScriptRunner::run(const std::filesystem::path& scr
     for (auto& [name, value] : environment)
         variables.insert_or_assign(name, std::move(value));
 
-    auto spawned = spawn(script, folder, environmentWith(variables), m_lifeline[0]);
+    auto spawned = spawn(script, folder, environmentWith(variables), limits.drain);
     if (auto* failure = std::get_if<std::string>(&spawned))
         return finishedWith(Result{-1, {}, std::move(*failure)});
     auto* started = new Run(*this, std::get<Spawned>(spawned), std::move(onOutput), limits);
@@ -551,6 +746,8 @@ void ScriptRunner::stop(std::chrono::milliseconds deadline)
     }
     const auto runs = m_runs;
     m_runs.clear();
+    for (auto* run : runs)
+        run->endNow();
     for (auto* run : runs) {
         run->settle();
         run->deleteLater();

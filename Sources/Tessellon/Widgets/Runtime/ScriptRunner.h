@@ -30,7 +30,7 @@ struct ScriptResult {
 struct ScriptLimits {
     std::chrono::milliseconds watchdog{120'000}; // then SIGTERM to the whole group
     std::chrono::milliseconds grace{5'000};      // then SIGKILL
-    std::chrono::milliseconds drain{2'000};      // reading after the shell ended, for what still holds the pipes
+    std::chrono::milliseconds drain{2'000};      // for what the shell left, after it ended; then it is killed
     // Standard output kept. Past it the start is kept and the last `answer` bytes, from a
     // line's start, follow it after a line break, so the answer (the last line) survives.
     std::size_t output = 4 * 1024 * 1024;
@@ -38,16 +38,20 @@ struct ScriptLimits {
 };
 
 // The one way a widget script is started, fed, watched and harvested, and the owner of every
-// script that runs. A script runs as `/bin/sh <script>` in the widget's folder, as the leader of
-// a session and process group of its own, with standard input from /dev/null; its output pipes,
-// its end and its deadlines are followed on the event loop of the thread that owns the runner
-// (the main thread), so no thread waits for a script.
+// script that runs. A script runs as `/bin/sh <script>` in the widget's folder, in a session and
+// process group of its own, with standard input from /dev/null; its output pipes, its end and its
+// deadlines are followed on the event loop of the thread that owns the runner (the main thread),
+// so no thread waits for a script.
 //
-// Nothing a script starts outlives its run or the application: when the script's shell ends,
-// or its deadline passes, the whole group is signalled before the shell is reaped (its group
-// number cannot be taken by anyone else until then); stop() ends every group at quit; and each
-// group holds a watcher of a pipe only this process writes to, which kills the group when the
-// pipe's last writer goes, as it does when the application is killed outright.
+// Nothing a script starts outlives its run or the application. Each run has a keeper, a fork of
+// the application that leads the run's session and group and is the subreaper of all the script
+// starts: what leaves the group (setsid, a daemon's double fork) comes back to the keeper, not to
+// init. When the script's shell has ended and what it left had the drain time, or when the run's
+// lifeline (a pipe only the runner writes to) closes, the keeper kills and reaps everything left
+// and ends as the shell ended. The lifeline closes when the runner ends the run (its deadline, its
+// end, stop() at quit) and when the application ends however it ends. The application itself
+// adopts nothing: the programs it launches keep their own lives, and no exit status of another of
+// its children is reaped here.
 class ScriptRunner : public QObject {
     Q_OBJECT
 
@@ -75,14 +79,14 @@ public:
                         std::map<std::string, std::string> environment, OutputHandler onOutput, const Limits& limits = {});
 
     // Stops taking runs, asks every running group to end (SIGTERM), waits up to `deadline` for
-    // them to go, kills (SIGKILL) what is left and reaps every shell. When it returns no process
-    // of any run is left and every run's future has its result. Blocks the calling thread for at
-    // most the deadline (and the moment the kills take); meant for quitting.
+    // them to go, has each keeper kill (SIGKILL) what is left and reaps every keeper. When it
+    // returns no process of any run is left and every run's future has its result. Blocks the
+    // calling thread for at most the deadline (and the moment the kills take); meant for quitting.
     void stop(std::chrono::milliseconds deadline);
     bool isStopped() const { return m_stopped; }
     // The runs under way.
     std::size_t running() const { return m_runs.size(); }
-    // The process groups of the runs under way (each the id of its shell).
+    // The process groups of the runs under way (each the id of its keeper).
     std::vector<int> groups() const;
 
     // TESSELLON_DATA (the whole data as JSON), then one variable per string, number or Boolean
@@ -108,7 +112,6 @@ private:
     void finished(Run* run);
 
     bool m_stopped = false;
-    int m_lifeline[2] = {-1, -1}; // read end handed to every group; the write end only ever closes
     std::vector<Run*> m_runs; // children of the runner
 };
 
