@@ -2,6 +2,7 @@
 #include "EditorSetup.h"
 
 #include "Platform/Linux/InotifyFolderWatcher.h"
+#include "Tessellon/App/Authoring/ChatCard.h"
 #include "Tessellon/App/Authoring/EditorChats.h"
 #include "Tessellon/App/Icons/IconPicker.h"
 #include "Tessellon/Widgets/Runtime/PlatformServices.h"
@@ -180,6 +181,22 @@ TEST_F(EditorAgent, FiguresUpdateTimeAndLongestStall)
         withEdits, followed, chatAlone);
     EXPECT_GT(followed, 0);
     EXPECT_EQ(*editor.preview().content(), *runtime().previewContent("timer", "idle"));
+}
+
+// A page opened before detection ends (a launch straight into the editor) gets its agent then.
+TEST_F(EditorAgent, APageOpenedWhileAgentsAreDetectedOffersTheChatOnceTheyAre)
+{
+    agents = std::make_unique<tessellon::testing::SettingsUnderTest>(machine);
+    agents->settings.detect();
+    ASSERT_TRUE(agents->settings.detecting());
+    ASSERT_FALSE(agents->settings.selected());
+    chat.reset();
+    WidgetEditor& editor = open("timer");
+    ASSERT_TRUE(waitUntil([&] { return !agents->settings.detecting(); }));
+    settle();
+    EXPECT_FALSE(editor.chatCard()->connectCard()->isVisible());
+    EXPECT_TRUE(editor.chatCard()->chatPane()->isVisible());
+    EXPECT_EQ(editor.chatCard()->title()->text(), QStringLiteral("Edit with Gemini CLI"));
 }
 
 // What the agent said last, and every prompt it was sent.

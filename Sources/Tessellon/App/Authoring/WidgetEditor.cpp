@@ -121,9 +121,10 @@ WidgetEditor::WidgetEditor(AppModel& app, widgets::WidgetController& widgets, Wi
         if (m_description->toPlainText() != m_form.description())
             m_description->setPlainText(m_form.description());
     });
+    // A page opened while detection still runs gets its agent when detection ends.
     if (m_parts.agents)
-        connect(m_parts.agents, &AgentSettings::selectedIDChanged, this,
-            [this] { m_chatCard->setAgent(m_parts.agents->selected()); });
+        for (auto signal : {&AgentSettings::selectedIDChanged, &AgentSettings::detectedChanged})
+            connect(m_parts.agents, signal, this, [this] { m_chatCard->setAgent(m_parts.agents->selected()); });
 }
 
 WidgetEditor::~WidgetEditor()
