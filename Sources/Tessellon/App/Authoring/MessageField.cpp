@@ -111,6 +111,7 @@ MessageField::MessageField(const QString& placeholder, InputText& draft, QWidget
 {
     m_editor->setPlaceholderText(placeholder);
     m_editor->setAccessibleName(placeholder);
+    setAccessibleName(placeholder);
     m_editor->setPlainText(draft.value());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 6, 6);
@@ -134,6 +135,12 @@ MessageField::MessageField(const QString& placeholder, InputText& draft, QWidget
     refresh();
 }
 
+void MessageField::keyPressEvent(QKeyEvent* event)
+{
+    // It has the keyboard only while the agent works: keys change nothing then.
+    event->accept();
+}
+
 bool MessageField::isBlank(const QString& text)
 {
     return text.trimmed().isEmpty();
@@ -150,7 +157,15 @@ void MessageField::setWorking(bool working)
 
 void MessageField::refresh()
 {
+    // Disabling the focused editor would hand the keyboard on to the page's next field, where
+    // the next keys would land: the field holds the keyboard until the agent is done, then gives
+    // it back to the editor.
+    QWidget* focused = window()->focusWidget();
+    if (m_working && focused == m_editor)
+        setFocus(Qt::OtherFocusReason);
     m_editor->setEnabled(!m_working);
+    if (!m_working && focused == this)
+        m_editor->setFocus(Qt::OtherFocusReason);
     m_send->setEnabled(!m_working && !isBlank(m_draft.value()));
     m_send->update();
 }

@@ -54,7 +54,8 @@ private:
 
 // The message field of the chat card: the text field and the send button on a rounded fill,
 // the button kept at the bottom as the field grows. Its text is the card's draft: it shows the
-// draft and writes every change back. Main thread only.
+// draft and writes every change back. While the agent works the keyboard stays with the field,
+// where keys change nothing. Main thread only.
 class MessageField : public QWidget {
     Q_OBJECT
 
@@ -77,6 +78,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refresh();
