@@ -438,10 +438,11 @@ void WidgetEditor::refreshSide()
     const bool on = m_widgets.isOn(m_id);
     if (loaded) {
         behavior = shownBehavior(*loaded);
-        key += std::to_string(int(behavior->kind)) + "|" + (loaded->showWhen ? "w" : "-") + (loaded->startsAsTask() ? "t" : "-")
-            + (on ? "on|" : "off|");
-        for (const auto& phrase : behavior->when)
-            key += phrase + "\x1f";
+        // The two tiles show a new choice (and its sentence) in place, so the keyboard stays on
+        // the tile it chose.
+        if (!loaded->showWhen)
+            key += std::to_string(int(behavior->kind)) + "|";
+        key += std::string(loaded->showWhen ? "w" : "-") + (loaded->startsAsTask() ? "t" : "-") + (on ? "on|" : "off|");
         for (const auto& trigger : behavior->comesBack) {
             key += "\x1e" + trigger.state;
             for (const auto& phrase : trigger.when)
@@ -454,8 +455,11 @@ void WidgetEditor::refreshSide()
         for (const auto& [name, command] : loaded->commands)
             key += "\x1c" + name + "\x1f" + command.description.value_or("\x01");
     }
-    if (key == m_sideKey && (m_behavior || !loaded))
+    if (key == m_sideKey && (m_behavior || !loaded)) {
+        if (m_behavior && behavior)
+            m_behavior->setBehavior(*behavior);
         return;
+    }
     m_sideKey = key;
     while (QLayoutItem* item = m_sideLayout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
