@@ -4,7 +4,7 @@
 #include "Tessellon/App/Authoring/BehaviorSection.h"
 #include "Tessellon/App/Authoring/ChatCard.h"
 #include "Tessellon/App/Authoring/CommandRow.h"
-#include "Tessellon/App/Authoring/DescriptionField.h"
+#include "Tessellon/App/Authoring/GrowingTextEdit.h"
 #include "Tessellon/App/Authoring/MessageField.h"
 #include "Tessellon/App/Authoring/OrderSection.h"
 #include "Tessellon/App/Authoring/PreviewStage.h"

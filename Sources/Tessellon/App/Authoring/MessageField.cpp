@@ -8,76 +8,10 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
-#include <QTextBlock>
 
-#include <algorithm>
 #include <cmath>
 
 namespace tessellon::app {
-
-GrowingTextEdit::GrowingTextEdit(QWidget* parent)
-    : QPlainTextEdit(parent)
-{
-    setFrameShape(QFrame::NoFrame);
-    setFont(systemFont(13));
-    setTabChangesFocus(true);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    document()->setDocumentMargin(0);
-    setViewportMargins(0, padding, 0, padding);
-    // No fill of its own: the field's rounded background shows through.
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    setPalette(palette);
-    connect(document(), &QTextDocument::contentsChanged, this, &GrowingTextEdit::fit);
-    fit();
-}
-
-int GrowingTextEdit::shownLines() const
-{
-    int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    return std::clamp(lines, 1, maxLines);
-}
-
-void GrowingTextEdit::fit()
-{
-    // The editor wants a pixel to spare below its last line before it does without a scroll bar.
-    const int height = shownLines() * fontMetrics().lineSpacing() + 1 + 2 * padding + 2 * frameWidth();
-    if (height != this->height())
-        setFixedHeight(height);
-    // Up to five lines, all of the text is in view.
-    if (shownLines() < maxLines)
-        verticalScrollBar()->setValue(0);
-}
-
-void GrowingTextEdit::resizeEvent(QResizeEvent* event)
-{
-    QPlainTextEdit::resizeEvent(event);
-    // Wrapping depends on the width.
-    fit();
-}
-
-void GrowingTextEdit::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (event->modifiers() & Qt::ShiftModifier) {
-            // A plain line break, not the editor's own line separator.
-            insertPlainText(QStringLiteral("\n"));
-        } else {
-            emit submitted();
-        }
-        event->accept();
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
 
 SendButton::SendButton(QWidget* parent)
     : QAbstractButton(parent)
@@ -106,9 +40,10 @@ void SendButton::paintEvent(QPaintEvent*)
 MessageField::MessageField(const QString& placeholder, InputText& draft, QWidget* parent)
     : QWidget(parent)
     , m_draft(draft)
-    , m_editor(new GrowingTextEdit(this))
+    , m_editor(new GrowingTextEdit(1, 5, this))
     , m_send(new SendButton(this))
 {
+    m_editor->setPadding(3, 3);
     m_editor->setPlaceholderText(placeholder);
     m_editor->setAccessibleName(placeholder);
     setAccessibleName(placeholder);

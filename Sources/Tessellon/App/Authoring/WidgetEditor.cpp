@@ -10,10 +10,10 @@
 #include "Tessellon/App/Authoring/BehaviorSection.h"
 #include "Tessellon/App/Authoring/ChatCard.h"
 #include "Tessellon/App/Authoring/CommandRow.h"
-#include "Tessellon/App/Authoring/DescriptionField.h"
 #include "Tessellon/App/Authoring/EditorChats.h"
 #include "Tessellon/App/Authoring/EditorSection.h"
 #include "Tessellon/App/Authoring/FieldBackground.h"
+#include "Tessellon/App/Authoring/GrowingTextEdit.h"
 #include "Tessellon/App/Authoring/MessageField.h"
 #include "Tessellon/App/Authoring/OrderSection.h"
 #include "Tessellon/App/Authoring/PreviewStage.h"
@@ -274,7 +274,7 @@ QWidget* WidgetEditor::buildDetails()
     nameBox->setMaximumWidth(fieldWidth);
     column->addWidget(labelled(QStringLiteral("Name"), nameBox, this));
 
-    m_description = new DescriptionField;
+    m_description = new GrowingTextEdit(2, 8);
     m_description->setPlaceholderText(QStringLiteral("What it does, for you and your agent"));
     m_description->setAccessibleName(QStringLiteral("Description"));
     m_description->installEventFilter(this);
@@ -282,7 +282,7 @@ QWidget* WidgetEditor::buildDetails()
         if (m_description->hasFocus())
             m_form.setDescription(m_description->toPlainText());
     });
-    connect(m_description, &DescriptionField::submitted, m_description, [this] { m_description->clearFocus(); });
+    connect(m_description, &GrowingTextEdit::submitted, m_description, [this] { m_description->clearFocus(); });
     auto* descriptionBox = new FieldBackground(m_description);
     descriptionBox->setMaximumWidth(fieldWidth);
     column->addWidget(labelled(QStringLiteral("Description"), descriptionBox, this));
