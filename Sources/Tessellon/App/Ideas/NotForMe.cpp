@@ -5,7 +5,6 @@
 #include "Tessellon/App/Authoring/GrowingTextEdit.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
-#include "Tessellon/App/Settings/PermissionCard.h"
 #include "Tessellon/Widgets/Island/InputText.h"
 
 #include <QHBoxLayout>
