@@ -5,12 +5,16 @@
 #include "Tessellon/App/Authoring/CommandRow.h"
 #include "Tessellon/App/Authoring/EditorSection.h"
 #include "Tessellon/App/Authoring/FieldBackground.h"
+#include "Tessellon/App/Authoring/GrowingTextEdit.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tessellon::app {
 namespace {
@@ -122,6 +126,39 @@ TEST(FieldBackground, PadsItsFieldAndDrawsOnlyItsOwnBox)
     EXPECT_EQ(picture.pixel(inField), picture.pixel(inPadding));
     const QPoint outside = origin + QPoint(background->width() / 2, background->height() + 10);
     EXPECT_NE(picture.pixel(inPadding), picture.pixel(outside));
+}
+
+// The chat's message (1 to 5 lines), the editor's description (2 to 8) and the reason an idea is
+// turned down (2 to 4): the field grows with its text, scrolls only past its last line and
+// shrinks back to all of its text in view.
+TEST(GrowingTextEdit, GrowsFromItsFewestToItsMostLinesThenScrolls)
+{
+    const std::pair<int, int> kinds[] = {{1, 5}, {2, 8}, {2, 4}};
+    for (const auto& [fewest, most] : kinds) {
+        GrowingTextEdit field(fewest, most);
+        field.setPadding(3, 3);
+        field.resize(240, field.height());
+        field.show();
+        const int line = field.fontMetrics().lineSpacing();
+        const auto lines = [](int count) {
+            QStringList text;
+            for (int i = 0; i < count; ++i)
+                text << QStringLiteral("line %1").arg(i);
+            return text.join(QLatin1Char('\n'));
+        };
+        for (const int count : {0, most, most + 4, 1}) {
+            field.setPlainText(lines(count));
+            field.moveCursor(QTextCursor::End);
+            QCoreApplication::processEvents();
+            const int shown = std::clamp(count, fewest, most);
+            EXPECT_EQ(field.shownLines(), shown) << fewest << "-" << most << ": " << count;
+            EXPECT_EQ(field.height(), shown * line + 1 + 6) << fewest << "-" << most << ": " << count;
+            EXPECT_EQ(field.verticalScrollBar()->isVisible(), count > most) << fewest << "-" << most << ": " << count;
+            if (count <= most) {
+                EXPECT_EQ(field.verticalScrollBar()->value(), 0) << fewest << "-" << most << ": " << count;
+            }
+        }
+    }
 }
 
 } // namespace

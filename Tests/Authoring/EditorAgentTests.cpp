@@ -2,7 +2,9 @@
 #include "EditorSetup.h"
 
 #include "Platform/Linux/InotifyFolderWatcher.h"
+#include "Tessellon/App/Authoring/ChatCard.h"
 #include "Tessellon/App/Authoring/EditorChats.h"
+#include "Tessellon/App/Authoring/MessageField.h"
 #include "Tessellon/App/Icons/IconPicker.h"
 #include "Tessellon/Widgets/Runtime/PlatformServices.h"
 #include "Tessellon/Widgets/Runtime/SharedWidgets.h"
@@ -10,6 +12,8 @@
 #include "Tessellon/Widgets/Model/IslandModel.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -180,6 +184,57 @@ TEST_F(EditorAgent, FiguresUpdateTimeAndLongestStall)
         withEdits, followed, chatAlone);
     EXPECT_GT(followed, 0);
     EXPECT_EQ(*editor.preview().content(), *runtime().previewContent("timer", "idle"));
+}
+
+// The user sends from a page whose transcript is empty and types on while the agent works: the
+// keys go nowhere, and the message field has the keyboard again once the agent is done.
+TEST_F(EditorAgent, KeysTypedWhileTheAgentWorksChangeNothingAndTheFieldKeepsTheKeyboard)
+{
+    WidgetEditor& editor = open("timer");
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    const std::string stored = storedText("timer");
+    QWidget* field = editor.chatCard()->field()->editor();
+    field->setFocus();
+    ASSERT_TRUE(chat->conversation().messages.empty());
+
+    // Typed as the user types: into whatever has the keyboard, the event loop turning between keys.
+    const auto typeOn = [](const QString& text) {
+        for (const QChar key : text) {
+            QTest::keyClick(static_cast<QWidget*>(nullptr), key.toLatin1());
+            settle(5);
+        }
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+    };
+    typeOn(QStringLiteral("stream-text 40"));
+    ASSERT_TRUE(chat->conversation().isWorking());
+    typeOn(QStringLiteral("Oops"));
+    EXPECT_TRUE(chat->conversation().isWorking());
+    EXPECT_FALSE(editor.nameField()->hasFocus());
+    ASSERT_TRUE(waitUntil([&] { return !chat->conversation().isWorking(); }, 60000));
+    settle();
+
+    EXPECT_EQ(storedText("timer"), stored);
+    EXPECT_EQ(editor.nameField()->text(), QStringLiteral("Timer"));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(chat->conversation().messages.size(), 2u);
+    EXPECT_TRUE(editor.chatCard()->draft().value().isEmpty());
+}
+
+// A page opened before detection ends (a launch straight into the editor) gets its agent then.
+TEST_F(EditorAgent, APageOpenedWhileAgentsAreDetectedOffersTheChatOnceTheyAre)
+{
+    agents = std::make_unique<tessellon::testing::SettingsUnderTest>(machine);
+    agents->settings.detect();
+    ASSERT_TRUE(agents->settings.detecting());
+    ASSERT_FALSE(agents->settings.selected());
+    chat.reset();
+    WidgetEditor& editor = open("timer");
+    ASSERT_TRUE(waitUntil([&] { return !agents->settings.detecting(); }));
+    settle();
+    EXPECT_FALSE(editor.chatCard()->connectCard()->isVisible());
+    EXPECT_TRUE(editor.chatCard()->chatPane()->isVisible());
+    EXPECT_EQ(editor.chatCard()->title()->text(), QStringLiteral("Edit with Gemini CLI"));
 }
 
 // What the agent said last, and every prompt it was sent.

@@ -4,12 +4,13 @@
 #include "Tessellon/App/Authoring/BehaviorSection.h"
 #include "Tessellon/App/Authoring/ChatCard.h"
 #include "Tessellon/App/Authoring/CommandRow.h"
-#include "Tessellon/App/Authoring/DescriptionField.h"
+#include "Tessellon/App/Authoring/GrowingTextEdit.h"
 #include "Tessellon/App/Authoring/MessageField.h"
 #include "Tessellon/App/Authoring/OrderSection.h"
 #include "Tessellon/App/Authoring/PreviewStage.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -519,6 +520,34 @@ TEST_F(Editor, ChoosingATileWritesOnlyWhenOpenedAndTheTilesFollowTheFile)
     settle();
     EXPECT_GT(std::filesystem::last_write_time(core::DataPaths::widgets() / "timer/widget.json"), before - std::chrono::seconds(10));
     EXPECT_NE(storedText("timer").find(R"("only_when_opened": false)"), std::string::npos);
+}
+
+// Chosen with the keyboard, the tile keeps it, and a screen reader is told which tile is selected:
+// the same tiles change their descriptions, which Qt announces.
+TEST_F(Editor, TheChosenTileIsSaidToBeSelectedAndKeepsTheKeyboard)
+{
+    userWidget("timer", timer("Timer", "25:00", R"("show_when": {"focus_minutes": {">": 0}}, "only_when_opened": true, )"));
+    WidgetEditor& editor = open("timer");
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    const std::vector<BehaviorOption*> tiles = editor.behaviorSection()->options();
+    ASSERT_EQ(tiles.size(), 2u);
+    const auto said = [](QWidget* tile) {
+        return QAccessible::queryAccessibleInterface(tile)->text(QAccessible::Description);
+    };
+    EXPECT_EQ(said(tiles[0]), QStringLiteral("Selected"));
+    EXPECT_EQ(said(tiles[1]), QString());
+
+    tiles[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tiles[1], Qt::Key_Space);
+    settle();
+    ASSERT_FALSE(loaded("timer")->onlyWhenOpened);
+    ASSERT_EQ(editor.behaviorSection()->options(), tiles);
+    EXPECT_TRUE(tiles[1]->hasFocus());
+    EXPECT_EQ(said(tiles[0]), QString());
+    EXPECT_EQ(said(tiles[1]), QStringLiteral("Selected"));
+    EXPECT_EQ(editor.behaviorSection()->lines().front()->text(),
+        BehaviorSection::detail(editor.shownBehavior(*loaded("timer"))));
 }
 
 TEST_F(Editor, TheOrderSectionShowsTheNeighboursInTheUsersOrder)

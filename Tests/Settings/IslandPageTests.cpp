@@ -17,6 +17,7 @@
 #include "Tessellon/Widgets/Window/IslandSettings.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"
 
+#include <QAccessible>
 #include <QMenu>
 #include <QTest>
 
@@ -170,6 +171,31 @@ TEST_F(IslandPageTest, SwitchBetweenStoresAndEvaluatesEachTime)
     EXPECT_EQ(page->switchMenu().title(), QStringLiteral("Widgets Showing Now"));
     chooseIsland(page->switchMenu(), QStringLiteral("All Widgets"));
     EXPECT_EQ(defaults.boolValue(QStringLiteral("switchThroughAll")), true);
+}
+
+TEST_F(IslandPageTest, TheMenusSayWhatIsChosen)
+{
+    makePage();
+    struct Case {
+        ChoiceMenuBase* menu;
+        const char* name;
+        const char* first;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {page->screenMenu(), "Show on", "Built-in Display", "HDMI-1"},
+        {&page->switchMenu(), "Switch between", "All Widgets", "Widgets Showing Now"},
+    };
+    for (const Case& c : cases) {
+        QAccessibleInterface* said = QAccessible::queryAccessibleInterface(c.menu);
+        ASSERT_NE(said, nullptr) << c.name;
+        EXPECT_EQ(said->text(QAccessible::Name).toStdString(), c.name);
+        EXPECT_EQ(said->text(QAccessible::Description).toStdString(), c.first) << c.name;
+        chooseIsland(*c.menu, QString::fromUtf8(c.chosen));
+        settle();
+        EXPECT_EQ(said->text(QAccessible::Name).toStdString(), c.name);
+        EXPECT_EQ(said->text(QAccessible::Description).toStdString(), c.chosen) << c.name;
+    }
 }
 
 TEST_F(IslandPageTest, RecordingsSwitchHidesTheIslandFromOurCaptures)

@@ -8,6 +8,7 @@
 #include "Platform/Screens.h"
 #include "Platform/X11/X11DesktopPicture.h"
 #include "Platform/X11/X11PanelWindows.h"
+#include "Support/AccessibleEventLog.h"
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/App/Settings/ChoiceTile.h"
 #include "Tessellon/App/Settings/DesktopPicture.h"
@@ -27,6 +28,7 @@
 #include "Tessellon/Widgets/Window/IslandWindow.h"
 #include "TessellonCore/DataPaths.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -224,6 +226,30 @@ TEST_F(IslandPageOnX11, ShowOnMovesTheIslandToTheChosenDisplay)
     EXPECT_TRUE(islandWaitFor([this] { return window->geometry().left() >= 960; })) << window->geometry().left();
     EXPECT_EQ(defaults->string(QStringLiteral("islandScreen")), QStringLiteral("display:edid-right"));
     EXPECT_TRUE(islandWaitFor([this] { return page->screenMenu()->text() == QStringLiteral("HDMI-1"); }));
+}
+
+// A screen reader hears each menu's new choice as it is made.
+TEST_F(IslandPageOnX11, TheMenusAnnounceTheirNewChoice)
+{
+    ASSERT_TRUE(islandWaitFor([] { return QAccessible::isActive(); })) << "Qt's accessibility did not come on";
+    ASSERT_NE(page->screenMenu(), nullptr);
+    struct Case {
+        ChoiceMenuBase* menu;
+        const char* chosen;
+    };
+    const Case cases[] = {{page->screenMenu(), "HDMI-1"}, {&page->switchMenu(), "Widgets Showing Now"}};
+    for (const Case& c : cases) {
+        tessellon::testing::AccessibleEventLog heard;
+        const auto said = [&c] { return QAccessible::queryAccessibleInterface(c.menu)->text(QAccessible::Description); };
+        ASSERT_NE(said(), QString::fromUtf8(c.chosen));
+        QMenu* open = c.menu->openMenu();
+        for (QAction* action : open->actions())
+            if (action->text() == QString::fromUtf8(c.chosen))
+                action->trigger();
+        EXPECT_TRUE(islandWaitFor([&] { return said() == QString::fromUtf8(c.chosen); })) << said().toStdString();
+        EXPECT_GE(heard.count(c.menu, QAccessible::DescriptionChanged), 1) << c.chosen;
+        open->close();
+    }
 }
 
 TEST_F(IslandPageOnX11, DraggingARowStoresTheOrder)

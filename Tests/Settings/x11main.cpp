@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "PlatformX11/XSession.h"
+#include "Support/AccessibilityBus.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QApplication>
@@ -23,6 +24,12 @@ int main(int argc, char** argv)
         return new QApplication(count, arguments);
     });
     ::testing::InitGoogleTest(&argc, argv);
+    // A suite that checks what screen readers are told runs with Qt's accessibility on, over a
+    // session and accessibility bus of its own (started here: Qt joins only a running one, and
+    // only through the session bus, never through AT_SPI_BUS_ADDRESS).
+    if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") && !GTEST_FLAG_GET(list_tests)
+        && tessellon::testing::usePrivateAccessibilityBus())
+        tessellon::testing::accessibilityBusAddress();
     // Before anything of Qt, the server first, so the application connects to it; listing the
     // cases (ctest does it before each run) needs none.
     if (!GTEST_FLAG_GET(list_tests))

@@ -36,14 +36,24 @@ QLabel* wrappingLine(const QString& text, const QWidget* colours)
 BehaviorOption::BehaviorOption(spec::WidgetBehavior::Kind kind, const QString& title, bool selected, QWidget* parent)
     : QAbstractButton(parent)
     , m_kind(kind)
-    , m_selected(selected)
+    , m_selected(!selected)
 {
     setText(title);
     setAccessibleName(title);
+    setSelected(selected);
     setCheckable(false);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFont(systemFont(12, QFont::DemiBold));
+}
+
+void BehaviorOption::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
+    update();
 }
 
 QSize BehaviorOption::sizeHint() const
@@ -135,6 +145,19 @@ BehaviorSection::BehaviorSection(const spec::WidgetBehavior& behavior, const spe
         lines->addWidget(line);
     column->addLayout(lines);
     setContent(content);
+}
+
+void BehaviorSection::setBehavior(const spec::WidgetBehavior& behavior)
+{
+    if (m_options.size() == 2) {
+        m_options[0]->setSelected(behavior.kind == Kind::onDemand);
+        m_options[1]->setSelected(behavior.kind != Kind::onDemand);
+    }
+    if (m_lines.size() != behavior.comesBack.size() + 1)
+        return;
+    m_lines[0]->setText(detail(behavior));
+    for (std::size_t i = 0; i < behavior.comesBack.size(); ++i)
+        m_lines[i + 1]->setText(triggerLine(behavior.comesBack[i]));
 }
 
 QString BehaviorSection::title(spec::WidgetBehavior::Kind kind)

@@ -19,7 +19,8 @@ namespace tessellon::app {
 
 // One tile of the choice how a widget shows: its picture over its title, on a rounded tile that
 // is filled and outlined more strongly when selected, and faintly filled under the pointer. A
-// click runs the action, also when the tile is already selected. Main thread only.
+// click runs the action, also when the tile is already selected. The selected tile is described
+// as "Selected" to screen readers, which hear when that changes. Main thread only.
 class BehaviorOption : public QAbstractButton {
     Q_OBJECT
 
@@ -27,6 +28,7 @@ public:
     BehaviorOption(spec::WidgetBehavior::Kind kind, const QString& title, bool selected, QWidget* parent = nullptr);
     spec::WidgetBehavior::Kind kind() const { return m_kind; }
     bool selected() const { return m_selected; }
+    void setSelected(bool selected);
     bool hovered() const { return m_hover; }
 
     QSize sizeHint() const override;
@@ -54,6 +56,10 @@ public:
 
     BehaviorSection(const spec::WidgetBehavior& behavior, const spec::WidgetSpec& spec, Choose choose,
         QWidget* parent = nullptr);
+
+    // Shows another choice in place (the tiles' selection and the sentence), so the tile that has
+    // the keyboard keeps it. The widget's triggers must be those the section was made with.
+    void setBehavior(const spec::WidgetBehavior& behavior);
 
     // The kind's title ("When you open it") and its sentence for the behaviour.
     static QString title(spec::WidgetBehavior::Kind kind);

@@ -8,76 +8,10 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
-#include <QTextBlock>
 
-#include <algorithm>
 #include <cmath>
 
 namespace tessellon::app {
-
-GrowingTextEdit::GrowingTextEdit(QWidget* parent)
-    : QPlainTextEdit(parent)
-{
-    setFrameShape(QFrame::NoFrame);
-    setFont(systemFont(13));
-    setTabChangesFocus(true);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    document()->setDocumentMargin(0);
-    setViewportMargins(0, padding, 0, padding);
-    // No fill of its own: the field's rounded background shows through.
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    setPalette(palette);
-    connect(document(), &QTextDocument::contentsChanged, this, &GrowingTextEdit::fit);
-    fit();
-}
-
-int GrowingTextEdit::shownLines() const
-{
-    int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    return std::clamp(lines, 1, maxLines);
-}
-
-void GrowingTextEdit::fit()
-{
-    // The editor wants a pixel to spare below its last line before it does without a scroll bar.
-    const int height = shownLines() * fontMetrics().lineSpacing() + 1 + 2 * padding + 2 * frameWidth();
-    if (height != this->height())
-        setFixedHeight(height);
-    // Up to five lines, all of the text is in view.
-    if (shownLines() < maxLines)
-        verticalScrollBar()->setValue(0);
-}
-
-void GrowingTextEdit::resizeEvent(QResizeEvent* event)
-{
-    QPlainTextEdit::resizeEvent(event);
-    // Wrapping depends on the width.
-    fit();
-}
-
-void GrowingTextEdit::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (event->modifiers() & Qt::ShiftModifier) {
-            // A plain line break, not the editor's own line separator.
-            insertPlainText(QStringLiteral("\n"));
-        } else {
-            emit submitted();
-        }
-        event->accept();
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
 
 SendButton::SendButton(QWidget* parent)
     : QAbstractButton(parent)
@@ -106,11 +40,13 @@ void SendButton::paintEvent(QPaintEvent*)
 MessageField::MessageField(const QString& placeholder, InputText& draft, QWidget* parent)
     : QWidget(parent)
     , m_draft(draft)
-    , m_editor(new GrowingTextEdit(this))
+    , m_editor(new GrowingTextEdit(1, 5, this))
     , m_send(new SendButton(this))
 {
+    m_editor->setPadding(3, 3);
     m_editor->setPlaceholderText(placeholder);
     m_editor->setAccessibleName(placeholder);
+    setAccessibleName(placeholder);
     m_editor->setPlainText(draft.value());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 6, 6);
@@ -134,6 +70,12 @@ MessageField::MessageField(const QString& placeholder, InputText& draft, QWidget
     refresh();
 }
 
+void MessageField::keyPressEvent(QKeyEvent* event)
+{
+    // It has the keyboard only while the agent works: keys change nothing then.
+    event->accept();
+}
+
 bool MessageField::isBlank(const QString& text)
 {
     return text.trimmed().isEmpty();
@@ -150,7 +92,15 @@ void MessageField::setWorking(bool working)
 
 void MessageField::refresh()
 {
+    // Disabling the focused editor would hand the keyboard on to the page's next field, where
+    // the next keys would land: the field holds the keyboard until the agent is done, then gives
+    // it back to the editor.
+    QWidget* focused = window()->focusWidget();
+    if (m_working && focused == m_editor)
+        setFocus(Qt::OtherFocusReason);
     m_editor->setEnabled(!m_working);
+    if (!m_working && focused == this)
+        m_editor->setFocus(Qt::OtherFocusReason);
     m_send->setEnabled(!m_working && !isBlank(m_draft.value()));
     m_send->update();
 }

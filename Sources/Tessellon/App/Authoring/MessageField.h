@@ -1,41 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Tessellon/App/Authoring/GrowingTextEdit.h"
 #include "Tessellon/App/Authoring/ShapeCache.h"
 
 #include <QAbstractButton>
-#include <QPlainTextEdit>
 #include <QWidget>
 
 namespace tessellon::app {
 
 class InputText;
-
-// The chat card's text field: plain text without a frame of its own, one line high when empty
-// and growing with its text to five lines, after which it scrolls. Return submits, Shift+Return
-// starts a new line. Main thread only.
-class GrowingTextEdit : public QPlainTextEdit {
-    Q_OBJECT
-
-public:
-    static constexpr int maxLines = 5;
-    static constexpr int padding = 3; // above and below the text
-
-    explicit GrowingTextEdit(QWidget* parent = nullptr);
-
-    // The lines shown, wrapped ones counted: 1 to maxLines.
-    int shownLines() const;
-
-signals:
-    void submitted();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void fit();
-};
 
 // The round send button: an arrow on a filled circle, faint while it cannot send.
 class SendButton : public QAbstractButton {
@@ -52,9 +26,11 @@ private:
     ShapeCache m_shape;
 };
 
-// The message field of the chat card: the text field and the send button on a rounded fill,
-// the button kept at the bottom as the field grows. Its text is the card's draft: it shows the
-// draft and writes every change back. Main thread only.
+// The message field of the chat card: the text field (one line high when empty, growing to five,
+// with 3 pixels above and below the text) and the send button on a rounded fill, the button kept
+// at the bottom as the field grows. Its text is the card's draft: it shows the
+// draft and writes every change back. While the agent works the keyboard stays with the field,
+// where keys change nothing. Main thread only.
 class MessageField : public QWidget {
     Q_OBJECT
 
@@ -77,6 +53,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refresh();

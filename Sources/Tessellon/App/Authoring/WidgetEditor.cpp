@@ -10,10 +10,10 @@
 #include "Tessellon/App/Authoring/BehaviorSection.h"
 #include "Tessellon/App/Authoring/ChatCard.h"
 #include "Tessellon/App/Authoring/CommandRow.h"
-#include "Tessellon/App/Authoring/DescriptionField.h"
 #include "Tessellon/App/Authoring/EditorChats.h"
 #include "Tessellon/App/Authoring/EditorSection.h"
 #include "Tessellon/App/Authoring/FieldBackground.h"
+#include "Tessellon/App/Authoring/GrowingTextEdit.h"
 #include "Tessellon/App/Authoring/MessageField.h"
 #include "Tessellon/App/Authoring/OrderSection.h"
 #include "Tessellon/App/Authoring/PreviewStage.h"
@@ -121,9 +121,10 @@ WidgetEditor::WidgetEditor(AppModel& app, widgets::WidgetController& widgets, Wi
         if (m_description->toPlainText() != m_form.description())
             m_description->setPlainText(m_form.description());
     });
+    // A page opened while detection still runs gets its agent when detection ends.
     if (m_parts.agents)
-        connect(m_parts.agents, &AgentSettings::selectedIDChanged, this,
-            [this] { m_chatCard->setAgent(m_parts.agents->selected()); });
+        for (auto signal : {&AgentSettings::selectedIDChanged, &AgentSettings::detectedChanged})
+            connect(m_parts.agents, signal, this, [this] { m_chatCard->setAgent(m_parts.agents->selected()); });
 }
 
 WidgetEditor::~WidgetEditor()
@@ -273,7 +274,7 @@ QWidget* WidgetEditor::buildDetails()
     nameBox->setMaximumWidth(fieldWidth);
     column->addWidget(labelled(QStringLiteral("Name"), nameBox, this));
 
-    m_description = new DescriptionField;
+    m_description = new GrowingTextEdit(2, 8);
     m_description->setPlaceholderText(QStringLiteral("What it does, for you and your agent"));
     m_description->setAccessibleName(QStringLiteral("Description"));
     m_description->installEventFilter(this);
@@ -281,7 +282,7 @@ QWidget* WidgetEditor::buildDetails()
         if (m_description->hasFocus())
             m_form.setDescription(m_description->toPlainText());
     });
-    connect(m_description, &DescriptionField::submitted, m_description, [this] { m_description->clearFocus(); });
+    connect(m_description, &GrowingTextEdit::submitted, m_description, [this] { m_description->clearFocus(); });
     auto* descriptionBox = new FieldBackground(m_description);
     descriptionBox->setMaximumWidth(fieldWidth);
     column->addWidget(labelled(QStringLiteral("Description"), descriptionBox, this));
@@ -437,10 +438,11 @@ void WidgetEditor::refreshSide()
     const bool on = m_widgets.isOn(m_id);
     if (loaded) {
         behavior = shownBehavior(*loaded);
-        key += std::to_string(int(behavior->kind)) + "|" + (loaded->showWhen ? "w" : "-") + (loaded->startsAsTask() ? "t" : "-")
-            + (on ? "on|" : "off|");
-        for (const auto& phrase : behavior->when)
-            key += phrase + "\x1f";
+        // The two tiles show a new choice (and its sentence) in place, so the keyboard stays on
+        // the tile it chose.
+        if (!loaded->showWhen)
+            key += std::to_string(int(behavior->kind)) + "|";
+        key += std::string(loaded->showWhen ? "w" : "-") + (loaded->startsAsTask() ? "t" : "-") + (on ? "on|" : "off|");
         for (const auto& trigger : behavior->comesBack) {
             key += "\x1e" + trigger.state;
             for (const auto& phrase : trigger.when)
@@ -453,8 +455,11 @@ void WidgetEditor::refreshSide()
         for (const auto& [name, command] : loaded->commands)
             key += "\x1c" + name + "\x1f" + command.description.value_or("\x01");
     }
-    if (key == m_sideKey && (m_behavior || !loaded))
+    if (key == m_sideKey && (m_behavior || !loaded)) {
+        if (m_behavior && behavior)
+            m_behavior->setBehavior(*behavior);
         return;
+    }
     m_sideKey = key;
     while (QLayoutItem* item = m_sideLayout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {

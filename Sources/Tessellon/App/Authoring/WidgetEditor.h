@@ -40,9 +40,9 @@ class AgentSettings;
 class AppModel;
 class BehaviorSection;
 class ChatCard;
-class DescriptionField;
 class EditorSection;
 class GlyphWidths;
+class GrowingTextEdit;
 class ImageStore;
 class IslandModel;
 class OrderSection;
@@ -126,7 +126,7 @@ public:
     PreviewStage* stage() const { return m_stage; }
     ChatCard* chatCard() const { return m_chatCard; }
     QLineEdit* nameField() const { return m_name; }
-    DescriptionField* descriptionField() const { return m_description; }
+    GrowingTextEdit* descriptionField() const { return m_description; }
     QLabel* offNotice() const { return m_offNotice; }
     QLabel* problemLabel() const { return m_problem; }
     QAbstractButton* exportButton() const { return m_export; }
@@ -184,7 +184,7 @@ private:
     PreviewStage* m_stage = nullptr;
     ChatCard* m_chatCard = nullptr;
     QLineEdit* m_name = nullptr;
-    DescriptionField* m_description = nullptr;
+    GrowingTextEdit* m_description = nullptr;
     QLabel* m_offNotice = nullptr;
     QLabel* m_problem = nullptr;
     QAbstractButton* m_export = nullptr;

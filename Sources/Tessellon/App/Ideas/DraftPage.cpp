@@ -19,7 +19,6 @@
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/App/Settings/DesktopPicture.h"
-#include "Tessellon/App/Settings/PermissionCard.h"
 #include "Tessellon/Base/HandOff.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"

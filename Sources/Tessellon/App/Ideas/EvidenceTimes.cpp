@@ -2,7 +2,6 @@
 #include "Tessellon/App/Ideas/EvidenceTimes.h"
 
 #include "Tessellon/App/MainWindow/ViewPieces.h"
-#include "Tessellon/App/Settings/PermissionCard.h"
 #include "Tessellon/Stats/DateText.h"
 
 #include <QDateTime>

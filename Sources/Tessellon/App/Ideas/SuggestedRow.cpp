@@ -9,7 +9,6 @@
 #include "Tessellon/App/MainWindow/AppModel.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
-#include "Tessellon/App/Settings/PermissionCard.h"
 #include "Tessellon/Stats/DateText.h"
 
 #include <QDateTime>

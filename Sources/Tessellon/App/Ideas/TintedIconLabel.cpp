@@ -2,7 +2,6 @@
 #include "Tessellon/App/Ideas/TintedIconLabel.h"
 
 #include "Tessellon/App/MainWindow/ViewPieces.h"
-#include "Tessellon/App/Settings/PermissionCard.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

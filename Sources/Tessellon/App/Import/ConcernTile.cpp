@@ -3,7 +3,6 @@
 
 #include "Tessellon/App/Import/ImportPieces.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
-#include "Tessellon/App/Settings/PermissionCard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,6 @@
 #include "IslandSpec/ReviewConcerns.h"
 #include "Tessellon/App/Import/ImportPieces.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
-#include "Tessellon/App/Settings/PermissionCard.h"
 #include "Tessellon/Base/HandOff.h"
 
 #include <QHBoxLayout>

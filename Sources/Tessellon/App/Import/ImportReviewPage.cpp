@@ -12,7 +12,6 @@
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/App/Settings/AdaptiveGrid.h"
-#include "Tessellon/App/Settings/PermissionCard.h"
 #include "Tessellon/App/Settings/WidgetsPage.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Runtime/SharedWidgets.h"

@@ -7,7 +7,6 @@
 #include "Tessellon/App/Import/ImportPieces.h"
 #include "Tessellon/App/Import/PendingImport.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
-#include "Tessellon/App/Settings/PermissionCard.h"
 #include "Tessellon/Stats/PageBlocks.h"
 
 #include <QHBoxLayout>

@@ -129,9 +129,9 @@ void Divider::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(m_inset, 0, width() - 2 * m_inset, 1), primaryColor(this, 0.1));
 }
 
-QLabel* plainTextLabel(const QString& text, const QFont& font, std::optional<QColor> color)
+QLabel* plainTextLabel(const QString& text, const QFont& font, std::optional<QColor> color, QWidget* parent)
 {
-    auto* label = new QLabel(text);
+    auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     if (color) {
@@ -139,6 +139,13 @@ QLabel* plainTextLabel(const QString& text, const QFont& font, std::optional<QCo
         colors.setColor(QPalette::WindowText, *color);
         label->setPalette(colors);
     }
+    return label;
+}
+
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool wraps)
+{
+    QLabel* label = plainTextLabel(text, font, color, parent);
+    label->setWordWrap(wraps);
     return label;
 }
 

@@ -31,7 +31,10 @@ inline QColor tertiaryColor(const QWidget* widget) { return primaryColor(widget,
 QFont systemFont(double pixels, QFont::Weight weight = QFont::Normal);
 
 // A label showing `text` as plain text in `font`, in `color` when given.
-QLabel* plainTextLabel(const QString& text, const QFont& font, std::optional<QColor> color = std::nullopt);
+QLabel* plainTextLabel(const QString& text, const QFont& font, std::optional<QColor> color = std::nullopt,
+    QWidget* parent = nullptr);
+// A plain-text label in a font and colour; wraps unless told otherwise.
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool wraps = true);
 
 // A dotted symbol name ("gearshape.fill") drawn in `rect` in `color`; an empty name draws the robot.
 void paintSymbol(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color);

@@ -108,7 +108,11 @@ QString ChoiceMenuBase::title() const
 
 void ChoiceMenuBase::refresh()
 {
-    setText(title());
+    const QString chosen = title();
+    setText(chosen);
+    // The pill is named after its row; a screen reader hears what is chosen as its description,
+    // and hears it change.
+    setAccessibleDescription(chosen);
     updateGeometry();
     update();
 }

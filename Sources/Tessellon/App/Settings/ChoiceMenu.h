@@ -45,7 +45,8 @@ private:
 // on a click, a menu of every choice with a check mark at the current one. The menu owns no
 // setting: it reads the selection through a getter and writes a choice through a setter that the
 // page supplies (the owner's own setter, which stores and applies it). ChoiceMenu<Value> holds the
-// values; this base holds the titles. Main thread only.
+// values; this base holds the titles. Its accessible description is the current choice, so a
+// screen reader says what is chosen beside the name the page gives it. Main thread only.
 class ChoiceMenuBase : public MenuLabel {
     Q_OBJECT
 

@@ -85,14 +85,6 @@ protected:
     }
 };
 
-QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
 } // namespace
 
 FallbackCard::FallbackCard(widgets::WidgetController& widgets, IslandModel& island, DesktopPicture& picture, ImageStore& images,
@@ -124,13 +116,9 @@ FallbackCard::FallbackCard(widgets::WidgetController& widgets, IslandModel& isla
     rowLayout->setContentsMargins(16, 16, 16, 16);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(textLabel(QStringLiteral("When nothing else shows"), systemFont(13, QFont::DemiBold), row));
-    auto* detail = textLabel(QStringLiteral("Anything that shows up or that you open goes in front of it."), systemFont(12), row);
-    detail->setWordWrap(true);
-    QPalette colors = detail->palette();
-    colors.setColor(QPalette::WindowText, secondaryColor(detail));
-    detail->setPalette(colors);
-    texts->addWidget(detail);
+    texts->addWidget(plainTextLabel(QStringLiteral("When nothing else shows"), systemFont(13, QFont::DemiBold), std::nullopt, row));
+    texts->addWidget(textLabel(QStringLiteral("Anything that shows up or that you open goes in front of it."), systemFont(12),
+        secondaryColor(row), row));
     rowLayout->addLayout(texts, 1);
     rowLayout->addSpacing(16);
     m_menu = new Menu([this] { return m_widgets.fallbackID(); },

@@ -59,18 +59,6 @@ QWidget* appIconView(const QString& id, stats::AppIcons* icons, QWidget* parent)
     return new AppIconView(id, icons, parent);
 }
 
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool wraps)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(wraps);
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, color);
-    label->setPalette(colors);
-    return label;
-}
-
 QWidget* statusMark(const QString& symbol, const QString& text, bool good, QWidget* parent)
 {
     auto* mark = new QWidget(parent);

@@ -64,8 +64,6 @@ public:
     AppPermissionRow(const AppModel::AppPermission& permission, stats::AppIcons* icons, QWidget* parent = nullptr);
 };
 
-// A plain-text label in a font and colour; wraps unless told otherwise.
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool wraps = true);
 // The icon of the installed application with that id at 26 pixels, or the lock for an id that no
 // installed application has; follows the icons as they arrive.
 QWidget* appIconView(const QString& id, stats::AppIcons* icons, QWidget* parent);

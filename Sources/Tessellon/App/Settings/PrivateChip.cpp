@@ -3,7 +3,6 @@
 
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
-#include "Tessellon/App/Settings/PermissionCard.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

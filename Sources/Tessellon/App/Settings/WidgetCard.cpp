@@ -3,7 +3,6 @@
 
 #include "Tessellon/App/MainWindow/SettingsBlocks.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
-#include "Tessellon/App/Settings/PermissionCard.h"
 #include "Tessellon/App/Settings/Wallpaper.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
