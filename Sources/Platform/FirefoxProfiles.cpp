@@ -197,25 +197,29 @@ bool neverRemembersHistory(qint64 pid)
             return found->second.second;
     }
 
-    bool answer = false;
-    if (const auto commandLine = procFile(pid, "cmdline")) {
-        QStringList arguments;
-        for (const auto& argument : commandLine->split('\0'))
-            arguments << QString::fromLocal8Bit(argument);
-        QString home, configHome;
-        if (const auto environment = procFile(pid, "environ")) {
-            for (const auto& entry : environment->split('\0')) {
-                if (entry.startsWith("HOME="))
-                    home = QString::fromLocal8Bit(entry.mid(5));
-                else if (entry.startsWith("XDG_CONFIG_HOME="))
-                    configHome = QString::fromLocal8Bit(entry.mid(16));
-            }
+    const auto commandLine = procFile(pid, "cmdline");
+    // A process caught in the middle of its exec shows no arguments yet: asked again later.
+    if (!commandLine || commandLine->isEmpty())
+        return false;
+    QStringList arguments;
+    for (const auto& argument : commandLine->split('\0'))
+        arguments << QString::fromLocal8Bit(argument);
+    QString home, configHome;
+    if (const auto environment = procFile(pid, "environ")) {
+        for (const auto& entry : environment->split('\0')) {
+            if (entry.startsWith("HOME="))
+                home = QString::fromLocal8Bit(entry.mid(5));
+            else if (entry.startsWith("XDG_CONFIG_HOME="))
+                configHome = QString::fromLocal8Bit(entry.mid(16));
         }
-        if (home.isEmpty())
-            home = QDir::homePath();
-        for (const auto& folder : profileFolders(arguments, home, configHome))
-            answer = answer || profileNeverRemembersHistory(folder);
     }
+    if (home.isEmpty())
+        home = QDir::homePath();
+    // A profile named by a relative path lies below the folder the process runs in.
+    const QDir workingFolder(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget());
+    bool answer = false;
+    for (const auto& folder : profileFolders(arguments, home, configHome))
+        answer = answer || profileNeverRemembersHistory(workingFolder.filePath(folder));
 
     std::lock_guard lock(mutex);
     if (known.size() >= maxRemembered)

@@ -118,15 +118,18 @@ TEST(FirefoxProfiles, TellsRunningProcessesByTheirProfile)
         {"prefs.js too large", {QStringLiteral("--profile"), huge}, {}, false},
         {"missing profile", {QStringLiteral("--profile"), folder.filePath(QStringLiteral("gone"))}, {}, false},
         {"home's default", {}, home, true},
+        {"relative to its working folder", {QStringLiteral("--profile"), QStringLiteral("never")}, {}, true},
     };
     for (const auto& c : cases) {
         QProcess process;
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), c.home.isEmpty() ? folder.path() : c.home);
         process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder.path());
         process.start(QStringLiteral("/usr/bin/python3"),
-            QStringList{QStringLiteral("-c"), QStringLiteral("import time; time.sleep(60)")} + c.arguments);
-        ASSERT_TRUE(process.waitForStarted()) << c.name;
+            QStringList{QStringLiteral("-c"), QStringLiteral("import time; print('ready', flush=True); time.sleep(60)")}
+                + c.arguments);
+        ASSERT_TRUE(process.waitForReadyRead()) << c.name;
         EXPECT_EQ(FirefoxProfiles::neverRemembersHistory(process.processId()), c.expected) << c.name;
         // Asked again, the answer is the one kept for the process.
         EXPECT_EQ(FirefoxProfiles::neverRemembersHistory(process.processId()), c.expected) << c.name;
