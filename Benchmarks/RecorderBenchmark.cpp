@@ -267,7 +267,7 @@ void RecordOneEvent(benchmark::State& state)
     recorder::Recorder recorder([](const std::vector<core::Event>&) {});
     recorder.context = recorder::Context{"org.gnome.Terminal", 100, "~/src/tessellon — vim Sources/Recorder/Recorder.cpp",
         std::nullopt, false, false};
-    recorder.privateBundles = {"org.keepassxc.KeePassXC", "1password", "signal-desktop"};
+    recorder.privateBundles = platform::ApplicationSet({QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("1password"), QStringLiteral("signal-desktop")});
     recorder.privateSites = {"bank.example", "mail.example"};
     for (auto _ : state) {
         recorder.record(core::Event::Kind::inputTyping, {{"duration_ms", 1200}, {"keystrokes", 20}, {"deletes", 1}});

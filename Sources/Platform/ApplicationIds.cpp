@@ -55,6 +55,7 @@ ApplicationIds::ApplicationIds(const QStringList& applicationFolders)
                 continue;
             Entry entry;
             entry.startupWMClass = desktop->string(QStringLiteral("StartupWMClass"));
+            entry.name = desktop->string(QStringLiteral("Name"));
             entry.program = programOf(*desktop);
             entry.hidden = desktop->boolean(QStringLiteral("Hidden"));
             // A hidden entry is deleted, yet still hides the same id in later folders.
@@ -81,22 +82,30 @@ QString ApplicationIds::resolve(const WindowHints& hints) const
         return kde;
 
     const QString classes[] = {hints.wmClassName, hints.wmClassInstance};
-    for (const auto& name : classes) {
-        if (name.isEmpty())
-            continue;
-        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-            if (!it->hidden && it->startupWMClass == name)
-                return it.key();
+    const auto byClass = [&](auto&& matches) -> QString {
+        for (const auto& name : classes) {
+            if (name.isEmpty())
+                continue;
+            for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+                if (!it->hidden && matches(*it, it.key(), name))
+                    return it.key();
+            }
         }
+        return {};
+    };
+    for (const auto sensitivity : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        const auto id = byClass([sensitivity](const Entry& entry, const QString&, const QString& name) {
+            return !entry.startupWMClass.isEmpty() && entry.startupWMClass.compare(name, sensitivity) == 0;
+        });
+        if (!id.isEmpty())
+            return id;
     }
-    for (const auto& name : classes) {
-        if (name.isEmpty())
-            continue;
-        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-            if (!it->hidden && it->startupWMClass.isEmpty() && it.key().compare(name, Qt::CaseInsensitive) == 0)
-                return it.key();
-        }
-    }
+    if (const auto id = byClass([](const Entry& entry, const QString& key, const QString& name) {
+            return entry.startupWMClass.isEmpty() && key.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        !id.isEmpty())
+        return id;
+    const QString fallback = hints.wmClassName.isEmpty() ? hints.wmClassInstance : hints.wmClassName;
     if (!hints.executable.isEmpty()) {
         QString match;
         for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
@@ -104,13 +113,41 @@ QString ApplicationIds::resolve(const WindowHints& hints) const
                 continue;
             // Several entries starting the same program say nothing about which one this is.
             if (!match.isEmpty())
-                return hints.wmClassName.isEmpty() ? hints.wmClassInstance : hints.wmClassName;
+                return fallback;
             match = it.key();
         }
         if (!match.isEmpty())
             return match;
     }
-    return hints.wmClassName.isEmpty() ? hints.wmClassInstance : hints.wmClassName;
+    // A name is what a user reads, not a class: only an entry that names no class, and only
+    // when no other entry has the same name.
+    for (const auto& name : classes) {
+        if (name.isEmpty())
+            continue;
+        QString match;
+        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+            if (it->hidden || !it->startupWMClass.isEmpty() || it->name.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (!match.isEmpty())
+                return fallback;
+            match = it.key();
+        }
+        if (!match.isEmpty())
+            return match;
+    }
+    return fallback;
+}
+
+QStringList ApplicationIds::foldedNames(const QString& id) const
+{
+    QStringList names{id.toCaseFolded()};
+    if (const auto it = m_entries.constFind(id); it != m_entries.cend() && !it->hidden) {
+        for (const auto& name : {it->startupWMClass, it->name}) {
+            if (!name.isEmpty())
+                names << name.toCaseFolded();
+        }
+    }
+    return names;
 }
 
 bool isTerminal(std::string_view applicationId)

@@ -31,14 +31,21 @@ public:
     static QStringList standardFolders();
 
     // Matches, in this order: the GTK application id, the KDE desktop file, StartupWMClass
-    // against the class then the instance, an entry id equal to the class or instance (ignoring
-    // case), and the executable against the entry's Exec program. Else the class name, else
+    // against the class then the instance (exactly, then ignoring case, since a renamed program
+    // keeps its class but not always its case), an entry id equal to the class or instance
+    // (ignoring case), the executable against the entry's Exec program, and the entry's Name
+    // equal to the class or instance (ignoring case; one entry only). Else the class name, else
     // the instance; empty when the window names nothing.
     QString resolve(const WindowHints& hints) const;
+
+    // The names an application id goes by, case-folded: the id and, when it is an installed
+    // entry's, its StartupWMClass and Name. Any thread.
+    QStringList foldedNames(const QString& id) const;
 
 private:
     struct Entry {
         QString startupWMClass;
+        QString name;    // Name, untranslated
         QString program; // file name of Exec's program
         bool hidden = false;
     };

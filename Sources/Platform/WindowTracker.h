@@ -20,6 +20,9 @@ struct WindowInfo {
     bool isOwn = false;    // one of this process's windows
     // On screen: false while minimised or on another desktop, where its frame is where it was.
     bool isShown = true;
+    // A browser window that is private whatever its title says: one of a Firefox profile that
+    // never remembers history.
+    bool privateBrowsing = false;
 
     friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
 };

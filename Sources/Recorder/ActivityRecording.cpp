@@ -121,8 +121,10 @@ void ActivityRecording::build(RecordingPlatform platform, Recorder::Writer write
 
 void ActivityRecording::readSettings()
 {
-    const auto apps = core::PrivateApps::read(m_defaults.json(privateAppsKey));
-    m_recorder->privateBundles = std::set<std::string>(apps.begin(), apps.end());
+    QStringList apps;
+    for (const auto& app : core::PrivateApps::read(m_defaults.json(privateAppsKey)))
+        apps << QString::fromStdString(app);
+    m_recorder->privateBundles = platform::ApplicationSet(apps, m_platform.applicationIds);
     m_recorder->privateSites = stringsOf(m_defaults.stringList(privateSitesKey).value_or(QStringList{}));
     m_recorder->setOn(m_defaults.boolValue(recordsActivityKey, true));
     publishTargetPid();
@@ -451,9 +453,11 @@ void ActivityRecording::adopt(const RunningApp& app)
     if (!m_recorder->isPrivate()) {
         const auto window = m_windows->track(app);
         context.window = window ? window->title : std::nullopt;
-        // A private browser window is known by its title before any address is read.
-        if (context.bundle
-            && core::browserWindowPrivacy(core::browserFamily(*context.bundle), context.window) == core::WindowPrivacy::privateWindow)
+        // A private browser window is known by its title before any address is read, and a
+        // profile that never remembers history by its process.
+        if (app.privateBrowsing
+            || (context.bundle
+                && core::browserWindowPrivacy(core::browserFamily(*context.bundle), context.window) == core::WindowPrivacy::privateWindow))
             context.privateWindow = true;
     }
     if (m_recorder->isPrivate())
@@ -477,7 +481,7 @@ void ActivityRecording::adoptFront()
 void ActivityRecording::lookUpURL(std::function<void()> then)
 {
     auto& front = m_recorder->context;
-    if (!front.bundle || m_recorder->privateBundles.count(*front.bundle)) {
+    if (!front.bundle || m_recorder->privateBundles.contains(*front.bundle)) {
         if (then)
             then();
         return;
@@ -502,7 +506,7 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
         // Nothing of a browser window is kept until it is known not to be private, in any language.
         const auto privacy = core::browserWindowPrivacy(core::browserFamily(asked), context.window, tab.read ? &tab.marks : nullptr);
         context.unchecked = false;
-        if (privacy != core::WindowPrivacy::normal) {
+        if (privacy != core::WindowPrivacy::normal || (self->m_front && self->m_front->privateBrowsing)) {
             context.url.reset();
             context.privateWindow = true;
         } else {

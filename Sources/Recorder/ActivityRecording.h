@@ -21,6 +21,7 @@
 #include <string>
 
 namespace tessellon::platform {
+class ApplicationIds;
 class Applications;
 class Clipboard;
 class Defaults;
@@ -47,6 +48,9 @@ struct RecordingPlatform {
     // Makes the accessibility used for click targets and browser addresses, on a thread of the
     // recording's own (AT-SPI: [] { return std::make_unique<platform::AtspiAccessibility>(); }).
     AccessibilityWorker::Factory accessibility;
+    // The installed applications, by which the private list names applications however a
+    // window's id was resolved; without them the list is compared with ids only.
+    const platform::ApplicationIds* applicationIds = nullptr;
 };
 
 // How often the recording looks; the defaults are the application's, tests and tools shorten them.

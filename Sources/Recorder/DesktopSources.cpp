@@ -25,6 +25,7 @@ RunningApp applicationOf(const platform::WindowInfo& window, const platform::App
     RunningApp app;
     app.id = window.applicationId.toStdString();
     app.pid = std::int32_t(window.pid);
+    app.privateBrowsing = window.privateBrowsing;
     if (applications && !window.applicationId.isEmpty()) {
         if (const auto entry = applications->find(window.applicationId); entry && !entry->name.isEmpty())
             app.name = entry->name.toStdString();

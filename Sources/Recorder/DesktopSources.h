@@ -31,6 +31,7 @@ struct RunningApp {
     std::string id;                  // application id; empty when its window names none
     std::int32_t pid = 0;            // 0 when the window does not say
     std::optional<std::string> name; // from its desktop entry
+    bool privateBrowsing = false;    // a browser whose every window is private (see WindowInfo)
 
     friend bool operator==(const RunningApp&, const RunningApp&) = default;
 };

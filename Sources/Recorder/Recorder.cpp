@@ -177,9 +177,9 @@ Recorder::Writer Recorder::storeWriter(const std::filesystem::path& path)
     return [store](const std::vector<core::Event>& events) { store->append(events); };
 }
 
-bool Recorder::isPrivate(const Context& at, const std::set<std::string>& bundles, const std::vector<std::string>& sites)
+bool Recorder::isPrivate(const Context& at, const platform::ApplicationSet& bundles, const std::vector<std::string>& sites)
 {
-    return at.privateWindow || at.unchecked || (at.bundle && bundles.count(*at.bundle)) || core::isPrivateSite(at.url, sites);
+    return at.privateWindow || at.unchecked || (at.bundle && bundles.contains(*at.bundle)) || core::isPrivateSite(at.url, sites);
 }
 
 const std::optional<std::string>& Recorder::redactedWindow(const std::optional<std::string>& window)

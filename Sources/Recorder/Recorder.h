@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Platform/ApplicationSet.h"
 #include "TessellonCore/Event.h"
 
 #include <QObject>
@@ -12,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -71,10 +71,10 @@ public:
     static Writer storeWriter(const std::filesystem::path& path);
 
     Context context; // kept current by the owner
-    std::set<std::string> privateBundles;
+    platform::ApplicationSet privateBundles;
     std::vector<std::string> privateSites;
 
-    static bool isPrivate(const Context& at, const std::set<std::string>& bundles, const std::vector<std::string>& sites);
+    static bool isPrivate(const Context& at, const platform::ApplicationSet& bundles, const std::vector<std::string>& sites);
     bool isPrivate() const { return isPrivate(context, privateBundles, privateSites); }
     bool isOn() const { return m_on; }
     std::int64_t eventsThisSession() const { return m_eventsThisSession; }

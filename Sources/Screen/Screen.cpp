@@ -79,8 +79,14 @@ QString positionPart(const QRect& frame)
 
 Screen::Screen(Facilities facilities, QSet<QString> privateApps)
     : m_facilities(facilities)
-    , m_privateApps(std::move(privateApps))
 {
+    setPrivateApps(std::move(privateApps));
+}
+
+void Screen::setPrivateApps(QSet<QString> privateApps)
+{
+    m_privateApps = std::move(privateApps);
+    m_private = platform::ApplicationSet(QStringList(m_privateApps.cbegin(), m_privateApps.cend()), m_facilities.applicationIds);
 }
 
 QString Screen::nameOf(const platform::WindowInfo& window) const
@@ -98,7 +104,7 @@ bool Screen::isPrivateBrowserWindow(const platform::WindowInfo& window)
 {
     const auto family = core::browserFamily(window.applicationId.toStdString());
     return family != core::BrowserFamily::none
-        && core::browserWindowPrivacy(family, window.title.toStdString()) != core::WindowPrivacy::normal;
+        && (window.privateBrowsing || core::browserWindowPrivacy(family, window.title.toStdString()) != core::WindowPrivacy::normal);
 }
 
 bool Screen::isBrowser(const QString& applicationId)
@@ -110,7 +116,7 @@ bool Screen::isBrowser(const QString& applicationId)
 // make it private.
 bool Screen::isPrivateWindow(const platform::WindowInfo& window) const
 {
-    if (!window.applicationId.isEmpty() && m_privateApps.contains(window.applicationId))
+    if (m_private.contains(window.applicationId))
         return true;
     if (m_readFront && m_readFront->first == window.id && m_readFront->second == window.title)
         return false;
@@ -129,7 +135,7 @@ platform::WindowInfo Screen::frontApp() const
             throw refuse();
         return *front;
     }
-    if (m_privateApps.contains(front->applicationId))
+    if (m_private.contains(front->applicationId) || front->privateBrowsing)
         throw refuse();
     // A browser's window: private, or normal, in any language, by its title and what it shows
     // through accessibility; a window that can't be told counts as private.

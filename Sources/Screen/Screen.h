@@ -3,6 +3,7 @@
 
 #include "IslandSpec/KeyCombo.h"
 #include "Platform/Accessibility.h"
+#include "Platform/ApplicationSet.h"
 #include "Platform/WindowTracker.h"
 #include "TessellonCore/PixelBuffer.h"
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 namespace tessellon::platform {
+class ApplicationIds;
 class Applications;
 class ScreenCapture;
 class Screens;
@@ -59,6 +61,9 @@ public:
         platform::Applications* applications = nullptr;
         platform::Accessibility* accessibility = nullptr;
         platform::SyntheticInput* input = nullptr;
+        // The installed applications, by which the private list names an application however a
+        // window's id was resolved; without them the list is compared with ids only.
+        const platform::ApplicationIds* applicationIds = nullptr;
     };
 
     // The island region: this many pixels wide and high at the top centre of the main display,
@@ -71,7 +76,7 @@ public:
     Screen(Facilities facilities, QSet<QString> privateApps);
 
     const QSet<QString>& privateApps() const { return m_privateApps; }
-    void setPrivateApps(QSet<QString> privateApps) { m_privateApps = std::move(privateApps); }
+    void setPrivateApps(QSet<QString> privateApps);
     // Host names whose pages are private, their subdomains too: a browser in front showing one is
     // treated as a private application.
     void setPrivateSites(std::vector<std::string> sites) { m_privateSites = std::move(sites); }
@@ -130,6 +135,7 @@ private:
     bool isPrivateWindow(const platform::WindowInfo& window) const;
 
     QSet<QString> m_privateApps;
+    platform::ApplicationSet m_private; // m_privateApps as windows are matched against them
     std::vector<std::string> m_privateSites;
     // The front browser window that the last frontApp() read as a normal one, with its title then:
     // whole-display pictures show it.

@@ -110,7 +110,7 @@ bool ScreenTextSource::secureInput() const
 
 bool ScreenTextSource::isPrivate(const Context& context) const
 {
-    return context.privateWindow || m_privacy.apps.contains(QString::fromStdString(context.appBundle))
+    return context.privateWindow || m_privacy.apps.contains(context.appBundle)
         || core::isPrivateSite(context.url, m_privacy.sites) || (context.window && core::showsSecretsFile(*context.window));
 }
 
@@ -130,7 +130,8 @@ bool ScreenTextSource::mayRead(const platform::WindowInfo& window, const QList<p
     const std::string title = window.title.toStdString();
     const auto isPrivateWindow = [&](const platform::WindowInfo& other) {
         return !other.isOwn
-            && (privacy.apps.contains(other.applicationId) || core::isPrivateBrowserTitle(other.title.toStdString()));
+            && (privacy.apps.contains(other.applicationId) || other.privateBrowsing
+                || core::isPrivateBrowserTitle(other.title.toStdString()));
     };
     // The window the decision was made on (another window of the same process, a private browser
     // window say, may have come to the front since), and nothing private about it.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Platform/ApplicationSet.h"
 #include "Platform/WindowTracker.h"
 #include "Screen/TextRecognizer.h"
 #include "TessellonCore/Event.h"
@@ -8,7 +9,6 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
@@ -84,7 +84,7 @@ public:
     };
 
     struct Privacy {
-        QSet<QString> apps;             // application ids
+        platform::ApplicationSet apps;  // the private applications
         std::vector<std::string> sites; // host names; their subdomains count too
     };
 

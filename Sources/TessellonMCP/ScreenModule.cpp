@@ -63,7 +63,7 @@ public:
         , m_screens(m_x)
         , m_announcer(m_poster)
         , m_input(&m_announcer, m_x)
-        , m_screen({m_tracker, m_screens, m_capture, &m_applications, &m_accessibility, &m_input}, setOf(privacy.apps))
+        , m_screen({m_tracker, m_screens, m_capture, &m_applications, &m_accessibility, &m_input, &m_ids}, setOf(privacy.apps))
     {
         m_screen.setPrivateSites(privacy.sites);
     }

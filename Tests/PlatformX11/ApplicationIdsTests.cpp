@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/ApplicationIds.h"
+#include "Platform/ApplicationSet.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ void writeEntry(const QString& folder, const QString& relative, const QByteArray
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Desktop Entry]\nType=Application\nName=X\n" + body);
+    const bool named = body.startsWith("Name=") || body.contains("\nName=");
+    file.write("[Desktop Entry]\nType=Application\n" + QByteArray(named ? "" : "Name=X\n") + body);
 }
 
 struct IdsCase {
@@ -65,6 +67,73 @@ TEST(ApplicationIds, EarlierFolderWinsForTheSameId)
     const ApplicationIds ids(QStringList{user.path(), system.path()});
     EXPECT_EQ(ids.resolve({{}, {}, {}, QStringLiteral("UserClass"), {}}), QLatin1String("app"));
     EXPECT_EQ(ids.resolve({{}, {}, {}, QStringLiteral("SystemClass"), {}}), QLatin1String("SystemClass"));
+}
+
+// A program copied under another name keeps its class but not always its case, and its
+// executable matches no Exec line: the entry is still found by its StartupWMClass, id or Name.
+TEST(ApplicationIds, RenamedProgramsResolveByClassInAnyCase)
+{
+    QTemporaryDir folder;
+    writeEntry(folder.path(), QStringLiteral("org.keepassxc.KeePassXC.desktop"),
+        "Name=KeePassXC\nExec=keepassxc %f\nStartupWMClass=keepassxc\n");
+    writeEntry(folder.path(), QStringLiteral("org.example.Notes.desktop"), "Name=Jotter\nExec=notes\n");
+    writeEntry(folder.path(), QStringLiteral("chat-a.desktop"), "Name=Chat\nExec=chat-a\n");
+    writeEntry(folder.path(), QStringLiteral("chat-b.desktop"), "Name=Chat\nExec=chat-b\n");
+    writeEntry(folder.path(), QStringLiteral("mailer.desktop"), "Name=Mailer\nExec=mailer\nStartupWMClass=MailWindow\n");
+    const ApplicationIds ids(QStringList{folder.path()});
+
+    const IdsCase cases[] = {
+        {"class in another case", {{}, {}, QStringLiteral("vault"), QStringLiteral("KeePassXC"), QStringLiteral("vault")}, "org.keepassxc.KeePassXC"},
+        {"instance in another case", {{}, {}, QStringLiteral("KEEPASSXC"), QStringLiteral("Vault"), QStringLiteral("vault")}, "org.keepassxc.KeePassXC"},
+        {"exact class still first", {{}, {}, QStringLiteral("keepassxc"), QStringLiteral("keepassxc"), QStringLiteral("keepassxc")}, "org.keepassxc.KeePassXC"},
+        {"name of an entry without a class", {{}, {}, QStringLiteral("jot"), QStringLiteral("jotter"), QStringLiteral("jot")}, "org.example.Notes"},
+        {"executable before name", {{}, {}, QStringLiteral("jot"), QStringLiteral("Jotter"), QStringLiteral("chat-a")}, "chat-a"},
+        {"a name two entries share", {{}, {}, QStringLiteral("chat"), QStringLiteral("Chat"), QStringLiteral("talk")}, "Chat"},
+        {"an entry's class is not matched by its name", {{}, {}, QStringLiteral("mailer"), QStringLiteral("Mailer"), QStringLiteral("mail")}, "Mailer"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ids.resolve(c.hints).toStdString(), c.expected) << c.name;
+}
+
+// A private list names an application however its windows' ids come out: by an installed entry,
+// or by the class when the entry is missing or another one claimed the window.
+TEST(ApplicationSet, ListedNamesMatchIdsHoweverTheyWereResolved)
+{
+    QTemporaryDir folder;
+    writeEntry(folder.path(), QStringLiteral("org.keepassxc.KeePassXC.desktop"),
+        "Name=KeePassXC\nExec=keepassxc %f\nStartupWMClass=keepassxc\n");
+    writeEntry(folder.path(), QStringLiteral("vault.desktop"), "Name=Vault\nExec=vault\nStartupWMClass=KeePassXC\n");
+    writeEntry(folder.path(), QStringLiteral("org.example.Editor.desktop"), "Name=Editor\nExec=editor\n");
+    writeEntry(folder.path(), QStringLiteral("gone.desktop"), "Name=Vanished\nExec=gone\nHidden=true\n");
+    const ApplicationIds ids(QStringList{folder.path()});
+
+    struct Case {
+        const char* name;
+        QStringList listed;
+        const char* id;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the id itself", {QStringLiteral("org.keepassxc.KeePassXC")}, "org.keepassxc.KeePassXC", true},
+        {"the id in another case", {QStringLiteral("ORG.KEEPASSXC.KEEPASSXC")}, "org.keepassxc.KeePassXC", true},
+        {"the class of the resolved entry", {QStringLiteral("keepassxc")}, "org.keepassxc.KeePassXC", true},
+        {"the name of the resolved entry", {QStringLiteral("editor")}, "org.example.Editor", true},
+        {"an entry id for the bare class", {QStringLiteral("org.keepassxc.KeePassXC")}, "KeePassXC", true},
+        {"an entry id for another entry claiming its class", {QStringLiteral("org.keepassxc.KeePassXC")}, "vault", true},
+        {"an entry id for its name as a bare class", {QStringLiteral("org.example.Editor")}, "Editor", true},
+        {"another application", {QStringLiteral("org.keepassxc.KeePassXC")}, "org.example.Editor", false},
+        {"a part of a name", {QStringLiteral("keepass")}, "org.keepassxc.KeePassXC", false},
+        {"a hidden entry names nothing else", {QStringLiteral("gone")}, "Vanished", false},
+        {"an empty id", {QStringLiteral("")}, "", false},
+        {"an empty list", {}, "org.keepassxc.KeePassXC", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ApplicationSet(c.listed, &ids).contains(std::string_view(c.id)), c.expected) << c.name;
+        EXPECT_EQ(ApplicationSet(c.listed, &ids).contains(QString::fromUtf8(c.id)), c.expected) << c.name;
+    }
+    // Without the installed entries, ids are compared in any case only.
+    EXPECT_TRUE(ApplicationSet({QStringLiteral("KeePassXC")}).contains(std::string_view("keepassxc")));
+    EXPECT_FALSE(ApplicationSet({QStringLiteral("keepassxc")}).contains(std::string_view("org.keepassxc.KeePassXC")));
 }
 
 // Debian's xterm resolves to its desktop-entry id, not to the class name.

@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     try {
         recording = std::make_unique<recorder::ActivityRecording>(
             recorder::RecordingPlatform{keys, pointer, idle, clipboard, windows, session, &applications, &marker,
-                [] { return std::make_unique<platform::AtspiAccessibility>(); }},
+                [] { return std::make_unique<platform::AtspiAccessibility>(); }, &ids},
             defaults, std::filesystem::path(database->toStdString()));
     } catch (const core::StoreError& failure) {
         std::fprintf(stderr, "%s\n", failure.description.c_str());

@@ -76,7 +76,7 @@ struct PrivateCase {
 
 TEST_F(RecorderTest, PrivateContextsDropContentKindsAndBlankTheRest)
 {
-    recorder.privateBundles = {"org.keepassxc.KeePassXC"};
+    recorder.privateBundles = platform::ApplicationSet({QStringLiteral("org.keepassxc.KeePassXC")});
     recorder.privateSites = {"bank.example"};
     const PrivateCase cases[] = {
         {"private window", Context{"firefox", 4, "Inbox", std::nullopt, true, false}},

@@ -77,7 +77,8 @@ class Desktop:
     # Processes -------------------------------------------------------------------------------
 
     def spawn(self, argv, **options):
-        process = subprocess.Popen(argv, env=self.env, preexec_fn=_die_with_parent, **options)
+        options.setdefault("env", self.env)
+        process = subprocess.Popen(argv, preexec_fn=_die_with_parent, **options)
         self.children.append(process)
         return process
 
@@ -196,13 +197,23 @@ class Desktop:
         self.activate(window)
         return window
 
-    def app(self, name):
+    def app(self, name, *arguments, klass=None, env=None):
         """The accessible test window under another program's name (its window class): as
-        "firefox", its tool bar's field is the browser's address."""
-        link = os.path.join(self.folder, "bin", name)
-        if not os.path.exists(link):
-            os.symlink(self.accessible_window, link)
-        process = self.spawn([link], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        "firefox", its tool bar's field is the browser's address. With a class, a program copied
+        into the home's bin under the name, as a user renames one: its executable and window
+        instance are the name, its window class the one given. `env` adds to its environment."""
+        env = dict(self.env, **(env or {}))
+        if klass:
+            program = os.path.join(self.folder, "home", "bin", name)
+            os.makedirs(os.path.dirname(program), exist_ok=True)
+            shutil.copy(self.accessible_window, program)
+            process = self.spawn([klass, *arguments], executable=program, stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, env=dict(env, RESOURCE_NAME=name))
+        else:
+            link = os.path.join(self.folder, "bin", name)
+            if not os.path.exists(link):
+                os.symlink(self.accessible_window, link)
+            process = self.spawn([link, *arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
         assert process.stdout.readline().strip() == b"ready"
         self.wait(lambda: self.run("xdotool", "search", "--pid", str(process.pid), check=False).strip(), name)
         window = self.run("xdotool", "search", "--pid", str(process.pid)).split()[-1]

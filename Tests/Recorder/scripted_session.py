@@ -7,6 +7,7 @@ record nothing but what the private rule allows.
 
 Usage: scripted_session.py HARNESS ACCESSIBLE_WINDOW STANDINS"""
 
+import glob
 import os
 import shutil
 import sys
@@ -25,6 +26,12 @@ def main():
         return 1
     desktop = Desktop(harness, accessible_window, standins,
                       settings={"privateApps": ["keepassxc"], "privateSites": ["bank.example"]})
+    # KeePassXC's own desktop entry, as a machine with it installed has: it turns the window class
+    # "keepassxc" into "org.keepassxc.KeePassXC", which the private list names by its class only.
+    applications = os.path.join(desktop.folder, "data", "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, "org.keepassxc.KeePassXC.desktop"), "w") as entry:
+        entry.write("[Desktop Entry]\nType=Application\nName=KeePassXC\nExec=keepassxc %f\nStartupWMClass=keepassxc\n")
     try:
         session(desktop)
     finally:
@@ -73,6 +80,37 @@ def session(desktop):
     desktop.run("xdotool", "type", "--delay", "30", "secret")
     time.sleep(2.5)
 
+    # Firefox never remembering history: its titles carry no marker, yet every window is private.
+    # The profile named on its command line, then profiles.ini's default in a home of its own.
+    never = os.path.join(desktop.folder, "home", "never-profile")
+    other_home = os.path.join(desktop.folder, "other-home")
+    remembered = os.path.join(other_home, ".mozilla", "firefox", "x1y2.default-esr")
+    for folder in (never, remembered):
+        os.makedirs(folder)
+        with open(os.path.join(folder, "prefs.js"), "w") as prefs:
+            prefs.write('// Mozilla User Preferences\nuser_pref("browser.privatebrowsing.autostart", true);\n'
+                        'user_pref("browser.startup.homepage_override.mstone", "115.0");\n')
+    with open(os.path.join(other_home, ".mozilla", "firefox", "profiles.ini"), "w") as ini:
+        ini.write("[Install4F96D1932A9F858E]\nDefault=x1y2.default-esr\nLocked=1\n\n"
+                  "[Profile0]\nName=default-esr\nIsRelative=1\nPath=x1y2.default-esr\nDefault=1\n\n"
+                  "[General]\nStartWithLastProfile=1\nVersion=2\n")
+    for arguments, home, page, title, typed in (
+            (("--profile", never), None, "https://example.net/statement", "Statement of account", "profiled"),
+            ((), other_home, "https://example.net/inbox", "Inbox of mail", "defaulted")):
+        window, _ = desktop.app("firefox", *arguments, env={"HOME": home} if home else None)
+        desktop.tell(window, "address " + page)
+        desktop.tell(window, f"title {title} \u2014 Mozilla Firefox")
+        time.sleep(1.0)
+        desktop.run("xdotool", "type", "--delay", "30", typed)
+        time.sleep(2.0)
+
+    # KeePassXC copied under another name: instance and executable "vault", class "KeePassXC".
+    renamed, _ = desktop.app("vault", klass="KeePassXC")
+    desktop.tell(renamed, "title Entry bank login")
+    desktop.run("xdotool", "type", "--delay", "30", "letmein")
+    desktop.copy("renamed copy")
+    time.sleep(2.0)
+
     # A private application.
     vault, _ = desktop.app("keepassxc")
     desktop.tell(vault, "title vault")
@@ -95,10 +133,19 @@ def session(desktop):
     desktop.stop_recorder()
     events = desktop.events()
     verify(events)
+    stored = b"".join(open(path, "rb").read() for path in glob.glob(desktop.database + "*"))
+    for word in PRIVATE_TEXTS:
+        for encoding in ("utf-8", "utf-16-le"):
+            check(word.encode(encoding) not in stored, f"the database's bytes hold nothing of {word!r} ({encoding})")
     grown = desktop.used_bytes() - empty
     span = (events[-1]["ts"] - events[0]["ts"]) / 1000
     print(f"database: grew {grown / 1024:.0f} KiB with {len(events)} events over {span:.0f} s of session,"
           f" about {grown * 3600 / span / 1048576:.1f} MiB per hour at this pace", flush=True)
+
+
+# Titles and addresses of private contexts: in no row, nor anywhere in the database's files.
+PRIVATE_TEXTS = ("bank.example", "Account overview", "Hidden page", "example.net", "Statement of account",
+                 "Inbox of mail", "Entry bank login")
 
 
 def verify(events):
@@ -138,7 +185,7 @@ def verify(events):
     check(heartbeat and heartbeat["payload"]["sources"].get("input") == "ok", "the heartbeat's sources")
 
     # Nothing of the private application, site or window beyond what the rule allows.
-    secret_words = ("bank.example", "Account overview", "Hidden page", "example.org", "vault", "hunter2", "keepassxc")
+    secret_words = PRIVATE_TEXTS + ("example.org", "vault", "hunter2", "keepassxc", "KeePassXC", "renamed copy")
     for event in events:
         if event["kind"] in ("app.launch", "app.quit"):
             continue  # they name the application, private or not
@@ -150,7 +197,7 @@ def verify(events):
     # Typing on the private site or in the private window is recorded only when the browser could
     # not be read at all (no address, no title); in the private application never.
     for event in events:
-        if event["kind"] == "input.typing" and event["payload"]["keystrokes"] in (3, 6, 7):
+        if event["kind"] == "input.typing" and event["payload"]["keystrokes"] in (3, 6, 7, 8, 9):
             check(event["app_bundle"] == "firefox" and event["url"] is None and event["window"] is None,
                   "typing in a private context: %s" % event)
 

@@ -186,7 +186,7 @@ TEST_F(ScreenTextTest, ReadsNothingWhereReadingIsNotAllowed)
         {"no context", [](ScreenTextTest& t) { t.context.reset(); }},
         {"a context without a process", [](ScreenTextTest& t) { t.context->pid = 0; }},
         {"this process in front", [](ScreenTextTest& t) { t.context->pid = std::int32_t(QCoreApplication::applicationPid()); }},
-        {"a private application", [](ScreenTextTest& t) { t.source->setPrivacy({{QStringLiteral("org.editor")}, {}}); }},
+        {"a private application", [](ScreenTextTest& t) { t.source->setPrivacy({ApplicationSet({QStringLiteral("org.editor")}), {}}); }},
         {"a private site",
             [](ScreenTextTest& t) {
                 t.context->url = "https://mail.bank.example/inbox";
@@ -383,7 +383,7 @@ TEST(ScreenTextRace, NothingOfAPrivateWindowThatComesToTheFrontAroundTheCaptureI
         recognizer->words = words;
         WindowWords& reader = *recognizer;
         ScreenTextSource source({windows, capture}, std::move(recognizer));
-        source.setPrivacy({{QStringLiteral("org.keepassxc.KeePassXC")}, {}});
+        source.setPrivacy({ApplicationSet({QStringLiteral("org.keepassxc.KeePassXC")}), {}});
         // As the recording answers: the front context while it may be read, none once it is private.
         std::mutex mutex;
         std::optional<ScreenTextSource::Context> allowed = c.decided;

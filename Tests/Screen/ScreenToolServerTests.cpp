@@ -110,8 +110,9 @@ protected:
             QDir(home.path()).mkpath(QString::fromLatin1(folder));
         QFile settings(home.filePath(QStringLiteral("config/tessellon/settings.json")));
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(R"({"privateApps": ["Vault"]})");
+        settings.write(settingsText());
         settings.close();
+        prepareHome();
         ids = std::make_unique<ApplicationIds>(QStringList{home.path()});
         tracker = std::make_unique<x11::X11WindowTracker>(*ids);
         server = std::make_unique<Child>(QStringLiteral(TESSELLON_EXECUTABLE), QStringList{QStringLiteral("mcp")},
@@ -125,6 +126,9 @@ protected:
                 {"clientInfo", JSONValue::object({{"name", "screen-test"}, {"version", "1"}})}}));
         ASSERT_TRUE(initialized["result"]) << *initialized.write();
     }
+
+    virtual QByteArray settingsText() const { return R"({"privateApps": ["Vault"]})"; }
+    virtual void prepareHome() {}
 
     JSONValue request(const std::string& method, JSONValue params)
     {
@@ -280,6 +284,93 @@ TEST_F(ChatToolsOnX11, ListsFourteenToolsReadsAndDrivesQtAndGtkWindowsAndHidesPr
         EXPECT_EQ(refused.text, "Vault is private; Tessellon doesn't look at it") << tool;
     }
 }
+
+#ifdef TESSELLON_ACCESSIBLE_WINDOW
+// The default private list, and KeePassXC's desktop entry as a machine with it installed has.
+class DefaultPrivacyOnX11 : public ChatToolsOnX11 {
+protected:
+    QByteArray settingsText() const override { return "{}"; }
+    void prepareHome() override
+    {
+        QDir(home.path()).mkpath(QStringLiteral("data/applications"));
+        QFile entry(home.filePath(QStringLiteral("data/applications/org.keepassxc.KeePassXC.desktop")));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=KeePassXC\nExec=keepassxc %f\nStartupWMClass=keepassxc\n");
+    }
+
+    QProcessEnvironment windowEnvironment(const QList<std::pair<QString, QString>>& more = {}) const
+    {
+        auto environment = environmentWith({{QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1")},
+            {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}});
+        for (const auto& [name, value] : more)
+            environment.insert(name, value);
+        return environment;
+    }
+
+    // The tools that show the front window refuse it, and say which application it is.
+    void expectRefused(const std::string& name)
+    {
+        for (const char* tool : {"screenshot", "read_screen"}) {
+            const auto refused = call(tool);
+            EXPECT_TRUE(refused.isError) << tool << ": " << refused.text;
+            EXPECT_EQ(refused.text, name + " is private; Tessellon doesn't look at it") << tool;
+            EXPECT_TRUE(refused.picture.isNull()) << tool;
+        }
+    }
+};
+
+// KeePassXC copied under another name keeps its class, in another case; Firefox never
+// remembering history titles its windows as normal ones. Neither is looked at.
+TEST_F(DefaultPrivacyOnX11, RenamedPasswordManagerAndFirefoxNeverRememberingHistoryAreRefused)
+{
+    {
+        const QString vault = home.filePath(QStringLiteral("bin/vault"));
+        QDir(home.path()).mkpath(QStringLiteral("bin"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TESSELLON_ACCESSIBLE_WINDOW), vault));
+        // Its executable and window instance "vault", its class "KeePassXC".
+        Child renamed(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral("import os, sys; os.execv(sys.argv[1], sys.argv[2:])"), vault, QStringLiteral("KeePassXC")},
+            windowEnvironment({{QStringLiteral("RESOURCE_NAME"), QStringLiteral("vault")}}));
+        ASSERT_EQ(renamed.line(), "ready");
+        renamed.write("title Entry: bank login");
+        ASSERT_EQ(renamed.line(), "ok");
+        ASSERT_TRUE(frontIs(renamed.pid()));
+        expectRefused("KeePassXC");
+    }
+
+    const QString profile = home.filePath(QStringLiteral("never-profile"));
+    QDir().mkpath(profile);
+    QFile prefs(profile + QStringLiteral("/prefs.js"));
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+    prefs.write("// Mozilla User Preferences\nuser_pref(\"browser.privatebrowsing.autostart\", true);\n");
+    prefs.close();
+    const QString firefox = home.filePath(QStringLiteral("bin/firefox"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(TESSELLON_ACCESSIBLE_WINDOW), firefox));
+    Child browser(firefox, {QStringLiteral("--profile"), profile}, windowEnvironment());
+    ASSERT_EQ(browser.line(), "ready");
+    browser.write("title Statement of account \u2014 Mozilla Firefox");
+    ASSERT_EQ(browser.line(), "ok");
+    ASSERT_TRUE(frontIs(browser.pid()));
+    expectRefused("firefox");
+
+    // Black in a picture of the whole display, with a normal window in front.
+    std::optional<WindowInfo> shown;
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& info : tracker->windows())
+            if (info.pid == browser.pid())
+                shown = info;
+        return shown.has_value();
+    }));
+    XSession::instance().launch({"xterm", "-T", "in-front", "-geometry", "20x5+1500+900", "-e", "sleep", "600"});
+    ASSERT_EQ(XSession::instance().run({"xdotool", "search", "--sync", "--name", "^in-front$", "windowactivate", "--sync"}), 0);
+    ASSERT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->title == QStringLiteral("in-front"); }));
+    const auto whole = call("screenshot", JSONValue::object({{"whole_screen", true}}));
+    ASSERT_FALSE(whole.isError) << whole.text;
+    const double scale = double(whole.picture.width()) / 1920.0;
+    const QPoint inside = shown->frame.center();
+    EXPECT_EQ(whole.picture.pixel(int(inside.x() * scale), int(inside.y() * scale)) & 0xffffffu, 0u);
+}
+#endif
 
 // The agent's own input while the recording runs with its real input listeners: every agent
 // session is a fresh "tessellon mcp" whose first key follows its start at once, and none of it may

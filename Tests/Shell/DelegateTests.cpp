@@ -378,7 +378,7 @@ TEST_F(DelegateTest, EveryReaderSeesTheSamePrivateApplications)
         platform.defaults = std::make_unique<platform::Defaults>(QString::fromStdString((home / "settings.json").string()));
         ASSERT_TRUE(launch({QStringLiteral("--background")}));
         EXPECT_EQ(delegate->appModel()->privateApps(), PrivateApps::defaults());
-        EXPECT_EQ(delegate->recording()->recorder().privateBundles, defaultIds);
+        EXPECT_EQ(delegate->recording()->recorder().privateBundles.listed(), PrivateApps::defaults());
         ASSERT_NE(delegate->screen(), nullptr);
         EXPECT_EQ(delegate->screen()->privateApps().size(), defaultIds.size());
         delegate.reset();

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/X11/X11WindowInfo.h"
 
+#include "Platform/FirefoxProfiles.h"
 #include "Platform/X11/X11Connection.h"
+#include "TessellonCore/PrivateSites.h"
 
 #include <algorithm>
 
@@ -114,6 +116,8 @@ std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_
         const auto attributes = adopt(xcb_get_window_attributes_reply(x.get(), c.attributes, nullptr));
         info.isShown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         info.applicationId = ids.resolve(hintsFrom(wmClass, gtkId, kdeFile, info.pid));
+        info.privateBrowsing = core::browserFamily(info.applicationId.toStdString()) == core::BrowserFamily::firefox
+            && FirefoxProfiles::neverRemembersHistory(info.pid);
         info.isOwn = info.pid == ownPid;
         infos.push_back(std::move(info));
     }

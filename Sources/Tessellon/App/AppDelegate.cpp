@@ -4,6 +4,7 @@
 #include "Agents/AgentConnection.h"
 #include "Platform/Accessibility.h"
 #include "Platform/AccessibilityBus.h"
+#include "Platform/ApplicationSet.h"
 #include "Platform/Applications.h"
 #include "Platform/Autostart.h"
 #include "Platform/Clipboard.h"
@@ -94,10 +95,16 @@ private:
 // The main window's view of the recorder.
 class RecordingLink final : public RecorderLink {
 public:
-    explicit RecordingLink(recorder::Recorder& recorder) : m_recorder(recorder) {}
+    RecordingLink(recorder::Recorder& recorder, const platform::ApplicationIds* ids) : m_recorder(recorder), m_ids(ids) {}
     bool isOn() const override { return m_recorder.isOn(); }
     void setOn(bool on) override { m_recorder.setOn(on); }
-    void setPrivateBundles(const std::set<std::string>& ids) override { m_recorder.privateBundles = ids; }
+    void setPrivateBundles(const std::set<std::string>& ids) override
+    {
+        QStringList listed;
+        for (const auto& id : ids)
+            listed << QString::fromStdString(id);
+        m_recorder.privateBundles = platform::ApplicationSet(listed, m_ids);
+    }
     void setPrivateSites(const std::vector<std::string>& hosts) override { m_recorder.privateSites = hosts; }
     std::optional<QString> lastWriteError() const override
     {
@@ -108,6 +115,7 @@ public:
 
 private:
     recorder::Recorder& m_recorder;
+    const platform::ApplicationIds* m_ids;
 };
 
 // Where the desktop offers nothing to record from: the switch is kept, nothing is recorded.
@@ -347,7 +355,7 @@ void AppDelegate::openRecording()
     }
     m_recording = std::make_unique<recorder::ActivityRecording>(
         recorder::RecordingPlatform{*p.keys, *p.pointer, *p.idle, *p.clipboard, *p.windows, *p.session, p.applications.get(),
-            p.marker.get(), p.makeAccessibility},
+            p.marker.get(), p.makeAccessibility, p.applicationIds.get()},
         defaults, database);
 
     if (p.makeTextRecognizer && p.capture) {
@@ -376,10 +384,9 @@ void AppDelegate::openRecording()
             recording->recordShot(event.ts, context, text("reason"), text("ocr_text"));
         });
         screen::ScreenTextSource* source = m_screenText.get();
-        const auto privacy = [source, &defaults] {
+        const auto privacy = [source, &defaults, ids = p.applicationIds.get()] {
             screen::ScreenTextSource::Privacy rules;
-            for (const auto& id : PrivateApps::read(defaults))
-                rules.apps.insert(id);
+            rules.apps = platform::ApplicationSet(PrivateApps::read(defaults), ids);
             for (const auto& site : defaults.stringList(QStringLiteral("privateSites")).value_or(QStringList()))
                 rules.sites.push_back(site.toStdString());
             source->setPrivacy(std::move(rules));
@@ -458,7 +465,8 @@ void AppDelegate::wireWidgets()
         };
         m_screen = std::make_unique<screen::Screen>(
             screen::Screen::Facilities{*m_platform.windows, *m_platform.screens, *m_platform.capture,
-                m_platform.applications.get(), m_platform.accessibility.get(), m_platform.input.get()},
+                m_platform.applications.get(), m_platform.accessibility.get(), m_platform.input.get(),
+                m_platform.applicationIds.get()},
             privateApps());
         screen::Screen* screen = m_screen.get();
         connect(&defaults, &platform::Defaults::changed, this, [screen, privateApps](const QString& key) {
@@ -557,7 +565,7 @@ void AppDelegate::makeMainWindowModel()
     auto& defaults = *m_platform.defaults;
     QPointer<AppDelegate> self(this);
     if (m_recording)
-        m_recorderLink = std::make_unique<RecordingLink>(m_recording->recorder());
+        m_recorderLink = std::make_unique<RecordingLink>(m_recording->recorder(), m_platform.applicationIds.get());
     else
         m_recorderLink = std::make_unique<SwitchOnlyRecorder>(defaults.boolValue(recordsActivityKey, true));
 

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <string_view>
+
+namespace tessellon::platform {
+
+class ApplicationIds;
+
+// Applications as a user lists them (the private applications), matched against the ids that
+// ApplicationIds resolves, however a window's id came out: an id belongs to the set when one of
+// its names (the id, and for an installed application its StartupWMClass and Name) equals one of
+// a listed application's names, in any case. So "keepassxc" on the list holds the window of class
+// "keepassxc" that an installed entry turns into "org.keepassxc.KeePassXC", and the other way
+// round. Immutable once made; contains() may be asked from any thread.
+class ApplicationSet {
+public:
+    ApplicationSet() = default;
+    // `ids` must outlive the set; without it, ids are compared with the list in any case only.
+    explicit ApplicationSet(const QStringList& listed, const ApplicationIds* ids = nullptr);
+
+    bool contains(const QString& applicationId) const;
+    bool contains(std::string_view applicationId) const;
+    // The list as given.
+    const QStringList& listed() const { return m_listed; }
+    bool isEmpty() const { return m_listed.isEmpty(); }
+
+private:
+    QStringList m_listed;
+    const ApplicationIds* m_ids = nullptr;
+    QSet<QString> m_names; // every name of every listed application, case-folded
+};
+
+} // namespace tessellon::platform
