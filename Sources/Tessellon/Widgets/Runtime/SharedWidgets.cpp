@@ -202,4 +202,9 @@ void setImported(platform::Defaults& defaults, const std::string& id, bool impor
     defaults.setStringList(QString::fromLatin1(importedKey), ids);
 }
 
+bool isTrusted(const platform::Defaults& defaults, const std::string& id, bool on)
+{
+    return on || !isImported(defaults, id);
+}
+
 } // namespace tessellon::widgets::SharedWidgets

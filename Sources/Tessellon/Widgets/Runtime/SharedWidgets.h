@@ -67,6 +67,9 @@ std::string install(const std::filesystem::path& folder, const spec::WidgetFolde
 inline constexpr const char* importedKey = "importedWidgets";
 bool isImported(const platform::Defaults& defaults, const std::string& id);
 void setImported(platform::Defaults& defaults, const std::string& id, bool imported);
+// Whether the widget's own actions and scripts may run: once the user turned it on (`on`) or
+// changed it; until then an imported widget shows, a preview included, without running anything.
+bool isTrusted(const platform::Defaults& defaults, const std::string& id, bool on);
 
 } // namespace SharedWidgets
 
