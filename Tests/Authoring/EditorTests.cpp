@@ -622,6 +622,8 @@ TEST_F(Editor, AnImportedWidgetsPreviewRunsNothingUntilTheUserTurnsItOnOrChanges
         const std::string id = widgets::SharedWidgets::install(shared, controller->folders(), defaults, runtime());
         WidgetEditor& editor = open(id);
         EXPECT_TRUE(editor.untrustedNotice()->isVisibleTo(&editor)) << c.name;
+        if (made == 1)
+            tessellon::testing::savePicture(editor, "editor-imported-untrusted");
 
         editor.previewButton()->click();
         settle(2000);
