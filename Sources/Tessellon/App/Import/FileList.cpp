@@ -66,8 +66,15 @@ FileRow* FileList::row(std::size_t index)
                 setTabOrder(made->header(), m_rows[after]->header());
                 break;
             }
-        made->setGeometry(0, m_tops[index], width(), m_heights[index]);
         made->show();
+        // Measured as made: should a row be taller than the one it was estimated by, the rest move.
+        if (const int height = made->sizeHint().height(); height != m_heights[index]) {
+            m_heights[index] = height;
+            place();
+            updateGeometry();
+        } else {
+            made->setGeometry(0, m_tops[index], width(), height);
+        }
     }
     return m_rows[index];
 }
