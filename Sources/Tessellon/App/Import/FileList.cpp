@@ -66,14 +66,13 @@ FileRow* FileList::row(std::size_t index)
                 setTabOrder(made->header(), m_rows[after]->header());
                 break;
             }
+        made->setGeometry(0, m_tops[index], width(), m_heights[index]);
         made->show();
-        // Measured as made: should a row be taller than the one it was estimated by, the rest move.
+        // Measured as made: should a row differ from the height it was estimated at, the rest move.
         if (const int height = made->sizeHint().height(); height != m_heights[index]) {
             m_heights[index] = height;
             place();
             updateGeometry();
-        } else {
-            made->setGeometry(0, m_tops[index], width(), height);
         }
     }
     return m_rows[index];
@@ -126,6 +125,14 @@ void FileList::showEvent(QShowEvent* event)
             connect(m_scroller->verticalScrollBar(), &QScrollBar::rangeChanged, this, &FileList::makeNearView);
         }
     }
+    // Once the page's layout has put the list in its place: rows made now would be those near
+    // wherever it stood before.
+    QMetaObject::invokeMethod(this, &FileList::makeNearView, Qt::QueuedConnection);
+}
+
+void FileList::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
     makeNearView();
 }
 
