@@ -10,7 +10,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include <sys/stat.h>
@@ -58,6 +60,28 @@ protected:
     int made = 0;
 };
 
+// Marks the entry `name` of the zip as a character device in its central directory, where a zip
+// made on a Unix system keeps the entry's type (the zip writer stores no devices itself).
+void makeDevice(const std::filesystem::path& zip, const std::string& name)
+{
+    std::string bytes;
+    {
+        std::ifstream in(zip, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string header("PK\x01\x02", 4);
+    for (std::size_t at = bytes.find(header); at != std::string::npos; at = bytes.find(header, at + 4)) {
+        const auto length = std::size_t(std::uint8_t(bytes[at + 28])) | std::size_t(std::uint8_t(bytes[at + 29])) << 8;
+        if (bytes.compare(at + 46, length, name) != 0)
+            continue;
+        bytes[at + 5] = 3; // made on Unix
+        const std::uint32_t mode = 0020644;
+        bytes[at + 40] = char(mode & 0xFF);
+        bytes[at + 41] = char(mode >> 8);
+    }
+    std::ofstream(zip, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 const std::string widgetJSON = R"({"id": "ai", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "x"}}}}})";
 
 TEST_F(SharedFixture, HostileArchivesAreRefusedWithTheirReasonAndUnpackNothingOutsideTheirFolder)
@@ -90,6 +114,10 @@ TEST_F(SharedFixture, HostileArchivesAreRefusedWithTheirReasonAndUnpackNothingOu
         EXPECT_EQ(unpackError(zip(entries)), c.refusal);
         EXPECT_TRUE(std::filesystem::is_empty(work / "imports")) << c.refusal;
     }
+    const auto device = zip({{"w/widget.json", widgetJSON}, {"w/tty", "x"}});
+    makeDevice(device, "w/tty");
+    EXPECT_EQ(unpackError(device), "\u201Cw/tty\u201D is a device, pipe or socket, which a widget can't hold.");
+    EXPECT_TRUE(std::filesystem::is_empty(work / "imports"));
     EXPECT_FALSE(std::filesystem::exists(work / "escape.txt"));
     EXPECT_FALSE(std::filesystem::exists(work / "imports/escape.txt"));
     EXPECT_FALSE(std::filesystem::exists(absolute));
