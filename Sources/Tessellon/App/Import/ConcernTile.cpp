@@ -62,7 +62,7 @@ QString shortened(const QString& text, qsizetype limit)
 ConcernTile::ConcernTile(spec::Concern concern, QWidget* parent)
     : QWidget(parent)
     , m_concern(std::move(concern))
-    , m_detail(textLabel(shortened(visibleLine(m_concern.detail), 400), systemFont(12), secondaryColor(this), this))
+    , m_detail(textLabel(shortened(visibleLine(m_concern.detail), 160), systemFont(12), secondaryColor(this), this))
 {
     setMinimumHeight(64);
     auto* row = new QHBoxLayout(this);
