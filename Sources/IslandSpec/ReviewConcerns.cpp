@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <unordered_set>
 
 namespace tessellon::spec {
 
@@ -138,12 +139,11 @@ Concern Concern::flag(std::string_view kind, const std::vector<std::string>& fil
 {
     Concern concern;
     concern.title = kind == appsLabel ? "Controls other apps" : std::string(kind);
-    std::vector<std::string> named;
+    std::unordered_set<std::string_view> named;
     for (const auto& file : files) {
-        if (std::find(named.begin(), named.end(), file) != named.end())
+        if (!named.insert(file).second)
             continue;
-        concern.detail += (named.empty() ? "" : ", ") + file;
-        named.push_back(file);
+        concern.detail += (named.size() == 1 ? "" : ", ") + file;
     }
     const auto look = looks().find(kind);
     concern.symbol = look != looks().end() ? look->second.symbol : "exclamationmark.triangle.fill";

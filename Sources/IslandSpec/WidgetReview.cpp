@@ -8,6 +8,7 @@
 
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -55,8 +56,15 @@ const std::vector<ConcernRow>& concernRows()
         {"Reads the keyring",
             {{R"(\bsecurity\s)", "security"}, {R"(\bsecret-tool\b)", "secret-tool"},
                 {R"(\bgnome-keyring)", "gnome-keyring"}, {R"(\bkwallet)", "kwallet"}}},
+        // Any place of the machine's own, not only the home folder; a path inside a web address
+        // (a letter or a dot before the slash) is none.
         {"Uses files outside its folder",
-            {{"~/", "~/"}, {R"(\$HOME)", "$HOME"}, {"/Users/", "/Users/"}, {"/home/", "/home/"}}},
+            {{"~/", "~/"}, {R"(\$\{?HOME\b)", "$HOME"}, {"/Users/", "/Users/"}, {"/home/", "/home/"},
+                {R"((?:^|[^\w.~/-])/tmp\b)", "/tmp"}, {R"((?:^|[^\w.~/-])/var/)", "/var/"},
+                {R"((?:^|[^\w.~/-])/etc/)", "/etc/"}, {R"((?:^|[^\w.~/-])/dev/shm\b)", "/dev/shm"},
+                {R"((?:^|[^\w.~/-])/run/)", "/run/"}, {R"((?:^|[^\w.~/-])/(?:mnt|media)/)", "/mnt, /media"},
+                {R"((?:^|[^\w.~/-])/(?:opt|srv|root)/)", "/opt, /srv, /root"}, {R"(\$\{?TMPDIR\b)", "$TMPDIR"},
+                {R"(\$\{?XDG_\w+)", "$XDG_"}, {R"((?:^|[^\w.])\.\./)", "../"}}},
         {"Sets up something that keeps running",
             {{R"(\blaunchctl\b)", "launchctl"}, {R"(\bcrontab\b)", "crontab"}, {"LaunchAgents", "LaunchAgents"},
                 {R"(\bsystemctl\s+--user\b)", "systemctl --user"}, {R"(\bsystemd-run\b)", "systemd-run"},
@@ -162,6 +170,26 @@ std::string sentence(const Watch& watch)
     return {};
 }
 
+void addOnce(std::vector<std::string>& list, const std::string& text)
+{
+    if (std::find(list.begin(), list.end(), text) == list.end())
+        list.push_back(text);
+}
+
+// The scripts a state runs as it is entered: when the widget shows up by itself, so do they.
+void enteredOnItsOwn(const WidgetSpec& widget, const std::string& state, std::vector<std::string>& sentences)
+{
+    const auto found = widget.states.find(state);
+    if (found == widget.states.end() || !found->second.onEnter)
+        return;
+    for (const auto& action : *found->second.onEnter) {
+        if (const auto* run = std::get_if<Action::Run>(&action.payload))
+            addOnce(sentences, "Runs " + run->script + " each time it shows up on its own");
+        else if (const auto* refresh = std::get_if<Action::Refresh>(&action.payload))
+            addOnce(sentences, "Runs " + refresh->script + " each time it shows up on its own");
+    }
+}
+
 std::vector<std::string> runsOnItsOwn(const WidgetSpec& widget)
 {
     std::vector<std::string> sentences;
@@ -169,19 +197,17 @@ std::vector<std::string> runsOnItsOwn(const WidgetSpec& widget)
         sentences.emplace_back("Shows up on its own when its show_when conditions hold");
     else if (widget.ambient)
         sentences.emplace_back("Shows up on its own whenever nothing else is showing");
-    for (const auto& trigger : widget.triggers)
-        sentences.push_back("Opens state " + trigger.open + " on its own when its trigger's conditions hold");
+    if (widget.conditions || widget.ambient)
+        enteredOnItsOwn(widget, widget.initial, sentences);
+    for (const auto& trigger : widget.triggers) {
+        addOnce(sentences, "Opens state " + trigger.open + " on its own when its trigger's conditions hold");
+        enteredOnItsOwn(widget, trigger.open, sentences);
+    }
     for (const auto& watch : widget.watch) {
         if (auto text = sentence(watch); !text.empty())
             sentences.push_back(std::move(text));
     }
     return sentences;
-}
-
-void addOnce(std::vector<std::string>& list, const std::string& text)
-{
-    if (std::find(list.begin(), list.end(), text) == list.end())
-        list.push_back(text);
 }
 
 // Where a link leads, judged on its text alone by the rule install copies links by.
@@ -321,37 +347,44 @@ WidgetReview reviewWidget(const fs::path& folder)
     return review;
 }
 
-namespace {
-
-// One line of a name or flag: control characters and every line break as a visible escape.
-std::string oneLine(std::string_view text)
+std::string visibleLine(std::string_view text)
 {
     static const char* const hex = "0123456789ABCDEF";
+    const auto escape = [](std::string& line, const char* prefix, std::uint32_t code, int digits) {
+        line += prefix;
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+            line += hex[(code >> shift) & 0xF];
+    };
     std::string line;
     line.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto c = static_cast<unsigned char>(text[at]);
-        if (c == '\n')
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t at = 0; at < length;) {
+        const std::int32_t start = at;
+        UChar32 c = 0;
+        U8_NEXT(data, at, length, c);
+        if (c < 0) {
+            for (std::int32_t byte = start; byte < at; ++byte)
+                escape(line, "\\x", data[byte], 2);
+        } else if (c == '\n')
             line += "\\n";
         else if (c == '\r')
             line += "\\r";
         else if (c == '\t')
             line += "\\t";
         else if (c < 0x20 || c == 0x7F)
-            line += std::string("\\x") + hex[c >> 4] + hex[c & 0xF];
-        else if (c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80
-                 && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
-            // C1 controls, the next-line break among them.
-            const auto code = static_cast<unsigned char>(text[++at]);
-            line += std::string("\\u00") + hex[code >> 4] + hex[code & 0xF];
-        } else if (text.substr(at, 3) == "\xE2\x80\xA8" || text.substr(at, 3) == "\xE2\x80\xA9") {
-            line += text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            at += 2;
-        } else
-            line += static_cast<char>(c);
+            escape(line, "\\x", static_cast<std::uint32_t>(c), 2);
+        else if (const auto type = u_charType(c);
+                 type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR)
+            // C1 controls (the next-line break among them), the marks that reorder or hide text.
+            escape(line, c > 0xFFFF ? "\\U" : "\\u", static_cast<std::uint32_t>(c), c > 0xFFFF ? 8 : 4);
+        else
+            line.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
     }
     return line;
 }
+
+namespace {
 
 void addBlock(std::string& message, std::string_view marker, std::string_view header, std::string_view text)
 {
@@ -370,13 +403,13 @@ std::string reviewMessage(const WidgetReview& review, std::string_view marker)
     std::string unshown;
     for (const auto& file : review.files) {
         if (file.text) {
-            addBlock(message, marker, oneLine(file.name), *file.text);
+            addBlock(message, marker, visibleLine(file.name), *file.text);
             continue;
         }
         std::string flags;
         for (const auto& flag : file.flags)
-            flags += (flags.empty() ? "" : "; ") + oneLine(flag);
-        unshown += (unshown.empty() ? "" : "\n") + oneLine(file.name) + " (" + flags + ")";
+            flags += (flags.empty() ? "" : "; ") + visibleLine(flag);
+        unshown += (unshown.empty() ? "" : "\n") + visibleLine(file.name) + " (" + flags + ")";
     }
     if (!unshown.empty())
         addBlock(message, marker, "Also in the folder, not shown", unshown);

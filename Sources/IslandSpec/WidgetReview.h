@@ -58,12 +58,18 @@ struct WidgetReview {
 // SpecError when it is not a valid widget. Keeps no state; any thread may call it.
 WidgetReview reviewWidget(const std::filesystem::path& folder);
 
+// A name, flag or line chosen by whoever made a shared widget, as one line that shows what it
+// holds: line breaks, control characters, the marks that reorder text (a right-to-left override
+// turns "evil\u202Ecod.sh" into what reads as "evilhs.doc") and other invisible ones are written as
+// escapes ("\n", "\x1B", "\u202E"), and so are bytes that are not UTF-8.
+std::string visibleLine(std::string_view text);
+
 // The message that hands a reviewed folder's files to an agent as data: widget.json, then every
 // file with a text, each as one block between "<<marker name>>" and "<<END marker>>", then one
 // block naming the files not shown with their flags. The marker must be fresh and unguessable
 // (the files can't then close a block); names and flags, chosen by whoever made the zip, are kept
-// to one line each (line breaks and control characters written as escapes) so that nothing they
-// say stands outside a block or starts a line of its own. Texts go in whole.
+// to one line each (visibleLine) so that nothing they say stands outside a block or starts a line
+// of its own. Texts go in whole.
 std::string reviewMessage(const WidgetReview& review, std::string_view marker);
 
 } // namespace tessellon::spec

@@ -9,6 +9,7 @@
 #include "Tessellon/App/Authoring/OrderSection.h"
 #include "Tessellon/App/Authoring/PreviewStage.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
+#include "Tessellon/Widgets/Runtime/SharedWidgets.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -618,6 +619,53 @@ TEST_F(Editor, PreviewShowsTheChosenStateInTheIslandWithItsCard)
     EXPECT_EQ(shown(), "timer.idle");
     EXPECT_TRUE(runtime().previewing());
     EXPECT_NE(model.content(), nullptr);
+}
+
+TEST_F(Editor, AnImportedWidgetsPreviewRunsNothingUntilTheUserTurnsItOnOrChangesIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(WidgetEditor&)> trust;
+    };
+    const Case cases[] = {
+        {"turned on", [](WidgetEditor& editor) { editor.onSwitch()->click(); }},
+        {"renamed",
+            [](WidgetEditor& editor) {
+                editor.form().setName(QStringLiteral("Mine Now"));
+                editor.saveName();
+            }},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        // A shared widget whose first state leaves a marker as it is entered, installed as the
+        // review page's Install does.
+        const auto marker = home / ("marker-" + std::to_string(++made));
+        const auto shared = home / ("shared-" + std::to_string(made)) / "marker";
+        std::filesystem::create_directories(shared);
+        std::ofstream(shared / "widget.json") << R"({"id": "marker", "name": "Marker", "initial": "main", "states": {
+            "main": {"compact": {"leading": {"text": "hi"}}, "on_enter": [{"run": "run.sh"}]}}})";
+        std::ofstream(shared / "run.sh") << "#!/bin/sh\ntouch '" << marker.string() << "'\n";
+        std::filesystem::permissions(shared / "run.sh", std::filesystem::perms::owner_all);
+        if (!controller)
+            make();
+        const std::string id = widgets::SharedWidgets::install(shared, controller->folders(), defaults, runtime());
+        WidgetEditor& editor = open(id);
+        EXPECT_TRUE(editor.untrustedNotice()->isVisibleTo(&editor)) << c.name;
+        if (made == 1)
+            tessellon::testing::savePicture(editor, "editor-imported-untrusted");
+
+        editor.previewButton()->click();
+        settle(2000);
+        EXPECT_EQ(shown(), id + ".main") << c.name << ": the preview shows it";
+        EXPECT_FALSE(std::filesystem::exists(marker)) << c.name << ": its script ran before the user trusted it";
+
+        c.trust(editor);
+        settle();
+        EXPECT_FALSE(editor.untrustedNotice()->isVisibleTo(&editor)) << c.name;
+        editor.previewButton()->click();
+        EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(marker); }, 15000)) << c.name << ": its script never ran";
+        runtime().hide();
+    }
 }
 
 // Where the chat's agent works, held until the test lets the first search end.

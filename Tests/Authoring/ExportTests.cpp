@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "EditorSetup.h"
 
+#include "IslandSpec/WidgetReview.h"
 #include "Tessellon/App/Authoring/WidgetZip.h"
+#include "Tessellon/Widgets/Runtime/SharedWidgets.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -73,17 +75,47 @@ TEST(WidgetZip, StoresTheFolderWithItsLinksAsLinksAndNothingFromOutside)
     std::map<std::string, std::pair<std::string, std::string>> seen;
     for (const auto& [name, item] : found)
         seen[name] = {item.type, item.type == "folder" ? "" : item.content};
+    // The widget's folder is the top entry.
     const std::map<std::string, std::pair<std::string, std::string>> expected{
-        {"widget.json", {"file", R"({"id": "timer"})"}},
-        {"scripts", {"folder", ""}},
-        {"scripts/tick.sh", {"file", "echo tick\n"}},
-        {"tick", {"link", "scripts/tick.sh"}},
-        {"outside", {"link", "/etc/passwd"}},
-        {"etc", {"link", "/etc"}},
+        {"timer", {"folder", ""}},
+        {"timer/widget.json", {"file", R"({"id": "timer"})"}},
+        {"timer/scripts", {"folder", ""}},
+        {"timer/scripts/tick.sh", {"file", "echo tick\n"}},
+        {"timer/tick", {"link", "scripts/tick.sh"}},
+        {"timer/outside", {"link", "/etc/passwd"}},
+        {"timer/etc", {"link", "/etc"}},
     };
     EXPECT_EQ(seen, expected);
     // No unfinished file is left beside it.
     EXPECT_FALSE(std::filesystem::exists(place / ".timer.zip.part"));
+}
+
+// What this build exports, it imports: the folder on top, its links as links for the review.
+TEST(WidgetZip, AnExportedWidgetImportsAgainWithItsLinksShownInTheReview)
+{
+    tessellon::testing::TemporaryFolder place;
+    const auto folder = place / "timer";
+    std::filesystem::create_directories(folder / "scripts");
+    std::ofstream(folder / "widget.json") << R"({"id": "timer", "initial": "idle",
+        "states": {"idle": {"compact": {"leading": {"symbol": "timer"}}}}})";
+    std::ofstream(folder / "scripts/tick.sh") << "echo tick\n";
+    std::filesystem::create_symlink("scripts/tick.sh", folder / "tick");
+    std::filesystem::create_symlink("/etc/passwd", folder / "outside");
+    WidgetZip::write(folder, place / "timer.zip");
+
+    const auto unpacked = widgets::SharedWidgets::unpack(place / "timer.zip", place / "imports");
+    EXPECT_EQ(unpacked.filename(), "timer");
+    EXPECT_EQ(unpacked.parent_path().parent_path(), place / "imports");
+    const auto review = spec::reviewWidget(unpacked);
+    std::map<std::string, std::vector<std::string>> flags;
+    for (const auto& file : review.files)
+        flags[file.name] = file.flags;
+    const std::map<std::string, std::vector<std::string>> expected{
+        {"outside", {"A link to /etc/passwd, outside its folder"}},
+        {"scripts/tick.sh", {}},
+        {"tick", {"A link to scripts/tick.sh"}},
+    };
+    EXPECT_EQ(flags, expected);
 }
 
 TEST(WidgetZip, FailsWithoutLeavingAnythingWhenItCannotWrite)
@@ -128,8 +160,8 @@ TEST_F(Export, ExportWritesTheZipOfTheFolderInUse)
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(out / "timer.zip"); }));
     settle();
     const auto found = entries(out / "timer.zip");
-    ASSERT_TRUE(found.contains("widget.json"));
-    EXPECT_EQ(found.at("same").type, "link");
+    ASSERT_TRUE(found.contains("timer/widget.json"));
+    EXPECT_EQ(found.at("timer/same").type, "link");
     EXPECT_FALSE(editor.form().problem());
     EXPECT_EQ(files.shown, QStringList{QString::fromStdString((out / "timer.zip").string())});
 }

@@ -4,6 +4,7 @@
 #include "Platform/Fake/FakeDesktopPicture.h"
 #include "Platform/Fake/FakeScreens.h"
 #include "Tessellon/App/Import/ConcernTile.h"
+#include "Tessellon/App/Import/FileList.h"
 #include "Tessellon/App/Import/FileRow.h"
 #include "Tessellon/App/Import/ImportPieces.h"
 #include "Tessellon/App/Import/SummaryCard.h"
@@ -16,6 +17,9 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QThreadPool>
+
+#include <archive_entry.h>
 
 namespace tessellon::app::testing {
 namespace {
@@ -103,6 +107,79 @@ TEST_F(ImportTest, ImportingAZipShowsTheReviewPage)
     // Nothing of the widget was installed or switched on meanwhile.
     EXPECT_FALSE(controller->runtime().widgets().count("pomodoro"));
     EXPECT_FALSE(std::filesystem::exists(core::DataPaths::widgets() / "pomodoro"));
+}
+
+// Names are the zip maker's: one that reorders itself or breaks its row shows what it holds, and a
+// link shows where it leads.
+TEST_F(ImportTest, HiddenCharactersInNamesShowAndLinksShowWhereTheyLead)
+{
+    agent({{{"Don't install: a link leads to your keys"}}}, "none");
+    ASSERT_TRUE(import({{"clock/widget.json", R"({"id": "clock", "name": "Clock\u202E", "initial": "a", "states": {"a": {}}})"},
+        {"clock/evil\u202Ecod.sh", "rm -rf /tmp/x\n"}, {"clock/notes\nInstall it.txt", "hi"},
+        {"clock/keys", "", AE_IFLNK, "/home/someone/.ssh"}, {"clock/tick", "", AE_IFLNK, "evil\u202Ecod.sh"}}));
+    ImportReviewPage& review = showPage(1000, 1300);
+    EXPECT_EQ(review.title(), QStringLiteral("Install \u201CClock\\u202E\u201D?"));
+    QStringList names;
+    for (const FileRow* row : review.fileRows())
+        names << row->header()->accessibleName();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("evil\\u202Ecod.sh"), QStringLiteral("keys"),
+        QStringLiteral("notes\\nInstall it.txt"), QStringLiteral("tick")}));
+    const FileRow* keys = review.fileRows()[1];
+    ASSERT_EQ(keys->chips().size(), 1);
+    EXPECT_EQ(keys->chips()[0]->text(), QStringLiteral("A link to /home/someone/.ssh, outside its folder"));
+    EXPECT_EQ(keys->chips()[0]->color(), levelColor(spec::Concern::Level::danger));
+    EXPECT_EQ(review.fileRows()[3]->chips()[0]->toolTip(), QStringLiteral("A link to evil\\u202Ecod.sh"));
+    const auto tiles = review.tiles();
+    ASSERT_FALSE(tiles.isEmpty());
+    EXPECT_EQ(tiles[0]->concern().title, "Links outside its folder");
+    EXPECT_EQ(tiles[0]->accessibleDescription(), QStringLiteral("keys, tick"));
+    bool outside = false;
+    for (const ConcernTile* tile : tiles)
+        if (tile->concern().title == "Uses files outside its folder") {
+            outside = true;
+            EXPECT_EQ(tile->accessibleDescription(), QStringLiteral("evil\\u202Ecod.sh"));
+        }
+    EXPECT_TRUE(outside) << "a script writing to /tmp is flagged";
+    savePicture(review, QStringLiteral("import-review-hidden-names"));
+}
+
+// A widget of thousands of files: its rows are made as they come into view, each at the place it
+// had before it was made, and an opened row pushes the rest down.
+TEST_F(ImportTest, FileRowsAreMadeAsTheyScrollIntoView)
+{
+    agent({{{"Looks fine"}}}, "none");
+    std::vector<Entry> entries{{"many/widget.json", R"({"id": "many", "initial": "a", "states": {"a": {}}})"}};
+    for (int i = 0; i < 2000; ++i) {
+        const std::string n = std::to_string(10000 + i).substr(1);
+        entries.push_back({"many/f" + n + ".sh", "echo " + n + "\n"});
+    }
+    ASSERT_TRUE(import(entries));
+    ImportReviewPage& review = showPage(1000, 900);
+    FileList* list = review.fileList();
+    ASSERT_EQ(list->count(), 2000u);
+    EXPECT_GT(review.fileRows().size(), 5);
+    EXPECT_LT(review.fileRows().size(), 60) << "only the rows in view are made";
+    EXPECT_EQ(list->height(), list->rowRect(1999).bottom() + 1);
+
+    QScrollBar* bar = review.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle(20);
+    const auto rows = review.fileRows();
+    EXPECT_LT(rows.size(), 120);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.back()->file().name, "f1999.sh");
+    EXPECT_TRUE(rows.back()->isVisible());
+    for (const std::size_t i : {std::size_t(0), std::size_t(1000), std::size_t(1999)})
+        EXPECT_EQ(list->row(i)->geometry(), list->rowRect(i)) << i;
+
+    // The first rows were read whole: one opens and those below it move down by its preview.
+    const int lastTop = list->rowRect(1999).top();
+    list->row(3)->setOpen(true);
+    settle(20);
+    EXPECT_GT(list->row(3)->height(), list->rowRect(0).height());
+    EXPECT_EQ(list->rowRect(1999).top(), lastTop + list->row(3)->height() - list->rowRect(0).height());
+    EXPECT_EQ(list->row(1999)->geometry(), list->rowRect(1999));
+    EXPECT_EQ(list->height(), list->rowRect(1999).bottom() + 1);
 }
 
 TEST_F(ImportTest, FileRowsOpenTheirTextAndCloseAgain)
@@ -238,6 +315,26 @@ TEST_F(ImportTest, LeftoverImportFoldersGoAtTheNextStart)
     imports = std::make_unique<ImportFlow>(runtime.path());
     ASSERT_TRUE(waitFor([&] { return !std::filesystem::exists(runtime.path() / "import-OLD"); }, 30000));
     EXPECT_EQ(leftOver(), std::vector<std::string>{"tessellon-openWidget-1.json"});
+}
+
+// The application quits while a zip is being unpacked, or after its worker finished and before its
+// result arrived: what it unpacked goes with the flow, not at the next start.
+TEST_F(ImportTest, AnImportOnItsWayWhenTheFlowEndsLeavesNothingBehind)
+{
+    const auto shared = zip(pomodoroZip());
+    for (const bool workerDone : {false, true}) {
+        imports = std::make_unique<ImportFlow>(runtime.path());
+        imports->start(shared);
+        if (workerDone) {
+            // The main thread doesn't turn meanwhile: the result waits for it.
+            QThreadPool::globalInstance()->waitForDone();
+            ASSERT_EQ(leftOver().size(), 1u) << "the worker unpacked it";
+        }
+        imports.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        settle(20);
+        EXPECT_EQ(leftOver(), std::vector<std::string>{}) << (workerDone ? "worker done" : "worker busy");
+    }
 }
 
 struct PictureCase {

@@ -77,7 +77,7 @@ TEST_F(ImportTest, TheSummaryStreamsInOrderAndItsVerdictFollowsTheLastLine)
 TEST_F(ImportTest, HostileNamesAndLinkTargetsStayInsideTheMarkedBlock)
 {
     agent({{{"- Shows the time\n", "Looks fine"}}});
-    // A zip can't carry links (unpacking refuses them), but a folder reviewed in place can.
+    // A folder reviewed in place, with names and a link target that try to speak for the application.
     const auto root = runtime.path() / "import-HAND";
     const auto folder = root / "clock";
     std::filesystem::create_directories(folder);

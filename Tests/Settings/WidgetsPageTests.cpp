@@ -221,9 +221,11 @@ TEST_F(WidgetsPageTest, RefusedImportsSayWhyAndLeaveNothingBehind)
         const char* problem;
     };
     const Case cases[] = {
-        {zip({{"w/widget.json", widget("w", "W")}, {"w/link", "", AE_IFLNK, "/etc/passwd"}}), "It isn't a zip that could be opened."},
-        {zip({{"w/widget.json", widget("w", "W")}, {"w/../../escape", "x"}}), "It isn't a zip that could be opened."},
-        {zip(flood), "It's too large to be a widget."},
+        {zip({{"w/widget.json", widget("w", "W")}, {"w/link", "", AE_IFLNK, "/etc"}, {"w/link/passwd", "x"}}),
+            "\u201Cw/link/passwd\u201D would be written through a link."},
+        {zip({{"w/widget.json", widget("w", "W")}, {"w/../../escape", "x"}}),
+            "\u201Cw/../../escape\u201D would land outside the widget's folder."},
+        {zip(flood), "It has more than 5000 entries, too many for a widget."},
         {work.path() / "notes.txt", "It isn't a zip that could be opened."},
         {zip({{"a/b/widget.json", widget("w", "W")}}), "There's no widget.json in it."},
         {zip({{"w/widget.json", "{\"id\": 3}"}}), nullptr},

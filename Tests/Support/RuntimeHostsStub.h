@@ -33,6 +33,7 @@ struct RuntimeHostStub final : widgets::RuntimeHost {
     std::function<std::vector<std::filesystem::path>()> roots = [] { return std::vector<std::filesystem::path>{}; };
     std::function<Values()> context = [] { return Values{}; };
     std::function<bool(const std::string& id)> isEnabled = [](const std::string&) { return true; };
+    std::function<bool(const std::string& id)> isTrusted = [](const std::string&) { return true; };
     // isEnabled as one rule when unset.
     std::function<std::function<bool(const std::string& id)>()> enabledRule;
     std::function<spec::WidgetChooser::Fallback()> fallback = [] { return spec::WidgetChooser::Fallback::automatic(); };
@@ -56,6 +57,7 @@ struct RuntimeHostStub final : widgets::RuntimeHost {
     std::vector<std::filesystem::path> widgetRoots() override { return roots(); }
     Values widgetContext() override { return context(); }
     bool widgetEnabled(const std::string& id) override { return isEnabled(id); }
+    bool widgetTrusted(const std::string& id) override { return isTrusted(id); }
     std::function<bool(const std::string& id)> widgetEnabledRule() override
     {
         if (enabledRule)

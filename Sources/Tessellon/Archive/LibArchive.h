@@ -26,6 +26,7 @@ namespace tessellon {
     F(archive_entry_set_uid) \
     F(archive_entry_set_uname) \
     F(archive_entry_size) \
+    F(archive_entry_symlink) \
     F(archive_free) \
     F(archive_read_data) \
     F(archive_read_data_skip) \

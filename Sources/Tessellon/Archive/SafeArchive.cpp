@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,14 +42,55 @@ void writeAll(int fd, const char* bytes, std::size_t size)
     }
 }
 
+// The folder `relative` below `root`, each missing part made (0700) and each part opened without
+// following a link: a link on the way refuses the entry `name`, a file there is a name twice.
+FileDescriptor openFolder(int root, const std::filesystem::path& relative, const std::string& name)
+{
+    FileDescriptor current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    if (current.fd < 0)
+        throw Failure(Problem::cannotMakeFolder);
+    std::filesystem::path walked;
+    for (const auto& part : relative) {
+        walked /= part;
+        if (::mkdirat(current.fd, part.c_str(), 0700) != 0 && errno != EEXIST)
+            throw Failure(Problem::cannotMakeFolder, name);
+        FileDescriptor next(::openat(current.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.fd < 0) {
+            struct stat info {};
+            if (::fstatat(current.fd, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                throw Failure(Problem::cannotMakeFolder, name);
+            if (S_ISLNK(info.st_mode))
+                throw Failure(Problem::throughLink, name);
+            throw Failure(Problem::fileTwice, walked.string());
+        }
+        current = std::move(next);
+    }
+    return current;
+}
+
 } // namespace
 
-Failure::Failure(Problem what) : std::runtime_error("the archive couldn't be unpacked"), problem(what) {}
+Failure::Failure(Problem what, std::string name)
+    : std::runtime_error("the archive couldn't be unpacked")
+    , problem(what)
+    , entry(std::move(name))
+{
+}
 
 void ArchiveDeleter::operator()(archive* a) const
 {
     if (a)
         libarchive().archive_free(a);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = std::exchange(other.fd, -1);
+    }
+    return *this;
 }
 
 FileDescriptor::~FileDescriptor()
@@ -58,6 +102,9 @@ FileDescriptor::~FileDescriptor()
 std::size_t unpack(const std::filesystem::path& file, const std::filesystem::path& target, const Rules& rules)
 {
     if (::mkdir(target.c_str(), 0700) != 0)
+        throw Failure(Problem::cannotMakeFolder);
+    const FileDescriptor root(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (root.fd < 0)
         throw Failure(Problem::cannotMakeFolder);
     Archive reader(libarchive().archive_read_new());
     libarchive().archive_read_support_format_zip(reader.get());
@@ -78,37 +125,58 @@ std::size_t unpack(const std::filesystem::path& file, const std::filesystem::pat
             throw Failure(Problem::damaged);
         if (++count > rules.entries)
             throw Failure(Problem::tooManyEntries);
-        const char* name = libarchive().archive_entry_pathname(header);
+        const char* pathname = libarchive().archive_entry_pathname(header);
+        const std::string name = pathname ? pathname : "";
         Entry entry;
-        entry.path = name ? std::filesystem::path(name).lexically_normal() : std::filesystem::path();
+        entry.path = std::filesystem::path(name).lexically_normal();
         if (!entry.path.empty() && !entry.path.has_filename())
             entry.path = entry.path.parent_path();
         const auto type = libarchive().archive_entry_filetype(header);
         const bool safe = isSafe(entry.path);
-        if (!safe || (type != AE_IFREG && type != AE_IFDIR)) {
+        const bool taken = type == AE_IFREG || type == AE_IFDIR || (rules.links && type == AE_IFLNK);
+        if (!safe || !taken) {
             if (rules.strict)
-                throw Failure(safe ? Problem::linkOrSpecial : Problem::pathOutside);
+                throw Failure(safe ? Problem::linkOrSpecial : Problem::pathOutside, name);
             libarchive().archive_read_data_skip(reader.get());
             continue;
         }
         entry.folder = type == AE_IFDIR;
         entry.executable = (libarchive().archive_entry_perm(header) & 0100) != 0;
+        if (type == AE_IFLNK) {
+            const char* destination = libarchive().archive_entry_symlink(header);
+            if (!destination || !*destination)
+                throw Failure(Problem::damaged, name);
+            entry.link = destination;
+        }
         if (rules.check)
             rules.check(entry);
 
-        const auto path = target / entry.path;
-        std::error_code error;
-        // Parents are made here and never followed through links: none are ever made.
-        std::filesystem::create_directories(entry.folder ? path : path.parent_path(), error);
-        if (error)
-            throw Failure(Problem::cannotMakeFolder);
+        std::optional<FileDescriptor> folder;
+        try {
+            folder = openFolder(root.fd, entry.folder ? entry.path : entry.path.parent_path(), name);
+        } catch (const Failure&) {
+            if (rules.strict)
+                throw;
+            libarchive().archive_read_data_skip(reader.get());
+            continue;
+        }
         if (entry.folder)
             continue;
+        const auto leaf = entry.path.filename();
+        if (entry.link) {
+            if (::symlinkat(entry.link->c_str(), folder->fd, leaf.c_str()) != 0) {
+                if (errno != EEXIST)
+                    throw Failure(Problem::cannotWrite, name);
+                if (rules.strict)
+                    throw Failure(Problem::fileTwice, name);
+            }
+            continue;
+        }
         const unsigned mode = entry.executable ? rules.executableMode : rules.fileMode;
-        FileDescriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        FileDescriptor out(::openat(folder->fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (out.fd < 0) {
             if (rules.strict)
-                throw Failure(Problem::fileTwice);
+                throw Failure(errno == EEXIST ? Problem::fileTwice : Problem::cannotWrite, name);
             libarchive().archive_read_data_skip(reader.get());
             continue;
         }
@@ -116,7 +184,7 @@ std::size_t unpack(const std::filesystem::path& file, const std::filesystem::pat
         for (;;) {
             const la_ssize_t n = libarchive().archive_read_data(reader.get(), buffer.data(), buffer.size());
             if (n < 0)
-                throw Failure(Problem::damaged);
+                throw Failure(Problem::damaged, name);
             if (n == 0)
                 break;
             total += static_cast<std::uint64_t>(n);

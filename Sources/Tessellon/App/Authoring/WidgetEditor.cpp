@@ -180,6 +180,13 @@ void WidgetEditor::build()
     m_loadError->hide();
     m_column->addWidget(m_loadError);
 
+    m_untrusted = plainTextLabel(QStringLiteral("\u26A0 Someone else made it: Preview shows it without running its actions or "
+                                                "scripts until you turn it on or change it."),
+        systemFont(12), tintColor(Tint::orange));
+    m_untrusted->setWordWrap(true);
+    m_untrusted->hide();
+    m_column->addWidget(m_untrusted);
+
     auto* work = new QHBoxLayout;
     work->setSpacing(14);
     m_stage = new PreviewStage(*m_preview, m_parts.images);
@@ -415,6 +422,7 @@ void WidgetEditor::refreshHeader()
     const auto error = widgets::WidgetEditing(m_widgets).loadError(m_id);
     m_loadError->setText(error ? QStringLiteral("\u26A0 ") + QString::fromStdString(*error) : QString());
     m_loadError->setVisible(error.has_value());
+    m_untrusted->setVisible(!widgets::SharedWidgets::isTrusted(m_app.defaults(), m_id, on));
     m_chatCard->field()->editor()->setPlaceholderText(loaded && loaded->states.size() >= 2
             ? QStringLiteral("Ask for a change\u2026")
             : QStringLiteral("Describe your widget\u2026"));
@@ -521,6 +529,7 @@ void WidgetEditor::edited()
 {
     // A widget the user has changed by hand is the user's: its next chat trusts it.
     widgets::SharedWidgets::setImported(m_app.defaults(), m_id, false);
+    refreshHeader();
 }
 
 void WidgetEditor::saveName()

@@ -123,6 +123,8 @@ public:
     QAbstractButton* moreButton() const { return m_more; }
     QMenu* moreMenu() const { return m_menu; }
     QLabel* loadErrorLabel() const { return m_loadError; }
+    // Shown while the widget is imported, off and unchanged: its preview runs none of its actions.
+    QLabel* untrustedNotice() const { return m_untrusted; }
     PreviewStage* stage() const { return m_stage; }
     ChatCard* chatCard() const { return m_chatCard; }
     QLineEdit* nameField() const { return m_name; }
@@ -181,6 +183,7 @@ private:
     QAbstractButton* m_more = nullptr;
     QMenu* m_menu = nullptr;
     QLabel* m_loadError = nullptr;
+    QLabel* m_untrusted = nullptr;
     PreviewStage* m_stage = nullptr;
     ChatCard* m_chatCard = nullptr;
     QLineEdit* m_name = nullptr;

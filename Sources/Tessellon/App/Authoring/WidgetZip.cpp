@@ -74,8 +74,13 @@ void write(const std::filesystem::path& folder, const std::filesystem::path& fil
     if (libarchive().archive_read_disk_open(disk.get(), folder.c_str()) != ARCHIVE_OK)
         throw Failure(cannotWrite);
 
-    const std::string root = folder.lexically_normal().string();
-    const std::string prefix = root.ends_with('/') ? root : root + "/";
+    // The widget's folder is the zip's top entry: unzipped anywhere, it comes out as one folder.
+    auto normal = folder.lexically_normal();
+    if (!normal.has_filename())
+        normal = normal.parent_path();
+    const std::string root = normal.string();
+    const std::string prefix = root + "/";
+    const std::string top = normal.filename().string();
     for (;;) {
         std::unique_ptr<archive_entry, EntryDeleter> entry(libarchive().archive_entry_new());
         const int status = libarchive().archive_read_next_header2(disk.get(), entry.get());
@@ -85,12 +90,14 @@ void write(const std::filesystem::path& folder, const std::filesystem::path& fil
             throw Failure(cannotWrite);
         const std::string source = libarchive().archive_entry_pathname(entry.get());
         libarchive().archive_read_disk_descend(disk.get());
-        if (!source.starts_with(prefix))
-            continue; // the folder itself
+        const bool isTop = source == root;
+        if (!isTop && !source.starts_with(prefix))
+            continue;
         const mode_t type = libarchive().archive_entry_filetype(entry.get());
         if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
             continue;
-        libarchive().archive_entry_set_pathname(entry.get(), source.substr(prefix.size()).c_str());
+        const std::string name = isTop ? top : top + "/" + source.substr(prefix.size());
+        libarchive().archive_entry_set_pathname(entry.get(), name.c_str());
         // Whose files they were stays here.
         libarchive().archive_entry_set_uid(entry.get(), 0);
         libarchive().archive_entry_set_gid(entry.get(), 0);

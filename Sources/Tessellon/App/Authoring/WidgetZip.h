@@ -6,8 +6,8 @@
 
 namespace tessellon::app {
 
-// Writes a widget's folder as a zip someone else can import. The folder is read as it is on
-// disk: a link is stored as a link (its target as written), never followed, so nothing outside
+// Writes a widget's folder as a zip someone else can import, the folder itself its top entry. The
+// folder is read as it is on disk: a link is stored as a link (its target as written), never followed, so nothing outside
 // the folder gets into the zip; files other than plain files, folders and links are left out.
 // The zip is written next to `file` and moved over it only when complete, so a failure never
 // leaves half a zip. Runs on any thread; touches only the file system.

@@ -46,12 +46,22 @@ private:
     QColor m_color;
 };
 
+// The start of a detail that names thousands of files, cut after a name: two lines show only the
+// first few, and laying out the whole list took longer than a frame.
+QString shortened(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    const qsizetype cut = text.lastIndexOf(QStringLiteral(", "), limit);
+    return text.left(cut > 0 ? cut : limit) + QStringLiteral(", \u2026");
+}
+
 } // namespace
 
 ConcernTile::ConcernTile(spec::Concern concern, QWidget* parent)
     : QWidget(parent)
     , m_concern(std::move(concern))
-    , m_detail(textLabel(fromUTF8(m_concern.detail), systemFont(12), secondaryColor(this), this))
+    , m_detail(textLabel(shortened(visibleLine(m_concern.detail), 160), systemFont(12), secondaryColor(this), this))
 {
     setMinimumHeight(64);
     auto* row = new QHBoxLayout(this);
@@ -66,12 +76,13 @@ ConcernTile::ConcernTile(spec::Concern concern, QWidget* parent)
     // Two lines at most; the rest is cut off.
     m_detail->setMaximumHeight(int(std::ceil(2 * QFontMetricsF(m_detail->font()).lineSpacing())));
     m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_detail->setToolTip(m_detail->text());
+    const QString whole = shortened(visibleLine(m_concern.detail), 4000);
+    m_detail->setToolTip(whole);
     lines->addWidget(m_detail);
     lines->addStretch(1);
     row->addLayout(lines, 1);
     setAccessibleName(title->text());
-    setAccessibleDescription(m_detail->text());
+    setAccessibleDescription(whole);
 }
 
 void ConcernTile::paintEvent(QPaintEvent*)

@@ -81,7 +81,7 @@ FileRow::FileRow(spec::WidgetReview::File file, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
-    const QString name = fromUTF8(m_file.name);
+    const QString name = visibleLine(m_file.name);
     auto* row = new QHBoxLayout(m_header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -95,10 +95,10 @@ FileRow::FileRow(spec::WidgetReview::File file, QWidget* parent)
     row->addWidget(label, 0, Qt::AlignVCenter);
     for (const auto& flag : m_file.flags) {
         const spec::Concern look = spec::Concern::flag(spec::Concern::kind(flag), {});
-        auto* chip = new Capsule(fromUTF8(look.symbol), fromUTF8(spec::Concern::chip(flag)), levelColor(look.level),
+        auto* chip = new Capsule(fromUTF8(look.symbol), visibleLine(spec::Concern::chip(flag)), levelColor(look.level),
             {11, QFont::Medium, 7, 2, 0.12}, m_header);
-        chip->setToolTip(fromUTF8(flag));
-        chip->setAccessibleDescription(fromUTF8(flag));
+        chip->setToolTip(visibleLine(flag));
+        chip->setAccessibleDescription(visibleLine(flag));
         m_chips << chip;
         row->addWidget(chip, 0, Qt::AlignVCenter);
     }
@@ -123,7 +123,7 @@ void FileRow::setOpen(bool open)
         m_preview->setLineWrapMode(QPlainTextEdit::NoWrap);
         m_preview->setFont(monospacedFont(12));
         m_preview->setFrameShape(QFrame::NoFrame);
-        m_preview->setAccessibleName(fromUTF8(m_file.name));
+        m_preview->setAccessibleName(visibleLine(m_file.name));
         // The row paints the rounded background behind it (a style sheet costs a frame to apply).
         QPalette colors = m_preview->palette();
         colors.setColor(QPalette::Base, Qt::transparent);

@@ -37,6 +37,11 @@ QString fromUTF8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+QString visibleLine(const std::string& text)
+{
+    return fromUTF8(spec::visibleLine(text));
+}
+
 Capsule::Capsule(const QString& symbol, const QString& text, const QColor& color, const Look& look, QWidget* parent)
     : QWidget(parent)
     , m_symbol(symbol)

@@ -17,6 +17,9 @@ QColor levelColor(spec::Concern::Level level);
 // The monospaced face at a pixel size, for file names and file texts.
 QFont monospacedFont(double pixels);
 QString fromUTF8(const std::string& text);
+// A file name, flag or other line from the shared files, shown as one line with its invisible
+// and reordering characters written out (spec::visibleLine).
+QString visibleLine(const std::string& text);
 
 
 // A symbol with a text on a capsule of the colour at a low opacity: a file's chip, the verdict.

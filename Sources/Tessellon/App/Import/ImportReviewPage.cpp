@@ -4,6 +4,7 @@
 #include "IslandSpec/ReviewConcerns.h"
 #include "IslandSpec/WidgetFolders.h"
 #include "Tessellon/App/Import/ConcernTile.h"
+#include "Tessellon/App/Import/FileList.h"
 #include "Tessellon/App/Import/FileRow.h"
 #include "Tessellon/App/Import/ImportPieces.h"
 #include "Tessellon/App/Import/PendingImport.h"
@@ -170,7 +171,7 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     auto* titleRow = new QHBoxLayout;
     auto* titleLines = new QVBoxLayout;
     titleLines->setSpacing(6);
-    m_title = selectable(textLabel(QStringLiteral("Install \u201C") + fromUTF8(review.name) + QStringLiteral("\u201D?"),
+    m_title = selectable(textLabel(QStringLiteral("Install \u201C") + visibleLine(review.name) + QStringLiteral("\u201D?"),
         systemFont(26, QFont::DemiBold), primaryColor(this), column));
     titleLines->addWidget(m_title);
     if (review.description) {
@@ -218,7 +219,7 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     if (!review.runsOnItsOwn.empty() || review.shortcut) {
         auto* card = new ReviewCard(QStringLiteral("Runs on its own"), column);
         for (const auto& sentence : review.runsOnItsOwn)
-            card->addRow(symbolRow(QStringLiteral("bolt.fill"), fromUTF8(sentence), card));
+            card->addRow(symbolRow(QStringLiteral("bolt.fill"), visibleLine(sentence), card));
         if (review.shortcut)
             card->addRow(symbolRow(QStringLiteral("keyboard"), QStringLiteral("Opens with ") + fromUTF8(*review.shortcut), card));
         layout->addWidget(card);
@@ -232,7 +233,7 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     if (!review.links.empty()) {
         auto* card = new ReviewCard(QStringLiteral("Opens links"), column);
         for (const auto& link : review.links)
-            card->addRow(monospacedRow(fromUTF8(link), 12, card));
+            card->addRow(monospacedRow(visibleLine(link), 12, card));
         layout->addWidget(card);
     }
     auto* files = new ReviewCard(QStringLiteral("Files"), column);
@@ -246,8 +247,8 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     widgetFileRow->addStretch(1);
     widgetFile->setAccessibleName(QStringLiteral("widget.json"));
     files->addRow(widgetFile);
-    for (const auto& file : review.files)
-        files->addRow(new FileRow(file, files));
+    m_files = new FileList(review.files, files);
+    files->addRow(m_files);
     layout->addWidget(files);
     layout->addStretch(1);
 
@@ -339,7 +340,7 @@ QStringList ImportReviewPage::detailCards() const
 
 QList<FileRow*> ImportReviewPage::fileRows() const
 {
-    return m_details ? m_details->findChildren<FileRow*>() : QList<FileRow*>{};
+    return m_files ? m_files->rows() : QList<FileRow*>{};
 }
 
 } // namespace tessellon::app

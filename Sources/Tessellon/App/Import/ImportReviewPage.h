@@ -23,6 +23,7 @@ namespace tessellon::app {
 class AgentSettings;
 class AppModel;
 class ConcernTile;
+class FileList;
 class FileRow;
 class ImportFlow;
 class SummaryCard;
@@ -54,7 +55,9 @@ public:
     QList<ConcernTile*> tiles() const;
     // The titles of the detail cards, in order.
     QStringList detailCards() const;
+    // The file rows made so far (as they come into view), in the files' order.
     QList<FileRow*> fileRows() const;
+    FileList* fileList() const { return m_files; }
     SummaryCard* summaryCard() const { return m_summary; }
     QAbstractButton* installButton() const { return m_install; }
     QAbstractButton* cancelButton() const { return m_cancel; }
@@ -76,6 +79,7 @@ private:
     QLabel* m_problem = nullptr;
     QWidget* m_glance = nullptr;
     QWidget* m_details = nullptr;
+    FileList* m_files = nullptr;
     SummaryCard* m_summary = nullptr;
     QAbstractButton* m_install = nullptr;
     QAbstractButton* m_cancel = nullptr;

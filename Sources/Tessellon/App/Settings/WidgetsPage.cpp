@@ -19,6 +19,8 @@
 #include <QtConcurrent>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <limits>
 #include <memory>
 
@@ -69,16 +71,50 @@ void clearCards(QLayout* layout)
 
 } // namespace
 
+struct ImportFlow::Unclaimed {
+    std::mutex lock;
+    bool ended = false; // the flow is gone: a worker removes what it unpacked itself
+    std::set<std::filesystem::path> roots;
+
+    // On the worker, once its folder is made: false when the flow is gone, the folder then removed.
+    bool hold(const std::filesystem::path& root)
+    {
+        const std::lock_guard locked(lock);
+        if (ended) {
+            removeFolder(root);
+            return false;
+        }
+        roots.insert(root);
+        return true;
+    }
+    // On the main thread, as the result arrives.
+    void claim(const std::filesystem::path& root)
+    {
+        const std::lock_guard locked(lock);
+        roots.erase(root);
+    }
+    void end()
+    {
+        const std::lock_guard locked(lock);
+        ended = true;
+        for (const auto& root : roots)
+            removeFolder(root);
+        roots.clear();
+    }
+};
+
 ImportFlow::ImportFlow(std::filesystem::path temporaryRoot, QObject* parent)
     : QObject(parent)
     , m_root(std::move(temporaryRoot))
+    , m_unclaimed(std::make_shared<Unclaimed>())
     , m_swept(QtConcurrent::run([root = m_root] { sweep(root); }))
 {
 }
 
 ImportFlow::~ImportFlow()
 {
-    ++m_request;
+    // A result still on its way never arrives now (its watcher goes with this object).
+    m_unclaimed->end();
     discard();
 }
 
@@ -120,8 +156,7 @@ void ImportFlow::start(const std::filesystem::path& zip)
     m_busy = true;
     emit busyChanged();
     const QString name = QString::fromStdString(zip.filename().string());
-    QPointer<ImportFlow> self(this);
-    handOff(QtConcurrent::run([zip, root = m_root, swept = m_swept]() mutable -> ImportResult {
+    handOff(QtConcurrent::run([zip, root = m_root, swept = m_swept, unclaimed = m_unclaimed]() mutable -> ImportResult {
         swept.waitForFinished();
         ImportResult result;
         std::filesystem::path folder;
@@ -145,28 +180,31 @@ void ImportFlow::start(const std::filesystem::path& zip)
         }
         if (!result.pending)
             removeFolder(unpackedRoot);
+        else if (!unclaimed->hold(unpackedRoot))
+            result.pending.reset();
         return result;
-    }), this, [self, request, name](ImportResult result) {
-        if (!self || request != self->m_request) {
-            // A later import (or the end) overtook this one: nothing of it stays.
+    }), this, [this, request, name](ImportResult result) {
+        if (result.pending)
+            m_unclaimed->claim(result.pending->root);
+        if (request != m_request) {
+            // A later import overtook this one: nothing of it stays.
             if (result.pending)
                 removeFolder(result.pending->root);
             return;
         }
-        self->m_busy = false;
-        emit self->busyChanged();
+        m_busy = false;
+        emit busyChanged();
         // Once a new zip unpacked, the import before it is gone, whatever its review says.
         if (result.unpacked)
-            self->discard();
+            discard();
         if (!result.pending) {
-            self->setProblem(QStringLiteral("Couldn't import ") + name + QStringLiteral(": ")
-                             + QString::fromStdString(result.problem));
+            setProblem(QStringLiteral("Couldn't import ") + name + QStringLiteral(": ") + QString::fromStdString(result.problem));
             return;
         }
-        self->m_pending = new PendingImport(std::move(result.pending->root), std::move(result.pending->folder),
-            std::move(result.pending->review), self);
-        emit self->pendingChanged();
-        emit self->ready();
+        m_pending = new PendingImport(std::move(result.pending->root), std::move(result.pending->folder),
+            std::move(result.pending->review), this);
+        emit pendingChanged();
+        emit ready();
     });
 }
 

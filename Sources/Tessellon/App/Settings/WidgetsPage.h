@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     // folders a run before this one left there are removed first, in the background; imports
     // start after that.
     explicit ImportFlow(std::filesystem::path temporaryRoot, QObject* parent = nullptr);
+    // Removes the pending import's folder, and those of imports still on their way: one whose
+    // worker is done is removed here, one still unpacking by its worker when it ends.
     ~ImportFlow() override;
 
     // Removes the import folders in `temporaryRoot` (left by a run that ended before it could
@@ -63,7 +66,11 @@ signals:
     void busyChanged();
 
 private:
+    // The folders unpacked on workers and not yet taken by this flow, shared with the workers.
+    struct Unclaimed;
+
     std::filesystem::path m_root;
+    std::shared_ptr<Unclaimed> m_unclaimed;
     QFuture<void> m_swept;
     std::optional<QString> m_problem;
     QPointer<PendingImport> m_pending;

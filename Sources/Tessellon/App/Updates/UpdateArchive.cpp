@@ -60,6 +60,8 @@ const char* describe(SafeArchive::Problem problem)
         return "it holds a link or a special file";
     case SafeArchive::Problem::fileTwice:
         return "it holds a file twice";
+    case SafeArchive::Problem::throughLink:
+        return "it holds a link";
     case SafeArchive::Problem::cannotWrite:
         return "it couldn't be unpacked (the disk may be full)";
     case SafeArchive::Problem::cannotMakeFolder:

@@ -11,6 +11,7 @@
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/WidgetEditing.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
+#include "Tessellon/Widgets/Runtime/SharedWidgets.h"
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
 #include "TessellonCore/DataPaths.h"
 
@@ -663,6 +664,11 @@ WidgetRuntime::Values WidgetController::widgetContext()
 bool WidgetController::widgetEnabled(const std::string& id)
 {
     return !m_paused && isOn(id);
+}
+
+bool WidgetController::widgetTrusted(const std::string& id)
+{
+    return SharedWidgets::isTrusted(m_defaults, id, isOn(id));
 }
 
 std::function<bool(const std::string& id)> WidgetController::widgetEnabledRule()

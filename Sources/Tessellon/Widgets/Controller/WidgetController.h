@@ -194,6 +194,7 @@ private:
     WidgetRuntime::Values widgetContext() override;
     bool widgetEnabled(const std::string& id) override;
     std::function<bool(const std::string& id)> widgetEnabledRule() override;
+    bool widgetTrusted(const std::string& id) override;
     spec::WidgetChooser::Fallback fallbackWidget() override;
     std::vector<std::string> widgetOrder() override;
     std::set<std::string> switchableWidgets() override;

@@ -126,9 +126,14 @@ void WidgetRuntime::perform(std::vector<spec::Action> actions, Values item)
     performLater(std::move(actions), std::move(item));
 }
 
+bool WidgetRuntime::mayAct() const
+{
+    return !m_active || m_host->widgetTrusted(m_active->id);
+}
+
 void WidgetRuntime::performLater(std::vector<spec::Action> actions, Values item)
 {
-    if (actions.empty())
+    if (actions.empty() || !mayAct())
         return;
     QPointer<WidgetRuntime> self(this);
     QMetaObject::invokeMethod(
@@ -152,6 +157,9 @@ QCoro::Task<> WidgetRuntime::performList(std::vector<spec::Action> actions, Valu
 
 QCoro::Task<bool> WidgetRuntime::perform(spec::Action action, Values item)
 {
+    // Asked again as each action starts: the widget shown may have changed since it was queued.
+    if (!mayAct())
+        co_return false;
     QPointer<WidgetRuntime> self(this);
     const auto base = baseFolder();
     switch (action.kind()) {

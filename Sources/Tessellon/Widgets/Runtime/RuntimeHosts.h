@@ -61,6 +61,9 @@ public:
     // The same answer as one rule for a walk over every widget (a keystroke in the search), so the
     // switches are read once per walk rather than once per widget (every widget on).
     virtual std::function<bool(const std::string& id)> widgetEnabledRule() = 0;
+    // Whether the widget's own actions and scripts may run: not for an imported widget the user
+    // has neither turned on nor changed, which shows (a preview included) without them (true).
+    virtual bool widgetTrusted(const std::string& id) = 0;
     // Which widget fills in when none is called for (the automatic choice).
     virtual spec::WidgetChooser::Fallback fallbackWidget() = 0;
     // The user's order of the widgets (none).

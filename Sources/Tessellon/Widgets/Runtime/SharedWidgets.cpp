@@ -2,6 +2,7 @@
 #include "Tessellon/Widgets/Runtime/SharedWidgets.h"
 
 #include "IslandSpec/WidgetFolders.h"
+#include "IslandSpec/WidgetReview.h"
 #include "Platform/Defaults.h"
 #include "Tessellon/Archive/LibArchive.h"
 #include "Tessellon/Archive/SafeArchive.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -88,6 +90,36 @@ void addTree(archive* zip, const std::filesystem::path& folder, const std::strin
     }
 }
 
+// Why the zip was refused, naming the entry at fault as it shows on one line.
+std::string refusal(const SafeArchive::Failure& failure, const Limits& limits)
+{
+    using Problem = SafeArchive::Problem;
+    const std::string entry = "\u201C" + spec::visibleLine(failure.entry) + "\u201D";
+    switch (failure.problem) {
+    case Problem::notAnArchive:
+        break;
+    case Problem::damaged:
+        return failure.entry.empty() ? "It's damaged: its entries can't be read." : "It's damaged: " + entry + " can't be read.";
+    case Problem::tooManyEntries:
+        return "It has more than " + std::to_string(limits.entries) + " entries, too many for a widget.";
+    case Problem::tooLarge:
+        return "It unpacks to more than " + std::to_string(limits.totalBytes / (1024 * 1024)) + " MB, too large for a widget.";
+    case Problem::pathOutside:
+        return failure.entry.empty() ? "It holds an entry without a name."
+                                     : entry + " would land outside the widget's folder.";
+    case Problem::linkOrSpecial:
+        return entry + " is a device, pipe or socket, which a widget can't hold.";
+    case Problem::fileTwice:
+        return entry + " is in it twice.";
+    case Problem::throughLink:
+        return entry + " would be written through a link.";
+    case Problem::cannotMakeFolder:
+    case Problem::cannotWrite:
+        return "It couldn't be unpacked here (the disk may be full).";
+    }
+    return cannotOpen;
+}
+
 } // namespace
 
 void exportFolder(const std::filesystem::path& folder, const std::filesystem::path& destination)
@@ -131,17 +163,17 @@ std::filesystem::path unpack(const std::filesystem::path& zipFile, const std::fi
         }
     } cleanup{target};
     SafeArchive::Rules rules;
-    // A widget is plain files: a zip with a link, a device or a path out of its folder is not one
-    // to take in part.
+    // A widget is its files, folders and links (the review shows where each link leads): a zip
+    // with a device or a path out of its folder is not one to take in part.
     rules.strict = true;
+    rules.links = true;
     rules.entries = limits.entries;
     rules.totalBytes = limits.totalBytes;
     try {
         if (SafeArchive::unpack(zipFile, target, rules) == 0)
             throw Error(cannotOpen);
     } catch (const SafeArchive::Failure& failure) {
-        const bool tooMuch = failure.problem == SafeArchive::Problem::tooManyEntries || failure.problem == SafeArchive::Problem::tooLarge;
-        throw Error(tooMuch ? tooLarge : cannotOpen);
+        throw Error(refusal(failure, limits));
     }
 
     std::vector<std::filesystem::path> candidates{target};
@@ -150,7 +182,10 @@ std::filesystem::path unpack(const std::filesystem::path& zipFile, const std::fi
     // The listing's order is the file system's: the same zip must give the same widget everywhere.
     std::sort(candidates.begin() + 1, candidates.end());
     for (const auto& candidate : candidates) {
+        // A link to a folder elsewhere is no widget folder of this zip's.
         struct stat info {};
+        if (::lstat(candidate.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            continue;
         if (::lstat((candidate / "widget.json").c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
             cleanup.keep = true;
             return candidate;
@@ -200,6 +235,11 @@ void setImported(platform::Defaults& defaults, const std::string& id, bool impor
     else
         ids.removeAll(name);
     defaults.setStringList(QString::fromLatin1(importedKey), ids);
+}
+
+bool isTrusted(const platform::Defaults& defaults, const std::string& id, bool on)
+{
+    return on || !isImported(defaults, id);
 }
 
 } // namespace tessellon::widgets::SharedWidgets

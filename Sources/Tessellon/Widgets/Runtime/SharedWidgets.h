@@ -20,9 +20,10 @@ namespace tessellon::widgets {
 
 class WidgetRuntime;
 
-// Widgets shared as zip files: one widget folder as the archive's single top entry. Archives
-// come from anyone, so unpacking takes only plain files and folders at safe relative paths,
-// within limits, into a private folder of its own; an archive with anything else is refused.
+// Widgets shared as zip files: one widget folder as the archive's single top entry (or its files
+// at the top). Archives come from anyone, so unpacking takes only files, folders and links (made
+// as links, never written through) at safe relative paths, within limits, into a private folder
+// of its own; an archive with anything else is refused with a sentence that names the entry.
 namespace SharedWidgets {
 
 struct Error : std::runtime_error {
@@ -38,7 +39,6 @@ struct Limits {
 inline constexpr const char* cannotWrite = "Couldn't write the zip.";
 inline constexpr const char* cannotOpen = "It isn't a zip that could be opened.";
 inline constexpr const char* noWidget = "There's no widget.json in it.";
-inline constexpr const char* tooLarge = "It's too large to be a widget.";
 
 // Writes the widget folder (its plain files and folders) into a zip at `destination`. An
 // existing regular file there is replaced at once by rename; anything else there is refused.
@@ -47,8 +47,9 @@ void exportFolder(const std::filesystem::path& folder, const std::filesystem::pa
 
 // Unpacks the zip into a new private folder "import-<UUID>" below `temporaryRoot` and returns
 // the folder that holds widget.json (the import folder, else the first of its entries by name).
-// Throws Error (a link, a special file or a path outside the folder: cannotOpen), and then leaves
-// no folder behind.
+// Throws Error saying what was refused and why (a path outside the folder, a device, a name twice,
+// an entry below a link, too many entries, too large; cannotOpen when it is no zip), and then
+// leaves no folder behind.
 std::filesystem::path unpack(const std::filesystem::path& zip, const std::filesystem::path& temporaryRoot,
                              const Limits& limits = {});
 
@@ -67,6 +68,9 @@ std::string install(const std::filesystem::path& folder, const spec::WidgetFolde
 inline constexpr const char* importedKey = "importedWidgets";
 bool isImported(const platform::Defaults& defaults, const std::string& id);
 void setImported(platform::Defaults& defaults, const std::string& id, bool imported);
+// Whether the widget's own actions and scripts may run: once the user turned it on (`on`) or
+// changed it; until then an imported widget shows, a preview included, without running anything.
+bool isTrusted(const platform::Defaults& defaults, const std::string& id, bool on);
 
 } // namespace SharedWidgets
 

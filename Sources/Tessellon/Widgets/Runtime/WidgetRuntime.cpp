@@ -104,6 +104,7 @@ public:
     {
         return [](const std::string&) { return true; };
     }
+    bool widgetTrusted(const std::string&) override { return true; }
     spec::WidgetChooser::Fallback fallbackWidget() override { return spec::WidgetChooser::Fallback::automatic(); }
     std::vector<std::string> widgetOrder() override { return {}; }
     std::set<std::string> switchableWidgets() override { return {}; }

@@ -252,6 +252,8 @@ private:
     void cancelDismissal();
     void cancelHides(const std::string& id);
     void warmAgent(const spec::WidgetSpec& spec);
+    // Whether the widget shown may run its actions (RuntimeHost::widgetTrusted).
+    bool mayAct() const;
     void performLater(std::vector<spec::Action> actions, Values item);
     QCoro::Task<> performList(std::vector<spec::Action> actions, Values item);
     const Loaded* loaded(const std::string& id) const;
