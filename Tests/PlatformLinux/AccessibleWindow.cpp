@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A small window for the accessibility tests: a tool bar with an address field, a text field,
 // a password field, a button and a group "Shipping" around a field without a name. Lines on standard input move the focus ("focus name",
-// "focus password"), set the address ("address TEXT") or the window title ("title TEXT"); pressing
-// the button prints "pressed".
+// "focus password"), set the address ("address TEXT") or the window title ("title TEXT"), or make
+// the application slow ("slow MS": every turn of its event loop, and so every request it answers,
+// takes that long; "slow 0" ends it); pressing the button prints "pressed".
 #include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -10,9 +11,12 @@
 #include <QSocketNotifier>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -45,6 +49,9 @@ int main(int argc, char** argv)
         std::printf("pressed\n");
         std::fflush(stdout);
     });
+    int slowMs = 0;
+    QTimer slow;
+    QObject::connect(&slow, &QTimer::timeout, [&] { std::this_thread::sleep_for(std::chrono::milliseconds(slowMs)); });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char line[256] = {};
@@ -63,6 +70,13 @@ int main(int argc, char** argv)
             address->setText(QString::fromUtf8(command.mid(8)));
         else if (command.startsWith("title "))
             window.setWindowTitle(QString::fromUtf8(command.mid(6)));
+        else if (command.startsWith("slow ")) {
+            slowMs = command.mid(5).toInt();
+            if (slowMs > 0)
+                slow.start(0);
+            else
+                slow.stop();
+        }
         std::printf("ok\n");
         std::fflush(stdout);
     });

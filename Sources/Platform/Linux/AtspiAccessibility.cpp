@@ -35,6 +35,8 @@ constexpr auto pointBudget = 100ms;
 // for element look-ups; one that registers later is found after this.
 constexpr auto noApplicationMemory = 3s;
 constexpr auto addressBudget = 200ms;
+// A read of a browser's window that keeps running out of time gets at most 2^this times the budget.
+constexpr int maxAddressDoublings = 2;
 // How long a caller waits for the focus query, which may queue behind another query.
 constexpr auto focusWait = 500ms;
 constexpr int maxTextLength = 1000;
@@ -539,11 +541,17 @@ GMainContext* atspiConnectionContext()
 // Each instance's own state; touched on the accessibility thread only.
 struct AtspiAccessibility::Private {
     std::vector<Element> kept;
-    // Per browser process: the window last read, its address field and whether it is private.
+    // Per browser process: the window last read, its address field and whether it is private; or,
+    // while the search for the field has not ended, where it goes on (the elements still to look
+    // at, breadth first, each with whether it lies in a tool bar) and how many reads in a row ran
+    // out of time.
     struct KnownWindow {
         Element window;
         Element field;
         bool privateIndicator = false;
+        std::deque<std::pair<Element, bool>> queue;
+        int seen = 0;
+        int unfinished = 0;
     };
     QHash<qint64, KnownWindow> browserWindows;
 };
@@ -787,7 +795,15 @@ std::optional<BrowserWindow> AtspiAccessibility::browserWindow(qint64 pid)
     return onThread([&]() -> std::optional<BrowserWindow> {
         if (pid == 0 || !atspiThread().init())
             return std::nullopt;
-        const Deadline deadline(addressBudget);
+        auto& known = d->browserWindows[pid];
+        // A slow application gets more time with every read in a row that it made run out.
+        const Deadline deadline(addressBudget * (1 << std::min(known.unfinished, maxAddressDoublings)));
+        BrowserWindow result;
+        const auto unfinished = [&] {
+            ++known.unfinished;
+            result.unfinished = true;
+            return result;
+        };
         Element window;
         for (const Element& app : applications(pid, deadline)) {
             for (Element& candidate : childrenOf(app.get(), deadline)) {
@@ -799,63 +815,89 @@ std::optional<BrowserWindow> AtspiAccessibility::browserWindow(qint64 pid)
                 }
             }
         }
-        if (!window || !deadline.arm())
-            return std::nullopt;
+        if (!window)
+            return deadline.passed() ? std::optional(unfinished()) : std::nullopt;
+        if (!deadline.arm())
+            return unfinished();
         GError* error = nullptr;
-        BrowserWindow result;
         result.name = take(atspi_accessible_get_name(window.get(), &error));
         drop(error);
+        if (deadline.passed())
+            return unfinished();
         // What this window showed before, while its address field is still on screen: a window's
         // private state never changes.
-        auto& known = d->browserWindows[pid];
-        if (known.window.get() == window.get() && known.field && deadline.arm() && hasState(known.field.get(), ATSPI_STATE_SHOWING)) {
-            result.privateIndicator = known.privateIndicator;
-            const QString text = textOf(known.field.get(), deadline);
-            if (!deadline.passed())
+        if (known.window.get() == window.get() && known.field) {
+            const auto showing = stateOf(known.field.get(), ATSPI_STATE_SHOWING, deadline);
+            if (!showing)
+                return unfinished();
+            if (*showing) {
+                result.privateIndicator = known.privateIndicator;
+                const QString text = textOf(known.field.get(), deadline);
+                if (deadline.passed())
+                    return unfinished();
+                known.unfinished = 0;
                 result.address = text;
-            return result;
-        }
-        known = {};
-        // WORKAROUND (Chromium 156): a browser window's children read as none until the window's
-        // attributes have been asked for.
-        if (deadline.arm()) {
-            GHashTable* attributes = atspi_accessible_get_attributes(window.get(), &error);
-            drop(error);
-            if (attributes)
-                g_hash_table_unref(attributes);
-        }
-        // Breadth first: the tool bars' marks come before the address field below them.
-        std::deque<std::pair<Element, bool>> queue;
-        queue.emplace_back(window, false);
-        Element field;
-        for (int seen = 0; !queue.empty() && seen < maxSearch && !field && deadline.arm(); ++seen) {
-            auto [current, inToolBar] = std::move(queue.front());
-            queue.pop_front();
-            if (inToolBar) {
-                const auto marks = browserMarks(current.get(), deadline);
-                result.privateIndicator = result.privateIndicator || marks.privateIndicator;
-                if (marks.addressField) {
-                    field = current;
-                    break;
-                }
+                return result;
             }
-            if (isAddressField(current.get(), inToolBar, deadline)) {
+        }
+        // A search that ran out of time goes on where it stopped; any other starts from the window.
+        if (known.window.get() != window.get() || known.field || known.queue.empty()) {
+            const int slow = known.window.get() == window.get() ? known.unfinished : 0;
+            known = {};
+            known.window = window;
+            known.unfinished = slow;
+            // WORKAROUND (Chromium 156): a browser window's children read as none until the window's
+            // attributes have been asked for.
+            if (deadline.arm()) {
+                GHashTable* attributes = atspi_accessible_get_attributes(window.get(), &error);
+                drop(error);
+                if (attributes)
+                    g_hash_table_unref(attributes);
+            }
+            known.queue.emplace_back(window, false);
+        }
+        // Breadth first: the tool bars' marks come before the address field below them. An element
+        // whose questions did not all get their answers in time is asked again, whole, next time.
+        Element field;
+        while (!known.queue.empty() && known.seen < maxSearch) {
+            if (!deadline.arm())
+                return unfinished();
+            const auto [current, inToolBar] = known.queue.front();
+            Marks marks;
+            if (inToolBar)
+                marks = browserMarks(current.get(), deadline);
+            const bool isField = marks.addressField || isAddressField(current.get(), inToolBar, deadline);
+            std::vector<Element> below;
+            bool toolBar = inToolBar;
+            if (!isField && deadline.arm()) {
+                toolBar = inToolBar || atspi_accessible_get_role(current.get(), &error) == ATSPI_ROLE_TOOL_BAR;
+                drop(error);
+                below = childrenOf(current.get(), deadline);
+            }
+            if (deadline.passed())
+                return unfinished();
+            known.queue.pop_front();
+            ++known.seen;
+            known.privateIndicator = known.privateIndicator || marks.privateIndicator;
+            if (isField) {
                 field = current;
                 break;
             }
-            if (!deadline.arm())
-                break;
-            const bool toolBar = inToolBar || atspi_accessible_get_role(current.get(), &error) == ATSPI_ROLE_TOOL_BAR;
-            drop(error);
-            for (Element& child : childrenOf(current.get(), deadline))
-                queue.emplace_back(std::move(child), toolBar);
+            for (Element& child : below)
+                known.queue.emplace_back(std::move(child), toolBar);
         }
-        if (!field)
+        result.privateIndicator = known.privateIndicator;
+        known.queue.clear();
+        if (!field) {
+            known.unfinished = 0;
             return result;
-        known = {window, field, result.privateIndicator};
+        }
+        known.field = field;
         const QString text = textOf(field.get(), deadline);
-        if (!deadline.passed())
-            result.address = text;
+        if (deadline.passed())
+            return unfinished();
+        known.unfinished = 0;
+        result.address = text;
         return result;
     });
 }
