@@ -521,7 +521,7 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
                 next.url = tab.url;
             // Any page may be a private one while private sites are set: it stays unchecked until
             // its address is read.
-            else if (!self->m_recorder->privateSites.empty())
+            else if (BrowserSource::supports(asked) && !self->m_recorder->privateSites.empty())
                 next.unchecked = true;
         }
         // Keys typed before the answer went to the page it was asked for, not to the one it names.

@@ -277,12 +277,14 @@ TEST_F(AtspiTest, AHungApplicationCostsAboutATenthOfASecond)
     EXPECT_LT(addressTime, 1000);
 }
 
-// A browser that answers slowly: each read goes on where the last one ran out of time, so the
-// address field is found after a few reads, where starting over each time would never get there.
+// A browser that answers slowly, with a strip of tabs before its address field (as Chromium's):
+// each read goes on where the last one ran out of time, so the address field is found after a few
+// reads, where starting over each time would never get there.
 TEST_F(AtspiTest, ReadsTheAddressOfASlowApplicationAcrossReads)
 {
     ASSERT_TRUE(window.send("address bank.example/konto"));
-    ASSERT_TRUE(window.send("slow 25"));
+    ASSERT_TRUE(window.send("tabs 40"));
+    ASSERT_TRUE(window.send("slow 20"));
     int reads = 0;
     int unfinished = 0;
     std::optional<BrowserWindow> read;

@@ -579,6 +579,10 @@ TEST_P(PrivateSiteTest, NothingOfAWindowIsStoredUnlessItsAddressIsReadAndNotPriv
     } else {
         EXPECT_TRUE(stored.empty()) << stored.size() << " events of the window, the first " << stored.front();
     }
+    // An application that is no browser shows no address, and is not private for that.
+    windows.focus(1);
+    EXPECT_TRUE(testing::waitFor([&] { return !recording->recorder().isPrivate(); }, std::chrono::milliseconds(500)));
+    EXPECT_FALSE(recording->recorder().isPrivate());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sites, PrivateSiteTest,

@@ -145,10 +145,25 @@ class Desktop:
 
     def start_recorder(self, *options):
         self.recorder = self.spawn([self.harness, "--database", self.database, "--logind-on-session-bus", *options],
-                                   stdout=subprocess.PIPE)
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         line = self.recorder.stdout.readline().decode().strip()
         assert line.startswith("ready"), "the recorder did not start: " + line
         return line
+
+    def tell_recorder(self, command):
+        """A command of the harness (started with --commands)."""
+        self.recorder.stdin.write(command.encode() + b"\n")
+        self.recorder.stdin.flush()
+        assert self.recorder.stdout.readline().strip() == b"ok"
+
+    def database_bytes(self):
+        """The database's files as they lie on disk: the main file, its write-ahead log and index."""
+        data = b""
+        for suffix in ("", "-wal", "-shm", "-journal"):
+            if os.path.exists(self.database + suffix):
+                with open(self.database + suffix, "rb") as file:
+                    data += file.read()
+        return data
 
     def stop_recorder(self):
         self.recorder.send_signal(signal.SIGTERM)
@@ -196,13 +211,13 @@ class Desktop:
         self.activate(window)
         return window
 
-    def app(self, name):
+    def app(self, name, *commands):
         """The accessible test window under another program's name (its window class): as
-        "firefox", its tool bar's field is the browser's address."""
+        "firefox", its tool bar's field is the browser's address. Its commands hold from the start."""
         link = os.path.join(self.folder, "bin", name)
         if not os.path.exists(link):
             os.symlink(self.accessible_window, link)
-        process = self.spawn([link], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        process = self.spawn([link, *commands], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         assert process.stdout.readline().strip() == b"ready"
         self.wait(lambda: self.run("xdotool", "search", "--pid", str(process.pid), check=False).strip(), name)
         window = self.run("xdotool", "search", "--pid", str(process.pid)).split()[-1]

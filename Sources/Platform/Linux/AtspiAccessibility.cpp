@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -542,15 +543,20 @@ GMainContext* atspiConnectionContext()
 struct AtspiAccessibility::Private {
     std::vector<Element> kept;
     // Per browser process: the window last read, its address field and whether it is private; or,
-    // while the search for the field has not ended, where it goes on (the elements still to look
-    // at, breadth first, each with whether it lies in a tool bar) and how many reads in a row ran
-    // out of time.
+    // while the search for the field has not ended, where it goes on: the elements still to look
+    // at, breadth first, each with whether it lies in a tool bar, and how far the first of them has
+    // been looked at (told no field, and its children taken up to `nextChild` of `childCount`);
+    // and how many reads in a row ran out of time.
     struct KnownWindow {
         Element window;
         Element field;
         bool privateIndicator = false;
         std::deque<std::pair<Element, bool>> queue;
         int seen = 0;
+        bool frontTold = false;
+        bool frontInToolBar = false;
+        int childCount = -1;
+        int nextChild = 0;
         int unfinished = 0;
     };
     QHash<qint64, KnownWindow> browserWindows;
@@ -856,35 +862,57 @@ std::optional<BrowserWindow> AtspiAccessibility::browserWindow(qint64 pid)
             }
             known.queue.emplace_back(window, false);
         }
-        // Breadth first: the tool bars' marks come before the address field below them. An element
-        // whose questions did not all get their answers in time is asked again, whole, next time.
+        // Breadth first: the tool bars' marks come before the address field below them. An answer
+        // that did not come in time is asked for again next time; those that came are kept.
         Element field;
         while (!known.queue.empty() && known.seen < maxSearch) {
             if (!deadline.arm())
                 return unfinished();
-            const auto [current, inToolBar] = known.queue.front();
-            Marks marks;
-            if (inToolBar)
-                marks = browserMarks(current.get(), deadline);
-            const bool isField = marks.addressField || isAddressField(current.get(), inToolBar, deadline);
-            std::vector<Element> below;
-            bool toolBar = inToolBar;
-            if (!isField && deadline.arm()) {
-                toolBar = inToolBar || atspi_accessible_get_role(current.get(), &error) == ATSPI_ROLE_TOOL_BAR;
+            const Element current = known.queue.front().first;
+            if (!known.frontTold) {
+                const bool inToolBar = known.queue.front().second;
+                Marks marks;
+                if (inToolBar)
+                    marks = browserMarks(current.get(), deadline);
+                const bool isField = marks.addressField || isAddressField(current.get(), inToolBar, deadline);
+                bool toolBar = inToolBar;
+                if (!isField && deadline.arm()) {
+                    toolBar = inToolBar || atspi_accessible_get_role(current.get(), &error) == ATSPI_ROLE_TOOL_BAR;
+                    drop(error);
+                }
+                if (deadline.passed())
+                    return unfinished();
+                known.privateIndicator = known.privateIndicator || marks.privateIndicator;
+                if (isField) {
+                    field = current;
+                    break;
+                }
+                known.frontTold = true;
+                known.frontInToolBar = toolBar;
+                known.childCount = -1;
+                known.nextChild = 0;
+            }
+            if (known.childCount < 0) {
+                const int count = atspi_accessible_get_child_count(current.get(), &error);
                 drop(error);
-                below = childrenOf(current.get(), deadline);
+                if (deadline.passed())
+                    return unfinished();
+                known.childCount = std::clamp(count, 0, maxSearch);
             }
-            if (deadline.passed())
-                return unfinished();
+            while (known.nextChild < known.childCount) {
+                if (!deadline.arm())
+                    return unfinished();
+                Element child(atspi_accessible_get_child_at_index(current.get(), known.nextChild, &error));
+                drop(error);
+                if (deadline.passed())
+                    return unfinished();
+                if (child)
+                    known.queue.emplace_back(std::move(child), known.frontInToolBar);
+                ++known.nextChild;
+            }
             known.queue.pop_front();
+            known.frontTold = false;
             ++known.seen;
-            known.privateIndicator = known.privateIndicator || marks.privateIndicator;
-            if (isField) {
-                field = current;
-                break;
-            }
-            for (Element& child : below)
-                known.queue.emplace_back(std::move(child), toolBar);
         }
         result.privateIndicator = known.privateIndicator;
         known.queue.clear();
