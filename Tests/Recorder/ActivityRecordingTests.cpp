@@ -629,6 +629,23 @@ TEST_F(ActivityRecordingTest, ASiteMadePrivateWhileShownStoresNothingOnceItsAddr
     }
 }
 
+// A browser in front whose address was never read becomes private the moment a site is made
+// private, until its address is read.
+TEST_F(ActivityRecordingTest, AnUnreadBrowserInFrontIsPrivateOnceASiteIsMadePrivate)
+{
+    browserShows.set(500, shows(std::nullopt, "Konto \u2014 Mozilla Firefox"));
+    windows.open(window(5, "firefox", 500, "Konto \u2014 Mozilla Firefox"));
+    windows.focus(5);
+    ASSERT_TRUE(testing::waitFor([&] { return !recording->recorder().isPrivate(); }));
+    defaults.setStringList(QStringLiteral("privateSites"), {QStringLiteral("bank.example")});
+    EXPECT_TRUE(recording->recorder().isPrivate());
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(BrowserSource::debounceMs + 700));
+    EXPECT_TRUE(recording->recorder().isPrivate());
+    browserShows.set(500, shows("news.example/", "Konto \u2014 Mozilla Firefox"));
+    defaults.setStringList(QStringLiteral("privateSites"), {QStringLiteral("bank.example"), QStringLiteral("shop.example")});
+    EXPECT_TRUE(testing::waitFor([&] { return !recording->recorder().isPrivate(); }));
+}
+
 // A burst belongs to where its keys went: typed on a private site, it is not stored under the
 // page that loads after it.
 TEST_F(ActivityRecordingTest, ABurstTypedOnAPrivateSiteIsNotStoredUnderThePageAfterIt)
