@@ -27,7 +27,6 @@ public:
     {
         if (!m_supported || pid != m_browserPid || !m_browserWindow)
             return std::nullopt;
-        ++m_browserReads;
         if (m_unfinishedReads > 0) {
             --m_unfinishedReads;
             return BrowserWindow{std::nullopt, m_browserWindow->name, false, true};
@@ -50,7 +49,6 @@ public:
     }
     // The next this many reads of the browser's window run out of time before they are done.
     void setUnfinishedReads(int reads) { m_unfinishedReads = reads; }
-    int browserReads() const { return m_browserReads; }
     // (handle, action) of every action performed.
     const QList<QPair<quint64, QString>>& performed() const { return m_performed; }
 
@@ -61,7 +59,6 @@ private:
     qint64 m_browserPid = 0;
     std::optional<BrowserWindow> m_browserWindow;
     int m_unfinishedReads = 0;
-    int m_browserReads = 0;
     qint64 m_pid = 0;
     QList<AccessibleElement> m_window;
     QList<AccessibleElement> m_outlined;
