@@ -98,7 +98,7 @@ def session(desktop):
     # Typed into the private page's address bar; the next page loads before the burst's gap.
     typed(desktop, "abcdefghij")
     show(desktop, firefox, "news.example/today", "News today \u2014 Mozilla Firefox")
-    time.sleep(1.5)
+    recorded_url(desktop, "https://news.example/today")
     typed(desktop, "ab")
     time.sleep(2.5)
 
