@@ -33,6 +33,9 @@ struct BrowserWindow {
     std::optional<QString> address; // the address field's text; none when no field was found
     QString name;                   // the window's accessible name
     bool privateIndicator = false;  // an element the browser shows in private windows only
+    // The read ran out of time before it was done (a slow or busy browser): asked again, it goes on
+    // where it stopped.
+    bool unfinished = false;
 };
 
 // Elements of other applications' windows through the desktop's accessibility service.
@@ -82,7 +85,8 @@ public:
     // by the browser's own marks in any language (Firefox's and Chromium's), else a single-line
     // text field or editable combo box in a tool bar, or one named as an address; its name; and
     // whether it shows the element of private windows (Firefox's private-browsing indicator).
-    // Nothing when no window is found within 200 ms; no address when the field is not.
+    // Nothing when the process has no window; no address when the field is not found or the read
+    // is unfinished. Each read takes at most 200 ms, more while the browser keeps it from finishing.
     virtual std::optional<BrowserWindow> browserWindow(qint64 pid) = 0;
     // Performs the named action (the first one when `action` is empty) of an element of the last
     // outline. False, with the reason in `error`, when the element or action is gone.

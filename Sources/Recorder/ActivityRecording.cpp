@@ -125,8 +125,14 @@ void ActivityRecording::readSettings()
     for (const auto& app : core::PrivateApps::read(m_defaults.json(privateAppsKey)))
         apps << QString::fromStdString(app);
     m_recorder->privateBundles = platform::ApplicationSet(apps, m_platform.applicationIds);
-    m_recorder->privateSites = stringsOf(m_defaults.stringList(privateSitesKey).value_or(QStringList{}));
+    auto sites = stringsOf(m_defaults.stringList(privateSitesKey).value_or(QStringList{}));
+    const bool sitesChanged = sites != m_recorder->privateSites;
+    m_recorder->privateSites = std::move(sites);
     m_recorder->setOn(m_defaults.boolValue(recordsActivityKey, true));
+    // A browser in front whose address was never read may show a site the list now holds.
+    if (m_started && sitesChanged && BrowserSource::supports(m_recorder->context.bundle) && !m_recorder->context.url
+        && !m_recorder->context.privateWindow)
+        lookUpURL();
     publishTargetPid();
 }
 
@@ -314,6 +320,8 @@ void ActivityRecording::handleWindow(const WindowSource::Change& change)
         const auto previous = m_recorder->isPrivate() ? std::nullopt : context.window;
         if (title->title == context.window)
             return;
+        // A burst belongs to where its keys went: the window as it was, whatever it turns out to show now.
+        m_input->finishBursts();
         context.window = title->title;
         QPointer<ActivityRecording> self(this);
         lookUpURL([self, previous] {
@@ -324,6 +332,7 @@ void ActivityRecording::handleWindow(const WindowSource::Change& change)
         return;
     }
     const auto& window = std::get<WindowSource::Focus>(change).window;
+    m_input->finishBursts();
     context.window = window.title;
     QPointer<ActivityRecording> self(this);
     lookUpURL([self, window] {
@@ -472,6 +481,7 @@ void ActivityRecording::adoptFront()
     const auto front = m_workspace->frontApplication();
     if (!front)
         return;
+    m_input->finishBursts();
     adopt(*front);
     // A browser's window may be private: it stays unchecked until its state is read again.
     if (BrowserSource::supports(m_recorder->context.bundle))
@@ -505,15 +515,24 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
         const auto previous = context.url;
         // Nothing of a browser window is kept until it is known not to be private, in any language.
         const auto privacy = core::browserWindowPrivacy(core::browserFamily(asked), context.window, tab.read ? &tab.marks : nullptr);
-        context.unchecked = false;
+        auto next = context;
+        next.unchecked = false;
         if (privacy != core::WindowPrivacy::normal || (self->m_front && self->m_front->privateBrowsing)) {
-            context.url.reset();
-            context.privateWindow = true;
+            next.url.reset();
+            next.privateWindow = true;
         } else {
-            context.privateWindow = false;
+            next.privateWindow = false;
             if (tab.kind == BrowserSource::Tab::Kind::url)
-                context.url = tab.url;
+                next.url = tab.url;
+            // Any page may be a private one while private sites are set: it stays unchecked until
+            // its address is read.
+            else if (BrowserSource::supports(asked) && !self->m_recorder->privateSites.empty())
+                next.unchecked = true;
         }
+        // Keys typed before the answer went to the page it was asked for, not to the one it names.
+        if (next.url != context.url || next.privateWindow != context.privateWindow)
+            self->m_input->finishBursts();
+        context = next;
         if (then)
             then();
         if (!self)

@@ -5,6 +5,7 @@
 #include "Platform/ScreenCapture.h"
 #include "Platform/Screens.h"
 #include "Platform/SyntheticInput.h"
+#include "TessellonCore/AddressHost.h"
 #include "TessellonCore/PrivateSites.h"
 
 #include <QBuffer>
@@ -26,6 +27,8 @@ namespace {
 
 // Narrower windows are tool tips, splash remains and the like, not what the user works in.
 constexpr int minimumWindowWidth = 100;
+// Reads of a slow browser's window at most (each given more time than the one before).
+constexpr int maxBrowserReads = 4;
 
 std::string text(const QString& sentence)
 {
@@ -120,6 +123,9 @@ bool Screen::isPrivateWindow(const platform::WindowInfo& window) const
         return true;
     if (m_readFront && m_readFront->first == window.id && m_readFront->second == window.title)
         return false;
+    // Only the front window's address is read: any other browser window may show a private site.
+    if (!m_privateSites.empty() && isBrowser(window.applicationId))
+        return true;
     return isPrivateBrowserWindow(window) || core::isPrivateBrowserTitle(window.title.toStdString());
 }
 
@@ -143,8 +149,14 @@ platform::WindowInfo Screen::frontApp() const
     const auto title = front->title.toStdString();
     std::optional<platform::BrowserWindow> read;
     if (m_facilities.accessibility && front->pid > 0
-        && (!m_privateSites.empty() || core::browserWindowPrivacy(family, title) != core::WindowPrivacy::normal))
-        read = m_facilities.accessibility->browserWindow(front->pid);
+        && (!m_privateSites.empty() || core::browserWindowPrivacy(family, title) != core::WindowPrivacy::normal)) {
+        // A slow browser is asked again; each read goes on where the last one stopped.
+        for (int reads = 0; reads < maxBrowserReads && (!read || read->unfinished); ++reads) {
+            read = m_facilities.accessibility->browserWindow(front->pid);
+            if (!read)
+                break;
+        }
+    }
     core::BrowserWindowMarks marks;
     if (read) {
         if (!read->name.isEmpty())
@@ -154,13 +166,14 @@ platform::WindowInfo Screen::frontApp() const
     }
     if (core::browserWindowPrivacy(family, title, read ? &marks : nullptr) != core::WindowPrivacy::normal)
         throw refuse();
-    // A browser showing a private site.
+    // A browser showing a private site, or one whose address can't be read, which may show one.
     if (!m_privateSites.empty()) {
-        auto address = read ? read->address : std::nullopt;
-        // Address fields leave out the scheme of secure pages.
-        if (address && !address->contains(QLatin1String("://")))
-            address->prepend(QLatin1String("https://"));
-        if (address && core::isPrivateSite(address->toStdString(), m_privateSites))
+        if (!read || !read->address)
+            throw refuse();
+        // A search being typed hides the page's address.
+        const auto shown = read->address->trimmed().toStdString();
+        const auto address = core::addressFromField(shown);
+        if ((!shown.empty() && !address) || core::isPrivateSite(address, m_privateSites))
             throw refuse();
     }
     m_readFront.emplace(front->id, front->title);

@@ -77,8 +77,9 @@ public:
 
     const QSet<QString>& privateApps() const { return m_privateApps; }
     void setPrivateApps(QSet<QString> privateApps);
-    // Host names whose pages are private, their subdomains too: a browser in front showing one is
-    // treated as a private application.
+    // Host names whose pages are private, their subdomains too: a browser in front showing one, or
+    // whose address can't be read, is treated as a private application; while any are set, every
+    // browser window but the front one read as showing none is black in whole-display pictures.
     void setPrivateSites(std::vector<std::string> sites) { m_privateSites = std::move(sites); }
 
     // The front application's active window; throws when none is in front or it is private.

@@ -48,10 +48,68 @@ std::string loweredHost(std::string_view host)
     return result;
 }
 
+bool startsWithLowered(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && loweredASCII(text.substr(0, prefix.size())) == prefix;
+}
+
+int hexValue(char c)
+{
+    return isDigit(c) ? c - '0' : (lowerASCII(c) - 'a' + 10);
+}
+
+// The value of the query's "url" member, percent-escapes decoded; none when there is none.
+std::optional<std::string> urlMember(std::string_view query)
+{
+    query = query.substr(0, query.find('#'));
+    while (!query.empty()) {
+        const auto end = query.find('&');
+        const std::string_view member = query.substr(0, end);
+        if (startsWithLowered(member, "url=")) {
+            const std::string_view value = member.substr(4);
+            std::string decoded;
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                if (value[i] == '%' && i + 2 < value.size() && isHex(value[i + 1]) && isHex(value[i + 2])) {
+                    decoded += char(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2]));
+                    i += 2;
+                } else {
+                    decoded += value[i];
+                }
+            }
+            return decoded;
+        }
+        if (end == std::string_view::npos)
+            break;
+        query.remove_prefix(end + 1);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-std::optional<std::string> addressHost(std::string_view address)
+std::string shownAddress(std::string_view address)
 {
+    std::string result(address);
+    // Each wrapper is taken off, however many there are; the bound only stops a hostile chain.
+    for (int unwrapped = 0; unwrapped < 16; ++unwrapped) {
+        if (startsWithLowered(result, "view-source:")) {
+            result.erase(0, 12);
+        } else if (startsWithLowered(result, "about:reader?")) {
+            auto inner = urlMember(std::string_view(result).substr(13));
+            if (!inner)
+                break;
+            result = std::move(*inner);
+        } else {
+            break;
+        }
+    }
+    return result;
+}
+
+std::optional<std::string> addressHost(std::string_view wrapped)
+{
+    const std::string shown = shownAddress(wrapped);
+    const std::string_view address = shown;
     if (!isWellFormed(address))
         return std::nullopt;
 
@@ -97,6 +155,26 @@ std::optional<std::string> addressHost(std::string_view address)
     if (host.empty() || !std::all_of(port.begin(), port.end(), isDigit))
         return std::nullopt;
     return loweredHost(host);
+}
+
+std::optional<std::string> addressFromField(std::string_view text)
+{
+    if (text.empty() || text.find_first_of(" \t\n") != std::string_view::npos)
+        return std::nullopt;
+    if (startsWithLowered(text, "view-source:")) {
+        const auto inner = addressFromField(text.substr(12));
+        return inner ? std::optional("view-source:" + *inner) : std::nullopt;
+    }
+    if (text.find("://") != std::string_view::npos || startsWithLowered(text, "about:") || startsWithLowered(text, "chrome:"))
+        return std::string(text);
+    // Chromium shows a local file's address as its path.
+    if (text.front() == '/')
+        return "file://" + std::string(text);
+    // The field hides "https://" of secure pages; a host has a dot (or is localhost).
+    const auto host = text.substr(0, text.find_first_of("/?#"));
+    if (host.find('.') == std::string_view::npos && !host.starts_with("localhost"))
+        return std::nullopt;
+    return "https://" + std::string(text);
 }
 
 } // namespace tessellon::core

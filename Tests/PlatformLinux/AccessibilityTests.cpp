@@ -18,6 +18,7 @@
 #include <glib.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <atomic>
@@ -271,8 +272,35 @@ TEST_F(AtspiTest, AHungApplicationCostsAboutATenthOfASecond)
     EXPECT_LT(focusTime, 1000);
     EXPECT_FALSE(password.has_value());
     EXPECT_LT(passwordTime, 1000);
-    EXPECT_FALSE(address.has_value());
+    // Its window is not found in time: the read is unfinished, without an address.
+    EXPECT_TRUE(!address || (address->unfinished && !address->address));
     EXPECT_LT(addressTime, 1000);
+}
+
+// A browser that answers slowly, with a strip of tabs before its address field (as Chromium's):
+// each read goes on where the last one ran out of time, so the address field is found after a few
+// reads, where starting over each time would never get there.
+TEST_F(AtspiTest, ReadsTheAddressOfASlowApplicationAcrossReads)
+{
+    ASSERT_TRUE(window.send("address bank.example/konto"));
+    ASSERT_TRUE(window.send("tabs 40"));
+    ASSERT_TRUE(window.send("slow 20"));
+    int reads = 0;
+    int unfinished = 0;
+    std::optional<BrowserWindow> read;
+    QElapsedTimer timer;
+    timer.start();
+    for (; reads < 8 && (!read || read->unfinished); ++reads) {
+        read = accessibility.browserWindow(window.pid());
+        unfinished += read && read->unfinished;
+    }
+    const qint64 took = timer.elapsed();
+    ASSERT_TRUE(window.send("slow 0"));
+    std::printf("%d reads, %d unfinished, %lld ms\n", reads, unfinished, static_cast<long long>(took));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_FALSE(read->unfinished);
+    EXPECT_EQ(read->address, std::optional<QString>(QStringLiteral("bank.example/konto")));
+    EXPECT_GT(unfinished, 0) << "the application was not slow enough to show anything";
 }
 
 // The sockets that the main thread's GLib context, the one Qt's event loop runs there, polls.

@@ -545,6 +545,133 @@ INSTANTIATE_TEST_SUITE_P(Browsers, BrowserWindowTest,
         return name;
     });
 
+// While private sites are set, a browser window stores nothing until its address is read and is
+// not one of them: an address shown through a page's source or reader view is that page's; a
+// window whose field can't be read, or holds a search being typed, may show any site.
+struct SiteCase {
+    const char* what;
+    const char* app;
+    const char* title;
+    platform::BrowserWindow shows;
+    bool recorded;
+};
+
+class PrivateSiteTest : public ActivityRecordingTest, public ::testing::WithParamInterface<SiteCase> {};
+
+TEST_P(PrivateSiteTest, NothingOfAWindowIsStoredUnlessItsAddressIsReadAndNotPrivate)
+{
+    const auto& entry = GetParam();
+    defaults.setStringList(QStringLiteral("privateSites"), {QStringLiteral("bank.example")});
+    browserShows.set(500, entry.shows);
+    windows.open(window(5, entry.app, 500, entry.title));
+    windows.focus(5);
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(BrowserSource::debounceMs + 700));
+    keys.press(key(0, {}, "a"));
+    windows.setTitle(5, QStringLiteral("Kontoauszug 2 \u2014 Mozilla Firefox"));
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(BrowserSource::debounceMs + 700));
+    std::vector<std::string> stored;
+    for (const auto& event : events()) {
+        if (event.appBundle == entry.app)
+            stored.push_back(event.kind.rawValue.str());
+    }
+    if (entry.recorded) {
+        EXPECT_EQ(stored, (std::vector<std::string>{"app.activate", "window.title", "browser.url", "input.typing", "window.title"}));
+    } else {
+        EXPECT_TRUE(stored.empty()) << stored.size() << " events of the window, the first " << stored.front();
+    }
+    // An application that is no browser shows no address, and is not private for that.
+    windows.focus(1);
+    EXPECT_TRUE(testing::waitFor([&] { return !recording->recorder().isPrivate(); }, std::chrono::milliseconds(500)));
+    EXPECT_FALSE(recording->recorder().isPrivate());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sites, PrivateSiteTest,
+    ::testing::Values(SiteCase{"another site", "firefox", "Nachrichten \u2014 Mozilla Firefox",
+                          shows("news.example/heute", "Nachrichten \u2014 Mozilla Firefox"), true},
+        SiteCase{"a private site's source in Firefox", "firefox", "Konto \u2014 Mozilla Firefox",
+            shows("view-source:http://bank.example/konto", "Konto \u2014 Mozilla Firefox"), false},
+        SiteCase{"a private site's source in Chromium", "chromium", "view-source:bank.example/konto - Chromium",
+            shows("view-source:bank.example/konto", "view-source:bank.example/konto - Chromium"), false},
+        SiteCase{"a private site's reader view", "firefox", "Konto \u2014 Mozilla Firefox",
+            shows("about:reader?url=https%3A%2F%2Fwww.bank.example%2Fkonto", "Konto \u2014 Mozilla Firefox"), false},
+        SiteCase{"a field that can't be found", "firefox", "Konto \u2014 Mozilla Firefox",
+            shows(std::nullopt, "Konto \u2014 Mozilla Firefox"), false},
+        SiteCase{"a search being typed", "chromium", "Konto - Chromium", shows("bank login", "Konto - Chromium"), false},
+        SiteCase{"a browser too slow to be read", "chromium", "Konto - Chromium",
+            platform::BrowserWindow{std::nullopt, QStringLiteral("Konto - Chromium"), false, true}, false}),
+    [](const ::testing::TestParamInfo<SiteCase>& param) {
+        std::string name;
+        for (const char c : std::string(param.param.what))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+// The order of the report: a site made private while the browser shows it; the user is away in
+// another window meanwhile; back in the browser, the page fails to load again and its address
+// can't be read yet.
+TEST_F(ActivityRecordingTest, ASiteMadePrivateWhileShownStoresNothingOnceItsAddressIsUnknown)
+{
+    browserShows.set(500, shows("b\u00fccher.example/", "B\u00fccher \u2014 Mozilla Firefox"));
+    windows.open(window(5, "firefox", 500, "B\u00fccher \u2014 Mozilla Firefox"));
+    windows.focus(5);
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(BrowserSource::debounceMs + 300));
+    windows.focus(1);
+    defaults.setStringList(QStringLiteral("privateSites"), {QStringLiteral("b\u00fccher.example")});
+    browserShows.set(500, platform::BrowserWindow{std::nullopt, QStringLiteral("Problem loading page \u2014 Mozilla Firefox"), false, true});
+    windows.setTitle(5, QStringLiteral("Problem loading page \u2014 Mozilla Firefox"));
+    windows.focus(5);
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(BrowserSource::debounceMs + 700));
+    keys.press(key(0, {}, "a"));
+    recording->input().finishBursts();
+    for (const auto& event : events()) {
+        EXPECT_FALSE(event.window && event.window->find("Problem loading") != std::string::npos) << event.kind.rawValue;
+        EXPECT_NE(event.kind, Kind::inputTyping);
+    }
+}
+
+// A browser in front whose address was never read becomes private the moment a site is made
+// private, until its address is read.
+TEST_F(ActivityRecordingTest, AnUnreadBrowserInFrontIsPrivateOnceASiteIsMadePrivate)
+{
+    browserShows.set(500, shows(std::nullopt, "Konto \u2014 Mozilla Firefox"));
+    windows.open(window(5, "firefox", 500, "Konto \u2014 Mozilla Firefox"));
+    windows.focus(5);
+    ASSERT_TRUE(testing::waitFor([&] { return !recording->recorder().isPrivate(); }));
+    defaults.setStringList(QStringLiteral("privateSites"), {QStringLiteral("bank.example")});
+    EXPECT_TRUE(recording->recorder().isPrivate());
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(BrowserSource::debounceMs + 700));
+    EXPECT_TRUE(recording->recorder().isPrivate());
+    browserShows.set(500, shows("news.example/", "Konto \u2014 Mozilla Firefox"));
+    defaults.setStringList(QStringLiteral("privateSites"), {QStringLiteral("bank.example"), QStringLiteral("shop.example")});
+    EXPECT_TRUE(testing::waitFor([&] { return !recording->recorder().isPrivate(); }));
+}
+
+// A burst belongs to where its keys went: typed on a private site, it is not stored under the
+// page that loads after it.
+TEST_F(ActivityRecordingTest, ABurstTypedOnAPrivateSiteIsNotStoredUnderThePageAfterIt)
+{
+    defaults.setStringList(QStringLiteral("privateSites"), {QStringLiteral("bank.example")});
+    browserShows.set(500, shows("bank.example/konto", "Konto \u2014 Mozilla Firefox"));
+    windows.open(window(5, "firefox", 500, "Konto \u2014 Mozilla Firefox"));
+    windows.focus(5);
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(BrowserSource::debounceMs + 300));
+    ASSERT_TRUE(recording->recorder().isPrivate());
+    for (const char* letter : {"n", "e", "w", "s"})
+        keys.press(key(0, {}, letter));
+    browserShows.set(500, shows("news.example/", "News \u2014 Mozilla Firefox"));
+    windows.setTitle(5, QStringLiteral("News \u2014 Mozilla Firefox"));
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(BrowserSource::debounceMs + 300));
+    ASSERT_EQ(recording->recorder().context.url, "https://news.example/");
+    keys.press(key(0, {}, "x"));
+    recording->input().finishBursts();
+    std::vector<std::int64_t> bursts;
+    for (const auto& event : events()) {
+        if (event.kind == Kind::inputTyping)
+            bursts.push_back(std::int64_t(event.payload.at("keystrokes").number().value_or(-1)));
+    }
+    EXPECT_EQ(bursts, (std::vector<std::int64_t>{1}));
+}
+
 TEST_F(ActivityRecordingTest, HeartbeatsOnlyWhenASourceChanges)
 {
     recording->checkSources();

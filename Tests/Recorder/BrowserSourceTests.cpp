@@ -35,6 +35,8 @@ TEST(BrowserSource, ReadsTheAddressFieldAndWhatTheWindowShows)
             tab(TabKind::url, "https://example.com/a", "Page — Mozilla Firefox", false, true)},
         {"the scheme the field hides", "chromium", window("example.com/a?b", "Page - Chromium"),
             tab(TabKind::url, "https://example.com/a?b", "Page - Chromium", false, true)},
+        {"a page's source", "chromium", window("view-source:example.com/a", "view-source:example.com/a - Chromium"),
+            tab(TabKind::url, "view-source:https://example.com/a", "view-source:example.com/a - Chromium", false, true)},
         {"a local file's path", "chromium", window("/home/me/notes.html", "notes.html - Chromium"),
             tab(TabKind::url, "file:///home/me/notes.html", "notes.html - Chromium", false, true)},
         {"an empty field", "Firefox", window("", "New Tab — Mozilla Firefox"), tab(TabKind::url, std::nullopt, "New Tab — Mozilla Firefox", false, true)},
@@ -60,6 +62,33 @@ TEST(BrowserSource, ReadsTheAddressFieldAndWhatTheWindowShows)
         ASSERT_TRUE(testing::waitFor([&] { return answers.size() == 2; }));
         EXPECT_EQ(answers[0], entry.expected);
         EXPECT_EQ(answers[1], entry.expected);
+    }
+}
+
+// A browser too slow to be read in one go is read again, going on where the read stopped, until
+// its address is read; one that never finishes answers without an address.
+TEST(BrowserSource, ReadsASlowBrowserAgainUntilItsAddressIsRead)
+{
+    testing::application();
+    for (const int unfinished : {3, 100}) {
+        SCOPED_TRACE(unfinished);
+        AccessibilityWorker worker([unfinished] {
+            auto accessibility = std::make_unique<platform::FakeAccessibility>();
+            accessibility->setBrowserWindow(7, platform::BrowserWindow{QStringLiteral("bank.example/"), QStringLiteral("Bank - Chromium")});
+            accessibility->setUnfinishedReads(unfinished);
+            return accessibility;
+        });
+        BrowserSource browser(worker);
+        std::optional<BrowserSource::Tab> answer;
+        browser.lookUp("chromium", 7, [&](const BrowserSource::Tab& tab) { answer = tab; });
+        ASSERT_TRUE(testing::waitFor([&] { return answer.has_value(); }, std::chrono::seconds(5)));
+        if (unfinished == 3) {
+            EXPECT_EQ(answer->kind, TabKind::url);
+            EXPECT_EQ(answer->url, "https://bank.example/");
+        } else {
+            EXPECT_EQ(answer->kind, TabKind::unknown);
+            EXPECT_FALSE(answer->marks.addressField);
+        }
     }
 }
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The activity recording on the real desktop parts, without the rest of the application: for the
 // scripted desktop session and the kill test. Prints "ready" once recording, and stops cleanly
-// (closing bursts, writing everything) on SIGTERM or SIGINT, printing "stopped".
+// (closing bursts, writing everything) on SIGTERM or SIGINT, printing "stopped". With --commands,
+// a line "sites HOST…" on standard input sets the private sites, as the settings page does, and
+// prints "ok".
 //   RecorderHarness --database PATH [--idle-threshold S] [--idle-poll S] [--heartbeat-ms N]
-//                   [--logind-on-session-bus]
+//                   [--logind-on-session-bus] [--commands]
 #include "Platform/ApplicationIds.h"
 #include "Platform/DBus/DBusNotifications.h"
 #include "Platform/DBus/DBusSession.h"
@@ -97,6 +99,28 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         QCoreApplication::quit();
     });
+
+    std::unique_ptr<QSocketNotifier> commands;
+    if (arguments.contains(QStringLiteral("--commands"))) {
+        commands = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(commands.get(), &QSocketNotifier::activated, &app, [&] {
+            char line[1024] = {};
+            const ssize_t size = ::read(STDIN_FILENO, line, sizeof line - 1);
+            if (size <= 0) {
+                commands->setEnabled(false);
+                return;
+            }
+            const QStringList words = QString::fromUtf8(line, int(size)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (!words.isEmpty() && words.front().trimmed() == QLatin1String("sites")) {
+                QStringList sites;
+                for (const auto& word : words.mid(1))
+                    sites << word.trimmed();
+                defaults.setStringList(QStringLiteral("privateSites"), sites);
+            }
+            std::printf("ok\n");
+            std::fflush(stdout);
+        });
+    }
 
     recording->start("harness", true);
     std::printf("ready input=%s\n", recording->input().isRunning() ? "ok" : "off");

@@ -146,10 +146,25 @@ class Desktop:
 
     def start_recorder(self, *options):
         self.recorder = self.spawn([self.harness, "--database", self.database, "--logind-on-session-bus", *options],
-                                   stdout=subprocess.PIPE)
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         line = self.recorder.stdout.readline().decode().strip()
         assert line.startswith("ready"), "the recorder did not start: " + line
         return line
+
+    def tell_recorder(self, command):
+        """A command of the harness (started with --commands)."""
+        self.recorder.stdin.write(command.encode() + b"\n")
+        self.recorder.stdin.flush()
+        assert self.recorder.stdout.readline().strip() == b"ok"
+
+    def database_bytes(self):
+        """The database's files as they lie on disk: the main file, its write-ahead log and index."""
+        data = b""
+        for suffix in ("", "-wal", "-shm", "-journal"):
+            if os.path.exists(self.database + suffix):
+                with open(self.database + suffix, "rb") as file:
+                    data += file.read()
+        return data
 
     def stop_recorder(self):
         self.recorder.send_signal(signal.SIGTERM)
@@ -199,9 +214,10 @@ class Desktop:
 
     def app(self, name, *arguments, klass=None, env=None):
         """The accessible test window under another program's name (its window class): as
-        "firefox", its tool bar's field is the browser's address. With a class, a program copied
-        into the home's bin under the name, as a user renames one: its executable and window
-        instance are the name, its window class the one given. `env` adds to its environment."""
+        "firefox", its tool bar's field is the browser's address. Its commands (the arguments) hold
+        from the start. With a class, a program copied into the home's bin under the name, as a
+        user renames one: its executable and window instance are the name, its window class the
+        one given. `env` adds to its environment."""
         env = dict(self.env, **(env or {}))
         if klass:
             program = os.path.join(self.folder, "home", "bin", name)

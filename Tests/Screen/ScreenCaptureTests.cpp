@@ -227,17 +227,47 @@ TEST_F(ScreenFixture, PrivateBrowserWindowsAndPrivateSitesCountAsPrivate)
     windows.setTitle(browser, QStringLiteral("Inbox — Mozilla Firefox"));
     Screen withSites({windows, screens, capture, &applications, &accessibility}, {});
     withSites.setPrivateSites({"bank.example"});
+    // One whose address can't be read may show one: it is refused too. A slow one is read again.
     struct Case {
-        const char* address;
+        std::optional<const char*> address;
         bool refused;
+        int unfinishedReads = 0;
     };
     for (const Case c : {Case{"mail.bank.example/inbox", true}, Case{"https://bank.example/", true},
-             Case{"https://notbank.example/", false}, Case{"example.org", false}}) {
-        accessibility.setBrowserWindow(40, BrowserWindow{QString::fromUtf8(c.address), QStringLiteral("Inbox — Mozilla Firefox"), false});
+             Case{"https://notbank.example/", false}, Case{"example.org", false}, Case{"", false},
+             Case{"view-source:http://bank.example/login", true}, Case{"view-source:bank.example/", true},
+             Case{"about:reader?url=https%3A%2F%2Fbank.example%2F", true}, Case{"bank login", true}, Case{std::nullopt, true},
+             Case{"example.org", false, 2}, Case{"example.org", true, 100}}) {
+        const auto address = c.address ? std::optional(QString::fromUtf8(*c.address)) : std::nullopt;
+        accessibility.setBrowserWindow(40, BrowserWindow{address, QStringLiteral("Inbox — Mozilla Firefox"), false});
+        accessibility.setUnfinishedReads(c.unfinishedReads);
         EXPECT_EQ(failureOf([&] { withSites.screenshot(false); }),
             c.refused ? "firefox is private; Tessellon doesn't look at it" : "(no failure)")
-            << c.address;
+            << c.address.value_or("(no field)") << ", " << c.unfinishedReads << " unfinished reads";
     }
+}
+
+// While private sites are set, only the front browser window whose address was read and is no
+// private site shows in whole-display pictures: a background one may show a private site.
+TEST_F(ScreenFixture, BackgroundBrowserWindowsAreBlackInWholeScreenPicturesWhilePrivateSitesAreSet)
+{
+    FakeAccessibility accessibility;
+    accessibility.setWindow(40, {});
+    accessibility.setBrowserWindow(40, BrowserWindow{QStringLiteral("bank.example/konto"), QStringLiteral("Konto — Mozilla Firefox"), false});
+    const quint64 browser = open(QStringLiteral("firefox"), 40, QRect(0, 0, 800, 600), green);
+    windows.setTitle(browser, QStringLiteral("Konto — Mozilla Firefox"));
+    open(QStringLiteral("xterm"), 20, QRect(700, 500, 600, 400), blue);
+    Screen reading({windows, screens, capture, &applications, &accessibility}, {});
+    const double s = 1440.0 / 1920.0;
+    const auto at = [&](int x, int y) { return rgbAt(decoded(reading.screenshot(true).png), int(x * s), int(y * s)); };
+    EXPECT_EQ(at(100, 100), green);
+    reading.setPrivateSites({"bank.example"});
+    EXPECT_EQ(at(100, 100), 0u);
+    EXPECT_EQ(at(1000, 700), blue);
+    // In front and read as showing another site, it shows.
+    accessibility.setBrowserWindow(40, BrowserWindow{QStringLiteral("news.example/"), QStringLiteral("Konto — Mozilla Firefox"), false});
+    windows.focus(browser);
+    EXPECT_EQ(at(100, 100), green);
 }
 
 // Private browser windows in any language. A window whose title can't tell (every Chromium

@@ -97,6 +97,36 @@ QImage kept(const QByteArray& png, const QString& name)
     return QImage::fromData(png, "PNG");
 }
 
+// A normal browser window behind a terminal may show a private site: its address is read only
+// while it is in front, so while private sites are set what shows of it is black.
+TEST_F(ScreenOnX11, ABackgroundBrowserWindowIsBlackWhilePrivateSitesAreSet)
+{
+    const quint64 id = openTerminal("konto", "firefox", "green", QRect(40, 60, 600, 500));
+    // A title beyond Latin-1, as the window's UTF-8 name.
+    XSession::instance().run({"xdotool", "set_window", "--name", "Kontoauszug \u2014 Mozilla Firefox", std::to_string(id)});
+    openTerminal("shell", "XTerm", "blue", QRect(400, 300, 600, 400));
+    ASSERT_TRUE(waitForFront(QStringLiteral("shell")));
+    ASSERT_TRUE(waitFor([&] {
+        const auto window = windowOf(QStringLiteral("firefox"));
+        return window && window->title == QStringLiteral("Kontoauszug \u2014 Mozilla Firefox");
+    }));
+    const auto browser = windowOf(QStringLiteral("firefox"));
+    ASSERT_TRUE(browser);
+    auto s = screen({});
+    const auto colourAt = [&](const Screen::Shot& whole, QPoint p) {
+        const QImage picture = QImage::fromData(whole.png, "PNG");
+        const double scale = double(picture.width()) / whole.frame.width();
+        return picture.pixel(int(p.x() * scale), int(p.y() * scale)) & 0xffffffu;
+    };
+    const QPoint shown = browser->frame.topLeft() + QPoint(100, 100);
+    EXPECT_EQ(colourAt(s.screenshot(true), shown), 0x00ff00u);
+    s.setPrivateSites({"bank.example"});
+    const auto whole = s.screenshot(true);
+    kept(whole.png, QStringLiteral("screen-background-browser"));
+    EXPECT_EQ(colourAt(whole, shown), 0u);
+    EXPECT_EQ(colourAt(whole, QPoint(900, 600)), 0x0000ffu);
+}
+
 TEST_F(ScreenOnX11, PrivateWindowIsBlackInTheWholeScreenAndItsOwnPictureIsRefused)
 {
     openTerminal("vault", "Vault", "red", QRect(40, 60, 500, 400));

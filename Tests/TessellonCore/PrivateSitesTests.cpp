@@ -55,6 +55,15 @@ INSTANTIATE_TEST_SUITE_P(PrivateSites, SiteTable,
         SiteCase{"https://xn--bcher-kva.example/", {"b\u00fccher.example"}, true},
         SiteCase{"https://bucher.example/", {"xn--bcher-kva.example"}, false},
         SiteCase{"https://xn--bcher-kva.example.evil.org/", {"xn--bcher-kva.example"}, false},
+        // A page's source and its reader view are that page's.
+        SiteCase{"view-source:http://bank.com/login", bank, true},
+        SiteCase{"VIEW-SOURCE:view-source:https://my.bank.com/", bank, true},
+        SiteCase{"about:reader?url=https%3A%2F%2Fbank.com%2Fnews", bank, true},
+        SiteCase{"about:reader?x=1&url=https://www.bank.com/", bank, true},
+        SiteCase{"view-source:about:reader?url=https%3A%2F%2Fbank.com%2F", bank, true},
+        SiteCase{"about:reader?url=https%3A%2F%2Fbank.com.evil.org%2F", bank, false},
+        SiteCase{"view-source:https://other.org/?u=bank.com", bank, false},
+        SiteCase{"about:reader", bank, false},
         SiteCase{std::nullopt, bank, false}));
 
 struct TypedCase {

@@ -25,7 +25,13 @@ public:
     QList<AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) override;
     std::optional<BrowserWindow> browserWindow(qint64 pid) override
     {
-        return m_supported && pid == m_browserPid ? m_browserWindow : std::nullopt;
+        if (!m_supported || pid != m_browserPid || !m_browserWindow)
+            return std::nullopt;
+        if (m_unfinishedReads > 0) {
+            --m_unfinishedReads;
+            return BrowserWindow{std::nullopt, m_browserWindow->name, false, true};
+        }
+        return m_browserWindow;
     }
     bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) override;
 
@@ -41,6 +47,8 @@ public:
         m_browserPid = pid;
         m_browserWindow = std::move(window);
     }
+    // The next this many reads of the browser's window run out of time before they are done.
+    void setUnfinishedReads(int reads) { m_unfinishedReads = reads; }
     // (handle, action) of every action performed.
     const QList<QPair<quint64, QString>>& performed() const { return m_performed; }
 
@@ -50,6 +58,7 @@ private:
     bool m_focusUnknown = false;
     qint64 m_browserPid = 0;
     std::optional<BrowserWindow> m_browserWindow;
+    int m_unfinishedReads = 0;
     qint64 m_pid = 0;
     QList<AccessibleElement> m_window;
     QList<AccessibleElement> m_outlined;

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -35,6 +36,8 @@ constexpr auto pointBudget = 100ms;
 // for element look-ups; one that registers later is found after this.
 constexpr auto noApplicationMemory = 3s;
 constexpr auto addressBudget = 200ms;
+// A read of a browser's window that keeps running out of time gets at most 2^this times the budget.
+constexpr int maxAddressDoublings = 2;
 // How long a caller waits for the focus query, which may queue behind another query.
 constexpr auto focusWait = 500ms;
 constexpr int maxTextLength = 1000;
@@ -539,11 +542,22 @@ GMainContext* atspiConnectionContext()
 // Each instance's own state; touched on the accessibility thread only.
 struct AtspiAccessibility::Private {
     std::vector<Element> kept;
-    // Per browser process: the window last read, its address field and whether it is private.
+    // Per browser process: the window last read, its address field and whether it is private; or,
+    // while the search for the field has not ended, where it goes on: the elements still to look
+    // at, breadth first, each with whether it lies in a tool bar, and how far the first of them has
+    // been looked at (told no field, and its children taken up to `nextChild` of `childCount`);
+    // and how many reads in a row ran out of time.
     struct KnownWindow {
         Element window;
         Element field;
         bool privateIndicator = false;
+        std::deque<std::pair<Element, bool>> queue;
+        int seen = 0;
+        bool frontTold = false;
+        bool frontInToolBar = false;
+        int childCount = -1;
+        int nextChild = 0;
+        int unfinished = 0;
     };
     QHash<qint64, KnownWindow> browserWindows;
 };
@@ -787,7 +801,15 @@ std::optional<BrowserWindow> AtspiAccessibility::browserWindow(qint64 pid)
     return onThread([&]() -> std::optional<BrowserWindow> {
         if (pid == 0 || !atspiThread().init())
             return std::nullopt;
-        const Deadline deadline(addressBudget);
+        auto& known = d->browserWindows[pid];
+        // A slow application gets more time with every read in a row that it made run out.
+        const Deadline deadline(addressBudget * (1 << std::min(known.unfinished, maxAddressDoublings)));
+        BrowserWindow result;
+        const auto unfinished = [&] {
+            ++known.unfinished;
+            result.unfinished = true;
+            return result;
+        };
         Element window;
         for (const Element& app : applications(pid, deadline)) {
             for (Element& candidate : childrenOf(app.get(), deadline)) {
@@ -799,63 +821,111 @@ std::optional<BrowserWindow> AtspiAccessibility::browserWindow(qint64 pid)
                 }
             }
         }
-        if (!window || !deadline.arm())
-            return std::nullopt;
+        if (!window)
+            return deadline.passed() ? std::optional(unfinished()) : std::nullopt;
+        if (!deadline.arm())
+            return unfinished();
         GError* error = nullptr;
-        BrowserWindow result;
         result.name = take(atspi_accessible_get_name(window.get(), &error));
         drop(error);
+        if (deadline.passed())
+            return unfinished();
         // What this window showed before, while its address field is still on screen: a window's
         // private state never changes.
-        auto& known = d->browserWindows[pid];
-        if (known.window.get() == window.get() && known.field && deadline.arm() && hasState(known.field.get(), ATSPI_STATE_SHOWING)) {
-            result.privateIndicator = known.privateIndicator;
-            const QString text = textOf(known.field.get(), deadline);
-            if (!deadline.passed())
+        if (known.window.get() == window.get() && known.field) {
+            const auto showing = stateOf(known.field.get(), ATSPI_STATE_SHOWING, deadline);
+            if (!showing)
+                return unfinished();
+            if (*showing) {
+                result.privateIndicator = known.privateIndicator;
+                const QString text = textOf(known.field.get(), deadline);
+                if (deadline.passed())
+                    return unfinished();
+                known.unfinished = 0;
                 result.address = text;
-            return result;
+                return result;
+            }
         }
-        known = {};
-        // WORKAROUND (Chromium 156): a browser window's children read as none until the window's
-        // attributes have been asked for.
-        if (deadline.arm()) {
-            GHashTable* attributes = atspi_accessible_get_attributes(window.get(), &error);
-            drop(error);
-            if (attributes)
-                g_hash_table_unref(attributes);
+        // A search that ran out of time goes on where it stopped; any other starts from the window.
+        if (known.window.get() != window.get() || known.field || known.queue.empty()) {
+            const int slow = known.window.get() == window.get() ? known.unfinished : 0;
+            known = {};
+            known.window = window;
+            known.unfinished = slow;
+            // WORKAROUND (Chromium 156): a browser window's children read as none until the window's
+            // attributes have been asked for.
+            if (deadline.arm()) {
+                GHashTable* attributes = atspi_accessible_get_attributes(window.get(), &error);
+                drop(error);
+                if (attributes)
+                    g_hash_table_unref(attributes);
+            }
+            known.queue.emplace_back(window, false);
         }
-        // Breadth first: the tool bars' marks come before the address field below them.
-        std::deque<std::pair<Element, bool>> queue;
-        queue.emplace_back(window, false);
+        // Breadth first: the tool bars' marks come before the address field below them. An answer
+        // that did not come in time is asked for again next time; those that came are kept.
         Element field;
-        for (int seen = 0; !queue.empty() && seen < maxSearch && !field && deadline.arm(); ++seen) {
-            auto [current, inToolBar] = std::move(queue.front());
-            queue.pop_front();
-            if (inToolBar) {
-                const auto marks = browserMarks(current.get(), deadline);
-                result.privateIndicator = result.privateIndicator || marks.privateIndicator;
-                if (marks.addressField) {
+        while (!known.queue.empty() && known.seen < maxSearch) {
+            if (!deadline.arm())
+                return unfinished();
+            const Element current = known.queue.front().first;
+            if (!known.frontTold) {
+                const bool inToolBar = known.queue.front().second;
+                Marks marks;
+                if (inToolBar)
+                    marks = browserMarks(current.get(), deadline);
+                const bool isField = marks.addressField || isAddressField(current.get(), inToolBar, deadline);
+                bool toolBar = inToolBar;
+                if (!isField && deadline.arm()) {
+                    toolBar = inToolBar || atspi_accessible_get_role(current.get(), &error) == ATSPI_ROLE_TOOL_BAR;
+                    drop(error);
+                }
+                if (deadline.passed())
+                    return unfinished();
+                known.privateIndicator = known.privateIndicator || marks.privateIndicator;
+                if (isField) {
                     field = current;
                     break;
                 }
+                known.frontTold = true;
+                known.frontInToolBar = toolBar;
+                known.childCount = -1;
+                known.nextChild = 0;
             }
-            if (isAddressField(current.get(), inToolBar, deadline)) {
-                field = current;
-                break;
+            if (known.childCount < 0) {
+                const int count = atspi_accessible_get_child_count(current.get(), &error);
+                drop(error);
+                if (deadline.passed())
+                    return unfinished();
+                known.childCount = std::clamp(count, 0, maxSearch);
             }
-            if (!deadline.arm())
-                break;
-            const bool toolBar = inToolBar || atspi_accessible_get_role(current.get(), &error) == ATSPI_ROLE_TOOL_BAR;
-            drop(error);
-            for (Element& child : childrenOf(current.get(), deadline))
-                queue.emplace_back(std::move(child), toolBar);
+            while (known.nextChild < known.childCount) {
+                if (!deadline.arm())
+                    return unfinished();
+                Element child(atspi_accessible_get_child_at_index(current.get(), known.nextChild, &error));
+                drop(error);
+                if (deadline.passed())
+                    return unfinished();
+                if (child)
+                    known.queue.emplace_back(std::move(child), known.frontInToolBar);
+                ++known.nextChild;
+            }
+            known.queue.pop_front();
+            known.frontTold = false;
+            ++known.seen;
         }
-        if (!field)
+        result.privateIndicator = known.privateIndicator;
+        known.queue.clear();
+        if (!field) {
+            known.unfinished = 0;
             return result;
-        known = {window, field, result.privateIndicator};
+        }
+        known.field = field;
         const QString text = textOf(field.get(), deadline);
-        if (!deadline.passed())
-            result.address = text;
+        if (deadline.passed())
+            return unfinished();
+        known.unfinished = 0;
+        result.address = text;
         return result;
     });
 }
