@@ -107,6 +107,8 @@ public:
 signals:
     // lastWriteError() changed.
     void writeErrorChanged();
+    // isOn() changed.
+    void switched();
 
 private:
     struct Writing;

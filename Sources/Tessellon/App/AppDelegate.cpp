@@ -94,7 +94,15 @@ private:
 // The main window's view of the recorder.
 class RecordingLink final : public RecorderLink {
 public:
-    explicit RecordingLink(recorder::Recorder& recorder) : m_recorder(recorder) {}
+    explicit RecordingLink(recorder::Recorder& recorder)
+        : m_recorder(recorder)
+        , m_switched(QObject::connect(&m_recorder, &recorder::Recorder::switched, &m_recorder, [this] {
+            if (switched)
+                switched();
+        }))
+    {
+    }
+    ~RecordingLink() override { QObject::disconnect(m_switched); }
     bool isOn() const override { return m_recorder.isOn(); }
     void setOn(bool on) override { m_recorder.setOn(on); }
     void setPrivateBundles(const std::set<std::string>& ids) override { m_recorder.privateBundles = ids; }
@@ -108,6 +116,7 @@ public:
 
 private:
     recorder::Recorder& m_recorder;
+    QMetaObject::Connection m_switched;
 };
 
 // Where the desktop offers nothing to record from: the switch is kept, nothing is recorded.
