@@ -17,6 +17,7 @@
 #include "TessellonCore/Duration.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -31,10 +32,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <thread>
 
 namespace tessellon::stats::testing {
@@ -304,6 +307,50 @@ TEST_F(DetailPagesTest, TheDailyPageShowsTheLastThirtyDays)
     shoot(u"detail-daily-light"_s);
     QApplication::setPalette(detailDarkPalette());
     shoot(u"detail-daily-dark"_s);
+}
+
+// Before the first figures the tiles say they load, never "0s" and "0 of 0"; a database that
+// cannot be read says so, with a way to try again.
+TEST_F(DetailPagesTest, TheDailyPageSaysItLoadsOrThatTheActivityCannotBeRead)
+{
+    std::promise<void> open;
+    const std::shared_future<void> gate = open.get_future().share();
+    std::atomic<bool> fails = false;
+    const StatsModel::Loader store = loader();
+    m_month = std::make_unique<StatsModel>(StatsModel::Range::month, [store, gate, &fails](const StatsModel::LoadRequest& request) {
+        gate.wait();
+        if (fails)
+            throw core::StoreError("file is not a database");
+        return store(request);
+    }, [this] { return now; });
+    m_page = std::make_unique<TrendPage>(*m_month);
+    auto& page = static_cast<TrendPage&>(*m_page);
+    page.resize(1100, 1100);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(values(page.tiles()), (QStringList{u"\u2026"_s, u"\u2026"_s, u"\u2026"_s, u"\u2026"_s}));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(page.weekdayChart())->text(QAccessible::Description), u"Loading\u2026"_s);
+    shoot(u"detail-daily-loading"_s);
+
+    fails = true;
+    QSignalSpy failed(m_month.get(), &StatsModel::errorChanged);
+    open.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() >= 1; }, 10000));
+    QTest::qWait(30);
+    EXPECT_EQ(values(page.tiles()), (QStringList{u"\u2013"_s, u"\u2013"_s, u"\u2013"_s, u"\u2013"_s}));
+    const auto notices = page.findChildren<Notice*>();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front()->isVisible());
+    EXPECT_TRUE(notices.front()->text().endsWith(u": file is not a database"_s));
+    shoot(u"detail-daily-unreadable"_s);
+
+    fails = false;
+    QSignalSpy published(m_month.get(), &StatsModel::figuresChanged);
+    notices.front()->button()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published.count() >= 1; }, 10000));
+    QTest::qWait(30);
+    EXPECT_TRUE(page.findChildren<Notice*>().isEmpty()) << "a load that works again takes the notice away";
+    EXPECT_EQ(page.tiles()[3]->value(), u"27 of 30"_s);
 }
 
 // Two quick clicks back while the first day's load is slow: the figures that stay are those of

@@ -4,6 +4,7 @@
 #include "Tessellon/Stats/SeriesColor.h"
 #include "Tessellon/Widgets/Model/SymbolSet.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -181,6 +182,20 @@ void paintDivider(QPainter& painter, double left, double right, double top, cons
 {
     painter.fillRect(QRectF(left, top, right - left, 1), primaryColor(palette, 0.12));
 }
+
+void paintPlaceholder(QPainter& painter, const QRectF& rect, const QString& text, const QPalette& palette)
+{
+    painter.setFont(pageFont(13));
+    painter.setPen(secondaryColor(palette));
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+void announceChange(QObject& object, QAccessible::Event change)
+{
+    QAccessibleEvent event(&object, change);
+    QAccessible::updateAccessibility(&event);
+}
+
 
 void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color)
 {

@@ -76,6 +76,11 @@ public:
     std::int64_t now() const { return m_now(); }
     // The text of the last failed load, until a load succeeds.
     const std::optional<QString>& error() const { return m_error; }
+    // A load has published figures: until then the model holds no figures, not an empty range.
+    bool hasFigures() const { return m_hasFigures; }
+    // What a view shows in place of a figure until the first figures come in: that they are
+    // loading, or that they could not be read. None once they are there.
+    std::optional<QString> placeholder() const;
 
     // Called at the start of every reload, so the load sees the activity up to now: the owner
     // writes out what the recorder holds and then calls `done` on the main thread; the load starts
@@ -123,6 +128,7 @@ private:
     std::int64_t m_day = 0;
     core::RangeStats m_figures;
     bool m_loading = false;
+    bool m_hasFigures = false;
     std::optional<QString> m_error;
     // The newest reload; loads compare theirs with it to learn they are superseded.
     std::shared_ptr<std::atomic<std::uint64_t>> m_generation = std::make_shared<std::atomic<std::uint64_t>>(0);
