@@ -616,6 +616,39 @@ TEST_F(DetailPagesTest, APageLetOnScreenPaintsItsItemsOnce)
     }
 }
 
+// The key glyphs stand as tall as the capitals beside them and on their line, whatever the
+// fixed-width font draws for them.
+TEST(ShortcutListTest, KeyGlyphsStandLikeTheCapitals)
+{
+    RankedList list(u"No shortcuts yet"_s, true);
+    list.setRows(shortcutList({{"c", 4}, {"shift", 3}, {"tab", 2}, {"esc", 1}}));
+    list.resize(200, list.sizeHint().height());
+    QImage picture(list.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    list.render(&picture);
+    picture.save(detailPicturesFolder() + u"/shortcut-glyphs.png"_s);
+
+    // The ink of each row's label, left of its figure.
+    const int rowPitch = list.sizeHint().height() / 4 + 1;
+    std::vector<QRect> ink;
+    for (int row = 0; row < 4; ++row) {
+        QRect bounds;
+        for (int y = row * rowPitch; y < std::min(picture.height(), (row + 1) * rowPitch); ++y)
+            for (int x = 0; x < 60; ++x)
+                if (qGray(picture.pixel(x, y)) < 128)
+                    bounds |= QRect(x, y, 1, 1);
+        ink.push_back(bounds.translated(0, -row * rowPitch));
+    }
+    const QRect capital = ink[0];
+    ASSERT_GT(capital.height(), 5);
+    for (int row = 1; row < 4; ++row) {
+        const QRect& glyph = ink[std::size_t(row)];
+        SCOPED_TRACE(list.rows()[std::size_t(row)].label.toStdString());
+        EXPECT_LE(std::abs(glyph.center().y() - capital.center().y()), 2) << "centred on the capitals";
+        EXPECT_GE(glyph.height() * 2, capital.height()) << "at least half as tall as a capital";
+    }
+}
+
 TEST(TileTest, ItsSizeFollowsItsFigure)
 {
     // The size is measured once per figure: a new figure is measured again.
