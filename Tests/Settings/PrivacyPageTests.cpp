@@ -158,7 +158,8 @@ TEST_F(PrivacyPageTest, BrowserRowsByStatusThenTheFilesRow)
 // for two: an application that is not installed shows its whole id.
 TEST_F(PrivacyPageTest, ChipNamesAreWholeUnlessTooLongForTwoLines)
 {
-    model().setPrivateApps({QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("com.bitwarden.desktop"), QStringLiteral("signal-desktop")});
+    model().setPrivateApps(
+        {QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("com.bitwarden.desktop"), QStringLiteral("signal-desktop")});
     const QString longSite = QStringLiteral("a-very-long-subdomain-of-an-online-bank-that-goes-on-and-on.example.com");
     model().setPrivateSites({QStringLiteral("bank.com"), longSite});
     makePage();
@@ -239,7 +240,8 @@ TEST_F(PrivacyPageTest, AddSiteRefusesUntilEditedThenClosesAndStoresOneForm)
 
 TEST_F(PrivacyPageTest, ChipShowsItsRemoveButtonOnlyUnderThePointer)
 {
-    model().setPrivateSites({QStringLiteral("a-rather-long-name.that-will-not-fit-in-a-small-chip.not-even-on-two-lines.of-it.example.org")});
+    model().setPrivateSites(
+        {QStringLiteral("a-rather-long-name.that-will-not-fit-in-a-small-chip.not-even-on-two-lines.of-it.example.org")});
     makePage();
     page->resize(420, 900);
     waitFor([] { return false; }, 30);
@@ -395,7 +397,8 @@ TEST_P(PrivacyPicture, PrivacyPage)
     model().setPermissions(permissions);
     model().setAppPermissions({appRow("firefox", "Firefox", "Addresses of the sites you visit", true, Status::granted),
                                appRow("chromium", "Chromium", "Addresses of the sites you visit", true, Status::notOpen)});
-    model().setPrivateApps({QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("signal-desktop"), QStringLiteral("com.bitwarden.desktop")});
+    model().setPrivateApps(
+        {QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("signal-desktop"), QStringLiteral("com.bitwarden.desktop")});
     model().setPrivateSites({QStringLiteral("bank.com"), QStringLiteral("xn--bcher-kva.example")});
     platform::FakeApplications applications;
     PrivacySettings page(model(), &applications);

@@ -122,8 +122,8 @@ TEST_F(AnnouncementTest, ADetailPageChartAnnouncesItsFigures)
     QAccessible::installUpdateHandler(nullptr);
     heard = nullptr;
     ASSERT_TRUE(came);
-    EXPECT_NE(std::find(events.begin(), events.end(), std::pair<QObject*, QAccessible::Event>(page.weekdayChart(), QAccessible::DescriptionChanged)),
-        events.end());
+    const std::pair<QObject*, QAccessible::Event> changed(page.weekdayChart(), QAccessible::DescriptionChanged);
+    EXPECT_NE(std::find(events.begin(), events.end(), changed), events.end());
     EXPECT_TRUE(chart->text(QAccessible::Description).startsWith(QStringLiteral("Sun: ")));
 }
 

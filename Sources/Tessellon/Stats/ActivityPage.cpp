@@ -343,8 +343,9 @@ void ActivityPage::refreshToday()
     // Until today's figures come in, the page says so rather than showing an empty day.
     const auto placeholder = m_model.placeholder();
     std::vector<SummaryPiece> pieces;
+    const bool failed = m_model.error().has_value();
     if (placeholder)
-        pieces = {{m_model.error() ? QStringLiteral("Today's activity couldn't be read.") : QStringLiteral("Loading today's activity\u2026"), false}};
+        pieces = {{failed ? QStringLiteral("Today's activity couldn't be read.") : QStringLiteral("Loading today's activity\u2026"), false}};
     else
         pieces = summaryPieces(today, [this](std::string_view app) { return m_model.name(app); });
     QString html;
@@ -360,7 +361,7 @@ void ActivityPage::refreshToday()
 
     const auto figures = tileFigures(today, *m_text);
     for (std::size_t i = 0; i < m_tiles.size() && i < figures.size(); ++i)
-        m_tiles[i]->setFigure(placeholder ? (m_model.error() ? QStringLiteral("\u2013") : QStringLiteral("\u2026")) : figures[i].value, figures[i].label);
+        m_tiles[i]->setFigure(placeholder ? pendingFigureText(failed) : figures[i].value, figures[i].label);
     m_hours->setStats(today, placeholder);
 }
 
@@ -374,8 +375,7 @@ void ActivityPage::refreshError()
 {
     m_errorNotice = nullptr;
     if (const auto& error = m_model.error()) {
-        auto* notice = new Notice(QStringLiteral("exclamationmark.triangle.fill"), orangeTint(),
-            QStringLiteral("Tessellon can't read its activity database, so the figures here may be missing or out of date: ") + *error,
+        auto* notice = new Notice(QStringLiteral("exclamationmark.triangle.fill"), orangeTint(), unreadableActivityText(*error),
             QStringLiteral("Try Again"), true, false);
         connect(notice, &Notice::performed, &m_model, &OverviewModel::reload);
         m_errorNotice = notice;

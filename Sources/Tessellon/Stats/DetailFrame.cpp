@@ -384,8 +384,7 @@ void DetailPage::showErrorsOf(StatsModel& model)
         holder->setVisible(model.error().has_value());
         if (!model.error())
             return;
-        auto* notice = new Notice(QStringLiteral("exclamationmark.triangle.fill"), orangeTint(),
-            QStringLiteral("Tessellon can't read its activity database, so the figures here may be missing or out of date: ") + *model.error(),
+        auto* notice = new Notice(QStringLiteral("exclamationmark.triangle.fill"), orangeTint(), unreadableActivityText(*model.error()),
             QStringLiteral("Try Again"), true, false, holder);
         QObject::connect(notice, &Notice::performed, &model, &StatsModel::reload);
         holder->layout()->addWidget(notice);
@@ -408,7 +407,7 @@ std::optional<QString> pendingFigure(const StatsModel& model)
 {
     if (model.hasFigures())
         return std::nullopt;
-    return model.error() ? QStringLiteral("\u2013") : QStringLiteral("\u2026");
+    return pendingFigureText(model.error().has_value());
 }
 
 QHBoxLayout* tileRow(std::initializer_list<QWidget*> tiles)

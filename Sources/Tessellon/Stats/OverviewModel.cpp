@@ -184,9 +184,7 @@ void OverviewModel::finish(std::uint64_t generation, Outcome outcome)
 
 std::optional<QString> OverviewModel::placeholder(bool days) const
 {
-    if (days ? m_hasDays : m_hasToday)
-        return std::nullopt;
-    return m_error ? QStringLiteral("Couldn't read the activity") : QStringLiteral("Loading\u2026");
+    return figuresPlaceholder(days ? m_hasDays : m_hasToday, m_error.has_value());
 }
 
 } // namespace tessellon::stats

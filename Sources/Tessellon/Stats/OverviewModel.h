@@ -36,8 +36,8 @@ struct OverviewRange {
 // recorder write out its buffer and waits (without blocking) until that write is done, then runs
 // both queries one after the other on a thread of its own, each on its own connection. A query that
 // fails leaves its figures as they were and its text in error(). Only the latest reload publishes:
-// one started before midnight never overwrites one started after it. Main thread only; the destructor waits for the
-// running load.
+// one started before midnight never overwrites one started after it. Main thread only; the
+// destructor waits for the running load.
 class OverviewModel : public QObject {
     Q_OBJECT
 

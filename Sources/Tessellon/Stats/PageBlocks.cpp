@@ -190,12 +190,21 @@ void paintPlaceholder(QPainter& painter, const QRectF& rect, const QString& text
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
 }
 
+QString unreadableActivityText(const QString& error)
+{
+    return QStringLiteral("Tessellon can't read its activity database, so the figures here may be missing or out of date: ") + error;
+}
+
+QString pendingFigureText(bool failed)
+{
+    return failed ? QStringLiteral("\u2013") : QStringLiteral("\u2026");
+}
+
 void announceChange(QObject& object, QAccessible::Event change)
 {
     QAccessibleEvent event(&object, change);
     QAccessible::updateAccessibility(&event);
 }
-
 
 void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color)
 {

@@ -44,6 +44,12 @@ void paintDivider(QPainter& painter, double left, double right, double top, cons
 // A card's text in place of its figures ("Nothing yet", "Loading…"): the secondary colour, top left.
 void paintPlaceholder(QPainter& painter, const QRectF& rect, const QString& text, const QPalette& palette);
 
+// The notice's text when the activity database could not be read, with the database's words.
+QString unreadableActivityText(const QString& error);
+// In place of a tile's figure before the first figures: "…" while they load, "–" when they could
+// not be read.
+QString pendingFigureText(bool failed);
+
 // Tells a screen reader that an accessible text changed: it keeps what it read until it hears so.
 // Qt tells it for the texts it holds (a set name or description, a label's text); a view whose
 // text is computed when asked tells it itself.

@@ -197,11 +197,16 @@ void StatsModel::finish(std::uint64_t generation, Outcome outcome)
     }
 }
 
+std::optional<QString> figuresPlaceholder(bool hasFigures, bool failed)
+{
+    if (hasFigures)
+        return std::nullopt;
+    return failed ? QStringLiteral("Couldn't read the activity") : QStringLiteral("Loading\u2026");
+}
+
 std::optional<QString> StatsModel::placeholder() const
 {
-    if (m_hasFigures)
-        return std::nullopt;
-    return m_error ? QStringLiteral("Couldn't read the activity") : QStringLiteral("Loading\u2026");
+    return figuresPlaceholder(m_hasFigures, m_error.has_value());
 }
 
 std::vector<std::string> StatsModel::topApps(std::size_t count) const

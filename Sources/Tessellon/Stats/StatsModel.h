@@ -19,6 +19,10 @@
 
 namespace tessellon::stats {
 
+// What a view shows in place of figures that have not come in: that they are loading, or, after a
+// failed load, that they could not be read. None once they are there.
+std::optional<QString> figuresPlaceholder(bool hasFigures, bool failed);
+
 // The statistics of one range of calendar days (one day, or the 7 or 30 days that end with `day`),
 // loaded from the activity database off the main thread and published on it in one piece. Every
 // change of `day` or `range` reloads, also to the same value. Loads run on a thread of the model's
