@@ -72,6 +72,7 @@ ChartView::ChartView(StatsModel& model, QWidget* parent)
     setMouseTracking(true);
     connect(&model, &StatsModel::figuresChanged, this, &ChartView::modelChanged);
     connect(&model, &StatsModel::dayChanged, this, &ChartView::modelChanged);
+    connect(&model, &StatsModel::errorChanged, this, qOverload<>(&QWidget::update));
     // The description is computed when asked: a screen reader that read it must hear it changed.
     for (const auto signal : {&StatsModel::figuresChanged, &StatsModel::dayChanged, &StatsModel::errorChanged})
         connect(&model, signal, this, [this] { announceChange(*this, QAccessible::DescriptionChanged); });
