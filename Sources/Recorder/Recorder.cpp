@@ -347,10 +347,12 @@ void Recorder::setOn(bool on)
         record(core::Event::Kind::recorderPause, {{"reason", "off"}});
         m_on = false;
         flush();
+        emit switched();
         return;
     }
     m_on = true;
     record(core::Event::Kind::recorderResume, {{"reason", "on"}});
+    emit switched();
 }
 
 void Recorder::heartbeat(const std::map<std::string, std::string>& sources)

@@ -111,6 +111,8 @@ public:
 signals:
     // lastWriteError() changed.
     void writeErrorChanged();
+    // isOn() changed.
+    void switched();
 
 private:
     struct Writing;

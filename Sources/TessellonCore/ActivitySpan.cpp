@@ -62,6 +62,12 @@ void SpanBuilder::add(const Event& event)
 
     if (restart && m_open)
         close(before);
+    // A private window's events carry no application; neither does time with nothing in front,
+    // which belongs to no application at all.
+    if (event.kind.rawValue == "private.active")
+        m_private = true;
+    else if (event.appBundle || event.kind.rawValue == "recorder.start")
+        m_private = false;
     if (role == Role::Suspending) {
         if (m_open)
             close(cutTime(event));
@@ -71,6 +77,11 @@ void SpanBuilder::add(const Event& event)
     if (role != Role::Resuming && m_suspended)
         return;
     m_suspended = false;
+    if (!event.appBundle && !m_private) {
+        if (m_open)
+            close(ts);
+        return;
+    }
     if (m_open && sameContext(*m_open, event))
         return;
     // A browser reports its address a moment after the application came to the front.

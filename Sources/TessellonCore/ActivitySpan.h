@@ -11,7 +11,8 @@
 namespace tessellon::core {
 
 // A stretch of time during which one application, window title and address were in front while the
-// user was present and the recorder ran.
+// user was present and the recorder ran. A private application's stretches have no application,
+// window or address; time with nothing in front is no stretch.
 struct ActivitySpan {
     std::int64_t start = 0; // ms since 1970
     std::int64_t end = 0;   // never before start
@@ -46,6 +47,7 @@ private:
     std::vector<ActivitySpan> m_spans;
     std::optional<ActivitySpan> m_open;
     bool m_suspended = false;
+    bool m_private = false; // the last application in front was a private one
     std::int64_t m_previousTs = 0;
     bool m_first = true;
 };

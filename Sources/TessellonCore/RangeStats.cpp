@@ -11,6 +11,56 @@ namespace {
 
 constexpr std::uint32_t cancelCheckEvery = 4096;
 
+bool tooLong(std::string_view text)
+{
+    return text.size() > maxShownTextBytes;
+}
+
+// The text's first bytes up to a character boundary, then "…".
+std::string shortened(std::string_view text)
+{
+    std::size_t end = maxShownTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(text.substr(0, end)) + "\u2026";
+}
+
+void shorten(std::optional<SharedText>& text)
+{
+    if (text && tooLong(*text))
+        text = SharedText(shortened(*text));
+}
+
+// The same counts under shortened keys; keys that become equal add up.
+template <typename Map, typename Shorten>
+void shortenKeys(Map& counts, Shorten shorten)
+{
+    bool any = false;
+    for (const auto& [key, count] : counts)
+        any = any || shorten(key).has_value();
+    if (!any)
+        return;
+    Map kept;
+    for (auto& [key, count] : counts) {
+        auto& total = kept[shorten(key).value_or(key)];
+        if (__builtin_add_overflow(total, count, &total))
+            total = INT64_MAX;
+    }
+    counts = std::move(kept);
+}
+
+std::optional<std::string> shortenedKey(const std::string& key)
+{
+    return tooLong(key) ? std::optional(shortened(key)) : std::nullopt;
+}
+
+std::optional<AppPair> shortenedPair(const AppPair& pair)
+{
+    if (!tooLong(pair.from) && !tooLong(pair.to))
+        return std::nullopt;
+    return AppPair{tooLong(pair.from) ? shortened(pair.from) : pair.from, tooLong(pair.to) ? shortened(pair.to) : pair.to};
+}
+
 } // namespace
 
 RangeStats loadRange(EventStore& store, std::int64_t from, std::int64_t to, std::int64_t now,
@@ -35,13 +85,23 @@ RangeStats loadRange(EventStore& store, std::int64_t from, std::int64_t to, std:
     };
 
     std::uint32_t seen = 0;
-    store.forEachEvent(from, to, Stats::payloadKinds, [&](const Event& event) {
+    Event shortenedEvent;
+    store.forEachEvent(from, to, Stats::payloadKinds, [&](const Event& read) {
         if (cancelled && ++seen % cancelCheckEvery == 0 && cancelled())
             throw LoadCancelled{};
-        while (event.ts >= next && day < to)
+        while (read.ts >= next && day < to)
             closeDay();
-        daySpans.add(event);
-        stats.add(event);
+        const auto longText = [](const std::optional<SharedText>& text) { return text && tooLong(*text); };
+        const Event* event = &read;
+        if (longText(read.appBundle) || longText(read.window) || longText(read.url)) {
+            shortenedEvent = read;
+            shorten(shortenedEvent.appBundle);
+            shorten(shortenedEvent.window);
+            shorten(shortenedEvent.url);
+            event = &shortenedEvent;
+        }
+        daySpans.add(*event);
+        stats.add(*event);
     });
     while (day < to)
         closeDay();
@@ -49,7 +109,13 @@ RangeStats loadRange(EventStore& store, std::int64_t from, std::int64_t to, std:
         throw LoadCancelled{};
 
     result.stats = std::move(stats).finish(until, result.spans);
-    result.names = store.appNames();
+    // Texts of the payloads: the events' own were shortened as they came.
+    shortenKeys(result.stats.shortcuts, shortenedKey);
+    shortenKeys(result.stats.copyPaste, shortenedPair);
+    for (auto& [app, name] : store.appNames()) {
+        if (!tooLong(app))
+            result.names.insert_or_assign(app, tooLong(name) ? shortened(name) : name);
+    }
     return result;
 }
 

@@ -35,6 +35,10 @@ struct RangeStats {
 // Thrown out of a load whose `cancelled` answered true: nobody wants its figures any more.
 struct LoadCancelled {};
 
+// Longer texts read from the database (applications, window titles, addresses, names, shortcuts)
+// are cut to this many bytes and end with "…": a damaged database never hands a view megabytes.
+inline constexpr std::size_t maxShownTextBytes = 1024;
+
 // The figures of the days from the day starting at `from` until `to` (ms since 1970, `to`
 // excluded), read with one query and cut into days as the events go by, so a month never sits in
 // memory as events. Time is counted up to the earlier of `now` and `to`. A day's total comes from

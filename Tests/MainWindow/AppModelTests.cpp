@@ -137,6 +137,19 @@ TEST_F(AppModelTest, RecordingSwitchStoresAndTurnsTheRecorderEvenWhenUnchanged)
     EXPECT_EQ(defaults.boolValue(QStringLiteral("recordsActivity")), false);
 }
 
+TEST_F(AppModelTest, TheSwitchFollowsTheRecorderSwitchedElsewhere)
+{
+    model();
+    QSignalSpy changed(app.get(), &AppModel::recordsActivityChanged);
+    recorder.on = false;
+    recorder.switched();
+    EXPECT_FALSE(app->recordsActivity());
+    recorder.switched();
+    EXPECT_EQ(changed.count(), 1) << "only a change is published";
+    app.reset();
+    EXPECT_FALSE(recorder.switched) << "a model that is gone is not called";
+}
+
 TEST_F(AppModelTest, RefreshPublishesOnlyChanges)
 {
     model();

@@ -118,9 +118,12 @@ TEST_F(PrivacyPageTest, CardsShowWhatIsGrantedAndExplainWhatIsMissing)
 TEST_F(PrivacyPageTest, BrowserRowsByStatusThenTheFilesRow)
 {
     makePage();
-    // Without browser rows, the card holds the files row alone.
+    // Without browser rows, the card holds the files row alone: there is no such permission here,
+    // which it says at once, with nothing to click.
     EXPECT_EQ(visibleOf<AppPermissionRow>(*page->permissionRows()).size(), 0);
-    EXPECT_EQ(buttonTexts(*page->permissionRows()), QStringList{QStringLiteral("Open Settings")});
+    EXPECT_TRUE(buttonTexts(*page->permissionRows()).isEmpty());
+    EXPECT_TRUE(labelTexts(*page->permissionRows()).contains(QStringLiteral(
+        "There is no separate permission for files on this desktop: widgets and agents open what your user account may open.")));
 
     struct Case {
         Status status;
@@ -149,6 +152,32 @@ TEST_F(PrivacyPageTest, BrowserRowsByStatusThenTheFilesRow)
             EXPECT_TRUE(labelTexts(*rows[0]).contains(QStringLiteral("Start Firefox with accessibility on.")));
         }
     }
+}
+
+// A chip shows the whole name, on a second line where it needs one, and cuts only a name too long
+// for two: an application that is not installed shows its whole id.
+TEST_F(PrivacyPageTest, ChipNamesAreWholeUnlessTooLongForTwoLines)
+{
+    model().setPrivateApps(
+        {QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("com.bitwarden.desktop"), QStringLiteral("signal-desktop")});
+    const QString longSite = QStringLiteral("a-very-long-subdomain-of-an-online-bank-that-goes-on-and-on.example.com");
+    model().setPrivateSites({QStringLiteral("bank.com"), longSite});
+    makePage();
+    for (auto* chip : page->appChips() + page->siteChips()) {
+        const auto* label = chip->findChild<QLabel*>();
+        ASSERT_TRUE(label);
+        SCOPED_TRACE(chip->name().toStdString());
+        QString shown = label->text();
+        if (chip->name() == longSite) {
+            EXPECT_TRUE(shown.contains(QChar(0x2026)));
+            continue;
+        }
+        EXPECT_EQ(shown.remove(QLatin1Char('\n')), chip->name());
+        EXPECT_GE(label->height(), label->fontMetrics().lineSpacing() * int(label->text().count(QLatin1Char('\n')) + 1))
+            << "every line shows";
+    }
+    EXPECT_EQ(PrivateChip::shortenedName(QStringLiteral("com.bitwarden.desktop"), QFontMetrics(QFont()), 1000),
+              QStringLiteral("com.bitwarden.desktop"));
 }
 
 TEST_F(PrivacyPageTest, AppChipsAreNamedFromDesktopEntriesAndRemoveEveryCopy)
@@ -211,7 +240,8 @@ TEST_F(PrivacyPageTest, AddSiteRefusesUntilEditedThenClosesAndStoresOneForm)
 
 TEST_F(PrivacyPageTest, ChipShowsItsRemoveButtonOnlyUnderThePointer)
 {
-    model().setPrivateSites({QStringLiteral("a-rather-long-name-that-will-not-fit-in-a-small-chip.example.org")});
+    model().setPrivateSites(
+        {QStringLiteral("a-rather-long-name.that-will-not-fit-in-a-small-chip.not-even-on-two-lines.of-it.example.org")});
     makePage();
     page->resize(420, 900);
     waitFor([] { return false; }, 30);
@@ -223,7 +253,7 @@ TEST_F(PrivacyPageTest, ChipShowsItsRemoveButtonOnlyUnderThePointer)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(chip, &leave);
     EXPECT_FALSE(chip->hovered());
-    // Shortened in the middle: its beginning and end stay.
+    // Too long for two lines: shortened in the middle, its beginning and end stay.
     const QString shown = chip->findChild<QLabel*>()->text();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("a-rather")) && shown.endsWith(QStringLiteral("org")) && shown.contains(QChar(0x2026)))
         << shown.toStdString();
@@ -367,7 +397,8 @@ TEST_P(PrivacyPicture, PrivacyPage)
     model().setPermissions(permissions);
     model().setAppPermissions({appRow("firefox", "Firefox", "Addresses of the sites you visit", true, Status::granted),
                                appRow("chromium", "Chromium", "Addresses of the sites you visit", true, Status::notOpen)});
-    model().setPrivateApps({QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("signal-desktop")});
+    model().setPrivateApps(
+        {QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("signal-desktop"), QStringLiteral("com.bitwarden.desktop")});
     model().setPrivateSites({QStringLiteral("bank.com"), QStringLiteral("xn--bcher-kva.example")});
     platform::FakeApplications applications;
     PrivacySettings page(model(), &applications);

@@ -509,6 +509,31 @@ TEST_F(DelegateTest, ALaunchRecordsOnlyPastTheRecordingStep)
     EXPECT_TRUE(delegate->recordingStarted());
 }
 
+TEST_F(DelegateTest, TheMainWindowShowsTheStoredRecordingSwitchWhicheverStartsFirst)
+{
+    // The main window's model is made before the recording applies the stored switch, at launch or
+    // when onboarding passes its recording step.
+    for (const char* settings : {R"({"onboarded": true, "recordsActivity": false})",
+             R"({"onboardingStep": "recording", "recordsActivity": false})"}) {
+        SCOPED_TRACE(settings);
+        std::filesystem::remove_all(home / "data");
+        home.write("settings.json", settings);
+        platform.defaults = std::make_unique<platform::Defaults>(QString::fromStdString((home / "settings.json").string()));
+        ASSERT_TRUE(launch({QStringLiteral("--background")}));
+        platform.defaults->setString(QStringLiteral("onboardingStep"), QStringLiteral("agent"));
+        settle();
+        ASSERT_TRUE(delegate->recordingStarted());
+        ASSERT_FALSE(delegate->recording()->recorder().isOn());
+        EXPECT_FALSE(delegate->appModel()->recordsActivity());
+
+        // The switch shown off turns recording on with one click.
+        delegate->appModel()->setRecordsActivity(!delegate->appModel()->recordsActivity());
+        EXPECT_TRUE(platform.defaults->boolValue(QStringLiteral("recordsActivity"), false));
+        EXPECT_TRUE(delegate->recording()->recorder().isOn());
+        delegate.reset();
+    }
+}
+
 TEST_F(DelegateTest, TheMainWindowGetsPermissionsAndBrowserRows)
 {
     setOnboarded(true);

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 
 namespace tessellon::stats::testing {
 namespace {
@@ -161,6 +162,27 @@ protected:
         const QImage image = m_page->grab().toImage();
         image.save(activityPicturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
         return image;
+    }
+
+    // The model over loaders that wait until `gate` opens; the today loader throws when `fails`.
+    OverviewModel& gatedModel(std::shared_future<void> gate, bool fails = false)
+    {
+        auto [today, days] = OverviewModel::storeLoaders(database, [this] { return now; });
+        m_model = std::make_unique<OverviewModel>(
+            [today, gate, fails](std::int64_t from, std::int64_t to, const icu::Calendar& calendar) {
+                gate.wait();
+                if (fails)
+                    throw core::StoreError("file is not a database");
+                return today(from, to, calendar);
+            },
+            [days, gate, fails](std::int64_t from, std::int64_t to, const icu::Calendar& calendar) {
+                gate.wait();
+                if (fails)
+                    throw core::StoreError("file is not a database");
+                return days(from, to, calendar);
+            },
+            [this] { return now; });
+        return *m_model;
     }
 
     static void moveTo(QWidget& widget, QPointF at)
@@ -360,6 +382,58 @@ TEST_F(ActivityPageTest, AnEmptyDay)
     for (const double minutes : page.hoursChart()->barMinutes())
         EXPECT_DOUBLE_EQ(minutes, HoursChart::stubMinutes);
     shoot(u"activity-page-empty-day"_s);
+}
+
+TEST_F(ActivityPageTest, UntilTheFiguresComeThePageSaysItLoads)
+{
+    std::promise<void> open;
+    gatedModel(open.get_future().share());
+    m_page = std::make_unique<ActivityPage>(shell, model(), &icons);
+    m_page->resize(1100, 1000);
+    m_page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+    ActivityPage& page = *m_page;
+
+    // A reader that comes now reads that the figures are on their way, never an empty day.
+    EXPECT_EQ(page.summary()->accessibleName(), u"Loading today's activity\u2026"_s);
+    for (const Tile* tile : page.tiles())
+        EXPECT_EQ(tile->value(), u"\u2026"_s) << tile->label().toStdString();
+    QWidget* views[] = {page.yearGrid(), page.hoursChart(), page.recentList(), page.cards()[2]->content()};
+    for (QWidget* view : views)
+        EXPECT_EQ(view->accessibleDescription(), u"Loading\u2026"_s) << view->accessibleName().toStdString();
+    EXPECT_EQ(page.timeline()->findChild<QLabel*>()->text(), u"Loading\u2026"_s);
+    shoot(u"activity-page-loading"_s);
+
+    QSignalSpy days(&model(), &OverviewModel::daysChanged);
+    open.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return days.count() >= 1; }, 10000));
+    EXPECT_EQ(page.summary()->accessibleName(), u"Active for 3h20m today across 5 apps, mostly Terminal <b>."_s);
+    EXPECT_EQ(page.tiles().front()->value(), u"3h20m"_s);
+    EXPECT_EQ(page.yearGrid()->accessibleDescription(), u"367 days, 333 with activity"_s);
+    EXPECT_TRUE(page.recentList()->accessibleDescription().startsWith(u"Firefox, "_s));
+}
+
+TEST_F(ActivityPageTest, ADatabaseThatCannotBeReadIsSaidSoNotShownAsAnEmptyDay)
+{
+    std::promise<void> open;
+    open.set_value();
+    gatedModel(open.get_future().share(), true);
+    QSignalSpy failed(&model(), &OverviewModel::errorChanged);
+    m_page = std::make_unique<ActivityPage>(shell, model(), &icons);
+    m_page->resize(1100, 1000);
+    m_page->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() >= 1; }, 10000));
+    QApplication::processEvents();
+    ActivityPage& page = *m_page;
+
+    EXPECT_EQ(page.summary()->accessibleName(), u"Today's activity couldn't be read."_s);
+    ASSERT_FALSE(page.notices().empty());
+    EXPECT_TRUE(page.notices().front()->text().endsWith(u": file is not a database"_s)) << page.notices().front()->text().toStdString();
+    for (const Tile* tile : page.tiles())
+        EXPECT_EQ(tile->value(), u"\u2013"_s);
+    EXPECT_EQ(page.yearGrid()->accessibleDescription(), u"Couldn't read the activity"_s);
+    EXPECT_EQ(page.recentList()->accessibleDescription(), u"Couldn't read the activity"_s);
+    shoot(u"activity-page-unreadable"_s);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "TessellonCore/Duration.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -31,10 +32,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <thread>
 
 namespace tessellon::stats::testing {
@@ -306,6 +309,50 @@ TEST_F(DetailPagesTest, TheDailyPageShowsTheLastThirtyDays)
     shoot(u"detail-daily-dark"_s);
 }
 
+// Before the first figures the tiles say they load, never "0s" and "0 of 0"; a database that
+// cannot be read says so, with a way to try again.
+TEST_F(DetailPagesTest, TheDailyPageSaysItLoadsOrThatTheActivityCannotBeRead)
+{
+    std::promise<void> open;
+    const std::shared_future<void> gate = open.get_future().share();
+    std::atomic<bool> fails = false;
+    const StatsModel::Loader store = loader();
+    m_month = std::make_unique<StatsModel>(StatsModel::Range::month, [store, gate, &fails](const StatsModel::LoadRequest& request) {
+        gate.wait();
+        if (fails)
+            throw core::StoreError("file is not a database");
+        return store(request);
+    }, [this] { return now; });
+    m_page = std::make_unique<TrendPage>(*m_month);
+    auto& page = static_cast<TrendPage&>(*m_page);
+    page.resize(1100, 1100);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(values(page.tiles()), (QStringList{u"\u2026"_s, u"\u2026"_s, u"\u2026"_s, u"\u2026"_s}));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(page.weekdayChart())->text(QAccessible::Description), u"Loading\u2026"_s);
+    shoot(u"detail-daily-loading"_s);
+
+    fails = true;
+    QSignalSpy failed(m_month.get(), &StatsModel::errorChanged);
+    open.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() >= 1; }, 10000));
+    QTest::qWait(30);
+    EXPECT_EQ(values(page.tiles()), (QStringList{u"\u2013"_s, u"\u2013"_s, u"\u2013"_s, u"\u2013"_s}));
+    const auto notices = page.findChildren<Notice*>();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front()->isVisible());
+    EXPECT_TRUE(notices.front()->text().endsWith(u": file is not a database"_s));
+    shoot(u"detail-daily-unreadable"_s);
+
+    fails = false;
+    QSignalSpy published(m_month.get(), &StatsModel::figuresChanged);
+    notices.front()->button()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published.count() >= 1; }, 10000));
+    QTest::qWait(30);
+    EXPECT_TRUE(page.findChildren<Notice*>().isEmpty()) << "a load that works again takes the notice away";
+    EXPECT_EQ(page.tiles()[3]->value(), u"27 of 30"_s);
+}
+
 // Two quick clicks back while the first day's load is slow: the figures that stay are those of
 // the day the label names.
 TEST_F(DetailPagesTest, QuickStepsShowTheFiguresOfTheDayNamed)
@@ -566,6 +613,39 @@ TEST_F(DetailPagesTest, APageLetOnScreenPaintsItsItemsOnce)
         QTest::qWait(50);
         EXPECT_EQ(chart.most(), 1);
         EXPECT_EQ(rows.most(), 1);
+    }
+}
+
+// The key glyphs stand as tall as the capitals beside them and on their line, whatever the
+// fixed-width font draws for them.
+TEST(ShortcutListTest, KeyGlyphsStandLikeTheCapitals)
+{
+    RankedList list(u"No shortcuts yet"_s, true);
+    list.setRows(shortcutList({{"c", 4}, {"shift", 3}, {"tab", 2}, {"esc", 1}}));
+    list.resize(200, list.sizeHint().height());
+    QImage picture(list.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    list.render(&picture);
+    picture.save(detailPicturesFolder() + u"/shortcut-glyphs.png"_s);
+
+    // The ink of each row's label, left of its figure.
+    const int rowPitch = list.sizeHint().height() / 4 + 1;
+    std::vector<QRect> ink;
+    for (int row = 0; row < 4; ++row) {
+        QRect bounds;
+        for (int y = row * rowPitch; y < std::min(picture.height(), (row + 1) * rowPitch); ++y)
+            for (int x = 0; x < 60; ++x)
+                if (qGray(picture.pixel(x, y)) < 128)
+                    bounds |= QRect(x, y, 1, 1);
+        ink.push_back(bounds.translated(0, -row * rowPitch));
+    }
+    const QRect capital = ink[0];
+    ASSERT_GT(capital.height(), 5);
+    for (int row = 1; row < 4; ++row) {
+        const QRect& glyph = ink[std::size_t(row)];
+        SCOPED_TRACE(list.rows()[std::size_t(row)].label.toStdString());
+        EXPECT_LE(std::abs(glyph.center().y() - capital.center().y()), 2) << "centred on the capitals";
+        EXPECT_GE(glyph.height() * 2, capital.height()) << "at least half as tall as a capital";
     }
 }
 

@@ -117,6 +117,52 @@ TEST_F(RangeStatsTest, ACancelledLoadStopsWithoutFigures)
 }
 
 // Finished days are read once; today every time.
+TEST_F(RangeStatsTest, HugeTextsOfADamagedDatabaseAreCutBeforeTheyReachAView)
+{
+    // Megabytes of text where a title, an address, an application, a name or a shortcut belongs,
+    // in characters of three bytes so a cut at a byte count would split one.
+    std::string huge;
+    for (int i = 0; i < 700000; ++i)
+        huge += "\u20ac";
+    const std::int64_t at = localTime(2024, 4, 2, 11, 30);
+    {
+        core::EventStore store(database);
+        store.append({
+            activityEvent(at, Kind::appActivate, huge, huge, huge),
+            activityEvent(at + minute, Kind::inputShortcut, huge, huge, huge, {{"keys", core::JSONValue(huge)}}),
+            activityEvent(at + 2 * minute, Kind::clipboardPaste, huge, huge, huge, {{"source_app", core::JSONValue(huge)}}),
+            activityEvent(at + 3 * minute, Kind::appActivate, std::string("com.c"), huge),
+        });
+        store.upsertApp("com.c", huge, std::nullopt, std::nullopt);
+    }
+    const RangeStats today = load(day(4, 2), day(4, 3));
+
+    std::vector<std::string> texts;
+    for (const auto& span : today.spans)
+        for (const auto& text : {span.appBundle, span.window, span.url})
+            if (text)
+                texts.push_back(*text);
+    for (const auto& [app, ms] : today.stats.timePerApp)
+        texts.push_back(app);
+    for (const auto& [keys, count] : today.stats.shortcuts)
+        texts.push_back(keys);
+    for (const auto& [pair, count] : today.stats.copyPaste)
+        texts.insert(texts.end(), {pair.from, pair.to});
+    for (const auto& [app, name] : today.names)
+        texts.insert(texts.end(), {app, name});
+    std::size_t cut = 0;
+    for (const std::string& text : texts) {
+        EXPECT_LE(text.size(), core::maxShownTextBytes + 3);
+        if (text.size() > 100) {
+            ++cut;
+            EXPECT_TRUE(text.ends_with("\u20ac\u2026")) << "cut between characters";
+        }
+    }
+    EXPECT_GE(cut, 8u);
+    EXPECT_EQ(today.names.at("com.c").size() % 3, 0u);
+    EXPECT_EQ(today.stats.shortcuts.size(), 2u) << "the fixture's own shortcut stays as it is";
+}
+
 TEST_F(RangeStatsTest, FinishedDaysAreReadOnceTodayEveryTime)
 {
     core::FinishedDays finished;

@@ -95,7 +95,16 @@ private:
 // The main window's view of the recorder.
 class RecordingLink final : public RecorderLink {
 public:
-    RecordingLink(recorder::Recorder& recorder, const platform::ApplicationIds* ids) : m_recorder(recorder), m_ids(ids) {}
+    RecordingLink(recorder::Recorder& recorder, const platform::ApplicationIds* ids)
+        : m_recorder(recorder)
+        , m_ids(ids)
+        , m_switched(QObject::connect(&m_recorder, &recorder::Recorder::switched, &m_recorder, [this] {
+            if (switched)
+                switched();
+        }))
+    {
+    }
+    ~RecordingLink() override { QObject::disconnect(m_switched); }
     bool isOn() const override { return m_recorder.isOn(); }
     void setOn(bool on) override { m_recorder.setOn(on); }
     void setPrivateBundles(const std::set<std::string>& ids) override
@@ -116,6 +125,7 @@ public:
 private:
     recorder::Recorder& m_recorder;
     const platform::ApplicationIds* m_ids;
+    QMetaObject::Connection m_switched;
 };
 
 // Where the desktop offers nothing to record from: the switch is kept, nothing is recorded.

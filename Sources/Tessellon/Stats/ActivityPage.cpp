@@ -221,8 +221,10 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     m_items->setSpacing(20);
     m_items->insertSpacing(1, -10);
 
+    m_loadSlot = slot(m_column);
     m_statusSlot = slot(m_column);
     m_loginSlot = slot(m_column);
+    m_items->addWidget(m_loadSlot);
     m_items->addWidget(m_statusSlot);
     m_items->addWidget(m_loginSlot);
 
@@ -282,9 +284,15 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
 
     connect(&model, &OverviewModel::todayChanged, this, &ActivityPage::refreshToday);
     connect(&model, &OverviewModel::daysChanged, this, &ActivityPage::refreshDays);
+    connect(&model, &OverviewModel::errorChanged, this, [this] {
+        refreshToday();
+        refreshDays();
+        refreshError();
+    });
     connect(&shell, &ActivityShell::changed, this, &ActivityPage::refreshShell);
     refreshToday();
     refreshDays();
+    refreshError();
     refreshShell();
 }
 
@@ -332,10 +340,17 @@ void ActivityPage::showEvent(QShowEvent* event)
 void ActivityPage::refreshToday()
 {
     const core::Stats& today = m_model.today();
+    // Until today's figures come in, the page says so rather than showing an empty day.
+    const auto placeholder = m_model.placeholder();
+    std::vector<SummaryPiece> pieces;
+    const bool failed = m_model.error().has_value();
+    if (placeholder)
+        pieces = {{failed ? QStringLiteral("Today's activity couldn't be read.") : QStringLiteral("Loading today's activity\u2026"), false}};
+    else
+        pieces = summaryPieces(today, [this](std::string_view app) { return m_model.name(app); });
     QString html;
     const QColor primary = primaryColor(palette());
     const QColor secondary = secondaryColor(palette());
-    const auto pieces = summaryPieces(today, [this](std::string_view app) { return m_model.name(app); });
     for (const SummaryPiece& piece : pieces)
         html += run(piece.text, piece.primary ? primary : secondary);
     m_summary->setText(html);
@@ -346,13 +361,28 @@ void ActivityPage::refreshToday()
 
     const auto figures = tileFigures(today, *m_text);
     for (std::size_t i = 0; i < m_tiles.size() && i < figures.size(); ++i)
-        m_tiles[i]->setFigure(figures[i].value, figures[i].label);
-    m_hours->setStats(today);
+        m_tiles[i]->setFigure(placeholder ? pendingFigureText(failed) : figures[i].value, figures[i].label);
+    m_hours->setStats(today, placeholder);
 }
 
 void ActivityPage::refreshDays()
 {
     m_grid->setDays(m_model.days());
+    m_grid->setPlaceholder(m_model.placeholder(true));
+}
+
+void ActivityPage::refreshError()
+{
+    m_errorNotice = nullptr;
+    if (const auto& error = m_model.error()) {
+        auto* notice = new Notice(QStringLiteral("exclamationmark.triangle.fill"), orangeTint(), unreadableActivityText(*error),
+            QStringLiteral("Try Again"), true, false);
+        connect(notice, &Notice::performed, &m_model, &OverviewModel::reload);
+        m_errorNotice = notice;
+        fill(m_loadSlot, notice);
+    } else {
+        fill(m_loadSlot, nullptr);
+    }
 }
 
 void ActivityPage::refreshShell()
@@ -424,7 +454,7 @@ void ActivityPage::refreshShell()
 std::vector<Notice*> ActivityPage::notices() const
 {
     std::vector<Notice*> shown;
-    for (Notice* notice : {m_statusNotice.data(), m_loginNotice.data(), m_ideasNotice.data(), m_errorsNotice.data()})
+    for (Notice* notice : {m_errorNotice.data(), m_statusNotice.data(), m_loginNotice.data(), m_ideasNotice.data(), m_errorsNotice.data()})
         if (notice)
             shown.push_back(notice);
     return shown;

@@ -90,7 +90,8 @@ public:
     // The pieces, for tests and pictures.
     QLabel* summary() const { return m_summary; }
     const std::vector<Tile*>& tiles() const { return m_tiles; }
-    // The notices shown now: recording off or the banner, the login item, ideas, widget errors.
+    // The notices shown now: a failed read, recording off or the banner, the login item, ideas,
+    // widget errors.
     std::vector<Notice*> notices() const;
     PermissionBanner* banner() const { return m_banner; }
     DayTimeline* timeline() const { return m_timeline; }
@@ -107,6 +108,7 @@ protected:
 private:
     void refreshToday();
     void refreshDays();
+    void refreshError();
     void refreshShell();
     QWidget* topAppsView();
     void refreshTopApps();
@@ -118,10 +120,12 @@ private:
     QVBoxLayout* m_items;
     QLabel* m_summary;
     std::unique_ptr<DateText> m_text;
+    QWidget* m_loadSlot;
     QWidget* m_statusSlot;
     QWidget* m_loginSlot;
     QWidget* m_ideasSlot;
     QWidget* m_errorsSlot;
+    QPointer<Notice> m_errorNotice; // the activity could not be read
     QPointer<Notice> m_statusNotice;
     QPointer<PermissionBanner> m_banner;
     QPointer<Notice> m_loginNotice;

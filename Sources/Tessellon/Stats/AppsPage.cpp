@@ -61,10 +61,19 @@ AppTable::~AppTable() = default;
 void AppTable::setModel(StatsModel* model)
 {
     disconnect(m_figures);
+    disconnect(m_errors);
     m_model = model;
-    if (model)
+    if (model) {
         m_figures = connect(model, &StatsModel::figuresChanged, this, &AppTable::rebuild);
+        m_errors = connect(model, &StatsModel::errorChanged, this, &AppTable::rebuild);
+    }
     rebuild();
+}
+
+QString AppTable::emptyText() const
+{
+    const auto placeholder = m_model ? m_model->placeholder() : std::nullopt;
+    return placeholder.value_or(QStringLiteral("Nothing recorded"));
 }
 
 void AppTable::rebuild()
@@ -73,7 +82,7 @@ void AppTable::rebuild()
     QStringList spoken;
     for (const auto& [app, ms] : m_rows)
         spoken << m_model->name(app) + QStringLiteral(", ") + durationText(ms);
-    setAccessibleDescription(spoken.isEmpty() ? QStringLiteral("Nothing recorded") : spoken.join(QStringLiteral("; ")));
+    setAccessibleDescription(spoken.isEmpty() ? emptyText() : spoken.join(QStringLiteral("; ")));
     updateGeometry();
     update();
 }
@@ -110,7 +119,7 @@ void AppTable::paintEvent(QPaintEvent* event)
     if (m_rows.empty() || !m_model) {
         painter.setFont(pageFont(13));
         painter.setPen(secondary);
-        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Nothing recorded"));
+        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignTop, emptyText());
         return;
     }
     const double right = width();
@@ -211,6 +220,8 @@ AppsPage::AppsPage(StatsModel& day, StatsModel& week, StatsModel& month, AppIcon
     connect(m_menu, &QComboBox::activated, this, [this](int index) {
         setRange(m_menu->itemData(index).value<StatsModel::Range>());
     });
+    for (StatsModel* model : {&month, &week, &day})
+        showErrorsOf(*model);
     setRange(StatsModel::Range::day);
 }
 

@@ -44,12 +44,15 @@ protected:
 
 private:
     void rebuild();
+    // "Nothing recorded", or the model's placeholder before its first figures.
+    QString emptyText() const;
     double headerHeight() const;
 
     QPointer<StatsModel> m_model;
     QPointer<AppIcons> m_icons;
     std::vector<std::pair<std::string, std::int64_t>> m_rows;
     QMetaObject::Connection m_figures;
+    QMetaObject::Connection m_errors;
     std::unique_ptr<DateText> m_text; // its number format is made once
 };
 

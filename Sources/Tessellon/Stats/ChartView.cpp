@@ -31,8 +31,11 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        if (kind == QAccessible::Description)
-            return static_cast<ChartView*>(widget())->accessibleSummary();
+        if (kind == QAccessible::Description) {
+            const auto* chart = static_cast<ChartView*>(widget());
+            const auto placeholder = chart->model() ? chart->model()->placeholder() : std::nullopt;
+            return placeholder ? *placeholder : chart->accessibleSummary();
+        }
         return QAccessibleWidget::text(kind);
     }
 };
@@ -69,6 +72,10 @@ ChartView::ChartView(StatsModel& model, QWidget* parent)
     setMouseTracking(true);
     connect(&model, &StatsModel::figuresChanged, this, &ChartView::modelChanged);
     connect(&model, &StatsModel::dayChanged, this, &ChartView::modelChanged);
+    connect(&model, &StatsModel::errorChanged, this, qOverload<>(&QWidget::update));
+    // The description is computed when asked: a screen reader that read it must hear it changed.
+    for (const auto signal : {&StatsModel::figuresChanged, &StatsModel::dayChanged, &StatsModel::errorChanged})
+        connect(&model, signal, this, [this] { announceChange(*this, QAccessible::DescriptionChanged); });
 }
 
 ChartView::~ChartView()

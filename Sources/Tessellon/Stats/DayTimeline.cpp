@@ -224,6 +224,7 @@ DayTimeline::DayTimeline(OverviewModel& model, AppIcons* icons, QWidget* parent)
 
     connect(m_heading, &QAbstractButton::clicked, this, &DayTimeline::opened);
     connect(&model, &OverviewModel::todayChanged, this, &DayTimeline::rebuild);
+    connect(&model, &OverviewModel::errorChanged, this, &DayTimeline::rebuild);
     connect(&m_hover, &ChartStateSignals::changed, this, [this] {
         m_chart->update();
         syncTooltip();
@@ -261,6 +262,7 @@ void DayTimeline::rebuild()
         if (std::find(m_top.begin(), m_top.end(), app) == m_top.end())
             m_rest += ms;
     const bool empty = m_blocks.empty();
+    m_empty->setText(m_model.placeholder().value_or(QStringLiteral("Nothing recorded yet today")));
     m_empty->setVisible(empty);
     m_chart->setVisible(!empty);
     m_legend->setVisible(!empty);

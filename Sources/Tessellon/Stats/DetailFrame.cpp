@@ -368,6 +368,31 @@ void DetailPage::setStepper(StatsModel* model)
     m_titleRow->addWidget(m_stepper, 0, Qt::AlignVCenter);
 }
 
+void DetailPage::showErrorsOf(StatsModel& model)
+{
+    auto* holder = new QWidget(m_column);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    holder->hide();
+    // Right below the title row.
+    m_items->insertWidget(2, holder);
+    const auto refresh = [holder, &model] {
+        while (QLayoutItem* item = holder->layout()->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        holder->setVisible(model.error().has_value());
+        if (!model.error())
+            return;
+        auto* notice = new Notice(QStringLiteral("exclamationmark.triangle.fill"), orangeTint(), unreadableActivityText(*model.error()),
+            QStringLiteral("Try Again"), true, false, holder);
+        QObject::connect(notice, &Notice::performed, &model, &StatsModel::reload);
+        holder->layout()->addWidget(notice);
+    };
+    connect(&model, &StatsModel::errorChanged, holder, refresh);
+    refresh();
+}
+
 void DetailPage::addItem(QWidget* item)
 {
     m_items->insertWidget(m_items->count() - 1, item);
@@ -376,6 +401,13 @@ void DetailPage::addItem(QWidget* item)
 void DetailPage::addRow(QBoxLayout* row)
 {
     m_items->insertLayout(m_items->count() - 1, row);
+}
+
+std::optional<QString> pendingFigure(const StatsModel& model)
+{
+    if (model.hasFigures())
+        return std::nullopt;
+    return pendingFigureText(model.error().has_value());
 }
 
 QHBoxLayout* tileRow(std::initializer_list<QWidget*> tiles)

@@ -104,6 +104,8 @@ public:
     void setTrailing(QWidget* trailing);
     // A stepper for `model` ends the title row; none removes it.
     void setStepper(StatsModel* model);
+    // Below the title, a notice while `model`'s last load failed, with the database's words.
+    void showErrorsOf(StatsModel& model);
     // Adds an item of the page below the ones before.
     void addItem(QWidget* item);
     void addRow(QBoxLayout* row);
@@ -140,6 +142,10 @@ private:
     // The hold's timer has not fired since the figures came in: it may fire in their turn.
     bool m_paintHoldFresh = false;
 };
+
+// What a tile shows in place of its figure before `model`'s first figures: "…" while they load,
+// "–" when they could not be read; none once they are there.
+std::optional<QString> pendingFigure(const StatsModel& model);
 
 // A row of tiles 14 apart that share the width.
 QHBoxLayout* tileRow(std::initializer_list<QWidget*> tiles);

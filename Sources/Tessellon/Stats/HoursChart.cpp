@@ -28,15 +28,18 @@ HoursChart::HoursChart(Clock now, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void HoursChart::setStats(const core::Stats& stats)
+void HoursChart::setStats(const core::Stats& stats, std::optional<QString> placeholder)
 {
     m_stats.hours = stats.hours;
+    m_placeholder = std::move(placeholder);
     QStringList active;
     const auto values = minutes();
     for (std::size_t hour = 0; hour < values.size(); ++hour)
         if (values[hour] > 0)
             active << QStringLiteral("hour %1: %2 minutes").arg(hour).arg(int(values[hour]));
-    setAccessibleDescription(active.isEmpty() ? QStringLiteral("No activity today") : active.join(QStringLiteral(", ")));
+    setAccessibleDescription(m_placeholder ? *m_placeholder
+                               : active.isEmpty()  ? QStringLiteral("No activity today")
+                                                   : active.join(QStringLiteral(", ")));
     update();
 }
 
@@ -66,6 +69,10 @@ QRectF HoursChart::plotRect() const
 void HoursChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (m_placeholder) {
+        paintPlaceholder(painter, QRectF(rect()), *m_placeholder, palette());
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF plot = plotRect();
     const double slot = plot.width() / 24;

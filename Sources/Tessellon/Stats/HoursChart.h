@@ -3,10 +3,12 @@
 
 #include "TessellonCore/Stats.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace tessellon::stats {
 
@@ -21,7 +23,8 @@ public:
     using Clock = std::function<std::int64_t()>;
 
     explicit HoursChart(Clock now, QWidget* parent = nullptr);
-    void setStats(const core::Stats& stats);
+    // A placeholder is shown, and read, in place of the bars while the figures are not there.
+    void setStats(const core::Stats& stats, std::optional<QString> placeholder = std::nullopt);
 
     // The bar heights in minutes, the stub included, and where the plot lies.
     std::vector<double> barMinutes() const;
@@ -37,6 +40,7 @@ private:
 
     Clock m_now;
     core::Stats m_stats;
+    std::optional<QString> m_placeholder;
 };
 
 } // namespace tessellon::stats

@@ -9,6 +9,7 @@
 
 #include <unicode/calendar.h>
 
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -26,7 +27,25 @@ std::int64_t systemNow()
 struct OverviewModel::Outcome {
     std::shared_ptr<core::RangeStats> today; // none when its query failed
     std::optional<std::vector<core::DayTotal>> days;
+    std::optional<QString> error; // the first failure's text
 };
+
+namespace {
+
+QString failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const core::StoreError& error) {
+        return QString::fromStdString(error.description);
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    return QStringLiteral("load: failed");
+}
+
+} // namespace
 
 OverviewModel::OverviewModel(QObject* parent)
     : OverviewModel(&StatsModel::load, &StatsModel::dayTotals, systemNow, parent)
@@ -121,16 +140,19 @@ void OverviewModel::start(std::uint64_t generation, OverviewRange range, std::sh
         if (latest->load() != generation)
             return;
         Outcome outcome;
+        // A failed query keeps what the page shows, and says why.
         try {
             outcome.today = std::make_shared<core::RangeStats>(today(range.today, range.tomorrow, *calendar));
         } catch (...) {
-            // A failed query keeps what the page shows.
+            outcome.error = failureText(std::current_exception());
         }
         if (latest->load() != generation)
             return;
         try {
             outcome.days = days(range.yearStart, range.tomorrow, *calendar);
         } catch (...) {
+            if (!outcome.error)
+                outcome.error = failureText(std::current_exception());
         }
         if (latest->load() != generation)
             return;
@@ -144,14 +166,25 @@ void OverviewModel::finish(std::uint64_t generation, Outcome outcome)
 {
     if (generation != m_generation->load())
         return;
+    const bool errorChanges = outcome.error != m_error;
+    m_error = std::move(outcome.error);
     if (outcome.today) {
         m_today = std::move(*outcome.today);
+        m_hasToday = true;
         emit todayChanged();
     }
     if (outcome.days) {
         m_days = std::move(*outcome.days);
+        m_hasDays = true;
         emit daysChanged();
     }
+    if (errorChanges)
+        emit errorChanged();
+}
+
+std::optional<QString> OverviewModel::placeholder(bool days) const
+{
+    return figuresPlaceholder(days ? m_hasDays : m_hasToday, m_error.has_value());
 }
 
 } // namespace tessellon::stats

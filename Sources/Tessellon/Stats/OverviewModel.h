@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -34,9 +35,9 @@ struct OverviewRange {
 // time of every day from the start of the week 52 weeks back until today. A reload first has the
 // recorder write out its buffer and waits (without blocking) until that write is done, then runs
 // both queries one after the other on a thread of its own, each on its own connection. A query that
-// fails leaves its figures as they were. Only the latest reload publishes: one started before
-// midnight never overwrites one started after it. Main thread only; the destructor waits for the
-// running load.
+// fails leaves its figures as they were and its text in error(). Only the latest reload publishes:
+// one started before midnight never overwrites one started after it. Main thread only; the
+// destructor waits for the running load.
 class OverviewModel : public QObject {
     Q_OBJECT
 
@@ -65,6 +66,14 @@ public:
     const std::vector<core::DayTotal>& days() const { return m_days; }
     const core::EventStore::AppNames& names() const { return m_today.names; }
     std::int64_t now() const { return m_now(); }
+    // Today's figures, and the year's, have come in at least once: until then they are no figures.
+    bool hasToday() const { return m_hasToday; }
+    bool hasDays() const { return m_hasDays; }
+    // The text of the last failed query, until a reload succeeds.
+    const std::optional<QString>& error() const { return m_error; }
+    // What a view shows in place of today's (or the year's) figures until they come in: that they
+    // are loading, or that they could not be read. None once they are there.
+    std::optional<QString> placeholder(bool days = false) const;
 
     // "Private" for the private bucket, else the stored name, else the key itself.
     QString name(std::string_view app) const;
@@ -79,6 +88,7 @@ signals:
     // today, spans and names were replaced together.
     void todayChanged();
     void daysChanged();
+    void errorChanged();
 
 private:
     struct Outcome;
@@ -91,6 +101,9 @@ private:
     Flush m_flush;
     core::RangeStats m_today;
     std::vector<core::DayTotal> m_days;
+    bool m_hasToday = false;
+    bool m_hasDays = false;
+    std::optional<QString> m_error;
     std::shared_ptr<std::atomic<std::uint64_t>> m_generation = std::make_shared<std::atomic<std::uint64_t>>(0);
     QThreadPool m_loads; // one thread, idle threads end: nothing runs at rest
 };

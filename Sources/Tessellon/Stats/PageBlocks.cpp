@@ -4,6 +4,7 @@
 #include "Tessellon/Stats/SeriesColor.h"
 #include "Tessellon/Widgets/Model/SymbolSet.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -180,6 +181,29 @@ void drawShaped(QPainter& painter, const QRectF& rect, int flags, const QString&
 void paintDivider(QPainter& painter, double left, double right, double top, const QPalette& palette)
 {
     painter.fillRect(QRectF(left, top, right - left, 1), primaryColor(palette, 0.12));
+}
+
+void paintPlaceholder(QPainter& painter, const QRectF& rect, const QString& text, const QPalette& palette)
+{
+    painter.setFont(pageFont(13));
+    painter.setPen(secondaryColor(palette));
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+QString unreadableActivityText(const QString& error)
+{
+    return QStringLiteral("Tessellon can't read its activity database, so the figures here may be missing or out of date: ") + error;
+}
+
+QString pendingFigureText(bool failed)
+{
+    return failed ? QStringLiteral("\u2013") : QStringLiteral("\u2026");
+}
+
+void announceChange(QObject& object, QAccessible::Event change)
+{
+    QAccessibleEvent event(&object, change);
+    QAccessible::updateAccessibility(&event);
 }
 
 void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -40,6 +41,19 @@ void drawShaped(QPainter& painter, const QRectF& rect, int flags, const QString&
 // The hairline between two rows: the pixel row from `top` down, `left` to `right`, in the divider
 // colour of `palette`. Filled, not stroked: a stroked line costs as much as a row's texts.
 void paintDivider(QPainter& painter, double left, double right, double top, const QPalette& palette);
+// A card's text in place of its figures ("Nothing yet", "Loading…"): the secondary colour, top left.
+void paintPlaceholder(QPainter& painter, const QRectF& rect, const QString& text, const QPalette& palette);
+
+// The notice's text when the activity database could not be read, with the database's words.
+QString unreadableActivityText(const QString& error);
+// In place of a tile's figure before the first figures: "…" while they load, "–" when they could
+// not be read.
+QString pendingFigureText(bool failed);
+
+// Tells a screen reader that an accessible text changed: it keeps what it read until it hears so.
+// Qt tells it for the texts it holds (a set name or description, a label's text); a view whose
+// text is computed when asked tells it itself.
+void announceChange(QObject& object, QAccessible::Event change);
 
 // The header row of a card: the title, a detail in the secondary colour and a chevron that
 // brightens while the pointer is over the row; the whole row is one plain button.

@@ -12,6 +12,8 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace tessellon::stats {
 
@@ -26,6 +28,36 @@ QFont labelFont(bool monospaced)
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(13);
     return font;
+}
+
+// A fixed-width label whose key glyphs come from the page's font: fixed-width fonts draw some of
+// them (⇥ ⇧ ⎋) small and low beside ⌃ and capitals; the page's stand at the capitals' height.
+// On the label's baseline, vertically centred in `box`; false when it does not fit.
+bool drawKeyLabel(QPainter& painter, const QRectF& box, const QString& text, const QFont& label)
+{
+    const QFont keys = pageFont(13);
+    const QFontMetricsF labelMetrics(label);
+    const QFontMetricsF keyMetrics(keys);
+    std::vector<std::pair<QString, bool>> runs;
+    double width = 0;
+    for (const QChar character : text) {
+        const bool key = isKeyGlyph(character);
+        if (runs.empty() || runs.back().second != key)
+            runs.emplace_back(QString(), key);
+        runs.back().first += character;
+    }
+    for (const auto& [run, key] : runs)
+        width += (key ? keyMetrics : labelMetrics).horizontalAdvance(run);
+    if (width > box.width())
+        return false;
+    const double baseline = box.center().y() + (labelMetrics.ascent() - labelMetrics.descent()) / 2;
+    double x = box.left();
+    for (const auto& [run, key] : runs) {
+        painter.setFont(key ? keys : label);
+        painter.drawText(QPointF(x, baseline), run);
+        x += (key ? keyMetrics : labelMetrics).horizontalAdvance(run);
+    }
+    return true;
 }
 
 } // namespace
@@ -118,10 +150,12 @@ void RankedList::paintEvent(QPaintEvent* event)
         painter.setPen(secondaryColor(palette()));
         painter.drawText(QRectF(width() - figureWidth, top, figureWidth, tall), Qt::AlignRight | Qt::AlignVCenter, row.figure);
         const double room = std::max(0.0, width() - figureWidth - 8);
-        painter.setFont(label);
         painter.setPen(primaryColor(palette()));
-        painter.drawText(QRectF(0, top, room, tall), Qt::AlignLeft | Qt::AlignVCenter,
-            labelMetrics.elidedText(row.label, Qt::ElideRight, room));
+        if (!m_monospaced || !drawKeyLabel(painter, QRectF(0, top, room, tall), row.label, label)) {
+            painter.setFont(label);
+            painter.drawText(QRectF(0, top, room, tall), Qt::AlignLeft | Qt::AlignVCenter,
+                labelMetrics.elidedText(row.label, Qt::ElideRight, room));
+        }
         top += tall + rowGap;
     }
 }

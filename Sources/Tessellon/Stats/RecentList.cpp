@@ -28,10 +28,11 @@ RecentList::RecentList(OverviewModel& model, AppIcons* icons, QWidget* parent)
 {
     setAccessibleName(QStringLiteral("Recent applications"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    connect(&model, &OverviewModel::todayChanged, this, [this] {
-        rebuild();
-        update();
-    });
+    for (const auto signal : {&OverviewModel::todayChanged, &OverviewModel::errorChanged})
+        connect(&model, signal, this, [this] {
+            rebuild();
+            update();
+        });
     if (icons)
         connect(icons, &AppIcons::changed, this, qOverload<>(&QWidget::update));
     rebuild();
@@ -47,7 +48,10 @@ void RecentList::rebuild()
     QStringList spoken;
     for (const RecentRow& row : m_rows)
         spoken << (row.appName ? row.title + QStringLiteral(", ") + *row.appName : row.title) + QStringLiteral(", ") + row.ago;
-    setAccessibleDescription(spoken.isEmpty() ? QStringLiteral("Nothing yet") : spoken.join(QStringLiteral("; ")));
+    const auto placeholder = m_model.placeholder();
+    setAccessibleDescription(placeholder ? *placeholder
+                              : spoken.isEmpty() ? QStringLiteral("Nothing yet")
+                                                 : spoken.join(QStringLiteral("; ")));
 }
 
 void RecentList::paintEvent(QPaintEvent*)
@@ -59,8 +63,7 @@ void RecentList::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     if (m_rows.empty()) {
-        painter.setPen(secondaryColor(palette()));
-        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Nothing yet"));
+        paintPlaceholder(painter, QRectF(rect()), m_model.placeholder().value_or(QStringLiteral("Nothing yet")), palette());
         return;
     }
     // The rows stand together in the middle of the area.

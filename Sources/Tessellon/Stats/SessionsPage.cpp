@@ -198,6 +198,8 @@ SessionsPage::SessionsPage(StatsModel& day, AppIcons* icons, QWidget* parent)
     if (icons)
         connect(icons, &AppIcons::changed, m_list->viewport(), qOverload<>(&QWidget::update));
     connect(&day, &StatsModel::figuresChanged, this, &SessionsPage::refresh);
+    connect(&day, &StatsModel::errorChanged, this, &SessionsPage::refresh);
+    showErrorsOf(day);
     refresh();
 }
 
@@ -217,8 +219,10 @@ bool SessionsPage::prepareHeldPaint()
 void SessionsPage::refresh()
 {
     const auto figures = sessionTiles(m_day.stats());
+    const auto pending = pendingFigure(m_day);
     for (std::size_t i = 0; i < m_tiles.size() && i < figures.size(); ++i)
-        m_tiles[i]->setFigure(figures[i].value, figures[i].label);
+        m_tiles[i]->setFigure(pending.value_or(figures[i].value), figures[i].label);
+    m_empty->setText(m_day.placeholder().value_or(QStringLiteral("Nothing recorded")));
     StatsModel* model = &m_day;
     m_stretches.setStretches(m_day.spans(), [model](std::string_view app) { return model->name(app); });
     m_empty->setVisible(m_stretches.rowCount() == 0);

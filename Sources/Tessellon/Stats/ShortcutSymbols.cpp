@@ -36,6 +36,15 @@ QString symbolOf(std::string_view word)
 
 } // namespace
 
+bool isKeyGlyph(QChar character)
+{
+    for (const auto& [name, glyph] : glyphs) {
+        if (character == QChar(glyph))
+            return true;
+    }
+    return false;
+}
+
 QString shortcutSymbols(std::string_view shortcut)
 {
     QString result;

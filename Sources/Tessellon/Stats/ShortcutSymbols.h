@@ -12,5 +12,7 @@ namespace tessellon::stats {
 // is upper-cased in full, and the pieces are joined without separator. Empty pieces are dropped.
 // The table is case-sensitive: "Cmd" is not a modifier word.
 QString shortcutSymbols(std::string_view shortcut);
+// One of the glyphs the table gives a modifier or named key.
+bool isKeyGlyph(QChar character);
 
 } // namespace tessellon::stats

@@ -185,6 +185,7 @@ void StatsModel::finish(std::uint64_t generation, Outcome outcome)
         auto old = std::make_shared<core::RangeStats>(std::exchange(m_figures, std::move(**figures)));
         figures->reset();
         m_loads.start([old = std::move(old)]() mutable { old.reset(); });
+        m_hasFigures = true;
         emit figuresChanged();
         if (m_error) {
             m_error.reset();
@@ -194,6 +195,18 @@ void StatsModel::finish(std::uint64_t generation, Outcome outcome)
         m_error = std::get<QString>(outcome.result);
         emit errorChanged();
     }
+}
+
+std::optional<QString> figuresPlaceholder(bool hasFigures, bool failed)
+{
+    if (hasFigures)
+        return std::nullopt;
+    return failed ? QStringLiteral("Couldn't read the activity") : QStringLiteral("Loading\u2026");
+}
+
+std::optional<QString> StatsModel::placeholder() const
+{
+    return figuresPlaceholder(m_hasFigures, m_error.has_value());
 }
 
 std::vector<std::string> StatsModel::topApps(std::size_t count) const

@@ -19,6 +19,10 @@
 
 namespace tessellon::stats {
 
+// What a view shows in place of figures that have not come in: that they are loading, or, after a
+// failed load, that they could not be read. None once they are there.
+std::optional<QString> figuresPlaceholder(bool hasFigures, bool failed);
+
 // The statistics of one range of calendar days (one day, or the 7 or 30 days that end with `day`),
 // loaded from the activity database off the main thread and published on it in one piece. Every
 // change of `day` or `range` reloads, also to the same value. Loads run on a thread of the model's
@@ -76,6 +80,11 @@ public:
     std::int64_t now() const { return m_now(); }
     // The text of the last failed load, until a load succeeds.
     const std::optional<QString>& error() const { return m_error; }
+    // A load has published figures: until then the model holds no figures, not an empty range.
+    bool hasFigures() const { return m_hasFigures; }
+    // What a view shows in place of a figure until the first figures come in: that they are
+    // loading, or that they could not be read. None once they are there.
+    std::optional<QString> placeholder() const;
 
     // Called at the start of every reload, so the load sees the activity up to now: the owner
     // writes out what the recorder holds and then calls `done` on the main thread; the load starts
@@ -123,6 +132,7 @@ private:
     std::int64_t m_day = 0;
     core::RangeStats m_figures;
     bool m_loading = false;
+    bool m_hasFigures = false;
     std::optional<QString> m_error;
     // The newest reload; loads compare theirs with it to learn they are superseded.
     std::shared_ptr<std::atomic<std::uint64_t>> m_generation = std::make_shared<std::atomic<std::uint64_t>>(0);

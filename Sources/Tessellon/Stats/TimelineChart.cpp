@@ -93,7 +93,8 @@ void TimelineChart::paintEvent(QPaintEvent*)
     if (!m_window) {
         painter.setFont(font);
         painter.setPen(secondary);
-        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("No activity recorded on this day"));
+        const auto placeholder = model() ? model()->placeholder() : std::nullopt;
+        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, placeholder.value_or(QStringLiteral("No activity recorded on this day")));
         return;
     }
     for (std::size_t lane = 0; lane < m_lanes.size(); ++lane) {

@@ -34,6 +34,7 @@ TopAppsCard::TopAppsCard(OverviewModel& model, AppIcons* icons, QWidget* parent)
     setAccessibleName(QStringLiteral("Top applications today"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(&model, &OverviewModel::todayChanged, this, &TopAppsCard::rebuild);
+    connect(&model, &OverviewModel::errorChanged, this, &TopAppsCard::rebuild);
     if (icons)
         connect(icons, &AppIcons::changed, this, qOverload<>(&QWidget::update));
     rebuild();
@@ -45,7 +46,10 @@ void TopAppsCard::rebuild()
     QStringList spoken;
     for (const auto& [app, ms] : m_rows)
         spoken << m_model.name(app) + QStringLiteral(", ") + durationText(ms);
-    setAccessibleDescription(spoken.isEmpty() ? QStringLiteral("Nothing yet") : spoken.join(QStringLiteral("; ")));
+    const auto placeholder = m_model.placeholder();
+    setAccessibleDescription(placeholder ? *placeholder
+                              : spoken.isEmpty() ? QStringLiteral("Nothing yet")
+                                                 : spoken.join(QStringLiteral("; ")));
     update();
 }
 
@@ -77,9 +81,7 @@ void TopAppsCard::paintEvent(QPaintEvent*)
     const QFont font = pageFont(13);
     const QFontMetricsF metrics(font);
     if (m_rows.empty()) {
-        painter.setFont(font);
-        painter.setPen(secondaryColor(palette()));
-        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Nothing yet"));
+        paintPlaceholder(painter, QRectF(rect()), m_model.placeholder().value_or(QStringLiteral("Nothing yet")), palette());
         return;
     }
     for (std::size_t i = 0; i < m_rows.size(); ++i) {

@@ -110,6 +110,8 @@ TrendPage::TrendPage(StatsModel& month, QWidget* parent)
     addItem(weekdays);
 
     connect(&month, &StatsModel::figuresChanged, this, &TrendPage::refresh);
+    connect(&month, &StatsModel::errorChanged, this, &TrendPage::refresh);
+    showErrorsOf(month);
     refresh();
 }
 
@@ -124,8 +126,9 @@ void TrendPage::showEvent(QShowEvent* event)
 void TrendPage::refresh()
 {
     const auto figures = trendTiles(m_month.days(), *m_text);
+    const auto pending = pendingFigure(m_month);
     for (std::size_t i = 0; i < m_tiles.size() && i < figures.size(); ++i)
-        m_tiles[i]->setFigure(figures[i].value, figures[i].label);
+        m_tiles[i]->setFigure(pending.value_or(figures[i].value), figures[i].label);
 }
 
 } // namespace tessellon::stats

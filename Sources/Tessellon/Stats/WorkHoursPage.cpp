@@ -41,6 +41,9 @@ WorkHoursPage::WorkHoursPage(StatsModel& day, StatsModel& week, QWidget* parent)
     addItem(lastWeek);
 
     connect(&day, &StatsModel::figuresChanged, this, &WorkHoursPage::refresh);
+    connect(&day, &StatsModel::errorChanged, this, &WorkHoursPage::refresh);
+    showErrorsOf(week);
+    showErrorsOf(day);
     refresh();
 }
 
@@ -56,8 +59,9 @@ void WorkHoursPage::showEvent(QShowEvent* event)
 void WorkHoursPage::refresh()
 {
     const auto figures = hourTiles(m_day.stats(), *m_text);
+    const auto pending = pendingFigure(m_day);
     for (std::size_t i = 0; i < m_tiles.size() && i < figures.size(); ++i)
-        m_tiles[i]->setFigure(figures[i].value, figures[i].label);
+        m_tiles[i]->setFigure(pending.value_or(figures[i].value), figures[i].label);
 }
 
 } // namespace tessellon::stats

@@ -49,10 +49,16 @@ void YearGrid::setDays(std::vector<core::DayTotal> days)
     m_days = std::move(days);
     m_weeks = gridWeeks(m_days);
     m_months = weekMonths(m_weeks, core::CalendarDays().calendar());
+    setPlaceholder(m_placeholder);
+}
+
+void YearGrid::setPlaceholder(std::optional<QString> text)
+{
+    m_placeholder = std::move(text);
     std::int64_t active = 0;
     for (const core::DayTotal& day : m_days)
         active += day.activeMs > 0 ? 1 : 0;
-    setAccessibleDescription(QStringLiteral("%1 days, %2 with activity").arg(qsizetype(m_days.size())).arg(active));
+    setAccessibleDescription(m_placeholder.value_or(QStringLiteral("%1 days, %2 with activity").arg(qsizetype(m_days.size())).arg(active)));
     m_hover.setValue(std::nullopt);
     update();
 }
@@ -121,6 +127,10 @@ const QImage& square(double cell, double radius, const QColor& fill, QPoint quar
 void YearGrid::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (m_placeholder) {
+        paintPlaceholder(painter, QRectF(rect()), *m_placeholder, palette());
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     const double cell = cellSize();
     const double pitch = cell + gridGap;
@@ -174,6 +184,8 @@ void YearGrid::paintEvent(QPaintEvent*)
 
 void YearGrid::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_placeholder)
+        return;
     const QRectF squares = squaresRect();
     const QPointF point = event->position() - squares.topLeft();
     if (point.x() < 0 || point.y() < 0 || point.x() >= squares.width() || point.y() >= squares.height()) {

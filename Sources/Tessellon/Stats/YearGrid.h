@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace tessellon::stats {
@@ -30,6 +31,8 @@ public:
     ~YearGrid() override;
 
     void setDays(std::vector<core::DayTotal> days);
+    // A text shown, and read, in place of the squares while the days are not there; none shows them.
+    void setPlaceholder(std::optional<QString> text);
     const std::vector<core::DayTotal>& days() const { return m_days; }
     ChartState<GridHit>& hover() { return m_hover; }
 
@@ -50,6 +53,7 @@ private:
 
     Clock m_now;
     std::vector<core::DayTotal> m_days;
+    std::optional<QString> m_placeholder;
     GridWeeks m_weeks;
     std::vector<std::optional<int>> m_months;
     QStringList m_letters;

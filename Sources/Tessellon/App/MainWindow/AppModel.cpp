@@ -77,10 +77,23 @@ AppModel::AppModel(platform::Defaults& defaults, RecorderLink& recorder, widgets
     }
     m_privateSites = m_defaults.stringList(privateSitesKey).value_or(QStringList());
     m_recordsActivity = m_recorder.isOn();
+    // The recording may start after the model, and only then applies the stored switch.
+    m_recorder.switched = [this] { followRecorder(); };
     refresh();
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel()
+{
+    m_recorder.switched = nullptr;
+}
+
+void AppModel::followRecorder()
+{
+    if (m_recorder.isOn() == m_recordsActivity)
+        return;
+    m_recordsActivity = m_recorder.isOn();
+    emit recordsActivityChanged();
+}
 
 void AppModel::setPage(Page page)
 {

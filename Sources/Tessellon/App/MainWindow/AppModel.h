@@ -38,6 +38,10 @@ public:
     // The description of the last failed store write; none once a write succeeded again.
     virtual std::optional<QString> lastWriteError() const = 0;
     virtual std::int64_t eventsThisSession() const = 0;
+
+    // Called by the link when the recorder was switched from elsewhere (the launch applying the
+    // stored setting); the model sets it.
+    std::function<void()> switched;
 };
 
 // The main window's model: the page shown and what it works on, the permission snapshot, the
@@ -190,6 +194,8 @@ signals:
     void developerModeChanged();
 
 private:
+    void followRecorder();
+
     platform::Defaults& m_defaults;
     RecorderLink& m_recorder;
     widgets::WidgetController& m_widgets;

@@ -13,7 +13,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -199,21 +198,11 @@ void PrivacySettings::buildRows()
         rows->addWidget(new Divider(m_rows));
     }
     // Files have no permission of their own here: what the user's account may open, widgets and
-    // agents may open.
-    auto* open = new TessButton(QStringLiteral("Open Settings"));
-    open->setControlSize(TessButton::ControlSize::small);
-    open->setAccessibleName(QStringLiteral("Open Settings"));
-    auto* files = new PermissionRow(
-        QStringLiteral("Files and Folders"),
-        QStringLiteral("Documents, Desktop, Downloads and drives, when a widget or agent works in one, like Commit & Push "
-                       "in a repo under Documents"),
-        new SymbolMark(QStringLiteral("folder"), QColor(), 26, 15), {open}, m_rows);
-    rows->addWidget(files);
-    auto* detail = files->findChild<QLabel*>(QStringLiteral("detail"));
-    connect(open, &QAbstractButton::clicked, files, [detail] {
-        detail->setText(QStringLiteral("There is no separate permission for files on this desktop: widgets and agents "
-                                       "open what your user account may open."));
-    });
+    // agents may open. The row says so; there is nothing to grant.
+    rows->addWidget(new PermissionRow(QStringLiteral("Files and Folders"),
+        QStringLiteral("There is no separate permission for files on this desktop: widgets and agents open what your user "
+                       "account may open."),
+        new SymbolMark(QStringLiteral("folder"), QColor(), 26, 15), {}, m_rows));
 }
 
 void PrivacySettings::buildAppChips()

@@ -64,6 +64,9 @@ PrivateChip::PrivateChip(const QString& name, const QString& help, QWidget* icon
     }
     m_label->setMinimumWidth(20);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The name is shortened to the room the label has once the chip's layout gave it: the chip's
+    // own resize comes before that.
+    m_label->installEventFilter(this);
     layout->addWidget(m_label, 1);
     layout->addSpacing(4);
     m_remove->setToolTip(help);
@@ -88,13 +91,36 @@ QSize PrivateChip::minimumSizeHint() const
 
 void PrivateChip::elide()
 {
-    m_label->setText(m_label->fontMetrics().elidedText(m_name, Qt::ElideMiddle, std::max(0, m_label->width())));
+    m_label->setText(shortenedName(m_name, m_label->fontMetrics(), std::max(0, m_label->width())));
 }
 
-void PrivateChip::resizeEvent(QResizeEvent* event)
+QString PrivateChip::shortenedName(const QString& name, const QFontMetrics& metrics, int width)
 {
-    QWidget::resizeEvent(event);
-    elide();
+    if (metrics.horizontalAdvance(name) <= width)
+        return name;
+    // Two lines, the first as long as it can be, broken after a dot, dash or space where one is
+    // near its end (an application id breaks between its parts).
+    qsizetype fits = 0;
+    while (fits < name.size() && metrics.horizontalAdvance(name.left(fits + 1)) <= width)
+        ++fits;
+    if (fits == 0)
+        return metrics.elidedText(name, Qt::ElideMiddle, width);
+    qsizetype cut = fits;
+    for (qsizetype at = fits; at > fits * 2 / 3; --at) {
+        if (QStringView(u".-_ ").contains(name[at - 1])) {
+            cut = at;
+            break;
+        }
+    }
+    const QString rest = name.mid(cut).trimmed();
+    return name.left(cut).trimmed() + QLatin1Char('\n') + metrics.elidedText(rest, Qt::ElideMiddle, width);
+}
+
+bool PrivateChip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_label && event->type() == QEvent::Resize)
+        elide();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PrivateChip::paintEvent(QPaintEvent*)

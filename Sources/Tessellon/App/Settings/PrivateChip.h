@@ -6,6 +6,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QFontMetrics;
 class QLabel;
 class QLineEdit;
 
@@ -13,7 +14,8 @@ namespace tessellon::app {
 
 class TessButton;
 
-// One entry of a privacy list: an icon, the name (shortened in the middle), and a remove button
+// One entry of a privacy list: an icon, the name (on two lines, then shortened in the middle, when
+// it does not fit on one), and a remove button
 // that shows only while the pointer is over the chip, with `help` as its tooltip. Knows nothing of
 // the list it shows: `remove` does the removing. Main thread only.
 class PrivateChip : public QWidget {
@@ -28,12 +30,15 @@ public:
     bool hovered() const { return m_hover; }
     QAbstractButton* removeButton() const { return m_remove; }
     QSize minimumSizeHint() const override;
+    // The name in `width`: whole, else on two lines (broken between the parts of an id), and only
+    // what does not fit then is cut in the middle.
+    static QString shortenedName(const QString& name, const QFontMetrics& metrics, int width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setHover(bool on);
