@@ -623,7 +623,8 @@ TEST_F(IslandViewTest, OpeningACardMovesThroughFiniteShapes)
     show(test::typicalCard(), false);
     const double compact = view->islandRect().width();
     model.setExpanded(true);
-    QTest::qWait(60);
+    // The first frames, however late a loaded machine gives them.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->islandRect().width() > compact; }, 3000));
     const QRectF midway = view->islandRect();
     for (double value : {midway.x(), midway.y(), midway.width(), midway.height()})
         EXPECT_TRUE(std::isfinite(value));
