@@ -17,6 +17,12 @@ std::string redactSecrets(std::string_view text);
 // them. For callers that would otherwise copy every text to compare. Safe from any thread.
 bool mayHoldSecrets(std::string_view text);
 
+// The text's first maxCharacters characters (grapheme clusters), redacted as the whole text would
+// be: a secret the cut goes through is replaced whole, not left as a piece too short for its rule
+// (a mark at the cut is kept whole, so the result may pass the count by its length). For texts that
+// are stored cut. Safe from any thread.
+std::string redactedPrefix(std::string_view text, std::size_t maxCharacters);
+
 // The same for text read from a picture by text recognition, which distorts secrets so the exact
 // patterns miss them: underscores read as blanks, blanks added inside long runs, "://" read as
 // ": //", the dashes of a key block's boundary lines read as letters. Where a secret's shape or cue
