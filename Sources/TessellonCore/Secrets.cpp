@@ -345,11 +345,12 @@ constexpr std::array<Rule, 20> ruleTable{{
     // A one-time code after the word that announces it.
     {R"((?i)(\b(?:(?:(?:verification|security|confirmation|login|sign-in|one-time|auth|authentication|access|2fa|sms|otp)[ \t]++code|passcode|otp)[ \t]*+(?:is[ \t]++|[:=\-][ \t]*+)?|\bcode[ \t]*+(?:is[ \t]++|[:=][ \t]*+))))"
      R"((?:\d{3}[ \-]\d{3}|\d{4,8})(?!\w|[.,]\d))",
-        "code\notp"},
-    // A card number; the first digit of every card scheme's numbers is 2 to 6.
-    {R"((?<![\w.,+\-/])[2-6]\d(?:[ \-]?+\d){11,17}(?!\w|[.,\-/]\d))", "", false, isCardNumber},
+        "code\notp", true},
     // An international bank account number, whole or in groups of four.
     {R"(\b[A-Z]{2}\d{2}(?:[A-Z0-9]{11,30}|(?: [A-Z0-9]{4}){2,7}(?: [A-Z0-9]{1,3})?)\b)", "", false, isBankAccount},
+    // A card number; the first digit of every card scheme's numbers is 2 to 6. The digits after a
+    // bank account's country and check digits are not one.
+    {R"((?<![\w.,+\-/])(?<![A-Z]{2}\d{2} )[2-6]\d(?:[ \-]?+\d){11,17}(?!\w|[.,\-/]\d))", "", false, isCardNumber},
 }};
 
 #undef TESSELLON_VALUE
@@ -1033,6 +1034,8 @@ BodyLine asKeyBody(const icu::UnicodeString& line)
 {
     int32_t characters = 0, others = 0, pieces = 0, upper = 0, lower = 0, digits = 0, signs = 0;
     bool inPiece = false;
+    // Signs of names, assignments and tokens, which no base64 body holds: '=' is only its padding.
+    bool separated = false;
     for (int32_t i = 0; i < line.length(); ++i) {
         const char16_t c = line.charAt(i);
         if (isBlank(c)) {
@@ -1042,6 +1045,8 @@ BodyLine asKeyBody(const icu::UnicodeString& line)
         pieces += !inPiece;
         inPiece = true;
         const bool sign = c == u'+' || c == u'/' || c == u'=';
+        separated = separated || c == u'-' || c == u'_' || c == u':' || c == u'.'
+            || (c == u'=' && i + 1 < line.length() && line.charAt(i + 1) != u'=' && !isBlank(line.charAt(i + 1)));
         if (isUpper(c) || isLower(c) || isDigit(c) || sign) {
             ++characters;
             upper += isUpper(c);
@@ -1053,7 +1058,8 @@ BodyLine asKeyBody(const icu::UnicodeString& line)
         }
     }
     BodyLine result;
-    result.body = characters >= 16 && others * 20 <= characters && characters >= 10 * pieces && upper >= 2 && lower >= 2 && digits >= 1;
+    result.body = characters >= 16 && others * 20 <= characters && characters >= 12 * pieces && upper >= 2 && lower >= 2 && digits >= 1
+        && !separated;
     result.whole = result.body && characters >= 40 && digits >= 3;
     result.tail = pieces == 1 && others == 0 && characters >= 4 && (digits + signs > 0 || upper > 1);
     return result;
