@@ -4,6 +4,7 @@
 #include "TessellonCore/Graphemes.h"
 
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -125,7 +126,7 @@ bool isIdentifierPath(const icu::UnicodeString& value)
 // or a path, or the name is about a secret ("token_count", "tokenizer", "password_file"). A name
 // without quotes before a colon is one only where a name stands (a line's start, after a list's
 // sign, a brace or a comma), not in a sentence ("the secret: practice").
-bool isNamedSecret(const icu::UnicodeString& before, const icu::UnicodeString& assignment, const icu::UnicodeString& secret)
+bool isNamedSecret(const icu::UnicodeString& before, const icu::UnicodeString& assignment, const icu::UnicodeString& secret, char16_t next)
 {
     const icu::UnicodeString value = unquoted(secret);
     if (isPlaceholder(value) || contains(value, u"://") || value.charAt(0) == u'/' || value.startsWith(u"~/"))
@@ -176,14 +177,15 @@ bool isNamedSecret(const icu::UnicodeString& before, const icu::UnicodeString& a
         capitalsOnly = capitalsOnly && (isUpper(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-');
     }
     const bool forPassword = contains(lowerName, u"pass") || contains(lowerName, u"pwd");
-    if (digitsOnly && !forPassword)
+    // A number ending a statement of code is a constant ("longestPassword = 256;").
+    if (digitsOnly && (!forPassword || next == u';'))
         return false;
     // "--secret-file=FILE": a man page's placeholder after a name in lower case.
     const bool nameHasLower = std::any_of(name.getBuffer(), name.getBuffer() + name.length(), [](char16_t c) { return isLower(c); });
     return !(capitalsOnly && nameHasLower);
 }
 
-bool isCredential(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret)
+bool isCredential(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret, char16_t)
 {
     const icu::UnicodeString value = unquoted(secret);
     if (isPlaceholder(value))
@@ -210,7 +212,7 @@ std::vector<int> digitsOf(const icu::UnicodeString& text, std::vector<int>* grou
 }
 
 // A card number: 13 to 19 digits, whole or in the groups cards are written in, passing the Luhn check.
-bool isCardNumber(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret)
+bool isCardNumber(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret, char16_t)
 {
     std::vector<int> groups;
     const std::vector<int> digits = digitsOf(secret, &groups);
@@ -232,7 +234,7 @@ bool isCardNumber(const icu::UnicodeString&, const icu::UnicodeString&, const ic
 }
 
 // An international bank account number whose check digits hold (ISO 13616: mod 97 gives 1).
-bool isBankAccount(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret)
+bool isBankAccount(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret, char16_t)
 {
     icu::UnicodeString compact;
     for (int32_t i = 0; i < secret.length(); ++i) {
@@ -262,20 +264,47 @@ icu::UnicodeString bareValue(const icu::UnicodeString& secret)
     return value;
 }
 
-bool isCommandPassword(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret)
+bool isCommandPassword(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret, char16_t)
 {
     return !isPlaceholder(bareValue(secret));
 }
 
 // A capital name's value, unless a placeholder ("<Base64 of the key>", "$TOKEN") or a constant of
 // code (the second of a choice between XCB_KEY_PRESS and XCB_KEY_RELEASE).
-bool isAssignedSecret(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret)
+bool isAssignedSecret(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret, char16_t)
 {
     return !isPlaceholder(bareValue(secret));
 }
 
-// Whether a match is a secret, given the line before it, what of it stays and what the mark replaces.
-using Confirm = bool (*)(const icu::UnicodeString& before, const icu::UnicodeString& kept, const icu::UnicodeString& secret);
+// Thirteen or more digits, single blanks or hyphens between them: what a card number needs.
+bool holdsLongNumber(const icu::UnicodeString& text)
+{
+    int digits = 0;
+    for (int32_t i = 0; i < text.length(); ++i) {
+        const char16_t c = text.charAt(i);
+        if (isDigit(c)) {
+            if (++digits >= 13)
+                return true;
+        } else if (!((c == u' ' || c == u'-') && i > 0 && isDigit(text.charAt(i - 1)))) {
+            digits = 0;
+        }
+    }
+    return false;
+}
+
+// Two capitals and two digits: how a bank account number begins.
+bool holdsAccountStart(const icu::UnicodeString& text)
+{
+    for (int32_t i = 0; i + 3 < text.length(); ++i) {
+        if (isUpper(text.charAt(i)) && isUpper(text.charAt(i + 1)) && isDigit(text.charAt(i + 2)) && isDigit(text.charAt(i + 3)))
+            return true;
+    }
+    return false;
+}
+
+// Whether a match is a secret, given the line before it, what of it stays, what the mark replaces
+// and the character after it (none at the end).
+using Confirm = bool (*)(const icu::UnicodeString& before, const icu::UnicodeString& kept, const icu::UnicodeString& secret, char16_t next);
 
 struct Rule {
     // Group 1, where the pattern has it, stays; the rest of the match is the secret the mark replaces.
@@ -287,6 +316,8 @@ struct Rule {
     bool foldedCues = false;
     // Whether a match is a secret; without it, every match is.
     Confirm confirms = nullptr;
+    // For a rule without cues: whether the text can hold a match, found without the pattern.
+    bool (*holdsShape)(const icu::UnicodeString&) = nullptr;
 };
 
 // A value: quoted or bare pieces up to the next blank, a quote left open running to the line end,
@@ -317,10 +348,11 @@ constexpr std::array<Rule, 20> ruleTable{{
     // The credentials of an authorization header, its scheme kept.
     {R"((?i)(\bauthorization["']?[ \t]*+[:=][ \t]*+["']?(?:(?:bearer|basic|token|digest|negotiate)[ \t]++)?)[^\s"',;]++)",
         "authorization", true, isCredential},
-    // The password in an address's user information, whatever its characters: up to the last at
-    // sign of the address. A colon followed by digits alone is a port. Schemes are short; the cap
-    // keeps a long run of scheme characters from being rescanned at every boundary inside it.
-    {R"(\b([A-Za-z][A-Za-z0-9+.\-]{0,31}+://[^/\s:\[\]]*+:)(?!\d++(?:[/?#\s]|$))[^\s]{1,256}(?=@))", "://", false, isCommandPassword},
+    // The password in an address's user information, whatever its characters: the pattern finds the
+    // scheme and the user, replaceAddressPasswords the password up to the last at sign of the
+    // address. A colon followed by digits alone is a port. Schemes are short; the cap keeps a long
+    // run of scheme characters from being rescanned at every boundary inside it.
+    {R"(\b[A-Za-z][A-Za-z0-9+.\-]{0,31}+://[^/\s:\[\]]*+:(?!\d++(?:[/?#\s]|$)))", "://"},
     // An AI model provider's API key.
     {R"(\bsk-[A-Za-z0-9_\-]{20,})", "sk-"},
     // A code-hosting access token (personal, OAuth, user-to-server, server-to-server, refresh, fine-grained).
@@ -347,10 +379,10 @@ constexpr std::array<Rule, 20> ruleTable{{
      R"((?:\d{3}[ \-]\d{3}|\d{4,8})(?!\w|[.,]\d))",
         "code\notp", true},
     // An international bank account number, whole or in groups of four.
-    {R"(\b[A-Z]{2}\d{2}(?:[A-Z0-9]{11,30}|(?: [A-Z0-9]{4}){2,7}(?: [A-Z0-9]{1,3})?)\b)", "", false, isBankAccount},
+    {R"(\b[A-Z]{2}\d{2}(?:[A-Z0-9]{11,30}|(?: [A-Z0-9]{4}){2,7}(?: [A-Z0-9]{1,3})?)\b)", "", false, isBankAccount, holdsAccountStart},
     // A card number; the first digit of every card scheme's numbers is 2 to 6. The digits after a
     // bank account's country and check digits are not one.
-    {R"((?<![\w.,+\-/])(?<![A-Z]{2}\d{2} )[2-6]\d(?:[ \-]?+\d){11,17}(?!\w|[.,\-/]\d))", "", false, isCardNumber},
+    {R"((?<![\w.,+\-/])(?<![A-Z]{2}\d{2} )[2-6]\d(?:[ \-]?+\d){11,17}(?!\w|[.,\-/]\d))", "", false, isCardNumber, holdsLongNumber},
 }};
 
 #undef TESSELLON_VALUE
@@ -456,9 +488,12 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, icu::Uni
         if (secret.isEmpty() || secret == mark())
             continue;
         if (confirms) {
-            const int32_t lineStart = text.lastIndexOf(u'\n', 0, start) + 1;
+            // What stands before the match on its line, as far as a check looks back.
+            const int32_t from = std::max(0, start - 64);
+            const int32_t lineStart = std::max(from, text.lastIndexOf(u'\n', from, start - from) + 1);
             const icu::UnicodeString before(text, lineStart, start - lineStart);
-            if (!confirms(before, icu::UnicodeString(text, start, secretStart - start), secret))
+            const char16_t next = end < text.length() ? text.charAt(end) : u'\0';
+            if (!confirms(before, icu::UnicodeString(text, start, secretStart - start), secret, next))
                 continue;
         }
         result.append(text, copied, secretStart - copied).append(mark());
@@ -472,6 +507,57 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, icu::Uni
 }
 
 constexpr std::size_t webTokenRule = 1;
+constexpr std::size_t addressRule = 5;
+// The longest password in an address.
+constexpr int32_t longestAddressPassword = 256;
+
+// The address rule: after each scheme and user the pattern finds, the password runs to the last at
+// sign of the address's run of non-blank characters (within longestAddressPassword). That at sign
+// is looked for once per run, so a long run of "x://a:" costs linear time.
+bool replaceAddressPasswords(const icu::RegexPattern& pattern, icu::UnicodeString& text)
+{
+    auto found = matcher(pattern, text);
+    const int32_t length = text.length();
+    icu::UnicodeString result;
+    int32_t copied = 0;
+    int32_t runEnd = -1;
+    int32_t lastAt = -1;
+    for (int32_t from = 0; from < length;) {
+        UErrorCode status = U_ZERO_ERROR;
+        if (!found->find(from, status) || U_FAILURE(status))
+            break;
+        const int32_t password = found->end(status);
+        from = password;
+        if (password >= runEnd) {
+            runEnd = password;
+            lastAt = -1;
+            while (runEnd < length && !u_isUWhiteSpace(text.charAt(runEnd))) {
+                if (text.charAt(runEnd) == u'@')
+                    lastAt = runEnd;
+                ++runEnd;
+            }
+        }
+        int32_t end = lastAt;
+        if (end - password > longestAddressPassword) {
+            end = password + longestAddressPassword;
+            while (end > password && text.charAt(end) != u'@')
+                --end;
+        }
+        if (end <= password)
+            continue;
+        const icu::UnicodeString secret(text, password, end - password);
+        if (secret == mark() || isPlaceholder(bareValue(secret)))
+            continue;
+        result.append(text, copied, password - copied).append(mark());
+        copied = end;
+        from = end;
+    }
+    if (copied == 0)
+        return false;
+    result.append(text, copied, length - copied);
+    text = std::move(result);
+    return true;
+}
 
 // The web-token rule, tried only where a token can begin. Its first part runs to the end of a run
 // of token characters, so when a start fails every later start in the same run fails the same way;
@@ -655,8 +741,12 @@ std::string redactSecrets(std::string_view text)
         const icu::UnicodeString& searched = ruleTable[i].foldedCues ? lowered : current;
         if (!cues.empty() && std::none_of(cues.begin(), cues.end(), [&](const icu::UnicodeString& cue) { return searched.indexOf(cue) >= 0; }))
             continue;
+        if (ruleTable[i].holdsShape && !ruleTable[i].holdsShape(current))
+            continue;
         if (i == webTokenRule)
             changed |= replaceWebTokens(*compiled.rules[i], current);
+        else if (i == addressRule)
+            changed |= replaceAddressPasswords(*compiled.rules[i], current);
         else
             changed |= replaceMatches(*compiled.rules[i], ruleTable[i].confirms, current);
     }
