@@ -1118,6 +1118,8 @@ struct BodyLine {
     bool whole = false;
     // One short piece of body characters: the last line of a body.
     bool tail = false;
+    // Read badly but still like a body: a line after a key's first line.
+    bool loose = false;
 };
 
 BodyLine asKeyBody(const icu::UnicodeString& line)
@@ -1148,35 +1150,57 @@ BodyLine asKeyBody(const icu::UnicodeString& line)
         }
     }
     BodyLine result;
-    result.body = characters >= 16 && others * 20 <= characters && characters >= 12 * pieces && upper >= 2 && lower >= 2 && digits >= 1
+    result.body = characters >= 16 && others * 20 <= characters && characters >= 10 * pieces && upper >= 2 && lower >= 2 && digits >= 1
         && !separated;
+    result.loose = characters >= 16 && others * 20 <= characters && characters >= 6 * pieces && digits >= 1 && !separated;
     result.whole = result.body && characters >= 40 && digits >= 3;
     result.tail = pieces == 1 && others == 0 && characters >= 4 && (digits + signs > 0 || upper > 1);
     return result;
 }
 
-// Lines of a key's body whose boundary lines recognition lost or garbled: a run of body lines, one
-// of them long, and a short last line after them, become one line of the mark.
+// A key block as recognition reads it becomes one line of the mark. With its first line read: every
+// line up to its end line or, when that was not read, up to the end of its body (else the block
+// would take all text after it), or to the end of the text when no line after it reads as body.
+// Without it: a run of body lines, one of them long, and the short last line of the body.
 std::vector<icu::UnicodeString> withoutKeyBodies(std::vector<icu::UnicodeString> lines)
 {
+    // No key's block is longer.
+    constexpr std::size_t longestBlock = 120;
     std::vector<icu::UnicodeString> result;
     for (std::size_t i = 0; i < lines.size();) {
         std::size_t end = i;
-        bool whole = false;
-        while (end < lines.size()) {
-            const BodyLine line = asKeyBody(lines[end]);
-            if (!line.body)
-                break;
-            whole = whole || line.whole;
-            ++end;
+        if (isKeyBoundary(lines[i], u"BEGIN")) {
+            std::size_t close = i + 1;
+            while (close < lines.size() && close - i <= longestBlock && !isKeyBoundary(lines[close], u"END"))
+                ++close;
+            if (close < lines.size() && isKeyBoundary(lines[close], u"END")) {
+                end = close + 1;
+            } else {
+                end = i + 1;
+                while (end < lines.size() && asKeyBody(lines[end]).loose)
+                    ++end;
+                // Nothing read as its body: everything after it may be.
+                if (end == i + 1)
+                    end = lines.size();
+                else if (end < lines.size() && asKeyBody(lines[end]).tail)
+                    ++end;
+            }
+        } else {
+            bool whole = false;
+            for (; end < lines.size(); ++end) {
+                const BodyLine line = asKeyBody(lines[end]);
+                if (!line.body)
+                    break;
+                whole = whole || line.whole;
+            }
+            if (!whole) {
+                result.push_back(std::move(lines[i]));
+                ++i;
+                continue;
+            }
+            if (end < lines.size() && asKeyBody(lines[end]).tail)
+                ++end;
         }
-        if (!whole) {
-            result.push_back(std::move(lines[i]));
-            ++i;
-            continue;
-        }
-        if (end < lines.size() && asKeyBody(lines[end]).tail)
-            ++end;
         result.push_back(mark());
         i = end;
     }

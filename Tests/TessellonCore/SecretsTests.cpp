@@ -321,6 +321,10 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RecognizedTable,
             "ok\n-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW\n"
             "vkwGnioXT1Z2D923AUz\n-----END OPENSSH PRIVATE KEY-----\nls",
             "ok\n[secret]\nls"},
+        RedactCase{"KeyWhoseEndLineWasNotReadEndsWithItsBody",
+            "a\nveers BEGIN OPENSSH PRIVATE KEY-----\nb3BLbnNzaC1rZXxktdj EAAAAABGS vbmUAAAAE bm9uZQAAAAAAAAABAAAAMWAAAAtZC2gtZW\n"
+            "vkwGnioxT1Z2D923AUz\nGITHUB TOKEN: [secret]\nMeeting notes",
+            "a\n[secret]\nGITHUB_TOKEN: [secret]\nMeeting notes"},
         RedactCase{"ProseWithNumbersIsNoKeyBody", "Release 2041 Notes Fixed 318 Bugs In 12 Days And More Than Before",
             "Release 2041 Notes Fixed 318 Bugs In 12 Days And More Than Before"},
         RedactCase{"ChatTokenSplitByAStrayLetter", "SLACK xoxb-123456789012-Ab3dEfGhIjK j lMnOpQrStUvWx\nnext", "SLACK [secret]\nnext"},
