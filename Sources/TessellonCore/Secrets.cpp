@@ -72,8 +72,29 @@ bool isPlaceholder(const icu::UnicodeString& value)
         if (lower == name)
             return true;
     }
-    static const char16_t* const naming[] = {u"pass", u"pwd", u"secret", u"token", u"key"};
-    return word && std::any_of(std::begin(naming), std::end(naming), [&](const char16_t* name) { return contains(lower, name); });
+    if (!word)
+        return false;
+    // Words that name the secret: every piece of the value is one, and one of them a secret's.
+    static const char16_t* const naming[] = {u"your", u"my", u"the", u"a", u"an", u"api", u"app", u"client", u"user", u"db",
+        u"access", u"private", u"auth", u"here", u"value", u"new", u"old", u"apikey", u"key", u"secret", u"token", u"pass",
+        u"password", u"passwd", u"passphrase", u"pwd"};
+    static const char16_t* const secretNames[] = {u"apikey", u"key", u"secret", u"token", u"pass", u"password", u"passwd",
+        u"passphrase", u"pwd"};
+    const auto isOneOf = [](const icu::UnicodeString& piece, const auto& names) {
+        return std::any_of(std::begin(names), std::end(names), [&](const char16_t* name) { return piece == name; });
+    };
+    bool namesSecret = false;
+    for (int32_t start = 0; start < lower.length();) {
+        int32_t end = start;
+        while (end < lower.length() && lower.charAt(end) != u'_' && lower.charAt(end) != u'-')
+            ++end;
+        const icu::UnicodeString piece(lower, start, end - start);
+        if (!piece.isEmpty() && !isOneOf(piece, naming))
+            return false;
+        namesSecret = namesSecret || isOneOf(piece, secretNames);
+        start = end + 1;
+    }
+    return namesSecret;
 }
 
 icu::UnicodeString unquoted(icu::UnicodeString value)
@@ -270,10 +291,18 @@ bool isCommandPassword(const icu::UnicodeString&, const icu::UnicodeString&, con
 }
 
 // A capital name's value, unless a placeholder ("<Base64 of the key>", "$TOKEN") or a constant of
-// code (the second of a choice between XCB_KEY_PRESS and XCB_KEY_RELEASE).
+// code before a comma, semicolon or parenthesis (the second of a choice between XCB_KEY_PRESS and
+// XCB_KEY_RELEASE).
 bool isAssignedSecret(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret, char16_t)
 {
-    return !isPlaceholder(bareValue(secret));
+    const icu::UnicodeString value = bareValue(secret);
+    if (isPlaceholder(value))
+        return false;
+    const bool ended = value.length() < unquoted(secret).length();
+    bool constant = value.indexOf(u'_') > 0;
+    for (int32_t i = 0; i < value.length(); ++i)
+        constant = constant && (isUpper(value.charAt(i)) || isDigit(value.charAt(i)) || value.charAt(i) == u'_');
+    return !(ended && constant);
 }
 
 // Thirteen or more digits, single blanks or hyphens between them: what a card number needs.

@@ -127,6 +127,7 @@ TEST(SecretsOrdinaryText, NothingInDocumentsSourcesOrManualPagesIsRedacted)
     // Example credentials the pages give are shaped as secrets are, and redacted as they would be.
     const std::vector<std::string> examples{
         "man1/git-credential.1.gz: password=secr3t  ->  password=[secret]",
+        "man1/openssl-req.1ssl.gz: \\& output_password        = mypass  ->  \\& output_password        = [secret]",
         "man1/ccache.1.gz: \\fBhttp://someusername:p4ssw0rd@example.com/cache/\\fP  ->  "
         "\\fBhttp://someusername:[secret]@example.com/cache/\\fP",
     };
