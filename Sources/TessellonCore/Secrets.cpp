@@ -1081,6 +1081,24 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
 {
     const icu::UnicodeString mark = toUnicode(secretMark);
     const int32_t length = line.length();
+    // A secret's word in any case before a sign ("db password: …", its underscore read as a blank)
+    // is followed only by the mark or nothing.
+    const icu::UnicodeString lower = folded(line);
+    for (const char16_t* word : {u"password", u"passwd", u"secret", u"token", u"api key", u"api_key", u"apikey"}) {
+        const icu::UnicodeString cue(word);
+        for (int32_t at = lower.indexOf(cue); at >= 0; at = lower.indexOf(cue, at + 1)) {
+            int32_t sign = at + cue.length();
+            while (sign < length && (isBlank(line.charAt(sign)) || line.charAt(sign) == u'"' || line.charAt(sign) == u'\''))
+                ++sign;
+            if (sign == length || (line.charAt(sign) != u':' && line.charAt(sign) != u'='))
+                continue;
+            int32_t value = sign + 1;
+            while (value < length && isBlank(line.charAt(value)))
+                ++value;
+            if (value < length && line.compare(value, mark.length(), mark) != 0)
+                return true;
+        }
+    }
     // A name holding a cue word is shown only as an assignment of the mark.
     for (int32_t i = 0; i < length;) {
         if (!isCapitalCharacter(line.charAt(i))) {
