@@ -1095,7 +1095,12 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
             int32_t value = sign + 1;
             while (value < length && isBlank(line.charAt(value)))
                 ++value;
-            if (value < length && line.compare(value, mark.length(), mark) != 0)
+            int32_t valueEnd = value;
+            while (valueEnd < length && !isBlank(line.charAt(valueEnd)))
+                ++valueEnd;
+            // A placeholder or a call in code ("token = next_token();") shows no secret.
+            const icu::UnicodeString shown(line, value, valueEnd - value);
+            if (value < length && shown.indexOf(mark) != 0 && !isPlaceholder(bareValue(shown)) && shown.indexOf(u'(') < 0)
                 return true;
         }
     }
