@@ -743,12 +743,18 @@ bool mayHoldSecrets(std::string_view text)
             return true;
         if (c >= 0xc2 && startsInvisibleOrWide(text, i))
             return true;
+        // Every cue is at least two bytes long; most letters of prose start one, and the second
+        // byte rules nearly all of them out before a comparison.
+        if (i + 1 >= text.size())
+            continue;
+        const char second = text[i + 1];
         for (const auto cue : cues.startingWith[c]) {
-            if (text.substr(i, cue.size()) == cue)
+            if (cue[1] == second && text.substr(i, cue.size()) == cue)
                 return true;
         }
+        const unsigned char foldedSecond = foldByte(static_cast<unsigned char>(second));
         for (const auto cue : cues.foldedStartingWith[foldByte(static_cast<unsigned char>(c))]) {
-            if (startsFolded(text.substr(i), cue))
+            if (static_cast<unsigned char>(cue[1]) == foldedSecond && startsFolded(text.substr(i), cue))
                 return true;
         }
     }
