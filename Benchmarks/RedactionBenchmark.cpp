@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Secret redaction of 16,000-character texts: prose as the reference, and the shapes that once
-// made a pattern rescan its input (long upper-case runs of keywords, long scheme-like runs).
+// Secret redaction of 16,000-character texts: prose as the reference, the shapes that once made a
+// pattern rescan its input (long upper-case runs of keywords, long scheme-like runs), and texts
+// full of what the rules for names in any case, addresses, numbers, codes and commands look at.
+// Screen text's redaction of a terminal's 2,000 characters.
 #include "TessellonCore/Secrets.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+using tessellon::core::redactRecognizedText;
 using tessellon::core::redactSecrets;
 
 namespace {
@@ -29,13 +32,20 @@ const std::string& sample(int index)
         repeated("a.", 15997) + "://",
         repeated("DB_PASSWORD=\"hunter 2\" ", 16000),
         repeated("eyJ-", 16000),
+        repeated("db_password=hunter2 token: Token max_tokens=12 ", 16000),
+        repeated("x://a:", 16000),
+        repeated("see https://ann:p@ss/w0rd@host/a@b ", 16000),
+        repeated("4111 1111 1111 111 DE89 3704 ", 16000),
+        repeated("code: 12 OTP mysql -u curl -u a ", 16000),
+        repeated("pass\u200bword ", 16000),
     };
     return samples[index];
 }
 
 void redact(benchmark::State& state)
 {
-    static const char* names[] = {"prose", "KEYKEY…", "PASSWORD_TOKEN_…", "a.a.…://", "assignments", "eyJ-eyJ-…"};
+    static const char* names[] = {"prose", "KEYKEY…", "PASSWORD_TOKEN_…", "a.a.…://", "assignments", "eyJ-eyJ-…", "names",
+        "x://a:x://a:…", "addresses", "numbers", "codes and commands", "zero-width"};
     const std::string& text = sample(static_cast<int>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(redactSecrets(text));
@@ -43,6 +53,19 @@ void redact(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// A terminal's screen as recognition reads it: prose, a command line and a key's body.
+void redactScreen(benchmark::State& state)
+{
+    const std::string text = repeated("$ ls -la ~/projects/tessellon/build\ndrwxr-xr-x 2 ann ann 4096 Dec 14 09:12 Sources\n"
+                                      "b3BlbnNzaC1rZXktdjEAAAAABG5 vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW\n"
+                                      "export AWS SECRET ACCESS KEY=wJal rXUtnFEMIqK7MDENG\n",
+        2000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(redactRecognizedText(text));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 } // namespace
 
-BENCHMARK(redact)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(redact)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
+BENCHMARK(redactScreen)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,7 @@
 #include "Platform/Clipboard.h"
 #include "Platform/IdleTime.h"
 #include "Platform/WindowTracker.h"
-#include "TessellonCore/Graphemes.h"
+#include "TessellonCore/Secrets.h"
 
 #include <QDateTime>
 #include <QSocketNotifier>
@@ -307,7 +307,8 @@ void ClipboardSource::changed()
     copy.pid = std::int32_t(content.pid);
     copy.bytes = content.bytes;
     if (!copy.concealed && content.text)
-        copy.text = std::string(core::Graphemes::prefix(content.text->toStdString(), maxTextCharacters));
+        // Redacted before the cut: a secret the cut goes through would leave a piece too short for its rule.
+        copy.text = core::redactedPrefix(content.text->toStdString(), maxTextCharacters);
     m_onCopy(copy);
 }
 

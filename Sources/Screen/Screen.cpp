@@ -7,6 +7,7 @@
 #include "Platform/SyntheticInput.h"
 #include "TessellonCore/AddressHost.h"
 #include "TessellonCore/PrivateSites.h"
+#include "TessellonCore/Secrets.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -50,14 +51,16 @@ constexpr int maxListedDepth = 30;
 constexpr int maxIndentLevels = 12;
 constexpr qsizetype maxValueLength = 120;
 
+// What the screen shows goes to an agent: its secrets are redacted as stored text's are.
+QString redacted(const QString& text)
+{
+    return QString::fromStdString(core::redactSecrets(text.toStdString()));
+}
+
+// A value's beginning, redacted with what follows the cut so no piece of a secret stays.
 QString cutValue(const QString& value)
 {
-    if (value.size() <= maxValueLength)
-        return value;
-    QString cut = value.left(maxValueLength);
-    if (cut.back().isHighSurrogate())
-        cut.chop(1);
-    return cut;
+    return QString::fromStdString(core::redactedPrefix(value.toStdString(), std::size_t(maxValueLength)));
 }
 
 // Whole numbers truncated toward zero; none for what no integer can hold.
@@ -335,7 +338,7 @@ QString Screen::outline(int maxElements)
         throw Failure(text(named + QStringLiteral(" has no focused window")));
 
     m_elements.clear();
-    QStringList lines{name + QStringLiteral(" — ") + elements.first().name};
+    QStringList lines{name + QStringLiteral(" — ") + redacted(elements.first().name)};
     // Depth counts listed ancestors only: an unlisted chain adds no level.
     struct Ancestor {
         int treeDepth;
@@ -353,9 +356,9 @@ QString Screen::outline(int maxElements)
         }
         if (listedAncestors >= maxListedDepth)
             continue;
-        QString label = element.name;
+        QString label = redacted(element.name);
         if (label.isEmpty())
-            label = element.description;
+            label = redacted(element.description);
         if (label.isEmpty())
             label = cutValue(element.value);
         const bool listed = !label.isEmpty() || isActionable(element.role);

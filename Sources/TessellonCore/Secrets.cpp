@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/Secrets.h"
 
+#include "TessellonCore/Graphemes.h"
+
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -14,39 +17,405 @@ namespace tessellon::core {
 
 namespace {
 
+bool isUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
+bool isLower(char16_t c) { return c >= u'a' && c <= u'z'; }
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isRunCharacter(char16_t c) { return isUpper(c) || isLower(c) || isDigit(c) || c == u'_' || c == u'-'; }
+char16_t foldCase(char16_t c) { return isUpper(c) ? char16_t(c + (u'a' - u'A')) : c; }
+
+icu::UnicodeString toUnicode(std::string_view text)
+{
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+const icu::UnicodeString& mark()
+{
+    static const icu::UnicodeString text = toUnicode(secretMark);
+    return text;
+}
+
+bool contains(const icu::UnicodeString& text, const char16_t* piece) { return text.indexOf(piece) >= 0; }
+
+icu::UnicodeString folded(const icu::UnicodeString& text)
+{
+    icu::UnicodeString result(text);
+    for (int32_t i = 0; i < result.length(); ++i)
+        result.setCharAt(i, foldCase(result.charAt(i)));
+    return result;
+}
+
+// A value that stands for a secret rather than being one: a reference to a variable or a template
+// ("$PASSWORD", "%s", "{token}", "<password>"), a masked one ("********"), a word that names what
+// goes there ("PASSWORD", "your_api_key"), a value of no kind ("null", "none"), or the mark.
+bool isPlaceholder(const icu::UnicodeString& value)
+{
+    if (value.isEmpty() || value == mark())
+        return true;
+    bool masked = true;
+    bool word = true;
+    bool quoted = false;
+    bool letterOrDigit = false;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        masked = masked && (c == u'*' || c == u'x' || c == u'X' || c == u'.' || c == u'\u2022' || c == u'\u25cf' || c == u'\u00b7');
+        word = word && (isUpper(c) || isLower(c) || c == u'_' || c == u'-');
+        quoted = quoted || c == u'"' || c == u'\'';
+        letterOrDigit = letterOrDigit || isUpper(c) || isLower(c) || isDigit(c);
+    }
+    if (masked || !letterOrDigit || (!quoted && icu::UnicodeString(u"$%{<[*&@#(").indexOf(value.charAt(0)) >= 0))
+        return true;
+    const icu::UnicodeString lower = folded(value);
+    static const char16_t* const nothing[] = {u"null", u"nil", u"none", u"true", u"false", u"undefined", u"nullptr", u"string",
+        u"str", u"bool", u"boolean", u"int", u"number", u"any", u"bytes", u"object", u"required", u"optional", u"file", u"path",
+        u"name", u"value", u"text", u"user", u"username"};
+    for (const char16_t* name : nothing) {
+        if (lower == name)
+            return true;
+    }
+    if (!word)
+        return false;
+    // Words that name the secret: every piece of the value is one, and one of them a secret's.
+    static const char16_t* const naming[] = {u"your", u"my", u"the", u"a", u"an", u"api", u"app", u"client", u"user", u"db",
+        u"access", u"private", u"auth", u"here", u"value", u"new", u"old", u"apikey", u"key", u"secret", u"token", u"pass",
+        u"password", u"passwd", u"passphrase", u"pwd"};
+    static const char16_t* const secretNames[] = {u"apikey", u"key", u"secret", u"token", u"pass", u"password", u"passwd",
+        u"passphrase", u"pwd"};
+    const auto isOneOf = [](const icu::UnicodeString& piece, const auto& names) {
+        return std::any_of(std::begin(names), std::end(names), [&](const char16_t* name) { return piece == name; });
+    };
+    bool namesSecret = false;
+    for (int32_t start = 0; start < lower.length();) {
+        int32_t end = start;
+        while (end < lower.length() && lower.charAt(end) != u'_' && lower.charAt(end) != u'-')
+            ++end;
+        const icu::UnicodeString piece(lower, start, end - start);
+        if (!piece.isEmpty() && !isOneOf(piece, naming))
+            return false;
+        namesSecret = namesSecret || isOneOf(piece, secretNames);
+        start = end + 1;
+    }
+    return namesSecret;
+}
+
+icu::UnicodeString unquoted(icu::UnicodeString value)
+{
+    if (!value.isEmpty() && (value.charAt(0) == u'"' || value.charAt(0) == u'\'')) {
+        const char16_t quote = value.charAt(0);
+        value.remove(0, 1);
+        if (!value.isEmpty() && value.charAt(value.length() - 1) == quote)
+            value.truncate(value.length() - 1);
+    }
+    return value;
+}
+
+// The words that make a name, in any case, one of a secret; the last one in the name decides.
+constexpr const char16_t* secretWords[] = {u"password", u"passphrase", u"passwd", u"pwd", u"secret", u"token", u"api_key",
+    u"api-key", u"apikey", u"access_key", u"access-key", u"accesskey", u"private_key", u"private-key", u"privatekey"};
+// What follows that word in the name of something about a secret rather than the secret itself.
+constexpr const char16_t* aboutSecretEndings[] = {u"count", u"counts", u"type", u"types", u"file", u"path", u"url", u"uri",
+    u"name", u"hint", u"len", u"length", u"limit", u"size", u"ttl", u"expiry", u"expires", u"expires_in", u"env", u"endpoint",
+    u"header", u"field", u"prompt", u"label", u"policy", u"command", u"cmd", u"helper", u"store", u"manager", u"reset",
+    u"version", u"kind", u"format", u"encoding", u"max", u"min", u"usage", u"id"};
+
+bool isIdentifierStart(char16_t c) { return isUpper(c) || isLower(c) || c == u'_'; }
+
+// "self.token", "std::move", "config->password": a value read from elsewhere in code. Generated
+// values hold digits; these words do not.
+bool isIdentifierPath(const icu::UnicodeString& value)
+{
+    bool separated = false;
+    for (int32_t i = 0; i < value.length();) {
+        if (!isIdentifierStart(value.charAt(i)))
+            return false;
+        while (i < value.length() && isIdentifierStart(value.charAt(i)))
+            ++i;
+        if (i == value.length())
+            return separated;
+        if (value.charAt(i) == u'.')
+            i += 1;
+        else if (value.compare(i, 2, icu::UnicodeString(u"::")) == 0 || value.compare(i, 2, icu::UnicodeString(u"->")) == 0)
+            i += 2;
+        else
+            return false;
+        separated = true;
+    }
+    return false;
+}
+
+// An assignment to a name of a secret in any case: its value, unless it is a placeholder, a number
+// of a token's kind ("max_tokens: 4096"), a type or a value read from elsewhere in code, an address
+// or a path, or the name is about a secret ("token_count", "tokenizer", "password_file"). A name
+// without quotes before a colon is one only where a name stands (a line's start, after a list's
+// sign, a brace or a comma), not in a sentence ("the secret: practice").
+bool isNamedSecret(const icu::UnicodeString& before, const icu::UnicodeString& assignment, const icu::UnicodeString& secret, char16_t next)
+{
+    const icu::UnicodeString value = unquoted(secret);
+    if (isPlaceholder(value) || contains(value, u"://") || value.charAt(0) == u'/' || value.startsWith(u"~/"))
+        return false;
+    const bool quotedName = assignment.charAt(0) == u'"' || assignment.charAt(0) == u'\'';
+    const int32_t sign = assignment.indexOf(u'=') >= 0 ? assignment.indexOf(u'=') : assignment.indexOf(u':');
+    if (!quotedName && assignment.charAt(sign) == u':') {
+        int32_t last = before.length() - 1;
+        while (last >= 0 && (before.charAt(last) == u' ' || before.charAt(last) == u'\t'))
+            --last;
+        if (last >= 0 && icu::UnicodeString(u"{[(,;?&-*#/").indexOf(before.charAt(last)) < 0)
+            return false;
+        // "passwd:" names the account database (nsswitch.conf), not a password.
+        if (folded(icu::UnicodeString(assignment, 0, sign)).trim() == u"passwd")
+            return false;
+    }
+    icu::UnicodeString name(assignment);
+    int32_t nameEnd = 0;
+    while (nameEnd < name.length() && (isRunCharacter(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'.'
+               || name.charAt(nameEnd) == u'"' || name.charAt(nameEnd) == u'\''))
+        ++nameEnd;
+    name.truncate(nameEnd);
+    name.findAndReplace(u"\"", u"").findAndReplace(u"'", u"");
+    const icu::UnicodeString lowerName = folded(name);
+    int32_t wordEnd = -1;
+    for (const char16_t* word : secretWords) {
+        const icu::UnicodeString text(word);
+        for (int32_t at = lowerName.indexOf(text); at >= 0; at = lowerName.indexOf(text, at + 1))
+            wordEnd = std::max(wordEnd, at + text.length());
+    }
+    if (wordEnd < 0)
+        return false;
+    if (wordEnd < lowerName.length()) {
+        if (isLower(lowerName.charAt(wordEnd)))
+            return false;
+        const icu::UnicodeString ending(lowerName, wordEnd + 1);
+        for (const char16_t* about : aboutSecretEndings) {
+            if (ending == about)
+                return false;
+        }
+    }
+    if (isIdentifierPath(value) || value == folded(name) || folded(value) == lowerName)
+        return false;
+    bool digitsOnly = true;
+    bool capitalsOnly = true;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        digitsOnly = digitsOnly && (isDigit(value.charAt(i)) || value.charAt(i) == u'.');
+        capitalsOnly = capitalsOnly && (isUpper(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-');
+    }
+    const bool forPassword = contains(lowerName, u"pass") || contains(lowerName, u"pwd");
+    // A number ending a statement of code is a constant ("longestPassword = 256;").
+    if (digitsOnly && (!forPassword || next == u';'))
+        return false;
+    // "--secret-file=FILE": a man page's placeholder after a name in lower case.
+    const bool nameHasLower = std::any_of(name.getBuffer(), name.getBuffer() + name.length(), [](char16_t c) { return isLower(c); });
+    return !(capitalsOnly && nameHasLower);
+}
+
+bool isCredential(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret, char16_t)
+{
+    const icu::UnicodeString value = unquoted(secret);
+    if (isPlaceholder(value))
+        return false;
+    const icu::UnicodeString lower = folded(value);
+    return lower != u"bearer" && lower != u"basic" && lower != u"token" && lower != u"digest" && lower != u"negotiate";
+}
+
+std::vector<int> digitsOf(const icu::UnicodeString& text, std::vector<int>* groups = nullptr)
+{
+    std::vector<int> digits;
+    int group = 0;
+    for (int32_t i = 0; i <= text.length(); ++i) {
+        if (i < text.length() && isDigit(text.charAt(i))) {
+            digits.push_back(text.charAt(i) - u'0');
+            ++group;
+        } else if (group > 0) {
+            if (groups)
+                groups->push_back(group);
+            group = 0;
+        }
+    }
+    return digits;
+}
+
+// A card number: 13 to 19 digits, whole or in the groups cards are written in, passing the Luhn check.
+bool isCardNumber(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret, char16_t)
+{
+    std::vector<int> groups;
+    const std::vector<int> digits = digitsOf(secret, &groups);
+    if (digits.size() < 13 || digits.size() > 19)
+        return false;
+    const bool grouped = groups.size() == 1
+        || (std::all_of(groups.begin(), groups.end() - 1, [](int size) { return size == 4; }) && groups.back() <= 4)
+        || groups == std::vector<int>{4, 6, 5} || groups == std::vector<int>{4, 6, 4};
+    if (!grouped)
+        return false;
+    int sum = 0;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        int digit = digits[digits.size() - 1 - i];
+        if (i % 2 == 1)
+            digit = digit * 2 > 9 ? digit * 2 - 9 : digit * 2;
+        sum += digit;
+    }
+    return sum % 10 == 0;
+}
+
+// An international bank account number whose check digits hold (ISO 13616: mod 97 gives 1).
+bool isBankAccount(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret, char16_t)
+{
+    icu::UnicodeString compact;
+    for (int32_t i = 0; i < secret.length(); ++i) {
+        if (secret.charAt(i) != u' ')
+            compact.append(secret.charAt(i));
+    }
+    if (compact.length() < 15 || compact.length() > 34)
+        return false;
+    const icu::UnicodeString rearranged = icu::UnicodeString(compact, 4).append(compact, 0, 4);
+    int remainder = 0;
+    for (int32_t i = 0; i < rearranged.length(); ++i) {
+        const char16_t c = rearranged.charAt(i);
+        if (isDigit(c))
+            remainder = (remainder * 10 + (c - u'0')) % 97;
+        else
+            remainder = (remainder * 100 + (c - u'A' + 10)) % 97;
+    }
+    return remainder == 1;
+}
+
+// The value without its quotes and the punctuation that may follow it in a sentence or in code.
+icu::UnicodeString bareValue(const icu::UnicodeString& secret)
+{
+    icu::UnicodeString value = unquoted(secret);
+    while (!value.isEmpty() && icu::UnicodeString(u",;).").indexOf(value.charAt(value.length() - 1)) >= 0)
+        value.truncate(value.length() - 1);
+    return value;
+}
+
+bool isCommandPassword(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret, char16_t)
+{
+    return !isPlaceholder(bareValue(secret));
+}
+
+// A capital name's value, unless a placeholder ("<Base64 of the key>", "$TOKEN") or a constant of
+// code before a comma, semicolon or parenthesis (the second of a choice between XCB_KEY_PRESS and
+// XCB_KEY_RELEASE).
+bool isAssignedSecret(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret, char16_t)
+{
+    const icu::UnicodeString value = bareValue(secret);
+    if (isPlaceholder(value))
+        return false;
+    const bool ended = value.length() < unquoted(secret).length();
+    bool constant = value.indexOf(u'_') > 0;
+    for (int32_t i = 0; i < value.length(); ++i)
+        constant = constant && (isUpper(value.charAt(i)) || isDigit(value.charAt(i)) || value.charAt(i) == u'_');
+    return !(ended && constant);
+}
+
+// Thirteen or more digits, single blanks or hyphens between them: what a card number needs.
+bool holdsLongNumber(const icu::UnicodeString& text)
+{
+    int digits = 0;
+    for (int32_t i = 0; i < text.length(); ++i) {
+        const char16_t c = text.charAt(i);
+        if (isDigit(c)) {
+            if (++digits >= 13)
+                return true;
+        } else if (!((c == u' ' || c == u'-') && i > 0 && isDigit(text.charAt(i - 1)))) {
+            digits = 0;
+        }
+    }
+    return false;
+}
+
+// Two capitals and two digits: how a bank account number begins.
+bool holdsAccountStart(const icu::UnicodeString& text)
+{
+    for (int32_t i = 0; i + 3 < text.length(); ++i) {
+        if (isUpper(text.charAt(i)) && isUpper(text.charAt(i + 1)) && isDigit(text.charAt(i + 2)) && isDigit(text.charAt(i + 3)))
+            return true;
+    }
+    return false;
+}
+
+// Whether a match is a secret, given the line before it, what of it stays, what the mark replaces
+// and the character after it (none at the end).
+using Confirm = bool (*)(const icu::UnicodeString& before, const icu::UnicodeString& kept, const icu::UnicodeString& secret, char16_t next);
+
 struct Rule {
+    // Group 1, where the pattern has it, stays; the rest of the match is the secret the mark replaces.
     const char* pattern;
-    const char* replacement;
     // Texts of which a match holds at least one, one per line; a text holding none is skipped
-    // without running the pattern.
+    // without running the pattern. An empty list: shapes the check in mayHoldSecrets finds.
     const char* cues;
+    // Whether the cues are compared without regard to case.
+    bool foldedCues = false;
+    // Whether a match is a secret; without it, every match is.
+    Confirm confirms = nullptr;
+    // For a rule without cues: whether the text can hold a match, found without the pattern.
+    bool (*holdsShape)(const icu::UnicodeString&) = nullptr;
 };
 
+// A value: quoted or bare pieces up to the next blank, a quote left open running to the line end,
+// so no part of it stays visible and a second pass finds only the mark.
+#define TESSELLON_VALUE R"((?:"[^"\n]*+"?|'[^'\n]*+'?|[^\s"']++)++)"
+// Where a command's words run, up to a pipe, a separator or the line's end.
+#define TESSELLON_COMMAND_WORDS R"([^\n|;&]{0,200}?)"
+
 // Applied in this order, each to the output of the one before.
-constexpr std::array<Rule, 8> ruleTable{{
-    // A private key block; one without its end line runs to the end of the text.
-    {R"(-----BEGIN [A-Z ]*PRIVATE KEY-----[\s\S]*?(?:-----END [A-Z ]*PRIVATE KEY-----|\z))", "[secret]",
-        "-----BEGIN "},
+constexpr std::array<Rule, 20> ruleTable{{
+    // A private key block (PEM, OpenSSH, PGP): a first line with its body after it, up to the end
+    // line or, without one, to the end of the text.
+    {R"(-{4,5} ?BEGIN [A-Z0-9 ]{0,40}PRIVATE KEY(?: BLOCK)? ?-{4,5}(?=\s*+[A-Za-z0-9+/\[]|\s*+\z)[\s\S]*?(?:-{4,5} ?END [A-Z0-9 ]{0,40}PRIVATE KEY(?: BLOCK)? ?-{4,5}|\z))",
+        "PRIVATE KEY"},
     // A JSON Web Token.
-    {R"(\beyJ[A-Za-z0-9_\-]{8,}+\.[A-Za-z0-9_\-]{8,}+\.[A-Za-z0-9_\-]{8,})", "[secret]", "eyJ"},
-    // An assignment to a name that says it holds a secret: the name and the sign stay. The name is
-    // checked for a keyword by a lookahead and then taken whole, so long names cost linear time. The
-    // value is every quoted or bare piece up to the next blank, a quote left open running to the line
-    // end, so no part of it stays visible and a second pass finds only the mark.
-    {R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++\s*+[=:]\s*+)(?:"[^"\n]*+"?|'[^'\n]*+'?|[^\s"']++)++)",
-     "$1[secret]", "KEY\nSECRET\nTOKEN\nPASS\nDSN\nCREDENTIAL\nAUTH\nDATABASE_URL"},
-    // The password in an address's user information. Schemes are short; the cap keeps a long run of
-    // scheme characters from being rescanned at every boundary inside it.
-    {R"(\b([a-z][a-z0-9+.\-]{0,31}+://[^/\s:@]++:)[^/\s@]++@)", "$1[secret]@", "://"},
+    {R"(\beyJ[A-Za-z0-9_\-]{8,}+\.[A-Za-z0-9_\-]{8,}+\.[A-Za-z0-9_\-]{8,})", "eyJ"},
+    // An assignment to a name in capitals that says it holds a secret: the name and the sign stay.
+    // The name is checked for a keyword by a lookahead and then taken whole, so long names cost
+    // linear time.
+    {R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++\s*+[=:]\s*+))" TESSELLON_VALUE,
+        "KEY\nSECRET\nTOKEN\nPASS\nDSN\nCREDENTIAL\nAUTH\nDATABASE_URL", false, isAssignedSecret},
+    // The same in any case, the name perhaps quoted ("db_password=", "\"api_key\": "), its value on
+    // the same line.
+    {R"((?i)((?<![\w.\-$])(["']?)(?=[\w.\-]*?(?:pass(?:word|wd|phrase)|pwd|secret|token|api[_\-]?key|access[_\-]?key|private[_\-]?key))[\w.\-]++\2[ \t]*+(?:=>|[:=])(?![:=])[ \t]*+))"
+     R"((?:"[^"\n]*+"?|'[^'\n]*+'?|[^\s"',;&()\[\]{}]++(?![(]|[ \t]*+(?:[=!<>]=|[?+*/%|^<>]))))",
+        "pass\npwd\nsecret\ntoken\napi_key\napi-key\napikey\naccess_key\naccess-key\naccesskey\nprivate_key\nprivate-key\nprivatekey",
+        true, isNamedSecret},
+    // The credentials of an authorization header, its scheme kept.
+    {R"((?i)(\bauthorization["']?[ \t]*+[:=][ \t]*+["']?(?:(?:bearer|basic|token|digest|negotiate)[ \t]++)?)[^\s"',;]++)",
+        "authorization", true, isCredential},
+    // The password in an address's user information, whatever its characters: the pattern finds the
+    // scheme and the user, replaceAddressPasswords the password up to the last at sign of the
+    // address. A colon followed by digits alone is a port. Schemes are short; the cap keeps a long
+    // run of scheme characters from being rescanned at every boundary inside it.
+    {R"(\b[A-Za-z][A-Za-z0-9+.\-]{0,31}+://[^/\s:\[\]]*+:(?!\d++(?:[/?#\s]|$)))", "://"},
     // An AI model provider's API key.
-    {R"(\bsk-[A-Za-z0-9_\-]{20,})", "[secret]", "sk-"},
-    // A code-hosting access token (personal, OAuth, user-to-server, server-to-server, refresh).
-    {R"(\bgh[pousr]_[A-Za-z0-9]{30,})", "[secret]", "ghp_\ngho_\nghu_\nghs_\nghr_"},
+    {R"(\bsk-[A-Za-z0-9_\-]{20,})", "sk-"},
+    // A code-hosting access token (personal, OAuth, user-to-server, server-to-server, refresh, fine-grained).
+    {R"(\b(?:gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{22,}))", "ghp_\ngho_\nghu_\nghs_\nghr_\ngithub_pat_"},
     // A cloud access key identifier.
-    {R"(\bAKIA[0-9A-Z]{16}\b)", "[secret]", "AKIA"},
+    {R"(\bAKIA[0-9A-Z]{16}\b)", "AKIA"},
     // A payment service key (secret, publishable, restricted).
-    {R"(\b[spr]k_(?:live|test)_[A-Za-z0-9]{16,})", "[secret]", "k_live_\nk_test_"},
+    {R"(\b[spr]k_(?:live|test)_[A-Za-z0-9]{16,})", "k_live_\nk_test_"},
+    // Another code-hosting service's tokens (personal, deploy, runner, pipeline trigger, service account).
+    {R"(\bgl(?:pat|dt|rt|ptt|soat)-[A-Za-z0-9_\-]{20,})", "glpat-\ngldt-\nglrt-\nglptt-\nglsoat-"},
+    // A chat service's tokens (bot, user, app, refresh, configuration) and its webhooks' addresses.
+    {R"(\b(?:xox[a-z]|xapp)-[A-Za-z0-9\-]{10,})", "xox\nxapp-"},
+    {R"((\bhooks\.slack\.com/(?:services|workflows|triggers)/)[A-Za-z0-9_/\-]++)", "hooks.slack.com/"},
+    // A maps and cloud service's API key.
+    {R"(\bAIza[0-9A-Za-z_\-]{30,})", "AIza"},
+    // Passwords given to commands (mysql -p, sshpass -p, curl -u user:password).
+    {R"(\b(mysql(?:dump|admin|sh|import|show|check|binlog|slap|pump)?\b)" TESSELLON_COMMAND_WORDS R"([ \t]-p))" TESSELLON_VALUE,
+        "mysql", false, isCommandPassword},
+    {R"(\b(sshpass\b)" TESSELLON_COMMAND_WORDS R"([ \t]-p[ \t]*+))" TESSELLON_VALUE, "sshpass", false, isCommandPassword},
+    {R"(\b(curl\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-u|-U|--user|--proxy-user)(?:[ \t]++|=)?["']?[^\s:"']*+:)[^\s"']++)", "curl",
+        false, isCommandPassword},
+    // A one-time code after the word that announces it.
+    {R"((?i)(\b(?:(?:(?:verification|security|confirmation|login|sign-in|one-time|auth|authentication|access|2fa|sms|otp)[ \t]++code|passcode|otp)[ \t]*+(?:is[ \t]++|[:=\-][ \t]*+)?|\bcode[ \t]*+(?:is[ \t]++|[:=][ \t]*+))))"
+     R"((?:\d{3}[ \-]\d{3}|\d{4,8})(?!\w|[.,]\d))",
+        "code\notp", true},
+    // An international bank account number, whole or in groups of four.
+    {R"(\b[A-Z]{2}\d{2}(?:[A-Z0-9]{11,30}|(?: [A-Z0-9]{4}){2,7}(?: [A-Z0-9]{1,3})?)\b)", "", false, isBankAccount, holdsAccountStart},
+    // A card number; the first digit of every card scheme's numbers is 2 to 6. The digits after a
+    // bank account's country and check digits are not one.
+    {R"((?<![\w.,+\-/])(?<![A-Z]{2}\d{2} )[2-6]\d(?:[ \-]?+\d){11,17}(?!\w|[.,\-/]\d))", "", false, isCardNumber, holdsLongNumber},
 }};
+
+#undef TESSELLON_VALUE
+#undef TESSELLON_COMMAND_WORDS
 
 // A rule's cues, one per line of its list.
 std::vector<std::string_view> cuesOf(const Rule& rule)
@@ -79,7 +448,6 @@ std::unique_ptr<icu::RegexPattern> compile(const char* pattern)
 // Compiled once, on first use; a pattern is read-only afterwards and hands out a matcher per use.
 struct Patterns {
     std::array<std::unique_ptr<icu::RegexPattern>, ruleTable.size()> rules;
-    std::array<icu::UnicodeString, ruleTable.size()> replacements;
     std::array<std::vector<icu::UnicodeString>, ruleTable.size()> cues;
     std::unique_ptr<icu::RegexPattern> environmentFile;
 
@@ -87,9 +455,8 @@ struct Patterns {
     {
         for (std::size_t i = 0; i < ruleTable.size(); ++i) {
             rules[i] = compile(ruleTable[i].pattern);
-            replacements[i] = icu::UnicodeString::fromUTF8(ruleTable[i].replacement);
             for (const auto cue : cuesOf(ruleTable[i]))
-                cues[i].push_back(icu::UnicodeString::fromUTF8(icu::StringPiece(cue.data(), static_cast<int32_t>(cue.size()))));
+                cues[i].push_back(toUnicode(cue));
         }
         environmentFile = compile(environmentFilePattern);
     }
@@ -101,11 +468,6 @@ const Patterns& patterns()
     return compiled;
 }
 
-icu::UnicodeString toUnicode(std::string_view text)
-{
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
 std::unique_ptr<icu::RegexMatcher> matcher(const icu::RegexPattern& pattern, const icu::UnicodeString& text)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -114,11 +476,6 @@ std::unique_ptr<icu::RegexMatcher> matcher(const icu::RegexPattern& pattern, con
         throw std::bad_alloc();
     return result;
 }
-
-bool isUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
-bool isLower(char16_t c) { return c >= u'a' && c <= u'z'; }
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool isRunCharacter(char16_t c) { return isUpper(c) || isLower(c) || isDigit(c) || c == u'_' || c == u'-'; }
 
 // A long run mixing both cases and digits looks like a generated key; runs in one case
 // (hex digests, identifiers, long words) are left alone.
@@ -133,10 +490,103 @@ bool looksRandom(const icu::UnicodeString& text, int32_t start, int32_t end)
         lower += isLower(c);
         digits += isDigit(c);
     }
-    return upper >= 2 && lower >= 2 && digits >= 3;
+    if (upper < 2 || lower < 2 || digits < 3)
+        return false;
+    // An alphabet written out ("ABC…xyz0123456789") is no key.
+    int32_t ascending = 0;
+    for (int32_t i = start + 1; i < end; ++i)
+        ascending += text.charAt(i) == text.charAt(i - 1) + 1;
+    return ascending * 10 < 9 * (end - start - 1);
+}
+
+// Every match of the rule's pattern that is a secret replaced by the mark, group 1 kept before it.
+bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, icu::UnicodeString& text)
+{
+    auto found = matcher(pattern, text);
+    const bool keeps = found->groupCount() >= 1;
+    icu::UnicodeString result;
+    int32_t copied = 0;
+    while (found->find()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t start = found->start(status);
+        const int32_t end = found->end(status);
+        const int32_t secretStart = keeps && found->start(1, status) >= 0 ? found->end(1, status) : start;
+        if (U_FAILURE(status))
+            throw std::bad_alloc();
+        const icu::UnicodeString secret(text, secretStart, end - secretStart);
+        if (secret.isEmpty() || secret == mark())
+            continue;
+        if (confirms) {
+            // What stands before the match on its line, as far as a check looks back.
+            const int32_t from = std::max(0, start - 64);
+            const int32_t lineStart = std::max(from, text.lastIndexOf(u'\n', from, start - from) + 1);
+            const icu::UnicodeString before(text, lineStart, start - lineStart);
+            const char16_t next = end < text.length() ? text.charAt(end) : u'\0';
+            if (!confirms(before, icu::UnicodeString(text, start, secretStart - start), secret, next))
+                continue;
+        }
+        result.append(text, copied, secretStart - copied).append(mark());
+        copied = end;
+    }
+    if (copied == 0)
+        return false;
+    result.append(text, copied, text.length() - copied);
+    text = std::move(result);
+    return true;
 }
 
 constexpr std::size_t webTokenRule = 1;
+constexpr std::size_t addressRule = 5;
+// The longest password in an address.
+constexpr int32_t longestAddressPassword = 256;
+
+// The address rule: after each scheme and user the pattern finds, the password runs to the last at
+// sign of the address's run of non-blank characters (within longestAddressPassword). That at sign
+// is looked for once per run, so a long run of "x://a:" costs linear time.
+bool replaceAddressPasswords(const icu::RegexPattern& pattern, icu::UnicodeString& text)
+{
+    auto found = matcher(pattern, text);
+    const int32_t length = text.length();
+    icu::UnicodeString result;
+    int32_t copied = 0;
+    int32_t runEnd = -1;
+    int32_t lastAt = -1;
+    for (int32_t from = 0; from < length;) {
+        UErrorCode status = U_ZERO_ERROR;
+        if (!found->find(from, status) || U_FAILURE(status))
+            break;
+        const int32_t password = found->end(status);
+        from = password;
+        if (password >= runEnd) {
+            runEnd = password;
+            lastAt = -1;
+            while (runEnd < length && !u_isUWhiteSpace(text.charAt(runEnd))) {
+                if (text.charAt(runEnd) == u'@')
+                    lastAt = runEnd;
+                ++runEnd;
+            }
+        }
+        int32_t end = lastAt;
+        if (end - password > longestAddressPassword) {
+            end = password + longestAddressPassword;
+            while (end > password && text.charAt(end) != u'@')
+                --end;
+        }
+        if (end <= password)
+            continue;
+        const icu::UnicodeString secret(text, password, end - password);
+        if (secret == mark() || isPlaceholder(bareValue(secret)))
+            continue;
+        result.append(text, copied, password - copied).append(mark());
+        copied = end;
+        from = end;
+    }
+    if (copied == 0)
+        return false;
+    result.append(text, copied, length - copied);
+    text = std::move(result);
+    return true;
+}
 
 // The web-token rule, tried only where a token can begin. Its first part runs to the end of a run
 // of token characters, so when a start fails every later start in the same run fails the same way;
@@ -157,7 +607,7 @@ bool replaceWebTokens(const icu::RegexPattern& pattern, icu::UnicodeString& text
         token->region(at, length, status);
         if (U_SUCCESS(status) && token->lookingAt(status) && U_SUCCESS(status)) {
             const int32_t end = token->end(status);
-            result.append(text, copied, at - copied).append(icu::UnicodeString::fromUTF8(secretMark));
+            result.append(text, copied, at - copied).append(mark());
             copied = end;
             at = text.indexOf(prefix, end);
             continue;
@@ -180,29 +630,96 @@ bool replaceWebTokens(const icu::RegexPattern& pattern, icu::UnicodeString& text
     return true;
 }
 
-// Every rule's cues by their first byte, for the check below.
+// Every rule's cues by their first byte (folded cues by their lower-case first byte), for the check below.
 struct CueIndex {
     std::array<std::vector<std::string_view>, 256> startingWith;
+    std::array<std::vector<std::string_view>, 256> foldedStartingWith;
 
     CueIndex()
     {
-        for (const auto& rule : ruleTable)
-            for (const auto cue : cuesOf(rule))
-                startingWith[static_cast<unsigned char>(cue[0])].push_back(cue);
+        for (const auto& rule : ruleTable) {
+            for (const auto cue : cuesOf(rule)) {
+                auto& index = rule.foldedCues ? foldedStartingWith : startingWith;
+                index[static_cast<unsigned char>(cue[0])].push_back(cue);
+            }
+        }
     }
 };
+
+unsigned char foldByte(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c; }
+
+bool startsFolded(std::string_view text, std::string_view cue)
+{
+    if (text.size() < cue.size())
+        return false;
+    for (std::size_t i = 0; i < cue.size(); ++i) {
+        if (foldByte(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(cue[i]))
+            return false;
+    }
+    return true;
+}
+
+// Characters that show nothing (zero-width spaces and joiners, direction marks, the soft hyphen,
+// the byte order mark): inside a secret they hide its shape from the patterns.
+bool isInvisible(char16_t c)
+{
+    return c == 0x00ad || c == 0x180e || (c >= 0x200b && c <= 0x200f) || (c >= 0x202a && c <= 0x202e)
+        || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0xfeff;
+}
+
+// The UTF-8 bytes of an invisible or full-width character start at text[i].
+bool startsInvisibleOrWide(std::string_view text, std::size_t i)
+{
+    const auto at = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+    switch (at(0)) {
+    case 0xc2: return at(1) == 0xad;
+    case 0xe1: return at(1) == 0xa0 && at(2) == 0x8e;
+    case 0xe2: return (at(1) == 0x80 && ((at(2) >= 0x8b && at(2) <= 0x8f) || (at(2) >= 0xaa && at(2) <= 0xae))) || (at(1) == 0x81 && at(2) >= 0xa0 && at(2) <= 0xa9);
+    case 0xe3: return at(1) == 0x80 && at(2) == 0x80;
+    case 0xef: return (at(1) == 0xbb && at(2) == 0xbf) || at(1) == 0xbc || (at(1) == 0xbd && at(2) <= 0x9e);
+    default: return false;
+    }
+}
+
+// Invisible characters out, full-width letters, digits and signs (and the ideographic space) as
+// their ASCII forms: what the patterns then see.
+void normalizeForMatching(icu::UnicodeString& text)
+{
+    const int32_t length = text.length();
+    int32_t i = 0;
+    while (i < length && !isInvisible(text.charAt(i)) && !(text.charAt(i) >= 0xff01 && text.charAt(i) <= 0xff5e) && text.charAt(i) != 0x3000)
+        ++i;
+    if (i == length)
+        return;
+    icu::UnicodeString result(text, 0, i);
+    for (; i < length; ++i) {
+        const char16_t c = text.charAt(i);
+        if (isInvisible(c))
+            continue;
+        if (c >= 0xff01 && c <= 0xff5e)
+            result.append(char16_t(c - 0xfee0));
+        else if (c == 0x3000)
+            result.append(u' ');
+        else
+            result.append(c);
+    }
+    text = std::move(result);
+}
 
 } // namespace
 
 // Whether any rule can apply, read on the UTF-8 bytes in one pass without converting: every cue
 // and every run character is ASCII, and ASCII bytes stand for themselves in UTF-8 (also around
 // invalid sequences), so a cue or a long mixed run is in the bytes exactly when it is in the
-// text. Most texts (titles, element names) hold neither and skip ICU altogether.
+// text. Invisible and full-width characters, which matching first puts back into ASCII, a run of
+// 13 or more digits (a card number's) and two capitals before two digits (a bank account's) send
+// a text on too. Most texts (titles, element names) hold none of it and skip ICU altogether.
 bool mayHoldSecrets(std::string_view text)
 {
     static const CueIndex cues;
     std::size_t runStart = 0;
     int upper = 0, lower = 0, digits = 0;
+    int numberDigits = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         const auto c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
         if (isRunCharacter(char16_t(c))) {
@@ -215,8 +732,29 @@ bool mayHoldSecrets(std::string_view text)
             runStart = i + 1;
             upper = lower = digits = 0;
         }
+        if (isDigit(char16_t(c))) {
+            if (++numberDigits >= 13)
+                return true;
+        } else if (!((c == ' ' || c == '-') && i > 0 && isDigit(char16_t(text[i - 1])))) {
+            numberDigits = 0;
+        }
+        if (isUpper(char16_t(c)) && i + 3 < text.size() && isUpper(char16_t(text[i + 1])) && isDigit(char16_t(text[i + 2]))
+            && isDigit(char16_t(text[i + 3])))
+            return true;
+        if (c >= 0xc2 && startsInvisibleOrWide(text, i))
+            return true;
+        // Every cue is at least two bytes long; most letters of prose start one, and the second
+        // byte rules nearly all of them out before a comparison.
+        if (i + 1 >= text.size())
+            continue;
+        const char second = text[i + 1];
         for (const auto cue : cues.startingWith[c]) {
-            if (text.substr(i, cue.size()) == cue)
+            if (cue[1] == second && text.substr(i, cue.size()) == cue)
+                return true;
+        }
+        const unsigned char foldedSecond = foldByte(static_cast<unsigned char>(second));
+        for (const auto cue : cues.foldedStartingWith[foldByte(static_cast<unsigned char>(c))]) {
+            if (static_cast<unsigned char>(cue[1]) == foldedSecond && startsFolded(text.substr(i), cue))
                 return true;
         }
     }
@@ -229,27 +767,23 @@ std::string redactSecrets(std::string_view text)
         return std::string(text);
     const Patterns& compiled = patterns();
     icu::UnicodeString current = toUnicode(text);
+    normalizeForMatching(current);
+    const icu::UnicodeString lowered = folded(current);
     bool changed = false;
 
     for (std::size_t i = 0; i < ruleTable.size(); ++i) {
         const auto& cues = compiled.cues[i];
-        if (std::none_of(cues.begin(), cues.end(), [&](const icu::UnicodeString& cue) { return current.indexOf(cue) >= 0; }))
+        const icu::UnicodeString& searched = ruleTable[i].foldedCues ? lowered : current;
+        if (!cues.empty() && std::none_of(cues.begin(), cues.end(), [&](const icu::UnicodeString& cue) { return searched.indexOf(cue) >= 0; }))
             continue;
-        if (i == webTokenRule) {
+        if (ruleTable[i].holdsShape && !ruleTable[i].holdsShape(current))
+            continue;
+        if (i == webTokenRule)
             changed |= replaceWebTokens(*compiled.rules[i], current);
-            continue;
-        }
-        auto found = matcher(*compiled.rules[i], current);
-        if (!found->find())
-            continue;
-        UErrorCode status = U_ZERO_ERROR;
-        icu::UnicodeString replaced = found->replaceAll(compiled.replacements[i], status);
-        if (U_FAILURE(status))
-            throw std::bad_alloc();
-        if (replaced != current) {
-            current = std::move(replaced);
-            changed = true;
-        }
+        else if (i == addressRule)
+            changed |= replaceAddressPasswords(*compiled.rules[i], current);
+        else
+            changed |= replaceMatches(*compiled.rules[i], ruleTable[i].confirms, current);
     }
 
     // Maximal runs, found in one pass; replaced last to first so earlier positions stay valid.
@@ -270,9 +804,8 @@ std::string redactSecrets(std::string_view text)
         if (i - start >= longRun && looksRandom(current, start, i))
             runs.push_back({start, i});
     }
-    const icu::UnicodeString mark = toUnicode(secretMark);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-        current.replace(run->start, run->end - run->start, mark);
+        current.replace(run->start, run->end - run->start, mark());
         changed = true;
     }
 
@@ -284,6 +817,26 @@ std::string redactSecrets(std::string_view text)
     return result;
 }
 
+std::string redactedPrefix(std::string_view text, std::size_t maxCharacters)
+{
+    const std::string_view head = Graphemes::prefix(text, maxCharacters);
+    if (head.size() == text.size())
+        return redactSecrets(text);
+    // A secret the cut goes through is redacted with what follows it, so none of it stays before the
+    // cut; no secret shape is longer than this, and a key block without its end runs to the end.
+    constexpr std::size_t lookPast = 1024;
+    std::size_t end = std::min(text.size(), head.size() + lookPast);
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
+        ++end;
+    const std::string redacted = redactSecrets(text.substr(0, end));
+    std::string cut(Graphemes::prefix(redacted, maxCharacters));
+    // A mark the cut goes through stays whole.
+    const std::size_t markStart = redacted.rfind(secretMark, cut.size());
+    if (markStart != std::string::npos && markStart < cut.size() && markStart + secretMark.size() > cut.size())
+        cut = redacted.substr(0, markStart + secretMark.size());
+    return cut;
+}
+
 namespace {
 
 // What text recognition makes of secrets, and how each is put back. Every pattern works on one line.
@@ -293,7 +846,7 @@ struct RecognizedPatterns {
     // Where a key of a known shape begins, as recognition may read its prefix: the underscore or
     // hyphen read as a blank, another dash or nothing, letters of the mode's word lost.
     std::unique_ptr<icu::RegexPattern> keyStart = compile(
-        R"(\b(?:gh[pousr][ _]*+|[spr]k[ _]++(?:[Ll][Ii1][Vv][Ee]?+|[Tt][Ee][Ss][Tt]?+)[ _]*+|sk[ \t]*+[\-\u2013\u2014][ \t]*+|(eyJ)))");
+        R"(\b(?:gh[pousr][ _]*+|github[ _]*+pat[ _]*+|(?:xox[a-z]|xapp|glpat)[ \t]*+[\-\u2013\u2014_][ \t]*+|AIza|[spr]k[ _]++(?:[Ll][Ii1][Vv][Ee]?+|[Tt][Ee][Ss][Tt]?+)[ _]*+|sk[ \t]*+[\-\u2013\u2014][ \t]*+|(eyJ)))");
     // A name in capitals before an assignment's sign, its words joined by blanks, underscores or slashes.
     std::unique_ptr<icu::RegexPattern> assignedName = compile(R"(\b[A-Z][A-Z0-9]*+(?:[ _/]++[A-Z0-9]++)*+[ \t]*+[=:])");
 };
@@ -310,7 +863,8 @@ constexpr std::string_view secretNameWords[] = {"KEY", "SECRET", "TOKEN", "PASS"
 constexpr std::string_view cueWords[] = {"KEY", "SECRET", "TOKEN", "PASS", "CREDENTIAL"};
 // Key prefixes that, left standing with a long run after them, show a key the rules did not take.
 constexpr std::string_view keyPrefixes[] = {"ghp_", "gho_", "ghu_", "ghs_", "ghr_", "sk_live_", "sk_test_", "pk_live_",
-    "pk_test_", "rk_live_", "rk_test_", "sk-", "AKIA"};
+    "pk_test_", "rk_live_", "rk_test_", "sk-", "AKIA", "github_pat_", "glpat-", "xoxa-", "xoxb-", "xoxe-", "xoxp-", "xoxr-",
+    "xoxs-", "xapp-", "AIza"};
 constexpr int32_t longestShortKey = 20;
 // Longer lines are not recognised text.
 constexpr int32_t longestRecognizedLine = 2000;
@@ -429,7 +983,8 @@ void markGeneratedRuns(icu::UnicodeString& line)
         const int32_t start = i;
         while (i < line.length() && isRunCharacter(line.charAt(i)))
             ++i;
-        if (isFragment(line, start, i))
+        // A lone letter inside a chain is recognition's noise, not a word that ends it.
+        if (isFragment(line, start, i) || (i - start == 1 && !chain.empty()))
             chain.push_back({start, i});
         else
             closeChain();
@@ -532,6 +1087,29 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
 {
     const icu::UnicodeString mark = toUnicode(secretMark);
     const int32_t length = line.length();
+    // A secret's word in any case before a sign ("db password: …", its underscore read as a blank)
+    // is followed only by the mark or nothing.
+    const icu::UnicodeString lower = folded(line);
+    for (const char16_t* word : {u"password", u"passwd", u"secret", u"token", u"api key", u"api_key", u"apikey"}) {
+        const icu::UnicodeString cue(word);
+        for (int32_t at = lower.indexOf(cue); at >= 0; at = lower.indexOf(cue, at + 1)) {
+            int32_t sign = at + cue.length();
+            while (sign < length && (isBlank(line.charAt(sign)) || line.charAt(sign) == u'"' || line.charAt(sign) == u'\''))
+                ++sign;
+            if (sign == length || (line.charAt(sign) != u':' && line.charAt(sign) != u'='))
+                continue;
+            int32_t value = sign + 1;
+            while (value < length && isBlank(line.charAt(value)))
+                ++value;
+            int32_t valueEnd = value;
+            while (valueEnd < length && !isBlank(line.charAt(valueEnd)))
+                ++valueEnd;
+            // A placeholder or a call in code ("token = next_token();") shows no secret.
+            const icu::UnicodeString shown(line, value, valueEnd - value);
+            if (value < length && shown.indexOf(mark) != 0 && !isPlaceholder(bareValue(shown)) && shown.indexOf(u'(') < 0)
+                return true;
+        }
+    }
     // A name holding a cue word is shown only as an assignment of the mark.
     for (int32_t i = 0; i < length;) {
         if (!isCapitalCharacter(line.charAt(i))) {
@@ -590,24 +1168,126 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
     return false;
 }
 
+// How a recognised line looks as a line of a key's base64 body: a body line is almost all body
+// characters, in long pieces (recognition puts a few blanks into it), of both cases and digits.
+struct BodyLine {
+    bool body = false;
+    // Long enough that it can only be a key's body (or the like).
+    bool whole = false;
+    // One short piece of body characters: the last line of a body.
+    bool tail = false;
+    // Read badly but still like a body: a line after a key's first line.
+    bool loose = false;
+};
+
+BodyLine asKeyBody(const icu::UnicodeString& line)
+{
+    int32_t characters = 0, others = 0, pieces = 0, upper = 0, lower = 0, digits = 0, signs = 0;
+    bool inPiece = false;
+    // Signs of names, assignments and tokens, which no base64 body holds: '=' is only its padding.
+    bool separated = false;
+    for (int32_t i = 0; i < line.length(); ++i) {
+        const char16_t c = line.charAt(i);
+        if (isBlank(c)) {
+            inPiece = false;
+            continue;
+        }
+        pieces += !inPiece;
+        inPiece = true;
+        const bool sign = c == u'+' || c == u'/' || c == u'=';
+        separated = separated || c == u'-' || c == u'_' || c == u':' || c == u'.'
+            || (c == u'=' && i + 1 < line.length() && line.charAt(i + 1) != u'=' && !isBlank(line.charAt(i + 1)));
+        if (isUpper(c) || isLower(c) || isDigit(c) || sign) {
+            ++characters;
+            upper += isUpper(c);
+            lower += isLower(c);
+            digits += isDigit(c);
+            signs += sign;
+        } else {
+            ++others;
+        }
+    }
+    BodyLine result;
+    result.body = characters >= 16 && others * 20 <= characters && characters >= 10 * pieces && upper >= 2 && lower >= 2 && digits >= 1
+        && !separated;
+    result.loose = characters >= 16 && others * 20 <= characters && characters >= 6 * pieces && digits >= 1 && !separated;
+    result.whole = result.body && characters >= 40 && digits >= 3;
+    result.tail = pieces == 1 && others == 0 && characters >= 4 && (digits + signs > 0 || upper > 1);
+    return result;
+}
+
+// A key block as recognition reads it becomes one line of the mark. With its first line read: every
+// line up to its end line or, when that was not read, up to the end of its body (else the block
+// would take all text after it), or to the end of the text when no line after it reads as body.
+// Without it: a run of body lines, one of them long, and the short last line of the body.
+std::vector<icu::UnicodeString> withoutKeyBodies(std::vector<icu::UnicodeString> lines)
+{
+    // No key's block is longer.
+    constexpr std::size_t longestBlock = 120;
+    std::vector<icu::UnicodeString> result;
+    for (std::size_t i = 0; i < lines.size();) {
+        std::size_t end = i;
+        if (isKeyBoundary(lines[i], u"BEGIN")) {
+            std::size_t close = i + 1;
+            while (close < lines.size() && close - i <= longestBlock && !isKeyBoundary(lines[close], u"END"))
+                ++close;
+            if (close < lines.size() && isKeyBoundary(lines[close], u"END")) {
+                end = close + 1;
+            } else {
+                end = i + 1;
+                while (end < lines.size() && asKeyBody(lines[end]).loose)
+                    ++end;
+                // Nothing read as its body: everything after it may be.
+                if (end == i + 1)
+                    end = lines.size();
+                else if (end < lines.size() && asKeyBody(lines[end]).tail)
+                    ++end;
+            }
+        } else {
+            bool whole = false;
+            for (; end < lines.size(); ++end) {
+                const BodyLine line = asKeyBody(lines[end]);
+                if (!line.body)
+                    break;
+                whole = whole || line.whole;
+            }
+            if (!whole) {
+                result.push_back(std::move(lines[i]));
+                ++i;
+                continue;
+            }
+            if (end < lines.size() && asKeyBody(lines[end]).tail)
+                ++end;
+        }
+        result.push_back(mark());
+        i = end;
+    }
+    return result;
+}
+
 } // namespace
 
 std::string redactRecognizedText(std::string_view text)
 {
     const RecognizedPatterns& patterns = recognizedPatterns();
     const icu::UnicodeString all = toUnicode(text);
-    icu::UnicodeString normalized;
+    std::vector<icu::UnicodeString> lines;
     for (int32_t start = 0; start <= all.length();) {
         int32_t end = all.indexOf(u'\n', start);
         if (end < 0)
             end = all.length();
-        if (start > 0)
-            normalized.append(u'\n');
         // No picture we read holds a line this long; such a line is not passed on (it would also
         // cost the normalisation quadratic time).
-        if (end - start <= longestRecognizedLine)
-            normalized.append(normalizeRecognizedLine(icu::UnicodeString(all, start, end - start), patterns));
+        lines.push_back(end - start <= longestRecognizedLine ? icu::UnicodeString(all, start, end - start) : icu::UnicodeString());
         start = end + 1;
+    }
+    icu::UnicodeString normalized;
+    bool firstLine = true;
+    for (const auto& line : withoutKeyBodies(std::move(lines))) {
+        if (!firstLine)
+            normalized.append(u'\n');
+        firstLine = false;
+        normalized.append(line == mark() ? line : normalizeRecognizedLine(line, patterns));
     }
 
     const icu::UnicodeString redacted = toUnicode(redactSecrets(utf8(normalized)));

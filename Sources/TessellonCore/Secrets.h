@@ -9,13 +9,24 @@ namespace tessellon::core {
 // Stands in the place of every secret that redactSecrets removes.
 inline constexpr std::string_view secretMark = "[secret]";
 
-// The text with every recognised password, key and token replaced by secretMark. Never fails;
-// a text without secrets comes back byte for byte, and redacting twice changes nothing more.
-// Safe to call from any thread.
+// The text with every recognised password, key and token replaced by secretMark: private key
+// blocks, web tokens, values of names that say they hold a secret (in any case, quoted or not;
+// placeholders, types and code stay), authorization headers' credentials, the password of an
+// address, providers' keys and tokens, passwords given to commands, one-time codes, card numbers
+// that pass the Luhn check, bank account numbers whose check digits hold, and long generated runs.
+// Invisible characters are taken out and full-width letters read as ASCII before matching; a text
+// in which a secret is found comes back in that form. Never fails; a text without secrets comes
+// back byte for byte, and redacting twice changes nothing more. Safe to call from any thread.
 std::string redactSecrets(std::string_view text);
 // Whether redactSecrets could change the text: false for most texts, found without converting
 // them. For callers that would otherwise copy every text to compare. Safe from any thread.
 bool mayHoldSecrets(std::string_view text);
+
+// The text's first maxCharacters characters (grapheme clusters), redacted as the whole text would
+// be: a secret the cut goes through is replaced whole, not left as a piece too short for its rule
+// (a mark at the cut is kept whole, so the result may pass the count by its length). For texts that
+// are stored cut. Safe from any thread.
+std::string redactedPrefix(std::string_view text, std::size_t maxCharacters);
 
 // The same for text read from a picture by text recognition, which distorts secrets so the exact
 // patterns miss them: underscores read as blanks, blanks added inside long runs, "://" read as
@@ -25,8 +36,11 @@ bool mayHoldSecrets(std::string_view text);
 // generated run taken together); other text keeps its wording. Then it is redacted, and every line
 // that still shows a cue of a secret (a name holding KEY, SECRET, TOKEN, PASS or CREDENTIAL, a
 // private key's BEGIN line, a password in an address, a key's prefix) without the mark in its place
-// is dropped whole, as is a line longer than any picture holds. Not for other texts: their
-// redaction stays exact. Safe to call from any thread.
+// is dropped whole, as is a line longer than any picture holds. A key block becomes one line of the
+// mark however its boundary lines were read: from its first line to its end line, or to the end of
+// its body when the end line was lost, or, when neither was read, a run of lines that look like a
+// base64 body. A lone letter between the pieces of a generated run is taken as recognition's noise.
+// Not for other texts: their redaction stays exact. Safe to call from any thread.
 std::string redactRecognizedText(std::string_view text);
 
 // Whether a window title names an environment file (.env, prod.env, .env.local, .envrc), whose

@@ -165,6 +165,16 @@ TEST_F(ActivityRecordingTest, SwitchesTitlesShortcutsPastesAndCopies)
     EXPECT_EQ(all[6].payload.at("source_app"), core::JSONValue("org.kde.kate"));
 }
 
+TEST_F(ActivityRecordingTest, ACopyCutAtItsLimitKeepsNoPieceOfASecretTheCutGoesThrough)
+{
+    // The copy is cut at 2,000 characters, five into the key: too few for the key's rule alone.
+    const QString filler(1990, QLatin1Char('a'));
+    clipboard.copy(filler + QStringLiteral(" sk-abcdefghijklmnopqrstuvwxyz tail"), QStringLiteral("org.kde.kate"));
+    const auto all = events();
+    ASSERT_EQ(kinds(all), (std::vector<std::string>{"clipboard.copy"}));
+    EXPECT_EQ(*all[0].payload.at("text").string(), filler.toStdString() + " [secret] ");
+}
+
 TEST_F(ActivityRecordingTest, APrivateApplicationRecordsOnlyWhatTheRuleAllows)
 {
     windows.open(window(3, "org.keepassxc.KeePassXC", 300, "Passwords.kdbx"));

@@ -126,6 +126,27 @@ TEST_F(ScreenActions, OutlineListsLabelledAndActionableElementsByListedDepth)
         "  e6 slider");
 }
 
+TEST_F(ScreenActions, OutlineRedactsSecretsInTitlesLabelsAndCutValues)
+{
+    AccessibleElement field = element(1, "AXTextField", {});
+    // The value is cut at 120 characters, five into the key: too few for the key's rule alone.
+    field.value = QString(106, QLatin1Char('x')) + QStringLiteral(" key sk-abcdefghijklmnopqrstuvwxyz");
+    AccessibleElement described = element(1, "AXImage", {});
+    described.description = QStringLiteral("Authorization: Bearer abc.def-123");
+    accessibility.setWindow(editorPid, {
+        element(0, "AXWindow", QStringLiteral("db_password=hunter2 — notes")),
+        element(1, "AXStaticText", QStringLiteral("postgres://app:Tr0ub4dor@db/orders")),
+        field,
+        described,
+    });
+    EXPECT_EQ(screen.outline(400).toStdString(),
+        "Editor — db_password=[secret] — notes\n"
+        "e1 window \"db_password=[secret] — notes\"\n"
+        "  e2 static text \"postgres://app:[secret]@db/orders\"\n"
+        "  e3 text field \"" + std::string(106, 'x') + " key [secret]\"\n"
+        "  e4 image \"Authorization: Bearer [secret]\"");
+}
+
 TEST_F(ScreenActions, OutlineStopsAtItsLimitsAndSaysSo)
 {
     struct Case {

@@ -98,18 +98,24 @@ constexpr const char* secretsOnScreen =
     "psql postgres://app:Tr0ub4dor3xyz@db:5432/orders\n"
     "-----BEGIN OPENSSH PRIVATE KEY-----\n"
     "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW\n"
-    "QyNTUxOQAAACDa9Lu0uHnk0N7WZ1zVY0S0s3Pz9l1kqDpL7sGv1xq5LwAAAJhH8cXlR4HF\n"
+    "QyNTUxOQAAACDa9Lu0uHnk0N7WZ1zV+0S0s3Pz9l1kqDpL7sGv/xq5LwAAAJhH8cXlR4HF\n"
     "5UAAAAAtzc2gtZWQyNTUxOQAAACDa9Lu0uHnk0N7WZ1zVY0S0s3Pz9l1kqDpL7sGv1xq5\n"
+    "vkwGnioXT1Z2D923AUz\n"
     "-----END OPENSSH PRIVATE KEY-----\n"
     "GITHUB_TOKEN: ghp_R4nd0mT0k3nV4lu3Xyz123456789AbCdEf\n"
     "stripe key sk_live_51H8xKqLmN0pQrStUvWxYz12AbCd\n"
     "OPENAI sk-proj-Ab12Cd34Ef56Gh78Ij90Kl12Mn34Op56Qr78\n"
+    "slack xoxb-384756102938-Zq8Rt5Wp2Lm7Nc4Vb9Xk1Hj6\n"
+    "db_password=Qu1etMoon7\n"
+    "curl -H 'Authorization: Bearer 7fQ2mZ9xL4vK8pR1'\n"
+    "card 4111 1111 1111 1111\n"
     "Meeting notes: ship the invoice on Monday\n";
 constexpr const char* secretValues[] = {"AKIAQ3EGRT7XNLMPZB4K", "wJalrXUtnFEMIqK7MDENGbPxRfiCYzq8Lm2Tk9Rw", "Tr0ub4dor3xyz",
     "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW",
-    "QyNTUxOQAAACDa9Lu0uHnk0N7WZ1zVY0S0s3Pz9l1kqDpL7sGv1xq5LwAAAJhH8cXlR4HF",
-    "5UAAAAAtzc2gtZWQyNTUxOQAAACDa9Lu0uHnk0N7WZ1zVY0S0s3Pz9l1kqDpL7sGv1xq5", "R4nd0mT0k3nV4lu3Xyz123456789AbCdEf",
-    "51H8xKqLmN0pQrStUvWxYz12AbCd", "Ab12Cd34Ef56Gh78Ij90Kl12Mn34Op56Qr78"};
+    "QyNTUxOQAAACDa9Lu0uHnk0N7WZ1zV+0S0s3Pz9l1kqDpL7sGv/xq5LwAAAJhH8cXlR4HF",
+    "5UAAAAAtzc2gtZWQyNTUxOQAAACDa9Lu0uHnk0N7WZ1zVY0S0s3Pz9l1kqDpL7sGv1xq5", "vkwGnioXT1Z2D923AUz",
+    "R4nd0mT0k3nV4lu3Xyz123456789AbCdEf", "51H8xKqLmN0pQrStUvWxYz12AbCd", "Ab12Cd34Ef56Gh78Ij90Kl12Mn34Op56Qr78",
+    "384756102938-Zq8Rt5Wp2Lm7Nc4Vb9Xk1Hj6", "Qu1etMoon7", "7fQ2mZ9xL4vK8pR1", "4111 1111 1111 1111"};
 
 // Text with the letters recognition confuses made one, and blanks and underscores left out, so a
 // misread piece of a secret is still found.
@@ -162,9 +168,9 @@ TEST(ScreenTextOnX11, SecretsShownInATerminalAreNotStoredAtAnySize)
     ApplicationIds ids(QStringList{folder.path()});
     x11::X11WindowTracker tracker(ids);
     x11::X11ScreenCapture capture;
-    for (const char* size : {"10", "12", "14"}) {
+    for (const char* size : {"10", "12", "14", "15"}) {
         const std::string title = std::string("secrets-") + size;
-        XSession::instance().launch({"xterm", "-T", title, "-fa", "DejaVu Sans Mono", "-fs", size, "-geometry", "100x16+20+20",
+        XSession::instance().launch({"xterm", "-T", title, "-fa", "DejaVu Sans Mono", "-fs", size, "-geometry", "100x22+20+20",
             "-e", "sh", "-c", "cat \"$0\"; exec sleep 600", shown.toStdString()});
         const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
         XSession::instance().run({"xdotool", "windowactivate", "--sync", found.substr(0, found.find('\n'))});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 using tessellon::core::redactRecognizedText;
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RedactTable,
         RedactCase{"EmptyQuotesFollowedByValue", "KEY=\"\"P", "KEY=[secret]"},
         RedactCase{"LongNameOfKeywords", std::string(3000, 'K') + "KEY=abc", std::string(3000, 'K') + "KEY=[secret]"},
         RedactCase{"LongNameWithoutAssignmentStays", std::string(3000, 'K') + "KEY", std::string(3000, 'K') + "KEY"},
-        RedactCase{"LowerCaseNameStays", "db_password = 'hunter 2'", "db_password = 'hunter 2'"},
+        RedactCase{"LowerCaseName", "db_password = 'hunter 2'", "db_password = [secret]"},
         RedactCase{"NameWithoutSecretWordStays", "USER_NAME=alice", "USER_NAME=alice"},
         RedactCase{"PasswordInAddress", "postgres://admin:s3cr3t@db.example.com/app",
             "postgres://admin:[secret]@db.example.com/app"},
@@ -92,8 +93,132 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RedactTable,
         RedactCase{"SecretRightAfterInvalidUTF8", "\xff" "API_KEY=abc", "\xef\xbf\xbd" "API_KEY=[secret]"},
         RedactCase{"LongRunAfterATruncatedSequence", "\xc3" "ABCdef1234567890ABCdef1234567890", "\xef\xbf\xbd[secret]"},
         RedactCase{"RunBrokenByALetterOutsideASCIIStays", "ABCdef1234567890\u00e9ABCdef1234567890",
-            "ABCdef1234567890\u00e9ABCdef1234567890"}),
+            "ABCdef1234567890\u00e9ABCdef1234567890"},
+        RedactCase{"WrittenOutAlphabetStays", "\"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/\"",
+            "\"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/\""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Shapes of secrets no capital name or provider prefix announces, each with near misses that must stay.
+INSTANTIATE_TEST_SUITE_P(MoreShapes, RedactTable,
+    ::testing::Values(
+        // Names of secrets in any case, with ':' or '=', quoted or not.
+        RedactCase{"PasswordColon", "password: hunter2", "password: [secret]"},
+        RedactCase{"PasswordEquals", "Password=Tr0ub4dor", "Password=[secret]"},
+        RedactCase{"PrefixedName", "db_password=s3cr3t!", "db_password=[secret]"},
+        RedactCase{"ClientSecretInYaml", "oauth:\n  client_secret: 9f8e7d6c5b", "oauth:\n  client_secret: [secret]"},
+        RedactCase{"QuotedNameAndValue", "{\"API_KEY\": \"AbC123xyz\", \"user\": \"ann\"}", "{\"API_KEY\": [secret], \"user\": \"ann\"}"},
+        RedactCase{"NameInAQuery", "https://x.example/cb?access_token=ya29.a0AfH6SMBx&state=1",
+            "https://x.example/cb?access_token=[secret]&state=1"},
+        RedactCase{"HeaderName", "X-Auth-Token: 5f1c0ffee", "X-Auth-Token: [secret]"},
+        RedactCase{"ListItem", "- passwd=letmein", "- passwd=[secret]"},
+        RedactCase{"PwdAndApikeyNames", "pwd=letmein apikey=q1w2e3 private-key=k3y", "pwd=[secret] apikey=[secret] private-key=[secret]"},
+        RedactCase{"FullWidthName", "\uff50\uff41\uff53\uff53\uff57\uff4f\uff52\uff44\uff1a hunter2", "password: [secret]"},
+        RedactCase{"ZeroWidthInsideAName", "pass\u200bword=hunter2", "password=[secret]"},
+        RedactCase{"ZeroWidthInsideAToken", "ghp_\u200cabcdefghijklmnopqrstuvwxyz0123456789", "[secret]"},
+        RedactCase{"ZeroWidthAloneStays", "a\u200bb", "a\u200bb"},
+        RedactCase{"NameInProseStays", "Here is the secret: practice every day.", "Here is the secret: practice every day."},
+        RedactCase{"ComparisonStays", "if (token == other) return;", "if (token == other) return;"},
+        RedactCase{"CodeValuesStay", "token = next_token(); password = role == ROLE_PASSWORD; self.token = token",
+            "token = next_token(); password = role == ROLE_PASSWORD; self.token = token"},
+        RedactCase{"ConstantStays", "constexpr int longestPassword = 256;", "constexpr int longestPassword = 256;"},
+        RedactCase{"NumericPassword", "pin_password: 4821", "pin_password: [secret]"},
+        RedactCase{"TypeStays", "token: Token, secret: string", "token: Token, secret: string"},
+        RedactCase{"CountsAndAboutNamesStay", "max_tokens: 4096\ntokenizer = cl100k\npassword_file=/etc/pw\ntoken_type: bearer",
+            "max_tokens: 4096\ntokenizer = cl100k\npassword_file=/etc/pw\ntoken_type: bearer"},
+        RedactCase{"PlaceholdersStay", "--password=PASSWORD --secret-file=FILE password: ******** token=$TOKEN key=<api_key>",
+            "--password=PASSWORD --secret-file=FILE password: ******** token=$TOKEN key=<api_key>"},
+        RedactCase{"ValueHoldingANameWordIsStillOne", "API_KEY=gone-secret-value password: supersecretpassword",
+            "API_KEY=[secret] password: supersecretpassword"},
+        RedactCase{"QuotedReferenceStays", "password = \"${DB_PASS}\"", "password = \"${DB_PASS}\""},
+        RedactCase{"WorkingDirectoryStays", "PWD=/home/ann/src OLDPWD=/tmp", "PWD=/home/ann/src OLDPWD=/tmp"},
+        RedactCase{"AccountDatabaseStays", "passwd:         files systemd", "passwd:         files systemd"},
+        RedactCase{"ConstantsOfCodeStay", "swallow ? XCB_ALLOW_ASYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD, time",
+            "swallow ? XCB_ALLOW_ASYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD, time"},
+        RedactCase{"CapitalNamePlaceholderStays", "-DUPDATE_PUBLIC_KEY=<Base64 of the key>", "-DUPDATE_PUBLIC_KEY=<Base64 of the key>"},
+        // Authorization headers.
+        RedactCase{"BearerHeader", "Authorization: Bearer abc.def-123_x", "Authorization: Bearer [secret]"},
+        RedactCase{"BasicHeaderInACommand", "curl -H 'authorization: Basic dXNlcjpwYXNz' https://x", "curl -H 'authorization: Basic [secret]' https://x"},
+        RedactCase{"HeaderWithoutCredentialsStays", "Authorization: Bearer $TOKEN; Authorization: Bearer",
+            "Authorization: Bearer $TOKEN; Authorization: Bearer"},
+        // An address's user information.
+        RedactCase{"AddressPasswordWithSlashAndAt", "HTTPS://admin:p@ss/w0rd@db.example.com/x", "HTTPS://admin:[secret]@db.example.com/x"},
+        RedactCase{"AddressWithoutUser", "redis://:hunter2@cache:6379/0", "redis://:[secret]@cache:6379/0"},
+        RedactCase{"AddressUserWithAt", "ftp://ann@example.com:hunter2@files.example.com/", "ftp://ann@example.com:[secret]@files.example.com/"},
+        RedactCase{"PortsAndPathsStay", "https://example.com:8080/@ann ssh://git@host:22/repo [protocol://][user[:password]@]host",
+            "https://example.com:8080/@ann ssh://git@host:22/repo [protocol://][user[:password]@]host"},
+        // Key blocks.
+        RedactCase{"PgpPrivateKeyBlock",
+            "a\n-----BEGIN PGP PRIVATE KEY BLOCK-----\n\nlQOYBGVxZ2QBCAC7\n=Ab1x\n-----END PGP PRIVATE KEY BLOCK-----\nb", "a\n[secret]\nb"},
+        RedactCase{"EncryptedPemBlock", "-----BEGIN ENCRYPTED PRIVATE KEY-----\nMIIFHDBOBgkq\n-----END ENCRYPTED PRIVATE KEY-----",
+            "[secret]"},
+        RedactCase{"PgpPublicKeyStays", "-----BEGIN PGP PUBLIC KEY BLOCK-----\nmQENBF\n-----END PGP PUBLIC KEY BLOCK-----",
+            "-----BEGIN PGP PUBLIC KEY BLOCK-----\nmQENBF\n-----END PGP PUBLIC KEY BLOCK-----"},
+        RedactCase{"BoundaryLineWithoutABodyStays", "return fromUTF8(\"-----BEGIN PRIVATE KEY-----\"); more code",
+            "return fromUTF8(\"-----BEGIN PRIVATE KEY-----\"); more code"},
+        // Card numbers and bank accounts.
+        RedactCase{"CardInGroups", "card 4111 1111 1111 1111 exp 12/29", "card [secret] exp 12/29"},
+        RedactCase{"CardWithDashes", "5555-5555-5555-4444.", "[secret]."},
+        RedactCase{"CardOfFifteenDigits", "amex 378282246310005", "amex [secret]"},
+        RedactCase{"CardFailingLuhnStays", "4111 1111 1111 1112", "4111 1111 1111 1112"},
+        RedactCase{"LongNumbersStay", "ts 1700000000000, id 4111111111111111x, v 3.4111111111111111, 41111 111 11111 1111",
+            "ts 1700000000000, id 4111111111111111x, v 3.4111111111111111, 41111 111 11111 1111"},
+        RedactCase{"BankAccountInGroups", "IBAN DE89 3704 0044 0532 0130 00.", "IBAN [secret]."},
+        RedactCase{"BankAccountWhole", "GB82WEST12345698765432", "[secret]"},
+        RedactCase{"BankAccountFailingItsCheckStays", "DE89 3704 0044 0532 0130 01", "DE89 3704 0044 0532 0130 01"},
+        // Providers' tokens.
+        RedactCase{"GitLabToken", "glpat-AbCdEfGhIj0123456789 ok", "[secret] ok"},
+        RedactCase{"ChatBotToken", "xoxb-123456789012-123456789012-AbCdEfGhIjKlMnOpQrStUvWx", "[secret]"},
+        RedactCase{"ChatWebhook", "https://hooks.slack.com/services/T00000000/B00000000/XXXXXXXXXXXXXXXXXXXXXXXX",
+            "https://hooks.slack.com/services/[secret]"},
+        RedactCase{"MapsKey", "key=AIzaSyA-1234567890abcdefghijklmnopqrstu&q=x", "key=[secret]&q=x"},
+        RedactCase{"LongModelKey", "sk-proj-" + std::string(150, 'a') + "_B9", "[secret]"},
+        RedactCase{"ShortPrefixesStay", "glpat-short xoxo-hugs AIzawhatever sk-learn", "glpat-short xoxo-hugs AIzawhatever sk-learn"},
+        // Passwords given to commands.
+        RedactCase{"MysqlPassword", "mysql -u root -pHunter2 shop", "mysql -u root -p[secret] shop"},
+        RedactCase{"MysqlPromptStays", "mysql -u root -p shop; mysql -P 3306", "mysql -u root -p shop; mysql -P 3306"},
+        RedactCase{"SshpassPassword", "sshpass -p 'hunter 2' ssh host", "sshpass -p [secret] ssh host"},
+        RedactCase{"CurlUserPassword", "curl -u alice:hunter2 https://x", "curl -u alice:[secret] https://x"},
+        RedactCase{"CurlUserAloneStays", "curl -u alice https://x", "curl -u alice https://x"},
+        // One-time codes.
+        RedactCase{"VerificationCode", "Your verification code is 482913.", "Your verification code is [secret]."},
+        RedactCase{"OtpWithADash", "OTP: 123-456", "OTP: [secret]"},
+        RedactCase{"CodeAfterAColon", "Code: 4821", "Code: [secret]"},
+        RedactCase{"OtherCodesStay", "exit code 1, error code 404, code page 1252, Unicode 15.0, code: 12",
+            "exit code 1, error code 404, code page 1252, Unicode 15.0, code: 12"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(Secrets, APrefixKeepsNoPieceOfASecretTheCutGoesThrough)
+{
+    const std::string filler(1990, 'a');
+    // Cut after five characters of the key, too few for its rule.
+    EXPECT_EQ(tessellon::core::redactedPrefix(filler + " sk-abcdefghijklmnopqrstuvwxyz tail", 1996), filler + " [secret]");
+    // A key block whose body the cut goes through.
+    EXPECT_EQ(tessellon::core::redactedPrefix("x -----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA" + std::string(3000, 'Q'), 40),
+        "x [secret]");
+    // A short text is redacted whole; a text without secrets is cut as it stands.
+    EXPECT_EQ(tessellon::core::redactedPrefix("password: hunter2", 2000), "password: [secret]");
+    EXPECT_EQ(tessellon::core::redactedPrefix("caf\u00e9 au lait", 4), "caf\u00e9");
+}
+
+// Inputs built to make a pattern rescan: each must take linear time, not hang.
+TEST(Secrets, HostileInputsOfTheLongestStoredLengthStayFast)
+{
+    const auto repeated = [](const std::string& piece) {
+        std::string text;
+        while (text.size() < 2000)
+            text += piece;
+        return text.substr(0, 2000);
+    };
+    const std::string inputs[] = {repeated("password"), repeated("a_password_"), repeated("x://a:"), repeated("https://u:@"),
+        repeated("mysql "), repeated("curl -u a"), repeated("4 "), repeated("DE89 "), repeated("code: "), repeated("-----BEGIN PRIVATE KEY-----"),
+        repeated("Authorization: "), repeated("\"token\":"), repeated("token=a.b"), repeated("xoxb-"), repeated("\u200b")};
+    const auto started = std::chrono::steady_clock::now();
+    for (const auto& input : inputs) {
+        tessellon::core::redactSecrets(input);
+        tessellon::core::redactRecognizedText(input);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
 
 // Terminal screens full of secrets as Tesseract read them from a real xterm, at three font sizes:
 // underscores read as blanks, blanks put into long runs, "://" read as ": //", the key block's
@@ -177,11 +302,39 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RecognizedTable,
         RedactCase{"GeneratedRunSplitByBlanks", "id Xy7Zq9Wp2Lm4Rt8 Vb3Nc6Hj1Kd5Fg0 Qw9Er done", "id [secret] done"},
         RedactCase{"TailOfARunReadOnALineOfItsOwn", "qK7MDENGDPXxRfi CYzq8Lm2Tk9RW\nnext", "[secret]\nnext"},
         RedactCase{"ShortMixedPiecesKeepTheirBlanks", "build Ab3 Cd4 of 2041", "build Ab3 Cd4 of 2041"},
+        RedactCase{"LowerCaseNameSplitByABlankDropsItsLine",
+            "first\nclient secret: Qu1etMoon7\nPassword: \ntoken = next_token();\npassword: ********\nlast",
+            "first\nPassword: \ntoken = next_token();\npassword: ********\nlast"},
         RedactCase{"SecretNameWithoutAValueDropsItsLine", "first\ndb PASSWORD hunter2\nlast", "first\nlast"},
         RedactCase{"AddressPasswordWithABlankDropsItsLine", "first\npsql postgres://app:Tr0ub 4dor@db/x\nlast", "first\nlast"},
         RedactCase{"KeyBeginLineWithoutKeyDropsItsLine", "BEGIN RSA PRIVATE K3Y\nlast", "last"},
         RedactCase{"KeyPrefixWithARunNoRuleTookDropsItsLine", "first\nghp_abcdefghijklmnopqrstuvwxyz\nlast", "first\nlast"},
         RedactCase{"LineLongerThanAPictureHoldsIsLeftOut", std::string(2001, 'x') + "\nnext", "\nnext"},
+        RedactCase{"KeyBodyWithoutItsBoundaryLines",
+            "$ cat id_ed25519\n"
+            "b3BlbnNzaC1rZXktdjEAAAAABG5 vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW\n"
+            "QyNTUxOQAAACDa9LuOuHnkON7WZ1zVY0S0s3Pz9+1kqDpL7sGv1xq/LwAAAJhH8cXLR4HF\n"
+            "vkwGnioXT1Z2D923AUz\n$ ls",
+            "$ cat id_ed25519\n[secret]\n$ ls"},
+        RedactCase{"KeyBodyBetweenGarbledBoundaryLines",
+            "-----BEGlN OPENSSH PRlVATE KFY-----\n"
+            "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW\n"
+            "SUAAAAAtzc2gt ZWQYNTUxOQAAACDa9LuOUHNKON7WZ1z2VYOSOs3Pz2911kqDpL7+Gv1lxq5\n"
+            "-----ENO OPENSSH PRlVATE KFY-----",
+            "-----BEGlN OPENSSH PRlVATE KFY-----\n[secret]\n-----ENO OPENSSH PRlVATE KFY-----"},
+        RedactCase{"KeyWithItsBoundaryLinesIsOneMark",
+            "ok\n-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW\n"
+            "vkwGnioXT1Z2D923AUz\n-----END OPENSSH PRIVATE KEY-----\nls",
+            "ok\n[secret]\nls"},
+        RedactCase{"KeyWhoseEndLineWasNotReadEndsWithItsBody",
+            "a\nveers BEGIN OPENSSH PRIVATE KEY-----\nb3BLbnNzaC1rZXxktdj EAAAAABGS vbmUAAAAE bm9uZQAAAAAAAAABAAAAMWAAAAtZC2gtZW\n"
+            "vkwGnioxT1Z2D923AUz\nGITHUB TOKEN: [secret]\nMeeting notes",
+            "a\n[secret]\nGITHUB_TOKEN: [secret]\nMeeting notes"},
+        RedactCase{"ProseWithNumbersIsNoKeyBody", "Release 2041 Notes Fixed 318 Bugs In 12 Days And More Than Before",
+            "Release 2041 Notes Fixed 318 Bugs In 12 Days And More Than Before"},
+        RedactCase{"ChatTokenSplitByAStrayLetter", "SLACK xoxb-123456789012-Ab3dEfGhIjK j lMnOpQrStUvWx\nnext", "SLACK [secret]\nnext"},
+        RedactCase{"GeneratedRunSplitByAStrayLetter", "id Xy7Zq9Wp2Lm4 j Rt8Vb3Nc6Hj1 done", "id [secret] done"},
+        RedactCase{"LoneLettersOfProseStay", "a Xy7 b Cd4 I said", "a Xy7 b Cd4 I said"},
         RedactCase{"MarkInPlaceKeepsTheLines", "API_KEY=[secret]\npostgres://u:[secret]@h", "API_KEY=[secret]\npostgres://u:[secret]@h"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
