@@ -36,6 +36,10 @@ constexpr int lastLogRetryMs = 60000;
 
 constexpr std::string_view droppedWhenPrivate[] = {"window.", "browser.", "input.", "clipboard.", "screenshot"};
 const char* const redactedKey = "storedSecretsRedacted";
+// The rules the stored text last went through: when they learn new shapes, text stored before
+// is rewritten once more. Raise it with every change that redacts more.
+const char* const redactionRulesKey = "storedSecretsRedactionRules";
+constexpr double redactionRules = 2;
 
 void redactStrings(core::JSONValue& value)
 {
@@ -415,7 +419,8 @@ void Recorder::emptyLogLater()
 void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath,
     Recorder* recorder)
 {
-    if (defaults.boolValue(QString::fromLatin1(redactedKey), false))
+    if (defaults.boolValue(QString::fromLatin1(redactedKey), false)
+        && defaults.number(QString::fromLatin1(redactionRulesKey), 1) >= redactionRules)
         return;
     QPointer<platform::Defaults> settings(&defaults);
     QPointer<Recorder> retry(recorder);
@@ -440,8 +445,10 @@ void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::
         if (!done)
             return;
         QMetaObject::invokeMethod(QCoreApplication::instance(), [settings] {
-            if (settings)
-                settings->setBool(QString::fromLatin1(redactedKey), true);
+            if (!settings)
+                return;
+            settings->setBool(QString::fromLatin1(redactedKey), true);
+            settings->setNumber(QString::fromLatin1(redactionRulesKey), redactionRules);
         }, Qt::QueuedConnection);
     });
 }

@@ -101,8 +101,9 @@ public:
     // Errors are ignored: the next pass tries again. While another connection reads an older snapshot
     // the write-ahead log keeps the removed text: emptying it is tried again until it succeeds.
     void forgetOldDetail();
-    // Once per installation (the setting "storedSecretsRedacted"): rewrites the stored texts through
-    // the secret redaction in the background, on its own connection. When a reader of an older
+    // Once per installation (the setting "storedSecretsRedacted"), and once more whenever the
+    // redaction has learnt new shapes since ("storedSecretsRedactionRules"): rewrites the stored
+    // texts through the secret redaction in the background, on its own connection. When a reader of an older
     // snapshot keeps the old texts in the write-ahead log, `recorder` (while it lives) tries again
     // to empty it, as after forgetOldDetail().
     static void redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath,

@@ -71,5 +71,20 @@ TEST_F(StoredSecretsRedaction, MarksItselfDoneOnceTheRewriteSucceeded)
     EXPECT_EQ(storedTitle(database), "API_KEY=[secret] — editor");
 }
 
+// Text stored before the redaction learnt a shape is rewritten once more, then left alone.
+TEST_F(StoredSecretsRedaction, RunsAgainWhenTheRulesLearntNewShapes)
+{
+    defaults->setBool(QStringLiteral("storedSecretsRedacted"), true); // done with the first rules
+    Recorder::redactStoredSecretsOnce(*defaults, database);
+    EXPECT_TRUE(waitFor([&] { return defaults->number(QStringLiteral("storedSecretsRedactionRules")).has_value(); }));
+    EXPECT_EQ(storedTitle(database), "API_KEY=[secret] — editor");
+
+    core::EventStore(database).prepare("UPDATE events SET window = 'API_KEY=abcdefgh12345678abcdefgh — editor'").step();
+    Recorder::redactStoredSecretsOnce(*defaults, database);
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(storedTitle(database), "API_KEY=abcdefgh12345678abcdefgh — editor") << "done with these rules";
+}
+
 } // namespace
 } // namespace tessellon::recorder

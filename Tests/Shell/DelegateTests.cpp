@@ -416,9 +416,10 @@ TEST_F(DelegateTest, TheFirstLaunchWritesOnlyWhatTheProgramChanged)
     settle();
     const auto written = core::JSONValue::parse(tessellon::testing::readFile(home / "settings.json"));
     ASSERT_TRUE(written && written->isObject());
-    // The version that ran (for the greeting after an update), the one-time redaction, the
+    // The version that ran (for the greeting after an update), the one-time redaction (and its rules), the
     // window's frame and what this test set; no registered default.
-    const std::set<std::string> allowed{"onboarded", "lastRunVersion", "storedSecretsRedacted", "mainWindowFrame"};
+    const std::set<std::string> allowed{"onboarded", "lastRunVersion", "storedSecretsRedacted", "storedSecretsRedactionRules",
+                                        "mainWindowFrame"};
     for (const auto& [key, value] : *written->object())
         EXPECT_TRUE(allowed.count(key)) << key << " was written";
 }
