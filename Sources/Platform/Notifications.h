@@ -17,6 +17,11 @@ class Notifications : public QObject {
 public:
     using UserInfo = QMap<QString, QString>;
 
+    // Posted by no program: observers get it once the media players on the session bus are known
+    // and again whenever one comes or goes, with "present" (a Boolean) saying whether any is there.
+    // Widgets watch it instead of asking the bus again and again.
+    static constexpr const char* mediaPlayers = "media-players";
+
     using QObject::QObject;
 
     // False when there is no channel to post on (no session bus); posts are then lost.

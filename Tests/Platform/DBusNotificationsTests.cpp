@@ -20,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -438,6 +439,66 @@ TEST(DBusNotifications, KnowsWhichBusesAdmitOnlyTheirOwnUser)
             arguments.append(QString::fromLatin1(argument));
         EXPECT_EQ(DBusNotifications::admitsOnlyItsUser(arguments), c.onlyItsUser) << arguments.join(u' ').toStdString();
     }
+}
+
+// Media players come and go on a bus of the test's own: each change of the MPRIS names arrives as
+// media-players, a signal posing as one does not, and nothing else of the bus does.
+TEST(DBusNotifications, SaysWhetherAMediaPlayerIsOnTheBus)
+{
+    notificationsApplication();
+    tessellon::testing::BackgroundProcess daemon(
+        {"/usr/bin/dbus-daemon", "--config-file=/usr/share/dbus-1/session.conf", "--nofork", "--print-address=1"});
+    const QString address = QString::fromStdString(daemon.readLine().value_or(""));
+    ASSERT_FALSE(address.isEmpty()) << "dbus-daemon did not start";
+    const auto connection = [&](const QString& name) { return QDBusConnection::connectToBus(address, name); };
+    QDBusConnection early = connection(QStringLiteral("players-early"));
+    // The last reference to a connection closes it.
+    std::optional<QDBusConnection> later = connection(QStringLiteral("players-later"));
+    QDBusConnection receiverBus = connection(QStringLiteral("players-receiver"));
+    ASSERT_TRUE(early.isConnected() && later->isConnected() && receiverBus.isConnected());
+    const auto present = [](const Seen& seen) {
+        QList<bool> list;
+        for (const auto& object : seen.data)
+            list.append(object.count("present") && object.at("present") == tessellon::core::JSONValue(true));
+        return list;
+    };
+    const auto own = [](QDBusConnection& bus, const char* name) {
+        ASSERT_TRUE(bus.registerService(QLatin1String(name))) << name;
+        settle(bus);
+    };
+    {
+        DBusNotifications receiver(receiverBus);
+        Seen seen(receiver);
+        DBusNotifications poser(early);
+        own(early, "org.mpris.MediaPlayer2.early");
+        receiver.observe(QLatin1String(Notifications::mediaPlayers));
+        ASSERT_TRUE(notificationsWaitFor([&] { return seen.data.size() == 1; }));
+        EXPECT_EQ(present(seen), QList<bool>{true}) << "a player there before";
+        ASSERT_TRUE(early.unregisterService(QStringLiteral("org.mpris.MediaPlayer2.early")));
+        ASSERT_TRUE(notificationsWaitFor([&] { return seen.data.size() == 2; }));
+
+        // Names of other services, and a post of the same name, are not the bus saying so.
+        own(*later, "org.example.Player");
+        own(*later, "org.mpris.MediaPlayer2");
+        poser.post(QLatin1String(Notifications::mediaPlayers), {{QStringLiteral("present"), QStringLiteral("true")}});
+        settle(early);
+        notificationsWaitFor([] { return false; }, 300);
+        EXPECT_EQ(present(seen), (QList<bool>{true, false}));
+
+        own(*later, "org.mpris.MediaPlayer2.vlc.instance42");
+        own(early, "org.mpris.MediaPlayer2.early");
+        ASSERT_TRUE(notificationsWaitFor([&] { return seen.data.size() == 4; }));
+        ASSERT_TRUE(early.unregisterService(QStringLiteral("org.mpris.MediaPlayer2.early")));
+        ASSERT_TRUE(notificationsWaitFor([&] { return seen.data.size() == 5; }));
+        // A player that ends drops its name with its connection.
+        later.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("players-later"));
+        ASSERT_TRUE(notificationsWaitFor([&] { return seen.data.size() == 6; }));
+        EXPECT_EQ(present(seen), (QList<bool>{true, false, true, true, true, false}));
+        EXPECT_EQ(seen.texts.size(), 6);
+    }
+    for (const char* name : {"players-early", "players-receiver"})
+        QDBusConnection::disconnectFromBus(QLatin1String(name));
 }
 
 TEST(FakeNotifications, LoopsPostsBackToObservers)

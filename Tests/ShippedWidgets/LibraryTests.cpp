@@ -140,7 +140,7 @@ TEST_F(ShippedFixture, NowPlayingShowsTheMPRISPlayerWhileItPlaysAndControlsIt)
     ASSERT_TRUE(player);
     EnvironmentScope session("DBUS_SESSION_BUS_ADDRESS", bus.address);
 
-    start({"now-playing"});
+    start({"now-playing"}, bus.facilities());
     runtime->evaluate();
     ASSERT_TRUE(waitFor([&] { return shown() == "now-playing.main"; })) << "it shows itself while music plays";
     for (const std::string line : {"leading image /tmp/covers/kind of blue.png", "trailing equalizer on", "header Stand-in Player",
@@ -400,7 +400,7 @@ struct AtRest {
 
     WatchFacilities facilities()
     {
-        WatchFacilities facilities;
+        WatchFacilities facilities = bus.facilities();
         facilities.windows = &windows;
         facilities.makeFolderWatcher = [] { return std::make_unique<platform::InotifyFolderWatcher>(); };
         return facilities;
@@ -430,19 +430,35 @@ TEST_F(ShippedFixture, TheDefaultWidgetsPollOnlyWhileThereIsSomethingToWatch)
     EXPECT_THAT(polled(sources), IsEmpty()) << "no timer, player or battery";
     EXPECT_FALSE(sources.isScheduled());
 
-    // A player appears with the application that comes to the front, and leaves.
+    // The user switches between applications about once a second: no switch starts a program, with a
+    // player or without one. A switch's run would start before the switch returns.
+    for (const auto& [id, app] : {std::pair{7, "rhythmbox"}, std::pair{8, "firefox"}, std::pair{9, "org.gnome.Terminal"}}) {
+        platform::WindowInfo window;
+        window.id = static_cast<quint64>(id);
+        window.title = QString::fromLatin1(app);
+        window.applicationId = QString::fromLatin1(app);
+        rest.windows.open(window);
+    }
+    const auto switchApplications = [&](const std::string& when) {
+        for (int turn = 0; turn < 6; ++turn) {
+            const auto before = sources.running();
+            rest.windows.focus(static_cast<quint64>(7 + turn % 3));
+            EXPECT_EQ(sources.running(), before) << "a switch started a script " << when;
+            waitFor([] { return false; }, 100);
+        }
+    };
+    switchApplications("without a player");
+    EXPECT_THAT(polled(sources), IsEmpty());
+    EXPECT_FALSE(sources.isScheduled());
+
+    // A player takes its name on the bus, and leaves.
     auto player = rest.bus.standIn({"mpris", "/dev/null"});
     ASSERT_TRUE(player);
-    platform::WindowInfo window;
-    window.id = 7;
-    window.title = QStringLiteral("Rhythmbox");
-    window.applicationId = QStringLiteral("rhythmbox");
-    rest.windows.open(window);
-    rest.windows.focus(window.id);
-    ASSERT_TRUE(waitFor([&] { return shown() == "now-playing.main"; })) << "noticed when its application came to the front";
+    ASSERT_TRUE(waitFor([&] { return shown() == "now-playing.main"; })) << "noticed when it took its name on the bus";
     EXPECT_EQ(polled(sources), std::set<std::string>{"player"});
+    switchApplications("while a player plays");
+    EXPECT_EQ(shown(), "now-playing.main");
     player.reset();
-    sources.run("player");
     ASSERT_TRUE(waitFor([&] { return shown().empty() && settled() && polled(sources).empty(); })) << "stops with the last player";
     EXPECT_FALSE(sources.isScheduled());
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Support/ChildProcess.h"
+#include "Platform/DBus/DBusNotifications.h"
 #include "Platform/FolderWatcher.h"
 #include "Support/RuntimeHostsStub.h"
 #include "Support/TemporaryFolder.h"
@@ -13,6 +14,7 @@
 #include "TessellonCore/DataPaths.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -299,6 +301,28 @@ public:
     {
         address = m_daemon.readLine().value_or("");
     }
+    ~PrivateBus()
+    {
+        if (m_notifications) {
+            m_notifications.reset();
+            QDBusConnection::disconnectFromBus(QString::fromStdString(address));
+        }
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    // The watches' notifications on this bus, as the application has them on the session bus:
+    // the media players on it among them.
+    WatchFacilities facilities()
+    {
+        if (!m_notifications) {
+            const QString name = QString::fromStdString(address);
+            m_notifications = std::make_unique<platform::DBusNotifications>(QDBusConnection::connectToBus(name, name));
+        }
+        WatchFacilities facilities;
+        facilities.notifications = m_notifications.get();
+        return facilities;
+    }
     // Starts a stand-in service on this bus and waits until it owns its name.
     std::unique_ptr<tessellon::testing::BackgroundProcess> standIn(const std::vector<std::string>& arguments) const
     {
@@ -315,6 +339,7 @@ public:
 
 private:
     tessellon::testing::BackgroundProcess m_daemon;
+    std::unique_ptr<platform::DBusNotifications> m_notifications;
 };
 
 } // namespace tessellon::widgets::testing

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/DBus/DBusNotifications.h"
 
+#include "Platform/DBus/DBusMediaPlayers.h"
 #include "Platform/DBus/SessionBusPoster.h"
 #include "TessellonCore/JSONValue.h"
 
@@ -141,6 +142,10 @@ bool DBusNotifications::admitsOnlyItsUser(const QStringList& daemonArguments)
 void DBusNotifications::observe(const QString& name)
 {
     m_observed.insert(name);
+    if (name == QLatin1String(mediaPlayers) && !m_mediaPlayers && m_bus.isConnected()) {
+        m_mediaPlayers = std::make_unique<DBusMediaPlayers>(m_bus);
+        connect(m_mediaPlayers.get(), &DBusMediaPlayers::changed, this, &DBusNotifications::mediaPlayersChanged);
+    }
     if (m_connected)
         return;
     QDBusConnection& bus = m_bus;
@@ -161,18 +166,29 @@ void DBusNotifications::onPosted(const QDBusMessage& message)
     if (arguments.size() != 2)
         return;
     Posted posted{arguments[0].toString(), arguments[1].toString()};
-    if (!m_observed.contains(posted.name))
+    // Only the bus says whether a media player is there.
+    if (!m_observed.contains(posted.name) || posted.name == QLatin1String(mediaPlayers))
         return;
     deliverFrom(message.service(), std::move(posted));
 }
 
 void DBusNotifications::deliver(const Posted& posted)
 {
-    const auto data = decode(posted.data);
+    deliver(posted.name, decode(posted.data));
+}
+
+void DBusNotifications::deliver(const QString& name, const JSONValue::Object& data)
+{
     const QPointer<DBusNotifications> alive(this);
-    emit received(posted.name, texts(data));
+    emit received(name, texts(data));
     if (alive)
-        emit receivedData(posted.name, data);
+        emit receivedData(name, data);
+}
+
+void DBusNotifications::mediaPlayersChanged()
+{
+    if (const auto present = m_mediaPlayers->present())
+        deliver(QLatin1String(mediaPlayers), JSONValue::Object{{"present", JSONValue(*present)}});
 }
 
 // Any process on the bus can send; only our own user's requests are taken.

@@ -12,11 +12,14 @@
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QDBusMessage;
 
 namespace tessellon::platform {
+
+class DBusMediaPlayers;
 
 // Notifications as the session-bus signal sh.tessellon.Notifications.Posted(name, userInfoJson) on
 // /sh/tessellon/Notifications. A signal of any other signature is ignored. Signals whose sender
@@ -25,6 +28,7 @@ namespace tessellon::platform {
 // whoever sent them: one whose sender's user is not known yet holds back those behind it. A sender that left before the bus could say its user (a `dbus-send` or `gdbus emit`
 // ends at once) is accepted only on a bus that admits no other user: one whose daemon runs as
 // our user with the standard session policy. Elsewhere its signals are dropped.
+// Notifications::mediaPlayers is told by the bus itself (DBusMediaPlayers), never taken from a signal.
 class DBusNotifications : public Notifications {
     Q_OBJECT
 
@@ -68,12 +72,15 @@ private:
 
     void deliverFrom(const QString& sender, Posted posted);
     void deliver(const Posted& posted);
+    void deliver(const QString& name, const core::JSONValue::Object& data);
+    void mediaPlayersChanged();
     void askUserOf(const QString& sender);
     void askBusUsers();
     void drain();
 
     QDBusConnection m_bus;
     QSet<QString> m_observed;
+    std::unique_ptr<DBusMediaPlayers> m_mediaPlayers; // from the first observer of media-players on
     bool m_connected = false;
     QElapsedTimer m_sincePost;
     std::optional<QDBusPendingCall> m_lastPing; // sent after the last post

@@ -15,7 +15,7 @@ const QString upower = QStringLiteral("org.freedesktop.UPower");
 const QString upowerPath = QStringLiteral("/org/freedesktop/UPower");
 const QString profiles = QStringLiteral("net.hadess.PowerProfiles");
 const QString profilesPath = QStringLiteral("/net/hadess/PowerProfiles");
-const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString dbusProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 bool isPowerSaver(const QVariant& profile)
 {
@@ -30,9 +30,9 @@ DBusPower::DBusPower(QObject* parent, QDBusConnection system)
 {
     if (!m_system.isConnected())
         return;
-    m_system.connect(upower, upowerPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+    m_system.connect(upower, upowerPath, dbusProperties, QStringLiteral("PropertiesChanged"), this,
         SLOT(onUPowerProperties(QString, QVariantMap, QStringList)));
-    m_system.connect(profiles, profilesPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+    m_system.connect(profiles, profilesPath, dbusProperties, QStringLiteral("PropertiesChanged"), this,
         SLOT(onProfileProperties(QString, QVariantMap, QStringList)));
     m_watcher = new QDBusServiceWatcher(this);
     m_watcher->setConnection(m_system);
@@ -54,7 +54,7 @@ DBusPower::DBusPower(QObject* parent, QDBusConnection system)
 
 void DBusPower::readUPower()
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(upower, upowerPath, propertiesInterface, QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(upower, upowerPath, dbusProperties, QStringLiteral("Get"));
     get << upower << QStringLiteral("OnBattery");
     auto* call = new QDBusPendingCallWatcher(m_system.asyncCall(get), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this, generation = ++m_upowerGeneration](QDBusPendingCallWatcher* c) {
@@ -67,7 +67,7 @@ void DBusPower::readUPower()
 
 void DBusPower::readProfile()
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(profiles, profilesPath, propertiesInterface, QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(profiles, profilesPath, dbusProperties, QStringLiteral("Get"));
     get << profiles << QStringLiteral("ActiveProfile");
     auto* call = new QDBusPendingCallWatcher(m_system.asyncCall(get), this);
     connect(call, &QDBusPendingCallWatcher::finished, this, [this, generation = ++m_profileGeneration](QDBusPendingCallWatcher* c) {

@@ -4,8 +4,6 @@
 . ./mpris.sh
 name=$(pick_player)
 if [ -z "$name" ]; then
-  # The last player left: players.sh runs on the removal and stops this script's schedule.
-  [ -n "$TESSELLON_STORAGE" ] && rm -f "$TESSELLON_STORAGE/players"
   echo '{"present": false, "playing": false}'
   exit 0
 fi

@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""The whole application while the user switches between applications about once a second, beside
+a bare listener of the same switches (Benchmarks/EwmhListener.c: it follows _NET_ACTIVE_WINDOW and
+reads each new window's title, class and process, the least a recorder must do) in the same run, on
+a private desktop (Xvfb, openbox, a session bus of its own): CPU over every thread and every child
+process, the busiest threads, and every program started while switching.
+
+The application starts as a login item would (`tessellon --background`, onboarding done, the
+shipped widgets that are on by default) in fresh data and settings folders, under strace, which
+stops it only at program starts (seccomp filter), so every program its scripts run is counted.
+xdotool brings one of three terminals to the front each second, each of its own application (its
+window class). With --also PROGRAM another build (an installed `bin/tessellon`, e.g. the one before
+a change) is measured the same way in the same run.
+
+Usage: Benchmarks/switching.py [--also PROGRAM] [BUILD_DIR] [SECONDS]   (default build/release, 20 s;
+       the application first settles for 10 s)"""
+
+import collections
+import importlib.util
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
+from desktop_session import Desktop  # noqa: E402
+
+# The application's start under strace, its samples of CPU and the programs it started.
+_spec = importlib.util.spec_from_file_location("at_rest", os.path.join(root, "Benchmarks", "at-rest.py"))
+at_rest = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(at_rest)
+
+APPLICATIONS = ["Alpha", "Beta", "Gamma"]  # window classes: each terminal is an application of its own
+INTERVAL = 1.0  # seconds between switches
+
+
+def busiest(before, after, elapsed, count=6):
+    """The threads that ran most between two samples, as (name, % of one core)."""
+    ran = collections.Counter()
+    for task, (name, ns, _, _) in after.threads.items():
+        ran[f"{name} {task}"] += ns - before.threads.get(task, (name, 0, 0, 0))[1]
+    return [(name, ns / 1e9 / elapsed * 100) for name, ns in ran.most_common(count) if ns]
+
+
+def switch(desktop, windows, seconds):
+    """Brings the next window to the front each INTERVAL for `seconds`; the number of switches."""
+    switches = 0
+    due = time.monotonic()
+    end = due + seconds
+    while due < end:
+        desktop.run("xdotool", "windowactivate", windows[switches % len(windows)])
+        switches += 1
+        due += INTERVAL
+        time.sleep(max(0.0, due - time.monotonic()))
+    return switches
+
+
+def measure(desktop, program, listener_program, windows, seconds, label):
+    data = os.path.join(desktop.folder, "data")
+    shutil.rmtree(os.path.join(data, "Tessellon"), ignore_errors=True)
+    log = os.path.join(desktop.folder, "strace.log")
+    desktop.activate(windows[-1])
+    tracer, pid = at_rest.start_application(desktop, program, log)
+    time.sleep(10)
+    listener = desktop.spawn([listener_program], stdout=subprocess.PIPE)
+    assert listener.stdout.readline().strip() == b"ready", "the reference listener did not start"
+
+    before = [at_rest.Sample(pid), at_rest.Sample(listener.pid)]
+    since = time.time()
+    switches = switch(desktop, windows, seconds)
+    until = time.time()
+    after = [at_rest.Sample(pid), at_rest.Sample(listener.pid)]
+    elapsed = after[0].at - before[0].at
+    time.sleep(0.5)
+    programs = at_rest.started_programs(log, since, until)
+
+    listener.kill()
+    followed = len(listener.stdout.read().splitlines())
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    try:
+        tracer.wait(20)
+    except subprocess.TimeoutExpired:
+        os.kill(pid, signal.SIGKILL)
+        at_rest.stop(tracer)
+
+    own, children, _ = at_rest.compare(pid, before[0], after[0])
+    reference, _, _ = at_rest.compare(listener.pid, before[1], after[1])
+    count = sum(programs.values())
+    print(f"{label}: {switches} switches in {elapsed:.1f} s ({followed} followed by the listener),"
+          f" load average {os.getloadavg()[0]:.1f}")
+    print(f"    application {own + children:.3f} % of one core ({own:.3f} own threads, {children:.3f} children)")
+    for name, cpu in busiest(before[0], after[0], elapsed):
+        print(f"        {name:<28} {cpu:.3f} %")
+    print(f"    bare EWMH listener (reference) {reference:.3f} % of one core")
+    print(f"    ratio {(own + children) / max(reference, 1e-9):.1f}x the bare listener's CPU")
+    listed = ", ".join(f"{name} {n}" for name, n in programs.most_common())
+    print(f"    programs started: {count} ({count / elapsed * 20:.0f} per 20 s)" + (f": {listed}" if count else ""), flush=True)
+
+
+def main():
+    arguments = sys.argv[1:]
+    also = None
+    if "--also" in arguments:
+        at = arguments.index("--also")
+        also = os.path.abspath(arguments[at + 1])
+        del arguments[at:at + 2]
+    build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
+    seconds = float(arguments[1]) if len(arguments) > 1 else 20
+    listener = os.path.join(build, "Benchmarks", "EwmhListener")
+    desktop = Desktop(None, None, os.path.join(root, "Tests", "PlatformLinux", "standins.py"), {"onboarded": True})
+    try:
+        print(f"load average at the start: {os.getloadavg()[0]:.1f}", flush=True)
+        windows = [desktop.xterm(f"switching {name}", name) for name in APPLICATIONS]
+        for name, program in [("this build", os.path.join(build, "Sources", "Tessellon", "tessellon"))] + (
+                [(also, also)] if also else []):
+            measure(desktop, program, listener, windows, seconds, name)
+        print(f"load average at the end: {os.getloadavg()[0]:.1f}")
+    finally:
+        desktop.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
