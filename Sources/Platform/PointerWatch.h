@@ -19,6 +19,7 @@ struct PointerEvent {
     double scrollY = 0;       // scroll steps, positive down
     bool isSynthetic = false; // sent through the XTest device
     qint64 time = 0;          // ms since 1970 when it was read
+    quint32 serverTime = 0;   // presses and releases: the X server's time of the event
 };
 
 // Moves, presses with click counts and scrolls of the whole session, listen-only.

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
 #include <QWindow>
 
 namespace tessellon::widgets::testing {
@@ -187,6 +189,65 @@ TEST_F(WindowTest, ClicksElsewhereAreReportedWhileSomethingShows)
     xdotool({"mousemove", "700", "800", "click", "1"});
     pump(300);
     EXPECT_EQ(clicksOutside, 1) << "a stowed island shows nothing";
+}
+
+// The session's watch as a busy desktop makes it: each press reaches its listener late, here after
+// the window under the pointer has acted on the click.
+class LateWatch final : public platform::PointerWatch {
+public:
+    explicit LateWatch(platform::PointerWatch& real)
+        : m_real(real)
+    {
+    }
+    bool isSupported() const override { return m_real.isSupported(); }
+    bool start(Callback callback) override
+    {
+        return m_real.start([callback = std::move(callback)](const platform::PointerEvent& event) {
+            if (event.kind == platform::PointerEvent::Kind::press)
+                QThread::msleep(300);
+            callback(event);
+        });
+    }
+    void stop() override { m_real.stop(); }
+
+private:
+    platform::PointerWatch& m_real;
+};
+
+// As finishing onboarding does: the click on a button of ours closes its window and opens a card.
+// The watch hears that press after the button acted on its release: it is no click outside.
+TEST_F(WindowTest, TheClickThatOpensACardIsNotAClickOutsideIt)
+{
+    LateWatch late(*pointer);
+    heardThrough = &late;
+    const std::unique_ptr<void, std::function<void(void*)>> windowGoesFirst(&late, [this](void*) { window.reset(); });
+    makeWindow();
+    QPushButton finish(QStringLiteral("Start Using Tessellon"));
+    finish.setGeometry(600, 700, 240, 60);
+    QObject::connect(&finish, &QPushButton::clicked, [&] {
+        finish.close();
+        spec::Rendered rendered;
+        rendered.leading = spec::Glyph{spec::Glyph::Text{"Hi"}};
+        spec::Rendered::Expanded card;
+        card.title = "Welcome";
+        rendered.expanded = card;
+        app::IslandContent content;
+        content.rendered = rendered;
+        content.base = folder.path();
+        content.key = QStringLiteral("welcome.main");
+        model->setContent(content);
+    });
+    finish.show();
+    ASSERT_TRUE(waitFor([&] { return finish.windowHandle() && finish.windowHandle()->isExposed(); }));
+    pump(200);
+    const QPoint on = finish.mapToGlobal(finish.rect().center());
+    xdotool({"mousemove", std::to_string(on.x()), std::to_string(on.y()), "click", "1"});
+    ASSERT_TRUE(waitFor([&] { return model->content() != nullptr; }));
+    pump(800);
+    EXPECT_EQ(clicksOutside, 0) << "the press went to the button";
+
+    xdotool({"mousemove", std::to_string(on.x()), std::to_string(on.y()), "click", "1"});
+    EXPECT_TRUE(waitFor([&] { return clicksOutside == 1; })) << "a later click there is outside";
 }
 
 TEST_F(WindowTest, ASwipeSwitchesOncePerGesture)

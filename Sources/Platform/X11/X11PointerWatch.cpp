@@ -125,6 +125,7 @@ void X11PointerWatch::handle(void* rawEvent)
         if (!decoded)
             return;
         decoded->time = pointer.time;
+        decoded->serverTime = raw->time;
         decoded->isSynthetic = pointer.isSynthetic;
         pointer = *decoded;
         break;
