@@ -2,7 +2,9 @@
 #include "Onboarding/OnboardingSetup.h"
 
 #include "IslandSpec/KeyCombo.h"
+#include "Platform/Fake/FakeKeyTap.h"
 #include "Support/ControllerHostStub.h"
+#include "Tessellon/App/MainWindow/ShortcutButton.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/Onboarding/AgentStep.h"
 #include "Tessellon/App/Onboarding/DoneStep.h"
@@ -407,6 +409,26 @@ TEST_F(OnboardingStepTest, TextsNameTheIslandAndTheirSymbolsExist)
             EXPECT_TRUE(SymbolSet::standard().resolve(symbol.toStdString())) << symbol.toStdString();
         }
     }
+}
+
+TEST_F(OnboardingStepTest, RecordingKeysAnotherProgramHoldsSaysSo)
+{
+    grant(true);
+    platform::FakeKeyTap keys;
+    keys.holdElsewhere(*spec::KeyCombo::parse("cmd+k"));
+    controller->attachKeyTap(&keys);
+    auto& step = show<ShortcutStep>(*controller, model(), std::nullopt);
+    auto* button = step.findChild<ShortcutButton*>();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button->button(), Qt::LeftButton);
+    ASSERT_EQ(button->label(), QStringLiteral("Press keys…"));
+    keys.press(platform::KeyPress{*spec::KeyCombo::parse("cmd+k"), true, false, 0, false, {}, 0});
+    settle();
+    EXPECT_EQ(button->label(), QStringLiteral("Another program holds Super+K: press others…"));
+    EXPECT_EQ(button->button()->text(), button->label());
+    settle(50);
+    savePicture(step, QStringLiteral("onboarding-shortcut-refused"));
+    controller->attachKeyTap(nullptr);
 }
 
 // Done ---------------------------------------------------------------------------------------------

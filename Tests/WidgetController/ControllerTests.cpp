@@ -495,6 +495,33 @@ TEST_F(KeyFixture, ListenedKeysAndTheLaunchersClash)
     controller->attachKeyTap(nullptr);
 }
 
+// A combination whose grab another program won is that program's: heard, it opens nothing, and a
+// recording that hears it says who holds it instead of waiting for it.
+TEST_F(KeyFixture, KeysAnotherProgramHoldsAreLeftToIt)
+{
+    platform::FakeKeyTap other;
+    other.holdElsewhere(*spec::KeyCombo::parse("cmd+shift+p"));
+    other.holdElsewhere(*spec::KeyCombo::parse("cmd+k"));
+    controller->attachKeyTap(&other);
+    EXPECT_FALSE(other.press(pressOf("cmd+shift+p")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), "") << "the other program got it";
+
+    controller->setRecordingShortcut(std::string("alpha"));
+    EXPECT_FALSE(controller->recordingRefused());
+    EXPECT_FALSE(other.press(pressOf("cmd+j")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller->recordingRefused()) << "a free combination comes to the window";
+    EXPECT_FALSE(other.press(pressOf("cmd+k")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->recordingRefused(), spec::KeyCombo::parse("cmd+k"));
+    EXPECT_EQ(controller->recordingShortcut(), "alpha") << "the recording goes on";
+    EXPECT_EQ(controller->shortcut("alpha"), spec::KeyCombo::parse("cmd+shift+p"));
+    controller->setRecordingShortcut(std::nullopt);
+    EXPECT_FALSE(controller->recordingRefused());
+    controller->attachKeyTap(nullptr);
+}
+
 // Counts the calls queued to an object (the key tap's hand-overs to the main thread); with
 // `eat` they are counted and never delivered.
 class QueuedCalls : public QObject {
