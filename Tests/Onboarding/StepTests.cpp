@@ -139,11 +139,20 @@ TEST_F(OnboardingStepTest, AgentStepFindsStandInsAndStoresTheChoices)
     EXPECT_EQ(step.tiles()[2]->toolTip(), QStringLiteral("Install ") + names[2]);
     ASSERT_NE(step.ideasRow(), nullptr);
 
-    QTest::mouseClick(step.tiles()[1], Qt::LeftButton);
+    EXPECT_EQ(step.tiles()[0]->accessibleDescription(), QStringLiteral("Selected"));
+    EXPECT_EQ(step.tiles()[1]->accessibleDescription(), QString());
+
+    // Chosen from the keyboard: the new tiles keep the keyboard on that agent, which says it is chosen.
+    step.activateWindow();
+    step.tiles()[1]->setFocus();
+    QTest::keyClick(step.tiles()[1], Qt::Key_Space);
     settle();
     EXPECT_EQ(defaults.string(QStringLiteral("agent")), QStringLiteral("gemini"));
     EXPECT_TRUE(step.tiles()[1]->selected());
     EXPECT_FALSE(step.tiles()[0]->selected());
+    EXPECT_EQ(step.tiles()[1]->accessibleDescription(), QStringLiteral("Selected"));
+    EXPECT_EQ(step.tiles()[0]->accessibleDescription(), QString());
+    EXPECT_TRUE(step.tiles()[1]->hasFocus());
 
     auto* menu = step.ideasRow()->findChild<ChoiceMenuBase*>();
     ASSERT_NE(menu, nullptr);
@@ -291,6 +300,8 @@ TEST_F(OnboardingStepTest, FallbackTilesShowTheStoredChoiceAndStoreAClick)
     EXPECT_EQ(defaults.string(QStringLiteral("fallbackWidget")), QStringLiteral("weather"));
     EXPECT_TRUE(step.tiles()[1]->selected());
     EXPECT_FALSE(step.tiles()[0]->selected());
+    EXPECT_EQ(step.tiles()[1]->accessibleDescription(), QStringLiteral("Selected"));
+    EXPECT_EQ(step.tiles()[0]->accessibleDescription(), QString());
     QTest::mouseClick(step.tiles().back(), Qt::LeftButton);
     settle();
     EXPECT_EQ(defaults.string(QStringLiteral("fallbackWidget")), QString()) << "stored as the empty text";
