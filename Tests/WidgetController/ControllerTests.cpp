@@ -628,16 +628,16 @@ TEST_F(ControllerFixture, HeardKeysReachTheMainThreadOnlyWhenTheyCanAct)
     EXPECT_EQ(shown(), "");
 
     press("cmd+shift+p");
-    EXPECT_EQ(shown(), "alpha.main") << "the shortcut another program holds still opens its widget";
-    press("esc");
-    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(queued.count, 0);
+    EXPECT_EQ(shown(), "") << "the shortcut another program holds is that program's";
 
-    // A recording takes its keys from the main window: heard keys stay on the tap's thread.
+    // A recording takes its keys from the main window: of the heard keys only a deciding
+    // combination reaches the main thread, to tell whether another program holds it.
     controller->setRecordingShortcut(std::string("alpha"));
     queued.count = 0;
     press("cmd+k");
     press("a");
-    EXPECT_EQ(queued.count, 0);
+    EXPECT_EQ(queued.count, 1);
     EXPECT_EQ(controller->shortcut("alpha"), spec::KeyCombo::parse("cmd+shift+p"));
     EXPECT_EQ(controller->recordingShortcut(), "alpha");
     controller->attachKeyTap(nullptr);

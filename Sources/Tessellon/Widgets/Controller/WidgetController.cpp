@@ -593,6 +593,7 @@ namespace tessellon::widgets {
 struct WidgetController::KeyInterest {
     std::mutex mutex;
     bool everyKey = true;
+    bool decidingKeys = false; // modifiers with a named key, as a recording takes them
     std::vector<spec::KeyCombo> combos;
     // The controller while it lives; heard keys are posted to it only under the lock, so none is
     // posted once its destructor has begun.
@@ -603,7 +604,8 @@ struct WidgetController::KeyInterest {
     void post(const spec::KeyCombo& combo, Call&& call)
     {
         std::lock_guard lock(mutex);
-        if (!target || !(everyKey || std::find(combos.begin(), combos.end(), combo) != combos.end()))
+        const bool deciding = decidingKeys && !combo.modifiers.empty() && combo.isNamed();
+        if (!target || !(everyKey || deciding || std::find(combos.begin(), combos.end(), combo) != combos.end()))
             return;
         QMetaObject::invokeMethod(target, std::forward<Call>(call), Qt::QueuedConnection);
     }
@@ -809,8 +811,10 @@ void WidgetController::publishKeyInterest()
     if (!m_keyInterest)
         return;
     std::lock_guard lock(m_keyInterest->mutex);
-    // A recording hears every key: one that another program holds never reaches our window.
-    m_keyInterest->everyKey = m_testingStates || m_runtime->active() || m_recording;
+    m_keyInterest->everyKey = m_testingStates || m_runtime->active();
+    // A recording hears the keys that would decide it: those another program holds never reach
+    // our window.
+    m_keyInterest->decidingKeys = m_recording.has_value();
     m_keyInterest->combos = m_unheld;
 }
 
