@@ -120,6 +120,25 @@ TEST_F(ControllerFixture, TheOlderSwitchListIsCarriedOverOnce)
     EXPECT_FALSE(defaults.contains(QStringLiteral("disabledWidgets")));
 }
 
+// A widget that hands over to one whose card asks for text gives the island the keyboard, as the
+// welcome tour's "Open the launcher" does: typed text goes to the field.
+TEST_F(ControllerFixture, AHandOffToACardWithAFieldGivesTheIslandTheKeyboard)
+{
+    userWidget("tour", R"({"id": "tour", "initial": "main", "states": {"main": {"open": true,)"
+                       R"( "compact": {"leading": {"text": "Hi"}}, "expanded": {"blocks": [{"text": "Welcome"}]},)"
+                       R"( "keys": [{"key": "ctrl+o", "do": [{"open_widget": "finder"}]}]}}})");
+    userWidget("finder", R"({"id": "finder", "initial": "main", "states": {"main": {"task": true, "open": true,)"
+                         R"( "compact": {"leading": {"text": "?"}}, "expanded": {"blocks": [{"input": {"placeholder": "Search"}}]}}}})");
+    make();
+    controller->start({});
+    ASSERT_TRUE(controller->runtime().open("tour"));
+    const int takes = panel.keyboardTakes;
+    EXPECT_TRUE(controller->keyPressed(*spec::KeyCombo::parse("ctrl+o"), true));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), "finder.main");
+    EXPECT_EQ(panel.keyboardTakes, takes + 1);
+}
+
 TEST_F(ControllerFixture, AnExistingSwitchTableLeavesTheOlderListAlone)
 {
     defaults.setBoolMap(QStringLiteral("widgetSwitches"), {});
