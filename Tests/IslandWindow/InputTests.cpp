@@ -18,6 +18,9 @@
 #include <QThread>
 #include <QWindow>
 
+#include <cmath>
+#include <numbers>
+
 namespace tessellon::widgets::testing {
 namespace {
 
@@ -400,6 +403,30 @@ TEST_F(WindowTest, KeysFromAnotherProgramActOnTheWidgetUnderThePointer)
     xdotool({"key", "s"});
     EXPECT_TRUE(waitFor([&] { return state() == "tea.stopped"; })) << state();
     controller.attachKeyTap(nullptr);
+}
+
+// The pieces spray sideways from under the display's top edge, spread over 2π/7, and gravity
+// carries them down through the window for some two seconds, well within their 4 s of life.
+TEST(ConfettiTest, PiecesSpraySidewaysAndFallThroughTheDisplay)
+{
+    const double window = 1080 * 0.8;
+    for (const double direction : {-1.0, -0.5, 0.0, 0.5, 1.0}) {
+        for (const double speed : {-1.0, 0.0, 1.0}) {
+            SCOPED_TRACE(::testing::Message() << direction << " " << speed);
+            const QPointF v = Confetti::launch(direction, speed);
+            EXPECT_GT(v.x(), 0) << "to the right";
+            EXPECT_LE(std::abs(std::atan2(v.y(), v.x())), std::numbers::pi / 7 + 1e-9);
+            EXPECT_NEAR(std::hypot(v.x(), v.y()), 200 + 100 * speed, 1e-9);
+            double seconds = 0;
+            while (seconds < 10 && Confetti::flight(QPointF(0, 20), v, seconds).y() < window)
+                seconds += 0.01;
+            EXPECT_GT(seconds, 1.7) << "in sight";
+            EXPECT_LT(seconds, 4.0) << "gone before the piece's life ends";
+        }
+    }
+    EXPECT_NEAR(std::atan2(Confetti::launch(1, 0).y(), Confetti::launch(1, 0).x()), std::numbers::pi / 7, 1e-9)
+        << "the spread's edge";
+    EXPECT_EQ(Confetti::flight(QPointF(5, 20), QPointF(200, 0), 1), QPointF(205, 20 + 210)) << "gravity 420 down";
 }
 
 TEST_F(WindowTest, ConfettiFliesClickThroughAndGoes)
