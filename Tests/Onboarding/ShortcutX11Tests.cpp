@@ -14,6 +14,7 @@
 #include "Tessellon/Widgets/Model/ImageStore.h"
 
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,8 @@ TEST(ShortcutStepX11, AClashWithAnotherClientShowsAndAFreeCombinationCountsPress
 }
 
 // While onboarding runs, the shortcut step's launcher keys are Tessellon's as they are afterwards:
-// a press counts as tried and never reaches the window in front.
+// a press counts as tried and never reaches the window in front, however long the step takes to
+// read the desktop's own bindings.
 TEST(ShortcutStepX11, TheLauncherKeysAreWithheldWhileOnboardingRuns)
 {
     tessellon::testing::application();
@@ -113,11 +115,14 @@ TEST(ShortcutStepX11, TheLauncherKeysAreWithheldWhileOnboardingRuns)
     TestWindows windows;
     const auto front = windows.open("keys", "KeyProbe", QRect(200, 200, 300, 200));
     XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
-    platform::x11::X11KeyTap tap;
+    platform::x11::X11KeyTap tap; // with the default time to decide a press
     ASSERT_TRUE(tap.isSupported());
-    tap.setDecisionTimeout(std::chrono::seconds(3));
     tessellon::testing::ControllerHostStub appHost(controller);
-    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
+    // The desktop's bindings are read as gsettings gives them: slowly.
+    appHost.desktopShortcuts = [] {
+        QThread::msleep(300);
+        return std::vector<std::string>{};
+    };
     appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
     controller.attachKeyTap(&tap);
 
@@ -152,6 +157,7 @@ TEST(ShortcutStepX11, TheLauncherKeysAreWithheldWhileOnboardingRuns)
     for (const bool onboarded : {false, true}) {
         SCOPED_TRACE(onboarded ? "after onboarding" : "during onboarding");
         controller.setPaused(!onboarded);
+        QTest::qWait(700); // the reload has the step read the desktop's bindings again
         XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
         windows.typed();
         const int before = controller.launcherPresses();
