@@ -100,6 +100,7 @@ RecordingStep::RecordingStep(AppModel& app, std::function<void()> skip, QWidget*
     // rather than squeeze their texts.
     QVBoxLayout* column = scrollingColumn(this, layout, Qt::ScrollBarAsNeeded);
     column->setSpacing(20);
+    column->setContentsMargins(0, 0, 0, 0);
     QWidget* inner = column->parentWidget();
     auto* rowsBox = new QWidget(inner);
     m_rows = new QVBoxLayout(rowsBox);
