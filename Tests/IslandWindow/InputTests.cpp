@@ -14,7 +14,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
 #include <QWindow>
+
+#include <cmath>
+#include <numbers>
 
 namespace tessellon::widgets::testing {
 namespace {
@@ -189,6 +194,65 @@ TEST_F(WindowTest, ClicksElsewhereAreReportedWhileSomethingShows)
     EXPECT_EQ(clicksOutside, 1) << "a stowed island shows nothing";
 }
 
+// The session's watch as a busy desktop makes it: each press reaches its listener late, here after
+// the window under the pointer has acted on the click.
+class LateWatch final : public platform::PointerWatch {
+public:
+    explicit LateWatch(platform::PointerWatch& real)
+        : m_real(real)
+    {
+    }
+    bool isSupported() const override { return m_real.isSupported(); }
+    bool start(Callback callback) override
+    {
+        return m_real.start([callback = std::move(callback)](const platform::PointerEvent& event) {
+            if (event.kind == platform::PointerEvent::Kind::press)
+                QThread::msleep(300);
+            callback(event);
+        });
+    }
+    void stop() override { m_real.stop(); }
+
+private:
+    platform::PointerWatch& m_real;
+};
+
+// As finishing onboarding does: the click on a button of ours closes its window and opens a card.
+// The watch hears that press after the button acted on its release: it is no click outside.
+TEST_F(WindowTest, TheClickThatOpensACardIsNotAClickOutsideIt)
+{
+    LateWatch late(*pointer);
+    heardThrough = &late;
+    const std::unique_ptr<void, std::function<void(void*)>> windowGoesFirst(&late, [this](void*) { window.reset(); });
+    makeWindow();
+    QPushButton finish(QStringLiteral("Start Using Tessellon"));
+    finish.setGeometry(600, 700, 240, 60);
+    QObject::connect(&finish, &QPushButton::clicked, [&] {
+        finish.close();
+        spec::Rendered rendered;
+        rendered.leading = spec::Glyph{spec::Glyph::Text{"Hi"}};
+        spec::Rendered::Expanded card;
+        card.title = "Welcome";
+        rendered.expanded = card;
+        app::IslandContent content;
+        content.rendered = rendered;
+        content.base = folder.path();
+        content.key = QStringLiteral("welcome.main");
+        model->setContent(content);
+    });
+    finish.show();
+    ASSERT_TRUE(waitFor([&] { return finish.windowHandle() && finish.windowHandle()->isExposed(); }));
+    pump(200);
+    const QPoint on = finish.mapToGlobal(finish.rect().center());
+    xdotool({"mousemove", std::to_string(on.x()), std::to_string(on.y()), "click", "1"});
+    ASSERT_TRUE(waitFor([&] { return model->content() != nullptr; }));
+    pump(800);
+    EXPECT_EQ(clicksOutside, 0) << "the press went to the button";
+
+    xdotool({"mousemove", std::to_string(on.x()), std::to_string(on.y()), "click", "1"});
+    EXPECT_TRUE(waitFor([&] { return clicksOutside == 1; })) << "a later click there is outside";
+}
+
 TEST_F(WindowTest, ASwipeSwitchesOncePerGesture)
 {
     makeWindow();
@@ -339,6 +403,30 @@ TEST_F(WindowTest, KeysFromAnotherProgramActOnTheWidgetUnderThePointer)
     xdotool({"key", "s"});
     EXPECT_TRUE(waitFor([&] { return state() == "tea.stopped"; })) << state();
     controller.attachKeyTap(nullptr);
+}
+
+// The pieces spray sideways from under the display's top edge, spread over 2π/7, and gravity
+// carries them down through the window for some two seconds, well within their 4 s of life.
+TEST(ConfettiTest, PiecesSpraySidewaysAndFallThroughTheDisplay)
+{
+    const double window = 1080 * 0.8;
+    for (const double direction : {-1.0, -0.5, 0.0, 0.5, 1.0}) {
+        for (const double speed : {-1.0, 0.0, 1.0}) {
+            SCOPED_TRACE(::testing::Message() << direction << " " << speed);
+            const QPointF v = Confetti::launch(direction, speed);
+            EXPECT_GT(v.x(), 0) << "to the right";
+            EXPECT_LE(std::abs(std::atan2(v.y(), v.x())), std::numbers::pi / 7 + 1e-9);
+            EXPECT_NEAR(std::hypot(v.x(), v.y()), 200 + 100 * speed, 1e-9);
+            double seconds = 0;
+            while (seconds < 10 && Confetti::flight(QPointF(0, 20), v, seconds).y() < window)
+                seconds += 0.01;
+            EXPECT_GT(seconds, 1.7) << "in sight";
+            EXPECT_LT(seconds, 4.0) << "gone before the piece's life ends";
+        }
+    }
+    EXPECT_NEAR(std::atan2(Confetti::launch(1, 0).y(), Confetti::launch(1, 0).x()), std::numbers::pi / 7, 1e-9)
+        << "the spread's edge";
+    EXPECT_EQ(Confetti::flight(QPointF(5, 20), QPointF(200, 0), 1), QPointF(205, 20 + 210)) << "gravity 420 down";
 }
 
 TEST_F(WindowTest, ConfettiFliesClickThroughAndGoes)

@@ -90,7 +90,7 @@ void WindowTest::makeWindow()
 {
     IslandWindow::Parts parts{*screens, *panels, *defaults};
     parts.windows = tracker.get();
-    parts.pointer = pointer.get();
+    parts.pointer = heardThrough ? heardThrough : pointer.get();
     parts.overview = overview.get();
     window = std::make_unique<IslandWindow>(*model, *images, parts);
     waitFor([this] { return window->isVisible() && nativeGeometry() == window->geometry(); }, 3000);

@@ -96,6 +96,7 @@ protected:
     std::unique_ptr<platform::x11::X11PanelWindows> panels;
     std::unique_ptr<platform::x11::X11WindowTracker> tracker;
     std::unique_ptr<platform::x11::X11PointerWatch> pointer;
+    platform::PointerWatch* heardThrough = nullptr; // the window's watch in place of `pointer`, when set
     std::unique_ptr<platform::FakeOverviewWatch> overview;
     std::unique_ptr<app::ImageStore> images;
     std::unique_ptr<app::IslandModel> model;

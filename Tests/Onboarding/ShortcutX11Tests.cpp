@@ -6,7 +6,15 @@
 #include "IslandSpec/KeyCombo.h"
 #include "Platform/X11/X11KeyTap.h"
 #include "Support/ControllerHostStub.h"
+#include "Tessellon/Agent/AgentSettings.h"
+#include "Tessellon/App/MainWindow/TessButton.h"
+#include "Tessellon/App/Onboarding/OnboardingWindow.h"
 #include "Tessellon/App/Onboarding/ShortcutStep.h"
+#include "Tessellon/App/Settings/DesktopPicture.h"
+#include "Tessellon/Widgets/Model/ImageStore.h"
+
+#include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +69,9 @@ TEST(ShortcutStepX11, AClashWithAnotherClientShowsAndAFreeCombinationCountsPress
     step.show();
     EXPECT_TRUE(waitFor([&] { return !step.warning().isEmpty(); }, std::chrono::seconds(5)));
     EXPECT_EQ(step.warning(), QStringLiteral("Another program also uses Ctrl+Shift+L for one of its shortcuts. Record another one for Tessellon."));
+    XSession::instance().run({"xdotool", "key", "ctrl+shift+l"});
+    QTest::qWait(300);
+    EXPECT_FALSE(step.tried()) << "the keys went to the program that holds them";
 
     controller.setShortcut(spec::KeyCombo::parse("ctrl+shift+k"), "ai");
     EXPECT_TRUE(waitFor([&] { return step.caps().join(u'+') == u"Ctrl+Shift+K"; }, std::chrono::seconds(5)));
@@ -69,6 +80,94 @@ TEST(ShortcutStepX11, AClashWithAnotherClientShowsAndAFreeCombinationCountsPress
     XSession::instance().run({"xdotool", "key", "ctrl+shift+k"});
     EXPECT_TRUE(waitFor([&] { return step.tried(); }, std::chrono::seconds(5)));
     EXPECT_EQ(step.hint(), QStringLiteral("That's it. Press it anytime."));
+    controller.attachKeyTap(nullptr);
+}
+
+// While onboarding runs, the shortcut step's launcher keys are Tessellon's as they are afterwards:
+// a press counts as tried and never reaches the window in front, however long the step takes to
+// read the desktop's own bindings.
+TEST(ShortcutStepX11, TheLauncherKeysAreWithheldWhileOnboardingRuns)
+{
+    tessellon::testing::application();
+    if (!XSession::instance().unavailable().empty())
+        GTEST_SKIP() << XSession::instance().unavailable();
+    if (const auto lacking = XSession::lacking("xdotool"); !lacking.empty())
+        GTEST_SKIP() << lacking;
+
+    tessellon::testing::TemporaryFolder scratch;
+    tessellon::testing::TemporaryFolder shipped;
+    shipped.write("system/ai/widget.json", R"({"id": "ai", "shortcut": "cmd+space", "initial": "main",)"
+                                           R"( "states": {"main": {"compact": {"leading": {"text": "ai"}}}}})");
+    shipped.write("library.json", R"({"on": []})");
+    widgets::testing::FixedMeasurer measurer;
+    GlyphWidths widths(measurer);
+    IslandModel island(nullptr, widths);
+    widgets::testing::PanelOnModel panel(island);
+    platform::Defaults defaults(QString::fromStdString((scratch.path() / "settings.json").string()));
+    defaults.setString(QStringLiteral("fallbackWidget"), QString());
+    widgets::WidgetController controller(panel, defaults, shipped.path(), nullptr, {}, nullptr);
+    controller.setPaused(true); // onboarding runs
+    controller.start({});
+    FakeRecorder recorder;
+    AppModel app(defaults, recorder, controller, {});
+    app.setPermissions(permissions(true, true, true));
+
+    TestWindows windows;
+    const auto front = windows.open("keys", "KeyProbe", QRect(200, 200, 300, 200));
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
+    platform::x11::X11KeyTap tap; // with the default time to decide a press
+    ASSERT_TRUE(tap.isSupported());
+    tessellon::testing::ControllerHostStub appHost(controller);
+    // The desktop's bindings are read as gsettings gives them: slowly.
+    appHost.desktopShortcuts = [] {
+        QThread::msleep(300);
+        return std::vector<std::string>{};
+    };
+    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
+    controller.attachKeyTap(&tap);
+
+    AgentSettings agents(defaults, AgentSettings::Host{.shell = {.home = scratch.path().string(), .shell = "/bin/false"},
+                                       .executable = std::nullopt, .temporaryFolder = scratch.path().string(),
+                                       .serverEnvironment = {}});
+    DesktopPicture desktop(nullptr, nullptr);
+    ImageStore images;
+    defaults.setString(OnboardingModel::stepKey, QStringLiteral("shortcut"));
+    OnboardingWindow onboarding({app, controller, agents, desktop, images, widths, defaults});
+    onboarding.present();
+    ASSERT_TRUE(waitFor([&] { return onboarding.isActiveWindow(); }, std::chrono::seconds(5)));
+    ASSERT_EQ(onboarding.model().step(), OnboardingModel::Step::shortcut);
+    auto* step = qobject_cast<ShortcutStep*>(onboarding.stepView());
+    ASSERT_NE(step, nullptr);
+
+    // The launcher's keys recorded on the step, as a new user does.
+    controller.setShortcut(std::nullopt, "ai");
+    controller.setRecordingShortcut(std::string("ai"));
+    XSession::instance().run({"xdotool", "key", "super+space"});
+    ASSERT_TRUE(waitFor([&] { return controller.shortcut("ai") == spec::KeyCombo::parse("cmd+space"); }, std::chrono::seconds(5)));
+    QTest::qWait(300);
+
+    // The onboarding window in front, its Continue with the focus: the press is the launcher's.
+    onboarding.continueButton()->setFocus();
+    XSession::instance().run({"xdotool", "key", "super+space"});
+    EXPECT_TRUE(waitFor([&] { return step->tried(); }, std::chrono::seconds(5)));
+    QTest::qWait(300);
+    EXPECT_EQ(onboarding.model().step(), OnboardingModel::Step::shortcut) << "Continue was not pressed";
+
+    // Another program's window in front, during onboarding and after it.
+    for (const bool onboarded : {false, true}) {
+        SCOPED_TRACE(onboarded ? "after onboarding" : "during onboarding");
+        controller.setPaused(!onboarded);
+        QTest::qWait(700); // the reload has the step read the desktop's bindings again
+        XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
+        windows.typed();
+        const int before = controller.launcherPresses();
+        XSession::instance().run({"xdotool", "key", "super+space"});
+        EXPECT_TRUE(waitFor([&] { return controller.launcherPresses() == before + 1; }, std::chrono::seconds(5)));
+        XSession::instance().run({"xdotool", "key", "x"}); // a key the window does get, after the other
+        std::string typed;
+        EXPECT_TRUE(waitFor([&] { return (typed += windows.typed()).find('x') != std::string::npos; }, std::chrono::seconds(5)));
+        EXPECT_EQ(typed, "x") << "the launcher's keys stay with Tessellon";
+    }
     controller.attachKeyTap(nullptr);
 }
 

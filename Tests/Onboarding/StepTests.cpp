@@ -2,7 +2,9 @@
 #include "Onboarding/OnboardingSetup.h"
 
 #include "IslandSpec/KeyCombo.h"
+#include "Platform/Fake/FakeKeyTap.h"
 #include "Support/ControllerHostStub.h"
+#include "Tessellon/App/MainWindow/ShortcutButton.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/Onboarding/AgentStep.h"
 #include "Tessellon/App/Onboarding/DoneStep.h"
@@ -13,8 +15,12 @@
 #include "Tessellon/App/Onboarding/WidgetsStep.h"
 #include "Tessellon/App/MainWindow/SettingsBlocks.h"
 #include "Tessellon/App/Settings/ChoiceMenu.h"
+#include "Tessellon/App/Settings/InstallTiles.h"
+#include "Tessellon/App/Onboarding/WelcomeStep.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 
@@ -97,6 +103,16 @@ TEST_F(OnboardingStepTest, AMissingPermissionShowsTheDesktopsReasonAndChecksAgai
     EXPECT_EQ(RecordingStep::rows(model().permissions())[0].detail, QStringLiteral("Window titles and clicks"));
     QTest::mouseClick(step.checkButton(2), Qt::LeftButton);
     EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(step.note()->isVisible()) << "what an X11 desktop allows";
+
+    // Under Wayland every row asks for an X11 session: a note on what X11 asks for would contradict it.
+    const QString x11 = QStringLiteral("Tessellon needs an X11 session to see windows, typing and the screen.");
+    auto wayland = permissions(false, false, false);
+    wayland.accessibilityHint = wayland.inputMonitoringHint = wayland.screenRecordingHint = x11;
+    wayland.wayland = true;
+    model().setPermissions(wayland);
+    settle();
+    EXPECT_FALSE(step.note()->isVisible());
 }
 
 // Agent --------------------------------------------------------------------------------------------
@@ -123,11 +139,20 @@ TEST_F(OnboardingStepTest, AgentStepFindsStandInsAndStoresTheChoices)
     EXPECT_EQ(step.tiles()[2]->toolTip(), QStringLiteral("Install ") + names[2]);
     ASSERT_NE(step.ideasRow(), nullptr);
 
-    QTest::mouseClick(step.tiles()[1], Qt::LeftButton);
+    EXPECT_EQ(step.tiles()[0]->accessibleDescription(), QStringLiteral("Selected"));
+    EXPECT_EQ(step.tiles()[1]->accessibleDescription(), QString());
+
+    // Chosen from the keyboard: the new tiles keep the keyboard on that agent, which says it is chosen.
+    step.activateWindow();
+    step.tiles()[1]->setFocus();
+    QTest::keyClick(step.tiles()[1], Qt::Key_Space);
     settle();
     EXPECT_EQ(defaults.string(QStringLiteral("agent")), QStringLiteral("gemini"));
     EXPECT_TRUE(step.tiles()[1]->selected());
     EXPECT_FALSE(step.tiles()[0]->selected());
+    EXPECT_EQ(step.tiles()[1]->accessibleDescription(), QStringLiteral("Selected"));
+    EXPECT_EQ(step.tiles()[0]->accessibleDescription(), QString());
+    EXPECT_TRUE(step.tiles()[1]->hasFocus());
 
     auto* menu = step.ideasRow()->findChild<ChoiceMenuBase*>();
     ASSERT_NE(menu, nullptr);
@@ -198,6 +223,24 @@ TEST_F(OnboardingStepTest, WidgetCardsSwitchWidgetsAndTheIslandFollows)
     EXPECT_TRUE(controller->isOn("meeting"));
 }
 
+TEST_F(OnboardingStepTest, AWidgetCardShowsTwoLinesOfItsDescription)
+{
+    const std::string longText = "Your next event five minutes before it starts, with the room, the people and the "
+                                 "link to join, and a countdown that turns red in the last minute before it begins.";
+    addWidget("meeting", widgetJSON("meeting", "Meeting", R"("show_when": {"app": "Editor"}, "description": ")" + longText + "\"", "Standup"));
+    auto& step = show<WidgetsStep>(*controller, desktop, images, widths);
+    ASSERT_EQ(step.cards().size(), 1u);
+    QLabel* shown = nullptr;
+    for (QLabel* label : step.cards()[0]->findChildren<QLabel*>())
+        if (label->toolTip() == QString::fromStdString(longText))
+            shown = label;
+    ASSERT_NE(shown, nullptr);
+    const QStringList lines = shown->text().split(u'\n');
+    EXPECT_EQ(lines.size(), 2) << shown->text().toStdString();
+    EXPECT_TRUE(lines.back().endsWith(u'\u2026')) << shown->text().toStdString();
+    EXPECT_EQ(step.cards()[0]->accessibleDescription(), QString::fromStdString(longText)) << "read whole";
+}
+
 TEST_F(OnboardingStepTest, SwitchingOffTheWidgetTheIslandShowsTakesItAway)
 {
     addWidget("clock", widgetJSON("clock", "Clock", R"("ambient": true)", "12:30"));
@@ -257,6 +300,8 @@ TEST_F(OnboardingStepTest, FallbackTilesShowTheStoredChoiceAndStoreAClick)
     EXPECT_EQ(defaults.string(QStringLiteral("fallbackWidget")), QStringLiteral("weather"));
     EXPECT_TRUE(step.tiles()[1]->selected());
     EXPECT_FALSE(step.tiles()[0]->selected());
+    EXPECT_EQ(step.tiles()[1]->accessibleDescription(), QStringLiteral("Selected"));
+    EXPECT_EQ(step.tiles()[0]->accessibleDescription(), QString());
     QTest::mouseClick(step.tiles().back(), Qt::LeftButton);
     settle();
     EXPECT_EQ(defaults.string(QStringLiteral("fallbackWidget")), QString()) << "stored as the empty text";
@@ -353,6 +398,50 @@ TEST_F(OnboardingStepTest, ShortcutStepWarnsOfDeafKeysFirstThenOfAClash)
     ::unsetenv("XDG_CURRENT_DESKTOP");
 }
 
+// Texts --------------------------------------------------------------------------------------------
+
+// The island is the island wherever a text names it, and every symbol a text stands beside is in
+// the symbol set.
+TEST_F(OnboardingStepTest, TextsNameTheIslandAndTheirSymbolsExist)
+{
+    std::vector<std::pair<QString, QString>> texts; // symbol, text
+    for (const auto& point : WelcomeStep::points())
+        texts.emplace_back(point.symbol, point.text);
+    for (const auto& point : DataPromise::points())
+        texts.emplace_back(point.symbol, point.text);
+    for (const auto& tip : DoneStep::tips(QStringLiteral("Ctrl + Space")))
+        texts.emplace_back(tip.symbol, tip.text);
+    for (const auto& feature : NoAgentInstalled::features)
+        texts.emplace_back(QString::fromUtf8(feature.symbol), QString::fromUtf8(feature.text));
+    texts.emplace_back(QString(), ShortcutStep::detail(std::nullopt));
+    for (const auto& [symbol, text] : texts) {
+        EXPECT_FALSE(text.contains(u"notch", Qt::CaseInsensitive)) << text.toStdString();
+        if (!symbol.isEmpty()) {
+            EXPECT_TRUE(SymbolSet::standard().resolve(symbol.toStdString())) << symbol.toStdString();
+        }
+    }
+}
+
+TEST_F(OnboardingStepTest, RecordingKeysAnotherProgramHoldsSaysSo)
+{
+    grant(true);
+    platform::FakeKeyTap keys;
+    keys.holdElsewhere(*spec::KeyCombo::parse("cmd+k"));
+    controller->attachKeyTap(&keys);
+    auto& step = show<ShortcutStep>(*controller, model(), std::nullopt);
+    auto* button = step.findChild<ShortcutButton*>();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button->button(), Qt::LeftButton);
+    ASSERT_EQ(button->label(), QStringLiteral("Press keys…"));
+    keys.press(platform::KeyPress{*spec::KeyCombo::parse("cmd+k"), true, false, 0, false, {}, 0});
+    settle();
+    EXPECT_EQ(button->label(), QStringLiteral("Another program holds Super+K: press others…"));
+    EXPECT_EQ(button->button()->text(), button->label());
+    settle(50);
+    savePicture(step, QStringLiteral("onboarding-shortcut-refused"));
+    controller->attachKeyTap(nullptr);
+}
+
 // Done ---------------------------------------------------------------------------------------------
 
 TEST_F(OnboardingStepTest, TheDoneTipsSayHowToOpenTheLauncherWithOrWithoutKeys)
@@ -362,6 +451,9 @@ TEST_F(OnboardingStepTest, TheDoneTipsSayHowToOpenTheLauncherWithOrWithoutKeys)
     EXPECT_EQ(DoneStep::tips(QString())[0].text,
         QStringLiteral("Hover the top middle of the screen to open a widget, or right-click it to open Tessellon."));
     EXPECT_NE(DoneStep::tips(QString())[0].text, DoneStep::tips(QString())[1].text) << "a tip's text is its identity";
+    EXPECT_EQ(DoneStep::tips(QString())[1].text,
+        QStringLiteral("Settings are in the menu of Tessellon's icon in the tray. Without a tray, open Tessellon again from your applications."))
+        << "the tray icon by the name the user knows";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Onboarding/OnboardingSetup.h"
 
 #include "Tessellon/App/MainWindow/TessButton.h"
+#include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/App/Onboarding/AgentStep.h"
 #include "Tessellon/App/Onboarding/DoneStep.h"
 #include "Tessellon/App/Onboarding/FallbackStep.h"
@@ -9,8 +10,10 @@
 #include "Tessellon/App/Onboarding/ShortcutStep.h"
 #include "Tessellon/App/Onboarding/WelcomeStep.h"
 #include "Tessellon/App/Onboarding/WidgetsStep.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QPointer>
 #include <QTimeZone>
 #include <QTest>
@@ -170,6 +173,87 @@ TEST_F(OnboardingWindowTest, ARelaunchResumesOnTheStoredStep)
     EXPECT_EQ(again.model().step(), Step::fallback);
     EXPECT_NE(qobject_cast<FallbackStep*>(again.stepView()), nullptr);
     EXPECT_EQ(again.dots()->current(), Step::fallback);
+}
+
+// What a label of a step needs: its wrapped height at its width, or its one line's width.
+std::vector<std::string> cutLabels(QWidget& step)
+{
+    std::vector<std::string> cut;
+    for (QLabel* label : step.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&step) || label->text().isEmpty())
+            continue;
+        const QString name = label->text().left(40);
+        if (label->wordWrap()) {
+            const int needs = label->heightForWidth(label->width());
+            if (label->height() < needs)
+                cut.push_back(name.toStdString() + ": " + std::to_string(label->height()) + " of " + std::to_string(needs));
+        } else if (label->width() < label->sizeHint().width()) {
+            cut.push_back(name.toStdString() + ": " + std::to_string(label->width()) + " wide of "
+                + std::to_string(label->sizeHint().width()));
+        }
+        // Nothing of it may fall outside the widget that holds it.
+        const QRect inParent = label->geometry();
+        if (!QRect(QPoint(0, 0), label->parentWidget()->size()).contains(inParent))
+            cut.push_back(name.toStdString() + ": outside its card");
+    }
+    // Siblings never overlap.
+    for (QWidget* parent : step.findChildren<QWidget*>()) {
+        std::vector<QWidget*> shown;
+        for (QObject* child : parent->children())
+            if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->isVisibleTo(&step) && !widget->isWindow())
+                if (qobject_cast<QLabel*>(widget))
+                    shown.push_back(widget);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            for (std::size_t j = i + 1; j < shown.size(); ++j)
+                if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                    cut.push_back(static_cast<QLabel*>(shown[i])->text().left(40).toStdString() + " overlaps "
+                        + static_cast<QLabel*>(shown[j])->text().left(40).toStdString());
+    }
+    return cut;
+}
+
+// Every step at the window's size keeps each text whole and names only symbols the set has, also
+// with every permission missing and the desktop's longest reasons in the rows.
+TEST_F(OnboardingWindowTest, EveryStepShowsItsTextsWholeAndItsSymbols)
+{
+    install("claude");
+    install("npx");
+    detectAgents();
+    addWidget("clock", R"({"id": "clock", "name": "Clock", "description": "The time, always there, in the island at the top of the screen, whatever you do and wherever you are.", "ambient": true,)"
+                       R"( "initial": "main", "states": {"main": {"compact": {"leading": {"text": "12:30"}}}}})");
+    auto missing = permissions(false, false, false);
+    missing.accessibilityHint = QStringLiteral("Tessellon reads the controls of windows through the accessibility bus, which is off. "
+                                               "Turn on assistive technologies in your desktop's accessibility settings; Tessellon "
+                                               "notices within a few seconds.");
+    missing.inputMonitoringHint = QStringLiteral("Tessellon counts typing and clicks through the X server's input extension (XInput 2), "
+                                                 "which this display doesn't offer.");
+    missing.screenRecordingHint = QStringLiteral("Tessellon reads windows by capturing them from the X server, which doesn't work on "
+                                                 "this display.");
+    for (const bool granted : {true, false}) {
+        model().setPermissions(granted ? permissions(true, true, true) : missing);
+        window.reset();
+        auto& shown = makeWindow();
+        for (const Step step : OnboardingModel::allSteps) {
+            SCOPED_TRACE(OnboardingModel::name(step).toStdString() + (granted ? "" : ", permissions missing"));
+            shown.model().setStep(step);
+            settle(100);
+            if (!granted)
+                savePicture(shown, QStringLiteral("onboarding-") + OnboardingModel::name(step) + QStringLiteral("-missing"));
+            for (const std::string& fault : cutLabels(*shown.stepView()))
+                ADD_FAILURE() << fault;
+            // Neither kind of symbol view has a meta-object of its own.
+            for (QWidget* widget : shown.stepView()->findChildren<QWidget*>()) {
+                QString symbol;
+                if (const auto* icon = dynamic_cast<IconSquare*>(widget))
+                    symbol = icon->symbol();
+                else if (const auto* mark = dynamic_cast<SymbolMark*>(widget))
+                    symbol = mark->name();
+                else
+                    continue;
+                EXPECT_TRUE(SymbolSet::standard().resolve(symbol.toStdString())) << symbol.toStdString();
+            }
+        }
+    }
 }
 
 // Every step, light and dark, as PNGs to look at; the checks keep empty pictures out.

@@ -14,6 +14,7 @@
 #include "Tessellon/Widgets/Runtime/SharedWidgets.h"
 #include "TessellonCore/DataPaths.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -120,6 +121,9 @@ TEST_F(WidgetsPageTest, ListsYoursOnFirstThenTheLibraryAndSearches)
     EXPECT_TRUE(page->showsLibrary());
     EXPECT_EQ(ids(page->libraryCards()), (std::vector<std::string>{"notes", "timer"}));
 
+    const auto glass = page->searchField()->findChild<QAction*>(QStringLiteral("searchGlass"));
+    ASSERT_NE(glass, nullptr) << "the search field shows its magnifying glass";
+    EXPECT_FALSE(glass->icon().isNull());
     page->searchField()->setText(QStringLiteral("not"));
     settle(30);
     EXPECT_EQ(page->matches(), std::vector<std::string>{"notes"}) << "a search looks through the library too";

@@ -120,6 +120,25 @@ TEST_F(ControllerFixture, TheOlderSwitchListIsCarriedOverOnce)
     EXPECT_FALSE(defaults.contains(QStringLiteral("disabledWidgets")));
 }
 
+// A widget that hands over to one whose card asks for text gives the island the keyboard, as the
+// welcome tour's "Open the launcher" does: typed text goes to the field.
+TEST_F(ControllerFixture, AHandOffToACardWithAFieldGivesTheIslandTheKeyboard)
+{
+    userWidget("tour", R"({"id": "tour", "initial": "main", "states": {"main": {"open": true,)"
+                       R"( "compact": {"leading": {"text": "Hi"}}, "expanded": {"blocks": [{"text": "Welcome"}]},)"
+                       R"( "keys": [{"key": "ctrl+o", "do": [{"open_widget": "finder"}]}]}}})");
+    userWidget("finder", R"({"id": "finder", "initial": "main", "states": {"main": {"task": true, "open": true,)"
+                         R"( "compact": {"leading": {"text": "?"}}, "expanded": {"blocks": [{"input": {"placeholder": "Search"}}]}}}})");
+    make();
+    controller->start({});
+    ASSERT_TRUE(controller->runtime().open("tour"));
+    const int takes = panel.keyboardTakes;
+    EXPECT_TRUE(controller->keyPressed(*spec::KeyCombo::parse("ctrl+o"), true));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), "finder.main");
+    EXPECT_EQ(panel.keyboardTakes, takes + 1);
+}
+
 TEST_F(ControllerFixture, AnExistingSwitchTableLeavesTheOlderListAlone)
 {
     defaults.setBoolMap(QStringLiteral("widgetSwitches"), {});
@@ -495,6 +514,33 @@ TEST_F(KeyFixture, ListenedKeysAndTheLaunchersClash)
     controller->attachKeyTap(nullptr);
 }
 
+// A combination whose grab another program won is that program's: heard, it opens nothing, and a
+// recording that hears it says who holds it instead of waiting for it.
+TEST_F(KeyFixture, KeysAnotherProgramHoldsAreLeftToIt)
+{
+    platform::FakeKeyTap other;
+    other.holdElsewhere(*spec::KeyCombo::parse("cmd+shift+p"));
+    other.holdElsewhere(*spec::KeyCombo::parse("cmd+k"));
+    controller->attachKeyTap(&other);
+    EXPECT_FALSE(other.press(pressOf("cmd+shift+p")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), "") << "the other program got it";
+
+    controller->setRecordingShortcut(std::string("alpha"));
+    EXPECT_FALSE(controller->recordingRefused());
+    EXPECT_FALSE(other.press(pressOf("cmd+j")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller->recordingRefused()) << "a free combination comes to the window";
+    EXPECT_FALSE(other.press(pressOf("cmd+k")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->recordingRefused(), spec::KeyCombo::parse("cmd+k"));
+    EXPECT_EQ(controller->recordingShortcut(), "alpha") << "the recording goes on";
+    EXPECT_EQ(controller->shortcut("alpha"), spec::KeyCombo::parse("cmd+shift+p"));
+    controller->setRecordingShortcut(std::nullopt);
+    EXPECT_FALSE(controller->recordingRefused());
+    controller->attachKeyTap(nullptr);
+}
+
 // Counts the calls queued to an object (the key tap's hand-overs to the main thread); with
 // `eat` they are counted and never delivered.
 class QueuedCalls : public QObject {
@@ -601,16 +647,16 @@ TEST_F(ControllerFixture, HeardKeysReachTheMainThreadOnlyWhenTheyCanAct)
     EXPECT_EQ(shown(), "");
 
     press("cmd+shift+p");
-    EXPECT_EQ(shown(), "alpha.main") << "the shortcut another program holds still opens its widget";
-    press("esc");
-    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(queued.count, 0);
+    EXPECT_EQ(shown(), "") << "the shortcut another program holds is that program's";
 
-    // A recording takes its keys from the main window: heard keys stay on the tap's thread.
+    // A recording takes its keys from the main window: of the heard keys only a deciding
+    // combination reaches the main thread, to tell whether another program holds it.
     controller->setRecordingShortcut(std::string("alpha"));
     queued.count = 0;
     press("cmd+k");
     press("a");
-    EXPECT_EQ(queued.count, 0);
+    EXPECT_EQ(queued.count, 1);
     EXPECT_EQ(controller->shortcut("alpha"), spec::KeyCombo::parse("cmd+shift+p"));
     EXPECT_EQ(controller->recordingShortcut(), "alpha");
     controller->attachKeyTap(nullptr);

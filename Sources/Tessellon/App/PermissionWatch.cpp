@@ -81,7 +81,7 @@ void PermissionWatch::feed()
     }
     m_app.setPermissions({now.accessibility, now.inputMonitoring, now.screenRecording,
         permissionExplanation(Permission::accessibility, facts), permissionExplanation(Permission::inputMonitoring, facts),
-        permissionExplanation(Permission::screenRecording, facts)});
+        permissionExplanation(Permission::screenRecording, facts), facts.wayland});
     // The browser rows wait for onboarding, like the rest of the privacy page's rows.
     if (!onboarded() || !m_platform.applications)
         return;

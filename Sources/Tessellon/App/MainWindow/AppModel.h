@@ -76,6 +76,8 @@ public:
         QString accessibilityHint;
         QString inputMonitoringHint;
         QString screenRecordingHint;
+        // A Wayland session, where the hints say that nothing can be granted but an X11 session.
+        bool wayland = false;
 
         int missing() const { return int(!accessibility) + int(!inputMonitoring) + int(!screenRecording); }
         friend bool operator==(const Permissions&, const Permissions&) = default;

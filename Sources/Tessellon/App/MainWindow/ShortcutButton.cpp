@@ -134,15 +134,20 @@ bool ShortcutButton::recording() const
 
 QString ShortcutButton::label() const
 {
-    if (recording())
-        return QStringLiteral("Press keys…");
-    if (const auto combo = m_widgets.shortcut(m_id)) {
-        // Linux key caps are words (Ctrl, Space), so they are joined the way the desktop writes them.
+    // Linux key caps are words (Ctrl, Space), so they are joined the way the desktop writes them.
+    const auto written = [](const spec::KeyCombo& combo) {
         QStringList caps;
-        for (const QString& cap : keycaps(*combo))
+        for (const QString& cap : keycaps(combo))
             caps << cap;
         return caps.join(QLatin1Char('+'));
+    };
+    if (recording()) {
+        if (const auto& refused = m_widgets.recordingRefused())
+            return QStringLiteral("Another program holds ") + written(*refused) + QStringLiteral(": press others…");
+        return QStringLiteral("Press keys…");
     }
+    if (const auto combo = m_widgets.shortcut(m_id))
+        return written(*combo);
     return QStringLiteral("Record Shortcut");
 }
 

@@ -54,6 +54,7 @@ public:
     SymbolMark(QString name, QColor color, int side, QWidget* parent = nullptr);
     // A quarter turn clockwise, as a disclosure chevron shows it is open.
     void setTurned(bool turned);
+    QString name() const { return m_name; }
     bool turned() const { return m_turned; }
 
 protected:

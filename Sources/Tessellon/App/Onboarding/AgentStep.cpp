@@ -44,6 +44,8 @@ AgentTile::AgentTile(const QString& name, std::optional<QString> logo, std::opti
 {
     setText(name);
     setAccessibleName(name);
+    // A choice says what is chosen, as the settings pages' tiles do.
+    setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
     setCheckable(false);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -194,6 +196,12 @@ void AgentStep::showEvent(QShowEvent* event)
 
 void AgentStep::rebuild()
 {
+    // The tiles are made anew: the keyboard stays on the agent it was on, and moving it there makes
+    // a screen reader say the tile again, "Selected" now included.
+    std::optional<QString> focused;
+    for (AgentTile* tile : m_tiles)
+        if (tile->hasFocus())
+            focused = tile->text();
     while (QLayoutItem* item = m_content->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -281,6 +289,9 @@ void AgentStep::rebuild()
         place(tile);
     }
     tilesColumn->addLayout(grid);
+    for (AgentTile* tile : m_tiles)
+        if (focused == tile->text())
+            tile->setFocus(Qt::OtherFocusReason);
     auto* missing = new QPushButton(QStringLiteral("Missing an Agent?"), tiles);
     missing->setFlat(true);
     missing->setCursor(Qt::PointingHandCursor);

@@ -20,7 +20,7 @@ std::array<DoneStep::Tip, 2> DoneStep::tips(const QString& launcherKeys)
     return {{
         {QStringLiteral("cursorarrow"), systemBlue(), open},
         {QStringLiteral("menubar.rectangle"), systemGray(),
-            QStringLiteral("Settings are under the tessellons in the tray. Without a tray, open Tessellon again from your applications.")},
+            QStringLiteral("Settings are in the menu of Tessellon's icon in the tray. Without a tray, open Tessellon again from your applications.")},
     }};
 }
 

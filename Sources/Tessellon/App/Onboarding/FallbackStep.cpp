@@ -7,6 +7,7 @@
 #include "Tessellon/App/Settings/Wallpaper.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -110,7 +111,10 @@ void FallbackTile::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
-    setAccessibleDescription(selected ? QStringLiteral("Chosen") : QString());
+    setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
+    // A screen reader keeps what it read until it hears of a change.
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
     static_cast<Border*>(m_border)->on = selected;
     m_border->update();
     update();

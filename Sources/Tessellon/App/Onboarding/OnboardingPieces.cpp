@@ -166,22 +166,30 @@ double Arrival::opacity() const
     return m_effect->opacity();
 }
 
+QVBoxLayout* scrollingColumn(QWidget* step, QBoxLayout* into, Qt::ScrollBarPolicy bar)
+{
+    auto* scroll = new QScrollArea(step);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(bar);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* inner = new QWidget(scroll);
+    inner->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 8);
+    scroll->setWidget(inner);
+    into->addWidget(scroll, 1);
+    return column;
+}
+
 QGridLayout* tileStep(QWidget* step, const QString& title, const QString& detail)
 {
     auto* layout = new QVBoxLayout(step);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(20);
     layout->addWidget(new StepTitle(title, detail, step));
-    auto* scroll = new QScrollArea(step);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* inner = new QWidget(scroll);
-    inner->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 8);
+    QVBoxLayout* column = scrollingColumn(step, layout, Qt::ScrollBarAlwaysOff);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
@@ -189,8 +197,6 @@ QGridLayout* tileStep(QWidget* step, const QString& title, const QString& detail
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);
     column->addStretch(1);
-    scroll->setWidget(inner);
-    layout->addWidget(scroll, 1);
     return grid;
 }
 

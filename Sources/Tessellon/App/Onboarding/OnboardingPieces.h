@@ -11,7 +11,9 @@
 
 class QGraphicsOpacityEffect;
 class QGridLayout;
+class QBoxLayout;
 class QHBoxLayout;
+class QVBoxLayout;
 class QVariantAnimation;
 
 namespace tessellon::app {
@@ -51,6 +53,9 @@ private:
     QLabel* m_detail;
 };
 
+// Adds to `into` a frameless scrolling area that takes the height left; gives the column inside it,
+// whose texts keep their full height however little room the window leaves.
+QVBoxLayout* scrollingColumn(QWidget* step, QBoxLayout* into, Qt::ScrollBarPolicy bar);
 // Lays out a step of tiles: its title block over a scrolling column holding a grid of two equal
 // columns, 10 apart; gives the grid.
 QGridLayout* tileStep(QWidget* step, const QString& title, const QString& detail);

@@ -96,17 +96,23 @@ RecordingStep::RecordingStep(AppModel& app, std::function<void()> skip, QWidget*
     layout->setSpacing(20);
     layout->addWidget(new StepTitle(QStringLiteral("Let Tessellon see what you do"),
         QStringLiteral("It needs these to see which apps and sites you use."), this));
-    auto* rowsBox = new QWidget(this);
+    // The desktop's reasons for a missing permission can be long: the rows and the promise scroll
+    // rather than squeeze their texts.
+    QVBoxLayout* column = scrollingColumn(this, layout, Qt::ScrollBarAsNeeded);
+    column->setSpacing(20);
+    column->setContentsMargins(0, 0, 0, 0);
+    QWidget* inner = column->parentWidget();
+    auto* rowsBox = new QWidget(inner);
     m_rows = new QVBoxLayout(rowsBox);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(8);
-    layout->addWidget(rowsBox);
-    auto* note = plainLabel(QStringLiteral("X11 asks for no permission: each row shows what your desktop allows now."),
-        systemFont(11), this, true);
-    setTextColor(note, secondaryColor(this));
-    layout->addWidget(note);
-    layout->addWidget(new DataPromise(this));
-    layout->addStretch(1);
+    column->addWidget(rowsBox);
+    m_note = plainLabel(QStringLiteral("X11 asks for no permission: each row shows what your desktop allows now."),
+        systemFont(11), inner, true);
+    setTextColor(m_note, secondaryColor(this));
+    column->addWidget(m_note);
+    column->addWidget(new DataPromise(inner));
+    column->addStretch(1);
     auto* skipButton = new QPushButton(QStringLiteral("Skip for now"), this);
     skipButton->setFlat(true);
     skipButton->setFont(systemFont(11));
@@ -182,6 +188,8 @@ void RecordingStep::rebuild()
         ++index;
     }
     m_skip->setVisible(permissions.missing() > 0);
+    // Beside rows that ask for an X11 session, a note on what X11 asks for says nothing.
+    m_note->setVisible(!permissions.wayland);
 }
 
 } // namespace tessellon::app

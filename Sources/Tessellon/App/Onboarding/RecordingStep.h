@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace tessellon::app {
@@ -55,6 +56,7 @@ public:
     RecordingStep(AppModel& app, std::function<void()> skip, QWidget* parent = nullptr);
 
     QWidget* skipButton() const { return m_skip; }
+    QLabel* note() const { return m_note; }
     // The button of a row while it is missing; null once granted.
     TessButton* checkButton(int row) const { return m_buttons[std::size_t(row)]; }
 
@@ -65,6 +67,7 @@ private:
     std::function<void()> m_skipAction;
     QVBoxLayout* m_rows;
     QWidget* m_skip;
+    QLabel* m_note;
     std::array<TessButton*, 3> m_buttons{};
 };
 

@@ -148,7 +148,9 @@ ShortcutStep::ShortcutStep(widgets::WidgetController& widgets, AppModel& app, st
     };
     // The controller announces before it changes; the presses and permissions after.
     connect(&m_widgets, &widgets::WidgetController::willChange, this, queue);
-    connect(&m_widgets, &widgets::WidgetController::launcherPressesChanged, this, &ShortcutStep::evaluate);
+    // Later, and only the try block: a press is counted while the key tap waits for the decision
+    // to withhold it, and the clash check reads the desktop's bindings, which takes its time.
+    connect(&m_widgets, &widgets::WidgetController::launcherPressesChanged, this, &ShortcutStep::updateTry, Qt::QueuedConnection);
     connect(&m_widgets, &widgets::WidgetController::recordingShortcutChanged, this, queue);
     connect(&m_app, &AppModel::permissionsChanged, this, &ShortcutStep::evaluate);
     evaluate();
@@ -185,6 +187,12 @@ void ShortcutStep::showEvent(QShowEvent* event)
 
 void ShortcutStep::evaluate()
 {
+    updateTry();
+    updateWarning();
+}
+
+void ShortcutStep::updateTry()
+{
     clear(m_tryLayout);
     const auto combo = m_widgets.shortcut(widgets::WidgetController::launcherID);
     const bool done = tried();
@@ -210,7 +218,10 @@ void ShortcutStep::evaluate()
         setTextColor(hint, secondaryColor(this));
         m_tryLayout->addWidget(hint);
     }
+}
 
+void ShortcutStep::updateWarning()
+{
     clear(m_warningLayout);
     m_warningText.clear();
     const auto& permissions = m_app.permissions();

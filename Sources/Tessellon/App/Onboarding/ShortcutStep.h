@@ -47,6 +47,8 @@ protected:
 
 private:
     void evaluate();
+    void updateTry();
+    void updateWarning();
 
     widgets::WidgetController& m_widgets;
     AppModel& m_app;

@@ -57,7 +57,14 @@ WelcomeStep::WelcomeStep(DesktopPicture& desktop, QWidget* parent)
         m_arrivals.emplace_back(*row, 250 + 120 * index, false);
         ++index;
     }
-    layout->addWidget(block, 0, Qt::AlignHCenter);
+    // Not aligned: an aligned block would get its hinted width while its height is reckoned for
+    // the full width, and the wrapped points would lose a line.
+    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(0);
+    centred->addWidget(block, 1);
+    centred->addStretch(0);
+    layout->addLayout(centred);
     layout->addStretch(1);
 }
 

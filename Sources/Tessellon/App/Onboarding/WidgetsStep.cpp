@@ -6,6 +6,7 @@
 #include "Tessellon/App/Onboarding/OnboardingPieces.h"
 #include "Tessellon/App/Onboarding/WidgetPreview.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
+#include "Tessellon/Widgets/Island/TextLayout.h"
 #include "Tessellon/Widgets/Model/IslandColors.h"
 
 #include <QContextMenuEvent>
@@ -22,6 +23,32 @@ namespace tessellon::app {
 namespace {
 
 constexpr int previewHeight = 72;
+
+// A description of at most two lines, cut with "…" at the end; the whole text is its tooltip.
+class TwoLines : public QLabel {
+public:
+    TwoLines(const QString& text, const QFont& font, QWidget* parent)
+        : QLabel(parent)
+        , m_full(text)
+    {
+        setTextFormat(Qt::PlainText);
+        setFont(font);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setFixedHeight(QFontMetrics(font).lineSpacing() * 2);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setToolTip(text);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        setText(layoutLines(m_full, font(), width(), 2).join(u'\n'));
+        QLabel::resizeEvent(event);
+    }
+
+private:
+    QString m_full;
+};
 
 } // namespace
 
@@ -61,7 +88,8 @@ WidgetStepCard::WidgetStepCard(widgets::WidgetController& widgets, std::string i
     top->addWidget(m_shortcut);
     texts->addLayout(top);
     if (spec && spec->description && !spec->description->empty()) {
-        auto* description = plainLabel(QString::fromStdString(*spec->description), systemFont(11), body, true);
+        auto* description = new TwoLines(QString::fromStdString(*spec->description), systemFont(11), body);
+        setAccessibleDescription(QString::fromStdString(*spec->description));
         setTextColor(description, secondaryColor(body));
         texts->addWidget(description);
     }

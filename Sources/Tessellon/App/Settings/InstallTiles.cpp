@@ -74,7 +74,7 @@ InstallTiles::InstallTiles(const std::vector<agents::KnownAgent>& agents, const 
 }
 
 const std::array<NoAgentInstalled::Feature, 4> NoAgentInstalled::features{{
-    {"sparkles", "Ask anything from the notch, about what's on your screen"},
+    {"sparkles", "Ask anything from the island, about what's on your screen"},
     {"wand.and.stars", "Build and change widgets by describing them"},
     {"lightbulb", "Widget ideas from how you work"},
     {"doc.text.magnifyingglass", "A summary of what a shared widget does before you install it"},

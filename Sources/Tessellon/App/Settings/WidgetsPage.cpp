@@ -8,12 +8,17 @@
 #include "Tessellon/App/Settings/AdaptiveGrid.h"
 #include "Tessellon/Base/HandOff.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 #include "Tessellon/Widgets/Runtime/SharedWidgets.h"
 
 #include <QFileDialog>
+#include <QAction>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -233,9 +238,17 @@ WidgetsPage::WidgetsPage(AppModel& app, widgets::WidgetController& widgets, Impo
     m_search->setPlaceholderText(QStringLiteral("Search"));
     m_search->setAccessibleName(QStringLiteral("Search widgets"));
     m_search->setClearButtonEnabled(true);
+    // Drawn at twice the size, so the glass stays sharp on a scaled display.
+    QImage glass(28, 28, QImage::Format_ARGB32_Premultiplied);
+    glass.fill(Qt::transparent);
+    {
+        QPainter painter(&glass);
+        SymbolSet::standard().paint(painter, QRectF(glass.rect()), "magnifyingglass", secondaryColor(this));
+    }
+    m_search->addAction(QIcon(QPixmap::fromImage(glass)), QLineEdit::LeadingPosition)->setObjectName(QStringLiteral("searchGlass"));
     m_search->setFixedWidth(240);
     m_search->setFixedHeight(28);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: 8px; padding: 0 10px; background: %1; }")
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: 8px; padding: 0 10px 0 2px; background: %1; }")
                                 .arg(primaryColor(this, 0.06).name(QColor::HexArgb)));
     titleRow->addWidget(m_search);
     auto* import = new TessButton(QStringLiteral("Import Widget…"), column);

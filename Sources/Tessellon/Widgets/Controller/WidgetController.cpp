@@ -594,6 +594,7 @@ namespace tessellon::widgets {
 struct WidgetController::KeyInterest {
     std::mutex mutex;
     bool everyKey = true;
+    bool decidingKeys = false; // modifiers with a named key, as a recording takes them
     std::vector<spec::KeyCombo> combos;
     // The controller while it lives; heard keys are posted to it only under the lock, so none is
     // posted once its destructor has begun.
@@ -604,7 +605,8 @@ struct WidgetController::KeyInterest {
     void post(const spec::KeyCombo& combo, Call&& call)
     {
         std::lock_guard lock(mutex);
-        if (!target || !(everyKey || std::find(combos.begin(), combos.end(), combo) != combos.end()))
+        const bool deciding = decidingKeys && !combo.modifiers.empty() && combo.isNamed();
+        if (!target || !(everyKey || deciding || std::find(combos.begin(), combos.end(), combo) != combos.end()))
             return;
         QMetaObject::invokeMethod(target, std::forward<Call>(call), Qt::QueuedConnection);
     }
@@ -816,6 +818,9 @@ void WidgetController::publishKeyInterest()
         return;
     std::lock_guard lock(m_keyInterest->mutex);
     m_keyInterest->everyKey = m_testingStates || m_runtime->active();
+    // A recording hears the keys that would decide it: those another program holds never reach
+    // our window.
+    m_keyInterest->decidingKeys = m_recording.has_value();
     m_keyInterest->combos = m_unheld;
 }
 
@@ -853,6 +858,10 @@ void WidgetController::attachKeyTap(platform::KeyTap* keys)
                 return;
             if (std::find(self->m_grabbed.begin(), self->m_grabbed.end(), press.combo) != self->m_grabbed.end())
                 return;
+            // A grab that failed because another program holds the keys: they are that program's.
+            const auto& elsewhere = self->m_heldElsewhere;
+            if (!self->m_recording && std::find(elsewhere.begin(), elsewhere.end(), press.combo) != elsewhere.end())
+                return;
             self->keyPressed(press.combo, false);
         });
     });
@@ -881,6 +890,7 @@ void WidgetController::updateGrabs()
     std::vector<spec::KeyCombo> grabbed;
     const auto launcher = shortcutOf(launcherID);
     m_launcherHeldElsewhere.reset();
+    m_heldElsewhere.clear();
     for (const auto& combo : wanted) {
         if (std::find(m_grabbed.begin(), m_grabbed.end(), combo) != m_grabbed.end()) {
             grabbed.push_back(combo);
@@ -889,12 +899,16 @@ void WidgetController::updateGrabs()
         const auto result = m_keys->grab(combo);
         if (result == platform::GrabResult::grabbed)
             grabbed.push_back(combo);
-        else if (result == platform::GrabResult::heldByAnotherProgram && launcher && combo == *launcher)
-            m_launcherHeldElsewhere = combo;
+        else if (result == platform::GrabResult::heldByAnotherProgram) {
+            m_heldElsewhere.push_back(combo);
+            if (launcher && combo == *launcher)
+                m_launcherHeldElsewhere = combo;
+        }
     }
     m_unheld.clear();
     for (const auto& combo : wanted)
-        if (std::find(grabbed.begin(), grabbed.end(), combo) == grabbed.end())
+        if (std::find(grabbed.begin(), grabbed.end(), combo) == grabbed.end()
+            && std::find(m_heldElsewhere.begin(), m_heldElsewhere.end(), combo) == m_heldElsewhere.end())
             m_unheld.push_back(combo);
     m_grabbed = std::move(grabbed);
     publishKeyInterest();
@@ -916,8 +930,11 @@ bool WidgetController::keyPressed(const spec::KeyCombo& combo, bool canSwallow)
     } swallowable(m_pressSwallowable, canSwallow);
     // A recording takes keys from the main window while it has the focus; of the tap's presses
     // only the combinations we hold are kept from that window, so only those are recorded here.
-    if (m_recording)
+    if (m_recording) {
+        if (!canSwallow)
+            refuseIfHeldElsewhere(combo);
         return canSwallow && record(combo, *m_recording);
+    }
     const auto shortcutOf = shortcutTable();
     const auto on = switchRule();
     for (const auto& [id, widget] : m_runtime->widgets()) { // ascending ids
@@ -990,7 +1007,27 @@ void WidgetController::setRecordingShortcut(std::optional<std::string> name)
     if (name == m_recording)
         return;
     m_recording = std::move(name);
+    m_recordingRefused.reset();
     publishKeyInterest();
+    emit recordingShortcutChanged();
+}
+
+// A deciding combination heard while recording but never delivered to us: when another program
+// holds it, the recording says so instead of waiting for keys that cannot come.
+void WidgetController::refuseIfHeldElsewhere(const spec::KeyCombo& combo)
+{
+    if (!m_keys || combo.modifiers.empty() || !combo.isNamed())
+        return;
+    if (std::find(m_grabbed.begin(), m_grabbed.end(), combo) != m_grabbed.end())
+        return;
+    const auto result = m_keys->grab(combo);
+    if (result == platform::GrabResult::grabbed) {
+        m_keys->ungrab(combo); // free after all: the window's own key press records it
+        return;
+    }
+    if (result != platform::GrabResult::heldByAnotherProgram || m_recordingRefused == combo)
+        return;
+    m_recordingRefused = combo;
     emit recordingShortcutChanged();
 }
 

@@ -165,6 +165,9 @@ public:
     void setShortcut(const std::optional<spec::KeyCombo>& combo, const std::string& name);
     const std::optional<std::string>& recordingShortcut() const { return m_recording; }
     void setRecordingShortcut(std::optional<std::string> name);
+    // During a recording, the last combination pressed that another program holds: it never
+    // reaches our window, so it cannot be recorded. Cleared when a recording starts or ends.
+    const std::optional<spec::KeyCombo>& recordingRefused() const { return m_recordingRefused; }
     // A press that reached the main window while a shortcut is recorded: escape ends the
     // recording, delete removes the shortcut, modifiers with a named key store it. False, and
     // nothing changes, for every other key (the window keeps it) and while nothing is recorded.
@@ -244,7 +247,9 @@ private:
     std::vector<spec::KeyCombo> m_grabbed;
     std::vector<spec::KeyCombo> m_unheld; // wanted but not grabbed: heard instead
     std::optional<spec::KeyCombo> m_launcherHeldElsewhere;
+    std::vector<spec::KeyCombo> m_heldElsewhere; // wanted, but another program's: never acted on
     std::optional<std::string> m_recording;
+    std::optional<spec::KeyCombo> m_recordingRefused;
     int m_launcherPresses = 0;
     // Whether the press being handled may be withheld (the runtime's canSwallow answers it).
     bool m_pressSwallowable = false;
@@ -257,6 +262,7 @@ private:
 
     void updateGrabs();
     bool record(const spec::KeyCombo& combo, const std::string& name);
+    void refuseIfHeldElsewhere(const spec::KeyCombo& combo);
 };
 
 } // namespace tessellon::widgets

@@ -244,7 +244,9 @@ QCoro::Task<bool> WidgetRuntime::perform(spec::Action action, Values item)
         how.state = handOff.state;
         how.data = std::move(with);
         how.replacing = true;
-        open(handOff.id, how);
+        // Whatever opened it, a card that asks for text gets the keyboard.
+        if (open(handOff.id, how) && !m_previewing)
+            takeKeyboard();
         co_return false;
     }
     case spec::Action::Kind::reply: {

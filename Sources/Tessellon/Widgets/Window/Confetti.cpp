@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -35,8 +36,9 @@ constexpr double emitterWidth = 200;
 constexpr double emitterDepth = 20;    // below the display's top edge
 
 struct Piece {
+    QPointF start;
+    QPointF velocity; // at birth
     QPointF position;
-    QPointF velocity;
     double angle = 0;
     double spin = 0;
     double scale = 1;
@@ -104,10 +106,9 @@ private:
                 m_owed -= 1;
                 for (int c = 0; c < int(m_images.size()); ++c) {
                     Piece piece;
-                    piece.position = QPointF(width() / 2.0 + spread(random, emitterWidth / 2), emitterDepth);
-                    const double direction = std::numbers::pi / 2 + spread(random, emissionRange / 2); // about straight down
-                    const double speed = velocity + spread(random, velocityRange);
-                    piece.velocity = QPointF(std::cos(direction) * speed, std::sin(direction) * speed);
+                    piece.start = QPointF(width() / 2.0 + spread(random, emitterWidth / 2), emitterDepth);
+                    piece.position = piece.start;
+                    piece.velocity = Confetti::launch(spread(random, 1), spread(random, 1));
                     piece.angle = random.generateDouble() * 2 * std::numbers::pi;
                     piece.spin = spin + spread(random, spinRange);
                     piece.scale = std::max(0.05, scale + spread(random, scaleRange));
@@ -118,8 +119,7 @@ private:
             }
         }
         for (auto& piece : m_pieces) {
-            piece.velocity.ry() += gravity * dt;
-            piece.position += piece.velocity * dt;
+            piece.position = Confetti::flight(piece.start, piece.velocity, now - piece.born);
             piece.angle += piece.spin * dt;
         }
         std::erase_if(m_pieces, [now](const Piece& p) { return now - p.born > lifetime; });
@@ -136,6 +136,9 @@ private:
                 shape += m_cuts.back();
             }
             setMask(shape.isEmpty() ? QRegion(-1, -1, 1, 1) : shape);
+            // Drawn at once: a new cut showing before its pieces are drawn in it shows black.
+            repaint();
+            return;
         }
         update();
     }
@@ -186,6 +189,19 @@ QList<QPointer<QWidget>>& live()
 }
 
 } // namespace
+
+QPointF Confetti::launch(double direction, double speed)
+{
+    // The emitter's direction is the x axis; the spread lies evenly on both sides of it.
+    const double angle = std::clamp(direction, -1.0, 1.0) * emissionRange / 2;
+    const double pixels = velocity + std::clamp(speed, -1.0, 1.0) * velocityRange;
+    return {std::cos(angle) * pixels, std::sin(angle) * pixels};
+}
+
+QPointF Confetti::flight(QPointF from, QPointF velocity, double seconds)
+{
+    return from + velocity * seconds + QPointF(0, gravity * seconds * seconds / 2);
+}
 
 const std::vector<QColor>& Confetti::colors()
 {

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -28,6 +29,13 @@ public:
     // frame) touches, else on the primary display; nothing without displays. The pieces fly
     // behind `island` when it is given.
     static void burst(const QRect& below, platform::Screens& screens, platform::PanelWindows& panels, QWidget* island = nullptr);
+
+    // A piece's velocity at birth in pixels per second (y grows downwards), for draws in [-1, 1]
+    // of its direction and speed: along the display's width, to the right, within a spread of
+    // 2π/7, at 200 ± 100; gravity bends the spray down across the display.
+    static QPointF launch(double direction, double speed);
+    // Where a piece born at `from` with `velocity` is after `seconds`, gravity pulling it down.
+    static QPointF flight(QPointF from, QPointF velocity, double seconds);
 
     // The piece colours, in order.
     static const std::vector<QColor>& colors();

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -91,10 +92,10 @@ IslandWindow::IslandWindow(app::IslandModel& model, app::ImageStore& images, Par
     if (m_parts.pointer) {
         m_zone = std::make_unique<PointerZone>(
             *m_parts.pointer, [self] { if (self) self->updateMouse(); },
-            [self](QPoint at) {
+            [self](QPoint at, quint32 time) {
                 if (!self)
                     return;
-                self->clickedOutside(at);
+                self->clickedOutside(at, time);
                 self->clickedEmptyNotch(at);
             });
     }
@@ -360,9 +361,13 @@ bool IslandWindow::isOwnWindowAt(QPoint at) const
     return false;
 }
 
-void IslandWindow::clickedOutside(QPoint at)
+void IslandWindow::clickedOutside(QPoint at, quint32 pressedAt)
 {
     if (!m_model.content())
+        return;
+    // The session's watch may hear a press after a window of ours acted on it (a click that closed
+    // that window and opened this content): the press it got is no click outside.
+    if (pressedAt != 0 && pressedAt == m_ownWindowPress)
         return;
     // Where the pointer is now: a warped pointer leaves no motion for the watch to follow.
     at = m_parts.screens.pointerPosition().value_or(at);
@@ -540,6 +545,8 @@ bool IslandWindow::eventFilter(QObject* watched, QEvent* event)
     if (type != QEvent::Wheel && type != QEvent::KeyPress && type != QEvent::MouseButtonPress)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && type == QEvent::MouseButtonPress && widget->window() != this)
+        m_ownWindowPress = quint32(static_cast<QMouseEvent*>(event)->timestamp());
     if (!widget || widget->window() != this)
         return false;
     if (type == QEvent::MouseButtonPress) {

@@ -121,7 +121,7 @@ private:
     void moveZone();
     void updateInputRegion();
     void updateShape();
-    void clickedOutside(QPoint at);
+    void clickedOutside(QPoint at, quint32 pressedAt);
     void clickedEmptyNotch(QPoint at);
     bool swiped(class QWheelEvent* event);
     void endSwipeGesture();
@@ -141,6 +141,8 @@ private:
     std::optional<double> m_swipe = 0.0;
     bool m_takesPointer = false;
     bool m_holdsKeyboard = false;
+    // The server time of the last press that one of our other windows got.
+    quint32 m_ownWindowPress = 0;
     bool m_resigningOurselves = false;
     bool m_translucent = true;
     bool m_shownInCaptures = true;

@@ -5,7 +5,7 @@
 
 namespace tessellon::widgets {
 
-PointerZone::PointerZone(platform::PointerWatch& watch, std::function<void()> onMove, std::function<void(QPoint)> onLeftPress,
+PointerZone::PointerZone(platform::PointerWatch& watch, std::function<void()> onMove, std::function<void(QPoint, quint32)> onLeftPress,
     QObject* parent)
     : QObject(parent)
     , m_watch(watch)
@@ -17,7 +17,8 @@ PointerZone::PointerZone(platform::PointerWatch& watch, std::function<void()> on
     m_running = m_watch.start([this](const platform::PointerEvent& event) {
         if (event.kind == platform::PointerEvent::Kind::press && event.button == 1) {
             const QPoint at = event.position;
-            QMetaObject::invokeMethod(this, [this, at] { m_onLeftPress(at); }, Qt::QueuedConnection);
+            const quint32 time = event.serverTime;
+            QMetaObject::invokeMethod(this, [this, at, time] { m_onLeftPress(at, time); }, Qt::QueuedConnection);
             return;
         }
         if (event.kind != platform::PointerEvent::Kind::move)

@@ -16,14 +16,14 @@ namespace tessellon::widgets {
 
 // Watches the session's pointer for the island: a move inside the zone, and the first move after
 // leaving it, are handed to the main thread; moves elsewhere never wake it. Left presses anywhere
-// are handed over too (clicks outside the island). The watch's own thread tests each event under
+// are handed over too (clicks outside the island), with the server's time of the press. The watch's own thread tests each event under
 // a lock held only for the test.
 class PointerZone : public QObject {
     Q_OBJECT
 
 public:
     // Starts the watch; isRunning() tells whether it could.
-    PointerZone(platform::PointerWatch& watch, std::function<void()> onMove, std::function<void(QPoint)> onLeftPress,
+    PointerZone(platform::PointerWatch& watch, std::function<void()> onMove, std::function<void(QPoint, quint32)> onLeftPress,
         QObject* parent = nullptr);
     ~PointerZone() override;
 
@@ -38,7 +38,7 @@ public:
 private:
     platform::PointerWatch& m_watch;
     std::function<void()> m_onMove;
-    std::function<void(QPoint)> m_onLeftPress;
+    std::function<void(QPoint, quint32)> m_onLeftPress;
     bool m_running = false;
     std::mutex m_mutex;
     QRectF m_zone;
