@@ -500,6 +500,14 @@ TEST_F(WindowTest, ConfettiFliesBehindTheIslandWithoutDarkEdges)
     EXPECT_TRUE(waitFor(below, 1000)) << "stacked below the island";
 
     const QRect island = window->view().islandRect().translated(window->geometry().topLeft()).toAlignedRect();
+    // Inside the island's drawn outline, clear of its smoothed edge.
+    const auto deepInside = [&](int x, int y) {
+        const QPointF point = QPointF(x, y) - window->geometry().topLeft();
+        for (const QPointF step : {QPointF(-4, 0), QPointF(4, 0), QPointF(0, -4), QPointF(0, 4)})
+            if (!window->view().containsPoint(point + step))
+                return false;
+        return true;
+    };
     int over = 0;
     int flying = 0;
     int dark = 0;
@@ -515,7 +523,8 @@ TEST_F(WindowTest, ConfettiFliesBehindTheIslandWithoutDarkEdges)
                 const QColor c = picture.pixelColor(x, y);
                 const bool colourful = c.saturation() > 120 && c.value() > 120;
                 if (island.adjusted(4, 4, -4, -4).contains(x, y))
-                    over += colourful;
+                    // The card's rounded corners leave the pieces behind them in sight.
+                    over += colourful && deepInside(x, y);
                 else if (!island.adjusted(-3, -3, 3, 3).contains(x, y)) {
                     flying += colourful;
                     dark += c.value() < 90;

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 namespace tessellon::app::testing {
 namespace {
 
@@ -492,6 +494,8 @@ TEST_F(DelegateTest, ALaunchRecordsOnlyPastTheRecordingStep)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
+        // The last launch's background passes over the database end first.
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
         std::filesystem::remove_all(home / "data");
         home.write("settings.json", c.settings);
         platform.defaults = std::make_unique<platform::Defaults>(QString::fromStdString((home / "settings.json").string()));
