@@ -30,7 +30,7 @@ icu::UnicodeString toUnicode(std::string_view text)
 
 const icu::UnicodeString& mark()
 {
-    static const icu::UnicodeString text = toUnicode(secretMark);
+    static const auto& text = *new icu::UnicodeString(toUnicode(secretMark));
     return text;
 }
 
@@ -464,7 +464,9 @@ struct Patterns {
 
 const Patterns& patterns()
 {
-    static const Patterns compiled;
+    // Never destroyed: a background pass (retention, the stored-text rewrite) may still redact
+    // while the process ends.
+    static const auto& compiled = *new Patterns;
     return compiled;
 }
 
@@ -593,8 +595,8 @@ bool replaceAddressPasswords(const icu::RegexPattern& pattern, icu::UnicodeStrin
 // searching the usual way would try them all and take quadratic time on "eyJ-eyJ-…".
 bool replaceWebTokens(const icu::RegexPattern& pattern, icu::UnicodeString& text)
 {
-    static const icu::UnicodeString prefix = icu::UnicodeString::fromUTF8("eyJ");
-    static const std::unique_ptr<icu::RegexPattern> wordBoundary = compile(R"(\b)");
+    static const auto& prefix = *new icu::UnicodeString(icu::UnicodeString::fromUTF8("eyJ"));
+    static const icu::RegexPattern* const wordBoundary = compile(R"(\b)").release();
     auto token = matcher(pattern, text);
     token->useTransparentBounds(true);
     auto boundary = matcher(*wordBoundary, text);
@@ -716,7 +718,7 @@ void normalizeForMatching(icu::UnicodeString& text)
 // a text on too. Most texts (titles, element names) hold none of it and skip ICU altogether.
 bool mayHoldSecrets(std::string_view text)
 {
-    static const CueIndex cues;
+    static const auto& cues = *new CueIndex;
     std::size_t runStart = 0;
     int upper = 0, lower = 0, digits = 0;
     int numberDigits = 0;
@@ -853,7 +855,7 @@ struct RecognizedPatterns {
 
 const RecognizedPatterns& recognizedPatterns()
 {
-    static const RecognizedPatterns compiled;
+    static const auto& compiled = *new RecognizedPatterns;
     return compiled;
 }
 
