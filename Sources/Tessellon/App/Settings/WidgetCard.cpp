@@ -184,6 +184,7 @@ WidgetCard::WidgetCard(widgets::WidgetController& widgets, std::string id, bool 
     m_preview->setMenuBarHeight(16);
     m_view = new IslandView(*m_preview, parts.images, stripBox());
     m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_view->setPausesUnseen(true);
     if (showsSwitch) {
         m_switch = new Switch(QStringLiteral("On"), this);
         m_switch->resize(m_switch->sizeHint());

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -427,7 +428,59 @@ void IslandView::tick()
     else
         m_frames.stop();
     followIsland();
-    update();
+    const bool whole = moving || m_moved || !period;
+    m_moved = moving;
+    if (whole) {
+        update();
+        return;
+    }
+    // Only the clock-driven items change: only their pixels are drawn again (a large repaint
+    // goes through the raster engine's thread pool, each frame).
+    const QRegion area = clockArea();
+    if (m_pausesUnseen && !seen(area)) {
+        m_frames.stop();
+        return;
+    }
+    update(area);
+}
+
+QRegion IslandView::clockArea()
+{
+    const QRectF rect = islandRect();
+    if (m_scale.value() != 1)
+        return QRegion(this->rect());
+    const QPointF origin(rect.center().x() - m_targetWidth / 2, rect.top());
+    QRegion area;
+    // A glyph's frame, with a margin for antialiased edges; a group's members are placed in the
+    // island's coordinates too.
+    std::function<void(ViewItem&)> visit = [&](ViewItem& item) {
+        if (!item.clockPeriod())
+            return;
+        bool deeper = false;
+        item.forEachChild([&](ViewItem& child) {
+            if (child.clockPeriod()) {
+                deeper = true;
+                visit(child);
+            }
+        });
+        if (!deeper)
+            area += item.frame().translated(origin).adjusted(-2, -2, 2, 2).toAlignedRect();
+    };
+    m_leading.forEach(visit);
+    m_trailing.forEach(visit);
+    // A card's blocks may be drawn shifted (scrolled, scaled): the whole card.
+    m_cards.forEach([&](ViewItem& card) {
+        if (card.clockPeriod())
+            area += card.frame().translated(origin).adjusted(-2, -2, 2, 2).toAlignedRect();
+    });
+    return area;
+}
+
+bool IslandView::seen(const QRegion& area) const
+{
+    const QWidget* top = window();
+    const QWindow* handle = top->windowHandle();
+    return isVisible() && !top->isMinimized() && (!handle || handle->isExposed()) && visibleRegion().intersects(area);
 }
 
 void IslandView::followIsland()
@@ -459,8 +512,28 @@ void IslandView::settle()
     }
 }
 
+void IslandView::resumeSeen()
+{
+    if (!m_pausesUnseen || m_frames.isActive())
+        return;
+    bool clockDriven = false;
+    for (KeyedChildren* children : {&m_leading, &m_trailing, &m_cards})
+        clockDriven = children->clockPeriod().has_value() || clockDriven;
+    if (clockDriven)
+        startFrames();
+}
+
+void IslandView::showEvent(QShowEvent*)
+{
+    // Shown again (its page, or its window restored): the window keeps its old pixels and
+    // may not paint it.
+    resumeSeen();
+}
+
 void IslandView::paintEvent(QPaintEvent*)
 {
+    // Drawn again after a pause while unseen (scrolled back into view).
+    resumeSeen();
     QPainter painter(this);
     paintIsland(painter);
 }
