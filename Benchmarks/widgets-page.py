@@ -8,7 +8,9 @@ the longest the main thread left the window waiting, timed from outside by Windo
 window manager's ping, asked again a millisecond after each answer) for as long again after the
 CPU is measured, as its answers wake the main thread.
 
-The application starts as `tessellon --show PAGE` would from a fresh data folder, onboarding done.
+The application starts as `tessellon --show PAGE` would from a fresh data folder, onboarding done,
+on a desktop with a picture (set as wallpaper setters do, by the settings tests' RootPixmap):
+the previews draw over it.
 With --also PROGRAM, another build of the application (an installed `bin/tessellon`, e.g. the one
 before a change) is measured the same way in the same run. --repeat N measures each N times.
 
@@ -103,6 +105,7 @@ def main():
     seconds = float(arguments[1]) if len(arguments) > 1 else 20
     desktop = Desktop(None, None, os.path.join(root, "Tests", "PlatformLinux", "standins.py"), {"onboarded": True})
     try:
+        desktop.run(os.path.join(build, "Tests", "Settings", "RootPixmap"), "2d5f8b", "8b5f2d")
         print(f"load average at the start: {os.getloadavg()[0]:.1f}", flush=True)
         for _ in range(repeat):
             for name, path in [("this build", program)] + ([(also, also)] if also else []):

@@ -530,12 +530,14 @@ void IslandView::showEvent(QShowEvent*)
     resumeSeen();
 }
 
-void IslandView::paintEvent(QPaintEvent*)
+void IslandView::paintEvent(QPaintEvent* event)
 {
     // Drawn again after a pause while unseen (scrolled back into view).
     resumeSeen();
     QPainter painter(this);
+    m_exposed = event->rect();
     paintIsland(painter);
+    m_exposed = QRect();
 }
 
 void IslandView::paintIsland(QPainter& painter)
@@ -563,8 +565,13 @@ void IslandView::paintIsland(QPainter& painter)
         QPainterPath shape = outlinePath(rect);
         if (geometry::usesIdeasMask(m_model))
             shape = shape.intersected(geometry::islandMask(rect.size(), true, m_model.isPill()).translated(rect.topLeft()));
+        // A frame that draws only a part inside the opaque fill (a glyph that moves with the clock)
+        // leaves out the shadow beneath it and the items beside it.
+        const bool inside = !m_exposed.isNull() && scale == 1 && shape.contains(QRectF(m_exposed));
+        const QPointF origin(rect.center().x() - m_targetWidth / 2, rect.top());
+        const std::optional<QRectF> within = inside ? std::optional(QRectF(m_exposed).translated(-origin)) : std::nullopt;
         const double shadow = geometry::islandShadowOpacity(m_model);
-        if (shadow > 0) {
+        if (shadow > 0 && !inside) {
             painter.save();
             painter.translate(0, 6);
             painter.setBrush(Qt::NoBrush);
@@ -586,12 +593,12 @@ void IslandView::paintIsland(QPainter& painter)
         if (moving)
             painter.setClipPath(shape, Qt::IntersectClip);
         // The content was laid out at the target width; it stays centred while the width moves.
-        painter.translate(rect.center().x() - m_targetWidth / 2, rect.top());
+        painter.translate(origin);
         const double contentOpacity = m_model.content() ? 1.0 : 0.0;
         if (m_showsTopRow && contentOpacity > 0) {
-            m_leading.paint(painter, env);
-            m_trailing.paint(painter, env);
-            if (!m_titleRect.isEmpty()) {
+            m_leading.paint(painter, env, within);
+            m_trailing.paint(painter, env, within);
+            if (!m_titleRect.isEmpty() && (!within || m_titleRect.intersects(*within))) {
                 const QFont font = paint::font(14, FontSpec::Weight::semibold);
                 const double change = m_pillTitleChange.value();
                 if (change < 1)

@@ -147,6 +147,7 @@ private:
     qint64 m_lastTick = 0;
     bool m_moved = false; // the last frame moved springs or fades: the next is drawn whole
     bool m_pausesUnseen = false;
+    QRect m_exposed; // what the paint event at hand draws; none outside one
 
     // Pointer.
     ViewItem* m_hovered = nullptr;
