@@ -46,11 +46,15 @@ def open_window(desktop, program, page):
                                stderr=subprocess.DEVNULL)
     desktop.children.append(process)
 
+    shown = []
+
     def window():
         found = desktop.run("xdotool", "search", "--pid", str(process.pid), "--name", "^Tessellon$", check=False).split()
-        return found[0] if found and "IsViewable" in desktop.run("xwininfo", "-id", found[0], check=False) else None
+        if found and "IsViewable" in desktop.run("xwininfo", "-id", found[0], check=False):
+            shown.append(found[0])
+        return shown
     desktop.wait(window, "the main window", 60)
-    return process, window()
+    return process, shown[0]
 
 
 def measure(desktop, program, ping, page, seconds):

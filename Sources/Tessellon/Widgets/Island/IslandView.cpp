@@ -480,7 +480,18 @@ bool IslandView::seen(const QRegion& area) const
 {
     const QWidget* top = window();
     const QWindow* handle = top->windowHandle();
-    return isVisible() && !top->isMinimized() && (!handle || handle->isExposed()) && visibleRegion().intersects(area);
+    if (!isVisible() || top->isMinimized() || (handle && !handle->isExposed()))
+        return false;
+    // Clipped by each widget it lies in (a scroll area's view among them); cheaper than the
+    // visible region, which also takes out what siblings cover, at every frame.
+    QRect shown = area.boundingRect();
+    for (const QWidget* widget = this; !shown.isEmpty(); widget = widget->parentWidget()) {
+        shown &= widget->rect();
+        if (widget->isWindow())
+            break;
+        shown.translate(widget->pos());
+    }
+    return !shown.isEmpty();
 }
 
 void IslandView::followIsland()
