@@ -1,17 +1,16 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """The main window left open on the Widgets page, the library's previews showing (Now Playing's
-plays, its equaliser moving), beside the same window left open on the Activity page in the same
-run (the reference), on a private desktop (Xvfb, openbox, a session bus of its own): CPU over
-every thread, wake-ups per second of each thread (Qt's painting pool is "Thread (pooled)"), and
+plays, its equaliser moving; then with Now Playing turned off, its preview greyed), beside the
+same window left open on the Activity page in the same run (the reference), on a private desktop
+(Xvfb, openbox, a session bus of its own): CPU over every thread, wake-ups per second of each thread (Qt's painting pool is "Thread (pooled)"), and
 the longest the main thread left the window waiting, timed from outside by WindowPing (the
 window manager's ping, asked again a millisecond after each answer) for as long again after the
 CPU is measured, as its answers wake the main thread.
 
 The application starts as `tessellon --show PAGE` would from a fresh data folder, onboarding done,
 on a desktop with a picture (set as wallpaper setters do, by the settings tests' RootPixmap):
-the previews draw over it.
-With --also PROGRAM, another build of the application (an installed `bin/tessellon`, e.g. the one
+the previews draw over it. With --also PROGRAM, another build of the application (an installed `bin/tessellon`, e.g. the one
 before a change) is measured the same way in the same run. --repeat N measures each N times.
 
 Usage: Benchmarks/widgets-page.py [--also PROGRAM] [--repeat N] [BUILD_DIR] [SECONDS]
@@ -19,6 +18,7 @@ Usage: Benchmarks/widgets-page.py [--also PROGRAM] [--repeat N] [BUILD_DIR] [SEC
 
 import collections
 import importlib.util
+import json
 import os
 import shutil
 import signal
@@ -34,12 +34,17 @@ _spec = importlib.util.spec_from_file_location("at_rest", os.path.join(root, "Be
 at_rest = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(at_rest)
 
-PAGES = [("widgets", "Widgets page, library previews showing"), ("today", "Activity page (reference)")]
+# The page, its row's name, and settings beside onboarding's.
+PAGES = [("widgets", "Widgets page, library previews showing", {}),
+         ("widgets", "Widgets page, Now Playing turned off (its preview greyed)", {"widgetSwitches": {"now-playing": False}}),
+         ("today", "Activity page (reference)", {})]
 
 
-def open_window(desktop, program, page):
+def open_window(desktop, program, page, settings):
     """The application showing `page`, and its main window once it is on screen."""
     shutil.rmtree(os.path.join(desktop.folder, "data", "Tessellon"), ignore_errors=True)
+    with open(os.path.join(desktop.folder, "config", "tessellon", "settings.json"), "w") as file:
+        json.dump({"onboarded": True} | settings, file)
     environment = dict(desktop.env)
     environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
     process = subprocess.Popen([program, "--show", page], env=environment, stdout=subprocess.DEVNULL,
@@ -57,8 +62,8 @@ def open_window(desktop, program, page):
     return process, shown[0]
 
 
-def measure(desktop, program, ping, page, seconds):
-    process, window = open_window(desktop, program, page)
+def measure(desktop, program, ping, page, settings, seconds):
+    process, window = open_window(desktop, program, page, settings)
     time.sleep(5)
     before = at_rest.Sample(process.pid)
     time.sleep(seconds)
@@ -113,12 +118,13 @@ def main():
         print(f"load average at the start: {os.getloadavg()[0]:.1f}", flush=True)
         for _ in range(repeat):
             for name, path in [("this build", program)] + ([(also, also)] if also else []):
-                rows = [(f"{name}: {label}", measure(desktop, path, ping, page, seconds)) for page, label in PAGES]
+                rows = [(f"{name}: {label}", measure(desktop, path, ping, page, settings, seconds))
+                        for page, label, settings in PAGES]
                 for label, row in rows:
                     report(label, row)
-                widgets, reference = rows[0][1][0], rows[1][1][0]
-                print(f"    Widgets page / Activity page CPU: {widgets / reference if reference else float('inf'):.1f}×"
-                      f" (load average now {os.getloadavg()[0]:.1f})", flush=True)
+                reference = rows[-1][1][0]
+                ratios = ", ".join(f"{row[0] / reference if reference else float('inf'):.1f}×" for _, row in rows[:-1])
+                print(f"    Widgets page / Activity page CPU: {ratios} (load average now {os.getloadavg()[0]:.1f})", flush=True)
         print(f"load average at the end: {os.getloadavg()[0]:.1f}")
     finally:
         desktop.close()

@@ -301,8 +301,8 @@ public:
 };
 
 // A preview whose widget plays shows its equaliser moving, drawing again only the equaliser's
-// pixels at each frame; while none of it is on screen its frames stop, and they go on when it
-// shows again. A preview whose widget does not play has no frames at all.
+// pixels at each frame; while none of it is on screen, or its widget is off, its frames stop, and
+// they go on when it shows again. A preview whose widget does not play has no frames at all.
 TEST_F(WidgetsPageTest, APlayingPreviewRedrawsOnlyItsEqualizerAndOnlyWhileSeen)
 {
     writeShipped("library/playing/widget.json", player("playing", true));
@@ -353,6 +353,8 @@ TEST_F(WidgetsPageTest, APlayingPreviewRedrawsOnlyItsEqualizerAndOnlyWhileSeen)
     const Case cases[] = {
         {"page hidden", [&] { page->hide(); }, [&] { page->show(); }},
         {"window minimised", [&] { page->showMinimized(); }, [&] { page->showNormal(); }},
+        // Greyed, it would be drawn whole at every frame; and a widget that is off does not play.
+        {"widget off", [&] { controller->setEnabled("playing", false); }, [&] { controller->setEnabled("playing", true); }},
         {"scrolled away",
             [&] {
                 page->resize(1100, 200);
@@ -365,7 +367,7 @@ TEST_F(WidgetsPageTest, APlayingPreviewRedrawsOnlyItsEqualizerAndOnlyWhileSeen)
         settle(100);
         log.clear();
         settle(200);
-        EXPECT_FALSE(playing->isAnimating()) << c.name << ": no frames while unseen";
+        EXPECT_FALSE(playing->isAnimating()) << c.name << ": no frames";
         EXPECT_EQ(log.paints, 0) << c.name;
         c.back();
         settle(200);

@@ -223,6 +223,9 @@ void WidgetCard::evaluate()
     setTexts(title, description, shortcut);
     if (m_switch)
         m_switch->setChecked(on);
+    // Greyed, it is drawn through an effect that draws all of it at every frame; and a widget
+    // that is off would not move.
+    m_view->setStill(!on);
     if (on) {
         m_view->setGraphicsEffect(nullptr);
     } else if (!m_view->graphicsEffect()) {

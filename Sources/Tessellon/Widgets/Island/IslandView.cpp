@@ -411,7 +411,8 @@ void IslandView::tick()
     std::optional<double> period;
     for (KeyedChildren* children : {&m_leading, &m_trailing, &m_cards}) {
         moving = children->step(seconds) || moving;
-        period = sooner(period, children->clockPeriod());
+        if (!m_still)
+            period = sooner(period, children->clockPeriod());
     }
     moving = m_dots->step(seconds) || moving;
     moving = m_ideas->step(seconds) || moving;
@@ -523,9 +524,18 @@ void IslandView::settle()
     }
 }
 
+void IslandView::setStill(bool still)
+{
+    if (still == m_still)
+        return;
+    m_still = still;
+    // Frames stop at the next tick when nothing else moves; they start again for the clock.
+    startFrames();
+}
+
 void IslandView::resumeSeen()
 {
-    if (!m_pausesUnseen || m_frames.isActive())
+    if (!m_pausesUnseen || m_still || m_frames.isActive())
         return;
     bool clockDriven = false;
     for (KeyedChildren* children : {&m_leading, &m_trailing, &m_cards})

@@ -67,6 +67,9 @@ public:
     // on screen (its page hidden, scrolled away, the window minimised) and goes on once it is
     // drawn again. A view that others paint (hidden, its frames driving theirs) keeps it off.
     void setPausesUnseen(bool pauses) { m_pausesUnseen = pauses; }
+    // What moves with the clock alone stands still, drawn as at the moment it is drawn (the
+    // preview of a widget that is off, which would not move).
+    void setStill(bool still);
     // The island's context menu, built as it would be for a right click now.
     std::unique_ptr<QMenu> contextMenu();
 
@@ -147,6 +150,7 @@ private:
     qint64 m_lastTick = 0;
     bool m_moved = false; // the last frame moved springs or fades: the next is drawn whole
     bool m_pausesUnseen = false;
+    bool m_still = false;
     QRect m_exposed; // what the paint event at hand draws; none outside one
 
     // Pointer.
