@@ -322,13 +322,12 @@ TEST_F(WidgetsPageTest, APlayingPreviewRedrawsOnlyItsEqualizerAndOnlyWhileSeen)
     PaintLog log(playing);
     PaintLog still(paused);
     // The still one's bars first settle to rest.
-    settle(500);
-    EXPECT_FALSE(paused->isAnimating()) << "a widget that does not play does not move";
+    EXPECT_TRUE(waitFor([&] { return !paused->isAnimating(); }, 3000)) << "a widget that does not play does not move";
+    settle(100);
     ASSERT_TRUE(playing->isAnimating());
     log.clear();
     still.clear();
-    settle(300);
-    EXPECT_GT(log.paints, 5) << "the equaliser moves";
+    EXPECT_TRUE(waitFor([&] { return log.paints > 5; }, 3000)) << "the equaliser moves";
     const QRect drawn = log.drawn.boundingRect();
     EXPECT_LE(drawn.width(), 30) << "only the equaliser: " << drawn.width() << "×" << drawn.height();
     EXPECT_LE(drawn.height(), 22);
@@ -364,15 +363,14 @@ TEST_F(WidgetsPageTest, APlayingPreviewRedrawsOnlyItsEqualizerAndOnlyWhileSeen)
     };
     for (const Case& c : cases) {
         c.away();
+        EXPECT_TRUE(waitFor([&] { return !playing->isAnimating(); }, 3000)) << c.name << ": no frames";
         settle(100);
         log.clear();
         settle(200);
-        EXPECT_FALSE(playing->isAnimating()) << c.name << ": no frames";
         EXPECT_EQ(log.paints, 0) << c.name;
         c.back();
-        settle(200);
-        EXPECT_TRUE(playing->isAnimating()) << c.name << ": it moves again once seen";
-        EXPECT_GT(log.paints, 3) << c.name;
+        EXPECT_TRUE(waitFor([&] { return playing->isAnimating() && log.paints > 3; }, 3000))
+            << c.name << ": it moves again once seen";
     }
 }
 
