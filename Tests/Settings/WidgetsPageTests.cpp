@@ -9,6 +9,7 @@
 #include "Tessellon/App/MainWindow/SettingsBlocks.h"
 #include "Tessellon/App/Settings/DesktopPicture.h"
 #include "Tessellon/App/Settings/WidgetsPage.h"
+#include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Runtime/SharedWidgets.h"
@@ -18,6 +19,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 
@@ -271,6 +275,109 @@ TEST_F(WidgetsPageTest, AFailedReviewLeavesNoDiscardedImportPending)
     ASSERT_TRUE(importDone());
     EXPECT_TRUE(imports->pending());
     EXPECT_TRUE(page->problem().isEmpty() == false);
+}
+
+// A library widget whose compact look has an equaliser, playing (or not) in its preview's data.
+std::string player(const std::string& id, bool playing)
+{
+    return R"({"id": ")" + id + R"(", "name": ")" + id + R"(", "initial": "main", "states": {"main": {"compact": {)"
+        + R"("leading": {"symbol": "music.note"}, "trailing": {"equalizer": {"active_when": {"player.playing": true}}}}}},)"
+        + R"("preview": {"data": {"player": {"playing": )" + (playing ? "true" : "false") + "}}}}";
+}
+
+// Where a widget's view was drawn again, and how often.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* view) { view->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            drawn += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+    void clear()
+    {
+        paints = 0;
+        drawn = QRegion();
+    }
+    int paints = 0;
+    QRegion drawn;
+};
+
+// A preview whose widget plays shows its equaliser moving, drawing again only the equaliser's
+// pixels at each frame; while none of it is on screen, or its widget is off, its frames stop, and
+// they go on when it shows again. A preview whose widget does not play has no frames at all.
+TEST_F(WidgetsPageTest, APlayingPreviewRedrawsOnlyItsEqualizerAndOnlyWhileSeen)
+{
+    writeShipped("library/playing/widget.json", player("playing", true));
+    writeShipped("library/paused/widget.json", player("paused", false));
+    writeShipped("library.json", R"({"on": ["notes", "playing", "paused"]})");
+    make();
+    makePage();
+    auto view = [&](const char* id) {
+        for (WidgetCard* card : page->libraryCards())
+            if (card->id() == id)
+                return card->findChild<IslandView*>();
+        return static_cast<IslandView*>(nullptr);
+    };
+    IslandView* playing = view("playing");
+    IslandView* paused = view("paused");
+    ASSERT_TRUE(playing && paused);
+    PaintLog log(playing);
+    PaintLog still(paused);
+    // The still one's bars first settle to rest.
+    EXPECT_TRUE(waitFor([&] { return !paused->isAnimating(); }, 3000)) << "a widget that does not play does not move";
+    settle(100);
+    ASSERT_TRUE(playing->isAnimating());
+    log.clear();
+    still.clear();
+    EXPECT_TRUE(waitFor([&] { return log.paints > 5; }, 3000)) << "the equaliser moves";
+    const QRect drawn = log.drawn.boundingRect();
+    EXPECT_LE(drawn.width(), 30) << "only the equaliser: " << drawn.width() << "×" << drawn.height();
+    EXPECT_LE(drawn.height(), 22);
+    const auto equalizer = playing->itemRect("equalizer");
+    ASSERT_TRUE(equalizer);
+    EXPECT_TRUE(log.drawn.contains(equalizer->toAlignedRect())) << "all of the equaliser";
+    EXPECT_EQ(still.paints, 0) << "nothing of the still preview is drawn again";
+    // Two moments of the window as it stands, drawn frame by frame: only the equaliser differs.
+    const char* folder = std::getenv("TESSELLON_PICTURES");
+    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
+    QDir().mkpath(path);
+    for (const char* name : {"/widgets-page-playing-1.png", "/widgets-page-playing-2.png"}) {
+        EXPECT_TRUE(page->screen()->grabWindow(page->winId()).save(path + QString::fromUtf8(name)));
+        settle(130);
+    }
+
+    struct Case {
+        const char* name;
+        std::function<void()> away;
+        std::function<void()> back;
+    };
+    const Case cases[] = {
+        {"page hidden", [&] { page->hide(); }, [&] { page->show(); }},
+        {"window minimised", [&] { page->showMinimized(); }, [&] { page->showNormal(); }},
+        // Greyed, it would be drawn whole at every frame; and a widget that is off does not play.
+        {"widget off", [&] { controller->setEnabled("playing", false); }, [&] { controller->setEnabled("playing", true); }},
+        {"scrolled away",
+            [&] {
+                page->resize(1100, 200);
+                page->verticalScrollBar()->setValue(0);
+            },
+            [&] { page->ensureWidgetVisible(playing); }},
+    };
+    for (const Case& c : cases) {
+        c.away();
+        EXPECT_TRUE(waitFor([&] { return !playing->isAnimating(); }, 3000)) << c.name << ": no frames";
+        settle(100);
+        log.clear();
+        settle(200);
+        EXPECT_EQ(log.paints, 0) << c.name;
+        c.back();
+        EXPECT_TRUE(waitFor([&] { return playing->isAnimating() && log.paints > 3; }, 3000))
+            << c.name << ": it moves again once seen";
+    }
 }
 
 // The page in light and dark, written as PNGs to look at.

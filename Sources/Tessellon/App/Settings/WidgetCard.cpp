@@ -184,6 +184,7 @@ WidgetCard::WidgetCard(widgets::WidgetController& widgets, std::string id, bool 
     m_preview->setMenuBarHeight(16);
     m_view = new IslandView(*m_preview, parts.images, stripBox());
     m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_view->setPausesUnseen(true);
     if (showsSwitch) {
         m_switch = new Switch(QStringLiteral("On"), this);
         m_switch->resize(m_switch->sizeHint());
@@ -222,6 +223,9 @@ void WidgetCard::evaluate()
     setTexts(title, description, shortcut);
     if (m_switch)
         m_switch->setChecked(on);
+    // Greyed, it is drawn through an effect that draws all of it at every frame; and a widget
+    // that is off would not move.
+    m_view->setStill(!on);
     if (on) {
         m_view->setGraphicsEffect(nullptr);
     } else if (!m_view->graphicsEffect()) {

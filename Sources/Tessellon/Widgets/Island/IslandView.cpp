@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -410,7 +411,8 @@ void IslandView::tick()
     std::optional<double> period;
     for (KeyedChildren* children : {&m_leading, &m_trailing, &m_cards}) {
         moving = children->step(seconds) || moving;
-        period = sooner(period, children->clockPeriod());
+        if (!m_still)
+            period = sooner(period, children->clockPeriod());
     }
     moving = m_dots->step(seconds) || moving;
     moving = m_ideas->step(seconds) || moving;
@@ -427,7 +429,70 @@ void IslandView::tick()
     else
         m_frames.stop();
     followIsland();
-    update();
+    const bool whole = moving || m_moved || !period;
+    m_moved = moving;
+    if (whole) {
+        update();
+        return;
+    }
+    // Only the clock-driven items change: only their pixels are drawn again (a large repaint
+    // goes through the raster engine's thread pool, each frame).
+    const QRegion area = clockArea();
+    if (m_pausesUnseen && !seen(area)) {
+        m_frames.stop();
+        return;
+    }
+    update(area);
+}
+
+QRegion IslandView::clockArea()
+{
+    const QRectF rect = islandRect();
+    if (m_scale.value() != 1)
+        return QRegion(this->rect());
+    const QPointF origin(rect.center().x() - m_targetWidth / 2, rect.top());
+    QRegion area;
+    // A glyph's frame, with a margin for antialiased edges; a group's members are placed in the
+    // island's coordinates too.
+    std::function<void(ViewItem&)> visit = [&](ViewItem& item) {
+        if (!item.clockPeriod())
+            return;
+        bool deeper = false;
+        item.forEachChild([&](ViewItem& child) {
+            if (child.clockPeriod()) {
+                deeper = true;
+                visit(child);
+            }
+        });
+        if (!deeper)
+            area += item.frame().translated(origin).adjusted(-2, -2, 2, 2).toAlignedRect();
+    };
+    m_leading.forEach(visit);
+    m_trailing.forEach(visit);
+    // A card's blocks may be drawn shifted (scrolled, scaled): the whole card.
+    m_cards.forEach([&](ViewItem& card) {
+        if (card.clockPeriod())
+            area += card.frame().translated(origin).adjusted(-2, -2, 2, 2).toAlignedRect();
+    });
+    return area;
+}
+
+bool IslandView::seen(const QRegion& area) const
+{
+    const QWidget* top = window();
+    const QWindow* handle = top->windowHandle();
+    if (!isVisible() || top->isMinimized() || (handle && !handle->isExposed()))
+        return false;
+    // Clipped by each widget it lies in (a scroll area's view among them); cheaper than the
+    // visible region, which also takes out what siblings cover, at every frame.
+    QRect shown = area.boundingRect();
+    for (const QWidget* widget = this; !shown.isEmpty(); widget = widget->parentWidget()) {
+        shown &= widget->rect();
+        if (widget->isWindow())
+            break;
+        shown.translate(widget->pos());
+    }
+    return !shown.isEmpty();
 }
 
 void IslandView::followIsland()
@@ -459,10 +524,41 @@ void IslandView::settle()
     }
 }
 
-void IslandView::paintEvent(QPaintEvent*)
+void IslandView::setStill(bool still)
 {
+    if (still == m_still)
+        return;
+    m_still = still;
+    // Frames stop at the next tick when nothing else moves; they start again for the clock.
+    startFrames();
+}
+
+void IslandView::resumeSeen()
+{
+    if (!m_pausesUnseen || m_still || m_frames.isActive())
+        return;
+    bool clockDriven = false;
+    for (KeyedChildren* children : {&m_leading, &m_trailing, &m_cards})
+        clockDriven = children->clockPeriod().has_value() || clockDriven;
+    if (clockDriven)
+        startFrames();
+}
+
+void IslandView::showEvent(QShowEvent*)
+{
+    // Shown again (its page, or its window restored): the window keeps its old pixels and
+    // may not paint it.
+    resumeSeen();
+}
+
+void IslandView::paintEvent(QPaintEvent* event)
+{
+    // Drawn again after a pause while unseen (scrolled back into view).
+    resumeSeen();
     QPainter painter(this);
+    m_exposed = event->rect();
     paintIsland(painter);
+    m_exposed = QRect();
 }
 
 void IslandView::paintIsland(QPainter& painter)
@@ -490,8 +586,13 @@ void IslandView::paintIsland(QPainter& painter)
         QPainterPath shape = outlinePath(rect);
         if (geometry::usesIdeasMask(m_model))
             shape = shape.intersected(geometry::islandMask(rect.size(), true, m_model.isPill()).translated(rect.topLeft()));
+        // A frame that draws only a part inside the opaque fill (a glyph that moves with the clock)
+        // leaves out the shadow beneath it and the items beside it.
+        const bool inside = !m_exposed.isNull() && scale == 1 && shape.contains(QRectF(m_exposed));
+        const QPointF origin(rect.center().x() - m_targetWidth / 2, rect.top());
+        const std::optional<QRectF> within = inside ? std::optional(QRectF(m_exposed).translated(-origin)) : std::nullopt;
         const double shadow = geometry::islandShadowOpacity(m_model);
-        if (shadow > 0) {
+        if (shadow > 0 && !inside) {
             painter.save();
             painter.translate(0, 6);
             painter.setBrush(Qt::NoBrush);
@@ -513,12 +614,12 @@ void IslandView::paintIsland(QPainter& painter)
         if (moving)
             painter.setClipPath(shape, Qt::IntersectClip);
         // The content was laid out at the target width; it stays centred while the width moves.
-        painter.translate(rect.center().x() - m_targetWidth / 2, rect.top());
+        painter.translate(origin);
         const double contentOpacity = m_model.content() ? 1.0 : 0.0;
         if (m_showsTopRow && contentOpacity > 0) {
-            m_leading.paint(painter, env);
-            m_trailing.paint(painter, env);
-            if (!m_titleRect.isEmpty()) {
+            m_leading.paint(painter, env, within);
+            m_trailing.paint(painter, env, within);
+            if (!m_titleRect.isEmpty() && (!within || m_titleRect.intersects(*within))) {
                 const QFont font = paint::font(14, FontSpec::Weight::semibold);
                 const double change = m_pillTitleChange.value();
                 if (change < 1)

@@ -63,6 +63,13 @@ public:
     static constexpr int frameMs = 16;
     // Jumps every animation to its end (screenshots, tests).
     void settle();
+    // For a preview among other views: what moves with the clock alone stops while none of it is
+    // on screen (its page hidden, scrolled away, the window minimised) and goes on once it is
+    // drawn again. A view that others paint (hidden, its frames driving theirs) keeps it off.
+    void setPausesUnseen(bool pauses) { m_pausesUnseen = pauses; }
+    // What moves with the clock alone stands still, drawn as at the moment it is drawn (the
+    // preview of a widget that is off, which would not move).
+    void setStill(bool still);
     // The island's context menu, built as it would be for a right click now.
     std::unique_ptr<QMenu> contextMenu();
 
@@ -71,6 +78,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -83,6 +91,10 @@ private:
     void layoutContent();
     void startFrames();
     void tick();
+    QRegion clockArea();
+    bool seen(const QRegion& area) const;
+    // Starts the clock-driven frames a pause while unseen stopped.
+    void resumeSeen();
     void followIsland();
     ViewEnv env() const;
     QPainterPath outlinePath(const QRectF& rect) const;
@@ -136,6 +148,10 @@ private:
     QTimer m_frames;
     QElapsedTimer m_clock;
     qint64 m_lastTick = 0;
+    bool m_moved = false; // the last frame moved springs or fades: the next is drawn whole
+    bool m_pausesUnseen = false;
+    bool m_still = false;
+    QRect m_exposed; // what the paint event at hand draws; none outside one
 
     // Pointer.
     ViewItem* m_hovered = nullptr;

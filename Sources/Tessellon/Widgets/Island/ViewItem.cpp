@@ -168,12 +168,16 @@ bool KeyedChildren::step(double seconds)
     return moving || !m_leaving.empty();
 }
 
-void KeyedChildren::paint(QPainter& painter, const ViewEnv& env)
+void KeyedChildren::paint(QPainter& painter, const ViewEnv& env, const std::optional<QRectF>& within)
 {
+    // A margin for antialiased edges and glyphs drawn a little beyond their frames.
+    auto reaches = [&](const ViewItem& item) { return !within || item.frame().adjusted(-4, -4, 4, 4).intersects(*within); };
     for (auto& item : m_leaving)
-        item->paintFaded(painter, env);
+        if (reaches(*item))
+            item->paintFaded(painter, env);
     for (auto& item : m_live)
-        item->paintFaded(painter, env);
+        if (reaches(*item))
+            item->paintFaded(painter, env);
 }
 
 ViewItem* KeyedChildren::itemAt(QPointF point)

@@ -139,7 +139,8 @@ public:
 
     const std::vector<std::unique_ptr<ViewItem>>& live() const { return m_live; }
     bool step(double seconds);
-    void paint(QPainter& painter, const ViewEnv& env);
+    // With `within`, only the children whose frames reach into it (island coordinates).
+    void paint(QPainter& painter, const ViewEnv& env, const std::optional<QRectF>& within = std::nullopt);
     ViewItem* itemAt(QPointF point);
     void forEach(const std::function<void(ViewItem&)>& visit);
     std::optional<double> clockPeriod() const;

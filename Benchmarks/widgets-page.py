@@ -1,0 +1,135 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""The main window left open on the Widgets page, the library's previews showing (Now Playing's
+plays, its equaliser moving; then with Now Playing turned off, its preview greyed), beside the
+same window left open on the Activity page in the same run (the reference), on a private desktop
+(Xvfb, openbox, a session bus of its own): CPU over every thread, wake-ups per second of each thread (Qt's painting pool is "Thread (pooled)"), and
+the longest the main thread left the window waiting, timed from outside by WindowPing (the
+window manager's ping, asked again a millisecond after each answer) for as long again after the
+CPU is measured, as its answers wake the main thread.
+
+The application starts as `tessellon --show PAGE` would from a fresh data folder, onboarding done,
+on a desktop with a picture (set as wallpaper setters do, by the settings tests' RootPixmap):
+the previews draw over it. With --also PROGRAM, another build of the application (an installed `bin/tessellon`, e.g. the one
+before a change) is measured the same way in the same run. --repeat N measures each N times.
+
+Usage: Benchmarks/widgets-page.py [--also PROGRAM] [--repeat N] [BUILD_DIR] [SECONDS]
+       (default build/release, 20 s; each window first settles for 5 s)"""
+
+import collections
+import importlib.util
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
+from desktop_session import Desktop  # noqa: E402
+
+_spec = importlib.util.spec_from_file_location("at_rest", os.path.join(root, "Benchmarks", "at-rest.py"))
+at_rest = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(at_rest)
+
+# The page, its row's name, and settings beside onboarding's.
+PAGES = [("widgets", "Widgets page, library previews showing", {}),
+         ("widgets", "Widgets page, Now Playing turned off (its preview greyed)", {"widgetSwitches": {"now-playing": False}}),
+         ("today", "Activity page (reference)", {})]
+
+
+def open_window(desktop, program, page, settings):
+    """The application showing `page`, and its main window once it is on screen."""
+    shutil.rmtree(os.path.join(desktop.folder, "data", "Tessellon"), ignore_errors=True)
+    with open(os.path.join(desktop.folder, "config", "tessellon", "settings.json"), "w") as file:
+        json.dump({"onboarded": True} | settings, file)
+    environment = dict(desktop.env)
+    environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+    process = subprocess.Popen([program, "--show", page], env=environment, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    desktop.children.append(process)
+
+    shown = []
+
+    def window():
+        found = desktop.run("xdotool", "search", "--pid", str(process.pid), "--name", "^Tessellon$", check=False).split()
+        if found and "IsViewable" in desktop.run("xwininfo", "-id", found[0], check=False):
+            shown.append(found[0])
+        return shown
+    desktop.wait(window, "the main window", 60)
+    return process, shown[0]
+
+
+def measure(desktop, program, ping, page, settings, seconds):
+    process, window = open_window(desktop, program, page, settings)
+    time.sleep(5)
+    before = at_rest.Sample(process.pid)
+    time.sleep(seconds)
+    after = at_rest.Sample(process.pid)
+    # Then the pings, apart: each answer wakes the main thread.
+    answers = subprocess.run([ping, window, str(seconds)], env=desktop.env, capture_output=True, text=True)
+    own, children, wakeups = at_rest.compare(process.pid, before, after)
+    cpu = collections.Counter()
+    elapsed = after.at - before.at
+    for task, (name, ns, _, _) in after.threads.items():
+        cpu[name] += (ns - before.threads.get(task, (name, 0))[1]) / 1e9 / elapsed * 100
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(20)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+    longest = answers.stdout.split() if answers.returncode == 0 else None
+    return own + children, wakeups, cpu, longest
+
+
+def report(label, row):
+    total, wakeups, cpu, longest = row
+    turn = (f"longest wait {longest[0]} ms (99th percentile {longest[1]} ms, mean {longest[2]} ms, {longest[3]} pings)"
+            if longest else "no answer to the ping")
+    print(f"{label}: {total:.2f} % of one core, {sum(wakeups.values()):.1f} wake-ups/s, {turn}")
+    for name, rate in sorted(wakeups.items(), key=lambda item: -item[1]):
+        if rate >= 0.05 or cpu[name] >= 0.01:
+            print(f"    {name:<18} {rate:8.1f} wake-ups/s {cpu[name]:7.2f} %")
+    sys.stdout.flush()
+
+
+def main():
+    arguments = sys.argv[1:]
+    also = None
+    if "--also" in arguments:
+        at = arguments.index("--also")
+        also = os.path.abspath(arguments[at + 1])
+        del arguments[at:at + 2]
+    repeat = 1
+    if "--repeat" in arguments:
+        at = arguments.index("--repeat")
+        repeat = int(arguments[at + 1])
+        del arguments[at:at + 2]
+    build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
+    program = os.path.join(build, "Sources", "Tessellon", "tessellon")
+    ping = os.path.join(build, "Benchmarks", "WindowPing")
+    seconds = float(arguments[1]) if len(arguments) > 1 else 20
+    desktop = Desktop(None, None, os.path.join(root, "Tests", "PlatformLinux", "standins.py"), {"onboarded": True})
+    try:
+        desktop.run(os.path.join(build, "Tests", "Settings", "RootPixmap"), "2d5f8b", "8b5f2d")
+        print(f"load average at the start: {os.getloadavg()[0]:.1f}", flush=True)
+        for _ in range(repeat):
+            for name, path in [("this build", program)] + ([(also, also)] if also else []):
+                rows = [(f"{name}: {label}", measure(desktop, path, ping, page, settings, seconds))
+                        for page, label, settings in PAGES]
+                for label, row in rows:
+                    report(label, row)
+                reference = rows[-1][1][0]
+                ratios = ", ".join(f"{row[0] / reference if reference else float('inf'):.1f}×" for _, row in rows[:-1])
+                print(f"    Widgets page / Activity page CPU: {ratios} (load average now {os.getloadavg()[0]:.1f})", flush=True)
+        print(f"load average at the end: {os.getloadavg()[0]:.1f}")
+    finally:
+        desktop.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
