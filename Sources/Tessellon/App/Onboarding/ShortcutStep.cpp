@@ -150,6 +150,7 @@ ShortcutStep::ShortcutStep(widgets::WidgetController& widgets, AppModel& app, st
     connect(&m_widgets, &widgets::WidgetController::willChange, this, queue);
     connect(&m_widgets, &widgets::WidgetController::launcherPressesChanged, this, &ShortcutStep::evaluate);
     connect(&m_widgets, &widgets::WidgetController::recordingShortcutChanged, this, queue);
+    connect(&m_widgets, &widgets::WidgetController::launcherClashChanged, this, &ShortcutStep::evaluate);
     connect(&m_app, &AppModel::permissionsChanged, this, &ShortcutStep::evaluate);
     evaluate();
 }
@@ -177,6 +178,7 @@ QString ShortcutStep::warning() const
 void ShortcutStep::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_widgets.readDesktopShortcuts();
     if (m_before.isEmpty()) {
         m_before = QString::number(m_widgets.launcherPresses());
         evaluate();
