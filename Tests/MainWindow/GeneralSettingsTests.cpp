@@ -8,11 +8,15 @@
 #include "Tessellon/App/MainWindow/TessButton.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QSemaphore>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 
 namespace tessellon::app::testing {
 namespace {
@@ -157,6 +161,7 @@ TEST_F(GeneralPageTest, ClashWarningShowsWhileTheDesktopHoldsTheLauncherKeys)
     appHost.desktopShortcuts = [] { return std::vector<std::string>{"<Primary>space"}; };
     appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
     EXPECT_FALSE(page().showsClash());
+    ASSERT_TRUE(appHost.readDesktopKeys());
     controller->setShortcut(spec::KeyCombo::parse("ctrl+space"), widgets::WidgetController::launcherID);
     settle();
     ASSERT_TRUE(page().showsClash());
@@ -166,6 +171,57 @@ TEST_F(GeneralPageTest, ClashWarningShowsWhileTheDesktopHoldsTheLauncherKeys)
     controller->setShortcut(spec::KeyCombo::parse("ctrl+alt+space"), widgets::WidgetController::launcherID);
     settle();
     EXPECT_FALSE(page().showsClash());
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+}
+
+// The desktop's programs may take seconds: the page shows without them and names the clash when
+// their answer comes. They run when the page is shown, not for every change of the shortcuts.
+TEST_F(GeneralPageTest, ReadsTheDesktopsShortcutsWithoutWaitingForThem)
+{
+    ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+    controller->setShortcut(spec::KeyCombo::parse("ctrl+space"), widgets::WidgetController::launcherID);
+    tessellon::testing::ControllerHostStub appHost(*controller);
+    auto answer = std::make_shared<QSemaphore>();
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    appHost.desktopShortcuts = [answer, reads] {
+        ++*reads;
+        answer->tryAcquire(1, 10000);
+        return std::vector<std::string>{"<Primary>space"};
+    };
+    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
+
+    QElapsedTimer clock;
+    clock.start();
+    page();
+    settle(50);
+    EXPECT_LT(clock.elapsed(), 2000) << "the page waited for the desktop's programs";
+    EXPECT_FALSE(page().showsClash());
+    EXPECT_TRUE(controller->readingDesktopShortcuts());
+
+    answer->release();
+    clock.restart();
+    while (!page().showsClash() && clock.elapsed() < 5000)
+        settle(10);
+    EXPECT_TRUE(page().showsClash());
+    EXPECT_EQ(reads->load(), 1);
+
+    // Changes of the shortcuts are weighed against the last answer, without reading again.
+    controller->setShortcut(spec::KeyCombo::parse("ctrl+alt+space"), widgets::WidgetController::launcherID);
+    settle();
+    EXPECT_FALSE(page().showsClash());
+    controller->setShortcut(spec::KeyCombo::parse("ctrl+space"), widgets::WidgetController::launcherID);
+    settle();
+    EXPECT_TRUE(page().showsClash());
+    EXPECT_EQ(reads->load(), 1);
+
+    // Shown again, it asks again.
+    page().hide();
+    answer->release();
+    page().show();
+    clock.restart();
+    while (controller->readingDesktopShortcuts() && clock.elapsed() < 5000)
+        settle(10);
+    EXPECT_EQ(reads->load(), 2);
     ::unsetenv("XDG_CURRENT_DESKTOP");
 }
 

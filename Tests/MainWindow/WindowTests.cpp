@@ -162,6 +162,7 @@ TEST_F(MainWindowTest, Pictures)
     app->setRecordsActivity(false);
     recorder.writeError = QStringLiteral("database or disk is full");
     app->refresh();
+    ASSERT_TRUE(appHost.readDesktopKeys());
     settle();
     shoot(QStringLiteral("general-clash-off-error"));
     ::unsetenv("XDG_CURRENT_DESKTOP");

@@ -387,6 +387,7 @@ TEST_F(OnboardingStepTest, ShortcutStepWarnsOfDeafKeysFirstThenOfAClash)
     auto& step = show<ShortcutStep>(*controller, model(), std::nullopt);
     EXPECT_EQ(step.warning(), QStringLiteral("Tessellon needs Input Monitoring to hear its shortcut."));
     model().setPermissions(permissions(true, false, true)); // either one lets the keys be heard
+    ASSERT_TRUE(appHost.readDesktopKeys());
     settle();
     EXPECT_TRUE(step.warning().startsWith(u"GNOME also uses Ctrl+Space")) << step.warning().toStdString();
 

@@ -60,6 +60,7 @@ TEST(GlobalShortcuts, PressesFromAnotherProgramOpenAndDismissWidgetsAndTheKeyboa
     tessellon::testing::ControllerHostStub appHost(controller);
     appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
     appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
+    ASSERT_TRUE(appHost.readDesktopKeys());
     controller.attachKeyTap(&tap);
     EXPECT_EQ(controller.launcherClash(), "another program");
     auto shown = [&] {

@@ -4,7 +4,12 @@
 #include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
+
+#include <chrono>
+#include <thread>
 
 #include <functional>
 
@@ -45,9 +50,23 @@ struct ControllerHostStub final : widgets::ControllerHost {
     std::optional<std::string> frontWindowDescription() override { return frontDescription(); }
     bool frontWindowShowsSecrets() override { return frontShowsSecrets(); }
     std::optional<QByteArray> frontWindowPicture() override { return captureFrontWindow(); }
-    std::vector<std::string> desktopKeyBindings() override { return desktopShortcuts(); }
-    std::optional<std::string> ulauncherShortcut() override { return ulauncherHotkey(); }
+    std::function<DesktopKeys()> desktopKeysReader() override
+    {
+        return [bindings = desktopShortcuts, ulauncher = ulauncherHotkey] { return DesktopKeys{bindings(), ulauncher()}; };
+    }
     bool isOwnKeyPress(const platform::KeyPress& press) override { return isOwnInput(press); }
+
+    // Reads the desktop's keys through this stub and waits for the controller to have them.
+    bool readDesktopKeys(std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    {
+        controller->readDesktopShortcuts();
+        QDeadlineTimer deadline(timeout);
+        while (controller && controller->readingDesktopShortcuts() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return controller && !controller->readingDesktopShortcuts();
+    }
 
     QPointer<widgets::WidgetController> controller;
 };

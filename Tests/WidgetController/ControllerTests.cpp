@@ -502,11 +502,20 @@ TEST_F(KeyFixture, ListenedKeysAndTheLaunchersClash)
     // This machine's own desktop settings stay out of it.
     hosts.desktopShortcuts = [] { return std::vector<std::string>{}; };
     hosts.ulauncherHotkey = [] { return std::optional<std::string>(); };
+    ASSERT_TRUE(hosts.readDesktopKeys());
     EXPECT_FALSE(controller->launcherClash());
     hosts.desktopShortcuts = [] { return std::vector<std::string>{"<Super>space"}; };
     qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    int changed = 0;
+    QObject::connect(controller.get(), &WidgetController::launcherClashChanged, [&] { ++changed; });
+    ASSERT_TRUE(hosts.readDesktopKeys());
     EXPECT_EQ(controller->launcherClash(), "GNOME");
+    EXPECT_EQ(changed, 1);
+    ASSERT_TRUE(hosts.readDesktopKeys());
+    EXPECT_EQ(changed, 1) << "the same answer is not announced again";
     hosts.desktopShortcuts = [] { return std::vector<std::string>{}; };
+    ASSERT_TRUE(hosts.readDesktopKeys());
+    EXPECT_EQ(changed, 2);
     platform::FakeKeyTap other;
     other.holdElsewhere(*spec::KeyCombo::parse("cmd+space"));
     controller->attachKeyTap(&other);

@@ -225,14 +225,9 @@ std::optional<QByteArray> AppDelegate::frontWindowPicture()
     }
 }
 
-std::vector<std::string> AppDelegate::desktopKeyBindings()
+std::function<widgets::ControllerHost::DesktopKeys()> AppDelegate::desktopKeysReader()
 {
-    return widgets::DesktopShortcuts::read();
-}
-
-std::optional<std::string> AppDelegate::ulauncherShortcut()
-{
-    return widgets::DesktopShortcuts::ulauncherHotkey();
+    return widgets::DesktopShortcuts::keys;
 }
 
 bool AppDelegate::isOwnKeyPress(const platform::KeyPress& press)

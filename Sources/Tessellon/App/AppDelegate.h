@@ -150,8 +150,7 @@ private:
     std::optional<std::string> frontWindowDescription() override;
     bool frontWindowShowsSecrets() override;
     std::optional<QByteArray> frontWindowPicture() override;
-    std::vector<std::string> desktopKeyBindings() override;
-    std::optional<std::string> ulauncherShortcut() override;
+    std::function<DesktopKeys()> desktopKeysReader() override;
     bool isOwnKeyPress(const platform::KeyPress& press) override;
 
     void openRecording();

@@ -217,6 +217,7 @@ GeneralSettings::GeneralSettings(AppModel& app, widgets::WidgetController& widge
     // The controller's notice comes before its change is stored.
     connect(&m_widgets, &widgets::WidgetController::willChange, this, &GeneralSettings::evaluate, Qt::QueuedConnection);
     connect(&m_widgets, &widgets::WidgetController::recordingShortcutChanged, this, &GeneralSettings::evaluate);
+    connect(&m_widgets, &widgets::WidgetController::launcherClashChanged, this, &GeneralSettings::evaluate);
 
     m_statusTimer.setInterval(std::chrono::seconds(3));
     m_statusTimer.setTimerType(Qt::CoarseTimer);
@@ -268,7 +269,7 @@ void GeneralSettings::evaluate()
     m_notice->setVisible(!m_app.recordsActivity());
     updateStatus();
 
-    // The clash is asked afresh each time: the desktop's shortcuts may have changed meanwhile.
+    // Against the desktop's shortcuts as last read (each time the page is shown).
     while (QLayoutItem* item = m_clashHolder->layout()->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -308,9 +309,10 @@ void GeneralSettings::updateStatus()
 
 void GeneralSettings::showEvent(QShowEvent* event)
 {
-    // The count moves only while someone can read it.
+    // The count moves only while someone can read it; the desktop's shortcuts may have changed meanwhile.
     updateStatus();
     m_statusTimer.start();
+    m_widgets.readDesktopShortcuts();
     SettingsPage::showEvent(event);
 }
 

@@ -152,6 +152,7 @@ ShortcutStep::ShortcutStep(widgets::WidgetController& widgets, AppModel& app, st
     // to withhold it, and the clash check reads the desktop's bindings, which takes its time.
     connect(&m_widgets, &widgets::WidgetController::launcherPressesChanged, this, &ShortcutStep::updateTry, Qt::QueuedConnection);
     connect(&m_widgets, &widgets::WidgetController::recordingShortcutChanged, this, queue);
+    connect(&m_widgets, &widgets::WidgetController::launcherClashChanged, this, &ShortcutStep::evaluate);
     connect(&m_app, &AppModel::permissionsChanged, this, &ShortcutStep::evaluate);
     evaluate();
 }
@@ -179,6 +180,7 @@ QString ShortcutStep::warning() const
 void ShortcutStep::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_widgets.readDesktopShortcuts();
     if (m_before.isEmpty()) {
         m_before = QString::number(m_widgets.launcherPresses());
         evaluate();

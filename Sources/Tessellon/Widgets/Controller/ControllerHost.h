@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,10 +35,15 @@ public:
     virtual bool frontWindowShowsSecrets() = 0;
     // A PNG picture of the window in front (none).
     virtual std::optional<QByteArray> frontWindowPicture() = 0;
-    // The desktop's own keyboard shortcuts as GTK accelerator texts ("<Super>space"), and
-    // Ulauncher's hotkey, for the launcher's clash check (read from the desktop).
-    virtual std::vector<std::string> desktopKeyBindings() = 0;
-    virtual std::optional<std::string> ulauncherShortcut() = 0;
+    // What the launcher's clash check reads of the desktop: its own keyboard shortcuts as GTK
+    // accelerator texts ("<Super>space") and Ulauncher's hotkey.
+    struct DesktopKeys {
+        std::vector<std::string> bindings;
+        std::optional<std::string> ulauncher;
+    };
+    // The reader of the desktop's keys (read from the desktop). It runs programs, so it runs on a
+    // worker and may outlive the host: it holds nothing of it.
+    virtual std::function<DesktopKeys()> desktopKeysReader() = 0;
     // Whether a key press is this program's own synthetic input (false).
     virtual bool isOwnKeyPress(const platform::KeyPress& press) = 0;
 

@@ -98,4 +98,9 @@ std::optional<std::string> ulauncherHotkey()
     return *hotkey->string();
 }
 
+ControllerHost::DesktopKeys keys()
+{
+    return {read(), ulauncherHotkey()};
+}
+
 } // namespace tessellon::widgets::DesktopShortcuts

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Tessellon/Widgets/Controller/ControllerHost.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,8 @@ namespace tessellon::widgets::DesktopShortcuts {
 std::vector<std::string> read();
 // Ulauncher's show-window hotkey from its settings file, when it has one.
 std::optional<std::string> ulauncherHotkey();
+// Both of the above, off the main thread.
+ControllerHost::DesktopKeys keys();
 
 // The accelerators in `gsettings list-recursively` output: every quoted "<…>…" text.
 std::vector<std::string> fromGsettings(std::string_view output);

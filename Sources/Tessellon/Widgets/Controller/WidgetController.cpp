@@ -3,6 +3,7 @@
 
 #include "Agents/AgentConnection.h"
 #include "IslandSpec/ShortcutClash.h"
+#include "Tessellon/Base/HandOff.h"
 #include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
 #include "IslandSpec/WidgetReview.h"
 #include "Platform/Defaults.h"
@@ -16,6 +17,7 @@
 #include "TessellonCore/DataPaths.h"
 
 #include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 #include <QUrl>
 
@@ -67,8 +69,7 @@ public:
     std::optional<std::string> frontWindowDescription() override { return std::nullopt; }
     bool frontWindowShowsSecrets() override { return false; }
     std::optional<QByteArray> frontWindowPicture() override { return std::nullopt; }
-    std::vector<std::string> desktopKeyBindings() override { return DesktopShortcuts::read(); }
-    std::optional<std::string> ulauncherShortcut() override { return DesktopShortcuts::ulauncherHotkey(); }
+    std::function<DesktopKeys()> desktopKeysReader() override { return DesktopShortcuts::keys; }
     bool isOwnKeyPress(const platform::KeyPress&) override { return false; }
 };
 
@@ -1063,6 +1064,26 @@ bool WidgetController::record(const spec::KeyCombo& combo, const std::string& na
     return true;
 }
 
+void WidgetController::readDesktopShortcuts()
+{
+    if (m_readingDesktopKeys) {
+        m_readDesktopKeysAgain = true;
+        return;
+    }
+    m_readingDesktopKeys = true;
+    app::handOff(QtConcurrent::run(m_host->desktopKeysReader()), this, [this](QFuture<ControllerHost::DesktopKeys>& done) {
+        m_readingDesktopKeys = false;
+        const auto before = launcherClash();
+        if (!done.isCanceled())
+            m_desktopKeys = done.result();
+        // Asked again while this read ran: the answer may be older than the question.
+        if (std::exchange(m_readDesktopKeysAgain, false))
+            readDesktopShortcuts();
+        if (launcherClash() != before)
+            emit launcherClashChanged();
+    });
+}
+
 std::optional<std::string> WidgetController::launcherClash() const
 {
     const auto combo = shortcut(launcherID);
@@ -1071,7 +1092,7 @@ std::optional<std::string> WidgetController::launcherClash() const
     std::optional<std::string> desktop;
     if (const char* current = std::getenv("XDG_CURRENT_DESKTOP"))
         desktop = current;
-    if (auto owner = spec::ShortcutClash::owner(*combo, m_host->desktopKeyBindings(), m_host->ulauncherShortcut(), desktop))
+    if (auto owner = spec::ShortcutClash::owner(*combo, m_desktopKeys.bindings, m_desktopKeys.ulauncher, desktop))
         return owner;
     if (m_launcherHeldElsewhere && *m_launcherHeldElsewhere == *combo)
         return std::string("another program");

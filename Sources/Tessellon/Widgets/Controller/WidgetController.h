@@ -174,7 +174,11 @@ public:
     // Presses the tap only hears never feed a recording: they may be meant for another window.
     bool recordKey(const spec::KeyCombo& combo);
     int launcherPresses() const { return m_launcherPresses; }
-    // Who else has the launcher's shortcut: the desktop, Ulauncher or another program.
+    // Reads the desktop's shortcuts afresh on a worker (its programs may take seconds), for a
+    // page that shows the launcher's clash; launcherClashChanged follows when the answer changes.
+    void readDesktopShortcuts();
+    bool readingDesktopShortcuts() const { return m_readingDesktopKeys; }
+    // Who else has the launcher's shortcut: the desktop (as last read), Ulauncher or another program.
     std::optional<std::string> launcherClash() const;
 
 signals:
@@ -182,6 +186,7 @@ signals:
     void willChange();
     void recordingShortcutChanged();
     void launcherPressesChanged();
+    void launcherClashChanged();
 
 private:
     // What the island asks of the library and the launcher (see IslandLauncherHost).
@@ -248,6 +253,9 @@ private:
     std::vector<spec::KeyCombo> m_unheld; // wanted but not grabbed: heard instead
     std::optional<spec::KeyCombo> m_launcherHeldElsewhere;
     std::vector<spec::KeyCombo> m_heldElsewhere; // wanted, but another program's: never acted on
+    ControllerHost::DesktopKeys m_desktopKeys; // as last read
+    bool m_readingDesktopKeys = false;
+    bool m_readDesktopKeysAgain = false;
     std::optional<std::string> m_recording;
     std::optional<spec::KeyCombo> m_recordingRefused;
     int m_launcherPresses = 0;
