@@ -4,7 +4,11 @@
 # its own. The application starts as a login item would (--background, onboarding done), in a
 # fresh data and settings folder. ALSO="<bin/tessellon> ..." (e.g. installs of the builds before and
 # after a change) are launched the same way in the same run, in turn with the others.
-#   [ALSO="program ..."] app-launch.sh [build folder] [launches] [seconds at rest]
+# LOAD=N keeps N busy processes running for the whole run (on the cores LOAD_CPUS names, e.g. "2-7",
+# or wherever the scheduler puts them), so every program launches on the same loaded machine. Each
+# is a session of its own, as other programs on the desktop are, so the scheduler weighs it as one.
+# Seconds at rest 0 leaves the at-rest part out.
+#   [ALSO="program ..."] [LOAD=N [LOAD_CPUS=list]] app-launch.sh [build folder] [launches] [seconds at rest]
 set -euo pipefail
 build=$(realpath "${1:-build/release}")
 launches=${2:-5}
@@ -26,6 +30,14 @@ cleanup() { for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; don
 trap cleanup EXIT
 openbox --sm-disable >/dev/null 2>&1 &
 children+=("$!")
+for _ in $(seq 1 "${LOAD:-0}"); do
+  if [ -n "${LOAD_CPUS:-}" ]; then
+    setsid taskset -c "$LOAD_CPUS" sh -c 'while :; do :; done' &
+  else
+    setsid sh -c 'while :; do :; done' &
+  fi
+  children+=("$!")
+done
 sleep 1
 
 rss_mb() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
@@ -84,7 +96,7 @@ for _ in $(seq 1 "$launches"); do
     finish
   done
 done
-echo "load average: $(cut -d' ' -f1 /proc/loadavg)"
+echo "load average: $(cut -d' ' -f1 /proc/loadavg) (${LOAD:-no} busy processes of the benchmark's own${LOAD_CPUS:+ on cores $LOAD_CPUS})"
 printf 'launch to window viewable (its map event), median of %s:\n' "$launches"
 printf '  %-34s %s ms   (%s)\n' "empty Qt window (reference)" "$(printf '%s\n' "${ref_times[@]}" | median)" "${ref_times[*]}"
 printf '  %-34s %s ms   (%s)\n' "tessellon --background to island" "$(printf '%s\n' "${app_times[@]}" | median)" "${app_times[*]}"
@@ -100,6 +112,8 @@ printf '  %-34s %s ms   (%s)\n' "tessellon --background" "$(printf '%s\n' "${app
 for other in ${ALSO:-}; do
   printf '  %-34s %s ms   (%s)\n' "$other" "$(printf '%s\n' ${also_cpu[$other]} | median)" "${also_cpu[$other]% }"
 done
+
+[ "$seconds" -gt 0 ] || exit 0
 
 # At rest: the application after its launch work is done, beside the empty window.
 ticks=$(getconf CLK_TCK)

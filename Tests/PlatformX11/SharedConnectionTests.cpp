@@ -107,6 +107,32 @@ TEST(X11SharedConnection, EachFacilityKeepsTheRootEventsItAskedForWhateverTheOth
     }
 }
 
+// The launch makes the facilities on a connection whose event thread starts once the island
+// shows: a window switch in between reaches the tracker when the thread starts.
+TEST(X11SharedConnection, ASwitchBeforeTheEventsStartIsHeardOnceTheyDo)
+{
+    application();
+    REQUIRE_X_SESSION("xdotool");
+    const ApplicationIds ids(QStringList{});
+    TestWindows windows;
+    const auto first = windows.open("launch first", "ProbeClass", QRect(100, 100, 300, 200));
+    const auto second = windows.open("launch second", "ProbeClass", QRect(150, 150, 300, 200));
+    activate(first);
+    auto shared = std::make_shared<x11::X11SharedConnection>(x11::X11SharedConnection::Events::Later);
+    x11::X11WindowTracker tracker(ids, shared);
+    EXPECT_EQ(frontTitle(tracker), QStringLiteral("launch first"));
+
+    activate(second);
+    QTest::qWait(200);
+    EXPECT_EQ(frontTitle(tracker), QStringLiteral("launch first")) << "nothing is read before the events start";
+    shared->startEvents();
+    EXPECT_TRUE(waitFor([&] { return frontTitle(tracker) == QStringLiteral("launch second"); }));
+    activate(first);
+    EXPECT_TRUE(waitFor([&] { return frontTitle(tracker) == QStringLiteral("launch first"); }));
+    windows.close(first);
+    windows.close(second);
+}
+
 // The island and the recording each watch the pointer on one connection: the XInput selection
 // is one per connection too, and the watch that stops must leave the other one hearing.
 TEST(X11SharedConnection, APointerWatchThatStopsLeavesTheOtherOnTheConnectionHearing)

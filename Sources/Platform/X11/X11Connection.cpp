@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace tessellon::platform::x11 {
 
@@ -72,6 +73,25 @@ xcb_atom_t X11Connection::atom(const char* name)
     std::lock_guard lock(m_atomsMutex);
     m_atoms[name] = atom;
     return atom;
+}
+
+void X11Connection::internAtoms(std::initializer_list<const char*> names)
+{
+    if (!m_connection)
+        return;
+    std::vector<std::pair<const char*, xcb_intern_atom_cookie_t>> asked;
+    {
+        std::lock_guard lock(m_atomsMutex);
+        for (const char* name : names) {
+            if (!m_atoms.count(name))
+                asked.emplace_back(name, xcb_intern_atom(m_connection, 0, std::strlen(name), name));
+        }
+    }
+    for (const auto& [name, cookie] : asked) {
+        auto reply = adopt(xcb_intern_atom_reply(m_connection, cookie, nullptr));
+        std::lock_guard lock(m_atomsMutex);
+        m_atoms[name] = reply ? reply->atom : XCB_NONE;
+    }
 }
 
 std::optional<std::uint8_t> X11Connection::firstEvent(xcb_extension_t* extension) const

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,6 +55,8 @@ public:
 
     // The atom of this name, interned once.
     xcb_atom_t atom(const char* name);
+    // Interns those of these names not interned yet in one round trip, so atom() has them at hand.
+    void internAtoms(std::initializer_list<const char*> names);
     // The first event code of an extension, none when the server lacks it.
     std::optional<std::uint8_t> firstEvent(xcb_extension_t* extension) const;
     // A round trip: every request sent so far has been handled by the server.

@@ -20,27 +20,37 @@ X11PanelWindows::X11PanelWindows(std::shared_ptr<X11SharedConnection> shared, QO
 {
     if (!m_x->isOpen())
         return;
-    auto version = adopt(xcb_shape_query_version_reply(m_x->get(), xcb_shape_query_version(m_x->get()), nullptr));
-    m_shape = version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 1));
+    auto* c = m_x->get();
     // The screen our connection uses names the compositor's selection.
-    auto it = xcb_setup_roots_iterator(xcb_get_setup(m_x->get()));
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; it.rem; ++i, xcb_screen_next(&it)) {
         if (it.data->root == m_x->root()) {
             m_screenNumber = i;
             break;
         }
     }
-    m_idMask = xcb_get_setup(m_x->get())->resource_id_mask;
+    m_idMask = xcb_get_setup(c)->resource_id_mask;
+    // Asked together, so the launch waits for the server twice instead of once per question.
+    xcb_prefetch_extension_data(c, &xcb_shape_id);
+    xcb_prefetch_extension_data(c, &xcb_xfixes_id);
+    const std::string compositor = "_NET_WM_CM_S" + std::to_string(m_screenNumber);
+    m_x->internAtoms({compositor.c_str(), "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY",
+        "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK",
+        "_NET_WM_DESKTOP", hiddenFromCapturesAtom});
+    const auto shapeVersion = xcb_shape_query_version(c);
     // The compositor comes and goes with the owner of its selection.
     std::optional<std::uint8_t> notify;
-    if (const auto fixes = m_x->firstEvent(&xcb_xfixes_id)) {
-        adopt(xcb_xfixes_query_version_reply(m_x->get(), xcb_xfixes_query_version(m_x->get(), 5, 0), nullptr));
-        const std::string name = "_NET_WM_CM_S" + std::to_string(m_screenNumber);
-        xcb_xfixes_select_selection_input(m_x->get(), m_x->helperWindow(), m_x->atom(name.c_str()),
+    const auto fixes = m_x->firstEvent(&xcb_xfixes_id);
+    if (fixes) {
+        const auto fixesVersion = xcb_xfixes_query_version(c, 5, 0);
+        xcb_xfixes_select_selection_input(c, m_x->helperWindow(), m_x->atom(compositor.c_str()),
             XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
                 | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        adopt(xcb_xfixes_query_version_reply(c, fixesVersion, nullptr));
         notify = std::uint8_t(*fixes + XCB_XFIXES_SELECTION_NOTIFY);
     }
+    auto version = adopt(xcb_shape_query_version_reply(c, shapeVersion, nullptr));
+    m_shape = version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 1));
     xcb_flush(m_x->get());
     m_handler = m_shared->addHandler([this, notify](xcb_generic_event_t* event) {
         const auto type = event->response_type & 0x7f;

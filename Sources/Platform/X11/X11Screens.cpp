@@ -92,6 +92,8 @@ X11Screens::X11Screens(std::shared_ptr<X11SharedConnection> shared, QObject* par
 {
     if (!m_x->isOpen())
         return;
+    xcb_prefetch_extension_data(m_x->get(), &xcb_randr_id);
+    m_x->internAtoms({"_NET_WORKAREA", "_NET_CURRENT_DESKTOP", "EDID"});
     const auto randrEvent = m_x->firstEvent(&xcb_randr_id);
     if (randrEvent) {
         xcb_randr_select_input(m_x->get(), m_x->root(),

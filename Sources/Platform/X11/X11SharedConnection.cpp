@@ -9,7 +9,13 @@
 
 namespace tessellon::platform::x11 {
 
-X11SharedConnection::X11SharedConnection()
+X11SharedConnection::X11SharedConnection(Events events)
+{
+    if (events == Events::Now)
+        startEvents();
+}
+
+void X11SharedConnection::startEvents()
 {
     m_x.startEvents([this](xcb_generic_event_t* event) { dispatch(event); });
 }

@@ -18,7 +18,7 @@ namespace tessellon::platform::x11 {
 // desktop picture's events, idle time, the keyboard grab, synthetic input) and another for the
 // pointer watches, whose raw motion would hold the others up.
 //
-// Its event thread starts with it and hands every event to every handler (each picks its own);
+// Its event thread hands every event to every handler (each picks its own);
 // what nobody picks (mapping notices, errors of requests whose replies nobody checks) is dropped
 // there, so nothing piles up. Handlers run on that thread one at a time and may make requests
 // and wait for replies on the connection; they must not add or remove handlers.
@@ -32,14 +32,20 @@ class X11SharedConnection {
 public:
     using HandlerId = std::uint64_t;
 
-    // Connects to $DISPLAY unless the session is Wayland (x().isOpen() tells).
-    X11SharedConnection();
+    enum class Events { Now, Later };
+
+    // Connects to $DISPLAY unless the session is Wayland (x().isOpen() tells). The event thread
+    // starts now, or with startEvents(): until then a reply is read by the thread that waits for
+    // it, with no hand-over between threads, and events wait in the connection's queue.
+    explicit X11SharedConnection(Events events = Events::Now);
     // Every handler must have been removed.
     ~X11SharedConnection();
     X11SharedConnection(const X11SharedConnection&) = delete;
     X11SharedConnection& operator=(const X11SharedConnection&) = delete;
 
     X11Connection& x() { return m_x; }
+    // Starts the event thread if it has not started.
+    void startEvents();
 
     // Any thread. The handler runs on the event thread from now on; `rootMask` is the root
     // window's events it needs (XCB_EVENT_MASK_*).

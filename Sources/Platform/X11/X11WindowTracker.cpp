@@ -17,6 +17,7 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X1
 {
     if (!m_x->isOpen())
         return;
+    m_x->internAtoms({"_NET_ACTIVE_WINDOW", "_NET_WM_NAME", "_NET_CLIENT_LIST"});
     const xcb_atom_t active = m_x->atom("_NET_ACTIVE_WINDOW");
     const xcb_atom_t names[] = {m_x->atom("_NET_WM_NAME"), XCB_ATOM_WM_NAME};
     const xcb_atom_t clientList = m_x->atom("_NET_CLIENT_LIST");

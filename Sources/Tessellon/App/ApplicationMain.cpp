@@ -68,11 +68,13 @@ void quitOnSignals(QObject* context)
         ::sigaction(number, &action, nullptr);
 }
 
-// A first launch makes the activity database on a worker while the application connects to the
-// display and builds its platform: creating its files and writing them to disk was a good part of
-// the wait before the island first showed. An existing database is left to the launch, which opens
-// it in any case and reports what failed, so a failure here is left for that opening to tell; a
-// later launch that only hands its arguments over never changes the database of the one running.
+// A first launch makes the activity database on a worker while the rest of the platform is built,
+// once the island shows: creating its files and writing them to disk takes a good while, and a
+// worker at it any earlier would take its time from the main thread's on a busy machine (the
+// process's threads share one portion of the processors). An existing database is left to the
+// launch, which opens it in any case and reports what failed, so a failure here is left for that
+// opening to tell; a later launch that only hands its arguments over never changes the database
+// of the one running.
 // Invalid when there is nothing to make.
 std::future<void> makeDatabase()
 {
@@ -107,12 +109,6 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
         std::fputs("tessellon: there is no X display to start on: Tessellon needs an X11 session (or XWayland).\n", stderr);
         return 1;
     }
-    // The island's first frame needs the symbol set, which takes a good while to read: a worker
-    // reads it while the application connects to the display and builds its platform. (The
-    // application waits for its workers as it ends, on every way out.)
-    QThreadPool::globalInstance()->start([] { app::SymbolSet::standard(); });
-    // Waited for before the launch opens the database (and on every way out).
-    std::future<void> database = makeDatabase();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tessellon"));
     QGuiApplication::setDesktopFileName(QStringLiteral("sh.tessellon.Tessellon"));
@@ -147,6 +143,12 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     delegate.willFinishLaunching();
     // The island first, then the rest of the platform and the launch.
     delegate.showIsland();
+    // The symbol set takes a good while to read. The island draws with it from its first paint,
+    // which comes once the launch is done: a worker reads it meanwhile. (The application waits for
+    // its workers as it ends, on every way out.)
+    QThreadPool::globalInstance()->start([] { app::SymbolSet::standard(); });
+    // Waited for before the launch opens the database (and on every way out).
+    std::future<void> database = makeDatabase();
     desktop.finish(platform);
     if (database.valid())
         database.wait();

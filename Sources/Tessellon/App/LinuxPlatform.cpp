@@ -49,11 +49,14 @@ LinuxPlatform makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> instan
     bundle.applicationIds = std::make_unique<platform::ApplicationIds>();
     bundle.instance = std::move(instance);
     // One X connection and event thread for the facilities that need no connection of their own.
-    auto sharedX = std::make_shared<platform::x11::X11SharedConnection>();
+    // Their threads start once the island shows: before, every reply the launch waits for would
+    // be handed over by a thread of its own, a wait for the scheduler each on a busy machine.
+    using Events = platform::x11::X11SharedConnection::Events;
+    auto sharedX = std::make_shared<platform::x11::X11SharedConnection>(Events::Later);
     bundle.windows = std::make_unique<platform::x11::X11WindowTracker>(*bundle.applicationIds, sharedX);
     bundle.screens = std::make_unique<platform::x11::X11Screens>(sharedX);
     // The pointer watches share one of their own: raw motion would hold up the other facilities.
-    auto pointerX = std::make_shared<platform::x11::X11SharedConnection>();
+    auto pointerX = std::make_shared<platform::x11::X11SharedConnection>(Events::Later);
     bundle.panels = std::make_unique<platform::x11::X11PanelWindows>(sharedX);
     bundle.applications = std::make_unique<platform::XdgApplications>();
     // The island's window follows the pointer with a watch of its own (on the same connection), and steps aside while
@@ -72,6 +75,8 @@ LinuxPlatform makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> instan
     bundle.islandOverview = std::move(overview);
 
     made.finish = [sharedX, pointerX](PlatformBundle& rest) {
+        sharedX->startEvents();
+        pointerX->startEvents();
         rest.notifications = std::make_unique<platform::DBusNotifications>();
         rest.desktopNotifications = std::make_unique<platform::DBusDesktopNotifications>();
         // The screens' sleep comes from GNOME's display settings where they exist, and from the X server.

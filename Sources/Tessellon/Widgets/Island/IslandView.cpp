@@ -10,7 +10,6 @@
 #include "Tessellon/Widgets/Model/IslandColors.h"
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
-#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -48,7 +47,6 @@ IslandView::IslandView(IslandModel& model, ImageStore& images, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_images(images)
-    , m_symbols(SymbolSet::standard())
     , m_dots(std::make_unique<RingDotsItem>())
     , m_ideas(std::make_unique<IdeasStripItem>())
     , m_searchHint(std::make_unique<SearchHintItem>())
@@ -93,7 +91,7 @@ ViewEnv IslandView::env() const
 {
     ViewEnv env;
     env.images = &m_images;
-    env.symbols = &m_symbols;
+    env.symbols = SymbolsAtHand::standard();
     env.widths = &m_model.glyphWidths();
     const IslandContent* content = m_model.content();
     env.base = content ? content->base : QStringLiteral("/");

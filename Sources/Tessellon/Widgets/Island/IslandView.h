@@ -25,7 +25,6 @@ class IslandModel;
 class RingDotsItem;
 class SearchHintItem;
 class SymbolButtonItem;
-class SymbolSet;
 
 // The island as the user sees it: the black notch extension or pill drawn from an IslandModel,
 // with its compact glyphs, the open card, the ring dots and the ideas strip. The widget is the
@@ -107,7 +106,6 @@ private:
 
     IslandModel& m_model;
     ImageStore& m_images;
-    const SymbolSet& m_symbols;
 
     // The retained tree.
     KeyedChildren m_leading;  // the leading glyph (or the card's header icon)

@@ -3,6 +3,7 @@
 
 #include "Tessellon/Widgets/Island/IslandFonts.h"
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -13,6 +14,11 @@
 #include <algorithm>
 
 namespace tessellon::app {
+
+const SymbolSet* SymbolsAtHand::operator->() const
+{
+    return &SymbolSet::standard();
+}
 
 namespace {
 

@@ -32,11 +32,29 @@ class SymbolSet;
 using ClickValues = core::JSONValue::Object;
 using ClickHandler = std::function<void(const std::vector<spec::Action>&, const ClickValues&)>;
 
+// The island's symbol set, taken at its first use, not when the view is made: the launch reads it
+// on a worker while the island first shows. Empty, it draws no symbols.
+class SymbolsAtHand {
+public:
+    static SymbolsAtHand standard()
+    {
+        SymbolsAtHand standard;
+        standard.m_standard = true;
+        return standard;
+    }
+    explicit operator bool() const { return m_standard; }
+    // Waits for the read when it has not ended.
+    const SymbolSet* operator->() const;
+
+private:
+    bool m_standard = false;
+};
+
 // What the island's view items share while they are laid out, painted and clicked: the stores
 // they draw from, the widget's folder, the clock, and the way back to the widget. Main thread.
 struct ViewEnv {
     ImageStore* images = nullptr;
-    const SymbolSet* symbols = nullptr;
+    SymbolsAtHand symbols;
     const GlyphWidths* widths = nullptr;
     QString base = QStringLiteral("/");
     double now = 0;      // seconds on a monotonic clock
