@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -185,6 +188,62 @@ TYPED_TEST(WindowTrackerContract, ActivatingAWindowBringsItToTheFront)
     EXPECT_TRUE(tracker.activate(first));
     EXPECT_TRUE(waitFor([&] { return this->frontTitle() == QLatin1String("first to raise"); }));
     EXPECT_FALSE(tracker.activate(0));
+}
+
+// The application of a window is kept while the window stays as it was: a window whose process or
+// class changed afterwards is never named after the one it had, however often it was seen before.
+TEST(X11WindowTracker, AWindowIsNamedAfreshWhenItsProcessOrClassChanges)
+{
+    if (const auto reason = X11TrackerDriver::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    QTemporaryDir folder;
+    for (const auto& [file, text] : {std::pair{"napper.desktop", "[Desktop Entry]\nName=Napper\nExec=sleep 600\n"},
+             std::pair{"reader.desktop", "[Desktop Entry]\nName=Reader\nExec=cat\n"},
+             std::pair{"probe.desktop", probeEntry}}) {
+        QFile entry(folder.filePath(QString::fromLatin1(file)));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write(text);
+    }
+    const ApplicationIds ids(QStringList{folder.path()});
+    x11::X11WindowTracker tracker(ids);
+    TestWindows windows;
+    // Programs known by their executables alone: the window's class names no entry.
+    QProcess sleeper, reader;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    reader.start(QStringLiteral("cat"), {});
+    ASSERT_TRUE(sleeper.waitForStarted() && reader.waitForStarted());
+    const auto window = windows.open("changing", "Unlisted", QRect(10, 10, 200, 100));
+    const auto applicationOf = [&]() -> std::string {
+        for (const auto& info : tracker.windows()) {
+            if (info.id == window)
+                return info.applicationId.toStdString();
+        }
+        return "(not listed)";
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::string applicationId;
+    };
+    const Step steps[] = {
+        {"its class only", [] {}, "Unlisted"},
+        {"a process of a listed program", [&] { windows.setPid(window, std::uint32_t(sleeper.processId())); }, "napper"},
+        {"another process", [&] { windows.setPid(window, std::uint32_t(reader.processId())); }, "reader"},
+        {"a listed class", [&] { windows.setClass(window, "ProbeClass"); }, "probe"},
+        {"the class again without one", [&] { windows.setClass(window, "Unlisted"); }, "reader"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        // Seen again and again as it is now, as a burst of clicks sees it.
+        for (int look = 0; look < 3; ++look)
+            EXPECT_EQ(applicationOf(), step.applicationId);
+    }
+    sleeper.kill();
+    reader.kill();
+    sleeper.waitForFinished();
+    reader.waitForFinished();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "Platform/FirefoxProfiles.h"
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11WindowIdentities.h"
 #include "TessellonCore/PrivateSites.h"
 
 #include <algorithm>
@@ -62,7 +63,8 @@ Cookies request(X11Connection& x, xcb_window_t window)
     };
 }
 
-WindowHints hintsFrom(const std::string& wmClass, const std::string& gtkId, const std::string& kdeFile, qint64 pid)
+// Without the executable, which takes reading /proc.
+WindowHints windowHintsFrom(const std::string& wmClass, const std::string& gtkId, const std::string& kdeFile)
 {
     WindowHints hints;
     const auto split = wmClass.find('\0');
@@ -71,13 +73,20 @@ WindowHints hintsFrom(const std::string& wmClass, const std::string& gtkId, cons
         hints.wmClassName = utf8(wmClass.substr(split + 1));
     hints.gtkApplicationId = utf8(gtkId);
     hints.kdeDesktopFile = utf8(kdeFile);
+    return hints;
+}
+
+WindowHints hintsFrom(const std::string& wmClass, const std::string& gtkId, const std::string& kdeFile, qint64 pid)
+{
+    auto hints = windowHintsFrom(wmClass, gtkId, kdeFile);
     hints.executable = executableOf(pid);
     return hints;
 }
 
 } // namespace
 
-std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_window_t>& windows, const ApplicationIds& ids)
+std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_window_t>& windows, const ApplicationIds& ids,
+    X11WindowIdentities* identities)
 {
     std::vector<Cookies> cookies;
     cookies.reserve(windows.size());
@@ -115,7 +124,10 @@ std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_
         // A minimised window is unmapped; one on another desktop has its frame unmapped.
         const auto attributes = adopt(xcb_get_window_attributes_reply(x.get(), c.attributes, nullptr));
         info.isShown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        info.applicationId = ids.resolve(hintsFrom(wmClass, gtkId, kdeFile, info.pid));
+        const auto resolve = [&] { return ids.resolve(hintsFrom(wmClass, gtkId, kdeFile, info.pid)); };
+        info.applicationId = identities
+            ? identities->applicationId(windows[i], info.pid, windowHintsFrom(wmClass, gtkId, kdeFile), resolve)
+            : resolve();
         info.privateBrowsing = core::browserFamily(info.applicationId.toStdString()) == core::BrowserFamily::firefox
             && FirefoxProfiles::neverRemembersHistory(info.pid);
         info.isOwn = info.pid == ownPid;

@@ -58,7 +58,7 @@ void X11WindowTracker::refreshFront()
     m_watched = activeWindow;
     std::optional<WindowInfo> front;
     if (activeWindow != XCB_NONE)
-        front = readWindowInfos(*m_x, {activeWindow}, m_ids).front();
+        front = readWindowInfos(*m_x, {activeWindow}, m_ids, &m_identities).front();
     {
         std::lock_guard lock(m_mutex);
         if (front == m_front)
@@ -109,7 +109,9 @@ QList<WindowInfo> X11WindowTracker::windows() const
         return {};
     auto ids = propertyCardinals(*m_x, m_x->root(), m_x->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
     std::reverse(ids.begin(), ids.end());
-    const auto infos = readWindowInfos(*m_x, std::vector<xcb_window_t>(ids.begin(), ids.end()), m_ids);
+    const std::vector<xcb_window_t> list(ids.begin(), ids.end());
+    const auto infos = readWindowInfos(*m_x, list, m_ids, &m_identities);
+    m_identities.keepOnly(list);
     return QList<WindowInfo>(infos.begin(), infos.end());
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Platform/WindowTracker.h"
+#include "Platform/X11/X11WindowIdentities.h"
 
 #include <atomic>
 #include <memory>
@@ -51,6 +52,7 @@ private:
     // no event loop (the tool server) must not pile them up, and a burst of changes is one notice.
     std::atomic<bool> m_frontNoticePending{false};
     std::atomic<bool> m_windowsNoticePending{false};
+    mutable X11WindowIdentities m_identities;
 };
 
 } // namespace tessellon::platform::x11
