@@ -16,6 +16,8 @@ PointerZone::PointerZone(platform::PointerWatch& watch, std::function<void()> on
         return;
     m_running = m_watch.start([this](const platform::PointerEvent& event) {
         if (event.kind == platform::PointerEvent::Kind::press && event.button == 1) {
+            if (!m_presses)
+                return;
             const QPoint at = event.position;
             QMetaObject::invokeMethod(this, [this, at] { m_onLeftPress(at); }, Qt::QueuedConnection);
             return;
