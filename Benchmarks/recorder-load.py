@@ -14,13 +14,14 @@ terminal while the whole application runs, beside the bare listener: the CPU of 
 each per click, counted from the burst's first click until its last event is written, and the
 wake-ups per click by thread. --also PROGRAM measures another build (an installed
 `bin/tessellon`, e.g. the one before a change) the same way in the same run, and --rounds R
-repeats both R times to show the spread.
+repeats both R times to show the spread. --others K opens K more terminals behind it first (a
+desktop with more windows, each of which the click's window look-up reads).
 
 Usage: Benchmarks/recorder-load.py [--application] [BUILD_DIR] [SECONDS] [KEY_DELAY_MS] [CLICK_DELAY_MS]
        (default build/release, 60 s, xdotool's key delay 40 ms and a click every 200 ms, about 40
        keys and 5 clicks a second: faster than anyone types and clicks for long; 120 and 1000, about
        15 keys and a click a second, are a brisk typist)
-       Benchmarks/recorder-load.py --clicks N [--also PROGRAM] [--rounds R] [BUILD_DIR] [CLICK_DELAY_MS]"""
+       Benchmarks/recorder-load.py --clicks N [--also PROGRAM] [--rounds R] [--others K] [BUILD_DIR] [CLICK_DELAY_MS]"""
 
 import collections
 
@@ -148,6 +149,7 @@ def clicks_main(arguments):
     clicks = int(option("--clicks", 4000))
     also = option("--also", None)
     rounds = int(option("--rounds", 1))
+    others = int(option("--others", 0))
     build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
     delay = arguments[1] if len(arguments) > 1 else "10"
     listener = os.path.join(build, "Benchmarks", "RawInputListener")
@@ -156,6 +158,8 @@ def clicks_main(arguments):
         programs.append((also, os.path.abspath(also)))
     desktop = Desktop(None, None, os.path.join(root, "Tests", "PlatformLinux", "standins.py"), {"onboarded": True})
     try:
+        for other in range(others):
+            desktop.xterm(f"behind {other}")
         shell = desktop.xterm("click burst")
         desktop.run("xdotool", "mousemove", "--window", shell, "50", "50")
         for _ in range(rounds):
