@@ -6,6 +6,7 @@
 #include "Platform/X11/X11WindowInfo.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tessellon::platform::x11 {
 
@@ -17,6 +18,9 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X1
 {
     if (!m_x->isOpen())
         return;
+    m_reads = std::make_unique<X11Connection>();
+    if (!m_reads->isOpen())
+        m_reads.reset();
     const xcb_atom_t active = m_x->atom("_NET_ACTIVE_WINDOW");
     const xcb_atom_t names[] = {m_x->atom("_NET_WM_NAME"), XCB_ATOM_WM_NAME};
     const xcb_atom_t clientList = m_x->atom("_NET_CLIENT_LIST");
@@ -107,11 +111,17 @@ QList<WindowInfo> X11WindowTracker::windows() const
 {
     if (!m_x->isOpen())
         return {};
-    auto ids = propertyCardinals(*m_x, m_x->root(), m_x->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    X11Connection& x = m_reads ? *m_reads : *m_x;
+    auto ids = propertyCardinals(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
     std::reverse(ids.begin(), ids.end());
     const std::vector<xcb_window_t> list(ids.begin(), ids.end());
-    const auto infos = readWindowInfos(*m_x, list, m_ids, &m_identities);
+    const auto infos = readWindowInfos(x, list, m_ids, &m_identities);
     m_identities.keepOnly(list);
+    // Nobody reads that connection's events: the errors of windows that went meanwhile are let go.
+    if (m_reads) {
+        while (auto* event = xcb_poll_for_queued_event(m_reads->get()))
+            std::free(event);
+    }
     return QList<WindowInfo>(infos.begin(), infos.end());
 }
 
