@@ -175,6 +175,42 @@ TYPED_TEST(WindowTrackerContract, AMinimisedWindowIsListedAsNotShown)
     EXPECT_EQ(isShown(shown), true);
 }
 
+// The window at a point is the one the list has there first among the shown ones: a click
+// belongs to it, and never to a minimised one whose frame is still there.
+TYPED_TEST(WindowTrackerContract, TheWindowAtAPointIsTheFrontMostShownOne)
+{
+    auto& tracker = this->driver->tracker;
+    const auto back = this->driver->open("back", "ProbeClass");
+    const auto front = this->driver->open("front", "ProbeClass");
+    ASSERT_TRUE(waitFor([&] { return this->frontTitle() == QLatin1String("front"); }));
+    const auto fromList = [&](QPoint point) -> std::optional<quint64> {
+        for (const auto& window : tracker.windows()) {
+            if (window.isShown && window.frame.contains(point))
+                return window.id;
+        }
+        return std::nullopt;
+    };
+    const auto at = [&](QPoint point) -> std::optional<quint64> {
+        const auto window = tracker.windowAt(point);
+        return window ? std::optional(window->id) : std::nullopt;
+    };
+    QPoint inFront, inBack;
+    for (const auto& window : tracker.windows()) {
+        if (window.id == front)
+            inFront = window.frame.center();
+        if (window.id == back)
+            inBack = window.frame.center();
+    }
+    EXPECT_EQ(at(inFront), std::optional<quint64>(front));
+    EXPECT_EQ(tracker.windowAt(inFront)->title, QLatin1String("front"));
+    EXPECT_EQ(tracker.windowAt(inFront)->applicationId, QLatin1String("probe"));
+    EXPECT_EQ(at(inBack), fromList(inBack));
+    EXPECT_EQ(at(QPoint(-100, -100)), std::nullopt);
+    this->driver->minimise(front);
+    EXPECT_TRUE(waitFor([&] { return at(inFront) != std::optional<quint64>(front); }));
+    EXPECT_EQ(at(inFront), fromList(inFront));
+}
+
 } // namespace
 
 namespace {

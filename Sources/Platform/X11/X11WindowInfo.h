@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <optional>
 #include <vector>
 
 namespace tessellon::platform::x11 {
@@ -18,6 +19,11 @@ class X11WindowIdentities;
 // application id is resolved again only when its process or hints changed.
 std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_window_t>& windows, const ApplicationIds& ids,
     X11WindowIdentities* identities = nullptr);
+
+// The first window of these (front-most first) that shows and whose frame holds the point, read
+// whole; the others only as far as where they are.
+std::optional<WindowInfo> readWindowAt(X11Connection& x, const std::vector<xcb_window_t>& windows, QPoint point,
+    const ApplicationIds& ids, X11WindowIdentities* identities = nullptr);
 
 // The hints for application ids of one window (a few round trips).
 WindowHints readWindowHints(X11Connection& x, xcb_window_t window);

@@ -78,6 +78,18 @@ void X11WindowTracker::refreshFront()
     }
 }
 
+std::optional<WindowInfo> X11WindowTracker::windowAt(QPoint point) const
+{
+    if (!m_x->isOpen())
+        return std::nullopt;
+    X11Connection& x = m_reads ? *m_reads : *m_x;
+    auto ids = propertyCardinals(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    std::reverse(ids.begin(), ids.end());
+    auto found = readWindowAt(x, std::vector<xcb_window_t>(ids.begin(), ids.end()), point, m_ids, &m_identities);
+    dropQueuedEvents();
+    return found;
+}
+
 bool X11WindowTracker::isSupported() const
 {
     return m_x->isOpen();
@@ -117,12 +129,17 @@ QList<WindowInfo> X11WindowTracker::windows() const
     const std::vector<xcb_window_t> list(ids.begin(), ids.end());
     const auto infos = readWindowInfos(x, list, m_ids, &m_identities);
     m_identities.keepOnly(list);
+    dropQueuedEvents();
+    return QList<WindowInfo>(infos.begin(), infos.end());
+}
+
+void X11WindowTracker::dropQueuedEvents() const
+{
     // Nobody reads that connection's events: the errors of windows that went meanwhile are let go.
     if (m_reads) {
         while (auto* event = xcb_poll_for_queued_event(m_reads->get()))
             std::free(event);
     }
-    return QList<WindowInfo>(infos.begin(), infos.end());
 }
 
 } // namespace tessellon::platform::x11

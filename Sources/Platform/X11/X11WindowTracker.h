@@ -36,10 +36,12 @@ public:
     bool isSupported() const override;
     std::optional<WindowInfo> frontWindow() const override;
     QList<WindowInfo> windows() const override;
+    std::optional<WindowInfo> windowAt(QPoint point) const override;
     bool activate(quint64 id) override;
 
 private:
     void refreshFront();
+    void dropQueuedEvents() const;
 
     const ApplicationIds& m_ids;
     std::shared_ptr<X11SharedConnection> m_shared;
