@@ -9,10 +9,21 @@ pause; and how fast the database grows during that, per hour.
 With --application the whole application (`tessellon --background`, onboarding done, the shipped
 widgets) is measured instead of the recording alone.
 
+With --clicks N a burst of N clicks (xdotool, one every CLICK_DELAY_MS, default 10) goes into a
+terminal while the whole application runs, beside the bare listener: the CPU of every thread of
+each per click, counted from the burst's first click until its last event is written, and the
+wake-ups per click by thread. --also PROGRAM measures another build (an installed
+`bin/tessellon`, e.g. the one before a change) the same way in the same run, and --rounds R
+repeats both R times to show the spread. --others K opens K more terminals behind it first (a
+desktop with more windows, each of which the click's window look-up reads).
+
 Usage: Benchmarks/recorder-load.py [--application] [BUILD_DIR] [SECONDS] [KEY_DELAY_MS] [CLICK_DELAY_MS]
        (default build/release, 60 s, xdotool's key delay 40 ms and a click every 200 ms, about 40
        keys and 5 clicks a second: faster than anyone types and clicks for long; 120 and 1000, about
-       15 keys and a click a second, are a brisk typist)"""
+       15 keys and a click a second, are a brisk typist)
+       Benchmarks/recorder-load.py --clicks N [--also PROGRAM] [--rounds R] [--others K] [BUILD_DIR] [CLICK_DELAY_MS]"""
+
+import collections
 
 import os
 import sqlite3
@@ -45,6 +56,121 @@ def measure(pids, seconds):
     return [(cpu_seconds(pid) - before) / elapsed * 100 for pid, before in zip(pids, start_cpu)]
 
 
+def threads(pid):
+    """Each live thread: id to (name, ns run, voluntary switches)."""
+    found = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as file:
+                name = file.read().strip()
+            with open(f"/proc/{pid}/task/{task}/schedstat") as file:
+                ran = int(file.read().split()[0])
+            with open(f"/proc/{pid}/task/{task}/status") as file:
+                voluntary = next(int(line.split()[1]) for line in file if line.startswith("voluntary_ctxt_switches"))
+            found[task] = (name, ran, voluntary)
+        except (FileNotFoundError, ProcessLookupError, StopIteration):
+            pass
+    return found
+
+
+def spent(before, after, main=None):
+    """ns run in all, and (wake-ups, ns run) by thread (name and id; the main thread so marked),
+    between two samples."""
+    ran = 0
+    by_thread = collections.defaultdict(lambda: [0, 0])
+    for task, (name, ns, voluntary) in after.items():
+        old = before.get(task, (name, 0, 0))
+        ran += ns - old[1]
+        label = f"{name} {task}" + (" (main)" if task == main else "")
+        by_thread[label][0] += voluntary - old[2]
+        by_thread[label][1] += ns - old[1]
+    return ran, by_thread
+
+
+def click_burst(desktop, program, listener_program, clicks, delay, label):
+    """One burst into the terminal in front, the application fresh; prints its figures and gives
+    the application's and the listener's CPU per click (ms)."""
+    data = os.path.join(desktop.folder, "data")
+    subprocess.run(["rm", "-rf", os.path.join(data, "Tessellon")], check=False)
+    database = os.path.join(data, "Tessellon", "tessellon.sqlite")
+    environment = dict(desktop.env)
+    environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+    application = desktop.spawn([program, "--background"], env=environment, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+
+    def recorded(kind):
+        try:
+            with sqlite3.connect(database) as db:
+                return db.execute("SELECT count(*) FROM events WHERE kind = ?", (kind,)).fetchone()[0]
+        except sqlite3.Error:
+            return 0
+    desktop.wait(lambda: recorded("recorder.start") > 0, "the application's first events", 60)
+    time.sleep(5)
+    listener = desktop.spawn([listener_program], stdout=subprocess.PIPE)
+    assert listener.stdout.readline().strip() == b"ready", "the reference listener did not start"
+    before = [threads(application.pid), threads(listener.pid)]
+    start = time.monotonic()
+    subprocess.run(["xdotool", "click", "--repeat", str(clicks), "--delay", str(delay), "1"], env=desktop.env, check=True)
+    clicked = time.monotonic() - start
+    # The last batch is written at most 2 s after its first event.
+    time.sleep(3)
+    after = [threads(application.pid), threads(listener.pid)]
+    heard = recorded("input.click")
+    listener.kill()
+    application.terminate()
+    try:
+        application.wait(20)
+    except subprocess.TimeoutExpired:
+        application.kill()
+    (app_ns, app_threads), (listener_ns, listener_threads) = (spent(before[0], after[0], str(application.pid)),
+                                                              spent(before[1], after[1]))
+    app_wakeups = sum(count for count, _ in app_threads.values())
+    listener_wakeups = sum(count for count, _ in listener_threads.values())
+    app_ms, listener_ms = app_ns / 1e6 / clicks, listener_ns / 1e6 / clicks
+    print(f"{label}: {clicks} clicks in {clicked:.1f} s, {heard} recorded, load average {os.getloadavg()[0]:.1f}")
+    print(f"    application {app_ms:.3f} ms of CPU per click, {app_wakeups / clicks:.2f} wake-ups per click")
+    busiest = sorted(app_threads.items(), key=lambda item: item[1][1], reverse=True)
+    for name, (count, ns) in busiest[:12]:
+        if count or ns:
+            print(f"        {name:<28} {count / clicks:.2f} wake-ups, {ns / 1e6 / clicks:.3f} ms per click")
+    print(f"    bare listener (reference) {listener_ms:.3f} ms per click, {listener_wakeups / clicks:.2f} wake-ups per click")
+    print(f"    ratio {app_ms / max(listener_ms, 1e-9):.2f}x the bare listener's CPU", flush=True)
+    return app_ms, listener_ms
+
+
+def clicks_main(arguments):
+    def option(name, default):
+        if name not in arguments:
+            return default
+        at = arguments.index(name)
+        value = arguments[at + 1]
+        del arguments[at:at + 2]
+        return value
+    clicks = int(option("--clicks", 4000))
+    also = option("--also", None)
+    rounds = int(option("--rounds", 1))
+    others = int(option("--others", 0))
+    build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
+    delay = arguments[1] if len(arguments) > 1 else "10"
+    listener = os.path.join(build, "Benchmarks", "RawInputListener")
+    programs = [("this build", os.path.join(build, "Sources", "Tessellon", "tessellon"))]
+    if also:
+        programs.append((also, os.path.abspath(also)))
+    desktop = Desktop(None, None, os.path.join(root, "Tests", "PlatformLinux", "standins.py"), {"onboarded": True})
+    try:
+        for other in range(others):
+            desktop.xterm(f"behind {other}")
+        shell = desktop.xterm("click burst")
+        desktop.run("xdotool", "mousemove", "--window", shell, "50", "50")
+        for _ in range(rounds):
+            for label, program in programs:
+                desktop.activate(shell)
+                click_burst(desktop, program, listener, clicks, delay, label)
+    finally:
+        desktop.close()
+    return 0
+
+
 def start_application(desktop, build):
     """The application in the background; its pid once it has recorded its start."""
     desktop.database = os.path.join(desktop.folder, "data", "Tessellon", "tessellon.sqlite")
@@ -69,6 +195,8 @@ def stop_application(desktop):
 
 
 def main():
+    if "--clicks" in sys.argv:
+        return clicks_main(sys.argv[1:])
     arguments = [argument for argument in sys.argv[1:] if argument != "--application"]
     application = len(arguments) < len(sys.argv) - 1
     build = arguments[0] if len(arguments) > 0 else os.path.join(root, "build", "release")

@@ -16,6 +16,8 @@ struct WindowHints {
     QString wmClassInstance;  // WM_CLASS, first string
     QString wmClassName;      // WM_CLASS, second string
     QString executable;       // file name of the process's executable
+
+    friend bool operator==(const WindowHints&, const WindowHints&) = default;
 };
 
 // The one place that turns a window into an application id: the desktop-entry id (file name

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -27,8 +28,8 @@ struct WindowInfo {
     friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
 };
 
-// The front window, its application and the window list. Main thread only, except windows(),
-// which may be asked from any thread (the fake's only while the test changes nothing).
+// The front window, its application and the window list. Main thread only, except windows() and
+// windowAt(), which may be asked from any thread (the fake's only while the test changes nothing).
 class WindowTracker : public QObject {
     Q_OBJECT
 
@@ -43,6 +44,16 @@ public:
     // Every managed window in stacking order, the front-most first (requests pipelined: about
     // one round trip). Empty when unsupported or the window manager keeps no list.
     virtual QList<WindowInfo> windows() const = 0;
+    // The front-most shown window whose frame holds the point (global pixels), as windows() has
+    // it; none when no window is there. Any thread, as windows().
+    virtual std::optional<WindowInfo> windowAt(QPoint point) const
+    {
+        for (const auto& window : windows()) {
+            if (window.isShown && window.frame.contains(point))
+                return window;
+        }
+        return std::nullopt;
+    }
     // Asks the window manager to bring the window to the front and give it the keyboard. False
     // when it cannot be asked (unsupported, no such window).
     virtual bool activate(quint64 id) = 0;

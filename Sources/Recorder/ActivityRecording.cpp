@@ -153,14 +153,12 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
     // The listener asks for a click's element itself and hands the click over with the answer: the
     // main thread is woken once per click.
     m_input->windowAt = [&windows = m_platform.windows](QPoint at) -> std::optional<InputSource::ClickWindow> {
-        for (const auto& window : windows.windows()) {
-            // A minimised window, or one on another desktop, keeps its frame but is not there.
-            if (window.isShown && window.frame.contains(at)) {
-                return InputSource::ClickWindow{window.id, window.applicationId.toStdString(), window.pid,
-                    window.title.isEmpty() ? std::nullopt : std::optional(window.title.toStdString())};
-            }
-        }
-        return std::nullopt;
+        // A minimised window, or one on another desktop, keeps its frame but is not there.
+        const auto window = windows.windowAt(at);
+        if (!window)
+            return std::nullopt;
+        return InputSource::ClickWindow{window->id, window->applicationId.toStdString(), window->pid,
+            window->title.isEmpty() ? std::nullopt : std::optional(window->title.toStdString())};
     };
     // Only the elements of the front application's window, and only when it is not private.
     m_input->askTarget = [pid = m_targetPid, worker = m_accessibility.get()](

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -172,6 +175,42 @@ TYPED_TEST(WindowTrackerContract, AMinimisedWindowIsListedAsNotShown)
     EXPECT_EQ(isShown(shown), true);
 }
 
+// The window at a point is the one the list has there first among the shown ones: a click
+// belongs to it, and never to a minimised one whose frame is still there.
+TYPED_TEST(WindowTrackerContract, TheWindowAtAPointIsTheFrontMostShownOne)
+{
+    auto& tracker = this->driver->tracker;
+    const auto back = this->driver->open("back", "ProbeClass");
+    const auto front = this->driver->open("front", "ProbeClass");
+    ASSERT_TRUE(waitFor([&] { return this->frontTitle() == QLatin1String("front"); }));
+    const auto fromList = [&](QPoint point) -> std::optional<quint64> {
+        for (const auto& window : tracker.windows()) {
+            if (window.isShown && window.frame.contains(point))
+                return window.id;
+        }
+        return std::nullopt;
+    };
+    const auto at = [&](QPoint point) -> std::optional<quint64> {
+        const auto window = tracker.windowAt(point);
+        return window ? std::optional(window->id) : std::nullopt;
+    };
+    QPoint inFront, inBack;
+    for (const auto& window : tracker.windows()) {
+        if (window.id == front)
+            inFront = window.frame.center();
+        if (window.id == back)
+            inBack = window.frame.center();
+    }
+    EXPECT_EQ(at(inFront), std::optional<quint64>(front));
+    EXPECT_EQ(tracker.windowAt(inFront)->title, QLatin1String("front"));
+    EXPECT_EQ(tracker.windowAt(inFront)->applicationId, QLatin1String("probe"));
+    EXPECT_EQ(at(inBack), fromList(inBack));
+    EXPECT_EQ(at(QPoint(-100, -100)), std::nullopt);
+    this->driver->minimise(front);
+    EXPECT_TRUE(waitFor([&] { return at(inFront) != std::optional<quint64>(front); }));
+    EXPECT_EQ(at(inFront), fromList(inFront));
+}
+
 } // namespace
 
 namespace {
@@ -185,6 +224,62 @@ TYPED_TEST(WindowTrackerContract, ActivatingAWindowBringsItToTheFront)
     EXPECT_TRUE(tracker.activate(first));
     EXPECT_TRUE(waitFor([&] { return this->frontTitle() == QLatin1String("first to raise"); }));
     EXPECT_FALSE(tracker.activate(0));
+}
+
+// The application of a window is kept while the window stays as it was: a window whose process or
+// class changed afterwards is never named after the one it had, however often it was seen before.
+TEST(X11WindowTracker, AWindowIsNamedAfreshWhenItsProcessOrClassChanges)
+{
+    if (const auto reason = X11TrackerDriver::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    QTemporaryDir folder;
+    for (const auto& [file, text] : {std::pair{"napper.desktop", "[Desktop Entry]\nName=Napper\nExec=sleep 600\n"},
+             std::pair{"reader.desktop", "[Desktop Entry]\nName=Reader\nExec=cat\n"},
+             std::pair{"probe.desktop", probeEntry}}) {
+        QFile entry(folder.filePath(QString::fromLatin1(file)));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write(text);
+    }
+    const ApplicationIds ids(QStringList{folder.path()});
+    x11::X11WindowTracker tracker(ids);
+    TestWindows windows;
+    // Programs known by their executables alone: the window's class names no entry.
+    QProcess sleeper, reader;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    reader.start(QStringLiteral("cat"), {});
+    ASSERT_TRUE(sleeper.waitForStarted() && reader.waitForStarted());
+    const auto window = windows.open("changing", "Unlisted", QRect(10, 10, 200, 100));
+    const auto applicationOf = [&]() -> std::string {
+        for (const auto& info : tracker.windows()) {
+            if (info.id == window)
+                return info.applicationId.toStdString();
+        }
+        return "(not listed)";
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::string applicationId;
+    };
+    const Step steps[] = {
+        {"its class only", [] {}, "Unlisted"},
+        {"a process of a listed program", [&] { windows.setPid(window, std::uint32_t(sleeper.processId())); }, "napper"},
+        {"another process", [&] { windows.setPid(window, std::uint32_t(reader.processId())); }, "reader"},
+        {"a listed class", [&] { windows.setClass(window, "ProbeClass"); }, "probe"},
+        {"the class again without one", [&] { windows.setClass(window, "Unlisted"); }, "reader"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        // Seen again and again as it is now, as a burst of clicks sees it.
+        for (int look = 0; look < 3; ++look)
+            EXPECT_EQ(applicationOf(), step.applicationId);
+    }
+    sleeper.kill();
+    reader.kill();
+    sleeper.waitForFinished();
+    reader.waitForFinished();
 }
 
 } // namespace

@@ -120,6 +120,22 @@ void TestWindows::close(std::uint32_t window)
     xcb_flush(conn(m_connection));
 }
 
+void TestWindows::setPid(std::uint32_t window, std::uint32_t pid)
+{
+    auto* c = conn(m_connection);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+void TestWindows::setClass(std::uint32_t window, const std::string& wmClass)
+{
+    auto* c = conn(m_connection);
+    const std::string classes = wmClass + '\0' + wmClass + '\0';
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, std::uint32_t(classes.size()),
+        classes.data());
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 void TestWindows::grabElsewhere(std::uint32_t keysym, std::uint16_t modifiers)
 {
     auto* c = conn(m_connection);

@@ -22,6 +22,9 @@ public:
     // A mapped window filled with one colour (0xRRGGBB), without decorations.
     std::uint32_t openSolid(QRect frame, std::uint32_t rgb, bool withOurPid);
     void close(std::uint32_t window);
+    // Replaces the window's _NET_WM_PID, or its WM_CLASS (instance and class alike).
+    void setPid(std::uint32_t window, std::uint32_t pid);
+    void setClass(std::uint32_t window, const std::string& wmClass);
     // Takes the key of this keysym with these core modifiers for the test's own connection.
     void grabElsewhere(std::uint32_t keysym, std::uint16_t modifiers);
     // Key presses that reached a window of ours since the last call, as text (ASCII only).

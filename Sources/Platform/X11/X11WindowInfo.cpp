@@ -3,6 +3,7 @@
 
 #include "Platform/FirefoxProfiles.h"
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11WindowIdentities.h"
 #include "TessellonCore/PrivateSites.h"
 
 #include <algorithm>
@@ -13,11 +14,17 @@ namespace tessellon::platform::x11 {
 
 namespace {
 
-struct Cookies {
-    xcb_get_property_cookie_t netName, name, pid, wmClass, gtkId, kdeFile, extents;
+// Where a window is and whether it shows.
+struct PlaceCookies {
+    xcb_get_property_cookie_t extents;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
     xcb_get_window_attributes_cookie_t attributes;
+};
+
+struct Cookies {
+    xcb_get_property_cookie_t netName, name, pid, wmClass, gtkId, kdeFile;
+    PlaceCookies place;
 };
 
 std::string takeBytes(X11Connection& x, xcb_get_property_cookie_t cookie)
@@ -44,6 +51,17 @@ qint64 takePid(X11Connection& x, xcb_get_property_cookie_t cookie)
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
+PlaceCookies requestPlace(X11Connection& x, xcb_window_t window)
+{
+    auto* c = x.get();
+    return PlaceCookies{
+        xcb_get_property(c, 0, window, x.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
+        xcb_get_geometry(c, window),
+        xcb_translate_coordinates(c, window, x.root(), 0, 0),
+        xcb_get_window_attributes(c, window),
+    };
+}
+
 Cookies request(X11Connection& x, xcb_window_t window)
 {
     auto* c = x.get();
@@ -55,14 +73,32 @@ Cookies request(X11Connection& x, xcb_window_t window)
         xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
         xcb_get_property(c, 0, window, x.atom("_GTK_APPLICATION_ID"), utf8String, 0, 256),
         xcb_get_property(c, 0, window, x.atom("_KDE_NET_WM_DESKTOP_FILE"), utf8String, 0, 256),
-        xcb_get_property(c, 0, window, x.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
-        xcb_get_geometry(c, window),
-        xcb_translate_coordinates(c, window, x.root(), 0, 0),
-        xcb_get_window_attributes(c, window),
+        requestPlace(x, window),
     };
 }
 
-WindowHints hintsFrom(const std::string& wmClass, const std::string& gtkId, const std::string& kdeFile, qint64 pid)
+// Sets the frame and whether the window shows.
+void takePlace(X11Connection& x, const PlaceCookies& c, WindowInfo& info)
+{
+    auto geometry = adopt(xcb_get_geometry_reply(x.get(), c.geometry, nullptr));
+    auto origin = adopt(xcb_translate_coordinates_reply(x.get(), c.origin, nullptr));
+    if (geometry && origin)
+        info.frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    // The window manager's decorations (title bar, borders) belong to the window: its title
+    // shows there, so what hides or captures the window must cover them too.
+    if (auto extents = adopt(xcb_get_property_reply(x.get(), c.extents, nullptr));
+        extents && extents->format == 32 && xcb_get_property_value_length(extents.get()) >= 16 && !info.frame.isEmpty()) {
+        const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(extents.get()));
+        const auto side = [](std::uint32_t value) { return static_cast<int>(std::min<std::uint32_t>(value, 512)); };
+        info.frame = info.frame.adjusted(-side(sides[0]), -side(sides[2]), side(sides[1]), side(sides[3]));
+    }
+    // A minimised window is unmapped; one on another desktop has its frame unmapped.
+    const auto attributes = adopt(xcb_get_window_attributes_reply(x.get(), c.attributes, nullptr));
+    info.isShown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// Without the executable, which takes reading /proc.
+WindowHints windowHintsFrom(const std::string& wmClass, const std::string& gtkId, const std::string& kdeFile)
 {
     WindowHints hints;
     const auto split = wmClass.find('\0');
@@ -71,13 +107,20 @@ WindowHints hintsFrom(const std::string& wmClass, const std::string& gtkId, cons
         hints.wmClassName = utf8(wmClass.substr(split + 1));
     hints.gtkApplicationId = utf8(gtkId);
     hints.kdeDesktopFile = utf8(kdeFile);
+    return hints;
+}
+
+WindowHints hintsFrom(const std::string& wmClass, const std::string& gtkId, const std::string& kdeFile, qint64 pid)
+{
+    auto hints = windowHintsFrom(wmClass, gtkId, kdeFile);
     hints.executable = executableOf(pid);
     return hints;
 }
 
 } // namespace
 
-std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_window_t>& windows, const ApplicationIds& ids)
+std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_window_t>& windows, const ApplicationIds& ids,
+    X11WindowIdentities* identities)
 {
     std::vector<Cookies> cookies;
     cookies.reserve(windows.size());
@@ -100,22 +143,11 @@ std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_
         const std::string wmClass = takeBytes(x, c.wmClass);
         const std::string gtkId = takeBytes(x, c.gtkId);
         const std::string kdeFile = takeBytes(x, c.kdeFile);
-        auto geometry = adopt(xcb_get_geometry_reply(x.get(), c.geometry, nullptr));
-        auto origin = adopt(xcb_translate_coordinates_reply(x.get(), c.origin, nullptr));
-        if (geometry && origin)
-            info.frame = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-        // The window manager's decorations (title bar, borders) belong to the window: its title
-        // shows there, so what hides or captures the window must cover them too.
-        if (auto extents = adopt(xcb_get_property_reply(x.get(), c.extents, nullptr));
-            extents && extents->format == 32 && xcb_get_property_value_length(extents.get()) >= 16 && !info.frame.isEmpty()) {
-            const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(extents.get()));
-            const auto side = [](std::uint32_t value) { return static_cast<int>(std::min<std::uint32_t>(value, 512)); };
-            info.frame = info.frame.adjusted(-side(sides[0]), -side(sides[2]), side(sides[1]), side(sides[3]));
-        }
-        // A minimised window is unmapped; one on another desktop has its frame unmapped.
-        const auto attributes = adopt(xcb_get_window_attributes_reply(x.get(), c.attributes, nullptr));
-        info.isShown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        info.applicationId = ids.resolve(hintsFrom(wmClass, gtkId, kdeFile, info.pid));
+        takePlace(x, c.place, info);
+        const auto resolve = [&] { return ids.resolve(hintsFrom(wmClass, gtkId, kdeFile, info.pid)); };
+        info.applicationId = identities
+            ? identities->applicationId(windows[i], info.pid, windowHintsFrom(wmClass, gtkId, kdeFile), resolve)
+            : resolve();
         info.privateBrowsing = core::browserFamily(info.applicationId.toStdString()) == core::BrowserFamily::firefox
             && FirefoxProfiles::neverRemembersHistory(info.pid);
         info.isOwn = info.pid == ownPid;
@@ -133,11 +165,32 @@ WindowHints readWindowHints(X11Connection& x, xcb_window_t window)
     const std::string wmClass = takeBytes(x, c.wmClass);
     const std::string gtkId = takeBytes(x, c.gtkId);
     const std::string kdeFile = takeBytes(x, c.kdeFile);
-    std::free(xcb_get_property_reply(x.get(), c.extents, nullptr));
-    std::free(xcb_get_geometry_reply(x.get(), c.geometry, nullptr));
-    std::free(xcb_translate_coordinates_reply(x.get(), c.origin, nullptr));
-    std::free(xcb_get_window_attributes_reply(x.get(), c.attributes, nullptr));
+    WindowInfo place;
+    takePlace(x, c.place, place);
     return hintsFrom(wmClass, gtkId, kdeFile, pid);
+}
+
+std::optional<WindowInfo> readWindowAt(X11Connection& x, const std::vector<xcb_window_t>& windows, QPoint point,
+    const ApplicationIds& ids, X11WindowIdentities* identities)
+{
+    std::vector<PlaceCookies> cookies;
+    cookies.reserve(windows.size());
+    for (const auto window : windows)
+        cookies.push_back(requestPlace(x, window));
+    std::optional<xcb_window_t> found;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        WindowInfo place;
+        takePlace(x, cookies[i], place);
+        if (!found && place.isShown && place.frame.contains(point))
+            found = windows[i];
+    }
+    if (!found)
+        return std::nullopt;
+    auto info = readWindowInfos(x, {*found}, ids, identities).front();
+    // Moved, hidden or gone between the two reads: as if it had not been there.
+    if (!info.isShown || !info.frame.contains(point))
+        return std::nullopt;
+    return info;
 }
 
 } // namespace tessellon::platform::x11

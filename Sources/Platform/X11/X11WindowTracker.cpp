@@ -6,6 +6,7 @@
 #include "Platform/X11/X11WindowInfo.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tessellon::platform::x11 {
 
@@ -18,6 +19,9 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X1
     if (!m_x->isOpen())
         return;
     m_x->internAtoms({"_NET_ACTIVE_WINDOW", "_NET_WM_NAME", "_NET_CLIENT_LIST"});
+    m_reads = std::make_unique<X11Connection>();
+    if (!m_reads->isOpen())
+        m_reads.reset();
     const xcb_atom_t active = m_x->atom("_NET_ACTIVE_WINDOW");
     const xcb_atom_t names[] = {m_x->atom("_NET_WM_NAME"), XCB_ATOM_WM_NAME};
     const xcb_atom_t clientList = m_x->atom("_NET_CLIENT_LIST");
@@ -59,7 +63,7 @@ void X11WindowTracker::refreshFront()
     m_watched = activeWindow;
     std::optional<WindowInfo> front;
     if (activeWindow != XCB_NONE)
-        front = readWindowInfos(*m_x, {activeWindow}, m_ids).front();
+        front = readWindowInfos(*m_x, {activeWindow}, m_ids, &m_identities).front();
     {
         std::lock_guard lock(m_mutex);
         if (front == m_front)
@@ -73,6 +77,18 @@ void X11WindowTracker::refreshFront()
             emit frontWindowChanged();
         }, Qt::QueuedConnection);
     }
+}
+
+std::optional<WindowInfo> X11WindowTracker::windowAt(QPoint point) const
+{
+    if (!m_x->isOpen())
+        return std::nullopt;
+    X11Connection& x = m_reads ? *m_reads : *m_x;
+    auto ids = propertyCardinals(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    std::reverse(ids.begin(), ids.end());
+    auto found = readWindowAt(x, std::vector<xcb_window_t>(ids.begin(), ids.end()), point, m_ids, &m_identities);
+    dropQueuedEvents();
+    return found;
 }
 
 bool X11WindowTracker::isSupported() const
@@ -108,10 +124,23 @@ QList<WindowInfo> X11WindowTracker::windows() const
 {
     if (!m_x->isOpen())
         return {};
-    auto ids = propertyCardinals(*m_x, m_x->root(), m_x->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    X11Connection& x = m_reads ? *m_reads : *m_x;
+    auto ids = propertyCardinals(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
     std::reverse(ids.begin(), ids.end());
-    const auto infos = readWindowInfos(*m_x, std::vector<xcb_window_t>(ids.begin(), ids.end()), m_ids);
+    const std::vector<xcb_window_t> list(ids.begin(), ids.end());
+    const auto infos = readWindowInfos(x, list, m_ids, &m_identities);
+    m_identities.keepOnly(list);
+    dropQueuedEvents();
     return QList<WindowInfo>(infos.begin(), infos.end());
+}
+
+void X11WindowTracker::dropQueuedEvents() const
+{
+    // Nobody reads that connection's events: the errors of windows that went meanwhile are let go.
+    if (m_reads) {
+        while (auto* event = xcb_poll_for_queued_event(m_reads->get()))
+            std::free(event);
+    }
 }
 
 } // namespace tessellon::platform::x11

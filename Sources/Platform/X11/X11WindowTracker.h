@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Platform/WindowTracker.h"
+#include "Platform/X11/X11WindowIdentities.h"
 
 #include <atomic>
 #include <memory>
@@ -18,9 +19,11 @@ class X11SharedConnection;
 
 // The front window from _NET_ACTIVE_WINDOW and its title properties, followed on the shared
 // connection's event thread; the window list from _NET_CLIENT_LIST_STACKING.
-// Connection: the shared one it is given (a shared one of its own without). Threads: events on
-// that connection's event thread; frontWindow() any thread (no request); windows() and activate()
-// any thread (requests on the shared connection; windows() waits for its replies).
+// Connection: the shared one it is given (a shared one of its own without), and for windows() one
+// without an event thread, so that its caller reads the replies itself rather than waking the
+// shared one's event thread for each (a click asks for the list). Threads: events on the shared
+// connection's event thread; frontWindow() any thread (no request); windows() and activate() any
+// thread (windows() waits for its replies).
 class X11WindowTracker final : public WindowTracker {
     Q_OBJECT
 
@@ -33,14 +36,17 @@ public:
     bool isSupported() const override;
     std::optional<WindowInfo> frontWindow() const override;
     QList<WindowInfo> windows() const override;
+    std::optional<WindowInfo> windowAt(QPoint point) const override;
     bool activate(quint64 id) override;
 
 private:
     void refreshFront();
+    void dropQueuedEvents() const;
 
     const ApplicationIds& m_ids;
     std::shared_ptr<X11SharedConnection> m_shared;
     X11Connection* m_x;
+    std::unique_ptr<X11Connection> m_reads;
     std::uint64_t m_handler = 0;
     mutable std::mutex m_mutex;
     std::optional<WindowInfo> m_front;
@@ -51,6 +57,7 @@ private:
     // no event loop (the tool server) must not pile them up, and a burst of changes is one notice.
     std::atomic<bool> m_frontNoticePending{false};
     std::atomic<bool> m_windowsNoticePending{false};
+    mutable X11WindowIdentities m_identities;
 };
 
 } // namespace tessellon::platform::x11

@@ -23,6 +23,7 @@
 #include "Platform/X11/X11KeyTap.h"
 #include "Platform/X11/X11PanelWindows.h"
 #include "Platform/X11/X11PointerWatch.h"
+#include "Platform/X11/X11QtKeyboardState.h"
 #include "Platform/X11/X11DesktopPicture.h"
 #include "Platform/X11/X11ScreenCapture.h"
 #include "Platform/X11/X11Screens.h"
@@ -45,6 +46,7 @@ LinuxPlatform makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> instan
 {
     LinuxPlatform made;
     PlatformBundle& bundle = made.bundle;
+    platform::x11::ignorePointerButtonStates();
     bundle.defaults = std::make_unique<platform::Defaults>();
     bundle.applicationIds = std::make_unique<platform::ApplicationIds>();
     bundle.instance = std::move(instance);

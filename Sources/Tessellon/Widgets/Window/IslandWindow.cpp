@@ -85,6 +85,7 @@ IslandWindow::IslandWindow(app::IslandModel& model, app::ImageStore& images, Par
 
     QPointer<IslandWindow> self(this);
     connect(&m_model, &app::IslandModel::contentSet, this, [this] {
+        watchPresses();
         keyboardFollowsContent();
         updateInputRegion();
         updateMouse();
@@ -104,9 +105,11 @@ IslandWindow::IslandWindow(app::IslandModel& model, app::ImageStore& images, Par
         updateInputRegion();
     });
     connect(&m_model, &app::IslandModel::changed, this, [this] {
+        watchPresses();
         updateInputRegion();
         updateShape();
     });
+    watchPresses();
     moveZone();
     connect(&m_parts.screens, &platform::Screens::changed, this, [this] { place(); });
     connect(&m_parts.panels, &platform::PanelWindows::compositorChanged, this, [this] {
@@ -359,6 +362,13 @@ bool IslandWindow::isOwnWindowAt(QPoint at) const
             return true;
     }
     return false;
+}
+
+void IslandWindow::watchPresses()
+{
+    // What the two below answer, before the pill's and the notch's finer tests.
+    if (m_zone)
+        m_zone->watchPresses(m_model.content() || (m_model.hasNotch() && !m_model.stowed()));
 }
 
 void IslandWindow::clickedOutside(QPoint at, quint32 pressedAt)

@@ -121,6 +121,7 @@ private:
     void moveZone();
     void updateInputRegion();
     void updateShape();
+    void watchPresses();
     void clickedOutside(QPoint at, quint32 pressedAt);
     void clickedEmptyNotch(QPoint at);
     bool swiped(class QWheelEvent* event);

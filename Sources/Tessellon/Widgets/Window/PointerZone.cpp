@@ -16,6 +16,8 @@ PointerZone::PointerZone(platform::PointerWatch& watch, std::function<void()> on
         return;
     m_running = m_watch.start([this](const platform::PointerEvent& event) {
         if (event.kind == platform::PointerEvent::Kind::press && event.button == 1) {
+            if (!m_presses)
+                return;
             const QPoint at = event.position;
             const quint32 time = event.serverTime;
             QMetaObject::invokeMethod(this, [this, at, time] { m_onLeftPress(at, time); }, Qt::QueuedConnection);

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QRectF>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -16,8 +17,8 @@ namespace tessellon::widgets {
 
 // Watches the session's pointer for the island: a move inside the zone, and the first move after
 // leaving it, are handed to the main thread; moves elsewhere never wake it. Left presses anywhere
-// are handed over too (clicks outside the island), with the server's time of the press. The watch's own thread tests each event under
-// a lock held only for the test.
+// are handed over too (clicks outside the island), with the server's time of the press, while the
+// island asks for them. The watch's own thread tests each event under a lock held only for the test.
 class PointerZone : public QObject {
     Q_OBJECT
 
@@ -30,6 +31,9 @@ public:
     bool isRunning() const { return m_running; }
     // The zone in global pixels (top-left origin); an empty rectangle holds no point.
     void watch(const QRectF& zone);
+    // Whether left presses are handed over (at first they are): a click elsewhere on the desktop
+    // does not wake the main thread while nothing of the island answers one.
+    void watchPresses(bool wanted) { m_presses = wanted; }
 
     // The zone test: whether the main thread hears of a move to `point`; updates `inside`.
     // Left and top edges count as inside, right and bottom edges as outside.
@@ -40,6 +44,7 @@ private:
     std::function<void()> m_onMove;
     std::function<void(QPoint, quint32)> m_onLeftPress;
     bool m_running = false;
+    std::atomic<bool> m_presses{true};
     std::mutex m_mutex;
     QRectF m_zone;
     bool m_inside = false;

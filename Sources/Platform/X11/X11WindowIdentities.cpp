@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/X11/X11WindowIdentities.h"
+
+#include <unordered_set>
+
+namespace tessellon::platform::x11 {
+
+QString X11WindowIdentities::applicationId(xcb_window_t window, qint64 pid, const WindowHints& hints,
+    const std::function<QString()>& resolve)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto found = m_known.find(window);
+            found != m_known.end() && found->second.pid == pid && found->second.hints == hints)
+            return found->second.applicationId;
+    }
+    // Resolved outside the lock: it reads /proc, and two threads resolving the same window agree.
+    auto id = resolve();
+    std::lock_guard lock(m_mutex);
+    // A list that is never looked at whole (only the front window read) still stays small.
+    if (m_known.size() >= maxKept && !m_known.count(window))
+        m_known.clear();
+    m_known.insert_or_assign(window, Known{pid, hints, id});
+    return id;
+}
+
+void X11WindowIdentities::keepOnly(const std::vector<xcb_window_t>& windows)
+{
+    const std::unordered_set<xcb_window_t> present(windows.begin(), windows.end());
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_known, [&](const auto& entry) { return !present.count(entry.first); });
+}
+
+} // namespace tessellon::platform::x11
