@@ -64,6 +64,8 @@ public:
     QAbstractButton* backLink() const { return m_back; }
     QWidget* glance() const { return m_glance; }
 
+    QSize sizeHint() const override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
