@@ -61,8 +61,10 @@ QString shortened(const QString& text, qsizetype limit)
 ConcernTile::ConcernTile(spec::Concern concern, QWidget* parent)
     : QWidget(parent)
     , m_concern(std::move(concern))
-    , m_detail(new WrappedText(shortened(visibleLine(m_concern.detail), 160), systemFont(12), secondaryColor(this), this))
+    , m_detail(new WrappedText(QString(), systemFont(12), secondaryColor(this), this))
 {
+    const QString whole = shortened(visibleLine(m_concern.detail), 4000);
+    m_detail->setText(shortened(whole, 160));
     setMinimumHeight(64);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
@@ -76,7 +78,6 @@ ConcernTile::ConcernTile(spec::Concern concern, QWidget* parent)
     // Two lines at most; the rest is cut off.
     m_detail->setMaximumHeight(int(std::ceil(2 * QFontMetricsF(m_detail->font()).lineSpacing())));
     m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    const QString whole = shortened(visibleLine(m_concern.detail), 4000);
     m_detail->setToolTip(whole);
     lines->addWidget(m_detail);
     lines->addStretch(1);

@@ -210,8 +210,8 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     m_glance = new QWidget(column);
     m_glance->setAccessibleName(QStringLiteral("At a glance"));
     auto* grid = new AdaptiveGrid(tileColumn, tileSpacing, m_glance);
-    for (auto& concern : spec::concernsOf(review))
-        grid->addWidget(new ConcernTile(std::move(concern), m_glance));
+    for (const auto& concern : m_pending->concerns)
+        grid->addWidget(new ConcernTile(concern, m_glance));
     layout->addWidget(m_glance);
 
     m_summary = new SummaryCard(*m_pending, agents, opener, column);
