@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -268,6 +269,19 @@ QSize ImportReviewPage::sizeHint() const
 {
     const int line = fontMetrics().height();
     return QSize(36 * line, 24 * line) + QSize(2 * frameWidth(), 2 * frameWidth());
+}
+
+bool ImportReviewPage::event(QEvent* event)
+{
+    // A list of files taller than the view needs the scroll bar: shown before the page is laid out,
+    // the page is laid out once at its width instead of again when the bar turns up a turn later.
+    if (event->type() == QEvent::Resize && m_files) {
+        const int shown = static_cast<QResizeEvent*>(event)->size().height() - 2 * frameWidth();
+        const auto policy = m_files->sizeHint().height() > shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+        if (policy != verticalScrollBarPolicy())
+            setVerticalScrollBarPolicy(policy);
+    }
+    return QScrollArea::event(event);
 }
 
 void ImportReviewPage::showEvent(QShowEvent* event)
