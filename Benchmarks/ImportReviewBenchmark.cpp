@@ -2,10 +2,12 @@
 // The import review of a shared widget of 4,990 small files (a zip of about 700 KB): from the
 // moment its reviewed import is ready, the time until the page has painted and the main thread's
 // longest turn meanwhile (and its processor time), then the page scrolled from top to bottom in
-// steps of 120 pixels, one repaint per step: the longest and the mean frame. Beside them, in the
-// same run, the same page of a widget of 5 files, the reference. The zip is unpacked and reviewed
-// on a worker first, as the application does; that time is given too. The page opens as the main
-// window opens it: made in the page area and shown in one turn of the loop.
+// steps of 120 pixels, one repaint per step: the longest and the mean frame, and the most processor
+// time a frame took. Beside them, in the same run, the same page of a widget of 5 files, the
+// reference. The zip is unpacked and reviewed on a worker first, as the application does; that time
+// is given too. The page opens as the main window opens it: made in the page area and shown in one
+// turn of the loop, after a first opening that is not counted, as the application has drawn pages
+// before it.
 #include "MainThreadStall.h"
 #include "Platform/Defaults.h"
 #include "Support/ZipMaker.h"
@@ -30,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -132,9 +135,18 @@ struct Opening {
     double longestGapCpuMs = 0;
     double longestScrollFrameMs = 0;
     double meanScrollFrameMs = 0;
+    double longestScrollFrameCpuMs = 0;
     int scrollFramesOver8Ms = 0;
     int rowsMadeShown = 0;
 };
+
+// On a loaded machine a frame's time includes waiting for a processor; its processor time does not.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 void keepLongest(Opening& kept, const Opening& opening)
 {
@@ -143,6 +155,7 @@ void keepLongest(Opening& kept, const Opening& opening)
     kept.longestGapCpuMs = std::max(kept.longestGapCpuMs, opening.longestGapCpuMs);
     kept.longestScrollFrameMs = std::max(kept.longestScrollFrameMs, opening.longestScrollFrameMs);
     kept.meanScrollFrameMs = std::max(kept.meanScrollFrameMs, opening.meanScrollFrameMs);
+    kept.longestScrollFrameCpuMs = std::max(kept.longestScrollFrameCpuMs, opening.longestScrollFrameCpuMs);
     kept.scrollFramesOver8Ms = std::max(kept.scrollFramesOver8Ms, opening.scrollFramesOver8Ms);
     kept.rowsMadeShown = std::max(kept.rowsMadeShown, opening.rowsMadeShown);
 }
@@ -171,9 +184,11 @@ Opening open(Review& review)
     for (int top = 0; top < bar->maximum() + 120; top += 120, ++steps) {
         QElapsedTimer took;
         took.start();
+        const double cpuBefore = threadCpuMs();
         bar->setValue(std::min(bar->maximum(), top));
         page->viewport()->repaint();
         const double ms = double(took.nsecsElapsed()) / 1e6;
+        opening.longestScrollFrameCpuMs = std::max(opening.longestScrollFrameCpuMs, threadCpuMs() - cpuBefore);
         opening.longestScrollFrameMs = std::max(opening.longestScrollFrameMs, ms);
         opening.scrollFramesOver8Ms += ms > 8 ? 1 : 0;
         total += ms;
@@ -193,6 +208,8 @@ void BM_ImportReview(benchmark::State& state)
     if (!many) {
         many = std::make_unique<Review>(4990);
         few = std::make_unique<Review>(5);
+        // The application has drawn its other pages before this one: fonts and style are loaded.
+        open(*few);
     }
     Opening kept;
     Opening reference;
@@ -205,6 +222,7 @@ void BM_ImportReview(benchmark::State& state)
     state.counters["files_4990_longest_gap_ms"] = kept.longestGapMs;
     state.counters["files_4990_longest_gap_cpu_ms"] = kept.longestGapCpuMs;
     state.counters["files_4990_longest_scroll_frame_ms"] = kept.longestScrollFrameMs;
+    state.counters["files_4990_longest_scroll_frame_cpu_ms"] = kept.longestScrollFrameCpuMs;
     state.counters["files_4990_mean_scroll_frame_ms"] = kept.meanScrollFrameMs;
     state.counters["files_4990_scroll_frames_over_8ms"] = kept.scrollFramesOver8Ms;
     state.counters["files_4990_rows_made_when_shown"] = kept.rowsMadeShown;

@@ -182,6 +182,28 @@ TEST_F(ImportTest, FileRowsAreMadeAsTheyScrollIntoView)
     EXPECT_EQ(list->height(), list->rowRect(1999).bottom() + 1);
 }
 
+TEST_F(ImportTest, AListTallerThanTheViewIsLaidOutOnceBesideItsScrollBar)
+{
+    agent({{{"Looks fine"}}}, "none");
+    std::vector<Entry> entries{{"many/widget.json", R"({"id": "many", "initial": "a", "states": {"a": {}}})"}};
+    for (int i = 0; i < 300; ++i)
+        entries.push_back({"many/f" + std::to_string(1000 + i) + ".sh", "echo\n"});
+    ASSERT_TRUE(import(entries));
+    page = std::make_unique<ImportReviewPage>(model(), *imports, *controller, settings(), nullptr);
+    page->resize(1000, 900);
+    page->show();
+    // Before the loop turns: the bar is there, and the page keeps the width it was laid out at.
+    EXPECT_TRUE(page->verticalScrollBar()->isVisible());
+    const int laidOut = page->widget()->width();
+    settle(30);
+    EXPECT_EQ(page->widget()->width(), laidOut);
+
+    // Taller than its list, the page shows the bar only while its content needs it.
+    page->resize(1000, page->fileList()->height() + 100);
+    settle(30);
+    EXPECT_EQ(page->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+}
+
 TEST_F(ImportTest, FileRowsOpenTheirTextAndCloseAgain)
 {
     agent({{{"Looks fine"}}}, "none");

@@ -61,8 +61,10 @@ QString shortened(const QString& text, qsizetype limit)
 ConcernTile::ConcernTile(spec::Concern concern, QWidget* parent)
     : QWidget(parent)
     , m_concern(std::move(concern))
-    , m_detail(textLabel(shortened(visibleLine(m_concern.detail), 160), systemFont(12), secondaryColor(this), this))
+    , m_detail(new WrappedText(QString(), systemFont(12), secondaryColor(this), this))
 {
+    const QString whole = shortened(visibleLine(m_concern.detail), 4000);
+    m_detail->setText(shortened(whole, 160));
     setMinimumHeight(64);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
@@ -70,13 +72,12 @@ ConcernTile::ConcernTile(spec::Concern concern, QWidget* parent)
     row->addWidget(new Badge(fromUTF8(m_concern.symbol), levelColor(m_concern.level), this), 0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    auto* title = textLabel(fromUTF8(m_concern.title), systemFont(13, QFont::DemiBold), primaryColor(this), this);
+    auto* title = new WrappedText(fromUTF8(m_concern.title), systemFont(13, QFont::DemiBold), primaryColor(this), this);
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lines->addWidget(title);
     // Two lines at most; the rest is cut off.
     m_detail->setMaximumHeight(int(std::ceil(2 * QFontMetricsF(m_detail->font()).lineSpacing())));
     m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    const QString whole = shortened(visibleLine(m_concern.detail), 4000);
     m_detail->setToolTip(whole);
     lines->addWidget(m_detail);
     lines->addStretch(1);

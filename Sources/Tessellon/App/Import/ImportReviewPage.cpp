@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -90,9 +91,9 @@ public:
             Qt::AlignTop);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(4);
-        lines->addWidget(selectable(textLabel(QStringLiteral("Only install widgets from people you trust"),
+        lines->addWidget(selectable(new WrappedText(QStringLiteral("Only install widgets from people you trust"),
             systemFont(13, QFont::DemiBold), primaryColor(this), this)));
-        lines->addWidget(selectable(textLabel(trustWarning, systemFont(13), secondaryColor(this), this)));
+        lines->addWidget(selectable(new WrappedText(trustWarning, systemFont(13), secondaryColor(this), this)));
         row->addLayout(lines, 1);
         setAccessibleName(QStringLiteral("Only install widgets from people you trust"));
     }
@@ -121,14 +122,14 @@ QWidget* symbolRow(const QString& symbol, const QString& text, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(new SymbolMark(symbol, QColor(), 16, 13, row), 0, Qt::AlignTop);
-    layout->addWidget(selectable(textLabel(text, systemFont(13), primaryColor(row), row)), 1);
+    layout->addWidget(selectable(new WrappedText(text, systemFont(13), primaryColor(row), row)), 1);
     row->setAccessibleName(text);
     return row;
 }
 
 QWidget* monospacedRow(const QString& text, double pixels, QWidget* parent)
 {
-    auto* label = selectable(textLabel(text, monospacedFont(pixels), primaryColor(parent), parent));
+    auto* label = selectable(new WrappedText(text, monospacedFont(pixels), primaryColor(parent), parent));
     label->setAccessibleName(text);
     return label;
 }
@@ -171,11 +172,13 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     auto* titleRow = new QHBoxLayout;
     auto* titleLines = new QVBoxLayout;
     titleLines->setSpacing(6);
-    m_title = selectable(textLabel(QStringLiteral("Install \u201C") + visibleLine(review.name) + QStringLiteral("\u201D?"),
+    m_title = selectable(new WrappedText(QStringLiteral("Install \u201C") + visibleLine(review.name)
+            + QStringLiteral("\u201D?"),
         systemFont(26, QFont::DemiBold), primaryColor(this), column));
     titleLines->addWidget(m_title);
     if (review.description) {
-        m_description = selectable(textLabel(fromUTF8(*review.description), systemFont(15), secondaryColor(this), column));
+        m_description
+            = selectable(new WrappedText(fromUTF8(*review.description), systemFont(15), secondaryColor(this), column));
         titleLines->addWidget(m_description);
     }
     titleRow->addLayout(titleLines, 1);
@@ -198,7 +201,7 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     problemLayout->setSpacing(6);
     problemLayout->addWidget(
         new SymbolMark(QStringLiteral("exclamationmark.triangle"), tintColor(Tint::orange), 16, 13, m_problemRow), 0, Qt::AlignTop);
-    m_problem = selectable(textLabel(QString(), systemFont(13), tintColor(Tint::orange), m_problemRow));
+    m_problem = selectable(new WrappedText(QString(), systemFont(13), tintColor(Tint::orange), m_problemRow));
     problemLayout->addWidget(m_problem, 1);
     m_problemRow->hide();
     layout->addWidget(m_problemRow);
@@ -208,8 +211,8 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     m_glance = new QWidget(column);
     m_glance->setAccessibleName(QStringLiteral("At a glance"));
     auto* grid = new AdaptiveGrid(tileColumn, tileSpacing, m_glance);
-    for (auto& concern : spec::concernsOf(review))
-        grid->addWidget(new ConcernTile(std::move(concern), m_glance));
+    for (const auto& concern : m_pending->concerns)
+        grid->addWidget(new ConcernTile(concern, m_glance));
     layout->addWidget(m_glance);
 
     m_summary = new SummaryCard(*m_pending, agents, opener, column);
@@ -258,6 +261,27 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &ImportReviewPage::cancel);
+}
+
+// The page fills the area it is given and its content is larger than a scroll area ever asks for:
+// its hint is that cap, without laying out the whole content to find it.
+QSize ImportReviewPage::sizeHint() const
+{
+    const int line = fontMetrics().height();
+    return QSize(36 * line, 24 * line) + QSize(2 * frameWidth(), 2 * frameWidth());
+}
+
+bool ImportReviewPage::event(QEvent* event)
+{
+    // A list of files taller than the view needs the scroll bar: shown before the page is laid out,
+    // the page is laid out once at its width instead of again when the bar turns up a turn later.
+    if (event->type() == QEvent::Resize && m_files) {
+        const int shown = static_cast<QResizeEvent*>(event)->size().height() - 2 * frameWidth();
+        const auto policy = m_files->sizeHint().height() > shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+        if (policy != verticalScrollBarPolicy())
+            setVerticalScrollBarPolicy(policy);
+    }
+    return QScrollArea::event(event);
 }
 
 void ImportReviewPage::showEvent(QShowEvent* event)

@@ -64,7 +64,10 @@ public:
     QAbstractButton* backLink() const { return m_back; }
     QWidget* glance() const { return m_glance; }
 
+    QSize sizeHint() const override;
+
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -23,11 +23,12 @@ const std::string PendingImport::reviewContext =
     "\"Don't install\", with the reason in a few words.";
 
 PendingImport::PendingImport(std::filesystem::path root_, std::filesystem::path folder_, spec::WidgetReview review_,
-    QObject* parent)
+    std::vector<spec::Concern> concerns_, QObject* parent)
     : QObject(parent)
     , root(std::move(root_))
     , folder(std::move(folder_))
     , review(std::move(review_))
+    , concerns(std::move(concerns_))
 {
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "IslandSpec/ReviewConcerns.h"
 #include "IslandSpec/WidgetReview.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessellon::agents {
 class AgentConnection;
@@ -35,14 +37,16 @@ public:
 
     // `root` is the private folder the zip was unpacked into (removed whole by discard());
     // `folder` the one below it that holds widget.json. Reads and starts nothing.
+    // `concerns` are the review's (spec::concernsOf), summed up on the worker that made it.
     PendingImport(std::filesystem::path root, std::filesystem::path folder, spec::WidgetReview review,
-        QObject* parent = nullptr);
+        std::vector<spec::Concern> concerns, QObject* parent = nullptr);
     // Ends a run still going; leaves the folder (discard() removes it).
     ~PendingImport() override;
 
     const std::filesystem::path root;
     const std::filesystem::path folder;
     const spec::WidgetReview review;
+    const std::vector<spec::Concern> concerns;
 
     const std::string& summary() const { return m_summary; }
     SummaryState summaryState() const { return m_state; }

@@ -52,11 +52,11 @@ SummaryCard::SummaryCard(PendingImport& pending, const AgentSettings& agents, pl
     , m_opener(opener)
     , m_header(textLabel(QString(), systemFont(13, QFont::DemiBold), primaryColor(this), this, false))
     , m_badgeSlot(new QWidget(this))
-    , m_explanation(textLabel(QString(), systemFont(13), secondaryColor(this), this))
+    , m_explanation(new WrappedText(QString(), systemFont(13), secondaryColor(this), this))
     , m_summary(new QLabel(this))
     , m_progress(new QWidget(this))
     , m_failure(new QWidget(this))
-    , m_failureText(textLabel(QString(), systemFont(13), tintColor(Tint::orange), m_failure))
+    , m_failureText(new WrappedText(QString(), systemFont(13), tintColor(Tint::orange), m_failure))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
@@ -106,7 +106,7 @@ SummaryCard::SummaryCard(PendingImport& pending, const AgentSettings& agents, pl
     failure->addWidget(m_failureText, 1);
     column->addWidget(m_failure);
 
-    auto* cautionLabel = textLabel(caution, systemFont(12), tertiaryColor(this), this);
+    auto* cautionLabel = new WrappedText(caution, systemFont(12), tertiaryColor(this), this);
     cautionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(cautionLabel);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/Settings/WidgetsPage.h"
 
+#include "IslandSpec/ReviewConcerns.h"
 #include "IslandSpec/WidgetSearch.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
@@ -42,6 +43,7 @@ struct ImportResult {
         std::filesystem::path root;
         std::filesystem::path folder;
         spec::WidgetReview review;
+        std::vector<spec::Concern> concerns;
     };
     std::optional<Reviewed> pending;
     bool unpacked = false;
@@ -177,7 +179,10 @@ void ImportFlow::start(const std::filesystem::path& zip)
         result.unpacked = true;
         const auto unpackedRoot = importRoot(root, folder);
         try {
-            result.pending = ImportResult::Reviewed{unpackedRoot, folder, spec::reviewWidget(folder)};
+            spec::WidgetReview review = spec::reviewWidget(folder);
+            // A review of thousands of files takes milliseconds to sum up: the page gets it ready.
+            std::vector<spec::Concern> concerns = spec::concernsOf(review);
+            result.pending = ImportResult::Reviewed{unpackedRoot, folder, std::move(review), std::move(concerns)};
         } catch (const std::filesystem::filesystem_error&) {
             result.problem = "Its widget.json can't be read.";
         } catch (const std::exception& error) {
@@ -207,7 +212,7 @@ void ImportFlow::start(const std::filesystem::path& zip)
             return;
         }
         m_pending = new PendingImport(std::move(result.pending->root), std::move(result.pending->folder),
-            std::move(result.pending->review), this);
+            std::move(result.pending->review), std::move(result.pending->concerns), this);
         emit pendingChanged();
         emit ready();
     });
