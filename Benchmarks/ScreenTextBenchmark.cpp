@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The screen-text source's costs: capturing a 1920×1080 display and making its signature (the
 // capture alone is the reference in the same run); recognising the text of one window with
-// Tesseract on one thread; and the main thread's longest stall while readings run. Needs a
+// Tesseract on one thread (a window of prose, and a terminal's grid of words beside Tesseract's
+// defaults); and the main thread's longest stall while readings run. Needs a
 // display for the capture figures, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" Benchmarks/ScreenTextBenchmark
 #include "Platform/ApplicationIds.h"
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -23,6 +25,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -31,6 +34,7 @@
 #include <cstring>
 #include <vector>
 #include <memory>
+#include <string>
 
 using namespace tessellon;
 
@@ -130,6 +134,77 @@ void RecognizeWindow(benchmark::State& state)
     state.counters["characters"] = double(characters);
 }
 BENCHMARK(RecognizeWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// A terminal of 80 × 24 cells as the user types into it: the same words again and again, in
+// columns, at the size the source reads it (twice the window's).
+core::PixelBuffer terminalForRecognition()
+{
+    QImage image(484, 316, QImage::Format_RGBX8888);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(10);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int line = 0; line < 24; ++line)
+        painter.drawText(2, 11 + line * 13, QStringLiteral("the fox ").repeated(10));
+    painter.end();
+    const auto [w, h] = screen::ScreenTextSource::pictureSize(image.width(), image.height());
+    const QImage scaled = image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    core::PixelBuffer picture{scaled.width(), scaled.height(), int(scaled.bytesPerLine()), {}};
+    picture.bytes.assign(scaled.constBits(), scaled.constBits() + scaled.sizeInBytes());
+    return picture;
+}
+
+void RecognizeTerminal(benchmark::State& state)
+{
+    const core::PixelBuffer picture = terminalForRecognition();
+    auto recognizer = screen::makeTesseractRecognizer();
+    recognizer->recognize(picture);
+    std::size_t characters = 0;
+    for (auto _ : state)
+        characters = recognizer->recognize(picture).size();
+    state.counters["characters"] = double(characters);
+}
+BENCHMARK(RecognizeTerminal)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The reference: the same terminal read the same way (one thread, its lines in order, each
+// trimmed) with Tesseract's defaults otherwise, tables looked for; and whether both read the same.
+void RecognizeTerminalWithTesseractDefaults(benchmark::State& state)
+{
+    const core::PixelBuffer picture = terminalForRecognition();
+    const QImage grey = QImage(picture.bytes.data(), picture.width, picture.height, picture.stride, QImage::Format_RGBX8888)
+                            .convertToFormat(QImage::Format_Grayscale8);
+    tesseract::TessBaseAPI api;
+    if (api.Init(nullptr, "eng") != 0) {
+        state.SkipWithError("no English data");
+        return;
+    }
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    QStringList lines;
+    for (auto _ : state) {
+        api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+        api.SetSourceResolution(96);
+        lines.clear();
+        if (api.Recognize(nullptr) == 0) {
+            const std::unique_ptr<tesseract::ResultIterator> line(api.GetIterator());
+            if (line) {
+                do {
+                    const std::unique_ptr<char[]> text(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
+                    const QString clean = text ? QString::fromUtf8(text.get()).trimmed() : QString();
+                    if (!clean.isEmpty())
+                        lines.append(clean);
+                } while (line->Next(tesseract::RIL_TEXTLINE));
+            }
+        }
+        api.Clear();
+    }
+    const std::string text = lines.join(u'\n').toStdString();
+    state.counters["characters"] = double(text.size());
+    state.counters["same_text"] = text == screen::makeTesseractRecognizer()->recognize(picture) ? 1 : 0;
+    api.End();
+}
+BENCHMARK(RecognizeTerminalWithTesseractDefaults)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Two pictures of text by turns, so every reading is a changed window that is recognised.
 class TextWindows final : public platform::ScreenCapture {

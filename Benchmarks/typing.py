@@ -5,14 +5,22 @@ of the same keys (Benchmarks/RawInputListener.c: the floor of hearing every key 
 the same run, on a private desktop (Xvfb, openbox, a session bus of its own): CPU over every thread,
 and wake-ups per input event (a press or a release), by thread.
 
+Screen text is on, as it is by default: the readings typing causes (the periodic one a minute after
+the last, the picture having changed) are part of the whole. Each run lists the screen text it
+stored (reason, length, how many of its words are the typed ones, a digest of the text), so two
+builds can be checked to read the same text; with --text FOLDER each build's texts are also
+written there, one file per reading.
+
 The application starts as a login item would (`tessellon --background`, onboarding done, the
 shipped widgets that are on by default) in fresh data and settings folders; xdotool types into a
 terminal. With --also PROGRAM another build (an installed `bin/tessellon`, e.g. the one before a
 change) is measured the same way in the same run.
 
-Usage: Benchmarks/typing.py [--also PROGRAM] [BUILD_DIR] [SECONDS]   (default build/release, 60 s)"""
+Usage: Benchmarks/typing.py [--also PROGRAM] [--text FOLDER] [BUILD_DIR] [SECONDS]   (default build/release, 60 s)"""
 
 import collections
+import hashlib
+import json
 import os
 import sqlite3
 import subprocess
@@ -67,7 +75,14 @@ def typed(counter):
         return 0
 
 
-def measure(desktop, program, listener_program, seconds, label):
+def screen_texts(database):
+    """The screen text stored: (reason, text) per reading, oldest first."""
+    with sqlite3.connect(database) as db:
+        rows = db.execute("SELECT payload FROM events WHERE kind = 'screenshot' ORDER BY id").fetchall()
+    return [(found.get("reason", ""), found.get("ocr_text", "")) for found in (json.loads(row[0]) for row in rows)]
+
+
+def measure(desktop, program, listener_program, seconds, label, text_folder=None):
     data = os.path.join(desktop.folder, "data")
     subprocess.run(["rm", "-rf", os.path.join(data, "Tessellon")], check=False)
     database = os.path.join(data, "Tessellon", "tessellon.sqlite")
@@ -109,6 +124,7 @@ def measure(desktop, program, listener_program, seconds, label):
         application.wait(20)
     except subprocess.TimeoutExpired:
         application.kill()
+    texts = screen_texts(database)
     (app_ns, app_threads), (listener_ns, listener_threads) = (difference(before[0], after[0], str(application.pid)),
                                                               difference(before[1], after[1]))
     app_wakeups = sum(count for count, _ in app_threads.values())
@@ -126,6 +142,21 @@ def measure(desktop, program, listener_program, seconds, label):
           f" {listener_wakeups / max(events, 1):.2f} wake-ups per input event")
     print(f"    ratio {app_cpu / max(listener_cpu, 1e-9):.2f}x the bare listener's CPU,"
           f" {app_wakeups / max(listener_wakeups, 1):.2f}x its wake-ups", flush=True)
+    print(f"    screen text stored: {len(texts)} readings")
+    # What is typed differs from run to run by where the reading falls; how much of what was read
+    # is the typed words compares across runs and builds.
+    typed_words = set(TEXT.split())
+    for number, (reason, text) in enumerate(texts):
+        words = text.split()
+        right = sum(1 for word in words if word in typed_words)
+        print(f"        {reason:<8} {len(text):>5} characters, {text.count(chr(10)) + 1:>3} lines,"
+              f" {right}/{len(words)} words as typed, sha1 {hashlib.sha1(text.encode()).hexdigest()[:12]}")
+        if text_folder:
+            os.makedirs(text_folder, exist_ok=True)
+            name = "".join(c if c.isalnum() else "-" for c in label)[-40:]
+            with open(os.path.join(text_folder, f"{name}.{number}.txt"), "w") as file:
+                file.write(text)
+    sys.stdout.flush()
 
 
 def main():
@@ -134,6 +165,11 @@ def main():
     if "--also" in arguments:
         at = arguments.index("--also")
         also = os.path.abspath(arguments[at + 1])
+        del arguments[at:at + 2]
+    text_folder = None
+    if "--text" in arguments:
+        at = arguments.index("--text")
+        text_folder = os.path.abspath(arguments[at + 1])
         del arguments[at:at + 2]
     build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
     seconds = float(arguments[1]) if len(arguments) > 1 else 60
@@ -145,7 +181,12 @@ def main():
         for name, program in [("this build", os.path.join(build, "Sources", "Tessellon", "tessellon"))] + (
                 [(also, also)] if also else []):
             desktop.activate(shell)
-            measure(desktop, program, listener, seconds, name)
+            # Each build starts from an empty screen and an empty line: the terminal's line holds
+            # at most 4,095 characters, and a fuller screen is more text to read.
+            desktop.run("xdotool", "key", "ctrl+c")
+            desktop.run("xdotool", "type", "printf '\\033c'\n")
+            time.sleep(0.5)
+            measure(desktop, program, listener, seconds, name, text_folder)
     finally:
         desktop.close()
     return 0

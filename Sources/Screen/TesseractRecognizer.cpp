@@ -33,6 +33,7 @@ struct Tesseract {
     decltype(&TessBaseAPIGetAvailableLanguagesAsVector) languages = nullptr;
     decltype(&TessDeleteTextArray) deleteTexts = nullptr;
     decltype(&TessBaseAPISetPageSegMode) setPageSegMode = nullptr;
+    decltype(&TessBaseAPISetVariable) setVariable = nullptr;
     decltype(&TessBaseAPISetImage) setImage = nullptr;
     decltype(&TessBaseAPISetSourceResolution) setSourceResolution = nullptr;
     decltype(&TessBaseAPIRecognize) recognize = nullptr;
@@ -66,6 +67,7 @@ struct Tesseract {
             bind(found->languages, "TessBaseAPIGetAvailableLanguagesAsVector");
             bind(found->deleteTexts, "TessDeleteTextArray");
             bind(found->setPageSegMode, "TessBaseAPISetPageSegMode");
+            bind(found->setVariable, "TessBaseAPISetVariable");
             bind(found->setImage, "TessBaseAPISetImage");
             bind(found->setSourceResolution, "TessBaseAPISetSourceResolution");
             bind(found->recognize, "TessBaseAPIRecognize");
@@ -170,6 +172,9 @@ private:
             return false;
         }
         t.setPageSegMode(api.get(), tesseract::PSM_AUTO);
+        // Only the lines are read, never tables as such: looking for tables took a third of each
+        // reading of a terminal's grid of text, and reads the same lines without it.
+        t.setVariable(api.get(), "textord_tabfind_find_tables", "0");
         m_api = api.release();
         return true;
     }
