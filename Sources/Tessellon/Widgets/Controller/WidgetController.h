@@ -4,8 +4,8 @@
 #include "TessellonCore/Changelog.h"
 #include "IslandSpec/WidgetChooser.h"
 #include "IslandSpec/WidgetFolders.h"
-#include "IslandSpec/WidgetSwitches.h"
 #include "Tessellon/Widgets/Controller/ControllerHost.h"
+#include "Tessellon/Widgets/Controller/WidgetSettings.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 #include "TessellonCore/JSONValue.h"
 
@@ -50,19 +50,10 @@ class WidgetController : public QObject, private app::IslandLauncherHost, privat
 public:
     using Log = std::function<void(const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields)>;
 
-    struct Row {
-        std::string id;
-        std::string name;
-        friend bool operator==(const Row&, const Row&) = default;
-    };
-    struct CatalogueEntry {
-        std::string id;
-        std::string name;
-        bool isEnabled = false;
-        friend bool operator==(const CatalogueEntry&, const CatalogueEntry&) = default;
-    };
+    using Row = WidgetSettings::Row;
+    using CatalogueEntry = WidgetSettings::CatalogueEntry;
 
-    static constexpr const char* launcherID = "ai";
+    static constexpr const char* launcherID = WidgetSettings::launcherID;
 
     // `shipped` is the folder of the shipped widgets (with "library", "system" and
     // library.json); `agents` may be null (no agent set up). `log` records usage events under
@@ -95,22 +86,22 @@ public:
     void setPreviewID(std::optional<std::string> id) { m_previewID = std::move(id); }
     int reloads() const { return m_reloads; }
 
-    // The settings facade.
-    bool isOn(const std::string& id) const;
-    std::vector<Row> allWidgets() const;
-    std::vector<std::string> libraryWidgets() const;
-    std::vector<CatalogueEntry> catalogue() const;
-    std::vector<Row> ordered() const;
-    void moveInOrder(const std::set<int>& from, int to);
-    std::vector<Row> fallbackChoices() const;
-    std::optional<std::string> fallbackID() const;
-    void setFallbackID(const std::optional<std::string>& id);
-    void setEnabled(const std::string& id, bool on);
-    spec::WidgetFolders folders() const;
-    std::optional<std::filesystem::path> shippedSource() const;
-    spec::WidgetChooser::Fallback fallbackSetting() const;
-    bool switchesThroughAll() const;
-    bool showsInRecordings() const;
+    // The settings facade (see WidgetSettings).
+    bool isOn(const std::string& id) const { return m_settings.isOn(id); }
+    std::vector<Row> allWidgets() const { return m_settings.allWidgets(); }
+    std::vector<std::string> libraryWidgets() const { return m_settings.libraryWidgets(); }
+    std::vector<CatalogueEntry> catalogue() const { return m_settings.catalogue(); }
+    std::vector<Row> ordered() const { return m_settings.ordered(); }
+    void moveInOrder(const std::set<int>& from, int to) { m_settings.moveInOrder(from, to); }
+    std::vector<Row> fallbackChoices() const { return m_settings.fallbackChoices(); }
+    std::optional<std::string> fallbackID() const { return m_settings.fallbackID(); }
+    void setFallbackID(const std::optional<std::string>& id) { m_settings.setFallbackID(id); }
+    void setEnabled(const std::string& id, bool on) { m_settings.setEnabled(id, on); }
+    spec::WidgetFolders folders() const { return m_settings.folders(); }
+    std::optional<std::filesystem::path> shippedSource() const { return m_settings.shippedSource(); }
+    spec::WidgetChooser::Fallback fallbackSetting() const { return m_settings.fallbackSetting(); }
+    bool switchesThroughAll() const { return m_settings.switchesThroughAll(); }
+    bool showsInRecordings() const { return m_settings.showsInRecordings(); }
 
     // The values every widget's data starts from.
     WidgetRuntime::Values context() const;
@@ -212,28 +203,19 @@ private:
     std::shared_ptr<agents::AgentConnection> connectAgent(const std::string& id) override;
     QCoro::Task<ScreenContext> describeScreen(bool wantsImage) override;
 
-    void loadLibrary();
-    // What the library was read from: the manifest's file status and the fingerprints of the
-    // shipped folders as the runtime's last load found them.
-    std::string libraryStamp() const;
-    std::map<std::string, bool, std::less<>> storedSwitches() const;
-    // The switch rule and the shortcut table as the settings hold them now, read once for a
-    // whole walk over the widgets.
-    std::function<bool(const std::string& id)> switchRule() const;
+    // The shortcut table as the settings hold it now, read once for a whole walk over the widgets.
     std::function<std::optional<spec::KeyCombo>(const std::string& name)> shortcutTable() const;
     void openForUser(const std::string& id);
     QString keycapText(const std::optional<spec::KeyCombo>& combo) const;
 
     IslandPanel& m_panel;
     platform::Defaults& m_defaults;
-    std::filesystem::path m_shipped;
     app::AgentSettings* m_agents;
     ControllerHost* m_host; // the defaults while no host is attached
     std::unique_ptr<TodayActivity> m_today;
     Log m_log;
     std::unique_ptr<WidgetRuntime> m_runtime;
-    spec::WidgetSwitches m_library;
-    std::string m_libraryStamp;
+    WidgetSettings m_settings;
     std::optional<std::string> m_app;
     std::optional<std::string> m_url;
     WidgetRuntime::Values m_activity;
