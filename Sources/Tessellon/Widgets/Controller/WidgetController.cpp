@@ -4,11 +4,11 @@
 #include "Agents/AgentConnection.h"
 #include "IslandSpec/ShortcutClash.h"
 #include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
-#include "IslandSpec/WidgetReview.h"
 #include "Platform/Defaults.h"
 #include "Platform/KeyTap.h"
 #include "Tessellon/Agent/AgentSettings.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
+#include "Tessellon/Widgets/Controller/OnboardingRows.h"
 #include "Tessellon/Widgets/Controller/WidgetEditing.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Runtime/SharedWidgets.h"
@@ -204,63 +204,22 @@ void WidgetController::contextChanged(const std::optional<std::string>& url, con
 
 std::vector<WidgetController::OnboardingRow> WidgetController::onboardingList() const
 {
-    std::vector<OnboardingRow> rows;
-    for (const auto& entry : catalogue()) {
-        const auto found = m_runtime->widgets().find(entry.id);
-        if (found == m_runtime->widgets().end())
-            continue;
-        const auto& spec = found->second.spec;
-        std::vector<std::string> needs;
-        if (std::any_of(spec.watch.begin(), spec.watch.end(), [](const spec::Watch& w) { return w.kind() == spec::Watch::Kind::calendar; }))
-            needs.emplace_back("Calendar");
-        try {
-            for (const auto& app : spec::reviewWidget(found->second.dir).controlsApps())
-                needs.push_back(m_host->installedAppName(app).value_or(app));
-        } catch (const std::exception&) {
-            // An unreadable folder still gets its row.
-        }
-        std::string ask;
-        for (const auto& need : needs)
-            ask += (ask.empty() ? "" : ", ") + need;
-        rows.push_back({entry.id, entry.name, spec.description, ask});
-    }
-    return rows;
+    return OnboardingRows(m_settings, *m_runtime, *m_host).list();
 }
 
 std::vector<WidgetController::PermissionWidget> WidgetController::forPermissions() const
 {
-    std::vector<PermissionWidget> widgets;
-    const auto on = m_settings.switchRule();
-    for (const auto& [id, widget] : m_runtime->widgets()) {
-        if (!on(id))
-            continue;
-        const auto& spec = widget.spec;
-        widgets.push_back({spec.name.value_or(id), widget.dir,
-                           std::any_of(spec.watch.begin(), spec.watch.end(),
-                                       [](const spec::Watch& w) { return w.kind() == spec::Watch::Kind::calendar; })});
-    }
-    return widgets;
+    return OnboardingRows(m_settings, *m_runtime, *m_host).forPermissions();
 }
 
 std::optional<std::filesystem::path> WidgetController::agentLogo(const std::string& id) const
 {
-    const auto source = shippedSource();
-    if (!source || id.empty() || id.find('/') != std::string::npos || id == "." || id == "..")
-        return std::nullopt;
-    const auto file = *source / "system/ai/logos" / (id + ".svg");
-    std::error_code error;
-    return std::filesystem::is_regular_file(file, error) ? std::optional(file) : std::nullopt;
+    return OnboardingRows(m_settings, *m_runtime, *m_host).agentLogo(id);
 }
 
 std::vector<WidgetController::AgentLogo> WidgetController::agentLogos() const
 {
-    static const std::pair<const char*, std::optional<std::string>> table[] = {
-        {"codex", std::nullopt}, {"claude", std::string("#D97757")}, {"gemini", std::string("#4796E3")}};
-    std::vector<AgentLogo> logos;
-    for (const auto& [id, color] : table)
-        if (const auto file = agentLogo(id))
-            logos.push_back({*file, color});
-    return logos;
+    return OnboardingRows(m_settings, *m_runtime, *m_host).agentLogos();
 }
 
 void WidgetController::setNewIdeas(int count)

@@ -5,6 +5,7 @@
 #include "IslandSpec/WidgetChooser.h"
 #include "IslandSpec/WidgetFolders.h"
 #include "Tessellon/Widgets/Controller/ControllerHost.h"
+#include "Tessellon/Widgets/Controller/OnboardingRows.h"
 #include "Tessellon/Widgets/Controller/WidgetSettings.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 #include "TessellonCore/JSONValue.h"
@@ -108,24 +109,10 @@ public:
     // The front address and application, from the recorder's tracking (none while private).
     void contextChanged(const std::optional<std::string>& url, const std::optional<std::string>& app);
 
-    struct OnboardingRow {
-        std::string id;
-        std::string name;
-        std::optional<std::string> description;
-        std::string ask; // what it will need, e.g. "Calendar, Music"; empty when nothing
-        friend bool operator==(const OnboardingRow&, const OnboardingRow&) = default;
-    };
-    struct PermissionWidget {
-        std::string name;
-        std::filesystem::path dir;
-        bool readsCalendar = false;
-        friend bool operator==(const PermissionWidget&, const PermissionWidget&) = default;
-    };
-    struct AgentLogo {
-        std::filesystem::path file;
-        std::optional<std::string> color;
-        friend bool operator==(const AgentLogo&, const AgentLogo&) = default;
-    };
+    // What the onboarding shows (see OnboardingRows).
+    using OnboardingRow = OnboardingRows::Row;
+    using PermissionWidget = OnboardingRows::PermissionWidget;
+    using AgentLogo = OnboardingRows::AgentLogo;
     std::vector<OnboardingRow> onboardingList() const;
     std::vector<PermissionWidget> forPermissions() const;
     std::optional<std::filesystem::path> agentLogo(const std::string& id) const;
