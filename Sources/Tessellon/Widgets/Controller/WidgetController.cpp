@@ -30,10 +30,6 @@ namespace {
 
 using core::JSONValue;
 
-const QString shortcutsKey = QStringLiteral("widgetShortcuts");
-
-const std::map<std::string, std::string> switchDefaults{{"switch.previous", "cmd+left"}, {"switch.next", "cmd+right"}};
-
 // The answers while no application is attached: nothing known of the front window, the desktop's
 // own shortcuts read from it.
 class NoHost final : public ControllerHost {
@@ -64,8 +60,15 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
     , m_log(std::move(log))
     , m_runtime(runtime ? std::move(runtime) : std::make_unique<WidgetRuntime>(panel.model()))
     , m_settings(defaults, std::move(shipped), *m_runtime)
+    , m_shortcuts(defaults, *m_runtime)
 {
     connect(&m_settings, &WidgetSettings::willChange, this, &WidgetController::willChange);
+    connect(&m_shortcuts, &WidgetShortcuts::willChange, this, &WidgetController::willChange);
+    connect(&m_shortcuts, &WidgetShortcuts::changed, this, &WidgetController::updateGrabs);
+    connect(&m_shortcuts, &WidgetShortcuts::recordingChanged, this, [this] {
+        publishKeyInterest();
+        emit recordingShortcutChanged();
+    });
     m_panel.setShownInCaptures(showsInRecordings());
     QPointer<WidgetController> self(this);
     m_panel.model().setLauncherHost(this);
@@ -479,7 +482,7 @@ void WidgetController::publishKeyInterest()
     m_keyInterest->everyKey = m_testingStates || m_runtime->active();
     // A recording hears the keys that would decide it: those another program holds never reach
     // our window.
-    m_keyInterest->decidingKeys = m_recording.has_value();
+    m_keyInterest->decidingKeys = m_shortcuts.recording().has_value();
     m_keyInterest->combos = m_unheld;
 }
 
@@ -519,7 +522,7 @@ void WidgetController::attachKeyTap(platform::KeyTap* keys)
                 return;
             // A grab that failed because another program holds the keys: they are that program's.
             const auto& elsewhere = self->m_heldElsewhere;
-            if (!self->m_recording && std::find(elsewhere.begin(), elsewhere.end(), press.combo) != elsewhere.end())
+            if (!self->m_shortcuts.recording() && std::find(elsewhere.begin(), elsewhere.end(), press.combo) != elsewhere.end())
                 return;
             self->keyPressed(press.combo, false);
         });
@@ -536,7 +539,7 @@ void WidgetController::updateGrabs()
         if (combo && std::find(wanted.begin(), wanted.end(), *combo) == wanted.end())
             wanted.push_back(*combo);
     };
-    const auto shortcutOf = shortcutTable();
+    const auto shortcutOf = m_shortcuts.table();
     const auto on = m_settings.switchRule();
     for (const auto& [id, widget] : m_runtime->widgets())
         if (on(id))
@@ -589,12 +592,12 @@ bool WidgetController::keyPressed(const spec::KeyCombo& combo, bool canSwallow)
     } swallowable(m_pressSwallowable, canSwallow);
     // A recording takes keys from the main window while it has the focus; of the tap's presses
     // only the combinations we hold are kept from that window, so only those are recorded here.
-    if (m_recording) {
+    if (m_shortcuts.recording()) {
         if (!canSwallow)
             refuseIfHeldElsewhere(combo);
-        return canSwallow && record(combo, *m_recording);
+        return canSwallow && m_shortcuts.record(combo);
     }
-    const auto shortcutOf = shortcutTable();
+    const auto shortcutOf = m_shortcuts.table();
     const auto on = m_settings.switchRule();
     for (const auto& [id, widget] : m_runtime->widgets()) { // ascending ids
         const auto bound = shortcutOf(id);
@@ -622,55 +625,6 @@ bool WidgetController::keyPressed(const spec::KeyCombo& combo, bool canSwallow)
     return used && canSwallow;
 }
 
-std::function<std::optional<spec::KeyCombo>(const std::string& name)> WidgetController::shortcutTable() const
-{
-    const auto stored = m_defaults.json(shortcutsKey);
-    JSONValue::Object custom = stored && stored->object() ? *stored->object() : JSONValue::Object{};
-    return [custom = std::move(custom), &widgets = m_runtime->widgets()](const std::string& name) -> std::optional<spec::KeyCombo> {
-        if (const auto entry = custom.find(name); entry != custom.end()) {
-            // The user's own setting wins; empty or unreadable means no shortcut.
-            if (!entry->second.string())
-                return std::nullopt;
-            return spec::KeyCombo::parse(*entry->second.string());
-        }
-        if (const auto found = switchDefaults.find(name); found != switchDefaults.end())
-            return spec::KeyCombo::parse(found->second);
-        const auto widget = widgets.find(name);
-        if (widget != widgets.end())
-            return widget->second.spec.shortcut;
-        return std::nullopt;
-    };
-}
-
-std::optional<spec::KeyCombo> WidgetController::shortcut(const std::string& name) const
-{
-    return shortcutTable()(name);
-}
-
-void WidgetController::setShortcut(const std::optional<spec::KeyCombo>& combo, const std::string& name)
-{
-    emit willChange();
-    auto stored = m_defaults.json(shortcutsKey);
-    JSONValue::Object table;
-    if (stored && stored->object())
-        for (const auto& [key, value] : *stored->object())
-            if (value.string())
-                table.insert_or_assign(key, value);
-    table.insert_or_assign(name, JSONValue(combo ? combo->text() : std::string()));
-    m_defaults.setJSON(shortcutsKey, JSONValue(std::move(table)));
-    updateGrabs();
-}
-
-void WidgetController::setRecordingShortcut(std::optional<std::string> name)
-{
-    if (name == m_recording)
-        return;
-    m_recording = std::move(name);
-    m_recordingRefused.reset();
-    publishKeyInterest();
-    emit recordingShortcutChanged();
-}
-
 // A deciding combination heard while recording but never delivered to us: when another program
 // holds it, the recording says so instead of waiting for keys that cannot come.
 void WidgetController::refuseIfHeldElsewhere(const spec::KeyCombo& combo)
@@ -684,42 +638,9 @@ void WidgetController::refuseIfHeldElsewhere(const spec::KeyCombo& combo)
         m_keys->ungrab(combo); // free after all: the window's own key press records it
         return;
     }
-    if (result != platform::GrabResult::heldByAnotherProgram || m_recordingRefused == combo)
+    if (result != platform::GrabResult::heldByAnotherProgram)
         return;
-    m_recordingRefused = combo;
-    emit recordingShortcutChanged();
-}
-
-bool WidgetController::recordKey(const spec::KeyCombo& combo)
-{
-    if (!m_recording)
-        return false;
-    const std::string text = combo.text();
-    if (combo.modifiers.empty() ? text != "esc" && text != "delete" : !combo.isNamed())
-        return false;
-    return record(combo, *m_recording);
-}
-
-bool WidgetController::record(const spec::KeyCombo& combo, const std::string& name)
-{
-    const std::string text = combo.text();
-    bool ends = false;
-    if (combo.modifiers.empty()) {
-        if (text == "esc") {
-            ends = true;
-        } else if (text == "delete") {
-            setShortcut(std::nullopt, name);
-            ends = true;
-        }
-    } else if (combo.isNamed()) {
-        setShortcut(combo, name);
-        ends = true;
-    }
-    if (ends) {
-        emit willChange();
-        setRecordingShortcut(std::nullopt);
-    }
-    return true;
+    m_shortcuts.refuse(combo);
 }
 
 std::optional<std::string> WidgetController::launcherClash() const

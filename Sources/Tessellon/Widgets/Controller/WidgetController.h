@@ -7,6 +7,7 @@
 #include "Tessellon/Widgets/Controller/ControllerHost.h"
 #include "Tessellon/Widgets/Controller/OnboardingRows.h"
 #include "Tessellon/Widgets/Controller/WidgetSettings.h"
+#include "Tessellon/Widgets/Controller/WidgetShortcuts.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 #include "TessellonCore/JSONValue.h"
 
@@ -138,19 +139,19 @@ public:
     // the runtime's keys. True when it was used; `canSwallow` says whether it can be withheld.
     bool keyPressed(const spec::KeyCombo& combo, bool canSwallow);
     // The shortcut in force for a widget id or "switch.previous"/"switch.next".
-    std::optional<spec::KeyCombo> shortcut(const std::string& name) const;
+    std::optional<spec::KeyCombo> shortcut(const std::string& name) const { return m_shortcuts.shortcut(name); }
     // Stores the user's shortcut for the name; none stores the removal.
-    void setShortcut(const std::optional<spec::KeyCombo>& combo, const std::string& name);
-    const std::optional<std::string>& recordingShortcut() const { return m_recording; }
-    void setRecordingShortcut(std::optional<std::string> name);
+    void setShortcut(const std::optional<spec::KeyCombo>& combo, const std::string& name) { m_shortcuts.setShortcut(combo, name); }
+    const std::optional<std::string>& recordingShortcut() const { return m_shortcuts.recording(); }
+    void setRecordingShortcut(std::optional<std::string> name) { m_shortcuts.setRecording(std::move(name)); }
     // During a recording, the last combination pressed that another program holds: it never
     // reaches our window, so it cannot be recorded. Cleared when a recording starts or ends.
-    const std::optional<spec::KeyCombo>& recordingRefused() const { return m_recordingRefused; }
+    const std::optional<spec::KeyCombo>& recordingRefused() const { return m_shortcuts.refused(); }
     // A press that reached the main window while a shortcut is recorded: escape ends the
     // recording, delete removes the shortcut, modifiers with a named key store it. False, and
     // nothing changes, for every other key (the window keeps it) and while nothing is recorded.
     // Presses the tap only hears never feed a recording: they may be meant for another window.
-    bool recordKey(const spec::KeyCombo& combo);
+    bool recordKey(const spec::KeyCombo& combo) { return m_shortcuts.recordKey(combo); }
     int launcherPresses() const { return m_launcherPresses; }
     // Who else has the launcher's shortcut: the desktop, Ulauncher or another program.
     std::optional<std::string> launcherClash() const;
@@ -190,8 +191,6 @@ private:
     std::shared_ptr<agents::AgentConnection> connectAgent(const std::string& id) override;
     QCoro::Task<ScreenContext> describeScreen(bool wantsImage) override;
 
-    // The shortcut table as the settings hold it now, read once for a whole walk over the widgets.
-    std::function<std::optional<spec::KeyCombo>(const std::string& name)> shortcutTable() const;
     void openForUser(const std::string& id);
     QString keycapText(const std::optional<spec::KeyCombo>& combo) const;
 
@@ -203,6 +202,7 @@ private:
     Log m_log;
     std::unique_ptr<WidgetRuntime> m_runtime;
     WidgetSettings m_settings;
+    WidgetShortcuts m_shortcuts;
     std::optional<std::string> m_app;
     std::optional<std::string> m_url;
     WidgetRuntime::Values m_activity;
@@ -217,8 +217,6 @@ private:
     std::vector<spec::KeyCombo> m_unheld; // wanted but not grabbed: heard instead
     std::optional<spec::KeyCombo> m_launcherHeldElsewhere;
     std::vector<spec::KeyCombo> m_heldElsewhere; // wanted, but another program's: never acted on
-    std::optional<std::string> m_recording;
-    std::optional<spec::KeyCombo> m_recordingRefused;
     int m_launcherPresses = 0;
     // Whether the press being handled may be withheld (the runtime's canSwallow answers it).
     bool m_pressSwallowable = false;
@@ -230,7 +228,6 @@ private:
     void publishKeyInterest();
 
     void updateGrabs();
-    bool record(const spec::KeyCombo& combo, const std::string& name);
     void refuseIfHeldElsewhere(const spec::KeyCombo& combo);
 };
 
