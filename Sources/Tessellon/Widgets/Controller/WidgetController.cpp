@@ -5,7 +5,6 @@
 #include "IslandSpec/ShortcutClash.h"
 #include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
 #include "Platform/Defaults.h"
-#include "Platform/KeyTap.h"
 #include "Tessellon/Agent/AgentSettings.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/OnboardingRows.h"
@@ -20,7 +19,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -61,12 +59,13 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
     , m_runtime(runtime ? std::move(runtime) : std::make_unique<WidgetRuntime>(panel.model()))
     , m_settings(defaults, std::move(shipped), *m_runtime)
     , m_shortcuts(defaults, *m_runtime)
+    , m_keyRouting(*this, *this, *m_runtime, m_settings, m_shortcuts)
 {
     connect(&m_settings, &WidgetSettings::willChange, this, &WidgetController::willChange);
     connect(&m_shortcuts, &WidgetShortcuts::willChange, this, &WidgetController::willChange);
-    connect(&m_shortcuts, &WidgetShortcuts::changed, this, &WidgetController::updateGrabs);
+    connect(&m_shortcuts, &WidgetShortcuts::changed, &m_keyRouting, &KeyRouting::updateGrabs);
     connect(&m_shortcuts, &WidgetShortcuts::recordingChanged, this, [this] {
-        publishKeyInterest();
+        m_keyRouting.publishInterest();
         emit recordingShortcutChanged();
     });
     m_panel.setShownInCaptures(showsInRecordings());
@@ -110,7 +109,7 @@ void WidgetController::start(const QStringList& arguments)
         m_activityTimer.start();
     }
     m_testingStates = arguments.contains(QStringLiteral("--states"));
-    publishKeyInterest();
+    m_keyRouting.publishInterest();
     const auto preview = arguments.indexOf(QStringLiteral("--preview"));
     if (preview >= 0 && preview + 1 < arguments.size()) {
         const std::string id = arguments[preview + 1].toStdString();
@@ -269,27 +268,6 @@ namespace tessellon::widgets {
 
 // Keys ----------------------------------------------------------------------------------------------
 
-struct WidgetController::KeyInterest {
-    std::mutex mutex;
-    bool everyKey = true;
-    bool decidingKeys = false; // modifiers with a named key, as a recording takes them
-    std::vector<spec::KeyCombo> combos;
-    // The controller while it lives; heard keys are posted to it only under the lock, so none is
-    // posted once its destructor has begun.
-    QObject* target = nullptr;
-
-    // Posts `call` to the controller when the key can act; the tap's thread calls it.
-    template <typename Call>
-    void post(const spec::KeyCombo& combo, Call&& call)
-    {
-        std::lock_guard lock(mutex);
-        const bool deciding = decidingKeys && !combo.modifiers.empty() && combo.isNamed();
-        if (!target || !(everyKey || deciding || std::find(combos.begin(), combos.end(), combo) != combos.end()))
-            return;
-        QMetaObject::invokeMethod(target, std::forward<Call>(call), Qt::QueuedConnection);
-    }
-};
-
 std::vector<app::IslandModel::WidgetEntry> WidgetController::islandWidgetList()
 {
     std::vector<WidgetEntry> rows;
@@ -382,7 +360,7 @@ void WidgetController::widgetsReloaded()
 {
     ++m_reloads;
     m_settings.reloadLibraryIfChanged();
-    updateGrabs();
+    m_keyRouting.updateGrabs();
     emit willChange();
 }
 
@@ -414,7 +392,7 @@ void WidgetController::logWidgetUsage(const std::string& id, const std::string& 
 
 bool WidgetController::pressCanBeWithheld()
 {
-    return m_pressSwallowable;
+    return m_keyRouting.pressCanBeWithheld();
 }
 
 bool WidgetController::islandHasKeyboard()
@@ -456,191 +434,60 @@ WidgetController::~WidgetController()
     m_runtime->setHost(nullptr);
     if (m_panel.model().launcherHost() == this)
         m_panel.model().setLauncherHost(nullptr);
-    // Keys heard on the tap's thread from now on reach nothing (a call may be under way there
-    // while the tap lets go of us); then the tap lets go of us and our shortcuts.
-    if (m_keyInterest) {
-        std::lock_guard lock(m_keyInterest->mutex);
-        m_keyInterest->target = nullptr;
-    }
-    attachKeyTap(nullptr);
+    m_keyRouting.detach();
 }
 
 void WidgetController::setTestingStates(bool on)
 {
     emit willChange();
     m_testingStates = on;
-    publishKeyInterest();
+    m_keyRouting.publishInterest();
     if (!on)
         m_runtime->hide();
 }
 
-void WidgetController::publishKeyInterest()
+// What the key routing asks (see KeyRoutingHost) ----------------------------------------------------
+
+bool WidgetController::isOwnKeyPress(const platform::KeyPress& press)
 {
-    if (!m_keyInterest)
-        return;
-    std::lock_guard lock(m_keyInterest->mutex);
-    m_keyInterest->everyKey = m_testingStates || m_runtime->active();
-    // A recording hears the keys that would decide it: those another program holds never reach
-    // our window.
-    m_keyInterest->decidingKeys = m_shortcuts.recording().has_value();
-    m_keyInterest->combos = m_unheld;
+    return m_host->isOwnKeyPress(press);
 }
 
-void WidgetController::attachKeyTap(platform::KeyTap* keys)
+void WidgetController::shortcutPressed(const std::string& id)
 {
-    if (m_keys) {
-        for (const auto& combo : m_grabbed)
-            m_keys->ungrab(combo);
-        m_keys->setListener({});
-        m_keys->setDecider({});
+    if (id == launcherID) {
+        ++m_launcherPresses;
+        emit launcherPressesChanged();
     }
-    m_grabbed.clear();
-    m_unheld.clear();
-    m_keys = keys;
-    if (!m_keys)
-        return;
-    QPointer<WidgetController> self(this);
-    // Shortcuts we hold: decided here, withheld when used.
-    m_keys->setDecider([self](const platform::KeyPress& press) {
-        if (!self || !press.isKnown || self->m_host->isOwnKeyPress(press))
-            return false;
-        return self->keyPressed(press.combo, true);
-    });
-    // Everything else is heard, never withheld; it arrives on the tap's thread.
-    if (!m_keyInterest) {
-        m_keyInterest = std::make_shared<KeyInterest>();
-        m_keyInterest->target = this;
-        connect(m_runtime.get(), &WidgetRuntime::activeChanged, this, &WidgetController::publishKeyInterest);
-    }
-    m_keys->setListener([self, interest = m_keyInterest](const platform::KeyPress& press) {
-        if (!press.isKnown || press.isRepeat)
-            return;
-        interest->post(press.combo, [self, press] {
-            if (!self || self->m_host->isOwnKeyPress(press))
-                return;
-            if (std::find(self->m_grabbed.begin(), self->m_grabbed.end(), press.combo) != self->m_grabbed.end())
-                return;
-            // A grab that failed because another program holds the keys: they are that program's.
-            const auto& elsewhere = self->m_heldElsewhere;
-            if (!self->m_shortcuts.recording() && std::find(elsewhere.begin(), elsewhere.end(), press.combo) != elsewhere.end())
-                return;
-            self->keyPressed(press.combo, false);
-        });
-    });
-    updateGrabs();
+    if (m_runtime->active() && m_runtime->active()->id == id)
+        m_runtime->dismiss("shortcut");
+    else
+        openForUser(id);
 }
 
-void WidgetController::updateGrabs()
+bool WidgetController::testsStates()
 {
-    if (!m_keys)
-        return;
-    std::vector<spec::KeyCombo> wanted;
-    auto want = [&](const std::optional<spec::KeyCombo>& combo) {
-        if (combo && std::find(wanted.begin(), wanted.end(), *combo) == wanted.end())
-            wanted.push_back(*combo);
-    };
-    const auto shortcutOf = m_shortcuts.table();
-    const auto on = m_settings.switchRule();
-    for (const auto& [id, widget] : m_runtime->widgets())
-        if (on(id))
-            want(shortcutOf(id));
-    want(shortcutOf("switch.previous"));
-    want(shortcutOf("switch.next"));
-    for (const auto& combo : m_grabbed)
-        if (std::find(wanted.begin(), wanted.end(), combo) == wanted.end())
-            m_keys->ungrab(combo);
-    std::vector<spec::KeyCombo> grabbed;
-    const auto launcher = shortcutOf(launcherID);
+    return m_testingStates;
+}
+
+bool WidgetController::testStateKey(const spec::KeyCombo& combo)
+{
+    if (!m_testingStates || combo.modifiers != std::set<spec::KeyCombo::Modifier>{spec::KeyCombo::Modifier::command})
+        return false;
+    const auto digit = WidgetEditing::testDigit(combo.keyCode);
+    if (!digit)
+        return false;
+    WidgetEditing(*this).showTestState(*digit);
+    return true;
+}
+
+void WidgetController::keysGrabbed()
+{
+    const auto launcher = shortcut(launcherID);
     m_launcherHeldElsewhere.reset();
-    m_heldElsewhere.clear();
-    for (const auto& combo : wanted) {
-        if (std::find(m_grabbed.begin(), m_grabbed.end(), combo) != m_grabbed.end()) {
-            grabbed.push_back(combo);
-            continue;
-        }
-        const auto result = m_keys->grab(combo);
-        if (result == platform::GrabResult::grabbed)
-            grabbed.push_back(combo);
-        else if (result == platform::GrabResult::heldByAnotherProgram) {
-            m_heldElsewhere.push_back(combo);
-            if (launcher && combo == *launcher)
-                m_launcherHeldElsewhere = combo;
-        }
-    }
-    m_unheld.clear();
-    for (const auto& combo : wanted)
-        if (std::find(grabbed.begin(), grabbed.end(), combo) == grabbed.end()
-            && std::find(m_heldElsewhere.begin(), m_heldElsewhere.end(), combo) == m_heldElsewhere.end())
-            m_unheld.push_back(combo);
-    m_grabbed = std::move(grabbed);
-    publishKeyInterest();
-}
-
-bool WidgetController::holdsKeys() const
-{
-    return m_keys && m_keys->isSupported();
-}
-
-bool WidgetController::keyPressed(const spec::KeyCombo& combo, bool canSwallow)
-{
-    // A press may come inside another (an action that runs an event loop): each restores the last.
-    struct Swallowable {
-        bool& flag;
-        bool was;
-        Swallowable(bool& f, bool now) : flag(f), was(std::exchange(f, now)) {}
-        ~Swallowable() { flag = was; }
-    } swallowable(m_pressSwallowable, canSwallow);
-    // A recording takes keys from the main window while it has the focus; of the tap's presses
-    // only the combinations we hold are kept from that window, so only those are recorded here.
-    if (m_shortcuts.recording()) {
-        if (!canSwallow)
-            refuseIfHeldElsewhere(combo);
-        return canSwallow && m_shortcuts.record(combo);
-    }
-    const auto shortcutOf = m_shortcuts.table();
-    const auto on = m_settings.switchRule();
-    for (const auto& [id, widget] : m_runtime->widgets()) { // ascending ids
-        const auto bound = shortcutOf(id);
-        if (!bound || !(*bound == combo))
-            continue;
-        if (!on(id))
-            continue;
-        if (id == launcherID) {
-            ++m_launcherPresses;
-            emit launcherPressesChanged();
-        }
-        if (m_runtime->active() && m_runtime->active()->id == id)
-            m_runtime->dismiss("shortcut");
-        else
-            openForUser(id);
-        return canSwallow;
-    }
-    if (m_testingStates && combo.modifiers == std::set<spec::KeyCombo::Modifier>{spec::KeyCombo::Modifier::command}) {
-        if (const auto digit = WidgetEditing::testDigit(combo.keyCode)) {
-            WidgetEditing(*this).showTestState(*digit);
-            return true;
-        }
-    }
-    const bool used = m_runtime->handle(combo);
-    return used && canSwallow;
-}
-
-// A deciding combination heard while recording but never delivered to us: when another program
-// holds it, the recording says so instead of waiting for keys that cannot come.
-void WidgetController::refuseIfHeldElsewhere(const spec::KeyCombo& combo)
-{
-    if (!m_keys || combo.modifiers.empty() || !combo.isNamed())
-        return;
-    if (std::find(m_grabbed.begin(), m_grabbed.end(), combo) != m_grabbed.end())
-        return;
-    const auto result = m_keys->grab(combo);
-    if (result == platform::GrabResult::grabbed) {
-        m_keys->ungrab(combo); // free after all: the window's own key press records it
-        return;
-    }
-    if (result != platform::GrabResult::heldByAnotherProgram)
-        return;
-    m_shortcuts.refuse(combo);
+    for (const auto& combo : m_keyRouting.heldElsewhere())
+        if (launcher && combo == *launcher)
+            m_launcherHeldElsewhere = combo;
 }
 
 std::optional<std::string> WidgetController::launcherClash() const

@@ -5,6 +5,7 @@
 #include "IslandSpec/WidgetChooser.h"
 #include "IslandSpec/WidgetFolders.h"
 #include "Tessellon/Widgets/Controller/ControllerHost.h"
+#include "Tessellon/Widgets/Controller/KeyRouting.h"
 #include "Tessellon/Widgets/Controller/OnboardingRows.h"
 #include "Tessellon/Widgets/Controller/WidgetSettings.h"
 #include "Tessellon/Widgets/Controller/WidgetShortcuts.h"
@@ -42,11 +43,12 @@ class IslandPanel;
 class TodayActivity;
 
 // Brings the widget side up as one object: the island's model and the runtime, the hosts that
-// answer the runtime's and the island's questions from the settings, today's activity, the
-// shipped library and its switches, and the facade through which pages read and change which
-// widgets are on, their order and the fallback widget. It asks the application (ControllerHost).
-// Main thread only.
-class WidgetController : public QObject, private app::IslandLauncherHost, private RuntimeHost {
+// answer the runtime's and the island's questions, today's activity and the front window's
+// context. Beside it, and owned by it: the settings facade through which pages read and change
+// which widgets are on, their order and the fallback widget (WidgetSettings), the shortcuts
+// (WidgetShortcuts), the key routing (KeyRouting) and the onboarding's rows (OnboardingRows); the
+// controller forwards to them. It asks the application (ControllerHost). Main thread only.
+class WidgetController : public QObject, private app::IslandLauncherHost, private RuntimeHost, private KeyRoutingHost {
     Q_OBJECT
 
 public:
@@ -131,13 +133,13 @@ public:
 
     // Global shortcuts: the combinations in use are taken from the key tap (and given back when
     // they are no longer in use); every other press is only listened to. The controller lets go
-    // of the tap when it ends (a tap destroyed before it is left alone).
-    void attachKeyTap(platform::KeyTap* keys);
+    // of the tap when it ends (a tap destroyed before it is left alone). See KeyRouting.
+    void attachKeyTap(platform::KeyTap* keys) { m_keyRouting.attach(keys); }
     // A key tap is attached that can hold shortcuts back from the application in front.
-    bool holdsKeys() const;
+    bool holdsKeys() const { return m_keyRouting.holdsKeys(); }
     // What a press means, in order: a recording, a widget's shortcut, the state tester's digits,
     // the runtime's keys. True when it was used; `canSwallow` says whether it can be withheld.
-    bool keyPressed(const spec::KeyCombo& combo, bool canSwallow);
+    bool keyPressed(const spec::KeyCombo& combo, bool canSwallow) { return m_keyRouting.keyPressed(combo, canSwallow); }
     // The shortcut in force for a widget id or "switch.previous"/"switch.next".
     std::optional<spec::KeyCombo> shortcut(const std::string& name) const { return m_shortcuts.shortcut(name); }
     // Stores the user's shortcut for the name; none stores the removal.
@@ -192,6 +194,13 @@ private:
     QCoro::Task<ScreenContext> describeScreen(bool wantsImage) override;
 
     void openForUser(const std::string& id);
+
+    // What the key routing asks (see KeyRoutingHost).
+    bool isOwnKeyPress(const platform::KeyPress& press) override;
+    void shortcutPressed(const std::string& id) override;
+    bool testsStates() override;
+    bool testStateKey(const spec::KeyCombo& combo) override;
+    void keysGrabbed() override;
     QString keycapText(const std::optional<spec::KeyCombo>& combo) const;
 
     IslandPanel& m_panel;
@@ -212,23 +221,9 @@ private:
     int m_reloads = 0;
     QTimer m_activityTimer;
     std::chrono::steady_clock::time_point m_activityAt{};
-    QPointer<platform::KeyTap> m_keys;
-    std::vector<spec::KeyCombo> m_grabbed;
-    std::vector<spec::KeyCombo> m_unheld; // wanted but not grabbed: heard instead
+    KeyRouting m_keyRouting;
     std::optional<spec::KeyCombo> m_launcherHeldElsewhere;
-    std::vector<spec::KeyCombo> m_heldElsewhere; // wanted, but another program's: never acted on
     int m_launcherPresses = 0;
-    // Whether the press being handled may be withheld (the runtime's canSwallow answers it).
-    bool m_pressSwallowable = false;
-
-    // Which heard keys can do anything, read on the key tap's thread: every key while a widget
-    // shows or test states are on; otherwise only shortcuts we could not hold. The rest (most typing) never wakes the main thread.
-    struct KeyInterest;
-    std::shared_ptr<KeyInterest> m_keyInterest;
-    void publishKeyInterest();
-
-    void updateGrabs();
-    void refuseIfHeldElsewhere(const spec::KeyCombo& combo);
 };
 
 } // namespace tessellon::widgets
