@@ -91,7 +91,8 @@ private:
     bool m_pressSwallowable = false;
 
     // Which heard keys can do anything, read on the key tap's thread: every key while a widget
-    // shows or test states are on; otherwise only shortcuts we could not hold. The rest (most typing) never wakes the main thread.
+    // shows or test states are on; otherwise only shortcuts we could not hold. The rest (most
+    // typing) never wakes the main thread.
     struct KeyInterest;
     std::shared_ptr<KeyInterest> m_keyInterest;
 };

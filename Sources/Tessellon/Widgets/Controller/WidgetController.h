@@ -194,6 +194,7 @@ private:
     QCoro::Task<ScreenContext> describeScreen(bool wantsImage) override;
 
     void openForUser(const std::string& id);
+    QString keycapText(const std::optional<spec::KeyCombo>& combo) const;
 
     // What the key routing asks (see KeyRoutingHost).
     bool isOwnKeyPress(const platform::KeyPress& press) override;
@@ -201,7 +202,6 @@ private:
     bool testsStates() override;
     bool testStateKey(const spec::KeyCombo& combo) override;
     void keysGrabbed() override;
-    QString keycapText(const std::optional<spec::KeyCombo>& combo) const;
 
     IslandPanel& m_panel;
     platform::Defaults& m_defaults;
