@@ -5,11 +5,10 @@
 #include "IslandSpec/ShortcutClash.h"
 #include "Tessellon/Base/HandOff.h"
 #include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
-#include "IslandSpec/WidgetReview.h"
 #include "Platform/Defaults.h"
-#include "Platform/KeyTap.h"
 #include "Tessellon/Agent/AgentSettings.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
+#include "Tessellon/Widgets/Controller/OnboardingRows.h"
 #include "Tessellon/Widgets/Controller/WidgetEditing.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Runtime/SharedWidgets.h"
@@ -22,43 +21,14 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 #include <utility>
-
-#include <sys/stat.h>
 
 namespace tessellon::widgets {
 
 namespace {
 
 using core::JSONValue;
-
-const QString switchesKey = QStringLiteral("widgetSwitches");
-const QString disabledKey = QStringLiteral("disabledWidgets");
-const QString orderKey = QStringLiteral("widgetOrder");
-const QString fallbackKey = QStringLiteral("fallbackWidget");
-const QString throughAllKey = QStringLiteral("switchThroughAll");
-const QString shortcutsKey = QStringLiteral("widgetShortcuts");
-const QString recordingsKey = QStringLiteral("islandInRecordings");
-const QString devPathKey = QStringLiteral("devWidgetsPath");
-
-const std::map<std::string, std::string> switchDefaults{{"switch.previous", "cmd+left"}, {"switch.next", "cmd+right"}};
-
-// Links resolved, with a final "/", for prefix tests.
-std::string resolvedPrefix(const std::filesystem::path& folder)
-{
-    std::error_code error;
-    auto resolved = std::filesystem::weakly_canonical(folder, error);
-    return (error ? folder : resolved).string() + "/";
-}
-
-std::string resolvedPath(const std::filesystem::path& folder)
-{
-    std::error_code error;
-    auto resolved = std::filesystem::weakly_canonical(folder, error);
-    return (error ? folder : resolved).string();
-}
 
 // The answers while no application is attached: nothing known of the front window, the desktop's
 // own shortcuts read from it.
@@ -83,13 +53,22 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
     : QObject(parent)
     , m_panel(panel)
     , m_defaults(defaults)
-    , m_shipped(std::move(shipped))
     , m_agents(agents)
     , m_host(&noHost)
     , m_today(std::move(today))
     , m_log(std::move(log))
     , m_runtime(runtime ? std::move(runtime) : std::make_unique<WidgetRuntime>(panel.model()))
+    , m_settings(defaults, std::move(shipped), *m_runtime)
+    , m_shortcuts(defaults, *m_runtime)
+    , m_keyRouting(*this, *this, *m_runtime, m_settings, m_shortcuts)
 {
+    connect(&m_settings, &WidgetSettings::willChange, this, &WidgetController::willChange);
+    connect(&m_shortcuts, &WidgetShortcuts::willChange, this, &WidgetController::willChange);
+    connect(&m_shortcuts, &WidgetShortcuts::changed, &m_keyRouting, &KeyRouting::updateGrabs);
+    connect(&m_shortcuts, &WidgetShortcuts::recordingChanged, this, [this] {
+        m_keyRouting.publishInterest();
+        emit recordingShortcutChanged();
+    });
     m_panel.setShownInCaptures(showsInRecordings());
     QPointer<WidgetController> self(this);
     m_panel.model().setLauncherHost(this);
@@ -100,7 +79,6 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
                 self->m_runtime->dropWarmAgents();
         });
     m_runtime->launcher = launcherID;
-    loadLibrary();
 
     m_activityTimer.setInterval(std::chrono::seconds(30));
     m_activityTimer.setTimerType(Qt::CoarseTimer);
@@ -132,7 +110,7 @@ void WidgetController::start(const QStringList& arguments)
         m_activityTimer.start();
     }
     m_testingStates = arguments.contains(QStringLiteral("--states"));
-    publishKeyInterest();
+    m_keyRouting.publishInterest();
     const auto preview = arguments.indexOf(QStringLiteral("--preview"));
     if (preview >= 0 && preview + 1 < arguments.size()) {
         const std::string id = arguments[preview + 1].toStdString();
@@ -229,63 +207,22 @@ void WidgetController::contextChanged(const std::optional<std::string>& url, con
 
 std::vector<WidgetController::OnboardingRow> WidgetController::onboardingList() const
 {
-    std::vector<OnboardingRow> rows;
-    for (const auto& entry : catalogue()) {
-        const auto found = m_runtime->widgets().find(entry.id);
-        if (found == m_runtime->widgets().end())
-            continue;
-        const auto& spec = found->second.spec;
-        std::vector<std::string> needs;
-        if (std::any_of(spec.watch.begin(), spec.watch.end(), [](const spec::Watch& w) { return w.kind() == spec::Watch::Kind::calendar; }))
-            needs.emplace_back("Calendar");
-        try {
-            for (const auto& app : spec::reviewWidget(found->second.dir).controlsApps())
-                needs.push_back(m_host->installedAppName(app).value_or(app));
-        } catch (const std::exception&) {
-            // An unreadable folder still gets its row.
-        }
-        std::string ask;
-        for (const auto& need : needs)
-            ask += (ask.empty() ? "" : ", ") + need;
-        rows.push_back({entry.id, entry.name, spec.description, ask});
-    }
-    return rows;
+    return OnboardingRows(m_settings, *m_runtime, *m_host).list();
 }
 
 std::vector<WidgetController::PermissionWidget> WidgetController::forPermissions() const
 {
-    std::vector<PermissionWidget> widgets;
-    const auto on = switchRule();
-    for (const auto& [id, widget] : m_runtime->widgets()) {
-        if (!on(id))
-            continue;
-        const auto& spec = widget.spec;
-        widgets.push_back({spec.name.value_or(id), widget.dir,
-                           std::any_of(spec.watch.begin(), spec.watch.end(),
-                                       [](const spec::Watch& w) { return w.kind() == spec::Watch::Kind::calendar; })});
-    }
-    return widgets;
+    return OnboardingRows(m_settings, *m_runtime, *m_host).forPermissions();
 }
 
 std::optional<std::filesystem::path> WidgetController::agentLogo(const std::string& id) const
 {
-    const auto source = shippedSource();
-    if (!source || id.empty() || id.find('/') != std::string::npos || id == "." || id == "..")
-        return std::nullopt;
-    const auto file = *source / "system/ai/logos" / (id + ".svg");
-    std::error_code error;
-    return std::filesystem::is_regular_file(file, error) ? std::optional(file) : std::nullopt;
+    return OnboardingRows(m_settings, *m_runtime, *m_host).agentLogo(id);
 }
 
 std::vector<WidgetController::AgentLogo> WidgetController::agentLogos() const
 {
-    static const std::pair<const char*, std::optional<std::string>> table[] = {
-        {"codex", std::nullopt}, {"claude", std::string("#D97757")}, {"gemini", std::string("#4796E3")}};
-    std::vector<AgentLogo> logos;
-    for (const auto& [id, color] : table)
-        if (const auto file = agentLogo(id))
-            logos.push_back({*file, color});
-    return logos;
+    return OnboardingRows(m_settings, *m_runtime, *m_host).agentLogos();
 }
 
 void WidgetController::setNewIdeas(int count)
@@ -314,30 +251,6 @@ void WidgetController::refreshActivity()
     watcher->setFuture(m_today->activity());
 }
 
-// Library and switches ------------------------------------------------------------------------
-
-std::optional<std::filesystem::path> WidgetController::shippedSource() const
-{
-    if (const auto dev = m_defaults.string(devPathKey)) {
-        std::error_code error;
-        const std::filesystem::path path = dev->toStdString();
-        if (!path.empty() && std::filesystem::exists(path, error))
-            return path;
-    }
-    if (m_shipped.empty())
-        return std::nullopt;
-    return m_shipped;
-}
-
-spec::WidgetFolders WidgetController::folders() const
-{
-    spec::WidgetFolders folders;
-    if (const auto source = shippedSource())
-        folders.readOnly = {*source / "library", *source / "system"};
-    folders.user = core::DataPaths::widgets();
-    return folders;
-}
-
 std::vector<std::filesystem::path> WidgetController::widgetRoots()
 {
     auto roots = folders().readOnly;
@@ -345,245 +258,9 @@ std::vector<std::filesystem::path> WidgetController::widgetRoots()
     return roots;
 }
 
-std::map<std::string, bool, std::less<>> WidgetController::storedSwitches() const
-{
-    std::map<std::string, bool, std::less<>> switches;
-    if (const auto map = m_defaults.boolMap(switchesKey))
-        for (auto it = map->begin(); it != map->end(); ++it)
-            switches[it.key().toStdString()] = it.value();
-    return switches;
-}
-
-std::string WidgetController::libraryStamp() const
-{
-    const auto source = shippedSource();
-    if (!source)
-        return {};
-    const std::filesystem::path manifest = *source / "library.json";
-    std::string stamp = manifest.string();
-    struct stat info {};
-    if (::stat(manifest.c_str(), &info) == 0)
-        stamp += '@' + std::to_string(info.st_ino) + ':' + std::to_string(info.st_size) + ':'
-            + std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec);
-    // The shipped folders come first among the roots the runtime loaded.
-    const auto& roots = m_runtime->stamps();
-    const std::size_t shipped = std::min(folders().readOnly.size(), roots.size());
-    for (std::size_t i = 0; i < shipped; ++i)
-        stamp += '\n' + roots[i];
-    return stamp;
-}
-
-void WidgetController::loadLibrary()
-{
-    m_libraryStamp = libraryStamp();
-    const auto source = shippedSource();
-    const std::filesystem::path manifest = source ? *source / "library.json" : std::filesystem::path("/dev/null");
-    m_library = spec::WidgetSwitches::load({}, folders().readOnly, manifest);
-    // The older form of the switches, a list of widgets that were off, is carried over once.
-    if (!m_defaults.contains(switchesKey)) {
-        if (const auto off = m_defaults.stringList(disabledKey)) {
-            std::vector<std::string> ids;
-            for (const auto& id : *off)
-                ids.push_back(id.toStdString());
-            QMap<QString, bool> carried;
-            for (const auto& [id, on] : spec::WidgetSwitches::carriedOver(ids, m_library.shipped))
-                carried.insert(QString::fromStdString(id), on);
-            m_defaults.setBoolMap(switchesKey, carried);
-            m_defaults.remove(disabledKey);
-        }
-    }
-}
-
-std::function<bool(const std::string& id)> WidgetController::switchRule() const
-{
-    // The library's own table is empty: the user's switch decides, else the manifest.
-    return [stored = storedSwitches(), &library = m_library](const std::string& id) {
-        if (id == launcherID)
-            return true;
-        const auto found = stored.find(id);
-        return found != stored.end() ? found->second : library.isOn(id);
-    };
-}
-
-bool WidgetController::isOn(const std::string& id) const
-{
-    return switchRule()(id);
-}
-
-spec::WidgetChooser::Fallback WidgetController::fallbackSetting() const
-{
-    const auto value = m_defaults.string(fallbackKey);
-    if (!value)
-        return spec::WidgetChooser::Fallback::automatic();
-    if (value->isEmpty())
-        return spec::WidgetChooser::Fallback::none();
-    return spec::WidgetChooser::Fallback::widget(value->toStdString());
-}
-
-bool WidgetController::switchesThroughAll() const
-{
-    return m_defaults.boolValue(throughAllKey).value_or(true);
-}
-
-bool WidgetController::showsInRecordings() const
-{
-    return m_defaults.boolValue(recordingsKey).value_or(true);
-}
-
 QString WidgetController::keycapText(const std::optional<spec::KeyCombo>& combo) const
 {
     return combo ? QString::fromStdString(combo->symbol()) : QString();
-}
-
-// Lists -----------------------------------------------------------------------------------------
-
-std::vector<WidgetController::Row> WidgetController::allWidgets() const
-{
-    const auto source = shippedSource();
-    const std::string system = source ? resolvedPrefix(*source / "system") : std::string();
-    std::vector<Row> rows;
-    for (const auto& [id, widget] : m_runtime->widgets()) {
-        if (id == launcherID)
-            continue;
-        if (!system.empty() && (resolvedPath(widget.dir) + "/").rfind(system, 0) == 0)
-            continue;
-        rows.push_back({id, widget.spec.name.value_or(id)});
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.name < b.name; });
-    return rows;
-}
-
-std::vector<std::string> WidgetController::libraryWidgets() const
-{
-    const auto source = shippedSource();
-    if (!source)
-        return {};
-    const std::string library = resolvedPrefix(*source / "library");
-    std::vector<std::string> ids;
-    for (const auto& row : allWidgets())
-        if ((resolvedPath(m_runtime->widgets().at(row.id).dir) + "/").rfind(library, 0) == 0)
-            ids.push_back(row.id);
-    return ids;
-}
-
-std::vector<WidgetController::CatalogueEntry> WidgetController::catalogue() const
-{
-    std::vector<CatalogueEntry> entries;
-    const auto on = switchRule();
-    for (const auto& [id, widget] : m_runtime->widgets())
-        if (widget.spec.showWhen || widget.spec.ambient)
-            entries.push_back({id, widget.spec.name.value_or(id), on(id)});
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    return entries;
-}
-
-std::vector<WidgetController::Row> WidgetController::ordered() const
-{
-    const auto stored = m_defaults.stringList(orderKey).value_or(QStringList{});
-    auto rank = [&](const std::string& id) {
-        const auto at = stored.indexOf(QString::fromStdString(id));
-        return at < 0 ? stored.size() : at;
-    };
-    std::vector<Row> rows;
-    const auto on = switchRule();
-    for (const auto& row : allWidgets()) {
-        const auto found = m_runtime->widgets().find(row.id);
-        if (on(row.id) && found != m_runtime->widgets().end() && found->second.spec.showWhen)
-            rows.push_back(row);
-    }
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-        const auto ra = rank(a.id), rb = rank(b.id);
-        return ra != rb ? ra < rb : a.name < b.name;
-    });
-    return rows;
-}
-
-void WidgetController::moveInOrder(const std::set<int>& from, int to)
-{
-    std::vector<std::string> ids;
-    for (const auto& row : ordered())
-        ids.push_back(row.id);
-    std::vector<std::string> moving, staying;
-    int before = 0;
-    for (int i = 0; i < static_cast<int>(ids.size()); ++i) {
-        if (from.count(i)) {
-            moving.push_back(ids[static_cast<std::size_t>(i)]);
-            if (i < to)
-                ++before;
-        } else {
-            staying.push_back(ids[static_cast<std::size_t>(i)]);
-        }
-    }
-    const int at = std::clamp(to - before, 0, static_cast<int>(staying.size()));
-    staying.insert(staying.begin() + at, moving.begin(), moving.end());
-    emit willChange();
-    QStringList order;
-    for (const auto& id : staying)
-        order << QString::fromStdString(id);
-    for (const auto& id : m_defaults.stringList(orderKey).value_or(QStringList{}))
-        if (!order.contains(id))
-            order << id;
-    m_defaults.setStringList(orderKey, order);
-    m_runtime->evaluate();
-}
-
-std::vector<WidgetController::Row> WidgetController::fallbackChoices() const
-{
-    std::vector<Row> rows;
-    const auto on = switchRule();
-    for (const auto& row : allWidgets()) {
-        const auto found = m_runtime->widgets().find(row.id);
-        if (!on(row.id) || found == m_runtime->widgets().end())
-            continue;
-        const auto& spec = found->second.spec;
-        const auto state = spec.states.find(spec.initial);
-        if (state != spec.states.end() && (state->second.compact || state->second.expanded))
-            rows.push_back(row);
-    }
-    return rows;
-}
-
-std::optional<std::string> WidgetController::fallbackID() const
-{
-    const auto setting = fallbackSetting();
-    if (setting.kind == spec::WidgetChooser::Fallback::Kind::widget)
-        return setting.id;
-    if (setting.kind == spec::WidgetChooser::Fallback::Kind::none)
-        return std::nullopt;
-    std::optional<std::string> best;
-    std::int64_t bestPriority = 0;
-    const auto on = switchRule();
-    for (const auto& [id, widget] : m_runtime->widgets()) { // ascending ids: the smaller wins ties
-        const auto& spec = widget.spec;
-        if (!spec.ambient || spec.showWhen || !on(id))
-            continue;
-        if (!best || spec.priority > bestPriority) {
-            best = id;
-            bestPriority = spec.priority;
-        }
-    }
-    return best;
-}
-
-void WidgetController::setFallbackID(const std::optional<std::string>& id)
-{
-    emit willChange();
-    m_defaults.setString(fallbackKey, id ? QString::fromStdString(*id) : QString());
-    m_runtime->evaluate();
-}
-
-void WidgetController::setEnabled(const std::string& id, bool on)
-{
-    // The launcher is always on: a stored "off" would read elsewhere (the tool server) as off.
-    if (id == launcherID || isOn(id) == on)
-        return;
-    emit willChange();
-    auto switches = m_defaults.boolMap(switchesKey).value_or(QMap<QString, bool>{});
-    switches.insert(QString::fromStdString(id), on);
-    m_defaults.setBoolMap(switchesKey, switches);
-    if (!on && m_runtime->active() && m_runtime->active()->id == id)
-        m_runtime->hide();
-    m_runtime->reloadIfChanged(true);
 }
 
 } // namespace tessellon::widgets
@@ -592,31 +269,10 @@ namespace tessellon::widgets {
 
 // Keys ----------------------------------------------------------------------------------------------
 
-struct WidgetController::KeyInterest {
-    std::mutex mutex;
-    bool everyKey = true;
-    bool decidingKeys = false; // modifiers with a named key, as a recording takes them
-    std::vector<spec::KeyCombo> combos;
-    // The controller while it lives; heard keys are posted to it only under the lock, so none is
-    // posted once its destructor has begun.
-    QObject* target = nullptr;
-
-    // Posts `call` to the controller when the key can act; the tap's thread calls it.
-    template <typename Call>
-    void post(const spec::KeyCombo& combo, Call&& call)
-    {
-        std::lock_guard lock(mutex);
-        const bool deciding = decidingKeys && !combo.modifiers.empty() && combo.isNamed();
-        if (!target || !(everyKey || deciding || std::find(combos.begin(), combos.end(), combo) != combos.end()))
-            return;
-        QMetaObject::invokeMethod(target, std::forward<Call>(call), Qt::QueuedConnection);
-    }
-};
-
 std::vector<app::IslandModel::WidgetEntry> WidgetController::islandWidgetList()
 {
     std::vector<WidgetEntry> rows;
-    const auto on = switchRule();
+    const auto on = m_settings.switchRule();
     for (const auto& row : allWidgets())
         if (on(row.id))
             rows.push_back({row.id, row.name});
@@ -678,7 +334,7 @@ std::function<bool(const std::string& id)> WidgetController::widgetEnabledRule()
 {
     if (m_paused)
         return [](const std::string&) { return false; };
-    return switchRule();
+    return m_settings.switchRule();
 }
 
 spec::WidgetChooser::Fallback WidgetController::fallbackWidget()
@@ -688,26 +344,12 @@ spec::WidgetChooser::Fallback WidgetController::fallbackWidget()
 
 std::vector<std::string> WidgetController::widgetOrder()
 {
-    std::vector<std::string> order;
-    for (const auto& id : m_defaults.stringList(orderKey).value_or(QStringList{}))
-        order.push_back(id.toStdString());
-    return order;
+    return m_settings.storedOrder();
 }
 
 std::set<std::string> WidgetController::switchableWidgets()
 {
-    std::set<std::string> ids;
-    if (!switchesThroughAll())
-        return ids;
-    const auto on = switchRule();
-    for (const auto& row : allWidgets()) {
-        if (!on(row.id))
-            continue;
-        const auto found = m_runtime->widgets().find(row.id);
-        if (found != m_runtime->widgets().end() && found->second.spec.anytime)
-            ids.insert(row.id);
-    }
-    return ids;
+    return m_settings.switchableWidgets();
 }
 
 std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>> WidgetController::switchingKeys()
@@ -718,10 +360,8 @@ std::pair<std::optional<spec::KeyCombo>, std::optional<spec::KeyCombo>> WidgetCo
 void WidgetController::widgetsReloaded()
 {
     ++m_reloads;
-    // The agent's edits in the user's folder leave the shipped library as it was.
-    if (libraryStamp() != m_libraryStamp)
-        loadLibrary();
-    updateGrabs();
+    m_settings.reloadLibraryIfChanged();
+    m_keyRouting.updateGrabs();
     emit willChange();
 }
 
@@ -753,7 +393,7 @@ void WidgetController::logWidgetUsage(const std::string& id, const std::string& 
 
 bool WidgetController::pressCanBeWithheld()
 {
-    return m_pressSwallowable;
+    return m_keyRouting.pressCanBeWithheld();
 }
 
 bool WidgetController::islandHasKeyboard()
@@ -795,273 +435,60 @@ WidgetController::~WidgetController()
     m_runtime->setHost(nullptr);
     if (m_panel.model().launcherHost() == this)
         m_panel.model().setLauncherHost(nullptr);
-    // Keys heard on the tap's thread from now on reach nothing (a call may be under way there
-    // while the tap lets go of us); then the tap lets go of us and our shortcuts.
-    if (m_keyInterest) {
-        std::lock_guard lock(m_keyInterest->mutex);
-        m_keyInterest->target = nullptr;
-    }
-    attachKeyTap(nullptr);
+    m_keyRouting.detach();
 }
 
 void WidgetController::setTestingStates(bool on)
 {
     emit willChange();
     m_testingStates = on;
-    publishKeyInterest();
+    m_keyRouting.publishInterest();
     if (!on)
         m_runtime->hide();
 }
 
-void WidgetController::publishKeyInterest()
+// What the key routing asks (see KeyRoutingHost) ----------------------------------------------------
+
+bool WidgetController::isOwnKeyPress(const platform::KeyPress& press)
 {
-    if (!m_keyInterest)
-        return;
-    std::lock_guard lock(m_keyInterest->mutex);
-    m_keyInterest->everyKey = m_testingStates || m_runtime->active();
-    // A recording hears the keys that would decide it: those another program holds never reach
-    // our window.
-    m_keyInterest->decidingKeys = m_recording.has_value();
-    m_keyInterest->combos = m_unheld;
+    return m_host->isOwnKeyPress(press);
 }
 
-void WidgetController::attachKeyTap(platform::KeyTap* keys)
+void WidgetController::shortcutPressed(const std::string& id)
 {
-    if (m_keys) {
-        for (const auto& combo : m_grabbed)
-            m_keys->ungrab(combo);
-        m_keys->setListener({});
-        m_keys->setDecider({});
+    if (id == launcherID) {
+        ++m_launcherPresses;
+        emit launcherPressesChanged();
     }
-    m_grabbed.clear();
-    m_unheld.clear();
-    m_keys = keys;
-    if (!m_keys)
-        return;
-    QPointer<WidgetController> self(this);
-    // Shortcuts we hold: decided here, withheld when used.
-    m_keys->setDecider([self](const platform::KeyPress& press) {
-        if (!self || !press.isKnown || self->m_host->isOwnKeyPress(press))
-            return false;
-        return self->keyPressed(press.combo, true);
-    });
-    // Everything else is heard, never withheld; it arrives on the tap's thread.
-    if (!m_keyInterest) {
-        m_keyInterest = std::make_shared<KeyInterest>();
-        m_keyInterest->target = this;
-        connect(m_runtime.get(), &WidgetRuntime::activeChanged, this, &WidgetController::publishKeyInterest);
-    }
-    m_keys->setListener([self, interest = m_keyInterest](const platform::KeyPress& press) {
-        if (!press.isKnown || press.isRepeat)
-            return;
-        interest->post(press.combo, [self, press] {
-            if (!self || self->m_host->isOwnKeyPress(press))
-                return;
-            if (std::find(self->m_grabbed.begin(), self->m_grabbed.end(), press.combo) != self->m_grabbed.end())
-                return;
-            // A grab that failed because another program holds the keys: they are that program's.
-            const auto& elsewhere = self->m_heldElsewhere;
-            if (!self->m_recording && std::find(elsewhere.begin(), elsewhere.end(), press.combo) != elsewhere.end())
-                return;
-            self->keyPressed(press.combo, false);
-        });
-    });
-    updateGrabs();
+    if (m_runtime->active() && m_runtime->active()->id == id)
+        m_runtime->dismiss("shortcut");
+    else
+        openForUser(id);
 }
 
-void WidgetController::updateGrabs()
+bool WidgetController::testsStates()
 {
-    if (!m_keys)
-        return;
-    std::vector<spec::KeyCombo> wanted;
-    auto want = [&](const std::optional<spec::KeyCombo>& combo) {
-        if (combo && std::find(wanted.begin(), wanted.end(), *combo) == wanted.end())
-            wanted.push_back(*combo);
-    };
-    const auto shortcutOf = shortcutTable();
-    const auto on = switchRule();
-    for (const auto& [id, widget] : m_runtime->widgets())
-        if (on(id))
-            want(shortcutOf(id));
-    want(shortcutOf("switch.previous"));
-    want(shortcutOf("switch.next"));
-    for (const auto& combo : m_grabbed)
-        if (std::find(wanted.begin(), wanted.end(), combo) == wanted.end())
-            m_keys->ungrab(combo);
-    std::vector<spec::KeyCombo> grabbed;
-    const auto launcher = shortcutOf(launcherID);
-    m_launcherHeldElsewhere.reset();
-    m_heldElsewhere.clear();
-    for (const auto& combo : wanted) {
-        if (std::find(m_grabbed.begin(), m_grabbed.end(), combo) != m_grabbed.end()) {
-            grabbed.push_back(combo);
-            continue;
-        }
-        const auto result = m_keys->grab(combo);
-        if (result == platform::GrabResult::grabbed)
-            grabbed.push_back(combo);
-        else if (result == platform::GrabResult::heldByAnotherProgram) {
-            m_heldElsewhere.push_back(combo);
-            if (launcher && combo == *launcher)
-                m_launcherHeldElsewhere = combo;
-        }
-    }
-    m_unheld.clear();
-    for (const auto& combo : wanted)
-        if (std::find(grabbed.begin(), grabbed.end(), combo) == grabbed.end()
-            && std::find(m_heldElsewhere.begin(), m_heldElsewhere.end(), combo) == m_heldElsewhere.end())
-            m_unheld.push_back(combo);
-    m_grabbed = std::move(grabbed);
-    publishKeyInterest();
+    return m_testingStates;
 }
 
-bool WidgetController::holdsKeys() const
+bool WidgetController::testStateKey(const spec::KeyCombo& combo)
 {
-    return m_keys && m_keys->isSupported();
-}
-
-bool WidgetController::keyPressed(const spec::KeyCombo& combo, bool canSwallow)
-{
-    // A press may come inside another (an action that runs an event loop): each restores the last.
-    struct Swallowable {
-        bool& flag;
-        bool was;
-        Swallowable(bool& f, bool now) : flag(f), was(std::exchange(f, now)) {}
-        ~Swallowable() { flag = was; }
-    } swallowable(m_pressSwallowable, canSwallow);
-    // A recording takes keys from the main window while it has the focus; of the tap's presses
-    // only the combinations we hold are kept from that window, so only those are recorded here.
-    if (m_recording) {
-        if (!canSwallow)
-            refuseIfHeldElsewhere(combo);
-        return canSwallow && record(combo, *m_recording);
-    }
-    const auto shortcutOf = shortcutTable();
-    const auto on = switchRule();
-    for (const auto& [id, widget] : m_runtime->widgets()) { // ascending ids
-        const auto bound = shortcutOf(id);
-        if (!bound || !(*bound == combo))
-            continue;
-        if (!on(id))
-            continue;
-        if (id == launcherID) {
-            ++m_launcherPresses;
-            emit launcherPressesChanged();
-        }
-        if (m_runtime->active() && m_runtime->active()->id == id)
-            m_runtime->dismiss("shortcut");
-        else
-            openForUser(id);
-        return canSwallow;
-    }
-    if (m_testingStates && combo.modifiers == std::set<spec::KeyCombo::Modifier>{spec::KeyCombo::Modifier::command}) {
-        if (const auto digit = WidgetEditing::testDigit(combo.keyCode)) {
-            WidgetEditing(*this).showTestState(*digit);
-            return true;
-        }
-    }
-    const bool used = m_runtime->handle(combo);
-    return used && canSwallow;
-}
-
-std::function<std::optional<spec::KeyCombo>(const std::string& name)> WidgetController::shortcutTable() const
-{
-    const auto stored = m_defaults.json(shortcutsKey);
-    JSONValue::Object custom = stored && stored->object() ? *stored->object() : JSONValue::Object{};
-    return [custom = std::move(custom), &widgets = m_runtime->widgets()](const std::string& name) -> std::optional<spec::KeyCombo> {
-        if (const auto entry = custom.find(name); entry != custom.end()) {
-            // The user's own setting wins; empty or unreadable means no shortcut.
-            if (!entry->second.string())
-                return std::nullopt;
-            return spec::KeyCombo::parse(*entry->second.string());
-        }
-        if (const auto found = switchDefaults.find(name); found != switchDefaults.end())
-            return spec::KeyCombo::parse(found->second);
-        const auto widget = widgets.find(name);
-        if (widget != widgets.end())
-            return widget->second.spec.shortcut;
-        return std::nullopt;
-    };
-}
-
-std::optional<spec::KeyCombo> WidgetController::shortcut(const std::string& name) const
-{
-    return shortcutTable()(name);
-}
-
-void WidgetController::setShortcut(const std::optional<spec::KeyCombo>& combo, const std::string& name)
-{
-    emit willChange();
-    auto stored = m_defaults.json(shortcutsKey);
-    JSONValue::Object table;
-    if (stored && stored->object())
-        for (const auto& [key, value] : *stored->object())
-            if (value.string())
-                table.insert_or_assign(key, value);
-    table.insert_or_assign(name, JSONValue(combo ? combo->text() : std::string()));
-    m_defaults.setJSON(shortcutsKey, JSONValue(std::move(table)));
-    updateGrabs();
-}
-
-void WidgetController::setRecordingShortcut(std::optional<std::string> name)
-{
-    if (name == m_recording)
-        return;
-    m_recording = std::move(name);
-    m_recordingRefused.reset();
-    publishKeyInterest();
-    emit recordingShortcutChanged();
-}
-
-// A deciding combination heard while recording but never delivered to us: when another program
-// holds it, the recording says so instead of waiting for keys that cannot come.
-void WidgetController::refuseIfHeldElsewhere(const spec::KeyCombo& combo)
-{
-    if (!m_keys || combo.modifiers.empty() || !combo.isNamed())
-        return;
-    if (std::find(m_grabbed.begin(), m_grabbed.end(), combo) != m_grabbed.end())
-        return;
-    const auto result = m_keys->grab(combo);
-    if (result == platform::GrabResult::grabbed) {
-        m_keys->ungrab(combo); // free after all: the window's own key press records it
-        return;
-    }
-    if (result != platform::GrabResult::heldByAnotherProgram || m_recordingRefused == combo)
-        return;
-    m_recordingRefused = combo;
-    emit recordingShortcutChanged();
-}
-
-bool WidgetController::recordKey(const spec::KeyCombo& combo)
-{
-    if (!m_recording)
+    if (!m_testingStates || combo.modifiers != std::set<spec::KeyCombo::Modifier>{spec::KeyCombo::Modifier::command})
         return false;
-    const std::string text = combo.text();
-    if (combo.modifiers.empty() ? text != "esc" && text != "delete" : !combo.isNamed())
+    const auto digit = WidgetEditing::testDigit(combo.keyCode);
+    if (!digit)
         return false;
-    return record(combo, *m_recording);
-}
-
-bool WidgetController::record(const spec::KeyCombo& combo, const std::string& name)
-{
-    const std::string text = combo.text();
-    bool ends = false;
-    if (combo.modifiers.empty()) {
-        if (text == "esc") {
-            ends = true;
-        } else if (text == "delete") {
-            setShortcut(std::nullopt, name);
-            ends = true;
-        }
-    } else if (combo.isNamed()) {
-        setShortcut(combo, name);
-        ends = true;
-    }
-    if (ends) {
-        emit willChange();
-        setRecordingShortcut(std::nullopt);
-    }
+    WidgetEditing(*this).showTestState(*digit);
     return true;
+}
+
+void WidgetController::keysGrabbed()
+{
+    const auto launcher = shortcut(launcherID);
+    m_launcherHeldElsewhere.reset();
+    for (const auto& combo : m_keyRouting.heldElsewhere())
+        if (launcher && combo == *launcher)
+            m_launcherHeldElsewhere = combo;
 }
 
 void WidgetController::readDesktopShortcuts()

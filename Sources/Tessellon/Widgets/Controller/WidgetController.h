@@ -4,8 +4,11 @@
 #include "TessellonCore/Changelog.h"
 #include "IslandSpec/WidgetChooser.h"
 #include "IslandSpec/WidgetFolders.h"
-#include "IslandSpec/WidgetSwitches.h"
 #include "Tessellon/Widgets/Controller/ControllerHost.h"
+#include "Tessellon/Widgets/Controller/KeyRouting.h"
+#include "Tessellon/Widgets/Controller/OnboardingRows.h"
+#include "Tessellon/Widgets/Controller/WidgetSettings.h"
+#include "Tessellon/Widgets/Controller/WidgetShortcuts.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 #include "TessellonCore/JSONValue.h"
 
@@ -40,29 +43,21 @@ class IslandPanel;
 class TodayActivity;
 
 // Brings the widget side up as one object: the island's model and the runtime, the hosts that
-// answer the runtime's and the island's questions from the settings, today's activity, the
-// shipped library and its switches, and the facade through which pages read and change which
-// widgets are on, their order and the fallback widget. It asks the application (ControllerHost).
-// Main thread only.
-class WidgetController : public QObject, private app::IslandLauncherHost, private RuntimeHost {
+// answer the runtime's and the island's questions, today's activity and the front window's
+// context. Beside it, and owned by it: the settings facade through which pages read and change
+// which widgets are on, their order and the fallback widget (WidgetSettings), the shortcuts
+// (WidgetShortcuts), the key routing (KeyRouting) and the onboarding's rows (OnboardingRows); the
+// controller forwards to them. It asks the application (ControllerHost). Main thread only.
+class WidgetController : public QObject, private app::IslandLauncherHost, private RuntimeHost, private KeyRoutingHost {
     Q_OBJECT
 
 public:
     using Log = std::function<void(const std::string& id, const std::string& event, const std::map<std::string, std::string>& fields)>;
 
-    struct Row {
-        std::string id;
-        std::string name;
-        friend bool operator==(const Row&, const Row&) = default;
-    };
-    struct CatalogueEntry {
-        std::string id;
-        std::string name;
-        bool isEnabled = false;
-        friend bool operator==(const CatalogueEntry&, const CatalogueEntry&) = default;
-    };
+    using Row = WidgetSettings::Row;
+    using CatalogueEntry = WidgetSettings::CatalogueEntry;
 
-    static constexpr const char* launcherID = "ai";
+    static constexpr const char* launcherID = WidgetSettings::launcherID;
 
     // `shipped` is the folder of the shipped widgets (with "library", "system" and
     // library.json); `agents` may be null (no agent set up). `log` records usage events under
@@ -95,46 +90,32 @@ public:
     void setPreviewID(std::optional<std::string> id) { m_previewID = std::move(id); }
     int reloads() const { return m_reloads; }
 
-    // The settings facade.
-    bool isOn(const std::string& id) const;
-    std::vector<Row> allWidgets() const;
-    std::vector<std::string> libraryWidgets() const;
-    std::vector<CatalogueEntry> catalogue() const;
-    std::vector<Row> ordered() const;
-    void moveInOrder(const std::set<int>& from, int to);
-    std::vector<Row> fallbackChoices() const;
-    std::optional<std::string> fallbackID() const;
-    void setFallbackID(const std::optional<std::string>& id);
-    void setEnabled(const std::string& id, bool on);
-    spec::WidgetFolders folders() const;
-    std::optional<std::filesystem::path> shippedSource() const;
-    spec::WidgetChooser::Fallback fallbackSetting() const;
-    bool switchesThroughAll() const;
-    bool showsInRecordings() const;
+    // The settings facade (see WidgetSettings).
+    bool isOn(const std::string& id) const { return m_settings.isOn(id); }
+    std::vector<Row> allWidgets() const { return m_settings.allWidgets(); }
+    std::vector<std::string> libraryWidgets() const { return m_settings.libraryWidgets(); }
+    std::vector<CatalogueEntry> catalogue() const { return m_settings.catalogue(); }
+    std::vector<Row> ordered() const { return m_settings.ordered(); }
+    void moveInOrder(const std::set<int>& from, int to) { m_settings.moveInOrder(from, to); }
+    std::vector<Row> fallbackChoices() const { return m_settings.fallbackChoices(); }
+    std::optional<std::string> fallbackID() const { return m_settings.fallbackID(); }
+    void setFallbackID(const std::optional<std::string>& id) { m_settings.setFallbackID(id); }
+    void setEnabled(const std::string& id, bool on) { m_settings.setEnabled(id, on); }
+    spec::WidgetFolders folders() const { return m_settings.folders(); }
+    std::optional<std::filesystem::path> shippedSource() const { return m_settings.shippedSource(); }
+    spec::WidgetChooser::Fallback fallbackSetting() const { return m_settings.fallbackSetting(); }
+    bool switchesThroughAll() const { return m_settings.switchesThroughAll(); }
+    bool showsInRecordings() const { return m_settings.showsInRecordings(); }
 
     // The values every widget's data starts from.
     WidgetRuntime::Values context() const;
     // The front address and application, from the recorder's tracking (none while private).
     void contextChanged(const std::optional<std::string>& url, const std::optional<std::string>& app);
 
-    struct OnboardingRow {
-        std::string id;
-        std::string name;
-        std::optional<std::string> description;
-        std::string ask; // what it will need, e.g. "Calendar, Music"; empty when nothing
-        friend bool operator==(const OnboardingRow&, const OnboardingRow&) = default;
-    };
-    struct PermissionWidget {
-        std::string name;
-        std::filesystem::path dir;
-        bool readsCalendar = false;
-        friend bool operator==(const PermissionWidget&, const PermissionWidget&) = default;
-    };
-    struct AgentLogo {
-        std::filesystem::path file;
-        std::optional<std::string> color;
-        friend bool operator==(const AgentLogo&, const AgentLogo&) = default;
-    };
+    // What the onboarding shows (see OnboardingRows).
+    using OnboardingRow = OnboardingRows::Row;
+    using PermissionWidget = OnboardingRows::PermissionWidget;
+    using AgentLogo = OnboardingRows::AgentLogo;
     std::vector<OnboardingRow> onboardingList() const;
     std::vector<PermissionWidget> forPermissions() const;
     std::optional<std::filesystem::path> agentLogo(const std::string& id) const;
@@ -152,27 +133,27 @@ public:
 
     // Global shortcuts: the combinations in use are taken from the key tap (and given back when
     // they are no longer in use); every other press is only listened to. The controller lets go
-    // of the tap when it ends (a tap destroyed before it is left alone).
-    void attachKeyTap(platform::KeyTap* keys);
+    // of the tap when it ends (a tap destroyed before it is left alone). See KeyRouting.
+    void attachKeyTap(platform::KeyTap* keys) { m_keyRouting.attach(keys); }
     // A key tap is attached that can hold shortcuts back from the application in front.
-    bool holdsKeys() const;
+    bool holdsKeys() const { return m_keyRouting.holdsKeys(); }
     // What a press means, in order: a recording, a widget's shortcut, the state tester's digits,
     // the runtime's keys. True when it was used; `canSwallow` says whether it can be withheld.
-    bool keyPressed(const spec::KeyCombo& combo, bool canSwallow);
+    bool keyPressed(const spec::KeyCombo& combo, bool canSwallow) { return m_keyRouting.keyPressed(combo, canSwallow); }
     // The shortcut in force for a widget id or "switch.previous"/"switch.next".
-    std::optional<spec::KeyCombo> shortcut(const std::string& name) const;
+    std::optional<spec::KeyCombo> shortcut(const std::string& name) const { return m_shortcuts.shortcut(name); }
     // Stores the user's shortcut for the name; none stores the removal.
-    void setShortcut(const std::optional<spec::KeyCombo>& combo, const std::string& name);
-    const std::optional<std::string>& recordingShortcut() const { return m_recording; }
-    void setRecordingShortcut(std::optional<std::string> name);
+    void setShortcut(const std::optional<spec::KeyCombo>& combo, const std::string& name) { m_shortcuts.setShortcut(combo, name); }
+    const std::optional<std::string>& recordingShortcut() const { return m_shortcuts.recording(); }
+    void setRecordingShortcut(std::optional<std::string> name) { m_shortcuts.setRecording(std::move(name)); }
     // During a recording, the last combination pressed that another program holds: it never
     // reaches our window, so it cannot be recorded. Cleared when a recording starts or ends.
-    const std::optional<spec::KeyCombo>& recordingRefused() const { return m_recordingRefused; }
+    const std::optional<spec::KeyCombo>& recordingRefused() const { return m_shortcuts.refused(); }
     // A press that reached the main window while a shortcut is recorded: escape ends the
     // recording, delete removes the shortcut, modifiers with a named key store it. False, and
     // nothing changes, for every other key (the window keeps it) and while nothing is recorded.
     // Presses the tap only hears never feed a recording: they may be meant for another window.
-    bool recordKey(const spec::KeyCombo& combo);
+    bool recordKey(const spec::KeyCombo& combo) { return m_shortcuts.recordKey(combo); }
     int launcherPresses() const { return m_launcherPresses; }
     // Reads the desktop's shortcuts afresh on a worker (its programs may take seconds), for a
     // page that shows the launcher's clash; launcherClashChanged follows when the answer changes.
@@ -217,28 +198,25 @@ private:
     std::shared_ptr<agents::AgentConnection> connectAgent(const std::string& id) override;
     QCoro::Task<ScreenContext> describeScreen(bool wantsImage) override;
 
-    void loadLibrary();
-    // What the library was read from: the manifest's file status and the fingerprints of the
-    // shipped folders as the runtime's last load found them.
-    std::string libraryStamp() const;
-    std::map<std::string, bool, std::less<>> storedSwitches() const;
-    // The switch rule and the shortcut table as the settings hold them now, read once for a
-    // whole walk over the widgets.
-    std::function<bool(const std::string& id)> switchRule() const;
-    std::function<std::optional<spec::KeyCombo>(const std::string& name)> shortcutTable() const;
     void openForUser(const std::string& id);
     QString keycapText(const std::optional<spec::KeyCombo>& combo) const;
 
+    // What the key routing asks (see KeyRoutingHost).
+    bool isOwnKeyPress(const platform::KeyPress& press) override;
+    void shortcutPressed(const std::string& id) override;
+    bool testsStates() override;
+    bool testStateKey(const spec::KeyCombo& combo) override;
+    void keysGrabbed() override;
+
     IslandPanel& m_panel;
     platform::Defaults& m_defaults;
-    std::filesystem::path m_shipped;
     app::AgentSettings* m_agents;
     ControllerHost* m_host; // the defaults while no host is attached
     std::unique_ptr<TodayActivity> m_today;
     Log m_log;
     std::unique_ptr<WidgetRuntime> m_runtime;
-    spec::WidgetSwitches m_library;
-    std::string m_libraryStamp;
+    WidgetSettings m_settings;
+    WidgetShortcuts m_shortcuts;
     std::optional<std::string> m_app;
     std::optional<std::string> m_url;
     WidgetRuntime::Values m_activity;
@@ -248,29 +226,12 @@ private:
     int m_reloads = 0;
     QTimer m_activityTimer;
     std::chrono::steady_clock::time_point m_activityAt{};
-    QPointer<platform::KeyTap> m_keys;
-    std::vector<spec::KeyCombo> m_grabbed;
-    std::vector<spec::KeyCombo> m_unheld; // wanted but not grabbed: heard instead
+    KeyRouting m_keyRouting;
     std::optional<spec::KeyCombo> m_launcherHeldElsewhere;
-    std::vector<spec::KeyCombo> m_heldElsewhere; // wanted, but another program's: never acted on
     ControllerHost::DesktopKeys m_desktopKeys; // as last read
     bool m_readingDesktopKeys = false;
     bool m_readDesktopKeysAgain = false;
-    std::optional<std::string> m_recording;
-    std::optional<spec::KeyCombo> m_recordingRefused;
     int m_launcherPresses = 0;
-    // Whether the press being handled may be withheld (the runtime's canSwallow answers it).
-    bool m_pressSwallowable = false;
-
-    // Which heard keys can do anything, read on the key tap's thread: every key while a widget
-    // shows or test states are on; otherwise only shortcuts we could not hold. The rest (most typing) never wakes the main thread.
-    struct KeyInterest;
-    std::shared_ptr<KeyInterest> m_keyInterest;
-    void publishKeyInterest();
-
-    void updateGrabs();
-    bool record(const spec::KeyCombo& combo, const std::string& name);
-    void refuseIfHeldElsewhere(const spec::KeyCombo& combo);
 };
 
 } // namespace tessellon::widgets

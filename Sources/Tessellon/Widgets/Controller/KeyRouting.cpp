@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Widgets/Controller/KeyRouting.h"
+
+#include "Platform/KeyTap.h"
+#include "Tessellon/Widgets/Controller/WidgetSettings.h"
+#include "Tessellon/Widgets/Controller/WidgetShortcuts.h"
+#include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+namespace tessellon::widgets {
+
+struct KeyRouting::KeyInterest {
+    std::mutex mutex;
+    bool everyKey = true;
+    bool decidingKeys = false; // modifiers with a named key, as a recording takes them
+    std::vector<spec::KeyCombo> combos;
+    // The receiver while the routing lives; heard keys are posted to it only under the lock, so
+    // none is posted once the routing has let go.
+    QObject* target = nullptr;
+
+    // Posts `call` to the receiver when the key can act; the tap's thread calls it.
+    template <typename Call>
+    void post(const spec::KeyCombo& combo, Call&& call)
+    {
+        std::lock_guard lock(mutex);
+        const bool deciding = decidingKeys && !combo.modifiers.empty() && combo.isNamed();
+        if (!target || !(everyKey || deciding || std::find(combos.begin(), combos.end(), combo) != combos.end()))
+            return;
+        QMetaObject::invokeMethod(target, std::forward<Call>(call), Qt::QueuedConnection);
+    }
+};
+
+KeyRouting::KeyRouting(KeyRoutingHost& host, QObject& receiver, WidgetRuntime& runtime, const WidgetSettings& settings,
+                       WidgetShortcuts& shortcuts, QObject* parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_receiver(receiver)
+    , m_runtime(runtime)
+    , m_settings(settings)
+    , m_shortcuts(shortcuts)
+{
+}
+
+KeyRouting::~KeyRouting()
+{
+    detach();
+}
+
+void KeyRouting::detach()
+{
+    // Keys heard on the tap's thread from now on reach nothing (a call may be under way there
+    // while the tap lets go of us); then the tap lets go of us and our shortcuts.
+    if (m_keyInterest) {
+        std::lock_guard lock(m_keyInterest->mutex);
+        m_keyInterest->target = nullptr;
+    }
+    attach(nullptr);
+}
+
+void KeyRouting::publishInterest()
+{
+    if (!m_keyInterest)
+        return;
+    std::lock_guard lock(m_keyInterest->mutex);
+    m_keyInterest->everyKey = m_host.testsStates() || m_runtime.active();
+    // A recording hears the keys that would decide it: those another program holds never reach
+    // our window.
+    m_keyInterest->decidingKeys = m_shortcuts.recording().has_value();
+    m_keyInterest->combos = m_unheld;
+}
+
+void KeyRouting::attach(platform::KeyTap* keys)
+{
+    if (m_keys) {
+        for (const auto& combo : m_grabbed)
+            m_keys->ungrab(combo);
+        m_keys->setListener({});
+        m_keys->setDecider({});
+    }
+    m_grabbed.clear();
+    m_unheld.clear();
+    m_keys = keys;
+    if (!m_keys)
+        return;
+    QPointer<KeyRouting> self(this);
+    // Shortcuts we hold: decided here, withheld when used.
+    m_keys->setDecider([self](const platform::KeyPress& press) {
+        if (!self || !press.isKnown || self->m_host.isOwnKeyPress(press))
+            return false;
+        return self->keyPressed(press.combo, true);
+    });
+    // Everything else is heard, never withheld; it arrives on the tap's thread.
+    if (!m_keyInterest) {
+        m_keyInterest = std::make_shared<KeyInterest>();
+        m_keyInterest->target = &m_receiver;
+        connect(&m_runtime, &WidgetRuntime::activeChanged, this, &KeyRouting::publishInterest);
+    }
+    m_keys->setListener([self, interest = m_keyInterest](const platform::KeyPress& press) {
+        if (!press.isKnown || press.isRepeat)
+            return;
+        interest->post(press.combo, [self, press] {
+            if (!self || self->m_host.isOwnKeyPress(press))
+                return;
+            if (std::find(self->m_grabbed.begin(), self->m_grabbed.end(), press.combo) != self->m_grabbed.end())
+                return;
+            // A grab that failed because another program holds the keys: they are that program's.
+            const auto& elsewhere = self->m_heldElsewhere;
+            if (!self->m_shortcuts.recording() && std::find(elsewhere.begin(), elsewhere.end(), press.combo) != elsewhere.end())
+                return;
+            self->keyPressed(press.combo, false);
+        });
+    });
+    updateGrabs();
+}
+
+void KeyRouting::updateGrabs()
+{
+    if (!m_keys)
+        return;
+    std::vector<spec::KeyCombo> wanted;
+    auto want = [&](const std::optional<spec::KeyCombo>& combo) {
+        if (combo && std::find(wanted.begin(), wanted.end(), *combo) == wanted.end())
+            wanted.push_back(*combo);
+    };
+    const auto shortcutOf = m_shortcuts.table();
+    const auto on = m_settings.switchRule();
+    for (const auto& [id, widget] : m_runtime.widgets())
+        if (on(id))
+            want(shortcutOf(id));
+    want(shortcutOf("switch.previous"));
+    want(shortcutOf("switch.next"));
+    for (const auto& combo : m_grabbed)
+        if (std::find(wanted.begin(), wanted.end(), combo) == wanted.end())
+            m_keys->ungrab(combo);
+    std::vector<spec::KeyCombo> grabbed;
+    m_heldElsewhere.clear();
+    for (const auto& combo : wanted) {
+        if (std::find(m_grabbed.begin(), m_grabbed.end(), combo) != m_grabbed.end()) {
+            grabbed.push_back(combo);
+            continue;
+        }
+        const auto result = m_keys->grab(combo);
+        if (result == platform::GrabResult::grabbed)
+            grabbed.push_back(combo);
+        else if (result == platform::GrabResult::heldByAnotherProgram)
+            m_heldElsewhere.push_back(combo);
+    }
+    m_unheld.clear();
+    for (const auto& combo : wanted)
+        if (std::find(grabbed.begin(), grabbed.end(), combo) == grabbed.end()
+            && std::find(m_heldElsewhere.begin(), m_heldElsewhere.end(), combo) == m_heldElsewhere.end())
+            m_unheld.push_back(combo);
+    m_grabbed = std::move(grabbed);
+    m_host.keysGrabbed();
+    publishInterest();
+}
+
+bool KeyRouting::holdsKeys() const
+{
+    return m_keys && m_keys->isSupported();
+}
+
+bool KeyRouting::keyPressed(const spec::KeyCombo& combo, bool canSwallow)
+{
+    // A press may come inside another (an action that runs an event loop): each restores the last.
+    struct Swallowable {
+        bool& flag;
+        bool was;
+        Swallowable(bool& f, bool now) : flag(f), was(std::exchange(f, now)) {}
+        ~Swallowable() { flag = was; }
+    } swallowable(m_pressSwallowable, canSwallow);
+    // A recording takes keys from the main window while it has the focus; of the tap's presses
+    // only the combinations we hold are kept from that window, so only those are recorded here.
+    if (m_shortcuts.recording()) {
+        if (!canSwallow)
+            refuseIfHeldElsewhere(combo);
+        return canSwallow && m_shortcuts.record(combo);
+    }
+    const auto shortcutOf = m_shortcuts.table();
+    const auto on = m_settings.switchRule();
+    for (const auto& [id, widget] : m_runtime.widgets()) { // ascending ids
+        const auto bound = shortcutOf(id);
+        if (!bound || !(*bound == combo))
+            continue;
+        if (!on(id))
+            continue;
+        m_host.shortcutPressed(id);
+        return canSwallow;
+    }
+    if (m_host.testStateKey(combo))
+        return true;
+    const bool used = m_runtime.handle(combo);
+    return used && canSwallow;
+}
+
+// A deciding combination heard while recording but never delivered to us: when another program
+// holds it, the recording says so instead of waiting for keys that cannot come.
+void KeyRouting::refuseIfHeldElsewhere(const spec::KeyCombo& combo)
+{
+    if (!m_keys || combo.modifiers.empty() || !combo.isNamed())
+        return;
+    if (std::find(m_grabbed.begin(), m_grabbed.end(), combo) != m_grabbed.end())
+        return;
+    const auto result = m_keys->grab(combo);
+    if (result == platform::GrabResult::grabbed) {
+        m_keys->ungrab(combo); // free after all: the window's own key press records it
+        return;
+    }
+    if (result != platform::GrabResult::heldByAnotherProgram)
+        return;
+    m_shortcuts.refuse(combo);
+}
+
+} // namespace tessellon::widgets
+
+#include "moc_KeyRouting.cpp"

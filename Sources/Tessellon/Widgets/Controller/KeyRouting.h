@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "IslandSpec/KeyCombo.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessellon::platform {
+class KeyTap;
+struct KeyPress;
+} // namespace tessellon::platform
+
+namespace tessellon::widgets {
+
+class WidgetRuntime;
+class WidgetSettings;
+class WidgetShortcuts;
+
+// What the key routing asks of the widget controller, its one host. Called on the main thread
+// only, while a press is routed or the held keys change; a host may read the routing but must not
+// destroy it while it is called.
+class KeyRoutingHost {
+public:
+    // Whether a key press is this program's own synthetic input.
+    virtual bool isOwnKeyPress(const platform::KeyPress& press) = 0;
+    // The shortcut of widget `id`, which is on, was pressed.
+    virtual void shortcutPressed(const std::string& id) = 0;
+    // Whether the state tester is on: every key may then act.
+    virtual bool testsStates() = 0;
+    // A press the state tester may use; true when it used it.
+    virtual bool testStateKey(const spec::KeyCombo& combo) = 0;
+    // After the keys held from other programs were taken again (see heldElsewhere).
+    virtual void keysGrabbed() = 0;
+
+protected:
+    ~KeyRoutingHost() = default;
+};
+
+// Which presses of the key tap reach the widgets: the shortcuts in use are taken from the tap (and
+// given back when they are no longer in use) and withheld from the application in front when
+// used; every other press is only listened to, and reaches the main thread only when it can do
+// something (a widget shows, the state tester is on, a recording waits, a shortcut we could not
+// hold). A press means, in order: a recording, a widget's shortcut, the state tester's digits, the
+// runtime's keys. Lets go of the tap when it ends (a tap destroyed before it is left alone).
+// Main thread only, but for the tap's listener.
+class KeyRouting : public QObject {
+    Q_OBJECT
+
+public:
+    // Heard keys that can act are posted to `receiver` (the controller), on the main thread.
+    KeyRouting(KeyRoutingHost& host, QObject& receiver, WidgetRuntime& runtime, const WidgetSettings& settings,
+               WidgetShortcuts& shortcuts, QObject* parent = nullptr);
+    ~KeyRouting() override;
+
+    // Lets go of the tap attached before, and takes `keys` (none: nothing).
+    void attach(platform::KeyTap* keys);
+    // Keys heard on the tap's thread from now on reach nothing, and the tap is let go of.
+    void detach();
+    // A key tap is attached that can hold shortcuts back from the application in front.
+    bool holdsKeys() const;
+    // Takes the shortcuts in use from the tap again, after the settings or the widgets changed.
+    void updateGrabs();
+    // The shortcuts in use that another program holds: never acted on.
+    const std::vector<spec::KeyCombo>& heldElsewhere() const { return m_heldElsewhere; }
+    // Tells the tap's thread which heard keys can act now.
+    void publishInterest();
+
+    // True when the press was used; `canSwallow` says whether it can be withheld.
+    bool keyPressed(const spec::KeyCombo& combo, bool canSwallow);
+    // Whether the press being handled may be withheld.
+    bool pressCanBeWithheld() const { return m_pressSwallowable; }
+
+private:
+    void refuseIfHeldElsewhere(const spec::KeyCombo& combo);
+
+    KeyRoutingHost& m_host;
+    QObject& m_receiver;
+    WidgetRuntime& m_runtime;
+    const WidgetSettings& m_settings;
+    WidgetShortcuts& m_shortcuts;
+    QPointer<platform::KeyTap> m_keys;
+    std::vector<spec::KeyCombo> m_grabbed;
+    std::vector<spec::KeyCombo> m_unheld; // wanted but not grabbed: heard instead
+    std::vector<spec::KeyCombo> m_heldElsewhere; // wanted, but another program's: never acted on
+    // Whether the press being handled may be withheld (the runtime's canSwallow answers it).
+    bool m_pressSwallowable = false;
+
+    // Which heard keys can do anything, read on the key tap's thread: every key while a widget
+    // shows or test states are on; otherwise only shortcuts we could not hold. The rest (most
+    // typing) never wakes the main thread.
+    struct KeyInterest;
+    std::shared_ptr<KeyInterest> m_keyInterest;
+};
+
+} // namespace tessellon::widgets
