@@ -6,6 +6,7 @@
 // the same run, the same programs run in one turn of the main thread (as the page once did for
 // every change) and the same timer with nothing to do.
 #include "MainThreadStall.h"
+#include "PageStandIns.h"
 #include "Platform/Defaults.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
 #include "Tessellon/App/MainWindow/GeneralSettings.h"
@@ -35,28 +36,8 @@ using namespace tessellon;
 
 namespace {
 
-class PanelOnModel final : public widgets::IslandPanel {
-public:
-    explicit PanelOnModel(app::IslandModel& model) : m_model(model) {}
-    app::IslandModel& model() override { return m_model; }
-    void takeKeyboardIfNeeded() override {}
-    bool hasKeyboard() const override { return false; }
-    QString focusedFieldText() const override { return {}; }
-    void setShownInCaptures(bool) override {}
-
-private:
-    app::IslandModel& m_model;
-};
-
-class NoRecorder final : public app::RecorderLink {
-public:
-    bool isOn() const override { return false; }
-    void setOn(bool) override {}
-    void setPrivateBundles(const std::set<std::string>&) override {}
-    void setPrivateSites(const std::vector<std::string>&) override {}
-    std::optional<QString> lastWriteError() const override { return std::nullopt; }
-    std::int64_t eventsThisSession() const override { return 0; }
-};
+using bench::NoRecorder;
+using bench::PanelOnModel;
 
 // A private home, and the desktop's programs standing in on PATH, slow as a loaded desktop's.
 struct SlowDesktop {

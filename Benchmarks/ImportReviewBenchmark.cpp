@@ -9,6 +9,7 @@
 // turn of the loop, after a first opening that is not counted, as the application has drawn pages
 // before it.
 #include "MainThreadStall.h"
+#include "PageStandIns.h"
 #include "Platform/Defaults.h"
 #include "Support/ZipMaker.h"
 #include "Tessellon/Agent/AgentSettings.h"
@@ -43,28 +44,8 @@ using namespace tessellon;
 
 namespace {
 
-class PanelOnModel final : public widgets::IslandPanel {
-public:
-    explicit PanelOnModel(app::IslandModel& model) : m_model(model) {}
-    app::IslandModel& model() override { return m_model; }
-    void takeKeyboardIfNeeded() override {}
-    bool hasKeyboard() const override { return false; }
-    QString focusedFieldText() const override { return {}; }
-    void setShownInCaptures(bool) override {}
-
-private:
-    app::IslandModel& m_model;
-};
-
-class NoRecorder final : public app::RecorderLink {
-public:
-    bool isOn() const override { return false; }
-    void setOn(bool) override {}
-    void setPrivateBundles(const std::set<std::string>&) override {}
-    void setPrivateSites(const std::vector<std::string>&) override {}
-    std::optional<QString> lastWriteError() const override { return std::nullopt; }
-    std::int64_t eventsThisSession() const override { return 0; }
-};
+using bench::NoRecorder;
+using bench::PanelOnModel;
 
 const std::string widgetJSON = R"({"id": "many", "name": "Many Files", "description": "A widget of many small files",
     "initial": "main", "states": {"main": {"compact": {"leading": {"text": "x"}}}}})";
