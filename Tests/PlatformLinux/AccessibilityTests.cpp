@@ -107,12 +107,13 @@ protected:
         ASSERT_TRUE(window.ready());
         ASSERT_TRUE(accessibility.isSupported());
         // The window's tree appears on the bus a little after it is shown.
+        QString error;
         ASSERT_TRUE(waitFor([&] {
-            QString error;
+            error.clear();
             return findElement(accessibility.outline(window.pid(), {}, &error), QStringLiteral("AXButton"),
                        QStringLiteral("Press me"))
                 != nullptr;
-        }, 10000));
+        }, 10000)) << "the last outline said: " << error.toStdString();
     }
 
     // Before the window starts and before anything in the process uses the session bus (the

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QTest>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -311,7 +312,13 @@ protected:
     void expectRefused(const std::string& name)
     {
         for (const char* tool : {"screenshot", "read_screen"}) {
-            const auto refused = call(tool);
+            // The tool server reads the front window afresh: right after a window comes to the
+            // front the window manager may not have named it yet.
+            auto refused = call(tool);
+            for (int tries = 0; refused.text == "no app in front" && tries < 50; ++tries) {
+                QTest::qWait(100);
+                refused = call(tool);
+            }
             EXPECT_TRUE(refused.isError) << tool << ": " << refused.text;
             EXPECT_EQ(refused.text, name + " is private; Tessellon doesn't look at it") << tool;
             EXPECT_TRUE(refused.picture.isNull()) << tool;

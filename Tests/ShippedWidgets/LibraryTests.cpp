@@ -369,6 +369,29 @@ TEST_F(ShippedFixture, TheClipboardKeepsRecentTextsAndCopiesThemAgain)
         std::filesystem::perms::none);
 }
 
+// A password manager copying while the widget reads another copy: the text read is already the
+// manager's, though the targets read before it had no mark. It is not kept.
+TEST_F(ShippedFixture, TheClipboardKeepsNoTextAPasswordManagerCopiedWhileItWasRead)
+{
+    tessellon::testing::TemporaryFolder tools;
+    const auto targets = tools / "targets";
+    tools.write("targets", "UTF8_STRING\n");
+    // The text read hands the clipboard to the manager: its text, and from then on its mark.
+    tools.write("bin/xclip", "#!/bin/sh\ncase \"$*\" in\n*TARGETS*) cat '" + targets.string()
+            + "' ;;\n*passwordManagerHint*) printf secret ;;\n*) printf hunter2; printf 'UTF8_STRING\\nx-kde-passwordManagerHint\\n' > '"
+            + targets.string() + "' ;;\nesac\n");
+    std::filesystem::permissions(tools / "bin" / "xclip", std::filesystem::perms::owner_all);
+    EnvironmentScope path("PATH", (tools / "bin").string() + ":" + std::getenv("PATH"));
+    EnvironmentScope wayland("WAYLAND_DISPLAY", "");
+    StandInClipboard clipboard;
+    WatchFacilities facilities;
+    facilities.clipboard = &clipboard;
+    start({"clipboard"}, std::move(facilities));
+    runtime->sources().run("clips");
+    EXPECT_TRUE(waitFor([&] { return runtime->sources().running().empty() && std::filesystem::exists(storage("clipboard") / "history.json"); }));
+    EXPECT_EQ(readText(storage("clipboard") / "history.json").find("hunter2"), std::string::npos);
+}
+
 // ---- system load
 
 TEST_F(ShippedFixture, SystemLoadMeasuresTheMachineEachRun)

@@ -4,22 +4,25 @@
 umask 077
 history="$TESSELLON_STORAGE/history.json"
 # Password managers mark what they copy as secret (KeePassXC, KDE); such texts are never kept.
+# The mark is looked for before and after the text is read: another copy may come in between.
 hint=x-kde-passwordManagerHint
 if [ -n "$WAYLAND_DISPLAY" ] && command -v wl-paste > /dev/null; then
-  if wl-paste --list-types 2>/dev/null | grep -qx "$hint" && [ "$(wl-paste --type "$hint" 2>/dev/null)" = secret ]; then
-    text=""
-  else
-    text=$(wl-paste --no-newline --type text 2>/dev/null | head -c 4000)
-  fi
+  secret() { wl-paste --list-types 2>/dev/null | grep -qx "$hint" && [ "$(wl-paste --type "$hint" 2>/dev/null)" = secret ]; }
+  read_text() { wl-paste --no-newline --type text 2>/dev/null | head -c 4000; }
 elif command -v xclip > /dev/null; then
-  if xclip -out -selection clipboard -target TARGETS 2>/dev/null | grep -qx "$hint" &&
-    [ "$(xclip -out -selection clipboard -target "$hint" 2>/dev/null)" = secret ]; then
-    text=""
-  else
-    text=$(xclip -out -selection clipboard 2>/dev/null | head -c 4000)
-  fi
+  secret() {
+    xclip -out -selection clipboard -target TARGETS 2>/dev/null | grep -qx "$hint" &&
+      [ "$(xclip -out -selection clipboard -target "$hint" 2>/dev/null)" = secret ]
+  }
+  read_text() { xclip -out -selection clipboard 2>/dev/null | head -c 4000; }
 else
-  text=$(xsel --clipboard --output 2>/dev/null | head -c 4000)
+  secret() { false; }
+  read_text() { xsel --clipboard --output 2>/dev/null | head -c 4000; }
+fi
+text=""
+if ! secret; then
+  text=$(read_text)
+  secret && text=""
 fi
 [ -f "$history" ] || echo '[]' > "$history"
 fresh=""
