@@ -25,6 +25,42 @@ using tessellon::testing::TestWindows;
 using tessellon::testing::waitFor;
 using tessellon::testing::XSession;
 
+// The widget controller and the main window's model over a shipped "ai" widget with the given
+// launcher keys, as the shortcut step sees them; paused while onboarding runs.
+class StepSetup {
+public:
+    StepSetup(const char* shortcut, bool paused)
+    {
+        shipped.write("system/ai/widget.json", std::string(R"({"id": "ai", "shortcut": ")") + shortcut
+                + R"(", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "ai"}}}}})");
+        shipped.write("library.json", R"({"on": []})");
+        defaults.setString(QStringLiteral("fallbackWidget"), QString());
+        controller.setPaused(paused);
+        controller.start({});
+        app.setPermissions(permissions(true, true, true));
+    }
+    struct Parts {
+        tessellon::testing::TemporaryFolder& scratch;
+        platform::Defaults& defaults;
+        GlyphWidths& widths;
+        widgets::WidgetController& controller;
+        AppModel& app;
+    };
+    Parts parts() { return {scratch, defaults, widths, controller, app}; }
+
+private:
+    tessellon::testing::TemporaryFolder scratch;
+    tessellon::testing::TemporaryFolder shipped;
+    widgets::testing::FixedMeasurer measurer;
+    GlyphWidths widths{measurer};
+    IslandModel island{nullptr, widths};
+    widgets::testing::PanelOnModel panel{island};
+    platform::Defaults defaults{QString::fromStdString((scratch.path() / "settings.json").string())};
+    widgets::WidgetController controller{panel, defaults, shipped.path(), nullptr, {}, nullptr};
+    FakeRecorder recorder;
+    AppModel app{defaults, recorder, controller, {}};
+};
+
 // On a real X server: the launcher's keys held by another client show the clash on the shortcut
 // step; a free combination recorded instead is heard, and its first press turns the step to tried.
 TEST(ShortcutStepX11, AClashWithAnotherClientShowsAndAFreeCombinationCountsPresses)
@@ -35,22 +71,8 @@ TEST(ShortcutStepX11, AClashWithAnotherClientShowsAndAFreeCombinationCountsPress
     if (const auto lacking = XSession::lacking("xdotool"); !lacking.empty())
         GTEST_SKIP() << lacking;
 
-    tessellon::testing::TemporaryFolder scratch;
-    tessellon::testing::TemporaryFolder shipped;
-    shipped.write("system/ai/widget.json", R"({"id": "ai", "shortcut": "ctrl+shift+l", "initial": "main",)"
-                                           R"( "states": {"main": {"compact": {"leading": {"text": "ai"}}}}})");
-    shipped.write("library.json", R"({"on": []})");
-    widgets::testing::FixedMeasurer measurer;
-    GlyphWidths widths(measurer);
-    IslandModel island(nullptr, widths);
-    widgets::testing::PanelOnModel panel(island);
-    platform::Defaults defaults(QString::fromStdString((scratch.path() / "settings.json").string()));
-    defaults.setString(QStringLiteral("fallbackWidget"), QString());
-    widgets::WidgetController controller(panel, defaults, shipped.path(), nullptr, {}, nullptr);
-    controller.start({});
-    FakeRecorder recorder;
-    AppModel app(defaults, recorder, controller, {});
-    app.setPermissions(permissions(true, true, true));
+    StepSetup setup("ctrl+shift+l", false);
+    auto [scratch, defaults, widths, controller, app] = setup.parts();
 
     TestWindows windows;
     const auto front = windows.open("keys", "KeyProbe", QRect(200, 200, 300, 200));
@@ -94,23 +116,8 @@ TEST(ShortcutStepX11, TheLauncherKeysAreWithheldWhileOnboardingRuns)
     if (const auto lacking = XSession::lacking("xdotool"); !lacking.empty())
         GTEST_SKIP() << lacking;
 
-    tessellon::testing::TemporaryFolder scratch;
-    tessellon::testing::TemporaryFolder shipped;
-    shipped.write("system/ai/widget.json", R"({"id": "ai", "shortcut": "cmd+space", "initial": "main",)"
-                                           R"( "states": {"main": {"compact": {"leading": {"text": "ai"}}}}})");
-    shipped.write("library.json", R"({"on": []})");
-    widgets::testing::FixedMeasurer measurer;
-    GlyphWidths widths(measurer);
-    IslandModel island(nullptr, widths);
-    widgets::testing::PanelOnModel panel(island);
-    platform::Defaults defaults(QString::fromStdString((scratch.path() / "settings.json").string()));
-    defaults.setString(QStringLiteral("fallbackWidget"), QString());
-    widgets::WidgetController controller(panel, defaults, shipped.path(), nullptr, {}, nullptr);
-    controller.setPaused(true); // onboarding runs
-    controller.start({});
-    FakeRecorder recorder;
-    AppModel app(defaults, recorder, controller, {});
-    app.setPermissions(permissions(true, true, true));
+    StepSetup setup("cmd+space", true); // onboarding runs
+    auto [scratch, defaults, widths, controller, app] = setup.parts();
 
     TestWindows windows;
     const auto front = windows.open("keys", "KeyProbe", QRect(200, 200, 300, 200));
