@@ -34,7 +34,7 @@ import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
-from desktop_session import Desktop  # noqa: E402
+from desktop_session import Desktop, take_option  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -221,19 +221,12 @@ def report(rows, seconds):
 
 def main():
     arguments = sys.argv[1:]
-    polling = 0
-    if "--polling-widgets" in arguments:
-        at = arguments.index("--polling-widgets")
-        polling = int(arguments[at + 1])
-        del arguments[at:at + 2]
+    polling = int(take_option(arguments, "--polling-widgets", 0))
     read_by_condition = "--read-by-condition" in arguments
     if read_by_condition:
         arguments.remove("--read-by-condition")
-    also = None
-    if "--also" in arguments:
-        at = arguments.index("--also")
-        also = os.path.abspath(arguments[at + 1])
-        del arguments[at:at + 2]
+    also = take_option(arguments, "--also")
+    also = also and os.path.abspath(also)
     build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
     program = os.path.join(build, "Sources", "Tessellon", "tessellon")
     seconds = float(arguments[1]) if len(arguments) > 1 else 60

@@ -33,7 +33,7 @@ import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
-from desktop_session import Desktop  # noqa: E402
+from desktop_session import Desktop, take_option  # noqa: E402
 
 def cpu_seconds(pid):
     """The time every thread of the process ran, from the scheduler's own count (exact, where the
@@ -139,17 +139,10 @@ def click_burst(desktop, program, listener_program, clicks, delay, label):
 
 
 def clicks_main(arguments):
-    def option(name, default):
-        if name not in arguments:
-            return default
-        at = arguments.index(name)
-        value = arguments[at + 1]
-        del arguments[at:at + 2]
-        return value
-    clicks = int(option("--clicks", 4000))
-    also = option("--also", None)
-    rounds = int(option("--rounds", 1))
-    others = int(option("--others", 0))
+    clicks = int(take_option(arguments, "--clicks", 4000))
+    also = take_option(arguments, "--also")
+    rounds = int(take_option(arguments, "--rounds", 1))
+    others = int(take_option(arguments, "--others", 0))
     build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
     delay = arguments[1] if len(arguments) > 1 else "10"
     listener = os.path.join(build, "Benchmarks", "RawInputListener")

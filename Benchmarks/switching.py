@@ -27,7 +27,7 @@ import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
-from desktop_session import Desktop  # noqa: E402
+from desktop_session import Desktop, take_option  # noqa: E402
 
 # The application's start under strace, its samples of CPU and the programs it started.
 _spec = importlib.util.spec_from_file_location("at_rest", os.path.join(root, "Benchmarks", "at-rest.py"))
@@ -106,11 +106,8 @@ def measure(desktop, program, listener_program, windows, seconds, label):
 
 def main():
     arguments = sys.argv[1:]
-    also = None
-    if "--also" in arguments:
-        at = arguments.index("--also")
-        also = os.path.abspath(arguments[at + 1])
-        del arguments[at:at + 2]
+    also = take_option(arguments, "--also")
+    also = also and os.path.abspath(also)
     build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
     seconds = float(arguments[1]) if len(arguments) > 1 else 20
     listener = os.path.join(build, "Benchmarks", "EwmhListener")

@@ -29,7 +29,7 @@ import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
-from desktop_session import Desktop  # noqa: E402
+from desktop_session import Desktop, take_option  # noqa: E402
 
 TEXT = "the fox "  # typed again and again, each time counted
 DELAY_MS = 110  # xdotool waits half of it after a press and half after a release: about 16 keys a second
@@ -161,16 +161,10 @@ def measure(desktop, program, listener_program, seconds, label, text_folder=None
 
 def main():
     arguments = sys.argv[1:]
-    also = None
-    if "--also" in arguments:
-        at = arguments.index("--also")
-        also = os.path.abspath(arguments[at + 1])
-        del arguments[at:at + 2]
-    text_folder = None
-    if "--text" in arguments:
-        at = arguments.index("--text")
-        text_folder = os.path.abspath(arguments[at + 1])
-        del arguments[at:at + 2]
+    also = take_option(arguments, "--also")
+    also = also and os.path.abspath(also)
+    text_folder = take_option(arguments, "--text")
+    text_folder = text_folder and os.path.abspath(text_folder)
     build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
     seconds = float(arguments[1]) if len(arguments) > 1 else 60
     listener = os.path.join(build, "Benchmarks", "RawInputListener")

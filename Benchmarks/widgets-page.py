@@ -28,7 +28,7 @@ import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
-from desktop_session import Desktop  # noqa: E402
+from desktop_session import Desktop, take_option  # noqa: E402
 
 _spec = importlib.util.spec_from_file_location("at_rest", os.path.join(root, "Benchmarks", "at-rest.py"))
 at_rest = importlib.util.module_from_spec(_spec)
@@ -98,16 +98,9 @@ def report(label, row):
 
 def main():
     arguments = sys.argv[1:]
-    also = None
-    if "--also" in arguments:
-        at = arguments.index("--also")
-        also = os.path.abspath(arguments[at + 1])
-        del arguments[at:at + 2]
-    repeat = 1
-    if "--repeat" in arguments:
-        at = arguments.index("--repeat")
-        repeat = int(arguments[at + 1])
-        del arguments[at:at + 2]
+    also = take_option(arguments, "--also")
+    also = also and os.path.abspath(also)
+    repeat = int(take_option(arguments, "--repeat", 1))
     build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
     program = os.path.join(build, "Sources", "Tessellon", "tessellon")
     ping = os.path.join(build, "Benchmarks", "WindowPing")

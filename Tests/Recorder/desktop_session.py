@@ -43,6 +43,17 @@ def _die_with_parent():
     _libc.prctl(1, signal.SIGKILL)
 
 
+def take_option(arguments, name, default=None):
+    """The value after `name` in a command line, taken out of it with its name; `default` when
+    it is not there."""
+    if name not in arguments:
+        return default
+    at = arguments.index(name)
+    value = arguments[at + 1]
+    del arguments[at:at + 2]
+    return value
+
+
 class Desktop:
     def __init__(self, harness, accessible_window, standins, settings=None):
         self.harness = harness
