@@ -4,12 +4,14 @@
 #include "Platform/ClickCounter.h"
 #include "Platform/Fake/FakePointerWatch.h"
 #include "Platform/X11/X11PointerWatch.h"
+#include "Platform/X11/X11SharedConnection.h"
 #include "Platform/X11/X11Settings.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 using namespace tessellon::platform;
 using namespace tessellon::testing;
@@ -183,6 +185,42 @@ TYPED_TEST(PointerWatchContract, ReportsMovesClickCountsAndScrollsUntilStopped)
     this->driver->move(QPoint(500, 500));
     waitFor([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(this->seen().size(), before);
+}
+
+// The watches of one connection ask the pointer's position once per event between them: each
+// press, after a warp that no device reports, comes to both at the place it was made.
+TEST(X11PointerWatch, WatchesOfOneConnectionSeeEachPressWhereItWasMade)
+{
+    if (const auto reason = X11PointerDriver::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    auto connection = std::make_shared<x11::X11SharedConnection>();
+    x11::X11PointerWatch first(connection), second(connection);
+    std::mutex mutex;
+    std::vector<QPoint> presses[2];
+    for (int index : {0, 1}) {
+        ASSERT_TRUE((index == 0 ? first : second).start([&, index](const PointerEvent& event) {
+            std::lock_guard lock(mutex);
+            if (event.kind == PointerEvent::Kind::press)
+                presses[index].push_back(event.position);
+        }));
+    }
+    const std::vector<QPoint> places{{120, 130}, {640, 480}, {641, 480}, {120, 130}};
+    // Each press is heard before the next warp: its position is asked after it comes.
+    for (std::size_t heard = 1; heard <= places.size(); ++heard) {
+        const auto& place = places[heard - 1];
+        XSession::instance().run({"xdotool", "mousemove", std::to_string(place.x()), std::to_string(place.y()), "click", "1"});
+        waitFor([&] {
+            std::lock_guard lock(mutex);
+            return presses[0].size() >= heard && presses[1].size() >= heard;
+        });
+    }
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(mutex);
+        return presses[0].size() == places.size() && presses[1].size() == places.size();
+    }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(presses[0], places);
+    EXPECT_EQ(presses[1], places);
 }
 
 } // namespace

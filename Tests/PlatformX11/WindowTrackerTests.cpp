@@ -282,4 +282,70 @@ TEST(X11WindowTracker, AWindowIsNamedAfreshWhenItsProcessOrClassChanges)
     reader.waitForFinished();
 }
 
+// A run of clicks on one window reads it with the question of what is at the point: whatever
+// changed there since the last click (its title, its class, a window over it, its place) shows at
+// the next one, and a click on another window finds that one.
+TEST(X11WindowTracker, ARunOfClicksSeesEveryChangeAtThePoint)
+{
+    if (const auto reason = X11TrackerDriver::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    QTemporaryDir folder;
+    const auto ids = X11TrackerDriver::makeIds(folder);
+    x11::X11WindowTracker tracker(*ids);
+    TestWindows windows;
+    const auto run = [](std::vector<std::string> arguments) { XSession::instance().run(arguments); };
+    // The window manager places a new window where it likes: it is moved where the test wants it.
+    const auto open = [&](const char* title, QRect frame) {
+        const auto window = windows.open(title, "Unlisted", frame);
+        run({"xdotool", "windowmove", "--sync", std::to_string(window), std::to_string(frame.x()), std::to_string(frame.y())});
+        return window;
+    };
+    const auto under = open("under", QRect(200, 200, 300, 200));
+    const auto beside = open("beside", QRect(700, 200, 200, 200));
+    const QPoint point(350, 300), besidePoint(800, 300);
+    const auto seen = [&](QPoint at) -> std::string {
+        const auto window = tracker.windowAt(at);
+        if (!window)
+            return "(none)";
+        return std::to_string(window->id) + " " + window->title.toStdString() + " " + window->applicationId.toStdString();
+    };
+    const auto as = [](std::uint32_t window, const char* title, const char* application) {
+        return std::to_string(window) + " " + title + " " + application;
+    };
+    // Shown, and placed where it was asked to be, once the window manager has it.
+    ASSERT_TRUE(waitFor([&] { return seen(point) == as(under, "under", "Unlisted"); })) << seen(point);
+    ASSERT_TRUE(waitFor([&] { return seen(besidePoint) == as(beside, "beside", "Unlisted"); })) << seen(besidePoint);
+    std::uint32_t over = 0;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::function<std::string()> expected;
+        QPoint at;
+    };
+    const Step steps[] = {
+        {"the same window again", [] {}, [&] { return as(under, "under", "Unlisted"); }, point},
+        {"retitled", [&] { run({"xdotool", "set_window", "--name", "renamed", std::to_string(under)}); },
+            [&] { return as(under, "renamed", "Unlisted"); }, point},
+        {"of a listed class now", [&] { windows.setClass(under, "ProbeClass"); }, [&] { return as(under, "renamed", "probe"); },
+            point},
+        {"another window", [] {}, [&] { return as(beside, "beside", "Unlisted"); }, besidePoint},
+        {"back on the first", [] {}, [&] { return as(under, "renamed", "probe"); }, point},
+        {"a window opened over it", [&] { over = open("over", QRect(250, 250, 200, 100)); },
+            [&] { return as(over, "over", "Unlisted"); }, point},
+        {"that window closed", [&] { windows.close(over); }, [&] { return as(under, "renamed", "probe"); }, point},
+        {"moved away from the point", [&] { run({"xdotool", "windowmove", "--sync", std::to_string(under), "1200", "600"}); },
+            [] { return std::string("(none)"); }, point},
+        {"minimised where the other was clicked", [&] { run({"xdotool", "windowminimize", "--sync", std::to_string(beside)}); },
+            [] { return std::string("(none)"); }, besidePoint},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        // The window manager's part of a change (a frame to map or move) comes a little later.
+        EXPECT_TRUE(waitFor([&] { return seen(step.at) == step.expected(); })) << seen(step.at);
+        for (int click = 0; click < 3; ++click)
+            EXPECT_EQ(seen(step.at), step.expected());
+    }
+}
+
 } // namespace

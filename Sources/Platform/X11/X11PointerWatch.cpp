@@ -108,10 +108,11 @@ void X11PointerWatch::handle(void* rawEvent)
     pointer.serverTime = raw->time;
     switch (generic->event_type) {
     case XCB_INPUT_RAW_MOTION: {
-        auto reply = adopt(xcb_query_pointer_reply(m_x->get(), xcb_query_pointer(m_x->get(), m_x->root()), nullptr));
-        if (!reply || QPoint(reply->root_x, reply->root_y) == m_position)
+        // Raw events carry no position; the watches on this connection ask once for all of them.
+        const auto position = m_shared->pointerPosition();
+        if (!position || *position == m_position)
             return;
-        m_position = QPoint(reply->root_x, reply->root_y);
+        m_position = *position;
         pointer.kind = PointerEvent::Kind::move;
         break;
     }
@@ -119,8 +120,8 @@ void X11PointerWatch::handle(void* rawEvent)
     case XCB_INPUT_RAW_BUTTON_RELEASE: {
         // A warped pointer (xdotool, a window manager) moves without raw motion: a press asks.
         if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && raw->detail < 4) {
-            if (auto reply = adopt(xcb_query_pointer_reply(m_x->get(), xcb_query_pointer(m_x->get(), m_x->root()), nullptr)))
-                m_position = QPoint(reply->root_x, reply->root_y);
+            if (const auto position = m_shared->pointerPosition())
+                m_position = *position;
         }
         auto decoded = decodeButton(int(raw->detail), generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS, raw->time, m_position, m_clicks);
         if (!decoded)

@@ -17,8 +17,8 @@ class X11SharedConnection;
 // Raw pointer events of every device; positions from the pointer itself, click counts with the
 // desktop's double-click time and distance (XSETTINGS) when it publishes them.
 // Connection: the one it is given, shared with other pointer watches only (a shared one of its
-// own without): raw motion comes with every move of the pointer, each asking for its position,
-// which would hold up the other facilities' events. Threads: start() and stop() one thread at a
+// own without): raw motion comes with every move of the pointer, each asking for its position
+// (once per event, whatever the number of watches), which would hold up the other facilities' events. Threads: start() and stop() one thread at a
 // time; the callback runs on that connection's event thread.
 class X11PointerWatch final : public PointerWatch {
 public:

@@ -119,8 +119,19 @@ void X11SharedConnection::dispatch(xcb_generic_event_t* event)
         for (const auto& [id, handler] : m_handlers)
             handlers.push_back(handler);
     }
+    ++m_dispatched;
     for (const auto& handler : handlers)
         (*handler)(event);
+}
+
+std::optional<QPoint> X11SharedConnection::pointerPosition()
+{
+    if (m_positionAskedAt != m_dispatched || m_dispatched == 0) {
+        m_positionAskedAt = m_dispatched;
+        auto reply = adopt(xcb_query_pointer_reply(m_x.get(), xcb_query_pointer(m_x.get(), m_x.root()), nullptr));
+        m_position = reply ? std::optional(QPoint(reply->root_x, reply->root_y)) : std::nullopt;
+    }
+    return m_position;
 }
 
 } // namespace tessellon::platform::x11

@@ -3,6 +3,8 @@
 
 #include "Platform/X11/X11Connection.h"
 
+#include <QPoint>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -62,6 +64,10 @@ public:
     // device the handler needs; only after rawInput() said they exist.
     void setRawInputMask(HandlerId id, std::uint32_t rawMask);
 
+    // Event thread, in a handler: the pointer's position (root) as the server tells it now, asked
+    // once per event however many handlers want it; none when it cannot be asked.
+    std::optional<QPoint> pointerPosition();
+
 private:
     void dispatch(xcb_generic_event_t* event);
     void selectRootMask(); // under m_mutex
@@ -78,6 +84,10 @@ private:
     bool m_rawAsked = false;
     std::optional<std::uint8_t> m_rawOpcode;
     std::mutex m_dispatching; // held while the event thread runs handlers
+    // Event thread only: the event being handed out, and the position asked for it.
+    std::uint64_t m_dispatched = 0;
+    std::uint64_t m_positionAskedAt = 0;
+    std::optional<QPoint> m_position;
 };
 
 } // namespace tessellon::platform::x11

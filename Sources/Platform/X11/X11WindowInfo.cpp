@@ -117,6 +117,40 @@ WindowHints hintsFrom(const std::string& wmClass, const std::string& gtkId, cons
     return hints;
 }
 
+WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, const ApplicationIds& ids,
+    X11WindowIdentities* identities)
+{
+    WindowInfo info;
+    info.id = window;
+    QString title = utf8(takeBytes(x, c.netName));
+    const std::string legacyName = takeBytes(x, c.name);
+    if (title.isEmpty())
+        title = utf8(legacyName);
+    info.title = title;
+    info.pid = takePid(x, c.pid);
+    const std::string wmClass = takeBytes(x, c.wmClass);
+    const std::string gtkId = takeBytes(x, c.gtkId);
+    const std::string kdeFile = takeBytes(x, c.kdeFile);
+    takePlace(x, c.place, info);
+    const auto resolve = [&] { return ids.resolve(hintsFrom(wmClass, gtkId, kdeFile, info.pid)); };
+    info.applicationId = identities
+        ? identities->applicationId(window, info.pid, windowHintsFrom(wmClass, gtkId, kdeFile), resolve)
+        : resolve();
+    info.privateBrowsing = core::browserFamily(info.applicationId.toStdString()) == core::BrowserFamily::firefox
+        && FirefoxProfiles::neverRemembersHistory(info.pid);
+    info.isOwn = info.pid == ::getpid();
+    return info;
+}
+
+// Replies that will not be read.
+void discard(X11Connection& x, const Cookies& c)
+{
+    for (const auto sequence : {c.netName.sequence, c.name.sequence, c.pid.sequence, c.wmClass.sequence, c.gtkId.sequence,
+             c.kdeFile.sequence, c.place.extents.sequence, c.place.geometry.sequence, c.place.origin.sequence,
+             c.place.attributes.sequence})
+        xcb_discard_reply(x.get(), sequence);
+}
+
 } // namespace
 
 std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_window_t>& windows, const ApplicationIds& ids,
@@ -129,31 +163,57 @@ std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_
 
     std::vector<WindowInfo> infos;
     infos.reserve(windows.size());
-    const qint64 ownPid = ::getpid();
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        const auto& c = cookies[i];
-        WindowInfo info;
-        info.id = windows[i];
-        QString title = utf8(takeBytes(x, c.netName));
-        const std::string legacyName = takeBytes(x, c.name);
-        if (title.isEmpty())
-            title = utf8(legacyName);
-        info.title = title;
-        info.pid = takePid(x, c.pid);
-        const std::string wmClass = takeBytes(x, c.wmClass);
-        const std::string gtkId = takeBytes(x, c.gtkId);
-        const std::string kdeFile = takeBytes(x, c.kdeFile);
-        takePlace(x, c.place, info);
-        const auto resolve = [&] { return ids.resolve(hintsFrom(wmClass, gtkId, kdeFile, info.pid)); };
-        info.applicationId = identities
-            ? identities->applicationId(windows[i], info.pid, windowHintsFrom(wmClass, gtkId, kdeFile), resolve)
-            : resolve();
-        info.privateBrowsing = core::browserFamily(info.applicationId.toStdString()) == core::BrowserFamily::firefox
-            && FirefoxProfiles::neverRemembersHistory(info.pid);
-        info.isOwn = info.pid == ownPid;
-        infos.push_back(std::move(info));
-    }
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        infos.push_back(takeInfo(x, windows[i], cookies[i], ids, identities));
     return infos;
+}
+
+std::optional<WindowInfo> readWindowAtGuess(X11Connection& x, QPoint point, const WindowPlacement* guess, xcb_window_t& topLevel,
+    const ApplicationIds& ids, X11WindowIdentities* identities)
+{
+    auto* c = x.get();
+    const auto at = xcb_translate_coordinates(c, x.root(), x.root(), std::int16_t(point.x()), std::int16_t(point.y()));
+    std::optional<Cookies> cookies;
+    xcb_query_tree_cookie_t tree{};
+    if (guess) {
+        cookies = request(x, guess->client);
+        tree = xcb_query_tree(c, guess->client);
+    }
+    const auto reply = adopt(xcb_translate_coordinates_reply(c, at, nullptr));
+    topLevel = reply ? reply->child : XCB_NONE;
+    if (!guess)
+        return std::nullopt;
+    if (topLevel == XCB_NONE || topLevel != guess->topLevel) {
+        discard(x, *cookies);
+        xcb_discard_reply(c, tree.sequence);
+        return std::nullopt;
+    }
+    auto info = takeInfo(x, guess->client, *cookies, ids, identities);
+    // Taken out of that frame (withdrawn, or managed anew) since it was placed: not the guess.
+    const auto parent = adopt(xcb_query_tree_reply(c, tree, nullptr));
+    if (!parent || parent->parent != guess->parent || !info.isShown || !info.frame.contains(point))
+        return std::nullopt;
+    return info;
+}
+
+std::optional<WindowPlacement> readWindowPlacement(X11Connection& x, xcb_window_t client)
+{
+    WindowPlacement placement{XCB_NONE, client, XCB_NONE};
+    xcb_window_t window = client;
+    // Window managers put a client a level or two below its frame.
+    for (int depth = 0; depth < 8; ++depth) {
+        const auto tree = adopt(xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), window), nullptr));
+        if (!tree || tree->parent == XCB_NONE)
+            return std::nullopt;
+        if (window == client)
+            placement.parent = tree->parent;
+        if (tree->parent == x.root()) {
+            placement.topLevel = window;
+            return placement;
+        }
+        window = tree->parent;
+    }
+    return std::nullopt;
 }
 
 WindowHints readWindowHints(X11Connection& x, xcb_window_t window)

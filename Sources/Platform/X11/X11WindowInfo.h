@@ -25,6 +25,23 @@ std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_
 std::optional<WindowInfo> readWindowAt(X11Connection& x, const std::vector<xcb_window_t>& windows, QPoint point,
     const ApplicationIds& ids, X11WindowIdentities* identities = nullptr);
 
+// Where a client window sits: the top-level window it shows in (a child of the root: the window
+// manager's frame, or the client itself) and its parent.
+struct WindowPlacement {
+    xcb_window_t topLevel = XCB_NONE;
+    xcb_window_t client = XCB_NONE;
+    xcb_window_t parent = XCB_NONE;
+};
+
+// In one round trip: the top-level window at the point (set in `topLevel`, XCB_NONE when none),
+// and the client of `guess` read whole, given when the top-level there is the guess's, the client
+// still sits under the same parent, shows and its frame holds the point. None otherwise.
+std::optional<WindowInfo> readWindowAtGuess(X11Connection& x, QPoint point, const WindowPlacement* guess, xcb_window_t& topLevel,
+    const ApplicationIds& ids, X11WindowIdentities* identities = nullptr);
+
+// Where a client sits now (a round trip per level); none when it is gone.
+std::optional<WindowPlacement> readWindowPlacement(X11Connection& x, xcb_window_t client);
+
 // The hints for application ids of one window (a few round trips).
 WindowHints readWindowHints(X11Connection& x, xcb_window_t window);
 

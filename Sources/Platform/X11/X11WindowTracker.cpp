@@ -5,6 +5,8 @@
 #include "Platform/X11/X11SharedConnection.h"
 #include "Platform/X11/X11WindowInfo.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -84,11 +86,55 @@ std::optional<WindowInfo> X11WindowTracker::windowAt(QPoint point) const
     if (!m_x->isOpen())
         return std::nullopt;
     X11Connection& x = m_reads ? *m_reads : *m_x;
+    const auto done = qScopeGuard([this] { dropQueuedEvents(); });
+    std::optional<WindowPlacement> guess;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_placements.empty())
+            guess = m_placements.front();
+    }
+    // Clicks come in runs on one window: its reads go with the question of what is there.
+    xcb_window_t topLevel = XCB_NONE;
+    if (auto found = readWindowAtGuess(x, point, guess ? &*guess : nullptr, topLevel, m_ids, &m_identities))
+        return found;
+    if (topLevel == XCB_NONE)
+        return std::nullopt;
+    std::optional<WindowPlacement> known;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto placed = std::find_if(m_placements.begin(), m_placements.end(),
+            [topLevel](const WindowPlacement& placement) { return placement.topLevel == topLevel; });
+        if (placed != m_placements.end() && (!guess || placed->client != guess->client))
+            known = *placed;
+    }
+    if (known) {
+        xcb_window_t again = XCB_NONE;
+        if (auto found = readWindowAtGuess(x, point, &*known, again, m_ids, &m_identities)) {
+            remember(*known);
+            return found;
+        }
+    }
+    // A window not seen there before (or no longer where it was): looked for in the list.
     auto ids = propertyCardinals(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
     std::reverse(ids.begin(), ids.end());
     auto found = readWindowAt(x, std::vector<xcb_window_t>(ids.begin(), ids.end()), point, m_ids, &m_identities);
-    dropQueuedEvents();
+    if (found) {
+        // Only a client whose frame is the top-level at the point is found by it there again.
+        if (const auto placement = readWindowPlacement(x, xcb_window_t(found->id)); placement && placement->topLevel == topLevel)
+            remember(*placement);
+    }
     return found;
+}
+
+void X11WindowTracker::remember(const WindowPlacement& placement) const
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_placements, [&](const WindowPlacement& kept) {
+        return kept.client == placement.client || kept.topLevel == placement.topLevel;
+    });
+    m_placements.insert(m_placements.begin(), placement);
+    if (m_placements.size() > maxPlacements)
+        m_placements.pop_back();
 }
 
 bool X11WindowTracker::isSupported() const
@@ -130,6 +176,12 @@ QList<WindowInfo> X11WindowTracker::windows() const
     const std::vector<xcb_window_t> list(ids.begin(), ids.end());
     const auto infos = readWindowInfos(x, list, m_ids, &m_identities);
     m_identities.keepOnly(list);
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_placements, [&](const WindowPlacement& placement) {
+            return std::find(list.begin(), list.end(), placement.client) == list.end();
+        });
+    }
     dropQueuedEvents();
     return QList<WindowInfo>(infos.begin(), infos.end());
 }

@@ -3,10 +3,12 @@
 
 #include "Platform/WindowTracker.h"
 #include "Platform/X11/X11WindowIdentities.h"
+#include "Platform/X11/X11WindowInfo.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace tessellon::platform {
 class ApplicationIds;
@@ -18,7 +20,9 @@ class X11Connection;
 class X11SharedConnection;
 
 // The front window from _NET_ACTIVE_WINDOW and its title properties, followed on the shared
-// connection's event thread; the window list from _NET_CLIENT_LIST_STACKING.
+// connection's event thread; the window list from _NET_CLIENT_LIST_STACKING. The window at a point
+// is asked of the server at every call, in one round trip while the clicks stay on a window found
+// before (the top-level there is asked with that window's own reads).
 // Connection: the shared one it is given (a shared one of its own without), and for windows() one
 // without an event thread, so that its caller reads the replies itself rather than waking the
 // shared one's event thread for each (a click asks for the list). Threads: events on the shared
@@ -40,7 +44,10 @@ public:
     bool activate(quint64 id) override;
 
 private:
+    static constexpr std::size_t maxPlacements = 16;
+
     void refreshFront();
+    void remember(const WindowPlacement& placement) const;
     void dropQueuedEvents() const;
 
     const ApplicationIds& m_ids;
@@ -58,6 +65,8 @@ private:
     std::atomic<bool> m_frontNoticePending{false};
     std::atomic<bool> m_windowsNoticePending{false};
     mutable X11WindowIdentities m_identities;
+    // Where the windows last found by windowAt() sit, the latest first (under m_mutex).
+    mutable std::vector<WindowPlacement> m_placements;
 };
 
 } // namespace tessellon::platform::x11
