@@ -73,6 +73,10 @@ public:
     // none is found within 100 ms. With pid 0 every application is asked in turn and the first
     // window holding the point wins, covered or not, so callers pass the pid of the window they see.
     virtual std::optional<AccessibleElement> elementAt(QPoint point, qint64 pid = 0) = 0;
+    // Any thread, without waiting: true while process `pid` is known to show nothing to the
+    // accessibility service (an earlier elementAt() found no application of it, and it has not
+    // registered since), so that elementAt() would give nothing for it.
+    virtual bool isWithoutApplication([[maybe_unused]] qint64 pid) { return false; }
     // The focused (else the first) window of process `pid` and the elements below it, depth first
     // in the tree's order, the window first. Empty, with the reason in `error`, when there is none:
     // notShown() when the process shows nothing at all to the accessibility service.

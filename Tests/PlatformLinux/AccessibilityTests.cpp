@@ -387,6 +387,51 @@ TEST(AtspiThreads, TheMainThreadNeverPollsAConnectionOfTheLibrary)
     EXPECT_TRUE(polled.empty()) << "the main thread polled " << polled.size() << " of the library's sockets";
 }
 
+// A process found without an application on the accessibility bus is not looked for again at each
+// click (a terminal's clicks ask nothing); once it registers with the bus, it is.
+TEST(AtspiRegistrations, AProcessThatRegistersAfterItsFirstClickIsLookedForAgain)
+{
+    tessellon::testing::application();
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    ASSERT_TRUE(tessellon::testing::usePrivateAccessibilityBus());
+    const std::string address = tessellon::testing::accessibilityBusAddress();
+    ASSERT_FALSE(address.empty()) << "the accessibility bus did not start";
+    qputenv("AT_SPI_BUS_ADDRESS", QByteArray::fromStdString(address));
+    QProcess late;
+    late.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    late.start(QStringLiteral(TESSELLON_SYSTEM_PYTHON), {QStringLiteral(TESSELLON_LATE_APPLICATION), QString::fromStdString(address)});
+    const auto cleanup = qScopeGuard([&] {
+        late.closeWriteChannel();
+        if (!late.waitForFinished(3000))
+            late.kill();
+    });
+    const auto line = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        while (!late.canReadLine() && timer.elapsed() < 5000)
+            late.waitForReadyRead(50);
+        return late.readLine().trimmed();
+    };
+    ASSERT_EQ(line(), "ready");
+    AtspiAccessibility accessibility;
+    ASSERT_TRUE(accessibility.isSupported());
+    const qint64 pid = late.processId();
+    const QPoint point(10, 10);
+    EXPECT_FALSE(accessibility.isWithoutApplication(pid)) << "not looked for yet";
+    EXPECT_FALSE(accessibility.elementAt(point, pid));
+    EXPECT_TRUE(accessibility.isWithoutApplication(pid));
+    EXPECT_FALSE(accessibility.elementAt(point, pid));
+    EXPECT_TRUE(accessibility.isWithoutApplication(pid)) << "the second click forgot the first one's look";
+
+    late.write("register\n");
+    ASSERT_EQ(line(), "ok");
+    EXPECT_TRUE(waitFor([&] { return !accessibility.isWithoutApplication(pid); }, 3000)) << "the registration was not heard";
+    // Its application is listed now: a click looks into it and does not take it to have none.
+    accessibility.elementAt(point, pid);
+    EXPECT_FALSE(accessibility.isWithoutApplication(pid));
+}
+
 // Qt applications show their windows to accessibility only when the session's switch was on at
 // their start. With the switch turned on, a Qt window started without an override of its own is
 // read; the switch is turned off again when the status goes.

@@ -105,6 +105,7 @@ protected:
                     platform::AccessibleElement frame;
                     frame.role = QStringLiteral("AXWindow");
                     accessibility->setWindow(100, {frame, button});
+                    made = accessibility.get();
                     return accessibility;
                 }},
             defaults, database);
@@ -130,6 +131,8 @@ protected:
 
     std::atomic<int> lookupDelayMs{0};
     BrowserShows browserShows;
+    // The accessibility the recording made on its thread.
+    std::atomic<platform::FakeAccessibility*> made{nullptr};
     QTemporaryDir folder;
     std::filesystem::path database;
     platform::Defaults defaults{folder.filePath(QStringLiteral("settings.json"))};
@@ -314,6 +317,41 @@ TEST_F(ActivityRecordingTest, ClicksCarryTheirTarget)
     ASSERT_EQ(kinds(all), (std::vector<std::string>{"input.click"}));
     EXPECT_EQ(all[0].payload.at("target"), core::JSONValue::object({{"role", "AXButton"}, {"title", "Run"}}));
     EXPECT_EQ(all[0].payload.at("x"), core::JSONValue(10));
+}
+
+// A process that shows nothing to the accessibility service (a terminal) is not asked for the
+// elements of its clicks again until it registers there: the click after that gets its element.
+TEST_F(ActivityRecordingTest, AProcessIsAskedForElementsAgainOnceItRegisters)
+{
+    windows.open(window(4, "late", 400, "late window"));
+    windows.focus(4);
+    ASSERT_TRUE(testing::waitFor([&] { return made.load() != nullptr && recording->recorder().context.pid == 400; }));
+    const auto before = recording->recorder().bufferedCount();
+    pointer.move({10, 10});
+    const auto click = [&](std::size_t recorded) {
+        pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+        return testing::waitFor([&] { return recording->recorder().bufferedCount() >= before + recorded; });
+    };
+    ASSERT_TRUE(click(1));
+    EXPECT_EQ(made.load()->elementRequests(), 1);
+    ASSERT_TRUE(click(2));
+    EXPECT_EQ(made.load()->elementRequests(), 1) << "asked again of a process known to show nothing";
+    platform::AccessibleElement frame, field;
+    frame.role = QStringLiteral("AXWindow");
+    field.role = QStringLiteral("AXTextField");
+    field.name = QStringLiteral("Command");
+    field.frame = QRect(0, 0, 100, 100);
+    field.depth = 1;
+    made.load()->setWindow(400, {frame, field});
+    ASSERT_TRUE(click(3));
+    auto all = events();
+    std::erase_if(all, [](const core::Event& event) { return event.kind != Kind::inputClick; });
+    ASSERT_EQ(kinds(all), (std::vector<std::string>{"input.click", "input.click", "input.click"}));
+    EXPECT_FALSE(all[0].payload.count("target"));
+    EXPECT_FALSE(all[1].payload.count("target"));
+    ASSERT_TRUE(all[2].payload.count("target"));
+    EXPECT_EQ(all[2].payload.at("target"), core::JSONValue::object({{"role", "AXTextField"}, {"title", "Command"}}));
+    EXPECT_EQ(all[2].appBundle, "late");
 }
 
 // A double click at a cold start, while the accessibility answers slowly: each click gets its

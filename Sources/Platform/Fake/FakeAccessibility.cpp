@@ -5,6 +5,10 @@ namespace tessellon::platform {
 
 void FakeAccessibility::setWindow(qint64 pid, QList<AccessibleElement> elements)
 {
+    {
+        std::lock_guard lock(m_withoutMutex);
+        m_without.clear();
+    }
     m_pid = pid;
     m_window = std::move(elements);
     for (AccessibleElement& element : m_window)
@@ -13,8 +17,14 @@ void FakeAccessibility::setWindow(qint64 pid, QList<AccessibleElement> elements)
 
 std::optional<AccessibleElement> FakeAccessibility::elementAt(QPoint point, qint64 pid)
 {
-    if (!m_supported || (pid != 0 && pid != m_pid))
+    ++m_elementRequests;
+    if (!m_supported || (pid != 0 && pid != m_pid)) {
+        if (m_supported && pid != 0) {
+            std::lock_guard lock(m_withoutMutex);
+            m_without.insert(pid);
+        }
         return std::nullopt;
+    }
     qsizetype deepest = -1;
     for (qsizetype i = 0; i < m_window.size(); ++i) {
         const AccessibleElement& element = m_window[i];
@@ -78,6 +88,12 @@ bool FakeAccessibility::perform(quint64 handle, const QString& action, QString* 
         return fail(QStringLiteral("the element has no action called ") + action);
     m_performed.append({handle, name});
     return true;
+}
+
+bool FakeAccessibility::isWithoutApplication(qint64 pid)
+{
+    std::lock_guard lock(m_withoutMutex);
+    return m_without.count(pid) > 0;
 }
 
 } // namespace tessellon::platform

@@ -5,6 +5,10 @@
 
 #include <QPair>
 
+#include <atomic>
+#include <mutex>
+#include <set>
+
 namespace tessellon::platform {
 
 // A tree set by the test. outline() numbers the handles 1, 2, … in order; elementAt() takes the
@@ -22,6 +26,8 @@ public:
         return m_focusUnknown ? std::nullopt : Accessibility::passwordFocused();
     }
     std::optional<AccessibleElement> elementAt(QPoint point, qint64 pid = 0) override;
+    // As the desktop's: a process asked for without a window is remembered until a window is set.
+    bool isWithoutApplication(qint64 pid) override;
     QList<AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) override;
     std::optional<BrowserWindow> browserWindow(qint64 pid) override
     {
@@ -49,6 +55,8 @@ public:
     }
     // The next this many reads of the browser's window run out of time before they are done.
     void setUnfinishedReads(int reads) { m_unfinishedReads = reads; }
+    // How many times elementAt() was asked (any thread).
+    int elementRequests() const { return m_elementRequests; }
     // (handle, action) of every action performed.
     const QList<QPair<quint64, QString>>& performed() const { return m_performed; }
 
@@ -63,6 +71,9 @@ private:
     QList<AccessibleElement> m_window;
     QList<AccessibleElement> m_outlined;
     QList<QPair<quint64, QString>> m_performed;
+    std::atomic<int> m_elementRequests{0};
+    std::mutex m_withoutMutex;
+    std::set<qint64> m_without;
 };
 
 } // namespace tessellon::platform

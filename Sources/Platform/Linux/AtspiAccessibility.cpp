@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -33,8 +34,12 @@ Q_LOGGING_CATEGORY(lcAccessibility, "sh.tessellon.app.accessibility")
 using namespace std::chrono_literals;
 constexpr auto pointBudget = 100ms;
 // How long a process found without an application on the accessibility bus is taken to have none
-// for element look-ups; one that registers later is found after this.
-constexpr auto noApplicationMemory = 3s;
+// for element look-ups. Any registration with the bus's registry forgets them all at once; without
+// the registry's signals a process that registers later is found after the shorter time.
+constexpr auto noApplicationMemory = 60s;
+constexpr auto noApplicationMemoryUnwatched = 3s;
+constexpr auto registryName = "org.a11y.atspi.Registry";
+constexpr auto registryRoot = "/org/a11y/atspi/accessible/root";
 constexpr auto addressBudget = 200ms;
 // A read of a browser's window that keeps running out of time gets at most 2^this times the budget.
 constexpr int maxAddressDoublings = 2;
@@ -386,9 +391,35 @@ public:
 
     // The element that gained the keyboard focus last, as focus events tell.
     Element lastFocus;
-    // Processes that had no application on the bus when their elements were last asked for, and
-    // when: clicks in them (terminals, say) are not answered by listing every application again.
-    std::map<qint64, std::chrono::steady_clock::time_point> withoutApplication;
+
+    // Any thread: whether the process had no application on the bus when its elements were last
+    // asked for, and none has registered since: clicks in it (a terminal, say) are not answered by
+    // listing every application again, nor handed to this thread at all.
+    bool isWithoutApplication(qint64 pid) const
+    {
+        if (pid == 0)
+            return false;
+        std::lock_guard lock(m_withoutMutex);
+        const auto found = m_without.find(pid);
+        return found != m_without.end()
+            && std::chrono::steady_clock::now() - found->second < (m_watching ? noApplicationMemory : noApplicationMemoryUnwatched);
+    }
+    // How many registrations have been seen: taken before a look that may find a process without an
+    // application, so that one registering meanwhile is not taken to have none.
+    std::uint64_t registrations() const
+    {
+        std::lock_guard lock(m_withoutMutex);
+        return m_registrations;
+    }
+    void rememberWithoutApplication(qint64 pid, std::uint64_t registrationsBefore)
+    {
+        std::lock_guard lock(m_withoutMutex);
+        if (registrationsBefore != m_registrations)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(m_without, [&](const auto& entry) { return now - entry.second > noApplicationMemory; });
+        m_without[pid] = now;
+    }
 
 private:
     struct Job {
@@ -436,11 +467,114 @@ private:
             drop(error);
             return false;
         }
+        watchRegistrations();
         m_listener = atspi_event_listener_new(&AtspiThread::onFocus, this, nullptr);
         if (!atspi_event_listener_register(m_listener, "object:state-changed:focused", &error))
             qCInfo(lcAccessibility) << "focus events are not followed";
         drop(error);
         return true;
+    }
+
+    // The registry tells every application that registers (and leaves) by a change of the
+    // desktop's children. libatspi's own connection keeps those signals to itself, so a connection
+    // of our own to the same bus hears them, on this thread; without one the memory is short.
+    void watchRegistrations()
+    {
+        DBusConnection* library = atspi_get_a11y_bus();
+        const std::string address = accessibilityBusAddress();
+        if (!library || address.empty())
+            return;
+        DBusError error;
+        dbus_error_init(&error);
+        DBusConnection* bus = dbus_connection_open_private(address.c_str(), &error);
+        if (!bus || !dbus_bus_register(bus, &error)) {
+            dbus_error_free(&error);
+            if (bus) {
+                dbus_connection_close(bus);
+                dbus_connection_unref(bus);
+            }
+            return;
+        }
+        dbus_connection_set_exit_on_disconnect(bus, FALSE);
+        char* ours = dbus_connection_get_server_id(bus);
+        char* theirs = dbus_connection_get_server_id(library);
+        const bool sameBus = ours && theirs && std::strcmp(ours, theirs) == 0;
+        dbus_free(ours);
+        dbus_free(theirs);
+        const std::string rule = std::string("type='signal',sender='") + registryName + "',path='" + registryRoot
+            + "',interface='org.a11y.atspi.Event.Object',member='ChildrenChanged'";
+        if (sameBus)
+            dbus_bus_add_match(bus, rule.c_str(), &error);
+        if (sameBus && !dbus_error_is_set(&error))
+            m_registry = nameOwner(bus, registryName);
+        dbus_error_free(&error);
+        if (m_registry.empty()) {
+            dbus_connection_close(bus);
+            dbus_connection_unref(bus);
+            return;
+        }
+        dbus_connection_add_filter(bus, &AtspiThread::onBusMessage, this, nullptr);
+        atspi_dbus_connection_setup_with_g_main(bus, m_context);
+        m_registrationBus = bus;
+        std::lock_guard lock(m_withoutMutex);
+        m_watching = true;
+    }
+
+    // Where libatspi finds the bus: the variable, else the session's bus launcher.
+    static std::string accessibilityBusAddress()
+    {
+        if (const QByteArray address = qgetenv("AT_SPI_BUS_ADDRESS"); !address.isEmpty())
+            return address.toStdString();
+        DBusError error;
+        dbus_error_init(&error);
+        DBusConnection* session = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+        dbus_error_free(&error);
+        if (!session)
+            return {};
+        dbus_connection_set_exit_on_disconnect(session, FALSE);
+        std::string address;
+        DBusMessage* ask = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+        if (DBusMessage* reply = dbus_connection_send_with_reply_and_block(session, ask, 1000, &error)) {
+            const char* text = nullptr;
+            if (dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text)
+                address = text;
+            dbus_message_unref(reply);
+        }
+        dbus_message_unref(ask);
+        dbus_error_free(&error);
+        dbus_connection_close(session);
+        dbus_connection_unref(session);
+        return address;
+    }
+
+    static std::string nameOwner(DBusConnection* bus, const char* name)
+    {
+        DBusError error;
+        dbus_error_init(&error);
+        std::string owner;
+        DBusMessage* ask = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "GetNameOwner");
+        dbus_message_append_args(ask, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+        if (DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, ask, 1000, &error)) {
+            const char* text = nullptr;
+            if (dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text)
+                owner = text;
+            dbus_message_unref(reply);
+        }
+        dbus_message_unref(ask);
+        dbus_error_free(&error);
+        return owner;
+    }
+
+    static DBusHandlerResult onBusMessage(DBusConnection*, DBusMessage* message, void* data)
+    {
+        auto* self = static_cast<AtspiThread*>(data);
+        if (dbus_message_is_signal(message, "org.a11y.atspi.Event.Object", "ChildrenChanged")
+            && dbus_message_has_path(message, registryRoot) && dbus_message_has_sender(message, self->m_registry.c_str())) {
+            std::lock_guard lock(self->m_withoutMutex);
+            ++self->m_registrations;
+            self->m_without.clear();
+        }
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
     }
 
     static gboolean runJob(gpointer data)
@@ -466,6 +600,12 @@ private:
 
     GMainContext* m_context = nullptr;
     GThread* m_thread = nullptr;
+    DBusConnection* m_registrationBus = nullptr; // ours, kept for the process's life
+    std::string m_registry; // the registry's unique name on the bus
+    mutable std::mutex m_withoutMutex;
+    std::map<qint64, std::chrono::steady_clock::time_point> m_without;
+    std::uint64_t m_registrations = 0;
+    bool m_watching = false;
     std::atomic<int> m_initialized{-1};
     AtspiEventListener* m_listener = nullptr;
 };
@@ -679,21 +819,25 @@ std::optional<bool> AtspiAccessibility::passwordFocused()
     return answered ? *answer : std::nullopt;
 }
 
+bool AtspiAccessibility::isWithoutApplication(qint64 pid)
+{
+    return atspiThread().state() == 1 && atspiThread().isWithoutApplication(pid);
+}
+
 std::optional<AccessibleElement> AtspiAccessibility::elementAt(QPoint point, qint64 pid)
 {
     return onThread([&]() -> std::optional<AccessibleElement> {
         if (!atspiThread().init())
             return std::nullopt;
-        const auto now = std::chrono::steady_clock::now();
-        auto& without = atspiThread().withoutApplication;
-        std::erase_if(without, [&](const auto& entry) { return now - entry.second > noApplicationMemory; });
-        if (pid != 0 && without.count(pid))
+        auto& thread = atspiThread();
+        if (thread.isWithoutApplication(pid))
             return std::nullopt;
+        const auto registrations = thread.registrations();
         const Deadline deadline(pointBudget);
         GError* error = nullptr;
         auto apps = applications(pid, deadline);
         if (pid != 0 && apps.empty() && !deadline.passed())
-            without[pid] = now;
+            thread.rememberWithoutApplication(pid, registrations);
         for (Element& app : apps) {
             for (Element& window : childrenOf(app.get(), deadline)) {
                 if (!deadline.arm() || !hasState(window.get(), ATSPI_STATE_SHOWING))

@@ -25,6 +25,8 @@ public:
     // Waits at most half a second, as the query may queue behind another caller's.
     std::optional<bool> passwordFocused() override;
     std::optional<AccessibleElement> elementAt(QPoint point, qint64 pid = 0) override;
+    // Forgotten for every process when any application registers with the bus's registry.
+    bool isWithoutApplication(qint64 pid) override;
     QList<AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) override;
     std::optional<BrowserWindow> browserWindow(qint64 pid) override;
     bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) override;

@@ -34,6 +34,11 @@ std::optional<platform::AccessibleElement> SharedAccessibility::elementAt(QPoint
     return m_shared->elementAt(point, pid);
 }
 
+bool SharedAccessibility::isWithoutApplication(qint64 pid)
+{
+    return m_shared->isWithoutApplication(pid);
+}
+
 QList<platform::AccessibleElement> SharedAccessibility::outline(qint64 pid, const OutlineLimits& limits, QString* error)
 {
     return m_shared->outline(pid, limits, error);

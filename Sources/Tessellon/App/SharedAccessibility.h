@@ -21,6 +21,7 @@ public:
     std::optional<platform::AccessibleElement> focusedElement() override;
     std::optional<bool> passwordFocused() override;
     std::optional<platform::AccessibleElement> elementAt(QPoint point, qint64 pid = 0) override;
+    bool isWithoutApplication(qint64 pid) override;
     QList<platform::AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) override;
     std::optional<platform::BrowserWindow> browserWindow(qint64 pid) override;
     bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) override;
