@@ -103,6 +103,9 @@ void ActivityRecording::build(RecordingPlatform platform, Recorder::Writer write
     m_recorder = std::make_unique<Recorder>(std::move(writer), database);
     m_accessibility = std::make_unique<AccessibilityWorker>(std::move(platform.accessibility));
     m_input = std::make_unique<InputSource>(platform.keys, platform.pointer, platform.marker);
+    // Clicks waiting for their batch go before the window source takes in another front window
+    // (connected first, called first); the handlers below report them before other changes.
+    connect(&platform.windows, &platform::WindowTracker::frontWindowChanged, m_input.get(), &InputSource::deliverHeld);
     m_windows = std::make_unique<WindowSource>(platform.windows);
     m_browser = std::make_unique<BrowserSource>(*m_accessibility);
 
@@ -121,6 +124,7 @@ void ActivityRecording::build(RecordingPlatform platform, Recorder::Writer write
 
 void ActivityRecording::readSettings()
 {
+    m_input->deliverHeld();
     QStringList apps;
     for (const auto& app : core::PrivateApps::read(m_defaults.json(privateAppsKey)))
         apps << QString::fromStdString(app);
@@ -240,6 +244,7 @@ void ActivityRecording::checkSources()
 
 void ActivityRecording::accessibilityChanged(bool granted)
 {
+    m_input->deliverHeld();
     m_accessibilityGranted = granted;
     if (!m_started)
         return;
@@ -435,6 +440,7 @@ void ActivityRecording::handleIdle(const IdleSource::Change& change)
 
 void ActivityRecording::adopt(const RunningApp& app)
 {
+    m_input->deliverHeld();
     auto& context = m_recorder->context;
     context = Context{};
     if (!app.id.empty())
@@ -488,6 +494,7 @@ void ActivityRecording::adoptFront()
 
 void ActivityRecording::lookUpURL(std::function<void()> then)
 {
+    m_input->deliverHeld();
     auto& front = m_recorder->context;
     if (!front.bundle || m_recorder->privateBundles.contains(*front.bundle)) {
         if (then)
@@ -527,6 +534,7 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
             else if (BrowserSource::supports(asked) && !self->m_recorder->privateSites.empty())
                 next.unchecked = true;
         }
+        self->m_input->deliverHeld();
         // Keys typed before the answer went to the page it was asked for, not to the one it names.
         if (next.url != context.url || next.privateWindow != context.privateWindow)
             self->m_input->finishBursts();

@@ -354,6 +354,63 @@ TEST_F(ActivityRecordingTest, AProcessIsAskedForElementsAgainOnceItRegisters)
     EXPECT_EQ(all[2].appBundle, "late");
 }
 
+// A click is recorded against what was there when it was heard: a change that comes before the
+// main thread takes the click in (clicks in a run wait for their batch) applies only after it.
+struct ClickOrderCase {
+    const char* name;
+    std::function<void(platform::FakeWindowTracker&, platform::Defaults&)> change;
+};
+
+void PrintTo(const ClickOrderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ClickOrderTest : public ActivityRecordingTest, public ::testing::WithParamInterface<ClickOrderCase> {};
+
+TEST_P(ClickOrderTest, AClickIsRecordedAgainstWhatWasThereWhenItWasHeard)
+{
+    // A terminal that shows nothing to the accessibility service: its clicks wait for nothing.
+    windows.open(window(7, "xterm", 700, "~ build"));
+    windows.focus(7);
+    ASSERT_TRUE(testing::waitFor([&] { return recording->recorder().context.pid == 700; }));
+    const auto before = recording->recorder().bufferedCount();
+    pointer.move({10, 10});
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // The first click of a run is taken in at once, the next waits for the batch.
+    pointer.press(1, now);
+    ASSERT_TRUE(testing::waitFor([&] { return recording->recorder().bufferedCount() > before; }));
+    pointer.press(3, now + 500);
+    GetParam().change(windows, defaults);
+    recording->flush();
+    core::EventStore store(database);
+    auto all = store.events(0, std::numeric_limits<std::int64_t>::max());
+    std::erase_if(all, [](const core::Event& event) { return event.kind != Kind::inputClick; });
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].payload.at("button"), core::JSONValue("right"));
+    EXPECT_EQ(all[1].appBundle, "xterm");
+    EXPECT_EQ(all[1].window, "~ build");
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ClickOrderTest,
+    ::testing::Values(
+        ClickOrderCase{"TheWindowRetitled",
+            [](platform::FakeWindowTracker& windows, platform::Defaults&) { windows.setTitle(7, QStringLiteral("~ secret plans")); }},
+        ClickOrderCase{"AnotherWindowInFront",
+            [](platform::FakeWindowTracker& windows, platform::Defaults&) {
+                windows.open(window(6, "xterm", 600, "~ other"));
+                windows.focus(6);
+            }},
+        ClickOrderCase{"TheApplicationMadePrivate",
+            [](platform::FakeWindowTracker&, platform::Defaults& defaults) {
+                defaults.setStringList(QStringLiteral("privateApps"), {QStringLiteral("xterm")});
+            }},
+        ClickOrderCase{"TheRecordingTurnedOff",
+            [](platform::FakeWindowTracker&, platform::Defaults& defaults) {
+                defaults.setBool(QStringLiteral("recordsActivity"), false);
+            }}),
+    [](const ::testing::TestParamInfo<ClickOrderCase>& param) { return std::string(param.param.name); });
+
 // A double click at a cold start, while the accessibility answers slowly: each click gets its
 // element, and the first is recorded first.
 TEST_F(ActivityRecordingTest, ADoubleClickIsRecordedInOrderWithBothTargets)
