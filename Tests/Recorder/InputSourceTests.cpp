@@ -6,6 +6,7 @@
 #include "Platform/Fake/FakePointerWatch.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,44 @@ TEST(InputSourceClicks, AClickIsReportedOnceWithItsElement)
         source.finishAll();
         EXPECT_EQ(reports.size(), 1u);
     }
+}
+
+// A run of clicks wakes the main thread a few times a second, not once a click: they are handed
+// over in batches, none held longer than about a batch; the first click after the run goes at once.
+TEST(InputSourceClicks, ARunOfClicksIsHandedOverInBatches)
+{
+    testing::application();
+    platform::FakeKeyTap keys;
+    platform::FakePointerWatch pointer;
+    InputSource source{keys, pointer, nullptr};
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> heard, handed;
+    source.onActivity = [&](InputSource::Activity&& activity) {
+        if (std::holds_alternative<InputSource::Click>(activity))
+            handed.push_back(clock.elapsed());
+    };
+    source.start();
+    pointer.move({40, 50});
+    constexpr int clicks = 20;
+    for (int i = 0; i < clicks; ++i) {
+        heard.push_back(clock.elapsed());
+        pointer.press(i % 2 ? 1 : 3, QDateTime::currentMSecsSinceEpoch());
+        testing::waitFor([] { return false; }, std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(testing::waitFor([&] { return handed.size() == clicks; }));
+    int batches = 1;
+    for (std::size_t i = 1; i < handed.size(); ++i)
+        batches += handed[i] - handed[i - 1] > 5;
+    EXPECT_LE(batches, 6) << "clicks over " << heard.back() - heard.front() << " ms";
+    for (int i = 0; i < clicks; ++i)
+        EXPECT_LT(handed[i] - heard[i], 1000) << "click " << i;
+
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(3 * InputSource::clickBatchMs));
+    const auto before = clock.elapsed();
+    pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+    ASSERT_TRUE(testing::waitFor([&] { return handed.size() == clicks + 1; }));
+    EXPECT_LT(handed.back() - before, InputSource::clickBatchMs) << "the first click after the run waited for a batch";
 }
 
 // Clicks are handed over in the order they were heard, each with its own element, however their
