@@ -9,7 +9,8 @@
 
 namespace tessellon::platform::x11 {
 
-X11SharedConnection::X11SharedConnection(Events events)
+X11SharedConnection::X11SharedConnection(Events events, const char* threadName)
+    : m_threadName(threadName)
 {
     if (events == Events::Now)
         startEvents();
@@ -17,7 +18,7 @@ X11SharedConnection::X11SharedConnection(Events events)
 
 void X11SharedConnection::startEvents()
 {
-    m_x.startEvents([this](xcb_generic_event_t* event) { dispatch(event); });
+    m_x.startEvents([this](xcb_generic_event_t* event) { dispatch(event); }, m_threadName);
 }
 
 X11SharedConnection::~X11SharedConnection()

@@ -38,8 +38,9 @@ public:
 
     // Connects to $DISPLAY unless the session is Wayland (x().isOpen() tells). The event thread
     // starts now, or with startEvents(): until then a reply is read by the thread that waits for
-    // it, with no hand-over between threads, and events wait in the connection's queue.
-    explicit X11SharedConnection(Events events = Events::Now);
+    // it, with no hand-over between threads, and events wait in the connection's queue. The event
+    // thread is named `threadName` when given (at most 15 bytes), so a profile tells it apart.
+    explicit X11SharedConnection(Events events = Events::Now, const char* threadName = nullptr);
     // Every handler must have been removed.
     ~X11SharedConnection();
     X11SharedConnection(const X11SharedConnection&) = delete;
@@ -74,6 +75,7 @@ private:
     void selectRawInputMask(); // under m_mutex
 
     X11Connection m_x;
+    const char* m_threadName;
     std::mutex m_mutex; // the handlers and their masks
     std::map<HandlerId, std::shared_ptr<X11Connection::EventHandler>> m_handlers;
     std::map<HandlerId, std::uint32_t> m_rootMasks;
