@@ -260,7 +260,9 @@ TEST(InputSourceClicks, ARunOfClicksIsHandedOverInBatches)
     int batches = 1;
     for (std::size_t i = 1; i < handed.size(); ++i)
         batches += handed[i] - handed[i - 1] > 5;
-    EXPECT_LE(batches, 6) << "clicks over " << heard.back() - heard.front() << " ms";
+    // A batch a click timer apart, and the first click at once (a loaded machine spreads the run).
+    const auto spread = heard.back() - heard.front();
+    EXPECT_LE(batches, 2 + spread / InputSource::clickBatchMs) << "clicks over " << spread << " ms";
     for (int i = 0; i < clicks; ++i)
         EXPECT_LT(handed[i] - heard[i], 1000) << "click " << i;
 
