@@ -7,8 +7,10 @@
 # LOAD=N keeps N busy processes running for the whole run (on the cores LOAD_CPUS names, e.g. "2-7",
 # or wherever the scheduler puts them), so every program launches on the same loaded machine. Each
 # is a session of its own, as other programs on the desktop are, so the scheduler weighs it as one.
+# PIN_CPUS=list runs every launched program (and its waiter) on those cores only, e.g. one idle
+# core for a figure as near a quiet machine's as a shared one gives.
 # Seconds at rest 0 leaves the at-rest part out.
-#   [ALSO="program ..."] [LOAD=N [LOAD_CPUS=list]] app-launch.sh [build folder] [launches] [seconds at rest]
+#   [ALSO="program ..."] [LOAD=N [LOAD_CPUS=list]] [PIN_CPUS=list] app-launch.sh [build folder] [launches] [seconds at rest]
 set -euo pipefail
 build=$(realpath "${1:-build/release}")
 launches=${2:-5}
@@ -51,7 +53,11 @@ launch() {
   local name=$1; shift
   rm -f "$work/report"
   mkfifo "$work/report"
-  "$waiter" "$name" "$work/out" "$@" >"$work/report" &
+  if [ -n "${PIN_CPUS:-}" ]; then
+    taskset -c "$PIN_CPUS" "$waiter" "$name" "$work/out" "$@" >"$work/report" &
+  else
+    "$waiter" "$name" "$work/out" "$@" >"$work/report" &
+  fi
   waiting=$!
   children+=("$waiting")
   read -r started elapsed main_cpu <"$work/report" || {
@@ -96,7 +102,7 @@ for _ in $(seq 1 "$launches"); do
     finish
   done
 done
-echo "load average: $(cut -d' ' -f1 /proc/loadavg) (${LOAD:-no} busy processes of the benchmark's own${LOAD_CPUS:+ on cores $LOAD_CPUS})"
+echo "load average: $(cut -d' ' -f1 /proc/loadavg) (${LOAD:-no} busy processes of the benchmark's own${LOAD_CPUS:+ on cores $LOAD_CPUS})${PIN_CPUS:+, launches pinned to cores $PIN_CPUS}"
 printf 'launch to window viewable (its map event), median of %s:\n' "$launches"
 printf '  %-34s %s ms   (%s)\n' "empty Qt window (reference)" "$(printf '%s\n' "${ref_times[@]}" | median)" "${ref_times[*]}"
 printf '  %-34s %s ms   (%s)\n' "tessellon --background to island" "$(printf '%s\n' "${app_times[@]}" | median)" "${app_times[*]}"

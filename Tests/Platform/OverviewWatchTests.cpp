@@ -164,4 +164,41 @@ TEST(DBusOverviewWatch, ReadsAnOverviewAlreadyOpen)
     QDBusConnection::disconnectFromBus(QStringLiteral("open-watch"));
 }
 
+// The change signal is matched by path, not by sender: a signal of the shell's kind from
+// another program says nothing, whether or not the shell is on the bus.
+TEST(DBusOverviewWatch, FollowsOnlyTheShellsOwnSignals)
+{
+    ensureApplication();
+    tessellon::testing::OpenBus daemon(busRules);
+    if (!daemon.address)
+        GTEST_SKIP() << "no bus could be started";
+    const QString address = QString::fromStdString(*daemon.address);
+    for (const bool shellThere : {false, true}) {
+        SCOPED_TRACE(shellThere ? "the shell on the bus" : "no shell");
+        auto shellBus = QDBusConnection::connectToBus(address, QStringLiteral("own-shell"));
+        auto otherBus = QDBusConnection::connectToBus(address, QStringLiteral("own-other"));
+        auto watchBus = QDBusConnection::connectToBus(address, QStringLiteral("own-watch"));
+        {
+            tessellon::testing::ShellStandIn shell(shellBus);
+            if (shellThere) {
+                ASSERT_TRUE(shell.start());
+            }
+            DBusOverviewWatch watch(watchBus);
+            // Once the watch's own questions are answered, it holds the shell's owner (if any).
+            overviewWaitFor([] { return false; }, 200);
+
+            tessellon::testing::ShellStandIn impostor(otherBus);
+            impostor.setOverviewActive(true);
+            overviewWaitFor([] { return false; }, 300);
+            EXPECT_FALSE(watch.isOpen()) << "another program's signal was taken for the shell's";
+            if (shellThere) {
+                shell.setOverviewActive(true);
+                EXPECT_TRUE(overviewWaitFor([&] { return watch.isOpen(); }));
+            }
+        }
+        for (const auto* name : {"own-shell", "own-other", "own-watch"})
+            QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
+    }
+}
+
 } // namespace

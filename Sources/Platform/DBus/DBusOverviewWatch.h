@@ -5,11 +5,14 @@
 
 #include <QDBusConnection>
 
+class QDBusMessage;
+
 namespace tessellon::platform {
 
 // GNOME Shell's OverviewActive on the session bus, followed through its change signal; without
 // GNOME Shell on the bus the overview never reads as open. Uses the bus connection it is given
-// (the process's session bus by default) on the main thread.
+// (the process's session bus by default) on the main thread, and never waits for the bus: it
+// starts while the island is being put up, and the shell's answers come when they come.
 class DBusOverviewWatch final : public OverviewWatch {
     Q_OBJECT
 
@@ -18,13 +21,19 @@ public:
     bool isOpen() const override { return m_open; }
 
 private slots:
-    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated, const QDBusMessage& message);
 
 private:
+    void askOwner();
+    void setOwner(const QString& owner);
     void read();
     void set(bool open);
 
     QDBusConnection m_bus;
+    // The shell's unique name while it is on the bus: only its own signals count.
+    QString m_owner;
+    // Each read's number: an answer counts only while it is the latest.
+    quint64 m_reads = 0;
     bool m_open = false;
 };
 

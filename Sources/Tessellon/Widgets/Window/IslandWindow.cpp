@@ -59,6 +59,9 @@ IslandWindow::IslandWindow(app::IslandModel& model, app::ImageStore& images, Par
 
     m_view = new app::IslandView(m_model, images, this);
     m_view->installEventFilter(this);
+    // Shown just after the window: a child shown with it is announced to accessibility before the
+    // window maps, and Qt's first announcement waits for the session bus.
+    m_view->hide();
     connect(this, &IslandWindow::pickResult, &m_model, &app::IslandModel::pickResult);
     qApp->installEventFilter(this);
 
@@ -80,6 +83,7 @@ IslandWindow::IslandWindow(app::IslandModel& model, app::ImageStore& images, Par
     m_parts.panels.makePanel(winId());
     place();
     show();
+    m_view->show();
     raise();
     m_parts.panels.setHiddenFromCaptures(winId(), !m_shownInCaptures);
 
