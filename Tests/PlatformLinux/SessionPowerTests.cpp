@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "Platform/DBus/DBusAccessibilityBus.h"
+#include "Platform/DBus/DBusDesktopNotifications.h"
 #include "Platform/DBus/DBusPower.h"
 #include "Platform/DBus/DBusSession.h"
 #include "Platform/Fake/FakePower.h"
@@ -6,11 +8,21 @@
 
 #include "EventLoop.h"
 #include "StandIns.h"
+#include "Support/OpenBus.h"
 
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QProcess>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 
 using namespace tessellon::platform;
 using tessellon::testing::runFor;
@@ -52,7 +64,7 @@ TEST(DBusSession, FollowsLogindAndTheScreenSaver)
         EXPECT_EQ(session.holds(reason), holds) << "holds() answers the new value during the report";
         reports.emplace_back(reason, holds);
     });
-    EXPECT_TRUE(session.isSupported(Reason::Asleep));
+    EXPECT_TRUE(waitFor([&] { return session.isSupported(Reason::Asleep); }, 3000)) << "logind named the session";
     EXPECT_TRUE(session.isSupported(Reason::Inactive));
     runFor(100);
     EXPECT_TRUE(session.isSupported(Reason::ScreensAsleep)) << "the display configuration answered";
@@ -85,6 +97,78 @@ TEST(DBusSession, FollowsLogindAndTheScreenSaver)
             waitFor([&] { return reports.size() >= step.reports.size(); }, 3000);
         EXPECT_EQ(reports, step.reports) << step.command;
     }
+
+    // Signals are matched by path: one of the same shape from another program says nothing.
+    reports.clear();
+    auto impostor = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("session-impostor"));
+    ASSERT_TRUE(impostor.isConnected());
+    const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/_32");
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+    const auto signal = [](const QString& path, const QString& interface, const char* name, const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createSignal(path, interface, QString::fromLatin1(name));
+        message.setArguments(arguments);
+        return message;
+    };
+    const struct {
+        const char* what;
+        QDBusMessage message;
+    } lookAlikes[] = {
+        {"sleep", signal(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"), "PrepareForSleep", {true})},
+        {"lock", signal(sessionPath, sessionInterface, "Lock", {})},
+        {"inactive", signal(sessionPath, properties, "PropertiesChanged",
+                         {sessionInterface, QVariantMap{{QStringLiteral("Active"), false}}, QStringList{}})},
+        {"screen saver", signal(QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver"), "ActiveChanged", {true})},
+        {"displays asleep", signal(QStringLiteral("/org/gnome/Mutter/DisplayConfig"), properties, "PropertiesChanged",
+                                {QStringLiteral("org.gnome.Mutter.DisplayConfig"), QVariantMap{{QStringLiteral("PowerSaveMode"), 3}}, QStringList{}})},
+    };
+    for (const auto& lookAlike : lookAlikes) {
+        ASSERT_TRUE(impostor.send(lookAlike.message)) << lookAlike.what;
+        runFor(150);
+        EXPECT_TRUE(reports.empty()) << "another program's " << lookAlike.what << " signal was taken for the service's";
+        reports.clear();
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("session-impostor"));
+}
+
+// They are made while the app starts: none of them waits for a bus that is slow to answer.
+TEST(DBusServices, AreMadeWithoutWaitingForTheBus)
+{
+    tessellon::testing::application();
+    tessellon::testing::OpenBus daemon(R"(    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>)");
+    if (!daemon.address)
+        GTEST_SKIP() << "no bus could be started";
+    auto bus = QDBusConnection::connectToBus(QString::fromStdString(*daemon.address), QStringLiteral("stalled-bus"));
+    ASSERT_TRUE(bus.isConnected());
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<QObject>()> make;
+    } services[] = {
+        {"session", [&] { return std::make_unique<DBusSession>(nullptr, bus, bus); }},
+        {"power", [&] { return std::make_unique<DBusPower>(nullptr, bus); }},
+        {"notifications", [&] { return std::make_unique<DBusDesktopNotifications>(nullptr, bus); }},
+        {"accessibility bus", [&] { return std::make_unique<DBusAccessibilityBus>(nullptr, bus); }},
+    };
+    for (const auto& service : services) {
+        // The bus stalls for 3 s; a service that waited for it is made only once it goes on.
+        ASSERT_EQ(::kill(daemon.daemonPid(), SIGSTOP), 0);
+        std::promise<void> release;
+        std::thread stall([pid = daemon.daemonPid(), released = release.get_future()] {
+            released.wait_for(std::chrono::seconds(3));
+            ::kill(pid, SIGCONT);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const auto made = service.make();
+        const qint64 took = clock.elapsed();
+        release.set_value();
+        stall.join();
+        EXPECT_LT(took, 1000) << service.what << " waited for the bus";
+        runFor(100);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("stalled-bus"));
 }
 
 TEST(DBusPower, FollowsUPowerAndTheProfileAndReadsMainsWithoutThem)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/DBus/DBusAccessibilityBus.h"
 
+#include "Platform/DBus/BusNameOwner.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 
@@ -22,8 +24,10 @@ DBusAccessibilityBus::DBusAccessibilityBus(QObject* parent, QDBusConnection sess
         return;
     m_watcher = new QDBusServiceWatcher(launcher, m_session, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &AccessibilityBus::changed);
-    m_session.connect(launcher, launcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
-        this, SLOT(onStatusProperties(QString, QVariantMap, QStringList)));
+    // Matched by path and checked against the launcher: given its name, Qt would wait for the bus.
+    m_launcher = new BusNameOwner(m_session, launcher, this);
+    m_session.connect(QString(), launcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+        this, SLOT(onStatusProperties(QString, QVariantMap, QStringList, QDBusMessage)));
 }
 
 bool DBusAccessibilityBus::isRunning() const
@@ -34,9 +38,9 @@ bool DBusAccessibilityBus::isRunning() const
     return reply.isValid() && reply.value();
 }
 
-void DBusAccessibilityBus::onStatusProperties(const QString& interface, const QVariantMap&, const QStringList&)
+void DBusAccessibilityBus::onStatusProperties(const QString& interface, const QVariantMap&, const QStringList&, const QDBusMessage& message)
 {
-    if (interface == statusInterface)
+    if (interface == statusInterface && m_launcher->sent(message))
         emit changed();
 }
 

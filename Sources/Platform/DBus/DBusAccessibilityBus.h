@@ -6,9 +6,12 @@
 #include <QDBusConnection>
 #include <QVariantMap>
 
+class QDBusMessage;
 class QDBusServiceWatcher;
 
 namespace tessellon::platform {
+
+class BusNameOwner;
 
 // The bus launcher's name org.a11y.Bus on the session bus, followed through the bus's own
 // NameOwnerChanged, and the launcher's org.a11y.Status properties (IsEnabled, the switch that
@@ -24,11 +27,12 @@ public:
     bool isRunning() const override;
 
 private slots:
-    void onStatusProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+    void onStatusProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated, const QDBusMessage& message);
 
 private:
     QDBusConnection m_session;
     QDBusServiceWatcher* m_watcher = nullptr;
+    BusNameOwner* m_launcher = nullptr; // only its signals count
 };
 
 } // namespace tessellon::platform

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/DBus/DBusDesktopNotifications.h"
 
+#include "Platform/DBus/BusNameOwner.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -22,8 +24,12 @@ DBusDesktopNotifications::DBusDesktopNotifications(QObject* parent, QDBusConnect
 {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(notificationsService, notificationsPath, notificationsService, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(quint32, QString)));
-    m_bus.connect(notificationsService, notificationsPath, notificationsService, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(quint32, quint32)));
+    // Matched by path and checked against the server: given its name, Qt would wait for the bus.
+    m_server = new BusNameOwner(m_bus, notificationsService, this);
+    m_bus.connect(QString(), notificationsPath, notificationsService, QStringLiteral("ActionInvoked"), this,
+        SLOT(onActionInvoked(quint32, QString, QDBusMessage)));
+    m_bus.connect(QString(), notificationsPath, notificationsService, QStringLiteral("NotificationClosed"), this,
+        SLOT(onClosed(quint32, quint32, QDBusMessage)));
 }
 
 bool DBusDesktopNotifications::isSupported()
@@ -75,16 +81,18 @@ void DBusDesktopNotifications::close(quint32 id)
     m_bus.call(call, QDBus::NoBlock);
 }
 
-void DBusDesktopNotifications::onActionInvoked(quint32 id, const QString& action)
+void DBusDesktopNotifications::onActionInvoked(quint32 id, const QString& action, const QDBusMessage& message)
 {
+    if (!m_server->sent(message))
+        return;
     // A click may be delivered after the close it caused, so recent ids count too.
     if (m_recent.contains(id) && action == u"default")
         emit clicked(id);
 }
 
-void DBusDesktopNotifications::onClosed(quint32 id, quint32)
+void DBusDesktopNotifications::onClosed(quint32 id, quint32, const QDBusMessage& message)
 {
-    if (m_ours.remove(id))
+    if (m_server->sent(message) && m_ours.remove(id))
         emit closed(id);
 }
 

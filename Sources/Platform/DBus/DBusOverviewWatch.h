@@ -9,6 +9,8 @@ class QDBusMessage;
 
 namespace tessellon::platform {
 
+class BusNameOwner;
+
 // GNOME Shell's OverviewActive on the session bus, followed through its change signal; without
 // GNOME Shell on the bus the overview never reads as open. Uses the bus connection it is given
 // (the process's session bus by default) on the main thread, and never waits for the bus: it
@@ -24,14 +26,12 @@ private slots:
     void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated, const QDBusMessage& message);
 
 private:
-    void askOwner();
-    void setOwner(const QString& owner);
     void read();
     void set(bool open);
 
     QDBusConnection m_bus;
-    // The shell's unique name while it is on the bus: only its own signals count.
-    QString m_owner;
+    // Only the shell's own signals count.
+    BusNameOwner* m_shell = nullptr;
     // Each read's number: an answer counts only while it is the latest.
     quint64 m_reads = 0;
     bool m_open = false;

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/DBus/DBusPower.h"
 
+#include "Platform/DBus/BusNameOwner.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
 namespace tessellon::platform {
@@ -30,24 +31,22 @@ DBusPower::DBusPower(QObject* parent, QDBusConnection system)
 {
     if (!m_system.isConnected())
         return;
-    m_system.connect(upower, upowerPath, dbusProperties, QStringLiteral("PropertiesChanged"), this,
-        SLOT(onUPowerProperties(QString, QVariantMap, QStringList)));
-    m_system.connect(profiles, profilesPath, dbusProperties, QStringLiteral("PropertiesChanged"), this,
-        SLOT(onProfileProperties(QString, QVariantMap, QStringList)));
-    m_watcher = new QDBusServiceWatcher(this);
-    m_watcher->setConnection(m_system);
-    m_watcher->setWatchedServices({upower, profiles});
-    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-        [this](const QString& service, const QString&, const QString& newOwner) {
-            const bool gone = newOwner.isEmpty();
-            if (service == upower) {
-                ++m_upowerGeneration;
-                gone ? setOnBattery(false) : readUPower();
-            } else if (service == profiles) {
-                ++m_profileGeneration;
-                gone ? setLowPower(false) : readProfile();
-            }
-        });
+    // Matched by path and checked against each service's owner: given a service's name, Qt would
+    // wait for the bus to say who owns it.
+    m_upower = new BusNameOwner(m_system, upower, this);
+    m_profiles = new BusNameOwner(m_system, profiles, this);
+    m_system.connect(QString(), upowerPath, dbusProperties, QStringLiteral("PropertiesChanged"), this,
+        SLOT(onUPowerProperties(QString, QVariantMap, QStringList, QDBusMessage)));
+    m_system.connect(QString(), profilesPath, dbusProperties, QStringLiteral("PropertiesChanged"), this,
+        SLOT(onProfileProperties(QString, QVariantMap, QStringList, QDBusMessage)));
+    connect(m_upower, &BusNameOwner::ownerChanged, this, [this](const QString& owner) {
+        ++m_upowerGeneration;
+        owner.isEmpty() ? setOnBattery(false) : readUPower();
+    });
+    connect(m_profiles, &BusNameOwner::ownerChanged, this, [this](const QString& owner) {
+        ++m_profileGeneration;
+        owner.isEmpty() ? setLowPower(false) : readProfile();
+    });
     readUPower();
     readProfile();
 }
@@ -78,9 +77,10 @@ void DBusPower::readProfile()
     });
 }
 
-void DBusPower::onUPowerProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
+void DBusPower::onUPowerProperties(
+    const QString& interface, const QVariantMap& changed, const QStringList& invalidated, const QDBusMessage& message)
 {
-    if (interface != upower)
+    if (interface != upower || !m_upower->sent(message))
         return;
     if (const auto value = changed.find(QStringLiteral("OnBattery")); value != changed.end()) {
         ++m_upowerGeneration;
@@ -90,9 +90,10 @@ void DBusPower::onUPowerProperties(const QString& interface, const QVariantMap& 
     }
 }
 
-void DBusPower::onProfileProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
+void DBusPower::onProfileProperties(
+    const QString& interface, const QVariantMap& changed, const QStringList& invalidated, const QDBusMessage& message)
 {
-    if (interface != profiles)
+    if (interface != profiles || !m_profiles->sent(message))
         return;
     if (const auto value = changed.find(QStringLiteral("ActiveProfile")); value != changed.end()) {
         ++m_profileGeneration;

@@ -6,9 +6,11 @@
 #include <QDBusConnection>
 #include <QVariantMap>
 
-class QDBusServiceWatcher;
+class QDBusMessage;
 
 namespace tessellon::platform {
+
+class BusNameOwner;
 
 // OnBattery from UPower and the active profile of power-profiles-daemon ("power-saver" is low
 // power), both followed through PropertiesChanged. A service that is missing or goes away reads
@@ -24,8 +26,8 @@ public:
     bool lowPower() const override { return m_lowPower; }
 
 private slots:
-    void onUPowerProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
-    void onProfileProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+    void onUPowerProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated, const QDBusMessage& message);
+    void onProfileProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated, const QDBusMessage& message);
 
 private:
     void readUPower();
@@ -34,7 +36,9 @@ private:
     void setLowPower(bool value);
 
     QDBusConnection m_system;
-    QDBusServiceWatcher* m_watcher = nullptr;
+    // Only each service's own signals count.
+    BusNameOwner* m_upower = nullptr;
+    BusNameOwner* m_profiles = nullptr;
     bool m_onBattery = false;
     bool m_lowPower = false;
     // Replies that come back after a newer read or after the service left are dropped.

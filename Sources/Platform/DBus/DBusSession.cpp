@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/DBus/DBusSession.h"
 
+#include "Platform/DBus/BusNameOwner.h"
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -34,14 +36,18 @@ DBusSession::DBusSession(QObject* parent, QDBusConnection system, QDBusConnectio
     , m_system(std::move(system))
     , m_session(std::move(session))
 {
+    // Signals are matched by path and checked against their service's owner: given a service's
+    // name, Qt would wait for the bus to say who owns it, and this is made while the app starts.
     if (m_system.isConnected()) {
-        m_system.connect(logind, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
-            SLOT(onPrepareForSleep(bool)));
-        findSession();
+        m_logind = new BusNameOwner(m_system, logind, this);
+        m_system.connect(QString(), managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
+            SLOT(onPrepareForSleep(bool, QDBusMessage)));
+        findSession(0);
     }
     if (m_session.isConnected()) {
-        m_session.connect(screenSaver, screenSaverPath, screenSaver, QStringLiteral("ActiveChanged"), this,
-            SLOT(onScreenSaverActive(bool)));
+        m_screenSaver = new BusNameOwner(m_session, screenSaver, this);
+        m_session.connect(QString(), screenSaverPath, screenSaver, QStringLiteral("ActiveChanged"), this,
+            SLOT(onScreenSaverActive(bool, QDBusMessage)));
         auto* watcher = new QDBusPendingCallWatcher(m_session.asyncCall(QDBusMessage::createMethodCall(
                                                         screenSaver, screenSaverPath, screenSaver, QStringLiteral("GetActive"))),
             this);
@@ -49,10 +55,11 @@ DBusSession::DBusSession(QObject* parent, QDBusConnection system, QDBusConnectio
             call->deleteLater();
             const QDBusPendingReply<bool> reply = *call;
             if (reply.isValid())
-                onScreenSaverActive(reply.value());
+                setScreenSaverActive(reply.value());
         });
-        m_session.connect(displayConfig, displayConfigPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-            SLOT(onDisplayProperties(QString, QVariantMap, QStringList)));
+        m_displays = new BusNameOwner(m_session, displayConfig, this);
+        m_session.connect(QString(), displayConfigPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+            SLOT(onDisplayProperties(QString, QVariantMap, QStringList, QDBusMessage)));
         readDisplayPower();
     }
 }
@@ -68,14 +75,19 @@ void DBusSession::readDisplayPower()
         if (!reply.isValid())
             return;
         m_displayPower = true;
-        onDisplayProperties(displayConfig, {{QStringLiteral("PowerSaveMode"), reply.value().variant()}}, {});
+        displayPropertiesChanged({{QStringLiteral("PowerSaveMode"), reply.value().variant()}}, {});
     });
 }
 
-void DBusSession::onDisplayProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
+void DBusSession::onDisplayProperties(
+    const QString& interface, const QVariantMap& changed, const QStringList& invalidated, const QDBusMessage& message)
 {
-    if (interface != displayConfig)
-        return;
+    if (interface == displayConfig && m_displays->sent(message))
+        displayPropertiesChanged(changed, invalidated);
+}
+
+void DBusSession::displayPropertiesChanged(const QVariantMap& changed, const QStringList& invalidated)
+{
     // 0 is on; standby, suspend and off all mean the screens sleep.
     if (const auto mode = changed.find(QStringLiteral("PowerSaveMode")); mode != changed.end()) {
         m_displayPower = true;
@@ -85,7 +97,7 @@ void DBusSession::onDisplayProperties(const QString& interface, const QVariantMa
     }
 }
 
-void DBusSession::findSession()
+void DBusSession::findSession(int step)
 {
     // Our own session: by process, else by the id the login gave us, else the user's display session.
     const auto lookup = [](const QString& method, const QVariant& argument) {
@@ -97,25 +109,34 @@ void DBusSession::findSession()
     if (const QString id = qEnvironmentVariable("XDG_SESSION_ID"); !id.isEmpty())
         lookups << lookup(QStringLiteral("GetSession"), id);
     lookups << lookup(QStringLiteral("GetSession"), QStringLiteral("auto"));
-    for (const QDBusMessage& call : std::as_const(lookups)) {
-        const QDBusMessage reply = m_system.call(call, QDBus::Block, lookupTimeoutMs);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-            m_sessionPath = qvariant_cast<QDBusObjectPath>(reply.arguments().first()).path();
-            if (!m_sessionPath.isEmpty())
-                break;
-        }
-        if (reply.errorName() == u"org.freedesktop.DBus.Error.ServiceUnknown"
-            || reply.errorName() == u"org.freedesktop.DBus.Error.NoReply")
-            break;
-    }
-    if (m_sessionPath.isEmpty()) {
+    if (step >= lookups.size()) {
         qCInfo(lcSession) << "no login session found; sleep, lock and session changes are not followed";
         return;
     }
-    m_system.connect(logind, m_sessionPath, sessionInterface, QStringLiteral("Lock"), this, SLOT(onLock()));
-    m_system.connect(logind, m_sessionPath, sessionInterface, QStringLiteral("Unlock"), this, SLOT(onUnlock()));
-    m_system.connect(logind, m_sessionPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-        SLOT(onSessionProperties(QString, QVariantMap, QStringList)));
+    auto* watcher = new QDBusPendingCallWatcher(m_system.asyncCall(lookups[step], lookupTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, step](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *call;
+        if (reply.isValid() && !reply.value().path().isEmpty()) {
+            followSession(reply.value().path());
+            return;
+        }
+        const QString error = reply.error().name();
+        if (error == u"org.freedesktop.DBus.Error.ServiceUnknown" || error == u"org.freedesktop.DBus.Error.NoReply") {
+            qCInfo(lcSession) << "no login session found; sleep, lock and session changes are not followed";
+            return;
+        }
+        findSession(step + 1);
+    });
+}
+
+void DBusSession::followSession(const QString& path)
+{
+    m_sessionPath = path;
+    m_system.connect(QString(), m_sessionPath, sessionInterface, QStringLiteral("Lock"), this, SLOT(onLock(QDBusMessage)));
+    m_system.connect(QString(), m_sessionPath, sessionInterface, QStringLiteral("Unlock"), this, SLOT(onUnlock(QDBusMessage)));
+    m_system.connect(QString(), m_sessionPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+        SLOT(onSessionProperties(QString, QVariantMap, QStringList, QDBusMessage)));
     readSession();
 }
 
@@ -128,7 +149,7 @@ void DBusSession::readSession()
         call->deleteLater();
         const QDBusPendingReply<QVariantMap> reply = *call;
         if (reply.isValid())
-            onSessionProperties(sessionInterface, reply.value(), {});
+            sessionPropertiesChanged(reply.value(), {});
     });
 }
 
@@ -160,27 +181,37 @@ void DBusSession::setLocked()
     set(Reason::Locked, m_logindLocked || m_screenSaverActive);
 }
 
-void DBusSession::onPrepareForSleep(bool start)
+void DBusSession::onPrepareForSleep(bool start, const QDBusMessage& message)
 {
-    set(Reason::Asleep, start);
+    if (m_logind->sent(message))
+        set(Reason::Asleep, start);
 }
 
-void DBusSession::onLock()
+void DBusSession::onLock(const QDBusMessage& message)
 {
+    if (!m_logind->sent(message))
+        return;
     m_logindLocked = true;
     setLocked();
 }
 
-void DBusSession::onUnlock()
+void DBusSession::onUnlock(const QDBusMessage& message)
 {
+    if (!m_logind->sent(message))
+        return;
     m_logindLocked = false;
     setLocked();
 }
 
-void DBusSession::onSessionProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated)
+void DBusSession::onSessionProperties(
+    const QString& interface, const QVariantMap& changed, const QStringList& invalidated, const QDBusMessage& message)
 {
-    if (interface != sessionInterface)
-        return;
+    if (interface == sessionInterface && m_logind->sent(message))
+        sessionPropertiesChanged(changed, invalidated);
+}
+
+void DBusSession::sessionPropertiesChanged(const QVariantMap& changed, const QStringList& invalidated)
+{
     if (const auto active = changed.find(QStringLiteral("Active")); active != changed.end())
         set(Reason::Inactive, !active->toBool());
     if (const auto locked = changed.find(QStringLiteral("LockedHint")); locked != changed.end()) {
@@ -191,7 +222,13 @@ void DBusSession::onSessionProperties(const QString& interface, const QVariantMa
         readSession();
 }
 
-void DBusSession::onScreenSaverActive(bool active)
+void DBusSession::onScreenSaverActive(bool active, const QDBusMessage& message)
+{
+    if (m_screenSaver->sent(message))
+        setScreenSaverActive(active);
+}
+
+void DBusSession::setScreenSaverActive(bool active)
 {
     m_screenSaverActive = active;
     setLocked();
