@@ -33,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -141,7 +142,7 @@ void keepLongest(Opening& kept, const Opening& opening)
     kept.rowsMadeShown = std::max(kept.rowsMadeShown, opening.rowsMadeShown);
 }
 
-Opening open(Review& review)
+Opening open(Review& review, bool scroll = true)
 {
     auto& timed = *benchmarks::TimedApplication::instance();
     QWidget& host = benchmarks::pageHost();
@@ -162,7 +163,7 @@ Opening open(Review& review)
     QScrollBar* bar = page->verticalScrollBar();
     double total = 0;
     int steps = 0;
-    for (int top = 0; top < bar->maximum() + 120; top += 120, ++steps) {
+    for (int top = 0; scroll && top < bar->maximum() + 120; top += 120, ++steps) {
         QElapsedTimer took;
         took.start();
         const double cpuBefore = threadCpuMs();
@@ -213,6 +214,32 @@ void BM_ImportReview(benchmark::State& state)
     state.counters["reference_files_5_longest_scroll_frame_ms"] = reference.longestScrollFrameMs;
 }
 BENCHMARK(BM_ImportReview)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The openings alone, many times over: the spread of the main thread's longest turn, and a
+// profile of the page's build (`perf record -g ImportReviewBenchmark --benchmark_filter=Openings`).
+void BM_ImportReviewOpenings(benchmark::State& state)
+{
+    if (!many) {
+        many = std::make_unique<Review>(4990);
+        few = std::make_unique<Review>(5);
+        open(*few, false);
+    }
+    std::vector<double> manyCpu;
+    std::vector<double> fewCpu;
+    for (auto _ : state) {
+        manyCpu.push_back(open(*many, false).longestGapCpuMs);
+        fewCpu.push_back(open(*few, false).longestGapCpuMs);
+    }
+    const auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["files_4990_longest_gap_cpu_ms_median"] = median(manyCpu);
+    state.counters["files_4990_longest_gap_cpu_ms_max"] = *std::max_element(manyCpu.begin(), manyCpu.end());
+    state.counters["reference_files_5_longest_gap_cpu_ms_median"] = median(fewCpu);
+    state.counters["reference_files_5_longest_gap_cpu_ms_max"] = *std::max_element(fewCpu.begin(), fewCpu.end());
+}
+BENCHMARK(BM_ImportReviewOpenings)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 
 } // namespace
 

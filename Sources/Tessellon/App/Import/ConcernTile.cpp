@@ -73,11 +73,11 @@ ConcernTile::ConcernTile(spec::Concern concern, QWidget* parent)
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
     auto* title = new WrappedText(fromUTF8(m_concern.title), systemFont(13, QFont::DemiBold), primaryColor(this), this);
-    title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    title->setSelectable(true);
     lines->addWidget(title);
     // Two lines at most; the rest is cut off.
     m_detail->setMaximumHeight(int(std::ceil(2 * QFontMetricsF(m_detail->font()).lineSpacing())));
-    m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_detail->setSelectable(true);
     m_detail->setToolTip(whole);
     lines->addWidget(m_detail);
     lines->addStretch(1);

@@ -46,6 +46,12 @@ QLabel* selectable(QLabel* label)
     return label;
 }
 
+WrappedText* selectable(WrappedText* label)
+{
+    label->setSelectable(true);
+    return label;
+}
+
 // The back link: a chevron and "Widgets" in the secondary colour, clickable 4 pixels around.
 class BackLink : public QAbstractButton {
 public:
