@@ -143,6 +143,27 @@ TEST_F(ImportTest, HiddenCharactersInNamesShowAndLinksShowWhereTheyLead)
     savePicture(review, QStringLiteral("import-review-hidden-names"));
 }
 
+// A tile of a flag that thousands of files raise names the first of them, each written out whole
+// and cut after a name, however many characters its hidden marks and other scripts take.
+TEST(ConcernTileDetail, NamesTheFirstFilesOfThousandsCutAfterAName)
+{
+    tessellon::testing::application();
+    for (const std::string name : {"part-%.sh", "evil\u202E%.sh", "\u65E5\u8A18-%.txt", "\U0001F600%.sh"}) {
+        std::vector<std::string> files;
+        for (int i = 0; i < 3000; ++i) {
+            std::string file = name;
+            file.replace(file.find('%'), 1, std::to_string(i));
+            files.push_back(file);
+        }
+        const spec::Concern concern = spec::Concern::flag("Reaches the network", files);
+        const ConcernTile tile(concern);
+        const QString whole = visibleLine(concern.detail);
+        const QString shown = whole.left(whole.lastIndexOf(QStringLiteral(", "), 4000)) + QStringLiteral(", \u2026");
+        EXPECT_EQ(tile.accessibleDescription(), shown) << name;
+        EXPECT_EQ(tile.detailLabel()->toolTip(), shown) << name;
+    }
+}
+
 // A widget of thousands of files: its rows are made as they come into view, each at the place it
 // had before it was made, and an opened row pushes the rest down.
 TEST_F(ImportTest, FileRowsAreMadeAsTheyScrollIntoView)

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstddef>
+#include <string_view>
 
 namespace tessellon::app {
 
@@ -56,6 +58,16 @@ QString shortened(const QString& text, qsizetype limit)
     return text.left(cut > 0 ? cut : limit) + QStringLiteral(", \u2026");
 }
 
+// About the first `points` code points of a UTF-8 text (a byte that does not start one starts none).
+std::string_view startOf(std::string_view text, std::size_t points)
+{
+    std::size_t seen = 0;
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == points)
+            return text.substr(0, at);
+    return text;
+}
+
 } // namespace
 
 ConcernTile::ConcernTile(spec::Concern concern, QWidget* parent)
@@ -63,7 +75,8 @@ ConcernTile::ConcernTile(spec::Concern concern, QWidget* parent)
     , m_concern(std::move(concern))
     , m_detail(new WrappedText(QString(), systemFont(12), secondaryColor(this), this))
 {
-    const QString whole = shortened(visibleLine(m_concern.detail), 4000);
+    // Every code point shows as one character or more: the start is all the cut can reach.
+    const QString whole = shortened(fromUTF8(spec::visibleLine(startOf(m_concern.detail, 4002))), 4000);
     m_detail->setText(shortened(whole, 160));
     setMinimumHeight(64);
     auto* row = new QHBoxLayout(this);

@@ -158,6 +158,9 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     setAccessibleName(QStringLiteral("Import Review"));
     auto* area = new QWidget;
     setWidget(area);
+    // The content is never smaller than the view and fills its own background: filling the view's
+    // too painted every pixel twice.
+    viewport()->setAutoFillBackground(false);
     if (!m_pending)
         return;
     const spec::WidgetReview& review = m_pending->review;
@@ -256,7 +259,7 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     widgetFileRow->addStretch(1);
     widgetFile->setAccessibleName(QStringLiteral("widget.json"));
     files->addRow(widgetFile);
-    m_files = new FileList(review.files, files);
+    m_files = new FileList(*m_pending, files);
     files->addRow(m_files);
     layout->addWidget(files);
     layout->addStretch(1);

@@ -102,7 +102,9 @@ void WrappedText::forgetChanged() const
 int WrappedText::layOut(int width) const
 {
     forgetChanged();
-    if (width != m_laidOutWidth) {
+    // A text on one line is drawn the same at any width it fits in.
+    const bool fits = m_laidOutWidth >= 0 && m_layout.lineCount() == 1 && m_layout.lineAt(0).naturalTextWidth() <= width;
+    if (width != m_laidOutWidth && !fits) {
         m_layout.setText(laidOutText(text()));
         m_layout.setFont(font());
         m_laidOutHeight = text().isEmpty() ? 0 : int(std::ceil(layOutLines(m_layout, width)));
@@ -116,19 +118,16 @@ const WrappedText::Hints& WrappedText::hints() const
     forgetChanged();
     if (m_hints)
         return *m_hints;
-    QTextLayout layout(laidOutText(text()), font());
-    layout.setTextOption(wrapping());
-    const double cap = std::min(80.0 * QFontMetricsF(font()).averageCharWidth(), double(maximumWidth()));
-    const double height = text().isEmpty() ? 0 : layOutLines(layout, cap);
+    layOut(int(std::min(80.0 * QFontMetricsF(font()).averageCharWidth(), double(maximumWidth()))));
     double widest = 0;
-    for (int i = 0; i < layout.lineCount(); ++i)
-        widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
-    const double firstLine = layout.lineCount() > 0 && !text().isEmpty() ? layout.lineAt(0).height() : 0;
+    for (int i = 0; i < m_layout.lineCount(); ++i)
+        widest = std::max(widest, m_layout.lineAt(i).naturalTextWidth());
+    const double firstLine = m_layout.lineCount() > 0 && !text().isEmpty() ? m_layout.lineAt(0).height() : 0;
     const QMargins margins = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
     const QSize extra(margins.left() + margins.right(), margins.top() + margins.bottom());
     // The layout learnt the widest run it cannot break on its way through the text.
-    m_hints = Hints{QSize(int(std::ceil(widest)), int(std::ceil(height))) + extra,
-        QSize(int(std::ceil(layout.minimumWidth())), int(std::ceil(firstLine))) + extra};
+    m_hints = Hints{QSize(int(std::ceil(widest)), m_laidOutHeight) + extra,
+        QSize(int(std::ceil(m_layout.minimumWidth())), int(std::ceil(firstLine))) + extra};
     return *m_hints;
 }
 
@@ -157,10 +156,22 @@ int WrappedText::heightForWidth(int width) const
     return height;
 }
 
-void WrappedText::paintEvent(QPaintEvent*)
+QRect WrappedText::textRect() const
 {
     const QRect inside = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
-    layOut(inside.width());
+    const int height = layOut(inside.width());
+    // In a label taller than its text, the text stands where the label's alignment puts it.
+    int top = inside.top();
+    if (alignment() & Qt::AlignVCenter)
+        top += std::max(0, (inside.height() - height) / 2);
+    else if (alignment() & Qt::AlignBottom)
+        top += std::max(0, inside.height() - height);
+    return QRect(inside.left(), top, inside.width(), height);
+}
+
+void WrappedText::paintEvent(QPaintEvent*)
+{
+    const QRect inside = textRect();
     QStyleOption option;
     option.initFrom(this);
     QPainter painter(this);
@@ -179,8 +190,7 @@ void WrappedText::paintEvent(QPaintEvent*)
 
 int WrappedText::cursorAt(QPoint point) const
 {
-    const QRect inside = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
-    layOut(inside.width());
+    const QRect inside = textRect();
     const QPointF at = QPointF(point - inside.topLeft());
     if (m_layout.lineCount() == 0)
         return 0;

@@ -57,6 +57,8 @@ private:
     const Hints& hints() const;
     // The text laid out at the width inside the margins; returns its height.
     int layOut(int width) const;
+    // Where the text is drawn: laid out at the width inside the margins.
+    QRect textRect() const;
     int cursorAt(QPoint point) const;
     void copy(QClipboard::Mode mode) const;
 
