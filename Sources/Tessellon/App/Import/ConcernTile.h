@@ -2,7 +2,7 @@
 #pragma once
 
 #include "IslandSpec/ReviewConcerns.h"
-#include "Tessellon/App/Import/WrappedText.h"
+#include "Tessellon/App/MainWindow/WrappedText.h"
 
 #include <QWidget>
 

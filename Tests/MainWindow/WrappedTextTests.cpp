@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "PlatformX11/XSession.h"
-#include "Tessellon/App/Import/ImportPieces.h"
-#include "Tessellon/App/Import/WrappedText.h"
+#include "Tessellon/App/MainWindow/WrappedText.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -26,6 +25,7 @@ const QString sentence = QStringLiteral(
 struct TextCase {
     const char* name;
     QString text;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 
 void PrintTo(const TextCase& c, std::ostream* out)
@@ -36,6 +36,8 @@ void PrintTo(const TextCase& c, std::ostream* out)
 const TextCase texts[] = {
     {"Short", QStringLiteral("Only install widgets from people you trust")},
     {"Sentence", sentence},
+    {"CentredSentence", sentence, Qt::AlignCenter},
+    {"RightShort", QStringLiteral("Only install widgets from people you trust"), Qt::AlignRight | Qt::AlignVCenter},
     {"LineFeeds", QStringLiteral("Runs sync.sh\nevery 60 seconds\n\nand then stops")},
     {"Unbreakable", QStringLiteral("https://pomodoro.example/a/very/long/address/that/does/not/break/anywhere/at/all")},
 };
@@ -47,7 +49,11 @@ QFont fontOf(Face face)
     switch (face) {
     case Face::body: return systemFont(13);
     case Face::title: return systemFont(26, QFont::DemiBold);
-    case Face::monospaced: return monospacedFont(12);
+    case Face::monospaced: {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPixelSize(12);
+        return font;
+    }
     }
     return systemFont(13);
 }
@@ -71,10 +77,7 @@ QImage drawn(QWidget& label, QSize size)
     return image;
 }
 
-class WrappedTextMeasures : public ::testing::TestWithParam<std::tuple<TextCase, Face>> {
-protected:
-    WrappedTextMeasures() { tessellon::testing::application(); }
-};
+class WrappedTextMeasures : public ::testing::TestWithParam<std::tuple<TextCase, Face>> {};
 
 // Against a selectable word-wrapped QLabel of the same text and font: as tall at each width, as
 // narrow at its least, and drawn the same, pixel for pixel, after the text and font changed from
@@ -89,11 +92,13 @@ TEST_P(WrappedTextMeasures, AsASelectableLabelDoes)
     ASSERT_GT(text.sizeHint().width(), 0);
     text.setText(c.text);
     text.setFont(fontOf(face));
+    text.setAlignment(c.alignment);
 
     QLabel label(c.text);
     label.setTextFormat(Qt::PlainText);
     label.setFont(fontOf(face));
     label.setWordWrap(true);
+    label.setAlignment(c.alignment);
     label.setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPalette colors = label.palette();
     colors.setColor(QPalette::WindowText, ink);
@@ -105,6 +110,10 @@ TEST_P(WrappedTextMeasures, AsASelectableLabelDoes)
     EXPECT_GE(hint.width(), text.minimumSizeHint().width());
     EXPECT_EQ(hint.height(), text.heightForWidth(hint.width()));
     for (const int width : {60, 200, 640}) {
+        // Narrower than its longest word (less than a layout gives it), a label centres or right-
+        // aligns what overflows its own way.
+        if (width < label.minimumSizeHint().width() && !(c.alignment & Qt::AlignLeft))
+            continue;
         const int height = label.heightForWidth(width);
         EXPECT_EQ(text.heightForWidth(width), height) << width;
         EXPECT_EQ(drawn(text, {width, height}), drawn(label, {width, height})) << width;
@@ -119,7 +128,6 @@ INSTANTIATE_TEST_SUITE_P(WrappedText, WrappedTextMeasures,
 
 TEST(WrappedText, AnEmptyTextTakesNoRoom)
 {
-    tessellon::testing::application();
     WrappedText text(QStringLiteral("Couldn't install it"), systemFont(13), Qt::black);
     ASSERT_GT(text.heightForWidth(300), 0);
     text.setText(QString());
@@ -132,7 +140,6 @@ TEST(WrappedText, AnEmptyTextTakesNoRoom)
 // keeps nothing, and a new text starts unselected.
 TEST(WrappedText, SelectsWithTheMouseAndCopies)
 {
-    tessellon::testing::application();
     QWidget window;
     auto* selectable = new WrappedText(sentence, systemFont(13), Qt::black, &window);
     selectable->setSelectable(true);

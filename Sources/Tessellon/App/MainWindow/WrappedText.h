@@ -19,7 +19,7 @@ namespace tessellon::app {
 // with that one layout. A word-wrapped QLabel finds its size hints by laying its text out about
 // ten times, and a selectable one lays its text out again three times whenever it is resized and
 // twice for every height a layout asks of it: a page of them missed its frame. It keeps QLabel's
-// text, font, colours and accessible text, and selects with the mouse itself.
+// text, font, colours, alignment and accessible text, and selects with the mouse itself.
 class WrappedText : public QLabel {
 public:
     WrappedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
@@ -68,6 +68,7 @@ private:
     mutable int m_cursor = 0;
     mutable QString m_measuredText;
     mutable QFont m_measuredFont;
+    mutable Qt::Alignment m_measuredAlignment;
     mutable std::optional<Hints> m_hints;
     mutable std::vector<std::pair<int, int>> m_heights;
     mutable QTextLayout m_layout;

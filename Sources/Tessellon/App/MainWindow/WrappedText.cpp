@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Tessellon/App/Import/WrappedText.h"
+#include "Tessellon/App/MainWindow/WrappedText.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOption>
 #include <QTextBoundaryFinder>
 
@@ -59,7 +60,6 @@ WrappedText::WrappedText(const QString& text, const QFont& font, const QColor& c
     colors.setColor(QPalette::WindowText, color);
     setPalette(colors);
     setWordWrap(true);
-    m_layout.setTextOption(wrapping());
 }
 
 void WrappedText::setSelectable(bool selectable)
@@ -89,10 +89,15 @@ void WrappedText::setSelection(int start, int length)
 
 void WrappedText::forgetChanged() const
 {
-    if (text() == m_measuredText && font() == m_measuredFont)
+    const Qt::Alignment across = QStyle::visualAlignment(layoutDirection(), alignment() & Qt::AlignHorizontal_Mask);
+    if (text() == m_measuredText && font() == m_measuredFont && across == m_measuredAlignment)
         return;
     m_measuredText = text();
     m_measuredFont = font();
+    m_measuredAlignment = across;
+    QTextOption option = wrapping();
+    option.setAlignment(across);
+    m_layout.setTextOption(option);
     m_hints.reset();
     m_heights.clear();
     m_laidOutWidth = -1;
@@ -102,8 +107,9 @@ void WrappedText::forgetChanged() const
 int WrappedText::layOut(int width) const
 {
     forgetChanged();
-    // A text on one line is drawn the same at any width it fits in.
-    const bool fits = m_laidOutWidth >= 0 && m_layout.lineCount() == 1 && m_layout.lineAt(0).naturalTextWidth() <= width;
+    // A text on one line from the left is drawn the same at any width it fits in.
+    const bool fits = m_laidOutWidth >= 0 && (m_measuredAlignment & Qt::AlignLeft) && m_layout.lineCount() == 1
+        && m_layout.lineAt(0).naturalTextWidth() <= width;
     if (width != m_laidOutWidth && !fits) {
         m_layout.setText(laidOutText(text()));
         m_layout.setFont(font());
