@@ -2,9 +2,9 @@
 // The import review of a shared widget of 4,990 small files (a zip of about 700 KB): from the
 // moment its reviewed import is ready, the time until the page has painted and the main thread's
 // longest turn meanwhile (and its processor time), then the page scrolled from top to bottom in
-// steps of 120 pixels, one repaint per step: the longest and the mean frame, and the most processor
-// time a frame took. Beside them, in the same run, the same page of a widget of 5 files, the
-// reference. The zip is unpacked and reviewed on a worker first, as the application does; that time
+// steps of 120 pixels, one repaint per step: the longest and the mean frame, the most processor
+// time a frame took, and how many frames took over 8 ms (and over 8 ms of processor time). Beside
+// them, in the same run, the same page of a widget of 5 files, the reference. The zip is unpacked and reviewed on a worker first, as the application does; that time
 // is given too. The page opens as the main window opens it: made in the page area and shown in one
 // turn of the loop, after a first opening that is not counted, as the application has drawn pages
 // before it.
@@ -119,6 +119,7 @@ struct Opening {
     double meanScrollFrameMs = 0;
     double longestScrollFrameCpuMs = 0;
     int scrollFramesOver8Ms = 0;
+    int scrollFramesOver8MsCpu = 0;
     int rowsMadeShown = 0;
 };
 
@@ -139,6 +140,7 @@ void keepLongest(Opening& kept, const Opening& opening)
     kept.meanScrollFrameMs = std::max(kept.meanScrollFrameMs, opening.meanScrollFrameMs);
     kept.longestScrollFrameCpuMs = std::max(kept.longestScrollFrameCpuMs, opening.longestScrollFrameCpuMs);
     kept.scrollFramesOver8Ms = std::max(kept.scrollFramesOver8Ms, opening.scrollFramesOver8Ms);
+    kept.scrollFramesOver8MsCpu = std::max(kept.scrollFramesOver8MsCpu, opening.scrollFramesOver8MsCpu);
     kept.rowsMadeShown = std::max(kept.rowsMadeShown, opening.rowsMadeShown);
 }
 
@@ -170,7 +172,9 @@ Opening open(Review& review, bool scroll = true)
         bar->setValue(std::min(bar->maximum(), top));
         page->viewport()->repaint();
         const double ms = double(took.nsecsElapsed()) / 1e6;
-        opening.longestScrollFrameCpuMs = std::max(opening.longestScrollFrameCpuMs, threadCpuMs() - cpuBefore);
+        const double cpuMs = threadCpuMs() - cpuBefore;
+        opening.longestScrollFrameCpuMs = std::max(opening.longestScrollFrameCpuMs, cpuMs);
+        opening.scrollFramesOver8MsCpu += cpuMs > 8 ? 1 : 0;
         opening.longestScrollFrameMs = std::max(opening.longestScrollFrameMs, ms);
         opening.scrollFramesOver8Ms += ms > 8 ? 1 : 0;
         total += ms;
@@ -207,6 +211,7 @@ void BM_ImportReview(benchmark::State& state)
     state.counters["files_4990_longest_scroll_frame_cpu_ms"] = kept.longestScrollFrameCpuMs;
     state.counters["files_4990_mean_scroll_frame_ms"] = kept.meanScrollFrameMs;
     state.counters["files_4990_scroll_frames_over_8ms"] = kept.scrollFramesOver8Ms;
+    state.counters["files_4990_scroll_frames_over_8ms_cpu"] = kept.scrollFramesOver8MsCpu;
     state.counters["files_4990_rows_made_when_shown"] = kept.rowsMadeShown;
     state.counters["reference_files_5_shown_ms"] = reference.shownMs;
     state.counters["reference_files_5_longest_gap_ms"] = reference.longestGapMs;

@@ -203,6 +203,38 @@ TEST_F(ImportTest, FileRowsAreMadeAsTheyScrollIntoView)
     EXPECT_EQ(list->height(), list->rowRect(1999).bottom() + 1);
 }
 
+// Scrolled through a view at a time, the list keeps only the rows around the view, and an opened
+// row far above it.
+TEST_F(ImportTest, RowsLeftFarBehindGoAgainButAnOpenedOne)
+{
+    agent({{{"Looks fine"}}}, "none");
+    std::vector<Entry> entries{{"many/widget.json", R"({"id": "many", "initial": "a", "states": {"a": {}}})"}};
+    for (int i = 0; i < 2000; ++i)
+        entries.push_back({"many/f" + std::to_string(10000 + i).substr(1) + ".sh", "echo\n"});
+    ASSERT_TRUE(import(entries));
+    ImportReviewPage& review = showPage(1000, 900);
+    FileList* list = review.fileList();
+    list->row(0)->setOpen(true);
+    settle(20);
+    QScrollBar* bar = review.verticalScrollBar();
+    for (int top = 0; top < bar->maximum(); top += bar->pageStep()) {
+        bar->setValue(top);
+        QApplication::processEvents();
+    }
+    bar->setValue(bar->maximum());
+    settle(20);
+    const auto rows = review.fileRows();
+    EXPECT_LT(rows.size(), 150) << "of 2000";
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.front()->file().name, "f0000.sh");
+    EXPECT_TRUE(rows.front()->isOpen());
+    EXPECT_EQ(rows.back()->file().name, "f1999.sh");
+    for (const FileRow* row : rows) {
+        const auto index = std::size_t(std::stoi(row->file().name.substr(1, 4)));
+        EXPECT_EQ(row->geometry(), list->rowRect(index)) << row->file().name;
+    }
+}
+
 TEST_F(ImportTest, AListTallerThanTheViewIsLaidOutOnceBesideItsScrollBar)
 {
     agent({{{"Looks fine"}}}, "none");

@@ -5,6 +5,7 @@
 #include "Tessellon/App/Import/PendingImport.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QScrollBar>
 
@@ -175,6 +176,18 @@ void FileList::makeNearView()
     const auto first = std::upper_bound(m_tops.begin(), m_tops.end(), near.top()) - m_tops.begin();
     for (auto i = std::size_t(std::max<std::ptrdiff_t>(0, first - 1)); i < m_rows.size() && m_tops[i] <= near.bottom(); ++i)
         row(i);
+    // Rows a view's height or more away go again, all but an opened one and the one with the
+    // focus: every frame walks through the rows made, and a scroll through thousands made them all.
+    const QRect kept = near.adjusted(0, -near.height(), 0, near.height());
+    const QWidget* focus = QApplication::focusWidget();
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        FileRow* made = m_rows[i];
+        if (!made || made->isOpen() || made->isAncestorOf(focus)
+            || (m_tops[i] + m_heights[i] > kept.top() && m_tops[i] <= kept.bottom()))
+            continue;
+        m_rows[i] = nullptr;
+        delete made;
+    }
 }
 
 } // namespace tessellon::app

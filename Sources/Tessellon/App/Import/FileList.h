@@ -19,11 +19,11 @@ class PendingImport;
 
 // The file rows of the import review page, 10 pixels apart, each made as it comes near the view
 // of the scroll area around it: a widget of thousands of files shows at once, and scrolling makes
-// the few rows it reaches. A row not made yet takes the height a made one will have (a row with
-// chips is as tall as any other with chips), so nothing moves when it is made; an opened row's
-// preview adds its height. Without a scroll area around it, every row is made. It reads the files
-// of the pending import, without a copy of thousands of them, and makes no more rows once the
-// import is gone. Main thread only.
+// the few rows it reaches; rows left far behind go again, but for an opened one. A row not made
+// yet takes the height a made one will have (a row with chips is as tall as any other with chips),
+// so nothing moves when it is made; an opened row's preview adds its height. Without a scroll area
+// around it, every row is made. It reads the files of the pending import, without a copy of
+// thousands of them, and makes no more rows once the import is gone. Main thread only.
 class FileList : public QWidget {
     Q_OBJECT
 
@@ -52,7 +52,7 @@ protected:
 private:
     // The tops of the rows from their heights, and the made rows moved there.
     void place();
-    // Makes the rows in the view and a step of the wheel around it.
+    // Makes the rows in the view and a step of the wheel around it; drops those far from it.
     void makeNearView();
 
     QPointer<const PendingImport> m_pending;
