@@ -89,10 +89,8 @@ ReviewCard::ReviewCard(const QString& title, QWidget* parent)
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(10);
     if (!title.isEmpty()) {
-        auto* label = new QLabel(title, this);
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(systemFont(13, QFont::DemiBold));
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* label = new WrappedText(title, systemFont(13, QFont::DemiBold), primaryColor(this), this);
+        label->setSelectable(true);
         column->addWidget(label);
     }
     setAccessibleName(title);

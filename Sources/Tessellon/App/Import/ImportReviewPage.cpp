@@ -40,12 +40,6 @@ const QString trustWarning = QStringLiteral(
     "other apps. Install it only if you're sure where it came from. It's installed turned off, so nothing runs until "
     "you turn it on.");
 
-QLabel* selectable(QLabel* label)
-{
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
 WrappedText* selectable(WrappedText* label)
 {
     label->setSelectable(true);
@@ -254,8 +248,8 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     widgetFileRow->setContentsMargins(0, 0, 0, 0);
     widgetFileRow->setSpacing(6);
     widgetFileRow->addWidget(new SymbolMark(QStringLiteral("doc.text"), QColor(), 12, 12, widgetFile), 0, Qt::AlignVCenter);
-    widgetFileRow->addWidget(selectable(textLabel(QStringLiteral("widget.json"), monospacedFont(13), primaryColor(this),
-        widgetFile, false)));
+    widgetFileRow->addWidget(
+        selectable(new WrappedText(QStringLiteral("widget.json"), monospacedFont(13), primaryColor(this), widgetFile)));
     widgetFileRow->addStretch(1);
     widgetFile->setAccessibleName(QStringLiteral("widget.json"));
     files->addRow(widgetFile);
