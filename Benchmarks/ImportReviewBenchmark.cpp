@@ -2,9 +2,9 @@
 // The import review of a shared widget of 4,990 small files (a zip of about 700 KB): from the
 // moment its reviewed import is ready, the time until the page has painted and the main thread's
 // longest turn meanwhile (and its processor time), then the page scrolled from top to bottom in
-// steps of 120 pixels, one repaint per step: the longest and the mean frame, and the most processor
-// time a frame took. Beside them, in the same run, the same page of a widget of 5 files, the
-// reference. The zip is unpacked and reviewed on a worker first, as the application does; that time
+// steps of 120 pixels, one repaint per step: the longest and the mean frame, the most processor
+// time a frame took, and how many frames took over 8 ms (and over 8 ms of processor time). Beside
+// them, in the same run, the same page of a widget of 5 files, the reference. The zip is unpacked and reviewed on a worker first, as the application does; that time
 // is given too. The page opens as the main window opens it: made in the page area and shown in one
 // turn of the loop, after a first opening that is not counted, as the application has drawn pages
 // before it.
@@ -33,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,7 @@ struct Opening {
     double meanScrollFrameMs = 0;
     double longestScrollFrameCpuMs = 0;
     int scrollFramesOver8Ms = 0;
+    int scrollFramesOver8MsCpu = 0;
     int rowsMadeShown = 0;
 };
 
@@ -138,10 +140,11 @@ void keepLongest(Opening& kept, const Opening& opening)
     kept.meanScrollFrameMs = std::max(kept.meanScrollFrameMs, opening.meanScrollFrameMs);
     kept.longestScrollFrameCpuMs = std::max(kept.longestScrollFrameCpuMs, opening.longestScrollFrameCpuMs);
     kept.scrollFramesOver8Ms = std::max(kept.scrollFramesOver8Ms, opening.scrollFramesOver8Ms);
+    kept.scrollFramesOver8MsCpu = std::max(kept.scrollFramesOver8MsCpu, opening.scrollFramesOver8MsCpu);
     kept.rowsMadeShown = std::max(kept.rowsMadeShown, opening.rowsMadeShown);
 }
 
-Opening open(Review& review)
+Opening open(Review& review, bool scroll = true)
 {
     auto& timed = *benchmarks::TimedApplication::instance();
     QWidget& host = benchmarks::pageHost();
@@ -162,14 +165,16 @@ Opening open(Review& review)
     QScrollBar* bar = page->verticalScrollBar();
     double total = 0;
     int steps = 0;
-    for (int top = 0; top < bar->maximum() + 120; top += 120, ++steps) {
+    for (int top = 0; scroll && top < bar->maximum() + 120; top += 120, ++steps) {
         QElapsedTimer took;
         took.start();
         const double cpuBefore = threadCpuMs();
         bar->setValue(std::min(bar->maximum(), top));
         page->viewport()->repaint();
         const double ms = double(took.nsecsElapsed()) / 1e6;
-        opening.longestScrollFrameCpuMs = std::max(opening.longestScrollFrameCpuMs, threadCpuMs() - cpuBefore);
+        const double cpuMs = threadCpuMs() - cpuBefore;
+        opening.longestScrollFrameCpuMs = std::max(opening.longestScrollFrameCpuMs, cpuMs);
+        opening.scrollFramesOver8MsCpu += cpuMs > 8 ? 1 : 0;
         opening.longestScrollFrameMs = std::max(opening.longestScrollFrameMs, ms);
         opening.scrollFramesOver8Ms += ms > 8 ? 1 : 0;
         total += ms;
@@ -206,6 +211,7 @@ void BM_ImportReview(benchmark::State& state)
     state.counters["files_4990_longest_scroll_frame_cpu_ms"] = kept.longestScrollFrameCpuMs;
     state.counters["files_4990_mean_scroll_frame_ms"] = kept.meanScrollFrameMs;
     state.counters["files_4990_scroll_frames_over_8ms"] = kept.scrollFramesOver8Ms;
+    state.counters["files_4990_scroll_frames_over_8ms_cpu"] = kept.scrollFramesOver8MsCpu;
     state.counters["files_4990_rows_made_when_shown"] = kept.rowsMadeShown;
     state.counters["reference_files_5_shown_ms"] = reference.shownMs;
     state.counters["reference_files_5_longest_gap_ms"] = reference.longestGapMs;
@@ -213,6 +219,32 @@ void BM_ImportReview(benchmark::State& state)
     state.counters["reference_files_5_longest_scroll_frame_ms"] = reference.longestScrollFrameMs;
 }
 BENCHMARK(BM_ImportReview)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The openings alone, many times over: the spread of the main thread's longest turn, and a
+// profile of the page's build (`perf record -g ImportReviewBenchmark --benchmark_filter=Openings`).
+void BM_ImportReviewOpenings(benchmark::State& state)
+{
+    if (!many) {
+        many = std::make_unique<Review>(4990);
+        few = std::make_unique<Review>(5);
+        open(*few, false);
+    }
+    std::vector<double> manyCpu;
+    std::vector<double> fewCpu;
+    for (auto _ : state) {
+        manyCpu.push_back(open(*many, false).longestGapCpuMs);
+        fewCpu.push_back(open(*few, false).longestGapCpuMs);
+    }
+    const auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["files_4990_longest_gap_cpu_ms_median"] = median(manyCpu);
+    state.counters["files_4990_longest_gap_cpu_ms_max"] = *std::max_element(manyCpu.begin(), manyCpu.end());
+    state.counters["reference_files_5_longest_gap_cpu_ms_median"] = median(fewCpu);
+    state.counters["reference_files_5_longest_gap_cpu_ms_max"] = *std::max_element(fewCpu.begin(), fewCpu.end());
+}
+BENCHMARK(BM_ImportReviewOpenings)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 
 } // namespace
 

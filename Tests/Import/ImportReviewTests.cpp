@@ -143,6 +143,27 @@ TEST_F(ImportTest, HiddenCharactersInNamesShowAndLinksShowWhereTheyLead)
     savePicture(review, QStringLiteral("import-review-hidden-names"));
 }
 
+// A tile of a flag that thousands of files raise names the first of them, each written out whole
+// and cut after a name, however many characters its hidden marks and other scripts take.
+TEST(ConcernTileDetail, NamesTheFirstFilesOfThousandsCutAfterAName)
+{
+    tessellon::testing::application();
+    for (const std::string name : {"part-%.sh", "evil\u202E%.sh", "\u65E5\u8A18-%.txt", "\U0001F600%.sh"}) {
+        std::vector<std::string> files;
+        for (int i = 0; i < 3000; ++i) {
+            std::string file = name;
+            file.replace(file.find('%'), 1, std::to_string(i));
+            files.push_back(file);
+        }
+        const spec::Concern concern = spec::Concern::flag("Reaches the network", files);
+        const ConcernTile tile(concern);
+        const QString whole = visibleLine(concern.detail);
+        const QString shown = whole.left(whole.lastIndexOf(QStringLiteral(", "), 4000)) + QStringLiteral(", \u2026");
+        EXPECT_EQ(tile.accessibleDescription(), shown) << name;
+        EXPECT_EQ(tile.detailLabel()->toolTip(), shown) << name;
+    }
+}
+
 // A widget of thousands of files: its rows are made as they come into view, each at the place it
 // had before it was made, and an opened row pushes the rest down.
 TEST_F(ImportTest, FileRowsAreMadeAsTheyScrollIntoView)
@@ -180,6 +201,38 @@ TEST_F(ImportTest, FileRowsAreMadeAsTheyScrollIntoView)
     EXPECT_EQ(list->rowRect(1999).top(), lastTop + list->row(3)->height() - list->rowRect(0).height());
     EXPECT_EQ(list->row(1999)->geometry(), list->rowRect(1999));
     EXPECT_EQ(list->height(), list->rowRect(1999).bottom() + 1);
+}
+
+// Scrolled through a view at a time, the list keeps only the rows around the view, and an opened
+// row far above it.
+TEST_F(ImportTest, RowsLeftFarBehindGoAgainButAnOpenedOne)
+{
+    agent({{{"Looks fine"}}}, "none");
+    std::vector<Entry> entries{{"many/widget.json", R"({"id": "many", "initial": "a", "states": {"a": {}}})"}};
+    for (int i = 0; i < 2000; ++i)
+        entries.push_back({"many/f" + std::to_string(10000 + i).substr(1) + ".sh", "echo\n"});
+    ASSERT_TRUE(import(entries));
+    ImportReviewPage& review = showPage(1000, 900);
+    FileList* list = review.fileList();
+    list->row(0)->setOpen(true);
+    settle(20);
+    QScrollBar* bar = review.verticalScrollBar();
+    for (int top = 0; top < bar->maximum(); top += bar->pageStep()) {
+        bar->setValue(top);
+        QApplication::processEvents();
+    }
+    bar->setValue(bar->maximum());
+    settle(20);
+    const auto rows = review.fileRows();
+    EXPECT_LT(rows.size(), 150) << "of 2000";
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.front()->file().name, "f0000.sh");
+    EXPECT_TRUE(rows.front()->isOpen());
+    EXPECT_EQ(rows.back()->file().name, "f1999.sh");
+    for (const FileRow* row : rows) {
+        const auto index = std::size_t(std::stoi(row->file().name.substr(1, 4)));
+        EXPECT_EQ(row->geometry(), list->rowRect(index)) << row->file().name;
+    }
 }
 
 TEST_F(ImportTest, AListTallerThanTheViewIsLaidOutOnceBesideItsScrollBar)

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstddef>
+#include <string_view>
 
 namespace tessellon::app {
 
@@ -56,6 +58,16 @@ QString shortened(const QString& text, qsizetype limit)
     return text.left(cut > 0 ? cut : limit) + QStringLiteral(", \u2026");
 }
 
+// About the first `points` code points of a UTF-8 text (a byte that does not start one starts none).
+std::string_view startOf(std::string_view text, std::size_t points)
+{
+    std::size_t seen = 0;
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == points)
+            return text.substr(0, at);
+    return text;
+}
+
 } // namespace
 
 ConcernTile::ConcernTile(spec::Concern concern, QWidget* parent)
@@ -63,7 +75,8 @@ ConcernTile::ConcernTile(spec::Concern concern, QWidget* parent)
     , m_concern(std::move(concern))
     , m_detail(new WrappedText(QString(), systemFont(12), secondaryColor(this), this))
 {
-    const QString whole = shortened(visibleLine(m_concern.detail), 4000);
+    // Every code point shows as one character or more: the start is all the cut can reach.
+    const QString whole = shortened(fromUTF8(spec::visibleLine(startOf(m_concern.detail, 4002))), 4000);
     m_detail->setText(shortened(whole, 160));
     setMinimumHeight(64);
     auto* row = new QHBoxLayout(this);
@@ -73,11 +86,11 @@ ConcernTile::ConcernTile(spec::Concern concern, QWidget* parent)
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
     auto* title = new WrappedText(fromUTF8(m_concern.title), systemFont(13, QFont::DemiBold), primaryColor(this), this);
-    title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    title->setSelectable(true);
     lines->addWidget(title);
     // Two lines at most; the rest is cut off.
     m_detail->setMaximumHeight(int(std::ceil(2 * QFontMetricsF(m_detail->font()).lineSpacing())));
-    m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_detail->setSelectable(true);
     m_detail->setToolTip(whole);
     lines->addWidget(m_detail);
     lines->addStretch(1);

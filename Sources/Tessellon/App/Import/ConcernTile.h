@@ -2,10 +2,9 @@
 #pragma once
 
 #include "IslandSpec/ReviewConcerns.h"
+#include "Tessellon/App/MainWindow/WrappedText.h"
 
 #include <QWidget>
-
-class QLabel;
 
 namespace tessellon::app {
 
@@ -18,14 +17,14 @@ public:
     explicit ConcernTile(spec::Concern concern, QWidget* parent = nullptr);
 
     const spec::Concern& concern() const { return m_concern; }
-    QLabel* detailLabel() const { return m_detail; }
+    WrappedText* detailLabel() const { return m_detail; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     spec::Concern m_concern;
-    QLabel* m_detail;
+    WrappedText* m_detail;
 };
 
 } // namespace tessellon::app

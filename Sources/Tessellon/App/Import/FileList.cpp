@@ -2,8 +2,10 @@
 #include "Tessellon/App/Import/FileList.h"
 
 #include "Tessellon/App/Import/FileRow.h"
+#include "Tessellon/App/Import/PendingImport.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QScrollBar>
 
@@ -26,15 +28,15 @@ int closedHeight(bool withChips)
 
 } // namespace
 
-FileList::FileList(std::vector<spec::WidgetReview::File> files, QWidget* parent)
+FileList::FileList(const PendingImport& pending, QWidget* parent)
     : QWidget(parent)
-    , m_files(std::move(files))
-    , m_rows(m_files.size(), nullptr)
+    , m_pending(&pending)
+    , m_rows(pending.review.files.size(), nullptr)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Files"));
-    m_heights.reserve(m_files.size());
-    for (const auto& file : m_files)
+    m_heights.reserve(m_rows.size());
+    for (const auto& file : pending.review.files)
         m_heights.push_back(closedHeight(!file.flags.empty()));
     place();
 }
@@ -52,8 +54,8 @@ FileRow* FileList::row(std::size_t index)
 {
     if (index >= m_rows.size())
         return nullptr;
-    if (!m_rows[index]) {
-        auto* made = new FileRow(m_files[index], this);
+    if (!m_rows[index] && m_pending) {
+        auto* made = new FileRow(m_pending->review.files[index], this);
         m_rows[index] = made;
         // Tab moves through the rows in their order, whichever was made first.
         for (std::size_t before = index; before-- > 0;)
@@ -160,7 +162,7 @@ void FileList::place()
 
 void FileList::makeNearView()
 {
-    if (!isVisible() || m_files.empty())
+    if (!isVisible() || m_rows.empty() || !m_pending)
         return;
     QRect near = rect();
     if (m_scroller) {
@@ -172,8 +174,20 @@ void FileList::makeNearView()
     }
     // The first row that ends below the top of what is near.
     const auto first = std::upper_bound(m_tops.begin(), m_tops.end(), near.top()) - m_tops.begin();
-    for (auto i = std::size_t(std::max<std::ptrdiff_t>(0, first - 1)); i < m_files.size() && m_tops[i] <= near.bottom(); ++i)
+    for (auto i = std::size_t(std::max<std::ptrdiff_t>(0, first - 1)); i < m_rows.size() && m_tops[i] <= near.bottom(); ++i)
         row(i);
+    // Rows a view's height or more away go again, all but an opened one and the one with the
+    // focus: every frame walks through the rows made, and a scroll through thousands made them all.
+    const QRect kept = near.adjusted(0, -near.height(), 0, near.height());
+    const QWidget* focus = QApplication::focusWidget();
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        FileRow* made = m_rows[i];
+        if (!made || made->isOpen() || made->isAncestorOf(focus)
+            || (m_tops[i] + m_heights[i] > kept.top() && m_tops[i] <= kept.bottom()))
+            continue;
+        m_rows[i] = nullptr;
+        delete made;
+    }
 }
 
 } // namespace tessellon::app

@@ -42,34 +42,6 @@ QString visibleLine(const std::string& text)
     return fromUTF8(spec::visibleLine(text));
 }
 
-WrappedText::WrappedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-    : QLabel(text, parent)
-{
-    setTextFormat(Qt::PlainText);
-    setFont(font);
-    QPalette colors = palette();
-    colors.setColor(QPalette::WindowText, color);
-    setPalette(colors);
-    setWordWrap(true);
-}
-
-int WrappedText::heightForWidth(int width) const
-{
-    if (text() != m_measuredText || font() != m_measuredFont) {
-        m_measuredText = text();
-        m_measuredFont = font();
-        m_heights.clear();
-    }
-    for (const auto& [known, height] : m_heights)
-        if (known == width)
-            return height;
-    // A few widths are asked about while a layout settles; more are a window being resized.
-    if (m_heights.size() >= 8)
-        m_heights.erase(m_heights.begin());
-    m_heights.emplace_back(width, QLabel::heightForWidth(width));
-    return m_heights.back().second;
-}
-
 Capsule::Capsule(const QString& symbol, const QString& text, const QColor& color, const Look& look, QWidget* parent)
     : QWidget(parent)
     , m_symbol(symbol)
@@ -117,10 +89,8 @@ ReviewCard::ReviewCard(const QString& title, QWidget* parent)
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(10);
     if (!title.isEmpty()) {
-        auto* label = new QLabel(title, this);
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(systemFont(13, QFont::DemiBold));
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* label = new WrappedText(title, systemFont(13, QFont::DemiBold), primaryColor(this), this);
+        label->setSelectable(true);
         column->addWidget(label);
     }
     setAccessibleName(title);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "IslandSpec/ReviewConcerns.h"
+#include "Tessellon/App/MainWindow/WrappedText.h"
 
 #include <QColor>
 #include <QFont>
@@ -10,8 +11,6 @@
 #include <QWidget>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace tessellon::app {
 
@@ -23,21 +22,6 @@ QString fromUTF8(const std::string& text);
 // A file name, flag or other line from the shared files, shown as one line with its invisible
 // and reordering characters written out (spec::visibleLine).
 QString visibleLine(const std::string& text);
-
-// A wrapped label of plain text that remembers its height at the widths it was asked about: a
-// layout settling asks each label several times, and a selectable label lays out its whole text
-// twice for every answer.
-class WrappedText : public QLabel {
-public:
-    WrappedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
-
-    int heightForWidth(int width) const override;
-
-private:
-    mutable QString m_measuredText;
-    mutable QFont m_measuredFont;
-    mutable std::vector<std::pair<int, int>> m_heights;
-};
 
 // A symbol with a text on a capsule of the colour at a low opacity: a file's chip, the verdict.
 class Capsule : public QWidget {

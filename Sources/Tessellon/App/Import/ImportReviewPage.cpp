@@ -40,9 +40,9 @@ const QString trustWarning = QStringLiteral(
     "other apps. Install it only if you're sure where it came from. It's installed turned off, so nothing runs until "
     "you turn it on.");
 
-QLabel* selectable(QLabel* label)
+WrappedText* selectable(WrappedText* label)
 {
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setSelectable(true);
     return label;
 }
 
@@ -152,6 +152,9 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     setAccessibleName(QStringLiteral("Import Review"));
     auto* area = new QWidget;
     setWidget(area);
+    // The content is never smaller than the view and fills its own background: filling the view's
+    // too painted every pixel twice.
+    viewport()->setAutoFillBackground(false);
     if (!m_pending)
         return;
     const spec::WidgetReview& review = m_pending->review;
@@ -245,12 +248,12 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     widgetFileRow->setContentsMargins(0, 0, 0, 0);
     widgetFileRow->setSpacing(6);
     widgetFileRow->addWidget(new SymbolMark(QStringLiteral("doc.text"), QColor(), 12, 12, widgetFile), 0, Qt::AlignVCenter);
-    widgetFileRow->addWidget(selectable(textLabel(QStringLiteral("widget.json"), monospacedFont(13), primaryColor(this),
-        widgetFile, false)));
+    widgetFileRow->addWidget(
+        selectable(new WrappedText(QStringLiteral("widget.json"), monospacedFont(13), primaryColor(this), widgetFile)));
     widgetFileRow->addStretch(1);
     widgetFile->setAccessibleName(QStringLiteral("widget.json"));
     files->addRow(widgetFile);
-    m_files = new FileList(review.files, files);
+    m_files = new FileList(*m_pending, files);
     files->addRow(m_files);
     layout->addWidget(files);
     layout->addStretch(1);

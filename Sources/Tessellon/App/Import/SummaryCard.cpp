@@ -102,12 +102,12 @@ SummaryCard::SummaryCard(PendingImport& pending, const AgentSettings& agents, pl
     failure->setSpacing(6);
     failure->addWidget(new SymbolMark(QStringLiteral("exclamationmark.triangle"), tintColor(Tint::orange), 16, 13, m_failure), 0,
         Qt::AlignTop);
-    m_failureText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_failureText->setSelectable(true);
     failure->addWidget(m_failureText, 1);
     column->addWidget(m_failure);
 
     auto* cautionLabel = new WrappedText(caution, systemFont(12), tertiaryColor(this), this);
-    cautionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cautionLabel->setSelectable(true);
     column->addWidget(cautionLabel);
 
     connect(&pending, &PendingImport::summaryChanged, this, &SummaryCard::refresh);

@@ -19,6 +19,7 @@ namespace tessellon::app {
 
 class AgentSettings;
 class Capsule;
+class WrappedText;
 
 // What the user's agent makes of a shared widget: the agent asked, the summary as it streams in
 // (inline Markdown only, its links opened only on a click and only http, https and mailto), a
@@ -61,7 +62,7 @@ private:
     QLabel* m_summary;
     QWidget* m_progress;
     QWidget* m_failure;
-    QLabel* m_failureText;
+    WrappedText* m_failureText;
     std::optional<spec::Verdict> m_verdict;
 };
 

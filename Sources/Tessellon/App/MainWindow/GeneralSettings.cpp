@@ -6,6 +6,7 @@
 #include "Tessellon/App/MainWindow/ShortcutButton.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
+#include "Tessellon/App/MainWindow/WrappedText.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Model/IslandColors.h"
 #include "TessellonCore/DataPaths.h"
@@ -83,13 +84,6 @@ protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QWidget* indented(QWidget* child)
 {
     auto* holder = new QWidget;
@@ -104,7 +98,7 @@ QWidget* indented(QWidget* child)
 
 LauncherClash::LauncherClash(const QString& owner, const QString& keys, bool ownerIsDesktop, QWidget* parent)
     : QWidget(parent)
-    , m_text(plainLabel(text(owner, keys, ownerIsDesktop), this))
+    , m_text(new WrappedText(text(owner, keys, ownerIsDesktop), systemFont(12), tintColor(Tint::orange), this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -112,11 +106,6 @@ LauncherClash::LauncherClash(const QString& owner, const QString& keys, bool own
     const QColor orange = tintColor(Tint::orange);
     auto* symbol = new SymbolMark(QStringLiteral("exclamationmark.triangle.fill"), orange, 14, this);
     layout->addWidget(symbol, 0, Qt::AlignTop);
-    m_text->setWordWrap(true);
-    m_text->setFont(systemFont(12));
-    QPalette colors = m_text->palette();
-    colors.setColor(QPalette::WindowText, orange);
-    m_text->setPalette(colors);
     layout->addWidget(m_text, 1);
 }
 
@@ -175,10 +164,8 @@ GeneralSettings::GeneralSettings(AppModel& app, widgets::WidgetController& widge
     statusRow->setSpacing(10);
     m_dot = new Dot(status);
     statusRow->addWidget(m_dot);
-    m_status = plainLabel(QString(), status);
-    m_status->setFont(systemFont(13));
-    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_status->setWordWrap(true);
+    m_status = new WrappedText(QString(), systemFont(13), primaryColor(this), status);
+    m_status->setSelectable(true);
     m_status->setMaximumHeight(m_status->fontMetrics().lineSpacing() * 2 + 2);
     statusRow->addWidget(m_status, 1);
     statusRow->addSpacing(16 - 10);

@@ -21,6 +21,7 @@ namespace tessellon::app {
 
 class AppModel;
 class Switch;
+class WrappedText;
 
 // The warning that the launcher's shortcut is taken: by the desktop itself ("GNOME also uses
 // Ctrl+Space for one of its shortcuts…") or by another launcher. Shown by the General page and
@@ -34,7 +35,7 @@ public:
     QString text() const;
 
 private:
-    QLabel* m_text;
+    WrappedText* m_text;
 };
 
 // The General settings page: the launcher's and the switching shortcuts, starting at login, the
@@ -76,7 +77,7 @@ private:
     Switch* m_login;
     Switch* m_records;
     QWidget* m_dot;
-    QLabel* m_status;
+    WrappedText* m_status;
     QWidget* m_clashHolder;
     QWidget* m_notice;
     QTimer m_statusTimer;

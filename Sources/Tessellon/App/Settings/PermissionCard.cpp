@@ -3,6 +3,7 @@
 
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
+#include "Tessellon/App/MainWindow/WrappedText.h"
 #include "Tessellon/Stats/AppIcons.h"
 
 #include <QHBoxLayout>
@@ -90,8 +91,8 @@ PermissionCard::PermissionCard(const QString& symbol, const QString& name, const
     layout->addWidget(tile, 0, Qt::AlignLeft);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(textLabel(name, systemFont(13, QFont::DemiBold), primaryColor(this), this));
-    texts->addWidget(textLabel(detail, systemFont(11), secondaryColor(this), this));
+    texts->addWidget(new WrappedText(name, systemFont(13, QFont::DemiBold), primaryColor(this), this));
+    texts->addWidget(new WrappedText(detail, systemFont(11), secondaryColor(this), this));
     layout->addLayout(texts);
     layout->addStretch(1);
     if (granted) {
@@ -100,7 +101,7 @@ PermissionCard::PermissionCard(const QString& symbol, const QString& name, const
         layout->addWidget(mark, 0, Qt::AlignLeft);
         return;
     }
-    m_explanation = textLabel(hint.isEmpty() ? QStringLiteral("Tessellon can't read this on this desktop.") : hint,
+    m_explanation = new WrappedText(hint.isEmpty() ? QStringLiteral("Tessellon can't read this on this desktop.") : hint,
                               systemFont(11), secondaryColor(this), this);
     m_explanation->hide();
     layout->addWidget(m_explanation);
@@ -148,8 +149,8 @@ PermissionRow::PermissionRow(const QString& name, const QString& detail, QWidget
     layout->addWidget(iconBox, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(textLabel(name, systemFont(13), primaryColor(this), this));
-    auto* detailLabel = textLabel(detail, systemFont(11), secondaryColor(this), this);
+    texts->addWidget(new WrappedText(name, systemFont(13), primaryColor(this), this));
+    auto* detailLabel = new WrappedText(detail, systemFont(11), secondaryColor(this), this);
     detailLabel->setObjectName(QStringLiteral("detail"));
     texts->addWidget(detailLabel);
     layout->addLayout(texts, 1);

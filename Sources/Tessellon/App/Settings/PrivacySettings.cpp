@@ -5,6 +5,7 @@
 #include "Tessellon/App/MainWindow/AppModel.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
+#include "Tessellon/App/MainWindow/WrappedText.h"
 #include "Tessellon/App/Settings/AdaptiveGrid.h"
 #include "Tessellon/App/Settings/PermissionCard.h"
 #include "Tessellon/App/Settings/PrivateChip.h"
@@ -41,8 +42,8 @@ QWidget* header(const QString& title, const QString& note, QWidget* parent)
     auto* lines = new QVBoxLayout(view);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(2);
-    lines->addWidget(textLabel(title, systemFont(13, QFont::DemiBold), primaryColor(parent), view));
-    lines->addWidget(textLabel(note, systemFont(12), secondaryColor(parent), view));
+    lines->addWidget(new WrappedText(title, systemFont(13, QFont::DemiBold), primaryColor(parent), view));
+    lines->addWidget(new WrappedText(note, systemFont(12), secondaryColor(parent), view));
     return view;
 }
 
@@ -90,7 +91,7 @@ PrivacySettings::PrivacySettings(AppModel& app, const platform::Applications* ap
 
     // Permissions.
     auto* permissions = section(column(), layout);
-    auto* note = textLabel(QStringLiteral("Your activity is kept on this computer. Screen images are never saved, only "
+    auto* note = new WrappedText(QStringLiteral("Your activity is kept on this computer. Screen images are never saved, only "
                                           "their text. Screen text, copied text, what you click and full web addresses "
                                           "are kept for %1 days; which apps and sites you used, and for how long, stay "
                                           "for your stats.")
@@ -98,7 +99,7 @@ PrivacySettings::PrivacySettings(AppModel& app, const platform::Applications* ap
                            systemFont(12), secondaryColor(this), permissions);
     layout->addWidget(note);
     layout->addSpacing(8);
-    layout->addWidget(textLabel(QStringLiteral("Permissions"), systemFont(13, QFont::DemiBold), primaryColor(this), permissions));
+    layout->addWidget(new WrappedText(QStringLiteral("Permissions"), systemFont(13, QFont::DemiBold), primaryColor(this), permissions));
     m_cards = new QWidget(permissions);
     new QHBoxLayout(m_cards);
     m_cards->layout()->setContentsMargins(0, 0, 0, 0);
