@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Opening the Activity page in a window that shows, on a store of one year and 1,000,000 events:
+// Opening the Activity page in a window that shows, on a store of one year and 3,000,000 events (BENCHMARK_EVENTS to change):
 // the time until its first frame is painted, until today's and the year's figures are in, and the main thread's longest
 // event and longest gap between two turns of its loop meanwhile: the process's very first opening,
 // later first openings with nothing known of the year, and openings again (the finished days kept). Beside it, in
@@ -45,14 +45,13 @@ namespace {
 // 2023-09-04 00:00 in Berlin, a Monday; the log runs 365 days from there.
 constexpr std::int64_t logStart = 1693778400000;
 constexpr int logDays = 365;
-constexpr std::size_t eventCount = 1000000;
 
 // The fixture, made on first use and kept between runs.
 const std::filesystem::path& database()
 {
     static const std::filesystem::path fixture = [] {
-        auto path = benchmarks::sampleDatabase("tessellon-activity-page-benchmark.sqlite", logStart, logDays, eventCount);
-        return path;
+        const std::size_t count = benchmarks::eventCount(3000000);
+        return benchmarks::sampleDatabase("tessellon-activity-page-benchmark-" + std::to_string(count) + ".sqlite", logStart, logDays, count);
     }();
     return fixture;
 }
