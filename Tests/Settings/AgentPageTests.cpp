@@ -3,6 +3,7 @@
 // programs on the login shell's search path that speak the protocol through the scripted peer.
 #include "PlatformX11/XSession.h"
 #include "Settings/SettingsSupport.h"
+#include "Support/LongestTurn.h"
 #include "Tessellon/AgentMachine.h"
 
 #include "Platform/Fake/FakeApplications.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QStyle>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,21 @@ TEST_F(AgentPageTest, PickingAnotherAgentWhileTheFirstListLoadsLoadsItsListToo)
     EXPECT_EQ(settings().models().count("gemini"), 1u) << "the first list is filed under its own agent";
     EXPECT_EQ(machine.starts("gemini"), 1);
     EXPECT_EQ(machine.starts("opencode"), 1);
+}
+
+TEST_F(AgentPageTest, TheListLoadsWithoutWaitingForTheAgentToExit)
+{
+    // Asked to end once it has answered, the agent takes two seconds to go.
+    machine.installAgent("gemini", "--models --slow-exit=2000");
+    open();
+    // The page as on screen, its first paint done, while the list loads.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(settings().loadingModels());
+    const double longest = tessellon::testing::longestTurnMs([] {}, [&] { return modelsLoaded(); });
+    ASSERT_GE(longest, 0) << "the list did not load";
+    EXPECT_LT(longest, 8) << "the page's thread waited for the agent";
+    EXPECT_EQ(titles(page->modelMenu()), (QStringList{QStringLiteral("Default"), QStringLiteral("Fast"), QStringLiteral("Deep")}));
 }
 
 TEST_F(AgentPageTest, ShowingThePageAgainAsksForTheListAgain)
