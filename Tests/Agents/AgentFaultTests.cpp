@@ -3,6 +3,7 @@
 #include "Agents/AgentConnection.h"
 
 #include "PeerSupport.h"
+#include "Support/OwnTime.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QObject>
@@ -206,7 +207,8 @@ TEST_P(ProcessGroup, NothingOfTheAgentOutlivesIt)
     ASSERT_GT(pid, 0);
     EXPECT_FALSE(processGone(pid));
 
-    const auto before = Clock::now();
+    tessellon::testing::OwnTime took;
+    took.start();
     switch (p.ending) {
     case Ending::agentExits:
         EXPECT_EQ(faultFailureOf(connection->prompt("bye", {}, nullptr, {})), "Raw stopped (4)");
@@ -220,7 +222,7 @@ TEST_P(ProcessGroup, NothingOfTheAgentOutlivesIt)
     }
     // The group's grace runs on without the caller.
     if (p.ending != Ending::agentExits) {
-        EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(100));
+        EXPECT_LT(took.elapsedMs(), 100);
     }
     EXPECT_TRUE(eventually([&] { return processGone(pid); }, std::chrono::seconds(10)));
     ::kill(pid, SIGKILL);

@@ -3,7 +3,7 @@
 // programs on the login shell's search path that speak the protocol through the scripted peer.
 #include "PlatformX11/XSession.h"
 #include "Settings/SettingsSupport.h"
-#include "Support/LongestTurn.h"
+#include "Support/OwnTime.h"
 #include "Tessellon/AgentMachine.h"
 
 #include "Platform/Fake/FakeApplications.h"
@@ -164,13 +164,20 @@ TEST_F(AgentPageTest, TheListLoadsWithoutWaitingForTheAgentToExit)
     // Asked to end once it has answered, the agent takes two seconds to go.
     machine.installAgent("gemini", "--models --slow-exit=2000");
     open();
-    // The page as on screen, its first paint done, while the list loads.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    QCoreApplication::processEvents();
     ASSERT_TRUE(settings().loadingModels());
-    const double longest = tessellon::testing::longestTurnMs([] {}, [&] { return modelsLoaded(); });
-    ASSERT_GE(longest, 0) << "the list did not load";
-    EXPECT_LT(longest, 8) << "the page's thread waited for the agent";
+    // The turn that brings the list: from the list filed (the page shows it) until the loading
+    // ends, the fetching connection closed in between.
+    tessellon::testing::OwnTime took;
+    double held = -1;
+    QObject::connect(&settings(), &AgentSettings::modelsChanged, page.get(), [&] { took.start(); });
+    QObject::connect(&settings(), &AgentSettings::loadingModelsChanged, page.get(), [&] {
+        if (!settings().loadingModels())
+            held = took.elapsedMs();
+    });
+    ASSERT_TRUE(eventually([&] { return modelsLoaded(); }));
+    ASSERT_GE(held, 0) << "the list was not filed";
+    EXPECT_LT(held, 8) << "the page's thread waited for the agent";
     EXPECT_EQ(titles(page->modelMenu()), (QStringList{QStringLiteral("Default"), QStringLiteral("Fast"), QStringLiteral("Deep")}));
 }
 
