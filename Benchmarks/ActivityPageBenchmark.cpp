@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Opening the Activity page in a window that shows, on a store of one year and 1,000,000 events:
-// the time until its first frame is painted, until today's and the year's figures are in, and the main thread's longest
-// event and longest gap between two turns of its loop meanwhile: the process's very first opening,
-// later first openings with nothing known of the year, and openings again (the finished days kept). Beside it, in
-// the same run: the same two queries on the calling thread, and the same timer with nothing to do.
-// Also the whole page painted into a picture beside an empty window of the same size. The database is
-// made once, in a child process, and kept between runs. Before the first opening the page's first
-// needs are read on a worker, as the application does at launch (its time and the main thread's
-// longest gap meanwhile are reported); ACTIVITY_PAGE_UNPREPARED=1 leaves that out, for a page opened
-// at the very start of a process.
+// Opening the Activity page in a window that shows, as the main window opens a page (made hidden in
+// one turn of the loop, shown in place of the page before at the next), on a store of one year and
+// 3,000,000 events (BENCHMARK_EVENTS to change): the time until its first frame is painted, until
+// today's and the year's figures are in, and the main thread's longest event and longest gap
+// between two turns of its loop meanwhile (wall and processor time): the process's very first
+// opening, later first openings with nothing known of the year, and openings again (the finished
+// days kept). Beside it, in the same run: the same two queries on the calling thread, and the same
+// timer with nothing to do. Also the whole page painted into a picture beside an empty window of
+// the same size. The database is made once, in a child process, and kept between runs. Before the
+// first opening the page's first needs are read on a worker, as the application does at launch
+// (its time and the main thread's longest gap meanwhile are reported); ACTIVITY_PAGE_UNPREPARED=1
+// leaves that out, for a page opened at the very start of a process.
 #include "ActivitySamples.h"
 #include "MainThreadStall.h"
 #include "SideBySide.h"
@@ -45,14 +47,13 @@ namespace {
 // 2023-09-04 00:00 in Berlin, a Monday; the log runs 365 days from there.
 constexpr std::int64_t logStart = 1693778400000;
 constexpr int logDays = 365;
-constexpr std::size_t eventCount = 1000000;
 
 // The fixture, made on first use and kept between runs.
 const std::filesystem::path& database()
 {
     static const std::filesystem::path fixture = [] {
-        auto path = benchmarks::sampleDatabase("tessellon-activity-page-benchmark.sqlite", logStart, logDays, eventCount);
-        return path;
+        const std::size_t count = benchmarks::eventCount(3000000);
+        return benchmarks::sampleDatabase("tessellon-activity-page-benchmark-" + std::to_string(count) + ".sqlite", logStart, logDays, count);
     }();
     return fixture;
 }
@@ -94,9 +95,11 @@ struct Opening {
     double firstPaintMs = 0;
     double figuresInMs = 0;
     double longestGapMs = 0;
+    double longestGapCpuMs = 0;
     double longestEventMs = 0;
     double longestEventCpuMs = 0;
-    double buildMs = 0; // the page made and shown, before the loop turns again
+    double buildMs = 0; // the page made, hidden, in one turn of the loop
+    double swapMs = 0; // the page shown at the next, in place of the page before
     double repaintMs = 0; // the whole page painted again into a picture, its figures in
 };
 
@@ -116,32 +119,32 @@ double repaintMs(QWidget& window)
 // Opens the page in the window over `model` and waits until both halves of its figures are in.
 Opening open(stats::OverviewModel& model, stats::AppIcons& icons)
 {
-    QuietShell shell;
+    static QuietShell shell;
     bool today = false;
     bool days = false;
     const auto a = QObject::connect(&model, &stats::OverviewModel::todayChanged, [&] { today = true; });
     const auto b = QObject::connect(&model, &stats::OverviewModel::daysChanged, [&] { days = true; });
-    std::unique_ptr<stats::ActivityPage> page;
     Opening opening;
     QElapsedTimer took;
     // Shown before the clocks start: the page is opened in a window already on screen.
-    benchmarks::pageHost();
+    benchmarks::pageArea();
     timedApplication()->takeLongestMs();
     timedApplication()->takeLongestCpuMs();
     timedApplication()->watchPaint();
     opening.longestGapMs = longestStallMs(
         [&] {
             took.start();
-            page = std::make_unique<stats::ActivityPage>(shell, model, &icons, &benchmarks::pageHost());
-            benchmarks::pageHost().layout()->addWidget(page.get());
-            page->show();
+            auto* page = new stats::ActivityPage(shell, model, &icons, &benchmarks::pageArea());
+            page->hide();
             opening.buildMs = double(took.nsecsElapsed()) / 1e6;
+            benchmarks::swapInNextTurn(page, &opening.swapMs);
         },
         [&] {
             if (today && days && opening.figuresInMs == 0)
                 opening.figuresInMs = double(took.nsecsElapsed()) / 1e6;
             return today && days;
-        });
+        },
+        &opening.longestGapCpuMs);
     opening.longestEventMs = timedApplication()->takeLongestMs();
     opening.longestEventCpuMs = timedApplication()->takeLongestCpuMs();
     opening.firstPaintMs = timedApplication()->firstPaintMs().value_or(-1);
@@ -156,9 +159,11 @@ void report(benchmark::State& state, const std::string& name, const Opening& ope
     state.counters[name + "first_paint_ms"] = opening.firstPaintMs;
     state.counters[name + "figures_in_ms"] = opening.figuresInMs;
     state.counters[name + "longest_gap_ms"] = opening.longestGapMs;
+    state.counters[name + "longest_gap_cpu_ms"] = opening.longestGapCpuMs;
     state.counters[name + "longest_event_ms"] = opening.longestEventMs;
     state.counters[name + "longest_event_cpu_ms"] = opening.longestEventCpuMs;
     state.counters[name + "build_ms"] = opening.buildMs;
+    state.counters[name + "swap_ms"] = opening.swapMs;
     state.counters[name + "repaint_ms"] = opening.repaintMs;
 }
 
@@ -167,9 +172,11 @@ void keepLongest(Opening& kept, const Opening& opening)
     kept.firstPaintMs = std::max(kept.firstPaintMs, opening.firstPaintMs);
     kept.figuresInMs = std::max(kept.figuresInMs, opening.figuresInMs);
     kept.longestGapMs = std::max(kept.longestGapMs, opening.longestGapMs);
+    kept.longestGapCpuMs = std::max(kept.longestGapCpuMs, opening.longestGapCpuMs);
     kept.longestEventMs = std::max(kept.longestEventMs, opening.longestEventMs);
     kept.longestEventCpuMs = std::max(kept.longestEventCpuMs, opening.longestEventCpuMs);
     kept.buildMs = std::max(kept.buildMs, opening.buildMs);
+    kept.swapMs = std::max(kept.swapMs, opening.swapMs);
     kept.repaintMs = std::max(kept.repaintMs, opening.repaintMs);
 }
 
@@ -182,6 +189,7 @@ void BM_OpenActivityPage(benchmark::State& state)
     int iteration = 0;
     double queriesMs = 0;
     double idleGap = 0;
+    double idleGapCpu = 0;
     double idleEvent = 0;
     double idleEventCpu = 0;
     double blankRepaint = 0;
@@ -214,7 +222,9 @@ void BM_OpenActivityPage(benchmark::State& state)
         QElapsedTimer waited;
         timedApplication()->takeLongestMs();
         timedApplication()->takeLongestCpuMs();
-        idleGap = std::max(idleGap, longestStallMs([&] { waited.start(); }, [&] { return waited.elapsed() >= loaded; }));
+        double gapCpu = 0;
+        idleGap = std::max(idleGap, longestStallMs([&] { waited.start(); }, [&] { return waited.elapsed() >= loaded; }, &gapCpu));
+        idleGapCpu = std::max(idleGapCpu, gapCpu);
         idleEvent = std::max(idleEvent, timedApplication()->takeLongestMs());
         idleEventCpu = std::max(idleEventCpu, timedApplication()->takeLongestCpuMs());
         // A window of the same size with nothing in it: what painting that many pixels costs here.
@@ -228,8 +238,10 @@ void BM_OpenActivityPage(benchmark::State& state)
     report(state, "process_first_", process);
     report(state, "first_", cold);
     report(state, "again_", warm);
+    delete benchmarks::shownPage().data();
     state.counters["reference_queries_on_one_thread_ms"] = queriesMs;
     state.counters["reference_longest_gap_idle_ms"] = idleGap;
+    state.counters["reference_longest_gap_cpu_idle_ms"] = idleGapCpu;
     state.counters["reference_longest_event_idle_ms"] = idleEvent;
     state.counters["reference_longest_event_cpu_idle_ms"] = idleEventCpu;
     state.counters["reference_blank_window_repaint_ms"] = blankRepaint;

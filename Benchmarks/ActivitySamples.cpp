@@ -203,6 +203,13 @@ std::filesystem::path sampleDatabase(const std::string& fileName, std::int64_t s
     return path;
 }
 
+std::size_t eventCount(std::size_t fallback)
+{
+    const char* set = std::getenv("BENCHMARK_EVENTS");
+    const unsigned long long count = set ? std::strtoull(set, nullptr, 10) : 0;
+    return count > 0 ? std::size_t(count) : fallback;
+}
+
 void useBerlinTime()
 {
     ::setenv("TZ", "Europe/Berlin", 1);

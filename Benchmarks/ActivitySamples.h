@@ -21,6 +21,9 @@ std::vector<core::Event> syntheticActivity(std::int64_t start, int days, std::si
 // child process, so the benchmark's own memory figures do not count the making.
 std::filesystem::path sampleDatabase(const std::string& fileName, std::int64_t start, int days, std::size_t count);
 
+// The number of events of a benchmark's store: BENCHMARK_EVENTS when set, else `fallback`.
+std::size_t eventCount(std::size_t fallback);
+
 // The process's local time, for the C library and ICU alike, is Berlin's: the figures of days and
 // hours do not depend on the machine's zone.
 void useBerlinTime();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The statistics detail pages (Daily, When you work, Apps, Sessions) opened in a window that shows,
-// over a store of 1,000,000 events in 61 days: the time until the figures of every model the page
+// over a store of 3,000,000 events in 61 days (BENCHMARK_EVENTS to change): the time until the figures of every model the page
 // reloads are in, and the main thread's longest gap between two turns of its loop meanwhile; beside
 // them, in the same run, the same loads on the calling thread and the same timer with nothing to
 // do; the process's first openings apart. Then a Sessions page of 5,000 stretches scrolled from top to bottom, one repaint per step:
@@ -48,11 +48,13 @@ namespace {
 
 // 2024-09-01 00:00 in Berlin; the log runs 61 days from there.
 constexpr std::int64_t logStart = 1725141600000;
-constexpr std::size_t eventCount = 1000000;
 
 const std::filesystem::path& database()
 {
-    static const std::filesystem::path fixture = benchmarks::sampleDatabase("tessellon-stats-benchmark.sqlite", logStart, 61, eventCount);
+    static const std::filesystem::path fixture = [] {
+        const std::size_t count = benchmarks::eventCount(3000000);
+        return benchmarks::sampleDatabase("tessellon-detail-pages-benchmark-" + std::to_string(count) + ".sqlite", logStart, 61, count);
+    }();
     return fixture;
 }
 
@@ -84,59 +86,6 @@ void keepLongest(Opening& kept, const Opening& opening)
     kept.swapMs = std::max(kept.swapMs, opening.swapMs);
 }
 
-// The page the window shows: the one opened last.
-QPointer<QWidget>& shownPage()
-{
-    static QPointer<QWidget> shown;
-    return shown;
-}
-
-// The page area of the window: as in the main window, a widget of its own beside the window's
-// other parts, not the window itself, so holding its paint holds only the page's. Shown and
-// painted once when first asked for.
-QWidget& pageArea()
-{
-    static QWidget* made = [] {
-        auto* area = new QWidget(&benchmarks::pageHost());
-        auto* layout = new QVBoxLayout(area);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        benchmarks::pageHost().layout()->addWidget(area);
-        area->show();
-        benchmarks::runLoopFor(100);
-        return area;
-    }();
-    return *made;
-}
-
-// What the main window does with a page made hidden in its page area: at the next turn of the loop
-// the page shown before hides and is deleted later, and the new one goes into the area's layout and
-// shows, the area painting nothing until a turn later. That turn's own time goes to `swapMs`.
-void swapInNextTurn(QWidget* page, double* swapMs)
-{
-    // Timers of their own, as the window's: a queued call would run in the same turn.
-    auto* swap = new QTimer(&pageArea());
-    swap->setSingleShot(true);
-    QObject::connect(swap, &QTimer::timeout, swap, [swap, page = QPointer<QWidget>(page), swapMs] {
-        QElapsedTimer took;
-        took.start();
-        pageArea().setUpdatesEnabled(false);
-        QTimer::singleShot(0, &pageArea(), [] { pageArea().setUpdatesEnabled(true); });
-        if (QWidget* old = shownPage(); old && old != page) {
-            old->hide();
-            old->deleteLater();
-        }
-        shownPage() = page;
-        if (page) {
-            pageArea().layout()->addWidget(page);
-            page->show();
-        }
-        *swapMs = double(took.nsecsElapsed()) / 1e6;
-        swap->deleteLater();
-    });
-    swap->start(0);
-}
-
 benchmarks::TimedApplication& timed()
 {
     return *benchmarks::TimedApplication::instance();
@@ -159,15 +108,15 @@ Opening open(const std::function<QWidget*(QWidget*)>& make, const std::vector<st
         return true;
     };
     // Shown before the clocks start: the page is opened in a window already on screen.
-    pageArea();
+    benchmarks::pageArea();
     timed().takeLongestMs();
     timed().takeLongestCpuMs();
     opening.longestGapMs = benchmarks::longestStallMs(
         [&] {
             took.start();
-            QWidget* page = make(&pageArea());
+            QWidget* page = make(&benchmarks::pageArea());
             opening.buildMs = double(took.nsecsElapsed()) / 1e6;
-            swapInNextTurn(page, &opening.swapMs);
+            benchmarks::swapInNextTurn(page, &opening.swapMs);
         },
         [&] {
             if (done() && opening.figuresInMs == 0)
@@ -257,7 +206,7 @@ void BM_OpenDetailPages(benchmark::State& state)
         idleEventCpu = std::max(idleEventCpu, timed().takeLongestCpuMs());
         ++iteration;
     }
-    delete shownPage().data();
+    delete benchmarks::shownPage().data();
     shownModels.reset();
     for (const Page& page : pages) {
         state.counters[std::string(page.name) + "figures_in_ms"] = page.kept.figuresInMs;
@@ -351,16 +300,16 @@ void BM_ScrollStretches(benchmark::State& state)
         const auto connection = QObject::connect(&model, &stats::StatsModel::figuresChanged, [&] { in = true; });
         // Shown before the clock starts, as in the openings above: run alone, this benchmark
         // would otherwise count the window's own first expose as the page's.
-        pageArea();
+        benchmarks::pageArea();
         double gapCpu = 0;
         const double gap = benchmarks::longestStallMs(
             [&] {
                 QElapsedTimer built;
                 built.start();
-                page = std::make_unique<stats::SessionsPage>(model, &icons, &pageArea());
+                page = std::make_unique<stats::SessionsPage>(model, &icons, &benchmarks::pageArea());
                 if (qEnvironmentVariableIsSet("STALL_TRACE_MS"))
                     qWarning("built in %.2f ms", double(built.nsecsElapsed()) / 1e6);
-                swapInNextTurn(page.get(), &swap);
+                benchmarks::swapInNextTurn(page.get(), &swap);
             },
             [&] { return in; }, &gapCpu);
         if (qEnvironmentVariableIsSet("STALL_TRACE_MS"))

@@ -46,6 +46,52 @@ QWidget& pageHost()
     return *window;
 }
 
+QPointer<QWidget>& shownPage()
+{
+    static QPointer<QWidget> shown;
+    return shown;
+}
+
+QWidget& pageArea()
+{
+    static QWidget* made = [] {
+        auto* area = new QWidget(&pageHost());
+        auto* layout = new QVBoxLayout(area);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        pageHost().layout()->addWidget(area);
+        area->show();
+        runLoopFor(100);
+        return area;
+    }();
+    return *made;
+}
+
+void swapInNextTurn(QWidget* page, double* swapMs)
+{
+    // Timers of their own, as the window's: a queued call would run in the same turn.
+    auto* swap = new QTimer(&pageArea());
+    swap->setSingleShot(true);
+    QObject::connect(swap, &QTimer::timeout, swap, [swap, page = QPointer<QWidget>(page), swapMs] {
+        QElapsedTimer took;
+        took.start();
+        pageArea().setUpdatesEnabled(false);
+        QTimer::singleShot(0, &pageArea(), [] { pageArea().setUpdatesEnabled(true); });
+        if (QWidget* old = shownPage(); old && old != page) {
+            old->hide();
+            old->deleteLater();
+        }
+        shownPage() = page;
+        if (page) {
+            pageArea().layout()->addWidget(page);
+            page->show();
+        }
+        *swapMs = double(took.nsecsElapsed()) / 1e6;
+        swap->deleteLater();
+    });
+    swap->start(0);
+}
+
 double longestStallMs(const std::function<void()>& start, const std::function<bool()>& done, double* longestCpuMs)
 {
     QTimer ticks;

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -24,6 +25,19 @@ void runLoopFor(int ms);
 // The main window's page area: a window with a vertical layout that is already showing and has
 // painted once, as when the user picks a page. Made on first use.
 QWidget& pageHost();
+
+// The page area of the main window inside pageHost(): as in the main window, a widget of its own
+// beside the window's other parts, so holding its paint holds only the page's. Shown and painted
+// once when first asked for.
+QWidget& pageArea();
+
+// The page the page area shows: the one swapped in last.
+QPointer<QWidget>& shownPage();
+
+// What the main window does with a page made hidden in its page area: at the next turn of the loop
+// the page shown before hides and is deleted later, and the new one goes into the area's layout and
+// shows, the area painting nothing until a turn later. That turn's own time goes to `swapMs`.
+void swapInNextTurn(QWidget* page, double* swapMs);
 
 // The application, timing every event it hands to an object on the main thread, and noting the
 // first paint of any widget: the longest event is the longest the main thread was busy with one

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
@@ -201,18 +202,28 @@ public:
 
     ~Worker()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        wake();
+        stop();
         // The worker's shutdown is bounded: its children get a short grace, then SIGKILL.
         m_thread.join();
         ::close(m_wake);
     }
 
+    // The connection is going: nothing more is delivered to its relay, and the worker starts
+    // its shutdown at once, whoever waits for its end.
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_relay = nullptr;
+            m_stopping = true;
+        }
+        wake();
+    }
+
     const Configuration& configuration() const { return m_configuration; }
     State state() const { return m_state.load(); }
+    // Seen by callers from close() on; the worker's close follows in turn.
+    void closing() { m_state = State::idle; }
 
     void post(std::function<void()> task)
     {
@@ -776,8 +787,8 @@ private:
             m_undelivered = true;
             return;
         }
-        // The relay lives on the thread that destroys the connection, so no queued delivery runs
-        // after the worker is gone.
+        // The relay lives on the thread that destroys the connection, and the worker outlives
+        // the connection, so no queued delivery runs after the worker is gone.
         auto delivery = [this, slot = *m_listener, turn = *m_turn] {
             if (!slot.guarded || slot.context) {
                 // Exceptions never cross the event loop.
@@ -795,6 +806,9 @@ private:
                     deliver();
             });
         };
+        std::lock_guard lock(m_mutex);
+        if (!m_relay)
+            return;
         m_undelivered = false;
         ++m_deliveriesInFlight;
         QMetaObject::invokeMethod(m_relay, std::move(delivery), Qt::QueuedConnection);
@@ -892,7 +906,7 @@ private:
     }
 
     const Configuration m_configuration;
-    QObject* const m_relay;
+    QObject* m_relay; // guarded by m_mutex; none once the connection is going
     const int m_wake;
     std::thread m_thread;
     std::atomic<State> m_state = State::idle;
@@ -919,12 +933,77 @@ private:
     bool m_shuttingDown = false;
 };
 
+namespace {
+
+// Workers of connections that are gone, ended here so that no caller waits while their children
+// take their grace: each is joined on a thread of its own, in turn, and the last at the process's exit.
+class Retirement {
+public:
+    static Retirement& instance()
+    {
+        // The log outlives the retirement: a worker may still write to it at exit.
+        lcAgent();
+        static Retirement retirement;
+        return retirement;
+    }
+
+    ~Retirement()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_more.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void take(std::shared_ptr<void> worker)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_workers.push_back(std::move(worker));
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_more.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_more.wait(lock, [this] { return m_closing || !m_workers.empty(); });
+            if (m_workers.empty())
+                return;
+            auto worker = std::move(m_workers.front());
+            m_workers.pop_front();
+            lock.unlock();
+            worker.reset();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_more;
+    std::deque<std::shared_ptr<void>> m_workers; // guarded by m_mutex
+    bool m_closing = false;                      // guarded by m_mutex
+    std::thread m_thread;
+};
+
+} // namespace
+
 AgentConnection::AgentConnection(Configuration configuration)
     : m_worker(std::make_unique<Worker>(std::move(configuration), &m_relay))
 {
 }
 
-AgentConnection::~AgentConnection() = default;
+AgentConnection::~AgentConnection()
+{
+    m_worker->stop();
+    Retirement::instance().take(std::shared_ptr<Worker>(std::move(m_worker)));
+}
 
 const AgentInfo& AgentConnection::agent() const
 {
@@ -978,10 +1057,8 @@ QFuture<std::vector<AgentModel>> AgentConnection::availableModels()
 void AgentConnection::close()
 {
     Worker* worker = m_worker.get();
-    worker->ask<bool>([worker] {
-        worker->close("closed");
-        return true;
-    });
+    worker->closing();
+    worker->post([worker] { worker->close("closed"); });
 }
 
 } // namespace tessellon::agents

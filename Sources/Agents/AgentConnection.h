@@ -28,7 +28,9 @@ namespace tessellon::agents {
 // Every piece of state lives on the connection's own worker thread. The operations may be called
 // from any thread except that worker; results and listeners arrive queued on the thread that
 // built the connection (normally the main thread), so nothing a caller does can block the worker.
-// Destroy it on that same thread: deliveries queued there must not outlive it.
+// Destroy it on that same thread: deliveries queued there must not outlive it. Neither close()
+// nor the destructor waits for the worker or a child: a closed child gets its grace on the worker,
+// and the worker of a destroyed connection ends on a thread of its own.
 // The program is looked up on the configured PATH and started directly; the child leads its own
 // process group, and the whole group is ended with it.
 class AgentConnection {
@@ -46,7 +48,7 @@ public:
         std::chrono::milliseconds start{120000};
         // From asking a stopped or closed agent's process group to end until it is killed.
         std::chrono::milliseconds stopGrace{5000};
-        // For close() and isFresh() to hear from the worker.
+        // For isFresh() to hear from the worker.
         std::chrono::milliseconds reply{5000};
     };
 
@@ -70,7 +72,7 @@ public:
     // Starts nothing and sends nothing.
     explicit AgentConnection(Configuration configuration);
     // Ends the child (terminating its process group, killing it after a short grace) and fails
-    // whatever waits.
+    // whatever waits, after it returns.
     ~AgentConnection();
     AgentConnection(const AgentConnection&) = delete;
     AgentConnection& operator=(const AgentConnection&) = delete;
@@ -98,8 +100,8 @@ public:
     // The models the session offers, opening it when needed; fails with a Failure.
     QFuture<std::vector<AgentModel>> availableModels();
 
-    // Ends the child and fails what waits with "closed". The connection stays usable.
-    // Waits for the worker, at most `limits.reply`.
+    // Ends the child and fails what waits with "closed", on the worker right after it returns.
+    // The connection stays usable: what is asked of it later comes after the close.
     void close();
 
 private:

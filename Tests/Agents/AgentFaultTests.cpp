@@ -3,6 +3,7 @@
 #include "Agents/AgentConnection.h"
 
 #include "PeerSupport.h"
+#include "Support/OwnTime.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QObject>
@@ -118,8 +119,8 @@ TEST(AgentFaults, CloseReturnsPromptlyWhileTheAgentFloods)
 
     const auto before = Clock::now();
     connection.close();
+    ASSERT_TRUE(settle(pending, std::chrono::seconds(20)));
     EXPECT_LT(Clock::now() - before, std::chrono::seconds(20));
-    EXPECT_TRUE(pending.isFinished());
     EXPECT_EQ(faultFailureOf(pending), "closed");
 }
 
@@ -197,13 +198,17 @@ TEST_P(ProcessGroup, NothingOfTheAgentOutlivesIt)
     // A background job (or a helper deaf to SIGTERM) that keeps the agent's pipes open.
     const std::string job = p.ignoresTerm ? "(trap '' TERM; exec sleep 300) & " : "sleep 300 & ";
     const std::string after = p.ending == Ending::agentExits ? "read l; exit 4" : "cat >/dev/null";
-    auto connection = std::make_unique<AgentConnection>(
-        rawAgent(folder, job + "echo $! > '" + pidFile.string() + "'; " + opens + after));
+    auto c = rawAgent(folder, job + "echo $! > '" + pidFile.string() + "'; " + opens + after);
+    // A grace far longer than any caller may wait.
+    c.limits.stopGrace = std::chrono::seconds(1);
+    auto connection = std::make_unique<AgentConnection>(c);
     ASSERT_TRUE(settle(connection->availableModels()));
     const pid_t pid = readPid(pidFile);
     ASSERT_GT(pid, 0);
     EXPECT_FALSE(processGone(pid));
 
+    tessellon::testing::OwnTime took;
+    took.start();
     switch (p.ending) {
     case Ending::agentExits:
         EXPECT_EQ(faultFailureOf(connection->prompt("bye", {}, nullptr, {})), "Raw stopped (4)");
@@ -214,6 +219,10 @@ TEST_P(ProcessGroup, NothingOfTheAgentOutlivesIt)
     case Ending::destruction:
         connection.reset();
         break;
+    }
+    // The group's grace runs on without the caller.
+    if (p.ending != Ending::agentExits) {
+        EXPECT_LT(took.elapsedMs(), 100);
     }
     EXPECT_TRUE(eventually([&] { return processGone(pid); }, std::chrono::seconds(10)));
     ::kill(pid, SIGKILL);

@@ -12,6 +12,9 @@
 // calls the session's tool server (activity_days, then suggest_widget once per idea of the JSON
 // file SCRIPTED_AGENT_IDEAS: {"ideas": [arguments…], "then": "end" | "wait"}); a prompt that asks
 // to build a widget writes widget.json into the session's folder.
+//
+// With --slow-exit=MS it takes that long to exit once asked to end (SIGTERM), as an agent that
+// saves its state first, and stays until then even when its input is closed.
 import { Readable, Writable } from "node:stream";
 import { appendFileSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -28,6 +31,12 @@ const repliesArg = args.find((a) => a.startsWith("--replies="));
 const replies = repliesArg ? JSON.parse(readFileSync(repliesArg.slice("--replies=".length), "utf8")) : null;
 let answered = 0;
 const playsIdeas = args.includes("--ideas");
+const slowExitArg = args.find((a) => a.startsWith("--slow-exit="));
+if (slowExitArg) {
+  const stay = setInterval(() => {}, 60000);
+  process.on("SIGTERM", () => setTimeout(() => { clearInterval(stay); process.exit(0); },
+    Number(slowExitArg.slice("--slow-exit=".length))));
+}
 // What each session was opened with: its folder and tool servers.
 const sessionSetups = new Map();
 

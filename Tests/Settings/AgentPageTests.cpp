@@ -3,6 +3,7 @@
 // programs on the login shell's search path that speak the protocol through the scripted peer.
 #include "PlatformX11/XSession.h"
 #include "Settings/SettingsSupport.h"
+#include "Support/OwnTime.h"
 #include "Tessellon/AgentMachine.h"
 
 #include "Platform/Fake/FakeApplications.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QStyle>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,28 @@ TEST_F(AgentPageTest, PickingAnotherAgentWhileTheFirstListLoadsLoadsItsListToo)
     EXPECT_EQ(settings().models().count("gemini"), 1u) << "the first list is filed under its own agent";
     EXPECT_EQ(machine.starts("gemini"), 1);
     EXPECT_EQ(machine.starts("opencode"), 1);
+}
+
+TEST_F(AgentPageTest, TheListLoadsWithoutWaitingForTheAgentToExit)
+{
+    // Asked to end once it has answered, the agent takes two seconds to go.
+    machine.installAgent("gemini", "--models --slow-exit=2000");
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    ASSERT_TRUE(settings().loadingModels());
+    // The turn that brings the list: from the list filed (the page shows it) until the loading
+    // ends, the fetching connection closed in between.
+    tessellon::testing::OwnTime took;
+    double held = -1;
+    QObject::connect(&settings(), &AgentSettings::modelsChanged, page.get(), [&] { took.start(); });
+    QObject::connect(&settings(), &AgentSettings::loadingModelsChanged, page.get(), [&] {
+        if (!settings().loadingModels())
+            held = took.elapsedMs();
+    });
+    ASSERT_TRUE(eventually([&] { return modelsLoaded(); }));
+    ASSERT_GE(held, 0) << "the list was not filed";
+    EXPECT_LT(held, 8) << "the page's thread waited for the agent";
+    EXPECT_EQ(titles(page->modelMenu()), (QStringList{QStringLiteral("Default"), QStringLiteral("Fast"), QStringLiteral("Deep")}));
 }
 
 TEST_F(AgentPageTest, ShowingThePageAgainAsksForTheListAgain)

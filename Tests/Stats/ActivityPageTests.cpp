@@ -372,6 +372,49 @@ TEST_F(ActivityPageTest, CardsOpenThePagesBehindThem)
     }
 }
 
+TEST_F(ActivityPageTest, ABusyDaysTimelineShowsEachBlockInItsColour)
+{
+    // Ten hours of one-minute spans two minutes apart, Terminal and Firefox by turns: each block
+    // far narrower than its rounding, the first of the top two blue, the second orange.
+    const std::int64_t start = localTime(2024, 4, 2, 1);
+    now = start + 10 * hour;
+    core::RangeStats figures;
+    for (int i = 0; i < 300; ++i) {
+        const std::string app = i % 2 ? "firefox" : "org.gnome.Terminal";
+        figures.spans.push_back({start + i * 2 * minute, start + i * 2 * minute + minute, app, "Work", std::nullopt});
+        figures.stats.timePerApp[app] += minute;
+    }
+    m_model = std::make_unique<OverviewModel>([figures](std::int64_t, std::int64_t, const icu::Calendar&) { return figures; },
+        [](std::int64_t, std::int64_t, const icu::Calendar&) { return std::vector<core::DayTotal>(); }, [this] { return now; });
+    QSignalSpy today(m_model.get(), &OverviewModel::todayChanged);
+    DayTimeline timeline(*m_model, &icons);
+    timeline.resize(640, 140);
+    timeline.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&timeline));
+    m_model->reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return today.count() >= 1; }, 10000));
+    QApplication::processEvents();
+    ASSERT_EQ(timeline.blocks().size(), 300u);
+    ASSERT_EQ(timeline.topApps().size(), 2u);
+
+    QWidget& chart = *timeline.chart();
+    const QImage image = chart.grab().toImage();
+    image.save(activityPicturesFolder() + u"/activity-timeline-busy.png"_s);
+    const auto window = timelineWindow(timeline.blocks(), now, core::CalendarDays());
+    ASSERT_TRUE(window);
+    int wrong = 0;
+    for (const DayBlock& block : timeline.blocks()) {
+        // The first pixel column of the block, halfway down the band.
+        const auto [left, width] = blockSpan(block, *window, chart.width());
+        const QColor seen = image.pixelColor(int(left), 3 + 4 + 11);
+        const bool blue = seen.blue() > seen.red() + 40;
+        const bool orange = seen.red() > seen.blue() + 40;
+        if (block.app == timeline.topApps().front() ? !blue : !orange)
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "blocks not seen in their colour";
+}
+
 TEST_F(ActivityPageTest, AnEmptyDay)
 {
     now = localTime(2024, 4, 4, 12);

@@ -18,7 +18,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <optional>
 
 namespace tessellon::stats {
 
@@ -29,6 +31,7 @@ constexpr double chartHeight = 58;
 constexpr double labelsTop = 40;
 constexpr double chipGap = 18;
 constexpr double markerOverhang = 3;
+constexpr double blockRadius = 3;
 
 QString duration(std::int64_t ms)
 {
@@ -53,7 +56,7 @@ public:
 
     std::optional<TimelineWindow> window() const
     {
-        return timelineWindow(m_owner.m_blocks, m_owner.m_model.now(), core::CalendarDays());
+        return timelineWindow(m_owner.blocks(), m_owner.m_model.now(), core::CalendarDays());
     }
 
 protected:
@@ -73,7 +76,24 @@ protected:
         const auto& hovered = m_owner.m_hover.value();
         // Each application's two fills, made once for this pass.
         std::map<std::string, std::pair<QColor, QColor>, std::less<>> fills;
-        for (const DayBlock& block : m_owner.m_blocks) {
+        // Blocks too narrow to show their rounding go into runs of the whole pixels they touch, one
+        // fill a run, a later block taking the pixels it shares: a day of thousands of switches
+        // draws no more shapes than the band has pixels.
+        struct Run {
+            QColor fill;
+            int from = 0;
+            int to = 0;
+        };
+        std::optional<Run> run;
+        const auto drawRun = [&] {
+            if (run && run->to > run->from) {
+                painter.setRenderHint(QPainter::Antialiasing, false);
+                painter.fillRect(QRect(run->from, 4, run->to - run->from, 22), run->fill);
+                painter.setRenderHint(QPainter::Antialiasing);
+            }
+            run.reset();
+        };
+        for (const DayBlock& block : m_owner.blocks()) {
             auto found = fills.find(block.app);
             if (found == fills.end()) {
                 QColor full = m_owner.colorOf(block.app);
@@ -82,10 +102,26 @@ protected:
                 found = fills.emplace(block.app, std::pair{full, dim}).first;
             }
             const bool dimmed = hovered && hovered->block.start != block.start;
+            const QColor& fill = dimmed ? found->second.second : found->second.first;
             const auto [left, width] = blockSpan(block, *shown, w);
-            painter.setBrush(dimmed ? found->second.second : found->second.first);
-            painter.drawRoundedRect(QRectF(left, 4, width, 22), 3, 3);
+            if (width >= 2 * blockRadius) {
+                drawRun();
+                painter.setBrush(fill);
+                painter.drawRoundedRect(QRectF(left, 4, width, 22), blockRadius, blockRadius);
+                continue;
+            }
+            const int from = int(std::floor(left));
+            const int to = std::max(from + 1, int(std::ceil(left + width)));
+            if (run && run->fill == fill && from <= run->to) {
+                run->to = std::max(run->to, to);
+                continue;
+            }
+            if (run)
+                run->to = std::min(run->to, from);
+            drawRun();
+            run = Run{fill, from, to};
         }
+        drawRun();
 
         painter.setBrush(primaryColor(palette(), 0.6));
         painter.drawRect(QRectF(markerX(m_owner.m_model.now(), *shown, w), -3, 1.5, 36));
@@ -113,10 +149,10 @@ protected:
     {
         const auto shown = window();
         const QPointF at = bandPoint(event->position());
-        const auto hit = shown ? timelineHit(m_owner.m_blocks, *shown, width(), at.x(), at.y())
+        const auto hit = shown ? timelineHit(m_owner.blocks(), *shown, width(), at.x(), at.y())
                                : std::nullopt;
         if (hit)
-            m_owner.m_hover.setValue(TimelineHover{m_owner.m_blocks[*hit], event->position().x()});
+            m_owner.m_hover.setValue(TimelineHover{m_owner.blocks()[*hit], event->position().x()});
         else
             m_owner.m_hover.setValue(std::nullopt);
     }
@@ -244,6 +280,11 @@ QWidget* DayTimeline::chart() const
     return m_chart;
 }
 
+const std::vector<DayBlock>& DayTimeline::blocks() const
+{
+    return m_model.blocks();
+}
+
 QColor DayTimeline::colorOf(std::string_view app) const
 {
     for (std::size_t i = 0; i < m_top.size() && i < timelineColors; ++i)
@@ -254,14 +295,13 @@ QColor DayTimeline::colorOf(std::string_view app) const
 
 void DayTimeline::rebuild()
 {
-    m_blocks = dayBlocks(m_model.spans());
     const auto& times = m_model.today().timePerApp;
     m_top = topKeys(times, timelineColors);
     m_rest = 0;
     for (const auto& [app, ms] : times)
         if (std::find(m_top.begin(), m_top.end(), app) == m_top.end())
             m_rest += ms;
-    const bool empty = m_blocks.empty();
+    const bool empty = blocks().empty();
     m_empty->setText(m_model.placeholder().value_or(QStringLiteral("Nothing recorded yet today")));
     m_empty->setVisible(empty);
     m_chart->setVisible(!empty);

@@ -44,7 +44,7 @@ public:
     QAbstractButton* heading() const { return m_heading; }
     // The band; hidden without blocks.
     QWidget* chart() const;
-    const std::vector<DayBlock>& blocks() const { return m_blocks; }
+    const std::vector<DayBlock>& blocks() const;
     const std::vector<std::string>& topApps() const { return m_top; }
     ChartState<TimelineHover>& hover() { return m_hover; }
     Tooltip* tooltip() const { return m_tooltip; }
@@ -70,7 +70,6 @@ private:
     OverviewModel& m_model;
     QPointer<AppIcons> m_icons;
     std::unique_ptr<DateText> m_text;
-    std::vector<DayBlock> m_blocks;
     std::vector<std::string> m_top;
     std::int64_t m_rest = 0;
     ChartState<TimelineHover> m_hover;

@@ -26,6 +26,7 @@ std::int64_t systemNow()
 
 struct OverviewModel::Outcome {
     std::shared_ptr<core::RangeStats> today; // none when its query failed
+    std::vector<DayBlock> blocks; // today's
     std::optional<std::vector<core::DayTotal>> days;
     std::optional<QString> error; // the first failure's text
 };
@@ -143,6 +144,7 @@ void OverviewModel::start(std::uint64_t generation, OverviewRange range, std::sh
         // A failed query keeps what the page shows, and says why.
         try {
             outcome.today = std::make_shared<core::RangeStats>(today(range.today, range.tomorrow, *calendar));
+            outcome.blocks = dayBlocks(outcome.today->spans);
         } catch (...) {
             outcome.error = failureText(std::current_exception());
         }
@@ -168,13 +170,28 @@ void OverviewModel::finish(std::uint64_t generation, Outcome outcome)
         return;
     const bool errorChanges = outcome.error != m_error;
     m_error = std::move(outcome.error);
-    if (outcome.today) {
-        m_today = std::move(*outcome.today);
+    // The figures before go to the load thread to be freed: a busy day has thousands of spans.
+    struct Before {
+        core::RangeStats today;
+        std::vector<DayBlock> blocks;
+        std::vector<core::DayTotal> days;
+    };
+    auto before = std::make_shared<Before>();
+    const bool today = outcome.today != nullptr;
+    const bool days = outcome.days.has_value();
+    if (today) {
+        before->today = std::exchange(m_today, std::move(*outcome.today));
+        before->blocks = std::exchange(m_blocks, std::move(outcome.blocks));
+        outcome.today.reset();
+    }
+    if (days)
+        before->days = std::exchange(m_days, std::move(*outcome.days));
+    m_loads.start([before = std::move(before)]() mutable { before.reset(); });
+    if (today) {
         m_hasToday = true;
         emit todayChanged();
     }
-    if (outcome.days) {
-        m_days = std::move(*outcome.days);
+    if (days) {
         m_hasDays = true;
         emit daysChanged();
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Tessellon/Stats/DayTimelineFigures.h"
 #include "TessellonCore/RangeStats.h"
 
 #include <QObject>
@@ -63,6 +64,8 @@ public:
 
     const core::Stats& today() const { return m_today.stats; }
     const std::vector<core::ActivitySpan>& spans() const { return m_today.spans; }
+    // Today's spans as the timeline's blocks, made with them on the load thread.
+    const std::vector<DayBlock>& blocks() const { return m_blocks; }
     const std::vector<core::DayTotal>& days() const { return m_days; }
     const core::EventStore::AppNames& names() const { return m_today.names; }
     std::int64_t now() const { return m_now(); }
@@ -85,7 +88,7 @@ public:
     void reload();
 
 signals:
-    // today, spans and names were replaced together.
+    // today, spans, blocks and names were replaced together.
     void todayChanged();
     void daysChanged();
     void errorChanged();
@@ -100,6 +103,7 @@ private:
     Clock m_now;
     Flush m_flush;
     core::RangeStats m_today;
+    std::vector<DayBlock> m_blocks;
     std::vector<core::DayTotal> m_days;
     bool m_hasToday = false;
     bool m_hasDays = false;

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tessellon::testing {
+
+// The time the calling thread took since start(), less the time it waited for a processor while
+// ready to run (the kernel's scheduler statistics): a loaded machine does not stretch it, while
+// every wait of the thread's own (for a lock, a thread, a child) counts. Where the statistics
+// cannot be read it is the wall time.
+class OwnTime {
+public:
+    OwnTime()
+        : m_statistics(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~OwnTime()
+    {
+        if (m_statistics >= 0)
+            ::close(m_statistics);
+    }
+    OwnTime(const OwnTime&) = delete;
+    OwnTime& operator=(const OwnTime&) = delete;
+
+    void start()
+    {
+        m_waited = waitedNs();
+        m_clock.start();
+    }
+
+    double elapsedMs() const { return double(m_clock.nsecsElapsed() - (waitedNs() - m_waited)) / 1e6; }
+
+private:
+    long long waitedNs() const
+    {
+        char text[128] = {};
+        const ssize_t read = m_statistics >= 0 ? ::pread(m_statistics, text, sizeof text - 1, 0) : -1;
+        unsigned long long running = 0;
+        unsigned long long waiting = 0;
+        if (read <= 0 || std::sscanf(text, "%llu %llu", &running, &waiting) != 2)
+            return 0;
+        return static_cast<long long>(waiting);
+    }
+
+    int m_statistics;
+    QElapsedTimer m_clock;
+    long long m_waited = 0;
+};
+
+} // namespace tessellon::testing
