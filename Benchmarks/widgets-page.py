@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""The main window left open on the Widgets page, the library's previews showing (Now Playing's
-plays, its equaliser moving; then with Now Playing turned off, its preview greyed), beside the
-same window left open on the Activity page in the same run (the reference), on a private desktop
+"""The main window left open on the Widgets page, the library's previews showing (no player on the
+bus, so Now Playing's preview stands at rest; then with Now Playing turned off, its preview
+greyed; then with a stand-in media player playing, so that the island shows Now Playing and its
+preview moves as the island's equaliser does), beside the same window left open on the Activity
+page in the same run (the reference, alone and with the same player playing), on a private desktop
 (Xvfb, openbox, a session bus of its own): CPU over every thread, wake-ups per second of each thread (Qt's painting pool is "Thread (pooled)"), and
 the longest the main thread left the window waiting, timed from outside by WindowPing (the
 window manager's ping, asked again a millisecond after each answer) for as long again after the
@@ -14,7 +16,7 @@ the previews draw over it. With --also PROGRAM, another build of the application
 before a change) is measured the same way in the same run. --repeat N measures each N times.
 
 Usage: Benchmarks/widgets-page.py [--also PROGRAM] [--repeat N] [BUILD_DIR] [SECONDS]
-       (default build/release, 20 s; each window first settles for 5 s)"""
+       (default build/release, 20 s; each window first settles for 8 s)"""
 
 import collections
 import importlib.util
@@ -34,10 +36,15 @@ _spec = importlib.util.spec_from_file_location("at_rest", os.path.join(root, "Be
 at_rest = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(at_rest)
 
-# The page, its row's name, and settings beside onboarding's.
-PAGES = [("widgets", "Widgets page, library previews showing", {}),
-         ("widgets", "Widgets page, Now Playing turned off (its preview greyed)", {"widgetSwitches": {"now-playing": False}}),
-         ("today", "Activity page (reference)", {})]
+# The page, its row's name, settings beside onboarding's, and whether a media player plays; then
+# which row each is compared with.
+PAGES = [("widgets", "Widgets page, library previews showing", {}, False),
+         ("widgets", "Widgets page, Now Playing turned off (its preview greyed)", {"widgetSwitches": {"now-playing": False}}, False),
+         ("widgets", "Widgets page, a player playing (the island and the preview move)", {}, True),
+         ("today", "Activity page, a player playing (the island moves)", {}, True),
+         ("today", "Activity page (reference)", {}, False)]
+COMPARED = [(0, 4), (1, 4), (2, 3)]
+PLAYER = os.path.join(root, "Tests", "ShippedWidgets", "StandInServices.py")
 
 
 def open_window(desktop, program, page, settings):
@@ -62,9 +69,28 @@ def open_window(desktop, program, page, settings):
     return process, shown[0]
 
 
-def measure(desktop, program, ping, page, settings, seconds):
+def start_player(desktop):
+    """A stand-in MPRIS player on the desktop's bus, playing."""
+    player = desktop.spawn(["/usr/bin/python3", PLAYER, "mpris", os.path.join(desktop.folder, "player.log")],
+                           stdout=subprocess.PIPE)
+    assert player.stdout.readline().strip() == b"ready", "the stand-in player did not start"
+    return player
+
+
+def measure(desktop, program, ping, page, settings, playing, seconds):
+    player = start_player(desktop) if playing else None
+    try:
+        return measure_window(desktop, program, ping, page, settings, seconds)
+    finally:
+        if player:
+            player.terminate()
+            player.wait()
+
+
+def measure_window(desktop, program, ping, page, settings, seconds):
     process, window = open_window(desktop, program, page, settings)
-    time.sleep(5)
+    # Now Playing's watch reads a player every 5 s: the island shows it within that.
+    time.sleep(8)
     before = at_rest.Sample(process.pid)
     time.sleep(seconds)
     after = at_rest.Sample(process.pid)
@@ -111,13 +137,14 @@ def main():
         print(f"load average at the start: {os.getloadavg()[0]:.1f}", flush=True)
         for _ in range(repeat):
             for name, path in [("this build", program)] + ([(also, also)] if also else []):
-                rows = [(f"{name}: {label}", measure(desktop, path, ping, page, settings, seconds))
-                        for page, label, settings in PAGES]
+                rows = [(f"{name}: {label}", measure(desktop, path, ping, page, settings, playing, seconds))
+                        for page, label, settings, playing in PAGES]
                 for label, row in rows:
                     report(label, row)
-                reference = rows[-1][1][0]
-                ratios = ", ".join(f"{row[0] / reference if reference else float('inf'):.1f}×" for _, row in rows[:-1])
-                print(f"    Widgets page / Activity page CPU: {ratios} (load average now {os.getloadavg()[0]:.1f})", flush=True)
+                ratios = ", ".join(
+                    f"{rows[a][1][0] / rows[b][1][0] if rows[b][1][0] else float('inf'):.1f}×" for a, b in COMPARED)
+                print(f"    Widgets page / Activity page CPU (at rest, Now Playing off, a player playing): {ratios} "
+                      f"(load average now {os.getloadavg()[0]:.1f})", flush=True)
         print(f"load average at the end: {os.getloadavg()[0]:.1f}")
     finally:
         desktop.close()

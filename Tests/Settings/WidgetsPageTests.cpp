@@ -306,22 +306,44 @@ public:
     QRegion drawn;
 };
 
-// A preview whose widget plays shows its equaliser moving, drawing again only the equaliser's
-// pixels at each frame; while none of it is on screen, or its widget is off, its frames stop, and
-// they go on when it shows again. A preview whose widget does not play has no frames at all.
-TEST_F(WidgetsPageTest, APlayingPreviewRedrawsOnlyItsEqualizerAndOnlyWhileSeen)
-{
-    writeShipped("library/playing/widget.json", player("playing", true));
-    writeShipped("library/paused/widget.json", player("paused", false));
-    writeShipped("library.json", R"({"on": ["notes", "playing", "paused"]})");
-    make();
-    makePage();
-    auto view = [&](const char* id) {
+class PreviewMotionTest : public WidgetsPageTest {
+protected:
+    // The library's "playing" and "paused" players and a "loading" widget with a spinner, all on.
+    void makeLibrary()
+    {
+        writeShipped("library/playing/widget.json", player("playing", true));
+        writeShipped("library/paused/widget.json", player("paused", false));
+        writeShipped("library/loading/widget.json",
+            R"({"id": "loading", "name": "Loading", "initial": "main", "states": {"main": {"compact": {)"
+            R"("leading": {"symbol": "tray"}, "trailing": "spinner"}}}})");
+        writeShipped("library.json", R"({"on": ["notes", "playing", "paused", "loading"]})");
+        make();
+        makePage();
+    }
+    IslandView* view(const char* id) const
+    {
         for (WidgetCard* card : page->libraryCards())
             if (card->id() == id)
                 return card->findChild<IslandView*>();
-        return static_cast<IslandView*>(nullptr);
-    };
+        return nullptr;
+    }
+    // The island shows the widget as the user would have it: opened, on its own data.
+    void show(const std::string& id, bool playing)
+    {
+        widgets::WidgetRuntime::Opening how;
+        how.data = {{"player", core::JSONValue::object({{"playing", playing}})}};
+        ASSERT_TRUE(runtime().open(id, how));
+    }
+};
+
+// A preview whose widget plays in the island shows its equaliser moving, drawing again only the
+// equaliser's pixels at each frame; while none of it is on screen, or its widget is off, its
+// frames stop, and they go on when it shows again. A preview whose widget does not play has no
+// frames at all.
+TEST_F(PreviewMotionTest, APlayingPreviewRedrawsOnlyItsEqualizerAndOnlyWhileSeen)
+{
+    makeLibrary();
+    show("playing", true);
     IslandView* playing = view("playing");
     IslandView* paused = view("paused");
     ASSERT_TRUE(playing && paused);
@@ -359,7 +381,11 @@ TEST_F(WidgetsPageTest, APlayingPreviewRedrawsOnlyItsEqualizerAndOnlyWhileSeen)
         {"page hidden", [&] { page->hide(); }, [&] { page->show(); }},
         {"window minimised", [&] { page->showMinimized(); }, [&] { page->showNormal(); }},
         // Greyed, it would be drawn whole at every frame; and a widget that is off does not play.
-        {"widget off", [&] { controller->setEnabled("playing", false); }, [&] { controller->setEnabled("playing", true); }},
+        {"widget off", [&] { controller->setEnabled("playing", false); },
+            [&] {
+                controller->setEnabled("playing", true);
+                show("playing", true);
+            }},
         {"scrolled away",
             [&] {
                 page->resize(1100, 200);
@@ -377,6 +403,75 @@ TEST_F(WidgetsPageTest, APlayingPreviewRedrawsOnlyItsEqualizerAndOnlyWhileSeen)
         c.back();
         EXPECT_TRUE(waitFor([&] { return playing->isAnimating() && log.paints > 3; }, 3000))
             << c.name << ": it moves again once seen";
+    }
+}
+
+// A preview moves its clock-driven glyphs only while the island shows its widget moving them on
+// the widget's own data; otherwise they are drawn at rest and no timer runs. Played in order, as
+// the island's widget comes, changes and goes.
+TEST_F(PreviewMotionTest, APreviewMovesOnlyWhileTheIslandShowsItsWidgetMoving)
+{
+    makeLibrary();
+    IslandView* playing = view("playing");
+    IslandView* loading = view("loading");
+    ASSERT_TRUE(playing && loading);
+    PaintLog playingLog(playing);
+    PaintLog loadingLog(loading);
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool playingMoves;
+        bool loadingMoves;
+    };
+    const Step steps[] = {
+        {"nothing in the island", [] {}, false, false},
+        {"shown, not playing", [&] { show("playing", false); }, false, false},
+        {"starts playing", [&] { runtime().deliver("playing", {{"player", core::JSONValue::object({{"playing", true}})}}, std::nullopt); },
+            true, false},
+        {"the island stowed", [&] { controller->island().setStowed(true); }, false, false},
+        {"the island back", [&] { controller->island().setStowed(false); }, true, false},
+        {"another widget in front", [&] { show("loading", false); }, false, true},
+        {"that one hidden: the player resumes", [&] { runtime().hide(); }, true, false},
+        {"its preview data shown in the island", [&] {
+             widgets::WidgetRuntime::Opening how;
+             how.preview = true;
+             how.asTask = false;
+             ASSERT_TRUE(runtime().open("playing", how));
+         }, false, false},
+        {"all hidden", [&] {
+             for (int i = 0; i < 4 && runtime().active(); ++i)
+                 runtime().hide();
+             ASSERT_FALSE(runtime().active());
+         }, false, false},
+    };
+    struct Preview {
+        IslandView* view;
+        PaintLog* log;
+        bool moves;
+    };
+    for (const Step& step : steps) {
+        step.act();
+        for (const Preview& preview : {Preview{playing, &playingLog, step.playingMoves}, Preview{loading, &loadingLog, step.loadingMoves}}) {
+            IslandView* view = preview.view;
+            PaintLog* log = preview.log;
+            if (preview.moves) {
+                log->clear();
+                EXPECT_TRUE(waitFor([&] { return view->isAnimating() && log->paints > 3; }, 3000)) << step.name;
+                continue;
+            }
+            // At rest: the equaliser's bars first settle; then nothing runs or is drawn again,
+            // and the glyph stands as it is drawn at rest, not frozen in motion.
+            EXPECT_TRUE(waitFor([&] { return !view->isAnimating(); }, 3000)) << step.name << ": no timer";
+            settle(50);
+            log->clear();
+            settle(150);
+            EXPECT_EQ(log->paints, 0) << step.name;
+            const QImage first = view->grab().toImage();
+            settle(70);
+            EXPECT_TRUE(view->grab().toImage() == first) << step.name << ": drawn at rest";
+            EXPECT_FALSE(view->isAnimating()) << step.name << ": drawing it starts no timer";
+        }
     }
 }
 

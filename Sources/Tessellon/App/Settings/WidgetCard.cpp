@@ -18,6 +18,9 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <set>
+#include <string>
+
 namespace tessellon::app {
 
 namespace {
@@ -193,6 +196,8 @@ WidgetCard::WidgetCard(widgets::WidgetController& widgets, std::string id, bool 
     connect(this, &QAbstractButton::clicked, this, [open = std::move(open)] { open(); });
     // The controller announces before it changes: read it once the change is made.
     connect(&m_widgets, &widgets::WidgetController::willChange, this, &WidgetCard::evaluate, Qt::QueuedConnection);
+    connect(&m_widgets.island(), &IslandModel::contentChanged, this, &WidgetCard::followIsland);
+    connect(&m_widgets.runtime(), &widgets::WidgetRuntime::activeChanged, this, &WidgetCard::followIsland);
     evaluate();
 }
 
@@ -223,9 +228,8 @@ void WidgetCard::evaluate()
     setTexts(title, description, shortcut);
     if (m_switch)
         m_switch->setChecked(on);
-    // Greyed, it is drawn through an effect that draws all of it at every frame; and a widget
-    // that is off would not move.
-    m_view->setStill(!on);
+    m_on = on;
+    followIsland();
     if (on) {
         m_view->setGraphicsEffect(nullptr);
     } else if (!m_view->graphicsEffect()) {
@@ -251,6 +255,20 @@ void WidgetCard::showPreview()
     const bool same = content ? shown && *shown == *content : !shown;
     if (!same)
         m_preview->setContent(std::move(content));
+}
+
+void WidgetCard::followIsland()
+{
+    // Moved only as the island moves them on the widget's own data, not on the preview's; a widget
+    // that is off would not move (and greyed, the effect would draw all of it at every frame).
+    std::set<std::string> moving;
+    const widgets::WidgetRuntime& runtime = m_widgets.runtime();
+    const auto& active = runtime.active();
+    const IslandContent* shown = m_widgets.island().content();
+    if (m_on && active && active->id == m_id && !runtime.previewing() && shown
+        && shown->key.toStdString() == active->id + "." + active->state)
+        moving = shown->movingGlyphs();
+    m_view->setMoving(std::move(moving));
 }
 
 void WidgetCard::resizeEvent(QResizeEvent* event)

@@ -52,6 +52,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void followIsland();
+
     QString m_titleText;
     std::optional<QString> m_note;
     bool m_centered;
@@ -67,7 +69,9 @@ private:
 // A GridCard for one widget: a live preview of its compact look drawn by the island's own view
 // on a private model, its name and description, its shortcut (or "Off"), an optional on/off
 // switch and a context menu that turns it on or off. The preview is replaced only when the
-// rendering differs; it follows the controller on the turn after each announcement. Main thread only.
+// rendering differs; it follows the controller on the turn after each announcement. Its glyphs
+// that move with the clock (an equaliser, a spinner) move only while the island shows the widget
+// moving them, and otherwise are drawn at rest with no timer running. Main thread only.
 class WidgetCard : public GridCard {
     Q_OBJECT
 
@@ -95,9 +99,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void followIsland();
+
     widgets::WidgetController& m_widgets;
     std::string m_id;
     bool m_showsSwitch;
+    bool m_on = false;
     std::unique_ptr<IslandModel> m_preview;
     IslandView* m_view;
     Switch* m_switch = nullptr;

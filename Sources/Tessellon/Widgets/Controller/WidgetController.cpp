@@ -430,6 +430,11 @@ QCoro::Task<ScreenContext> WidgetController::describeScreen(bool wantsImage)
     co_return answer;
 }
 
+app::IslandModel& WidgetController::island()
+{
+    return m_panel.model();
+}
+
 WidgetController::~WidgetController()
 {
     m_runtime->setHost(nullptr);

@@ -69,6 +69,8 @@ public:
     ~WidgetController() override;
 
     WidgetRuntime& runtime() { return *m_runtime; }
+    // The island's own model: what the island shows.
+    app::IslandModel& island();
 
     // Loads the widgets, starts the activity figures and honours "--states" and "--preview".
     void start(const QStringList& arguments);

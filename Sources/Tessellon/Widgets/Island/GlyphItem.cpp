@@ -24,13 +24,15 @@ GlyphItem::GlyphItem(const spec::Glyph& glyph, std::string identity)
 void GlyphItem::update(const spec::Glyph& glyph, const ViewEnv& env)
 {
     m_glyph = glyph;
+    // A group moves as its members do.
+    m_atRest = env.moving && m_glyph.kind() != spec::Glyph::Kind::group && !env.moving->contains(m_glyph.identity());
     // A changed text (a counter, a time) rolls in place, counting down.
     if (const auto* text = std::get_if<spec::Glyph::Text>(&m_glyph.payload))
         m_text.set(qs(text->text), true, !m_frame.isEmpty(), env.slowdown);
     if (const auto* image = std::get_if<spec::Glyph::Image>(&m_glyph.payload); image && env.images)
         m_image.setPath(qs(image->reference), env.base, *env.images);
     if (const auto* equalizer = std::get_if<spec::Glyph::Equalizer>(&m_glyph.payload))
-        m_equalizer.set(equalizer->active, env.now, env.slowdown);
+        m_equalizer.set(equalizer->active && !m_atRest, env.now, env.slowdown);
     if (const auto* group = std::get_if<spec::Glyph::Group>(&m_glyph.payload)) {
         m_members.begin();
         for (std::size_t i = 0; i < group->members.size(); ++i) {
@@ -112,7 +114,7 @@ void GlyphItem::paint(QPainter& painter, const ViewEnv& env)
                 const QFont font = paint::font(12, FontSpec::Weight::medium, FontSpec::Design::standard, true);
                 m_text.paint(painter, frame, font, paint::withAlpha(Qt::white, 0.9), Qt::AlignLeft);
             } else if constexpr (std::is_same_v<T, spec::Glyph::Tessellons>) {
-                painters::logo(painter, frame, colorFromTint(payload.tint));
+                painters::logo(painter, frame, colorFromTint(payload.tint), m_atRest);
             } else if constexpr (std::is_same_v<T, spec::Glyph::Ring>) {
                 painters::ring(painter, frame, payload.fraction, colorFromTint(payload.tint), 2.5);
             } else if constexpr (std::is_same_v<T, spec::Glyph::Sparkline>) {
@@ -145,7 +147,7 @@ void GlyphItem::paint(QPainter& painter, const ViewEnv& env)
                 const QRectF box(frame.center().x() - 11.25, frame.center().y() - 8, 22.5, 16);
                 painters::equalizer(painter, box, color, m_equalizer.scales(env.now));
             } else if constexpr (std::is_same_v<T, spec::Glyph::Spinner>) {
-                painters::spinner(painter, frame, env.now);
+                painters::spinner(painter, frame, m_atRest ? 0 : env.now);
             }
         },
         m_glyph.payload);
@@ -161,6 +163,8 @@ bool GlyphItem::step(double seconds)
 
 std::optional<double> GlyphItem::clockPeriod() const
 {
+    if (m_atRest)
+        return std::nullopt;
     switch (m_glyph.kind()) {
     case spec::Glyph::Kind::spinner:
         return everyFrame;

@@ -41,6 +41,7 @@ private:
     LoadedImage m_image;
     std::optional<QColor> m_tint;
     bool m_clickable = true;
+    bool m_atRest = false; // a clock-driven glyph that the view holds still
     RollingText m_text; // a text glyph's text
     EqualizerMotion m_equalizer;
 };

@@ -64,11 +64,11 @@ QString logoFrame(double secondsSince2001)
     return frames[((k % 4) + 4) % 4];
 }
 
-void logo(QPainter& painter, const QRectF& frame, const QColor& color)
+void logo(QPainter& painter, const QRectF& frame, const QColor& color, bool still)
 {
     constexpr double referenceEpoch = 978'307'200; // 2001-01-01 UTC in Unix seconds
     const double seconds = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - referenceEpoch;
-    const QString text = logoFrame(seconds);
+    const QString text = logoFrame(still ? 0 : seconds);
     QFont font = paint::font(12, FontSpec::Weight::bold, FontSpec::Design::monospaced);
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
     painter.save();

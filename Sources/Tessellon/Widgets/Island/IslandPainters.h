@@ -29,8 +29,8 @@ void ring(QPainter& painter, const QRectF& frame, double fraction, const QColor&
 // A line through the values; `filled` draws the heavier line with a dot on the last point.
 void sparkline(QPainter& painter, const QRectF& frame, const std::vector<double>& values, const QColor& color,
     bool filled);
-// The animated logo: four frames of 0.19 s taken from the wall clock.
-void logo(QPainter& painter, const QRectF& frame, const QColor& color);
+// The animated logo: four frames of 0.19 s taken from the wall clock; `still`, its first frame.
+void logo(QPainter& painter, const QRectF& frame, const QColor& color, bool still = false);
 QString logoFrame(double secondsSince2001);
 // An activity spinner: one turn a second.
 void spinner(QPainter& painter, const QRectF& frame, double seconds);

@@ -97,6 +97,7 @@ ViewEnv IslandView::env() const
     env.base = content ? content->base : QStringLiteral("/");
     env.now = static_cast<double>(m_clock.nsecsElapsed()) / 1e9;
     env.slowdown = m_model.debug().slowdown;
+    env.moving = m_moving ? &*m_moving : nullptr;
     IslandModel* model = &m_model;
     env.onClick = [model](const std::vector<spec::Action>& actions, const ClickValues& values) {
         model->click(actions, values);
@@ -406,12 +407,9 @@ void IslandView::tick()
              &m_scale})
         moving = value->step(seconds) || moving;
     moving = m_pillTitleChange.step(seconds) || moving;
-    std::optional<double> period;
-    for (KeyedChildren* children : {&m_leading, &m_trailing, &m_cards}) {
+    for (KeyedChildren* children : {&m_leading, &m_trailing, &m_cards})
         moving = children->step(seconds) || moving;
-        if (!m_still)
-            period = sooner(period, children->clockPeriod());
-    }
+    const std::optional<double> period = clockPeriod();
     moving = m_dots->step(seconds) || moving;
     moving = m_ideas->step(seconds) || moving;
     if (!isLive(m_hovered))
@@ -441,6 +439,14 @@ void IslandView::tick()
         return;
     }
     update(area);
+}
+
+std::optional<double> IslandView::clockPeriod() const
+{
+    std::optional<double> period = sooner(m_leading.clockPeriod(), m_trailing.clockPeriod());
+    if (!m_moving)
+        period = sooner(period, m_cards.clockPeriod());
+    return period;
 }
 
 QRegion IslandView::clockArea()
@@ -512,9 +518,7 @@ void IslandView::settle()
     for (int i = 0; i < 600 && (m_frames.isActive() || i == 0); ++i) {
         m_lastTick -= 100;
         tick();
-        bool clockOnly = false;
-        for (KeyedChildren* children : {&m_leading, &m_trailing, &m_cards})
-            clockOnly = children->clockPeriod().has_value() || clockOnly;
+        const bool clockOnly = clockPeriod().has_value();
         const bool springs = m_width.isMoving() || m_height.isMoving() || m_left.isMoving() || m_opacity.isMoving()
             || m_scale.isMoving() || m_topRadius.isMoving() || m_bottomRadius.isMoving() || m_cornerRadius.isMoving();
         if (clockOnly && !springs && i > 40)
@@ -522,23 +526,20 @@ void IslandView::settle()
     }
 }
 
-void IslandView::setStill(bool still)
+void IslandView::setMoving(std::optional<std::set<std::string>> identities)
 {
-    if (still == m_still)
+    if (identities == m_moving)
         return;
-    m_still = still;
-    // Frames stop at the next tick when nothing else moves; they start again for the clock.
-    startFrames();
+    m_moving = std::move(identities);
+    // The glyphs take it as they are updated; frames stop at the next tick when nothing moves.
+    rebuild();
 }
 
 void IslandView::resumeSeen()
 {
-    if (!m_pausesUnseen || m_still || m_frames.isActive())
+    if (!m_pausesUnseen || m_frames.isActive())
         return;
-    bool clockDriven = false;
-    for (KeyedChildren* children : {&m_leading, &m_trailing, &m_cards})
-        clockDriven = children->clockPeriod().has_value() || clockDriven;
-    if (clockDriven)
+    if (clockPeriod())
         startFrames();
 }
 

@@ -12,6 +12,8 @@
 
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 
 class QMenu;
 
@@ -66,9 +68,10 @@ public:
     // on screen (its page hidden, scrolled away, the window minimised) and goes on once it is
     // drawn again. A view that others paint (hidden, its frames driving theirs) keeps it off.
     void setPausesUnseen(bool pauses) { m_pausesUnseen = pauses; }
-    // What moves with the clock alone stands still, drawn as at the moment it is drawn (the
-    // preview of a widget that is off, which would not move).
-    void setStill(bool still);
+    // For a preview: only the compact glyphs with these identities move with the clock (those its
+    // widget moves in the island); the others are drawn at rest, and the card's clock-driven
+    // blocks stand still. None (the default): everything moves.
+    void setMoving(std::optional<std::set<std::string>> identities);
     // The island's context menu, built as it would be for a right click now.
     std::unique_ptr<QMenu> contextMenu();
 
@@ -90,6 +93,8 @@ private:
     void layoutContent();
     void startFrames();
     void tick();
+    // How often what is shown changes with the clock alone; none when nothing does.
+    std::optional<double> clockPeriod() const;
     QRegion clockArea();
     bool seen(const QRegion& area) const;
     // Starts the clock-driven frames a pause while unseen stopped.
@@ -148,7 +153,7 @@ private:
     qint64 m_lastTick = 0;
     bool m_moved = false; // the last frame moved springs or fades: the next is drawn whole
     bool m_pausesUnseen = false;
-    bool m_still = false;
+    std::optional<std::set<std::string>> m_moving;
     QRect m_exposed; // what the paint event at hand draws; none outside one
 
     // Pointer.

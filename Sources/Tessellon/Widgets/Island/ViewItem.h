@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ struct ViewEnv {
     QString base = QStringLiteral("/");
     double now = 0;      // seconds on a monotonic clock
     double slowdown = 1; // factor on animation times
+    // The identities of the compact glyphs that move with the clock; the others are drawn at rest.
+    // None: all of them move.
+    const std::set<std::string>* moving = nullptr;
     ClickHandler onClick = [](const std::vector<spec::Action>&, const ClickValues&) {};
     WidgetFinder finder;
     QWidget* host = nullptr;               // the widget that child fields live in

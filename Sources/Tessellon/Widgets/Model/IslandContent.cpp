@@ -5,6 +5,23 @@
 
 namespace tessellon::app {
 
+namespace {
+
+void addMoving(const spec::Glyph& glyph, std::set<std::string>& moving)
+{
+    if (const auto* group = std::get_if<spec::Glyph::Group>(&glyph.payload)) {
+        for (const spec::Glyph& member : group->members)
+            addMoving(member, moving);
+        return;
+    }
+    const auto* equalizer = std::get_if<spec::Glyph::Equalizer>(&glyph.payload);
+    if (glyph.kind() == spec::Glyph::Kind::spinner || glyph.kind() == spec::Glyph::Kind::tessellons
+        || (equalizer && equalizer->active))
+        moving.insert(glyph.identity());
+}
+
+} // namespace
+
 bool IslandContent::wantsKeyboard() const
 {
     if (!rendered.expanded)
@@ -30,6 +47,15 @@ bool IslandContent::wantsKeyboard() const
         }
     }
     return false;
+}
+
+std::set<std::string> IslandContent::movingGlyphs() const
+{
+    std::set<std::string> moving;
+    for (const auto* glyph : {&rendered.leading, &rendered.trailing})
+        if (*glyph)
+            addMoving(**glyph, moving);
+    return moving;
 }
 
 } // namespace tessellon::app

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <set>
+#include <string>
+
 namespace tessellon::app {
 
 // What the island shows: the rendered widget, the widget's folder (image references resolve
@@ -18,6 +21,9 @@ struct IslandContent {
     bool hasCard() const { return rendered.expanded.has_value(); }
     // The card holds a text input, at any depth of rows and stacks.
     bool wantsKeyboard() const;
+    // The identities of the compact glyphs that move with the clock alone (a spinner, the logo,
+    // an active equaliser), a group's members among them.
+    std::set<std::string> movingGlyphs() const;
 
     friend bool operator==(const IslandContent&, const IslandContent&) = default;
 };

@@ -609,8 +609,12 @@ bool WidgetRuntime::open(const std::string& id, const Opening& how)
     }
     layOver(data, how.preview ? m_previewOverlay : how.data);
     m_data = std::move(data);
+    // The shown widget turning into a preview or back is news even when it renders the same.
+    const bool previewChanged = m_active && m_active->id == id && m_previewing != how.preview;
     m_previewing = how.preview;
     m_summoned = how.asTask || how.preview;
+    if (previewChanged)
+        emit activeChanged();
 
     const std::string state = how.state ? *how.state : (how.asTask && !how.preview ? widget->spec.opensAt : widget->spec.initial);
     if ((how.asTask || how.preview) && !m_previewing)

@@ -216,7 +216,8 @@ signals:
     void reloaded();
     // Escape while the search fills a command's phrase: the search goes back to its results.
     void cancelFill();
-    // A widget came to show or went, or another took its place.
+    // A widget came to show or went, another took its place, or the shown one became a preview
+    // or stopped being one.
     void activeChanged();
 
 private:
