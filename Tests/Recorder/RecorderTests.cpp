@@ -8,9 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <QThreadPool>
 
 #include <fstream>
+#include <thread>
 
 namespace tessellon::recorder {
 namespace {
@@ -350,6 +351,9 @@ TEST_F(RecorderTest, RemovedTextLeavesTheFileOnceAReaderOfTheOldSnapshotIsDone)
         reader.prepare("COMMIT").step();
         EXPECT_TRUE(waitFor([&] { return bytes().find(c.removed) == std::string::npos; }, std::chrono::seconds(10)))
             << "the removed text stayed in the database or its log while the application runs";
+        // The pass that emptied the log may still be closing its connection, which removes the
+        // log's index file: the next case clears the folder only after it.
+        QThreadPool::globalInstance()->waitForDone();
     }
 }
 
