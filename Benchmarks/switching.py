@@ -40,11 +40,14 @@ INTERVAL = 1.0  # seconds between switches
 
 
 def busiest(before, after, elapsed, count=6):
-    """The threads that ran most between two samples, as (name, % of one core)."""
+    """The threads that ran most between two samples, as (name, % of one core, wake-ups)."""
     ran = collections.Counter()
-    for task, (name, ns, _, _) in after.threads.items():
-        ran[f"{name} {task}"] += ns - before.threads.get(task, (name, 0, 0, 0))[1]
-    return [(name, ns / 1e9 / elapsed * 100) for name, ns in ran.most_common(count) if ns]
+    woken = collections.Counter()
+    for task, (name, ns, voluntary, _) in after.threads.items():
+        earlier = before.threads.get(task, (name, 0, 0, 0))
+        ran[f"{name} {task}"] += ns - earlier[1]
+        woken[f"{name} {task}"] += voluntary - earlier[2]
+    return [(name, ns / 1e9 / elapsed * 100, woken[name]) for name, ns in ran.most_common(count) if ns]
 
 
 def switch(desktop, windows, seconds):
@@ -127,8 +130,8 @@ def measure(desktop, program, listener_program, windows, seconds, label):
           f" load average {os.getloadavg()[0]:.1f}")
     print(f"    application {own + children:.3f} % of one core ({own:.3f} own threads, {children:.3f} children),"
           f" {sum(wakeups.values()) * elapsed / run.switches:.1f} wake-ups per switch")
-    for name, cpu in busiest(before[0], after[0], elapsed):
-        print(f"        {name:<28} {cpu:.3f} %")
+    for name, cpu, woken in busiest(before[0], after[0], elapsed):
+        print(f"        {name:<28} {cpu:.3f} %, {woken / run.switches:.1f} wake-ups per switch")
     print(f"    bare EWMH listener (reference) {reference:.3f} % of one core,"
           f" {sum(reference_wakeups.values()) * elapsed / run.switches:.1f} wake-ups per switch")
     print(f"    ratio {(own + children) / max(reference, 1e-9):.1f}x the bare listener's CPU")

@@ -466,14 +466,17 @@ void WidgetRuntime::apply(Reading reading)
 void WidgetRuntime::updateNeededScripts(const std::optional<JSONValue>& data)
 {
     std::vector<const spec::WidgetSpec*> specs;
+    const auto enabled = m_host->widgetEnabledRule();
     for (const auto& [id, widget] : m_widgets) // ordered by id
-        if (isEnabled(id))
+        if (enabled(id))
             specs.push_back(&widget.spec);
-    const JSONValue against = data ? *data : objectOf(fullContext());
+    std::optional<JSONValue> context;
+    if (!data)
+        context = objectOf(fullContext());
     std::optional<std::string> showing;
     if (m_active)
         showing = m_active->id;
-    m_sources->setNeeded(spec::neededScripts(specs, against, showing));
+    m_sources->setNeeded(spec::neededScripts(specs, data ? *data : *context, showing));
 }
 
 void WidgetRuntime::setActive(std::optional<Active> active)
@@ -491,8 +494,7 @@ void WidgetRuntime::setActive(std::optional<Active> active)
 
 void WidgetRuntime::evaluate()
 {
-    const Values current = fullContext();
-    const JSONValue contextObject = objectOf(current);
+    const JSONValue contextObject = objectOf(fullContext());
     for (auto it = m_dismissed.begin(); it != m_dismissed.end();) {
         const auto* widget = loaded(it->first);
         if (widget && inputs(widget->spec, contextObject) == it->second)
@@ -502,8 +504,9 @@ void WidgetRuntime::evaluate()
     }
     const auto fallbackChoice = m_host->fallbackWidget();
     std::vector<const spec::WidgetSpec*> candidates;
+    const auto enabled = m_host->widgetEnabledRule();
     for (const auto& [id, widget] : m_widgets) {
-        if (!isEnabled(id))
+        if (!enabled(id))
             continue;
         const auto& spec = widget.spec;
         const bool isFallback = fallbackChoice.kind == spec::WidgetChooser::Fallback::Kind::widget && fallbackChoice.id == id;
