@@ -199,7 +199,7 @@ void WidgetController::contextChanged(const std::optional<std::string>& url, con
             m_url = parsed.toString().toStdString();
     }
     m_app = app;
-    m_runtime->evaluate();
+    m_runtime->contextChanged();
     // A new application often means new figures; not more than once every few seconds, however
     // many switches come while a refresh is due.
     if (!sameApp && m_today && !m_activitySoon.isActive() && std::chrono::steady_clock::now() - m_activityAt > std::chrono::seconds(5))
