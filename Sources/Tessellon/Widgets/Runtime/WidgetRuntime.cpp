@@ -582,7 +582,7 @@ void WidgetRuntime::contextChanged()
     // Conditions are the only way the choosing, the dismissals and the needed scripts read the
     // data; a path whose first piece is empty reads all of it.
     bool conditioned = false;
-    const auto look = [&](const std::optional<spec::Conditions>& conditions) {
+    const auto look = [&](const spec::Conditions* conditions) {
         if (!conditions)
             return;
         for (const auto& field : conditions->fields) {
@@ -592,10 +592,10 @@ void WidgetRuntime::contextChanged()
         }
     };
     for (const auto& [id, widget] : m_widgets) {
-        look(widget.spec.showWhen);
-        look(widget.spec.conditions);
+        look(widget.spec.showWhen ? &*widget.spec.showWhen : nullptr);
+        look(widget.spec.conditions ? &*widget.spec.conditions : nullptr);
         for (const auto& trigger : widget.spec.triggers)
-            look(trigger.when);
+            look(&trigger.when);
     }
     // The shown widget as the last evaluation left it: else that evaluation is due again.
     const bool settled = showingTask() || (m_active ? m_evaluatedAmbient == m_active->id : !m_evaluatedAmbient);
