@@ -16,9 +16,9 @@ class InotifyFolderWatcher;
 // "applications"), icons from the icon themes, and addresses handed to xdg-open. Nothing here
 // goes through a shell: Exec lines are split into words and the program is started directly.
 // The first look at the entries has them indexed on a worker (the object's thread only starts
-// the work, from its event loop); from then on find() and entries() answer from memory, and the
-// index is built again whenever something in the application folders changes. Until it is
-// ready they read the folders as they are asked. The application folders (and their subfolders)
+// the work, from its event loop); from then on find(), entries() and installed() answer from
+// memory (installed() still looks for TryExec programs), and the index is built again whenever
+// something in the application folders changes. Until it is ready they read the folders. The application folders (and their subfolders)
 // are watched while changed() has a receiver or an index is kept.
 class XdgApplications : public Applications {
     Q_OBJECT
@@ -31,7 +31,7 @@ public:
     explicit XdgApplications(QObject* parent = nullptr, QString opener = {});
     ~XdgApplications() override;
 
-    // Whether find() and entries() answer from the index now.
+    // Whether the reading calls answer from the index now.
     bool isIndexed() const;
 
     bool isSupported() const override;
