@@ -7,9 +7,10 @@ a private desktop (Xvfb, openbox, a session bus of its own): CPU over every thre
 process, the busiest threads, and every program started while switching.
 
 The application starts as a login item would (`tessellon --background`, onboarding done, the
-shipped widgets that are on by default) in fresh data and settings folders, under strace, which
-stops it only at program starts (seccomp filter), so every program its scripts run is counted.
-xdotool brings one of three terminals to the front each second, each of its own application (its
+shipped widgets that are on by default) in fresh data and settings folders, twice: once on its own
+for the CPU, once under strace, which stops it at program starts, for every program its scripts
+run. strace's seccomp filter does not hold for the threads a traced process starts: each of their
+system calls stops it, which would multiply what their threads cost. xdotool brings one of three terminals to the front each second, each of its own application (its
 window class). With --also PROGRAM another build (an installed `bin/tessellon`, e.g. the one before
 a change) is measured the same way in the same run.
 
@@ -39,11 +40,14 @@ INTERVAL = 1.0  # seconds between switches
 
 
 def busiest(before, after, elapsed, count=6):
-    """The threads that ran most between two samples, as (name, % of one core)."""
+    """The threads that ran most between two samples, as (name, % of one core, wake-ups)."""
     ran = collections.Counter()
-    for task, (name, ns, _, _) in after.threads.items():
-        ran[f"{name} {task}"] += ns - before.threads.get(task, (name, 0, 0, 0))[1]
-    return [(name, ns / 1e9 / elapsed * 100) for name, ns in ran.most_common(count) if ns]
+    woken = collections.Counter()
+    for task, (name, ns, voluntary, _) in after.threads.items():
+        earlier = before.threads.get(task, (name, 0, 0, 0))
+        ran[f"{name} {task}"] += ns - earlier[1]
+        woken[f"{name} {task}"] += voluntary - earlier[2]
+    return [(name, ns / 1e9 / elapsed * 100, woken[name]) for name, ns in ran.most_common(count) if ns]
 
 
 def switch(desktop, windows, seconds):
@@ -59,12 +63,35 @@ def switch(desktop, windows, seconds):
     return switches
 
 
-def measure(desktop, program, listener_program, windows, seconds, label):
+def start_untraced(desktop, program):
+    """The application on its own, as at_rest.start_application starts it; its process once the
+    island is on screen."""
+    environment = dict(desktop.env)
+    environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+    process = subprocess.Popen([program, "--background"], env=environment, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    desktop.children.append(process)
+
+    def island():
+        return "IsViewable" in desktop.run("xwininfo", "-name", "Tessellon Island", check=False)
+    desktop.wait(island, "the island", 60)
+    return process, process.pid
+
+
+Run = collections.namedtuple("Run", "pid listener before after switches followed programs")
+
+
+def run_switching(desktop, program, listener_program, windows, seconds, traced):
+    """One start of the application and `seconds` of switching beside the listener; the programs
+    started are counted only when traced."""
     data = os.path.join(desktop.folder, "data")
     shutil.rmtree(os.path.join(data, "Tessellon"), ignore_errors=True)
     log = os.path.join(desktop.folder, "strace.log")
     desktop.activate(windows[-1])
-    tracer, pid = at_rest.start_application(desktop, program, log)
+    if traced:
+        process, pid = at_rest.start_application(desktop, program, log)
+    else:
+        process, pid = start_untraced(desktop, program)
     time.sleep(10)
     listener = desktop.spawn([listener_program], stdout=subprocess.PIPE)
     assert listener.stdout.readline().strip() == b"ready", "the reference listener did not start"
@@ -74,9 +101,8 @@ def measure(desktop, program, listener_program, windows, seconds, label):
     switches = switch(desktop, windows, seconds)
     until = time.time()
     after = [at_rest.Sample(pid), at_rest.Sample(listener.pid)]
-    elapsed = after[0].at - before[0].at
     time.sleep(0.5)
-    programs = at_rest.started_programs(log, since, until)
+    programs = at_rest.started_programs(log, since, until) if traced else collections.Counter()
 
     listener.kill()
     followed = len(listener.stdout.read().splitlines())
@@ -85,20 +111,29 @@ def measure(desktop, program, listener_program, windows, seconds, label):
     except ProcessLookupError:
         pass
     try:
-        tracer.wait(20)
+        process.wait(20)
     except subprocess.TimeoutExpired:
         os.kill(pid, signal.SIGKILL)
-        at_rest.stop(tracer)
+        at_rest.stop(process)
+    return Run(pid, listener.pid, before, after, switches, followed, programs)
 
-    own, children, _ = at_rest.compare(pid, before[0], after[0])
-    reference, _, _ = at_rest.compare(listener.pid, before[1], after[1])
+
+def measure(desktop, program, listener_program, windows, seconds, label):
+    run = run_switching(desktop, program, listener_program, windows, seconds, False)
+    programs = run_switching(desktop, program, listener_program, windows, seconds, True).programs
+    before, after = run.before, run.after
+    elapsed = after[0].at - before[0].at
+    own, children, wakeups = at_rest.compare(run.pid, before[0], after[0])
+    reference, _, reference_wakeups = at_rest.compare(run.listener, before[1], after[1])
     count = sum(programs.values())
-    print(f"{label}: {switches} switches in {elapsed:.1f} s ({followed} followed by the listener),"
+    print(f"{label}: {run.switches} switches in {elapsed:.1f} s ({run.followed} followed by the listener),"
           f" load average {os.getloadavg()[0]:.1f}")
-    print(f"    application {own + children:.3f} % of one core ({own:.3f} own threads, {children:.3f} children)")
-    for name, cpu in busiest(before[0], after[0], elapsed):
-        print(f"        {name:<28} {cpu:.3f} %")
-    print(f"    bare EWMH listener (reference) {reference:.3f} % of one core")
+    print(f"    application {own + children:.3f} % of one core ({own:.3f} own threads, {children:.3f} children),"
+          f" {sum(wakeups.values()) * elapsed / run.switches:.1f} wake-ups per switch")
+    for name, cpu, woken in busiest(before[0], after[0], elapsed):
+        print(f"        {name:<28} {cpu:.3f} %, {woken / run.switches:.1f} wake-ups per switch")
+    print(f"    bare EWMH listener (reference) {reference:.3f} % of one core,"
+          f" {sum(reference_wakeups.values()) * elapsed / run.switches:.1f} wake-ups per switch")
     print(f"    ratio {(own + children) / max(reference, 1e-9):.1f}x the bare listener's CPU")
     listed = ", ".join(f"{name} {n}" for name, n in programs.most_common())
     print(f"    programs started: {count} ({count / elapsed * 20:.0f} per 20 s)" + (f": {listed}" if count else ""), flush=True)

@@ -20,9 +20,9 @@ struct InstalledApp {
 };
 
 // The installed applications, their icons, launching them, and opening addresses.
-// The reading calls (isSupported, installed, entries, find, iconFile) read the application and icon
-// folders synchronously and keep no state, so they may run on any thread (and should run off the
-// main thread where the folders are large); the rest is main thread only.
+// The reading calls (isSupported, installed, entries, find, iconFile) may run on any thread; those
+// that read the folders synchronously should run off the main thread where the folders are large.
+// The rest is main thread only.
 class Applications : public QObject {
     Q_OBJECT
 

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <filesystem>
+#include <functional>
 
 using namespace tessellon::platform;
 using tessellon::testing::EnvironmentScope;
@@ -121,6 +122,49 @@ TEST_F(XdgApplicationsTest, ListsWhatAMenuWouldShow)
             QStringLiteral("no-exec=Nothing to run"), QStringLiteral("no-icon=No icon"), QStringLiteral("nodisplay=Helper"),
             QStringLiteral("not-gnome=N"), QStringLiteral("org.example.Visible=Sichtbar"), QStringLiteral("replaced=Mine"),
             QStringLiteral("sh.tessellon.Tessellon=Tessellon"), QStringLiteral("tryexec=T")}));
+}
+
+TEST_F(XdgApplicationsTest, AnswersFromItsIndexUntilTheFoldersChange)
+{
+    entry("system/applications/editor.desktop", "Type=Application\nName=Editor\nExec=true\n");
+    entry("system/applications/viewer.desktop", "Type=Application\nName=Viewer\nExec=true\n");
+
+    XdgApplications apps;
+    ASSERT_EQ(apps.find(QStringLiteral("editor")).value_or(InstalledApp{}).name, QStringLiteral("Editor"));
+    ASSERT_TRUE(waitFor([&] { return apps.isIndexed(); }));
+
+    // Each change is seen by the index of the running application (the user's folder does not exist at first).
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* id;
+        const char* name; // null: not found
+    } steps[] = {
+        {"an entry added", [&] { entry("system/applications/player.desktop", "Type=Application\nName=Player\nExec=true\n"); },
+            "player", "Player"},
+        {"an entry edited in place", [&] { entry("system/applications/editor.desktop", "Type=Application\nName=Writer\nExec=true\n"); },
+            "editor", "Writer"},
+        {"an entry removed", [&] { fs::remove(root / "system/applications/viewer.desktop"); }, "viewer", nullptr},
+        {"the user's folder made, with an entry that hides one",
+            [&] { entry("home/applications/sub/player.desktop", "Type=Application\nName=Mine\nExec=true\n"); }, "sub-player", "Mine"},
+        {"an entry in the user's new subfolder edited",
+            [&] { entry("home/applications/sub/player.desktop", "Type=Application\nName=Hidden\nHidden=true\n"); }, "sub-player",
+            nullptr},
+        {"an entry hidden by a new one of the user", [&] { entry("home/applications/editor.desktop", "Type=Application\nHidden=true\n"); },
+            "editor", nullptr},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        const auto seen = [&] {
+            const auto found = apps.find(QString::fromUtf8(step.id));
+            return apps.isIndexed() && (step.name ? found && found->name == QString::fromUtf8(step.name) : !found);
+        };
+        EXPECT_TRUE(waitFor(seen)) << step.what;
+        bool listed = false;
+        for (const InstalledApp& app : apps.entries())
+            listed = listed || (app.id == QString::fromUtf8(step.id) && step.name && app.name == QString::fromUtf8(step.name));
+        EXPECT_EQ(listed, step.name != nullptr) << step.what;
+    }
 }
 
 TEST_F(XdgApplicationsTest, FindsIconsInTheThemeBySize)

@@ -9,6 +9,9 @@
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
 #include "TessellonCore/DataPaths.h"
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <unordered_set>
@@ -60,7 +63,7 @@ protected:
     }
     ~ControllerFixture() override { std::filesystem::remove_all(core::DataPaths::widgets()); }
 
-    void make()
+    void make(std::unique_ptr<TodayActivity> today = nullptr)
     {
         auto owned = std::make_unique<FakeScheduler>();
         controller = std::make_unique<WidgetController>(
@@ -72,7 +75,7 @@ protected:
                 payload.insert_or_assign("widget", id);
                 recorded.push_back(payload);
             },
-            nullptr, std::make_unique<WidgetRuntime>(model, std::move(owned)));
+            std::move(today), std::make_unique<WidgetRuntime>(model, std::move(owned)));
         hosts.attach(*controller);
         QObject::connect(controller.get(), &WidgetController::willChange, [this] { ++announced; });
     }
@@ -284,6 +287,26 @@ TEST_F(ControllerFixture, ContextPreviewAndUpdate)
     EXPECT_EQ(controller->runtime().data().at("highlight"), JSONValue("Faster search"));
     controller->showUpdate({"2.1.0", std::nullopt, {}}, true);
     EXPECT_EQ(shown(), "update.updated");
+}
+
+TEST_F(ControllerFixture, ABurstOfSwitchesRefreshesTodaysFiguresOnce)
+{
+    std::atomic<int> computed = 0;
+    make(std::make_unique<TodayActivity>(scratch.path() / "activity.sqlite", [&computed] {
+        ++computed;
+        return std::int64_t(1'700'000'000'000);
+    }));
+    // Three applications in a second, as a user going through windows does, and the first again.
+    for (const char* app : {"org.example.A", "org.example.B", "org.example.C", "org.example.A"}) {
+        controller->contextChanged(std::nullopt, std::string(app));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        QCoreApplication::processEvents();
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 4500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(computed, 1);
 }
 
 TEST_F(ControllerFixture, ASearchRecordsBothTheLauncherAndThePickedWidget)

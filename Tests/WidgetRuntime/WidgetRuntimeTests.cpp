@@ -420,6 +420,47 @@ TEST_F(RuntimeFixture, DismissFoldsAWidgetWithoutConditionsAndKeepsAConditionalO
     EXPECT_EQ(shown(), "cond.main") << "comes back after its inputs changed";
 }
 
+// A change of the host's context chooses again only when some widget has a condition on a key that
+// changed; the shown widget takes every new value either way.
+TEST_F(RuntimeFixture, AContextChangeChoosesAgainOnlyWhenAConditionReadsWhatChanged)
+{
+    widget("amb", simpleWidget("amb", R"("ambient": true)", R"("main": {"compact": {"leading": {"text": "{{ mood | none }}"}}})"));
+    widget("editor", simpleWidget("editor", R"("show_when": {"app": "org.example.Editor"}, "priority": 5)"));
+    widget("nested", simpleWidget("nested", R"("triggers": [{"when": {"project.name": "tessellon"}, "open": "main"}])"));
+    int choices = 0;
+    host.fallback = [&choices] {
+        ++choices;
+        return spec::WidgetChooser::Fallback::automatic();
+    };
+    const auto terminal = JSONValue("org.example.Terminal");
+    context = {{"app", terminal}, {"mood", JSONValue("calm")}};
+    load();
+    ASSERT_EQ(shown(), "amb.main");
+
+    const struct {
+        const char* what;
+        WidgetRuntime::Values context;
+        bool choosesAgain;
+        const char* shown;
+    } steps[] = {
+        {"a key no condition reads", {{"app", terminal}, {"mood", JSONValue("busy")}}, false, "amb.main"},
+        {"nothing", {{"app", terminal}, {"mood", JSONValue("busy")}}, false, "amb.main"},
+        {"a key a condition reads", {{"app", JSONValue("org.example.Editor")}, {"mood", JSONValue("busy")}}, true, "editor.main"},
+        {"it again", {{"app", terminal}, {"mood", JSONValue("busy")}}, true, "amb.main"},
+        {"a key only a trigger reads, below its first piece",
+            {{"app", terminal}, {"mood", JSONValue("busy")}, {"project", JSONValue(WidgetRuntime::Values{{"name", JSONValue("tessellon")}})}},
+            true, "nested.main"},
+    };
+    for (const auto& step : steps) {
+        context = step.context;
+        const int before = choices;
+        runtime->contextChanged();
+        EXPECT_EQ(choices - before, step.choosesAgain ? 1 : 0) << step.what;
+        EXPECT_EQ(shown(), step.shown) << step.what;
+        EXPECT_EQ(runtime->data().at("mood"), JSONValue("busy")) << step.what << ": the shown widget has the new value";
+    }
+}
+
 TEST_F(RuntimeFixture, ASelfDismissalWaitsWhileThePointerRestsOnTheIsland)
 {
     widget("t", R"({"id": "t", "initial": "main", "states": {"main": {"dismiss_after": 5,

@@ -1,21 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/Xdg/XdgApplications.h"
 
+#include "Platform/Linux/InotifyFolderWatcher.h"
 #include "Platform/OpenUrlPolicy.h"
 #include "Platform/Xdg/DesktopEntry.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
+#include <QHash>
 #include <QMetaMethod>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <climits>
+#include <mutex>
+#include <vector>
 
 namespace tessellon::platform {
 
@@ -60,10 +63,90 @@ QString resolveProgram(const QString& program)
     return QStandardPaths::findExecutable(program);
 }
 
+// An application entry that find() knows, shown in menus or not.
+bool isKnown(const DesktopEntry& entry)
+{
+    return !entry.boolean(QStringLiteral("Hidden")) && entry.string(QStringLiteral("Type")) == u"Application";
+}
+
+// Whether a menu shows the entry on these desktops; TryExec is left to the caller.
+bool inMenus(const DesktopEntry& entry, const QStringList& desktops)
+{
+    if (!isKnown(entry) || entry.boolean(QStringLiteral("NoDisplay")) || !entry.has(QStringLiteral("Exec")))
+        return false;
+    const auto anyOf = [&desktops](const QStringList& names) {
+        for (const QString& name : names) {
+            if (desktops.contains(name, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    };
+    if (entry.has(QStringLiteral("OnlyShowIn")) && !anyOf(entry.list(QStringLiteral("OnlyShowIn"))))
+        return false;
+    return !anyOf(entry.list(QStringLiteral("NotShowIn")));
+}
+
+InstalledApp appFrom(const QString& id, const DesktopEntry& entry, const QString& locale)
+{
+    InstalledApp app;
+    app.id = id;
+    app.name = entry.localized(QStringLiteral("Name"), locale);
+    if (app.name.isEmpty())
+        app.name = id;
+    app.path = entry.path();
+    app.icon = entry.localized(QStringLiteral("Icon"), locale);
+    app.startupWMClass = entry.string(QStringLiteral("StartupWMClass"));
+    return app;
+}
+
 } // namespace
+
+// The first entry of each id, in lookup order (it hides later ones, also when it hides itself),
+// with what the listings need of it.
+struct XdgApplications::Index {
+    struct Item {
+        InstalledApp app; // only the id when the entry cannot be read
+        bool known = false;
+        bool inMenus = false;
+        QString tryExec;
+    };
+    std::vector<Item> items;
+    QHash<QString, qsizetype> byId;
+};
+
+struct XdgApplications::IndexState {
+    std::mutex mutex;
+    std::shared_ptr<const Index> index;
+    quint64 generation = 0; // counts the changes of the folders
+    bool asked = false;
+};
+
+std::shared_ptr<const XdgApplications::Index> XdgApplications::readIndex(
+    const QStringList& dataFolders, const QString& locale, const QStringList& desktops)
+{
+    auto index = std::make_shared<XdgApplications::Index>();
+    for (const QString& folder : dataFolders) {
+        for (const auto& [id, path] : DesktopEntry::entriesBelow(folder + QStringLiteral("/applications"))) {
+            if (index->byId.contains(id))
+                continue;
+            index->byId.insert(id, qsizetype(index->items.size()));
+            XdgApplications::Index::Item item;
+            item.app.id = id;
+            if (const auto entry = DesktopEntry::load(path)) {
+                item.app = appFrom(id, *entry, locale);
+                item.known = isKnown(*entry);
+                item.inMenus = inMenus(*entry, desktops);
+                item.tryExec = entry->string(QStringLiteral("TryExec"));
+            }
+            index->items.push_back(std::move(item));
+        }
+    }
+    return index;
+}
 
 XdgApplications::XdgApplications(QObject* parent, QString opener)
     : Applications(parent)
+    , m_index(std::make_shared<IndexState>())
     , m_opener(std::move(opener))
 {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -73,6 +156,8 @@ XdgApplications::XdgApplications(QObject* parent, QString opener)
     }
     m_desktops = environment("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
 }
+
+XdgApplications::~XdgApplications() = default;
 
 QStringList XdgApplications::dataFolders() const
 {
@@ -98,56 +183,16 @@ bool XdgApplications::isSupported() const
     return false;
 }
 
-bool XdgApplications::shows(const DesktopEntry& entry) const
-{
-    if (entry.string(QStringLiteral("Type")) != u"Application" || entry.boolean(QStringLiteral("NoDisplay"))
-        || entry.boolean(QStringLiteral("Hidden")) || !entry.has(QStringLiteral("Exec")))
-        return false;
-    const auto anyOf = [this](const QStringList& names) {
-        for (const QString& name : names) {
-            if (m_desktops.contains(name, Qt::CaseInsensitive))
-                return true;
-        }
-        return false;
-    };
-    if (entry.has(QStringLiteral("OnlyShowIn")) && !anyOf(entry.list(QStringLiteral("OnlyShowIn"))))
-        return false;
-    if (anyOf(entry.list(QStringLiteral("NotShowIn"))))
-        return false;
-    if (const QString tryExec = entry.string(QStringLiteral("TryExec")); !tryExec.isEmpty())
-        return !resolveProgram(tryExec).isEmpty();
-    return true;
-}
-
-InstalledApp XdgApplications::appFrom(const QString& id, const DesktopEntry& entry) const
-{
-    InstalledApp app;
-    app.id = id;
-    app.name = entry.localized(QStringLiteral("Name"), m_locale);
-    if (app.name.isEmpty())
-        app.name = id;
-    app.path = entry.path();
-    app.icon = entry.localized(QStringLiteral("Icon"), m_locale);
-    app.startupWMClass = entry.string(QStringLiteral("StartupWMClass"));
-    return app;
-}
-
 QList<InstalledApp> XdgApplications::installed() const
 {
     QList<InstalledApp> apps;
-    QSet<QString> seen;
-    for (const QString& folder : dataFolders()) {
-        for (const auto& [id, path] : DesktopEntry::entriesBelow(folder + QStringLiteral("/applications"))) {
-            // The first entry of an id hides later ones, also when it hides itself.
-            if (seen.contains(id))
-                continue;
-            seen.insert(id);
-            if (id == QLatin1String(ownId))
-                continue;
-            const auto entry = DesktopEntry::load(path);
-            if (entry && shows(*entry))
-                apps << appFrom(id, *entry);
-        }
+    const auto index = indexOrRead();
+    for (const auto& item : index->items) {
+        if (item.app.id == QLatin1String(ownId) || !item.inMenus)
+            continue;
+        // Looked up at every listing: the program may come or go without a change of the entry.
+        if (item.tryExec.isEmpty() || !resolveProgram(item.tryExec).isEmpty())
+            apps << item.app;
     }
     return apps;
 }
@@ -155,16 +200,10 @@ QList<InstalledApp> XdgApplications::installed() const
 QList<InstalledApp> XdgApplications::entries() const
 {
     QList<InstalledApp> apps;
-    QSet<QString> seen;
-    for (const QString& folder : dataFolders()) {
-        for (const auto& [id, path] : DesktopEntry::entriesBelow(folder + QStringLiteral("/applications"))) {
-            if (seen.contains(id) || !validId(id))
-                continue;
-            seen.insert(id);
-            const auto entry = DesktopEntry::load(path);
-            if (entry && !entry->boolean(QStringLiteral("Hidden")) && entry->string(QStringLiteral("Type")) == u"Application")
-                apps << appFrom(id, *entry);
-        }
+    const auto index = indexOrRead();
+    for (const auto& item : index->items) {
+        if (item.known && validId(item.app.id))
+            apps << item.app;
     }
     return apps;
 }
@@ -184,13 +223,85 @@ std::optional<QString> XdgApplications::entryPath(const QString& id) const
 
 std::optional<InstalledApp> XdgApplications::find(const QString& id) const
 {
+    if (const auto kept = index()) {
+        if (!validId(id))
+            return std::nullopt;
+        const auto found = kept->byId.constFind(id);
+        if (found == kept->byId.cend() || !kept->items[*found].known)
+            return std::nullopt;
+        return kept->items[*found].app;
+    }
     const auto path = entryPath(id);
     if (!path)
         return std::nullopt;
     const auto entry = DesktopEntry::load(*path);
-    if (!entry || entry->boolean(QStringLiteral("Hidden")) || entry->string(QStringLiteral("Type")) != u"Application")
+    if (!entry || !isKnown(*entry))
         return std::nullopt;
-    return appFrom(id, *entry);
+    return appFrom(id, *entry, m_locale);
+}
+
+bool XdgApplications::isIndexed() const
+{
+    std::lock_guard lock(m_index->mutex);
+    return m_index->index != nullptr;
+}
+
+std::shared_ptr<const XdgApplications::Index> XdgApplications::index() const
+{
+    std::lock_guard lock(m_index->mutex);
+    if (!m_index->index && !m_index->asked) {
+        m_index->asked = true;
+        // Started from the event loop, whichever thread asks: the watch lives on the object's thread.
+        auto* self = const_cast<XdgApplications*>(this);
+        QMetaObject::invokeMethod(self, [self] { self->startIndexing(); }, Qt::QueuedConnection);
+    }
+    return m_index->index;
+}
+
+std::shared_ptr<const XdgApplications::Index> XdgApplications::indexOrRead() const
+{
+    if (auto kept = index())
+        return kept;
+    return readIndex(dataFolders(), m_locale, m_desktops);
+}
+
+void XdgApplications::startIndexing()
+{
+    if (m_indexing)
+        return;
+    m_indexing = true;
+    // The watch first: a change made while the index is read makes it read again.
+    followFolders();
+    buildIndex();
+}
+
+void XdgApplications::buildIndex()
+{
+    quint64 generation = 0;
+    {
+        std::lock_guard lock(m_index->mutex);
+        generation = m_index->generation;
+    }
+    QThreadPool::globalInstance()->start(
+        [state = m_index, folders = dataFolders(), locale = m_locale, desktops = m_desktops, generation] {
+            auto read = readIndex(folders, locale, desktops);
+            std::lock_guard lock(state->mutex);
+            // A change since it started makes another one that is read after it.
+            if (state->generation == generation)
+                state->index = std::move(read);
+        });
+}
+
+void XdgApplications::foldersChanged()
+{
+    {
+        std::lock_guard lock(m_index->mutex);
+        ++m_index->generation;
+        m_index->index.reset();
+    }
+    if (m_indexing)
+        buildIndex();
+    emit changed();
 }
 
 QStringList XdgApplications::iconThemes() const
@@ -296,55 +407,29 @@ QString XdgApplications::iconFile(const QString& icon, int size) const
 
 void XdgApplications::connectNotify(const QMetaMethod& signal)
 {
-    if (signal != QMetaMethod::fromSignal(&Applications::changed) || m_watcher)
-        return;
-    m_watcher = new QFileSystemWatcher(this);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-        // A new subfolder (or a first applications folder) is followed from now on.
+    if (signal == QMetaMethod::fromSignal(&Applications::changed))
         followFolders();
-        emit changed();
-    });
-    followFolders();
 }
 
 void XdgApplications::disconnectNotify(const QMetaMethod& signal)
 {
     if (signal.isValid() && signal != QMetaMethod::fromSignal(&Applications::changed))
         return;
-    if (m_watcher && !isSignalConnected(QMetaMethod::fromSignal(&Applications::changed)))
+    if (m_watcher && !m_indexing && !isSignalConnected(QMetaMethod::fromSignal(&Applications::changed)))
         delete m_watcher;
 }
 
 void XdgApplications::followFolders()
 {
+    if (m_watcher)
+        return;
+    m_watcher = new InotifyFolderWatcher(this);
+    connect(m_watcher, &FolderWatcher::changed, this, &XdgApplications::foldersChanged);
     QStringList folders;
-    for (const QString& data : dataFolders()) {
-        const QString applications = data + QStringLiteral("/applications");
-        if (!QFileInfo(applications).isDir()) {
-            // Its applications folder may be made later.
-            if (QFileInfo(data).isDir())
-                folders << data;
-            continue;
-        }
-        folders << applications;
-        QDirIterator below(
-            applications, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Readable, QDirIterator::Subdirectories);
-        while (below.hasNext())
-            folders << below.next();
-    }
-    const QStringList watched = m_watcher->directories();
-    QStringList gone;
-    for (const QString& folder : watched)
-        if (!folders.contains(folder))
-            gone << folder;
-    if (!gone.isEmpty())
-        m_watcher->removePaths(gone);
-    QStringList added;
-    for (const QString& folder : folders)
-        if (!watched.contains(folder))
-            added << folder;
-    if (!added.isEmpty())
-        m_watcher->addPaths(added);
+    for (const QString& data : dataFolders())
+        folders << data + QStringLiteral("/applications");
+    // Each with its subfolders; one that does not exist yet is watched for from its parent.
+    m_watcher->watch(folders);
 }
 
 bool XdgApplications::launch(const QString& id, const QList<QUrl>& targets, QString* error)
@@ -354,9 +439,9 @@ bool XdgApplications::launch(const QString& id, const QList<QUrl>& targets, QStr
             *error = std::move(why);
         return false;
     };
-    const auto path = entryPath(id);
-    const auto entry = path ? DesktopEntry::load(*path) : std::nullopt;
-    if (!entry || entry->boolean(QStringLiteral("Hidden")) || entry->string(QStringLiteral("Type")) != u"Application")
+    const auto known = find(id);
+    const auto entry = known ? DesktopEntry::load(known->path) : std::nullopt;
+    if (!entry || !isKnown(*entry))
         return fail(QStringLiteral("no application called ") + id);
     auto command = entry->command(targets, m_locale);
     if (!command)

@@ -6,16 +6,20 @@
 #include <QPointer>
 #include <QStringList>
 
-class QFileSystemWatcher;
+#include <memory>
 
 namespace tessellon::platform {
 
-class DesktopEntry;
+class InotifyFolderWatcher;
 
 // Applications from the XDG application folders ($XDG_DATA_HOME and $XDG_DATA_DIRS, each with
 // "applications"), icons from the icon themes, and addresses handed to xdg-open. Nothing here
 // goes through a shell: Exec lines are split into words and the program is started directly.
-// The application folders (and their subfolders) are watched while changed() has a receiver.
+// The first look at the entries has them indexed on a worker (the object's thread only starts
+// the work, from its event loop); from then on find(), entries() and installed() answer from
+// memory (installed() still looks for TryExec programs), and the index is built again whenever
+// something in the application folders changes. Until it is ready they read the folders. The application folders (and their subfolders)
+// are watched while changed() has a receiver or an index is kept.
 class XdgApplications : public Applications {
     Q_OBJECT
 
@@ -25,6 +29,10 @@ public:
 
     // `opener` is the program that gets addresses (xdg-open when empty).
     explicit XdgApplications(QObject* parent = nullptr, QString opener = {});
+    ~XdgApplications() override;
+
+    // Whether the reading calls answer from the index now.
+    bool isIndexed() const;
 
     bool isSupported() const override;
     QList<InstalledApp> installed() const override;
@@ -39,14 +47,25 @@ protected:
     void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
+    struct Index;
+    struct IndexState;
+
     void followFolders();
     QStringList dataFolders() const;
     QStringList iconThemes() const;
-    bool shows(const DesktopEntry& entry) const;
-    InstalledApp appFrom(const QString& id, const DesktopEntry& entry) const;
     std::optional<QString> entryPath(const QString& id) const;
+    static std::shared_ptr<const Index> readIndex(const QStringList& dataFolders, const QString& locale, const QStringList& desktops);
+    // The current index; none while it is built (the first call asks for it).
+    std::shared_ptr<const Index> index() const;
+    // The current index, else one read now on the calling thread.
+    std::shared_ptr<const Index> indexOrRead() const;
+    void startIndexing();
+    void buildIndex();
+    void foldersChanged();
 
-    QPointer<QFileSystemWatcher> m_watcher;
+    std::shared_ptr<IndexState> m_index;
+    bool m_indexing = false;
+    QPointer<InotifyFolderWatcher> m_watcher;
     QString m_opener;
     QString m_locale;
     QStringList m_desktops;

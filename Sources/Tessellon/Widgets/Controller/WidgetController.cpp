@@ -83,6 +83,10 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
     m_activityTimer.setInterval(std::chrono::seconds(30));
     m_activityTimer.setTimerType(Qt::CoarseTimer);
     connect(&m_activityTimer, &QTimer::timeout, this, &WidgetController::refreshActivity);
+    m_activitySoon.setSingleShot(true);
+    m_activitySoon.setInterval(std::chrono::seconds(3));
+    m_activitySoon.setTimerType(Qt::CoarseTimer);
+    connect(&m_activitySoon, &QTimer::timeout, this, &WidgetController::refreshActivity);
 }
 
 void WidgetController::setHost(ControllerHost* host)
@@ -137,6 +141,7 @@ void WidgetController::start(const QStringList& arguments)
 void WidgetController::stop(std::chrono::milliseconds deadline)
 {
     m_activityTimer.stop();
+    m_activitySoon.stop();
     m_runtime->stop(deadline);
 }
 
@@ -194,15 +199,11 @@ void WidgetController::contextChanged(const std::optional<std::string>& url, con
             m_url = parsed.toString().toStdString();
     }
     m_app = app;
-    m_runtime->evaluate();
-    // A new application often means new figures; not more than once every few seconds.
-    if (!sameApp && m_today && std::chrono::steady_clock::now() - m_activityAt > std::chrono::seconds(5)) {
-        QPointer<WidgetController> self(this);
-        QTimer::singleShot(std::chrono::seconds(3), Qt::CoarseTimer, this, [self] {
-            if (self)
-                self->refreshActivity();
-        });
-    }
+    m_runtime->contextChanged();
+    // A new application often means new figures; not more than once every few seconds, however
+    // many switches come while a refresh is due.
+    if (!sameApp && m_today && !m_activitySoon.isActive() && std::chrono::steady_clock::now() - m_activityAt > std::chrono::seconds(5))
+        m_activitySoon.start();
 }
 
 std::vector<WidgetController::OnboardingRow> WidgetController::onboardingList() const

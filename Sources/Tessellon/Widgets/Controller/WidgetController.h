@@ -227,6 +227,7 @@ private:
     std::optional<std::string> m_previewID;
     int m_reloads = 0;
     QTimer m_activityTimer;
+    QTimer m_activitySoon; // the refresh after a switch
     std::chrono::steady_clock::time_point m_activityAt{};
     KeyRouting m_keyRouting;
     std::optional<spec::KeyCombo> m_launcherHeldElsewhere;

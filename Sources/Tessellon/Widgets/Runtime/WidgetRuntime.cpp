@@ -170,6 +170,8 @@ WidgetRuntime::~WidgetRuntime()
 void WidgetRuntime::setHost(RuntimeHost* host)
 {
     m_host = host ? host : &noHost;
+    // Another host's context is not compared with this one's.
+    m_evaluatedContext.reset();
 }
 
 RuntimeHost* WidgetRuntime::host() const
@@ -466,14 +468,17 @@ void WidgetRuntime::apply(Reading reading)
 void WidgetRuntime::updateNeededScripts(const std::optional<JSONValue>& data)
 {
     std::vector<const spec::WidgetSpec*> specs;
+    const auto enabled = m_host->widgetEnabledRule();
     for (const auto& [id, widget] : m_widgets) // ordered by id
-        if (isEnabled(id))
+        if (enabled(id))
             specs.push_back(&widget.spec);
-    const JSONValue against = data ? *data : objectOf(fullContext());
+    std::optional<JSONValue> context;
+    if (!data)
+        context = objectOf(fullContext());
     std::optional<std::string> showing;
     if (m_active)
         showing = m_active->id;
-    m_sources->setNeeded(spec::neededScripts(specs, against, showing));
+    m_sources->setNeeded(spec::neededScripts(specs, data ? *data : *context, showing));
 }
 
 void WidgetRuntime::setActive(std::optional<Active> active)
@@ -491,8 +496,10 @@ void WidgetRuntime::setActive(std::optional<Active> active)
 
 void WidgetRuntime::evaluate()
 {
-    const Values current = fullContext();
-    const JSONValue contextObject = objectOf(current);
+    m_evaluatedContext = m_host->widgetContext();
+    Values values = *m_evaluatedContext;
+    layOver(values, m_sources->values());
+    const JSONValue contextObject = objectOf(std::move(values));
     for (auto it = m_dismissed.begin(); it != m_dismissed.end();) {
         const auto* widget = loaded(it->first);
         if (widget && inputs(widget->spec, contextObject) == it->second)
@@ -502,8 +509,9 @@ void WidgetRuntime::evaluate()
     }
     const auto fallbackChoice = m_host->fallbackWidget();
     std::vector<const spec::WidgetSpec*> candidates;
+    const auto enabled = m_host->widgetEnabledRule();
     for (const auto& [id, widget] : m_widgets) {
-        if (!isEnabled(id))
+        if (!enabled(id))
             continue;
         const auto& spec = widget.spec;
         const bool isFallback = fallbackChoice.kind == spec::WidgetChooser::Fallback::Kind::widget && fallbackChoice.id == id;
@@ -514,6 +522,7 @@ void WidgetRuntime::evaluate()
     for (const auto& [id, stamp] : m_dismissed)
         dismissedIDs.insert(id);
     const auto decision = m_chooser.update(candidates, contextObject, dismissedIDs, fallbackChoice, m_host->widgetOrder());
+    m_evaluatedAmbient = decision.ambient;
 
     for (const auto& start : decision.started) {
         if (!m_active || m_active->id != start.id) {
@@ -551,6 +560,56 @@ void WidgetRuntime::evaluate()
         render();
     }
     updateNeededScripts(contextObject);
+}
+
+void WidgetRuntime::contextChanged()
+{
+    if (!m_evaluatedContext) {
+        evaluate();
+        return;
+    }
+    Values context = m_host->widgetContext();
+    std::set<std::string> changed;
+    for (const auto& [key, value] : context) {
+        const auto before = m_evaluatedContext->find(key);
+        if (before == m_evaluatedContext->end() || before->second != value)
+            changed.insert(key);
+    }
+    for (const auto& [key, value] : *m_evaluatedContext) {
+        if (!context.count(key))
+            changed.insert(key);
+    }
+    // Conditions are the only way the choosing, the dismissals and the needed scripts read the
+    // data; a path whose first piece is empty reads all of it.
+    bool conditioned = false;
+    const auto look = [&](const spec::Conditions* conditions) {
+        if (!conditions)
+            return;
+        for (const auto& field : conditions->fields) {
+            const auto start = field.path.find_first_not_of('.');
+            const auto key = start == std::string::npos ? std::string() : field.path.substr(start, field.path.find('.', start) - start);
+            conditioned = conditioned || key.empty() || changed.count(key);
+        }
+    };
+    for (const auto& [id, widget] : m_widgets) {
+        look(widget.spec.showWhen ? &*widget.spec.showWhen : nullptr);
+        look(widget.spec.conditions ? &*widget.spec.conditions : nullptr);
+        for (const auto& trigger : widget.spec.triggers)
+            look(&trigger.when);
+    }
+    // The shown widget as the last evaluation left it: else that evaluation is due again.
+    const bool settled = showingTask() || (m_active ? m_evaluatedAmbient == m_active->id : !m_evaluatedAmbient);
+    if (conditioned || !settled) {
+        evaluate();
+        return;
+    }
+    m_evaluatedContext = std::move(context);
+    if (m_active) {
+        layOver(m_data, fullContext());
+        if (m_previewing)
+            layOver(m_data, m_previewOverlay);
+        render();
+    }
 }
 
 bool WidgetRuntime::open(const std::string& id)

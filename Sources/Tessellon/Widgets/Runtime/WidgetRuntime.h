@@ -151,6 +151,10 @@ public:
 
     // Choosing, opening and leaving.
     void evaluate();
+    // The host's context changed (the front application, say): evaluates, unless no loaded widget
+    // has a condition on a key that changed since the last evaluation. Then nothing can be chosen,
+    // started, dismissed or watched otherwise, and only the shown widget takes the new values.
+    void contextChanged();
     // False when it was refused before anything changed: the widget is not loaded, or it lacks
     // the named state.
     bool open(const std::string& id, const Opening& how);
@@ -288,6 +292,9 @@ private:
     std::vector<Paused> m_paused;
     std::map<std::string, Paused> m_putAside;
     spec::WidgetChooser m_chooser;
+    // The host's context and the chooser's ambient widget at the last evaluation.
+    std::optional<Values> m_evaluatedContext;
+    std::optional<std::string> m_evaluatedAmbient;
     std::map<std::string, std::string> m_dismissed;
     std::map<std::string, std::shared_ptr<agents::AgentConnection>> m_conversations;
     std::set<std::string> m_asking;
