@@ -324,6 +324,17 @@ std::set<int> socketsOfTheMainContext()
     return sockets;
 }
 
+// A private accessibility bus, and libatspi pointed at it; its address, empty when it did not start.
+std::string pointTheLibraryAtAPrivateBus()
+{
+    if (!tessellon::testing::usePrivateAccessibilityBus())
+        return {};
+    const std::string address = tessellon::testing::accessibilityBusAddress();
+    if (!address.empty())
+        qputenv("AT_SPI_BUS_ADDRESS", QByteArray::fromStdString(address));
+    return address;
+}
+
 // libatspi's connections (its bus, and the connection of its own that each GTK application
 // offers when first met) are served by the accessibility thread from the first: the main thread
 // never polls them, so it never dispatches into the library's unlocked state. The main thread
@@ -333,10 +344,8 @@ TEST(AtspiThreads, TheMainThreadNeverPollsAConnectionOfTheLibrary)
     tessellon::testing::application();
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-    ASSERT_TRUE(tessellon::testing::usePrivateAccessibilityBus());
-    const std::string address = tessellon::testing::accessibilityBusAddress();
+    const std::string address = pointTheLibraryAtAPrivateBus();
     ASSERT_FALSE(address.empty()) << "the accessibility bus did not start";
-    qputenv("AT_SPI_BUS_ADDRESS", QByteArray::fromStdString(address));
     constexpr int windows = 4;
     std::vector<std::unique_ptr<QProcess>> gtk;
     const auto cleanup = qScopeGuard([&] {
@@ -394,10 +403,8 @@ TEST(AtspiRegistrations, AProcessThatRegistersAfterItsFirstClickIsLookedForAgain
     tessellon::testing::application();
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-    ASSERT_TRUE(tessellon::testing::usePrivateAccessibilityBus());
-    const std::string address = tessellon::testing::accessibilityBusAddress();
+    const std::string address = pointTheLibraryAtAPrivateBus();
     ASSERT_FALSE(address.empty()) << "the accessibility bus did not start";
-    qputenv("AT_SPI_BUS_ADDRESS", QByteArray::fromStdString(address));
     QProcess late;
     late.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     late.start(QStringLiteral(TESSELLON_SYSTEM_PYTHON), {QStringLiteral(TESSELLON_LATE_APPLICATION), QString::fromStdString(address)});
@@ -440,10 +447,8 @@ TEST(AccessibilityStatus, TheSwitchLetsAQtWindowStartedAfterItShowItsWindow)
     tessellon::testing::application();
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-    ASSERT_TRUE(tessellon::testing::usePrivateAccessibilityBus());
-    const std::string address = tessellon::testing::accessibilityBusAddress();
+    const std::string address = pointTheLibraryAtAPrivateBus();
     ASSERT_FALSE(address.empty()) << "the accessibility bus did not start";
-    qputenv("AT_SPI_BUS_ADDRESS", QByteArray::fromStdString(address));
     // The test's own session bus, whatever this process connected to before.
     QDBusConnection bus = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("status-test"));
     ASSERT_TRUE(bus.isConnected());

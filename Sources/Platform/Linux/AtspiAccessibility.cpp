@@ -532,16 +532,8 @@ private:
         if (!session)
             return {};
         dbus_connection_set_exit_on_disconnect(session, FALSE);
-        std::string address;
-        DBusMessage* ask = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
-        if (DBusMessage* reply = dbus_connection_send_with_reply_and_block(session, ask, 1000, &error)) {
-            const char* text = nullptr;
-            if (dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text)
-                address = text;
-            dbus_message_unref(reply);
-        }
-        dbus_message_unref(ask);
-        dbus_error_free(&error);
+        const std::string address =
+            stringAnswer(session, dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
         dbus_connection_close(session);
         dbus_connection_unref(session);
         return address;
@@ -549,20 +541,26 @@ private:
 
     static std::string nameOwner(DBusConnection* bus, const char* name)
     {
-        DBusError error;
-        dbus_error_init(&error);
-        std::string owner;
         DBusMessage* ask = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "GetNameOwner");
         dbus_message_append_args(ask, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+        return stringAnswer(bus, ask);
+    }
+
+    // Sends the call (taking it) and gives the string it answers; empty without an answer in a second.
+    static std::string stringAnswer(DBusConnection* bus, DBusMessage* ask)
+    {
+        DBusError error;
+        dbus_error_init(&error);
+        std::string answer;
         if (DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, ask, 1000, &error)) {
             const char* text = nullptr;
             if (dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text)
-                owner = text;
+                answer = text;
             dbus_message_unref(reply);
         }
         dbus_message_unref(ask);
         dbus_error_free(&error);
-        return owner;
+        return answer;
     }
 
     static DBusHandlerResult onBusMessage(DBusConnection*, DBusMessage* message, void* data)
