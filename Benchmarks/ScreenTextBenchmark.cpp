@@ -2,8 +2,8 @@
 // The screen-text source's costs: capturing a 1920×1080 display and making its signature (the
 // capture alone is the reference in the same run); recognising the text of one window with
 // Tesseract on one thread (a window of prose, and a terminal's grid of words beside Tesseract's
-// defaults); and the main thread's longest stall while readings run. Needs a
-// display for the capture figures, e.g.
+// defaults and beside other settings that might make it cheaper); and the main thread's longest
+// stall while readings run. Needs a display for the capture figures, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" Benchmarks/ScreenTextBenchmark
 #include "Platform/ApplicationIds.h"
 #include "Platform/Fake/FakeWindowTracker.h"
@@ -168,43 +168,102 @@ void RecognizeTerminal(benchmark::State& state)
 }
 BENCHMARK(RecognizeTerminal)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// The reference: the same terminal read the same way (one thread, its lines in order, each
-// trimmed) with Tesseract's defaults otherwise, tables looked for; and whether both read the same.
+// A grey picture read as the recognizer reads it: one thread, the lines in order, each trimmed.
+std::string readLines(tesseract::TessBaseAPI& api, const QImage& grey)
+{
+    api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    api.SetSourceResolution(96);
+    QStringList lines;
+    if (api.Recognize(nullptr) == 0) {
+        const std::unique_ptr<tesseract::ResultIterator> line(api.GetIterator());
+        if (line) {
+            do {
+                const std::unique_ptr<char[]> text(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
+                const QString clean = text ? QString::fromUtf8(text.get()).trimmed() : QString();
+                if (!clean.isEmpty())
+                    lines.append(clean);
+            } while (line->Next(tesseract::RIL_TEXTLINE));
+        }
+    }
+    api.Clear();
+    return lines.join(u'\n').toStdString();
+}
+
+QImage greyOf(const core::PixelBuffer& picture)
+{
+    return QImage(picture.bytes.data(), picture.width, picture.height, picture.stride, QImage::Format_RGBX8888)
+        .convertToFormat(QImage::Format_Grayscale8);
+}
+
+// The reference: the same terminal read the same way with Tesseract's defaults otherwise, tables
+// looked for; and whether both read the same.
 void RecognizeTerminalWithTesseractDefaults(benchmark::State& state)
 {
     const core::PixelBuffer picture = terminalForRecognition();
-    const QImage grey = QImage(picture.bytes.data(), picture.width, picture.height, picture.stride, QImage::Format_RGBX8888)
-                            .convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey = greyOf(picture);
     tesseract::TessBaseAPI api;
     if (api.Init(nullptr, "eng") != 0) {
         state.SkipWithError("no English data");
         return;
     }
     api.SetPageSegMode(tesseract::PSM_AUTO);
-    QStringList lines;
-    for (auto _ : state) {
-        api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-        api.SetSourceResolution(96);
-        lines.clear();
-        if (api.Recognize(nullptr) == 0) {
-            const std::unique_ptr<tesseract::ResultIterator> line(api.GetIterator());
-            if (line) {
-                do {
-                    const std::unique_ptr<char[]> text(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
-                    const QString clean = text ? QString::fromUtf8(text.get()).trimmed() : QString();
-                    if (!clean.isEmpty())
-                        lines.append(clean);
-                } while (line->Next(tesseract::RIL_TEXTLINE));
-            }
-        }
-        api.Clear();
-    }
-    const std::string text = lines.join(u'\n').toStdString();
+    std::string text;
+    for (auto _ : state)
+        text = readLines(api, grey);
     state.counters["characters"] = double(text.size());
     state.counters["same_text"] = text == screen::makeTesseractRecognizer()->recognize(picture) ? 1 : 0;
     api.End();
 }
 BENCHMARK(RecognizeTerminalWithTesseractDefaults)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Other settings that might make a reading cheaper, each on the same terminal beside the
+// recognizer's own text (RecognizeTerminal is the reference): how long, and whether it reads the
+// same text (same_text) in as many lines.
+struct Lever {
+    const char* name;
+    std::vector<std::string> atStartNames, atStartValues; // settings Tesseract takes only when it starts
+    std::vector<std::pair<const char*, const char*>> settings;
+    tesseract::OcrEngineMode engine = tesseract::OEM_DEFAULT;
+    tesseract::PageSegMode layout = tesseract::PSM_AUTO;
+    bool ownSize = false; // read at the window's own size, not twice it
+};
+const Lever levers[] = {
+    {"as the recognizer reads", {}, {}, {}},
+    {"inverted lines not tried", {}, {}, {{"tessedit_do_invert", "0"}}},
+    {"no word lists", {"load_system_dawg", "load_freq_dawg"}, {"0", "0"}, {}},
+    {"the LSTM engine named", {}, {}, {}, tesseract::OEM_LSTM_ONLY},
+    {"one block of rows", {}, {}, {}, tesseract::OEM_DEFAULT, tesseract::PSM_SINGLE_BLOCK},
+    {"at the window's own size", {}, {}, {}, tesseract::OEM_DEFAULT, tesseract::PSM_AUTO, true},
+};
+
+void RecognizeTerminalWithLever(benchmark::State& state)
+{
+    const Lever& lever = levers[state.range(0)];
+    state.SetLabel(lever.name);
+    const core::PixelBuffer picture = terminalForRecognition();
+    QImage grey = greyOf(picture);
+    if (lever.ownSize)
+        grey = grey.scaled(grey.width() / 2, grey.height() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    tesseract::TessBaseAPI api;
+    std::vector<std::string> names = lever.atStartNames, values = lever.atStartValues;
+    if (api.Init(nullptr, "eng", lever.engine, nullptr, 0, &names, &values, false) != 0) {
+        state.SkipWithError("no English data");
+        return;
+    }
+    api.SetPageSegMode(lever.layout);
+    api.SetVariable("textord_tabfind_find_tables", "0");
+    for (const auto& [name, value] : lever.settings)
+        api.SetVariable(name, value);
+    std::string text;
+    for (auto _ : state)
+        text = readLines(api, grey);
+    const std::string reference = screen::makeTesseractRecognizer()->recognize(picture);
+    state.counters["characters"] = double(text.size());
+    state.counters["lines"] = double(std::count(text.begin(), text.end(), '\n') + 1);
+    state.counters["same_text"] = text == reference ? 1 : 0;
+    api.End();
+}
+BENCHMARK(RecognizeTerminalWithLever)->DenseRange(0, int(std::size(levers)) - 1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Two pictures of text by turns, so every reading is a changed window that is recognised.
 class TextWindows final : public platform::ScreenCapture {
