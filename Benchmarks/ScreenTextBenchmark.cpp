@@ -2,7 +2,8 @@
 // The screen-text source's costs: capturing a 1920×1080 display and making its signature (the
 // capture alone is the reference in the same run); recognising the text of one window with
 // Tesseract on one thread (a window of prose, and a terminal's grid of words beside Tesseract's
-// defaults and beside other settings that might make it cheaper); and the main thread's longest
+// defaults and beside other settings that might make it cheaper, and a terminal that gained rows
+// read whole or only its new rows); and the main thread's longest
 // stall while readings run. Needs a display for the capture figures, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" Benchmarks/ScreenTextBenchmark
 #include "Platform/ApplicationIds.h"
@@ -11,6 +12,7 @@
 #include "Platform/X11/X11KeyboardGrab.h"
 #include "Platform/X11/X11ScreenCapture.h"
 #include "Platform/X11/X11WindowTracker.h"
+#include "Screen/BandedReading.h"
 #include "Screen/ScreenTextSource.h"
 #include "TessellonCore/FrameSignature.h"
 
@@ -264,6 +266,52 @@ void RecognizeTerminalWithLever(benchmark::State& state)
     api.End();
 }
 BENCHMARK(RecognizeTerminalWithLever)->DenseRange(0, int(std::size(levers)) - 1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// A terminal window of 80 × 24 cells as captured (not yet scaled) with its first `rows` rows of a
+// log written.
+core::PixelBuffer terminalWithRows(int rows)
+{
+    QImage image(484, 316, QImage::Format_RGBX8888);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(10);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    static const char* const what[] = {"invoice shipped to Berlin", "payment received from Lyon", "order packed for Oslo"};
+    for (int row = 0; row < rows; ++row)
+        painter.drawText(2, 11 + row * 13, QStringLiteral("%1 %2 at 0%3:15").arg(row + 1).arg(QLatin1String(what[row % 3])).arg(row % 10));
+    painter.end();
+    core::PixelBuffer picture{image.width(), image.height(), int(image.bytesPerLine()), {}};
+    picture.bytes.assign(image.constBits(), image.constBits() + image.sizeInBytes());
+    return picture;
+}
+
+// A terminal that gained two rows since its last reading: read whole as a page (the reference,
+// 0), whole as rows (1), or only its new rows against what the last reading kept (2). bands_read
+// says how many went to recognition, same_text whether it reads what the whole read as rows does.
+void RecognizeTerminalRows(benchmark::State& state)
+{
+    auto recognizer = screen::makeTesseractRecognizer();
+    const core::PixelBuffer before = terminalWithRows(16), after = terminalWithRows(18);
+    const auto first = screen::BandedReading::read(*recognizer, before, nullptr);
+    const char* const labels[] = {"whole, as a page", "whole, as rows", "only the new rows"};
+    state.SetLabel(labels[state.range(0)]);
+    std::string text;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            text = recognizer->recognize(screen::BandedReading::forRecognition(after));
+        } else {
+            const auto reading = screen::BandedReading::read(*recognizer, after, state.range(0) == 2 ? first.memory.get() : nullptr);
+            state.counters["bands"] = reading.bands;
+            state.counters["bands_read"] = reading.recognized;
+            text = reading.text;
+        }
+    }
+    state.counters["lines"] = double(std::count(text.begin(), text.end(), '\n') + 1);
+    state.counters["same_text"] = text == screen::BandedReading::read(*recognizer, after, nullptr).text ? 1 : 0;
+}
+BENCHMARK(RecognizeTerminalRows)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Two pictures of text by turns, so every reading is a changed window that is recognised.
 class TextWindows final : public platform::ScreenCapture {

@@ -265,6 +265,114 @@ TEST_F(ScreenTextTest, ABurstOfChangesGivesOneReadingWithTheLastReason)
     EXPECT_EQ(*events.front().payload["reason"].string(), "return");
 }
 
+// A terminal as the fakes draw it: white, with two dark bars, words, for each row of text, each
+// row its own grey, which the test can change.
+class RowsCapture final : public ScreenCapture {
+public:
+    bool isSupported() const override { return true; }
+    std::optional<tessellon::core::PixelBuffer> captureRegion(const QRect&, bool) override { return std::nullopt; }
+    bool captureRegionInto(const QRect&, bool, tessellon::core::PixelBuffer&) override { return false; }
+    std::optional<tessellon::core::PixelBuffer> captureWindow(quint64) override
+    {
+        std::lock_guard lock(mutex);
+        tessellon::core::PixelBuffer picture{240, 160, 240 * 4, std::vector<std::uint8_t>(240 * 160 * 4, 255)};
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            for (int y = 10 + 14 * int(row); y < 18 + 14 * int(row); ++y) {
+                std::fill_n(picture.bytes.data() + y * picture.stride + 8 * 4, 50 * 4, rows[row]);
+                std::fill_n(picture.bytes.data() + y * picture.stride + 70 * 4, 140 * 4, rows[row]);
+            }
+        }
+        return picture;
+    }
+    std::mutex mutex;
+    std::vector<std::uint8_t> rows{10, 20, 30, 40, 50, 60, 70, 80};
+};
+
+// Reads each dark bar as the line "row" and its grey, where it lies; counts the rows it read.
+class RowReader final : public TextRecognizer {
+public:
+    std::string recognize(const tessellon::core::PixelBuffer& picture) override { return joined(recognizeLines(picture)); }
+    std::vector<Line> recognizeLines(const tessellon::core::PixelBuffer& picture, Layout = Layout::page) override
+    {
+        std::vector<Line> lines;
+        std::uint8_t darkest = 255;
+        for (int y = 0; y < picture.height; ++y) {
+            const std::uint8_t grey = picture.bytes[std::size_t(y * picture.stride + picture.width / 2 * 4)];
+            if (grey == 255)
+                continue;
+            if (lines.empty() || lines.back().bottom != y) {
+                lines.push_back({{}, y, y});
+                darkest = 255;
+            }
+            lines.back().bottom = y + 1;
+            darkest = std::min(darkest, grey);
+            lines.back().text = "row " + std::to_string(darkest / 10);
+        }
+        rowsRead += int(lines.size());
+        return lines;
+    }
+    std::atomic<int> rowsRead{0};
+};
+
+// A window's lines are kept for its next reading only while it may be read: they are screen text.
+TEST_F(ScreenTextTest, AWindowsLinesAreForgottenOnceItMayNotBeRead)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ScreenTextTest&)> act;
+        bool readAgain; // the change shows at the next reading
+    };
+    const Case cases[] = {
+        {"the window turns private", [](ScreenTextTest& t) { t.context->privateWindow = true; t.source->contextChanged(QStringLiteral("switch")); }, false},
+        {"a secrets file is opened in it", [](ScreenTextTest& t) { t.context->window = "prod.env — editor"; t.source->contextChanged(QStringLiteral("switch")); }, false},
+        {"recording stops", [](ScreenTextTest& t) { t.context.reset(); }, true},
+        {"its application is made private", [](ScreenTextTest& t) { t.source->setPrivacy({ApplicationSet({QStringLiteral("org.editor")}), {}}); }, false},
+        {"a private window comes over it",
+            [](ScreenTextTest& t) {
+                t.tracker.open({9, QStringLiteral("Bank - Mozilla Firefox Private Browsing"), QStringLiteral("firefox"), 900, QRect(150, 150, 300, 200), false});
+            },
+            true},
+        {"it closes",
+            [](ScreenTextTest& t) {
+                t.tracker.close(7);
+                t.tracker.open({8, QStringLiteral("notes"), QStringLiteral("org.editor"), textEditorPid, QRect(100, 100, 400, 300), false});
+            },
+            true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        RowsCapture rows;
+        auto reader = std::make_unique<RowReader>();
+        RowReader& read = *reader;
+        source = std::make_unique<ScreenTextSource>(ScreenTextSource::Facilities{tracker, rows, &accessibility, &grab}, std::move(reader));
+        source->setAllowedContext([this] { return context; });
+        source->setSink([this](Event event) { events.push_back(std::move(event)); });
+        QSignalSpy ended(source.get(), &ScreenTextSource::readingEnded);
+        source->read(QStringLiteral("switch"));
+        ASSERT_TRUE(ended.wait(5000)) << c.what;
+        ASSERT_TRUE(source->remembersLinesOf(7)) << c.what;
+        // One row changes: only it is read again.
+        {
+            std::lock_guard lock(rows.mutex);
+            rows.rows[3] = 90;
+        }
+        source->read(QStringLiteral("periodic"));
+        ASSERT_TRUE(ended.wait(5000)) << c.what;
+        ASSERT_EQ(events.size(), 2u) << c.what;
+        EXPECT_EQ(*events[1].payload["ocr_text"].string(), "row 1\nrow 2\nrow 3\nrow 9\nrow 5\nrow 6\nrow 7\nrow 8") << c.what;
+        EXPECT_EQ(read.rowsRead, 9) << c.what;
+
+        c.act(*this);
+        if (c.readAgain) {
+            source->read(QStringLiteral("periodic"));
+            if (source->isBusy()) {
+                ASSERT_TRUE(ended.wait(5000)) << c.what;
+            }
+        }
+        EXPECT_FALSE(source->remembersLinesOf(7)) << c.what;
+    }
+}
+
 // The desktop of the race below: a stack of windows that a switch may change from any thread,
 // with a hook that runs when the list is next asked for (after the decision, at the pick).
 class SwitchingWindows final : public WindowTracker {
