@@ -47,6 +47,15 @@ using tessellon::screen::ScreenTextSource;
 
 namespace {
 
+// As the recorder decides: the front window's context while recording is allowed.
+std::optional<ScreenTextSource::Context> frontContext(const x11::X11WindowTracker& tracker)
+{
+    const auto front = tracker.frontWindow();
+    if (!front)
+        return std::nullopt;
+    return ScreenTextSource::Context{front->applicationId.toStdString(), std::int32_t(front->pid), front->title.toStdString(), {}, false};
+}
+
 TEST(ScreenTextOnX11, StoresTheTextAfterASwitchAndSkipsTheUnchangedWindow)
 {
     application();
@@ -67,13 +76,7 @@ TEST(ScreenTextOnX11, StoresTheTextAfterASwitchAndSkipsTheUnchangedWindow)
     EventStore store((std::filesystem::path(folder.path().toStdString()) / "activity.sqlite"));
     ScreenTextSource source({tracker, capture, nullptr, &grab}, tessellon::screen::makeTesseractRecognizer(),
         ScreenTextSource::Timing{std::chrono::milliseconds(50), std::chrono::seconds(60)});
-    // As the recorder does: the front window's context while recording is allowed.
-    source.setAllowedContext([&]() -> std::optional<ScreenTextSource::Context> {
-        const auto front = tracker.frontWindow();
-        if (!front)
-            return std::nullopt;
-        return ScreenTextSource::Context{front->applicationId.toStdString(), std::int32_t(front->pid), front->title.toStdString(), {}, false};
-    });
+    source.setAllowedContext([&] { return frontContext(tracker); });
     source.setSink([&](Event event) { store.append({std::move(event)}); });
     QSignalSpy ended(&source, &ScreenTextSource::readingEnded);
 
@@ -183,12 +186,7 @@ TEST(ScreenTextOnX11, SecretsShownInATerminalAreNotStoredAtAnySize)
         QTest::qWait(500); // the terminal draws its text
 
         ScreenTextSource source({tracker, capture, nullptr, nullptr}, tessellon::screen::makeTesseractRecognizer());
-        source.setAllowedContext([&]() -> std::optional<ScreenTextSource::Context> {
-            const auto front = tracker.frontWindow();
-            if (!front)
-                return std::nullopt;
-            return ScreenTextSource::Context{front->applicationId.toStdString(), std::int32_t(front->pid), front->title.toStdString(), {}, false};
-        });
+        source.setAllowedContext([&] { return frontContext(tracker); });
         std::string stored;
         source.setSink([&](Event event) { stored = *event.payload.at("ocr_text").string(); });
         QSignalSpy ended(&source, &ScreenTextSource::readingEnded);
@@ -229,6 +227,93 @@ int differingLines(const std::string& a, const std::string& b)
     for (qsizetype i = 0; i < std::min(left.size(), right.size()); ++i)
         differing += left[i] != right[i];
     return differing;
+}
+
+// What a terminal `columns` wide shows of a text: a line per row, long lines wrapped, blanks at
+// the end of a row left out.
+std::vector<std::string> rowsOf(const std::string& text, std::size_t columns)
+{
+    std::vector<std::string> rows;
+    for (const QString& line : QString::fromStdString(text).split(u'\n')) {
+        const std::string shown = line.toStdString();
+        for (std::size_t at = 0; at < shown.size(); at += columns) {
+            std::string row = shown.substr(at, columns);
+            row.erase(row.find_last_not_of(' ') + 1);
+            rows.push_back(row);
+        }
+    }
+    std::erase(rows, std::string());
+    return rows;
+}
+
+// How many characters must be put in, left out or changed to make one text the other.
+std::size_t editDistance(std::string_view a, std::string_view b)
+{
+    std::vector<std::size_t> above(b.size() + 1), row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        above[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j)
+            row[j] = std::min({above[j] + 1, row[j - 1] + 1, above[j - 1] + (a[i - 1] != b[j - 1])});
+        std::swap(above, row);
+    }
+    return above[b.size()];
+}
+
+// Read as a page, Tesseract lays a terminal out in columns: a row of typed words came out as one
+// word a line, and a log's line numbers after all of its lines. Its rows are its lines, in order,
+// whatever the font, with the cursor at the end of a row or on a row of its own.
+TEST(ScreenTextOnX11, ATerminalsRowsAreStoredAsItsLinesInOrder)
+{
+    application();
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    struct Case {
+        const char* what;
+        std::vector<std::string> font; // the terminal's font options; its bitmap font when none
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"typed words", {}, "$ " + repeated("the fox ", 60)},
+        {"a log", {}, logLines(1, 14)},
+        {"a log in a smoothed font", {"-fa", "DejaVu Sans Mono", "-fs", "11"}, logLines(7, 10)},
+        {"typed words in a smoothed font", {"-fa", "DejaVu Sans Mono", "-fs", "11"}, "$ " + repeated("the fox ", 35)},
+    };
+    QTemporaryDir folder;
+    ApplicationIds ids(QStringList{folder.path()});
+    x11::X11WindowTracker tracker(ids);
+    x11::X11ScreenCapture capture;
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string title = "rows-" + std::to_string(++number);
+        std::vector<std::string> argv{"xterm", "-T", title, "-geometry", "80x24+30+30"};
+        argv.insert(argv.end(), c.font.begin(), c.font.end());
+        argv.insert(argv.end(), {"-e", "sh", "-c", "printf '%s' \"$0\"; exec sleep 600", c.shown});
+        XSession::instance().launch(argv);
+        const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
+        XSession::instance().run({"xdotool", "windowactivate", "--sync", found.substr(0, found.find('\n'))});
+        ASSERT_TRUE(waitFor([&] { return tracker.frontWindow() && tracker.frontWindow()->title == QString::fromStdString(title); }))
+            << c.what;
+        QTest::qWait(500); // the terminal draws its text
+
+        ScreenTextSource source({tracker, capture, nullptr, nullptr}, tessellon::screen::makeTesseractRecognizer());
+        source.setAllowedContext([&] { return frontContext(tracker); });
+        std::string stored;
+        source.setSink([&](Event event) { stored = *event.payload.at("ocr_text").string(); });
+        QSignalSpy ended(&source, &ScreenTextSource::readingEnded);
+        source.read(QStringLiteral("switch"));
+        ASSERT_TRUE(ended.wait(30000)) << c.what;
+        RecordProperty(title, stored);
+        const std::vector<std::string> rows = rowsOf(c.shown, 80);
+        std::vector<std::string> lines;
+        for (const QString& line : QString::fromStdString(stored).split(u'\n'))
+            lines.push_back(line.toStdString());
+        EXPECT_EQ(lines.size(), rows.size()) << c.what << ":\n" << stored;
+        // A character in ten may be misread; a row out of place or split up differs by most of it.
+        for (std::size_t i = 0; i < std::min(lines.size(), rows.size()); ++i)
+            EXPECT_LE(editDistance(lines[i], rows[i]), rows[i].size() / 10) << c.what << ", row " << i + 1 << ":\n" << stored;
+        XSession::instance().run({"xdotool", "windowkill", found.substr(0, found.find('\n'))});
+    }
 }
 
 // A window read band by band after it changed, against the same picture read whole as rows: on
