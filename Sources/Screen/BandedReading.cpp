@@ -24,11 +24,11 @@ struct Band {
     int top = 0;    // its first row
     int bottom = 0; // the row after its last
     std::uint64_t hash = 0;
-    // Its ink is one rectangle, filled or outlined, and no text: a lone cursor, a rule. Read as
-    // a row, a cursor block garbles the line above it, so it is painted over before reading.
-    bool rectangle = false;
-    int left = 0;  // its ink's first column
-    int right = 0; // the column after its ink's last
+    // The columns, [first, last), of each cursor in it: a rectangle of one colour, filled or
+    // outlined, over the band's height. Read as part of the row, a cursor block, taller than the
+    // row's glyphs, glues the row to the one above and garbles both, so it is painted over first.
+    std::vector<std::pair<int, int>> cursors;
+    bool cursorOnly = false; // it shows nothing else
 };
 
 // Where a band lies in a picture sent to recognition: its own rows, and the slice of the picture
@@ -47,6 +47,75 @@ std::uint32_t pixelMask(const core::PixelBuffer& picture)
     std::uint32_t mask = 0;
     std::memcpy(&mask, bytes, 4);
     return mask;
+}
+
+// Notes the band's cursors, and whether they are all it shows.
+void findCursors(const core::PixelBuffer& picture, Band& band, std::uint32_t background)
+{
+    const std::uint32_t mask = pixelMask(picture);
+    const auto pixel = [&](int x, int y) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, picture.bytes.data() + std::size_t(y) * std::size_t(picture.stride) + 4 * std::size_t(x), 4);
+        return value & mask;
+    };
+    // Each column over the band's height: background alone, one colour over the whole height
+    // (a cursor's side or its fill), that colour at the top and bottom alone (an outline's
+    // middle), or anything else.
+    enum class Column { empty, full, rim, other };
+    const int top = band.top, bottom = band.bottom - 1;
+    std::vector<Column> columns(std::size_t(picture.width), Column::other);
+    std::vector<std::uint32_t> colours(std::size_t(picture.width), background);
+    for (int x = 0; x < picture.width; ++x) {
+        const std::uint32_t colour = pixel(x, top);
+        bool same = true, middleEmpty = true;
+        for (int y = top + 1; y < bottom && (same || middleEmpty); ++y) {
+            const std::uint32_t value = pixel(x, y);
+            same = same && value == colour;
+            middleEmpty = middleEmpty && value == background;
+        }
+        const bool bottomSame = pixel(x, bottom) == colour;
+        if (colour == background)
+            columns[std::size_t(x)] = same && bottomSame ? Column::empty : Column::other;
+        else if (same && bottomSame)
+            columns[std::size_t(x)] = Column::full;
+        else if (middleEmpty && bottomSame)
+            columns[std::size_t(x)] = Column::rim;
+        colours[std::size_t(x)] = colour;
+    }
+    const auto is = [&](int x, Column kind, std::uint32_t colour) {
+        return columns[std::size_t(x)] == kind && colours[std::size_t(x)] == colour;
+    };
+    const int height = bottom - top + 1;
+    int covered = 0;
+    for (int x = 0; x < picture.width;) {
+        if (columns[std::size_t(x)] != Column::full || (x > 0 && columns[std::size_t(x - 1)] != Column::empty)) {
+            ++x;
+            continue;
+        }
+        // Filled: full columns of one colour. Outlined: a full side, the rim, the other side.
+        const std::uint32_t colour = colours[std::size_t(x)];
+        int end = x;
+        while (end < picture.width && is(end, Column::full, colour))
+            ++end;
+        if (end < picture.width && is(end, Column::rim, colour)) {
+            while (end < picture.width && is(end, Column::rim, colour))
+                ++end;
+            const int side = end;
+            while (end < picture.width && is(end, Column::full, colour))
+                ++end;
+            if (end == side)
+                end = x; // no other side
+        }
+        if (end > x && (end == picture.width || columns[std::size_t(end)] == Column::empty) && 3 * (end - x) >= height) {
+            band.cursors.emplace_back(x, end);
+            covered += end - x;
+            x = end;
+        } else {
+            ++x;
+        }
+    }
+    const auto inked = std::count_if(columns.begin(), columns.end(), [](Column column) { return column != Column::empty; });
+    band.cursorOnly = !band.cursors.empty() && covered == inked;
 }
 
 // The picture's bands, or none when they are too few or not lines of text.
@@ -71,7 +140,7 @@ std::optional<std::vector<Band>> bandsOf(const core::PixelBuffer& picture)
         if (!bands.empty() && bands.back().bottom == y)
             bands.back().bottom = y + 1;
         else
-            bands.push_back({y, y + 1, 0});
+            bands.push_back({y, y + 1, 0, {}, false});
     }
     if (bands.size() < std::size_t(BandedReading::minimumBands))
         return std::nullopt;
@@ -99,47 +168,34 @@ std::optional<std::vector<Band>> bandsOf(const core::PixelBuffer& picture)
             return std::nullopt;
         // The band's pixels, with its size: equal hashes stand for equal bands.
         std::uint64_t hash = (std::uint64_t(picture.width) << 32) ^ std::uint64_t(band.bottom - band.top);
-        band.left = picture.width;
         for (int y = band.top; y < band.bottom; ++y) {
             const std::uint8_t* at = row(y);
             for (int x = 0; x < picture.width; ++x) {
-                const std::uint32_t value = pixel(at + 4 * x);
-                hash = (hash ^ value) * 0x9e3779b97f4a7c15u;
+                hash = (hash ^ pixel(at + 4 * x)) * 0x9e3779b97f4a7c15u;
                 hash ^= hash >> 29;
-                if (value != background) {
-                    band.left = std::min(band.left, x);
-                    band.right = std::max(band.right, x + 1);
-                }
             }
         }
         band.hash = hash;
-        bool filled = true, outlined = true;
-        for (int y = band.top; y < band.bottom && (filled || outlined); ++y) {
-            const std::uint8_t* at = row(y);
-            for (int x = band.left; x < band.right; ++x) {
-                const bool ink = pixel(at + 4 * x) != background;
-                filled = filled && ink;
-                outlined = outlined && ink == (y == band.top || y + 1 == band.bottom || x == band.left || x + 1 == band.right);
-            }
-        }
-        band.rectangle = filled || outlined;
+        // A cursor fills its cell: at least half the pitch high, a third as wide as high.
+        if (band.bottom - band.top >= std::max(3, pitch / 2))
+            findCursors(picture, band, background);
     }
     return bands;
 }
 
-// The capture with its rectangles painted over in its background.
-core::PixelBuffer withoutRectangles(const core::PixelBuffer& capture, const std::vector<Band>& bands)
+// The capture with its cursors painted over in its background.
+core::PixelBuffer withoutCursors(const core::PixelBuffer& capture, const std::vector<Band>& bands)
 {
     core::PixelBuffer picture = capture;
     std::uint8_t background[4];
     std::memcpy(background, picture.bytes.data(), 4);
     for (const Band& band : bands) {
-        if (!band.rectangle)
-            continue;
-        for (int y = band.top; y < band.bottom; ++y) {
-            std::uint8_t* at = picture.bytes.data() + std::size_t(y) * std::size_t(picture.stride);
-            for (int x = band.left; x < band.right; ++x)
-                std::memcpy(at + 4 * x, background, 4);
+        for (const auto& [left, right] : band.cursors) {
+            for (int y = band.top; y < band.bottom; ++y) {
+                std::uint8_t* at = picture.bytes.data() + std::size_t(y) * std::size_t(picture.stride);
+                for (int x = left; x < right; ++x)
+                    std::memcpy(at + 4 * x, background, 4);
+            }
         }
     }
     return picture;
@@ -234,18 +290,18 @@ BandedReading BandedReading::read(TextRecognizer& recognizer, const core::PixelB
     const auto bands = bandsOf(capture);
     // Cut from the whole picture as scaled, so each band is read from the very pixels the whole
     // would give.
-    const bool rectangles = bands && std::any_of(bands->begin(), bands->end(), [](const Band& band) { return band.rectangle; });
-    const core::PixelBuffer scaled = forRecognition(rectangles ? withoutRectangles(capture, *bands) : capture);
+    const bool cursors = bands && std::any_of(bands->begin(), bands->end(), [](const Band& band) { return !band.cursors.empty(); });
+    const core::PixelBuffer scaled = forRecognition(cursors ? withoutCursors(capture, *bands) : capture);
     if (!bands || !previous || previous->width != capture.width || previous->height != capture.height)
         return readWhole(recognizer, capture, scaled, bands);
 
-    // The bands to read: each new picture once, where it first shows. A rectangle reads as nothing.
+    // The bands to read: each new picture once, where it first shows. A cursor alone reads as nothing.
     std::vector<std::size_t> fresh;
     std::unordered_set<std::uint64_t> seen;
     auto memory = std::make_shared<Memory>();
     for (std::size_t i = 0; i < bands->size(); ++i) {
         const Band& band = (*bands)[i];
-        if (band.rectangle)
+        if (band.cursorOnly)
             memory->lines.emplace(band.hash, std::vector<std::string>());
         else if (!previous->lines.contains(band.hash) && seen.insert(band.hash).second)
             fresh.push_back(i);

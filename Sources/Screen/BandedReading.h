@@ -21,8 +21,8 @@ namespace tessellon::screen {
 // reads a little differently beside other lines. A window whose size changed, one with mostly new
 // bands, and one whose lines do not each fall in one band are read whole, as rows; a picture whose
 // bands are not regular rows (a photograph, a page of mixed sizes, a frame around everything) is
-// read whole as a page. A band whose ink is one rectangle (a cursor on a row of its own) holds no
-// text and is painted over: read as a row, it garbles the line above.
+// read whole as a page. A terminal's cursor (a rectangle of one colour, filled or outlined, as high
+// as its row) is painted over first: read beside the row above, its block garbles that row.
 struct BandedReading {
     // What a reading leaves for the next one of the same window. It is screen text, unredacted:
     // it lives only in memory, and only as long as its owner keeps it.

@@ -2,6 +2,7 @@
 // The screen-text source against fakes of the desktop and of text recognition: when it reads,
 // what it refuses to read, and what it hands on.
 #include "Screen/ScreenTextSource.h"
+#include "Screen/BandedReading.h"
 #include "Screen/TextRecognizer.h"
 
 #include "XSession.h"
@@ -265,8 +266,9 @@ TEST_F(ScreenTextTest, ABurstOfChangesGivesOneReadingWithTheLastReason)
     EXPECT_EQ(*events.front().payload["reason"].string(), "return");
 }
 
-// A terminal as the fakes draw it: white, with two dark bars, words, for each row of text, each
-// row its own grey, which the test can change.
+// A terminal as the fakes draw it: white, with a dark bar for each row of text, each row its own
+// grey, which the test can change. A bar's corner is cut, as a glyph's would be: a whole
+// rectangle of one colour is a cursor.
 class RowsCapture final : public ScreenCapture {
 public:
     bool isSupported() const override { return true; }
@@ -278,8 +280,8 @@ public:
         tessellon::core::PixelBuffer picture{240, 160, 240 * 4, std::vector<std::uint8_t>(240 * 160 * 4, 255)};
         for (std::size_t row = 0; row < rows.size(); ++row) {
             for (int y = 10 + 14 * int(row); y < 18 + 14 * int(row); ++y) {
-                std::fill_n(picture.bytes.data() + y * picture.stride + 8 * 4, 50 * 4, rows[row]);
-                std::fill_n(picture.bytes.data() + y * picture.stride + 70 * 4, 140 * 4, rows[row]);
+                const int corner = y == 10 + 14 * int(row) ? 4 : 0;
+                std::fill_n(picture.bytes.data() + y * picture.stride + (8 + corner) * 4, (200 - corner) * 4, rows[row]);
             }
         }
         return picture;
@@ -370,6 +372,69 @@ TEST_F(ScreenTextTest, AWindowsLinesAreForgottenOnceItMayNotBeRead)
             }
         }
         EXPECT_FALSE(source->remembersLinesOf(7)) << c.what;
+    }
+}
+
+// Keeps the picture sent to recognition; reads nothing.
+class PictureKeeper final : public TextRecognizer {
+public:
+    std::string recognize(const tessellon::core::PixelBuffer& picture) override
+    {
+        last = picture;
+        return {};
+    }
+    tessellon::core::PixelBuffer last;
+};
+
+// A terminal's cursor reaches recognition painted over: read beside the line above it, its block
+// garbles that line. Whatever may be text reaches it as it was.
+TEST(BandedReadingTest, ACursorIsPaintedOverAndNothingElse)
+{
+    struct Mark {
+        QRect where;
+        std::uint8_t grey;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Mark> marks;         // on the last row, whose cell is 12 pixels high from y = 80
+        std::vector<QPoint> painted, kept; // points of the marks
+    };
+    const Case cases[] = {
+        {"a cursor block on a row of its own", {{QRect(8, 80, 6, 12), 0}}, {{10, 85}}, {}},
+        {"an outlined cursor", {{QRect(8, 80, 6, 1), 0}, {QRect(8, 91, 6, 1), 0}, {QRect(8, 80, 1, 12), 0}, {QRect(13, 80, 1, 12), 0}},
+            {{8, 85}, {13, 85}, {10, 80}}, {}},
+        {"a cursor after a letter", {{QRect(8, 84, 5, 8), 0}, {QRect(9, 83, 3, 1), 0}, {QRect(20, 80, 6, 12), 0}}, {{22, 85}}, {{10, 88}}},
+        {"a block touching a letter", {{QRect(8, 84, 5, 8), 0}, {QRect(9, 83, 3, 1), 0}, {QRect(13, 80, 6, 12), 0}}, {}, {{10, 88}, {15, 85}}},
+        {"a status line of light text on a dark bar", {{QRect(0, 80, 240, 12), 60}, {QRect(20, 83, 5, 6), 250}}, {}, {{10, 85}, {22, 85}}},
+        {"a pipe", {{QRect(8, 80, 2, 12), 0}}, {}, {{8, 85}}},
+        {"a dash on a row of its own", {{QRect(8, 85, 6, 2), 0}}, {}, {{10, 85}}},
+        {"a cursor of another colour than a letter's", {{QRect(8, 80, 6, 12), 0}, {QRect(8, 80, 6, 6), 90}}, {}, {{10, 82}, {10, 88}}},
+    };
+    for (const Case& c : cases) {
+        tessellon::core::PixelBuffer picture{240, 120, 240 * 4, std::vector<std::uint8_t>(240 * 120 * 4, 255)};
+        const auto fill = [&](const QRect& where, std::uint8_t grey) {
+            for (int y = where.top(); y <= where.bottom(); ++y)
+                std::fill_n(picture.bytes.data() + y * picture.stride + where.left() * 4, where.width() * 4, grey);
+        };
+        // Five rows of text above, at a pitch of 14: bars with a corner cut, as a glyph's would be.
+        for (int row = 0; row < 5; ++row) {
+            fill(QRect(12, 10 + 14 * row, 196, 1), 30);
+            fill(QRect(8, 11 + 14 * row, 200, 7), 30);
+        }
+        for (const Mark& mark : c.marks)
+            fill(mark.where, mark.grey);
+        PictureKeeper keeper;
+        tessellon::screen::BandedReading::read(keeper, picture, nullptr);
+        // Read at twice the size.
+        ASSERT_EQ(keeper.last.width, 480) << c.what;
+        const auto inked = [&](const QPoint& point) {
+            return keeper.last.bytes[std::size_t(2 * point.y() + 1) * std::size_t(keeper.last.stride) + std::size_t(2 * point.x() + 1) * 4] != 255;
+        };
+        for (const QPoint& point : c.painted)
+            EXPECT_FALSE(inked(point)) << c.what << " at " << point.x() << "," << point.y();
+        for (const QPoint& point : c.kept)
+            EXPECT_TRUE(inked(point)) << c.what << " at " << point.x() << "," << point.y();
+        EXPECT_TRUE(inked({20, 14})) << c.what << ": the rows of text";
     }
 }
 

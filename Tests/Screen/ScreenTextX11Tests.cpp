@@ -319,7 +319,7 @@ TEST(ScreenTextOnX11, ATerminalsRowsAreStoredAsItsLinesInOrder)
 // A window read band by band after it changed, against the same picture read whole as rows: on
 // real captures of a terminal as it changes while the user works, and of a window that is not one.
 // Tesseract reads a line a little differently beside all the others than beside the new ones alone
-// (a "30:" read as "303", a lone cursor read as "§j" or left out), so the two may differ in a line.
+// (a "30:" read as "303"), so the two may differ in a line.
 TEST(BandedReadingOnX11, ReadsTheRowsOfTheWholePictureReadingOnlyTheChangedOnes)
 {
     application();
@@ -329,10 +329,12 @@ TEST(BandedReadingOnX11, ReadsTheRowsOfTheWholePictureReadingOnlyTheChangedOnes)
         std::vector<std::string> font; // the terminal's font options; its bitmap font when none
         std::string before;            // shown first, then read whole
         std::string after;             // printed on; then read against the first reading
-        bool onlyChanges;              // only the new bands go to recognition, when the first reading left its lines
+        bool onlyChanges;              // the first reading keeps its lines, and only the new bands go to recognition
     };
     const Case cases[] = {
         {"lines added under", {}, logLines(1, 8), logLines(9, 3), true},
+        {"words typed on, the cursor by a lone letter", {}, "# " + repeated("the fox ", 60), repeated("the fox ", 40), true},
+        {"words typed on until the terminal scrolls", {}, "# " + repeated("the fox ", 120), repeated("the fox ", 140), true},
         {"a scrolled terminal", {}, logLines(1, 30), logLines(31, 4), true},
         {"a changed middle line", {}, logLines(1, 16), "\033[8;1Hline 8: crate sent back to Riga at 12:40\033[K\033[17;1H", true},
         {"a long line typed on", {}, "$ " + repeated("the fox ", 45), repeated("the fox ", 27), true},
@@ -370,6 +372,10 @@ TEST(BandedReadingOnX11, ReadsTheRowsOfTheWholePictureReadingOnlyTheChangedOnes)
         const auto before = pictureOf(window, std::nullopt);
         ASSERT_TRUE(before) << c.what;
         const BandedReading first = BandedReading::read(*recognizer, *before, nullptr);
+        // Each of its lines lay in one band, so the bands' lines are kept.
+        if (c.onlyChanges) {
+            EXPECT_TRUE(first.memory) << c.what << ":\n" << first.text;
+        }
 
         ASSERT_EQ(XSession::instance().run({"sh", "-c", "echo > \"$0\"", fifo}), 0);
         const auto after = pictureOf(window, before);
@@ -380,7 +386,7 @@ TEST(BandedReadingOnX11, ReadsTheRowsOfTheWholePictureReadingOnlyTheChangedOnes)
         RecordProperty(title, next.text);
         EXPECT_LE(differingLines(next.text, whole), 1) << c.what << "\n" << next.text << "\n---\n" << whole;
         EXPECT_FALSE(whole.empty()) << c.what;
-        EXPECT_EQ(next.whole, !(c.onlyChanges && first.memory)) << c.what << ": " << next.recognized << " of " << next.bands << " bands read";
+        EXPECT_EQ(next.whole, !c.onlyChanges) << c.what << ": " << next.recognized << " of " << next.bands << " bands read";
         XSession::instance().run({"xdotool", "windowkill", std::to_string(window)});
     }
 
