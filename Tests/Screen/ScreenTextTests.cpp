@@ -388,7 +388,7 @@ public:
 
 // A terminal's cursor reaches recognition painted over: read beside the line above it, its block
 // garbles that line. Whatever may be text reaches it as it was.
-TEST(BandedReadingTest, ACursorIsPaintedOverAndNothingElse)
+TEST(ScreenTextBands, ACursorIsPaintedOverAndNothingElse)
 {
     struct Mark {
         QRect where;

@@ -320,7 +320,7 @@ TEST(ScreenTextOnX11, ATerminalsRowsAreStoredAsItsLinesInOrder)
 // real captures of a terminal as it changes while the user works, and of a window that is not one.
 // Tesseract reads a line a little differently beside all the others than beside the new ones alone
 // (a "30:" read as "303"), so the two may differ in a line.
-TEST(BandedReadingOnX11, ReadsTheRowsOfTheWholePictureReadingOnlyTheChangedOnes)
+TEST(ScreenTextBandsOnX11, ReadsTheRowsOfTheWholePictureReadingOnlyTheChangedOnes)
 {
     application();
     REQUIRE_X_SESSION("xterm", "xdotool");
