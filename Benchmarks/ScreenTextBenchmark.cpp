@@ -2,8 +2,9 @@
 // The screen-text source's costs: capturing a 1920×1080 display and making its signature (the
 // capture alone is the reference in the same run); recognising the text of one window with
 // Tesseract on one thread (a window of prose, and a terminal's grid of words beside Tesseract's
-// defaults); and the main thread's longest stall while readings run. Needs a
-// display for the capture figures, e.g.
+// defaults and beside other settings that might make it cheaper, and a terminal that gained rows
+// read whole or only its new rows); and the main thread's longest
+// stall while readings run. Needs a display for the capture figures, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" Benchmarks/ScreenTextBenchmark
 #include "Platform/ApplicationIds.h"
 #include "Platform/Fake/FakeWindowTracker.h"
@@ -11,6 +12,7 @@
 #include "Platform/X11/X11KeyboardGrab.h"
 #include "Platform/X11/X11ScreenCapture.h"
 #include "Platform/X11/X11WindowTracker.h"
+#include "Screen/BandedReading.h"
 #include "Screen/ScreenTextSource.h"
 #include "TessellonCore/FrameSignature.h"
 
@@ -168,43 +170,148 @@ void RecognizeTerminal(benchmark::State& state)
 }
 BENCHMARK(RecognizeTerminal)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// The reference: the same terminal read the same way (one thread, its lines in order, each
-// trimmed) with Tesseract's defaults otherwise, tables looked for; and whether both read the same.
+// A grey picture read as the recognizer reads it: one thread, the lines in order, each trimmed.
+std::string readLines(tesseract::TessBaseAPI& api, const QImage& grey)
+{
+    api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    api.SetSourceResolution(96);
+    QStringList lines;
+    if (api.Recognize(nullptr) == 0) {
+        const std::unique_ptr<tesseract::ResultIterator> line(api.GetIterator());
+        if (line) {
+            do {
+                const std::unique_ptr<char[]> text(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
+                const QString clean = text ? QString::fromUtf8(text.get()).trimmed() : QString();
+                if (!clean.isEmpty())
+                    lines.append(clean);
+            } while (line->Next(tesseract::RIL_TEXTLINE));
+        }
+    }
+    api.Clear();
+    return lines.join(u'\n').toStdString();
+}
+
+QImage greyOf(const core::PixelBuffer& picture)
+{
+    return QImage(picture.bytes.data(), picture.width, picture.height, picture.stride, QImage::Format_RGBX8888)
+        .convertToFormat(QImage::Format_Grayscale8);
+}
+
+// The reference: the same terminal read the same way with Tesseract's defaults otherwise, tables
+// looked for; and whether both read the same.
 void RecognizeTerminalWithTesseractDefaults(benchmark::State& state)
 {
     const core::PixelBuffer picture = terminalForRecognition();
-    const QImage grey = QImage(picture.bytes.data(), picture.width, picture.height, picture.stride, QImage::Format_RGBX8888)
-                            .convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey = greyOf(picture);
     tesseract::TessBaseAPI api;
     if (api.Init(nullptr, "eng") != 0) {
         state.SkipWithError("no English data");
         return;
     }
     api.SetPageSegMode(tesseract::PSM_AUTO);
-    QStringList lines;
-    for (auto _ : state) {
-        api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-        api.SetSourceResolution(96);
-        lines.clear();
-        if (api.Recognize(nullptr) == 0) {
-            const std::unique_ptr<tesseract::ResultIterator> line(api.GetIterator());
-            if (line) {
-                do {
-                    const std::unique_ptr<char[]> text(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
-                    const QString clean = text ? QString::fromUtf8(text.get()).trimmed() : QString();
-                    if (!clean.isEmpty())
-                        lines.append(clean);
-                } while (line->Next(tesseract::RIL_TEXTLINE));
-            }
-        }
-        api.Clear();
-    }
-    const std::string text = lines.join(u'\n').toStdString();
+    std::string text;
+    for (auto _ : state)
+        text = readLines(api, grey);
     state.counters["characters"] = double(text.size());
     state.counters["same_text"] = text == screen::makeTesseractRecognizer()->recognize(picture) ? 1 : 0;
     api.End();
 }
 BENCHMARK(RecognizeTerminalWithTesseractDefaults)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Other settings that might make a reading cheaper, each on the same terminal beside the
+// recognizer's own text (RecognizeTerminal is the reference): how long, and whether it reads the
+// same text (same_text) in as many lines.
+struct Lever {
+    const char* name;
+    std::vector<std::string> atStartNames, atStartValues; // settings Tesseract takes only when it starts
+    std::vector<std::pair<const char*, const char*>> settings;
+    tesseract::OcrEngineMode engine = tesseract::OEM_DEFAULT;
+    tesseract::PageSegMode layout = tesseract::PSM_AUTO;
+    bool ownSize = false; // read at the window's own size, not twice it
+};
+const Lever levers[] = {
+    {"as the recognizer reads", {}, {}, {}},
+    {"inverted lines not tried", {}, {}, {{"tessedit_do_invert", "0"}}},
+    {"no word lists", {"load_system_dawg", "load_freq_dawg"}, {"0", "0"}, {}},
+    {"the LSTM engine named", {}, {}, {}, tesseract::OEM_LSTM_ONLY},
+    {"one block of rows", {}, {}, {}, tesseract::OEM_DEFAULT, tesseract::PSM_SINGLE_BLOCK},
+    {"at the window's own size", {}, {}, {}, tesseract::OEM_DEFAULT, tesseract::PSM_AUTO, true},
+};
+
+void RecognizeTerminalWithLever(benchmark::State& state)
+{
+    const Lever& lever = levers[state.range(0)];
+    state.SetLabel(lever.name);
+    const core::PixelBuffer picture = terminalForRecognition();
+    QImage grey = greyOf(picture);
+    if (lever.ownSize)
+        grey = grey.scaled(grey.width() / 2, grey.height() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    tesseract::TessBaseAPI api;
+    std::vector<std::string> names = lever.atStartNames, values = lever.atStartValues;
+    if (api.Init(nullptr, "eng", lever.engine, nullptr, 0, &names, &values, false) != 0) {
+        state.SkipWithError("no English data");
+        return;
+    }
+    api.SetPageSegMode(lever.layout);
+    api.SetVariable("textord_tabfind_find_tables", "0");
+    for (const auto& [name, value] : lever.settings)
+        api.SetVariable(name, value);
+    std::string text;
+    for (auto _ : state)
+        text = readLines(api, grey);
+    const std::string reference = screen::makeTesseractRecognizer()->recognize(picture);
+    state.counters["characters"] = double(text.size());
+    state.counters["lines"] = double(std::count(text.begin(), text.end(), '\n') + 1);
+    state.counters["same_text"] = text == reference ? 1 : 0;
+    api.End();
+}
+BENCHMARK(RecognizeTerminalWithLever)->DenseRange(0, int(std::size(levers)) - 1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// A terminal window of 80 × 24 cells as captured (not yet scaled) with its first `rows` rows of a
+// log written.
+core::PixelBuffer terminalWithRows(int rows)
+{
+    QImage image(484, 316, QImage::Format_RGBX8888);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(10);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    static const char* const what[] = {"invoice shipped to Berlin", "payment received from Lyon", "order packed for Oslo"};
+    for (int row = 0; row < rows; ++row)
+        painter.drawText(2, 11 + row * 13, QStringLiteral("%1 %2 at 0%3:15").arg(row + 1).arg(QLatin1String(what[row % 3])).arg(row % 10));
+    painter.end();
+    core::PixelBuffer picture{image.width(), image.height(), int(image.bytesPerLine()), {}};
+    picture.bytes.assign(image.constBits(), image.constBits() + image.sizeInBytes());
+    return picture;
+}
+
+// A terminal that gained two rows since its last reading: read whole as a page (the reference,
+// 0), whole as rows (1), or only its new rows against what the last reading kept (2). bands_read
+// says how many went to recognition, same_text whether it reads what the whole read as rows does.
+void RecognizeTerminalRows(benchmark::State& state)
+{
+    auto recognizer = screen::makeTesseractRecognizer();
+    const core::PixelBuffer before = terminalWithRows(16), after = terminalWithRows(18);
+    const auto first = screen::BandedReading::read(*recognizer, before, nullptr);
+    const char* const labels[] = {"whole, as a page", "whole, as rows", "only the new rows"};
+    state.SetLabel(labels[state.range(0)]);
+    std::string text;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            text = recognizer->recognize(screen::BandedReading::forRecognition(after));
+        } else {
+            const auto reading = screen::BandedReading::read(*recognizer, after, state.range(0) == 2 ? first.memory.get() : nullptr);
+            state.counters["bands"] = reading.bands;
+            state.counters["bands_read"] = reading.recognized;
+            text = reading.text;
+        }
+    }
+    state.counters["lines"] = double(std::count(text.begin(), text.end(), '\n') + 1);
+    state.counters["same_text"] = text == screen::BandedReading::read(*recognizer, after, nullptr).text ? 1 : 0;
+}
+BENCHMARK(RecognizeTerminalRows)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Two pictures of text by turns, so every reading is a changed window that is recognised.
 class TextWindows final : public platform::ScreenCapture {

@@ -5,6 +5,7 @@
 #include "Platform/KeyboardGrab.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/WindowTracker.h"
+#include "Screen/BandedReading.h"
 #include "TessellonCore/BootID.h"
 #include "TessellonCore/Graphemes.h"
 #include "TessellonCore/PrivateSites.h"
@@ -12,9 +13,9 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QImage>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -35,21 +36,6 @@ std::uint64_t monotonicNow()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC_RAW, &now);
     return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
-}
-
-// The picture at the size recognition reads best, smoothly scaled.
-core::PixelBuffer forRecognition(core::PixelBuffer picture)
-{
-    const auto [width, height] = ScreenTextSource::pictureSize(picture.width, picture.height);
-    if (width <= 0 || height <= 0 || (width == picture.width && height == picture.height))
-        return picture;
-    // Opaque either way: without an alpha channel the scaling is several times faster.
-    const bool bgrx = picture.format == core::PixelFormat::bgrx8;
-    const QImage image(picture.bytes.data(), picture.width, picture.height, picture.stride, bgrx ? QImage::Format_RGB32 : QImage::Format_RGBX8888);
-    const QImage scaled = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    core::PixelBuffer out{scaled.width(), scaled.height(), int(scaled.bytesPerLine()), {}, picture.format};
-    out.bytes.assign(scaled.constBits(), scaled.constBits() + scaled.sizeInBytes());
-    return out;
 }
 
 } // namespace
@@ -96,8 +82,16 @@ void ScreenTextSource::start(const std::string& oldShotsFolder)
 
 void ScreenTextSource::contextChanged(const QString& reason)
 {
+    if (const auto context = m_allowed ? m_allowed() : std::nullopt; !context || isPrivate(*context))
+        m_lines.clear();
     m_settleReason = reason;
     m_settle.start(m_timing.settle);
+}
+
+void ScreenTextSource::setPrivacy(Privacy privacy)
+{
+    m_privacy = std::move(privacy);
+    m_lines.clear();
 }
 
 bool ScreenTextSource::secureInput() const
@@ -158,6 +152,7 @@ void ScreenTextSource::read(const QString& reason)
     const auto context = m_allowed ? m_allowed() : std::nullopt;
     if (!context || context->pid <= 0 || context->pid == ::getpid() || isPrivate(*context)) {
         qCDebug(screenshots, "skip: not allowed");
+        m_lines.clear();
         return;
     }
     m_busy = true;
@@ -165,7 +160,7 @@ void ScreenTextSource::read(const QString& reason)
     // Everything that waits on another process stays off the main thread: the focus query, the
     // keyboard probe and the window list (each a round trip), the capture and the recognition.
     // `m_last` changes only in finish(), never while this runs.
-    m_worker.start([this, context = *context, reason, privacy = m_privacy] {
+    m_worker.start([this, context = *context, reason, privacy = m_privacy, lines = m_lines] {
         // Background work: the worker gives way to the user's programs and to our own GUI thread.
         static thread_local const bool lowered = ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10) == 0;
         Q_UNUSED(lowered);
@@ -174,13 +169,16 @@ void ScreenTextSource::read(const QString& reason)
             outcome.skipped = Skip::secureInput;
         } else {
             const auto windows = m_facilities.windows.windows();
+            outcome.listed.emplace();
+            for (const auto& listed : windows)
+                outcome.listed->push_back(listed.id);
             const auto window = windowToRead(windows, context.pid);
             if (!window) {
                 outcome.skipped = Skip::noWindow;
             } else {
                 outcome.window = window->id;
                 if (mayRead(*window, windows, context, privacy))
-                    capture(*window, context, privacy, outcome);
+                    capture(*window, context, privacy, lines, outcome);
                 else
                     outcome.skipped = Skip::otherWindow;
             }
@@ -193,7 +191,8 @@ void ScreenTextSource::read(const QString& reason)
     });
 }
 
-void ScreenTextSource::capture(const platform::WindowInfo& window, const Context& context, const Privacy& privacy, Outcome& outcome)
+void ScreenTextSource::capture(const platform::WindowInfo& window, const Context& context, const Privacy& privacy,
+    const LineMemory& lines, Outcome& outcome)
 {
     // The periodic reading comes a full interval after this one starts.
     QMetaObject::invokeMethod(this, [this] { m_periodic.start(m_timing.periodic); }, Qt::QueuedConnection);
@@ -215,8 +214,12 @@ void ScreenTextSource::capture(const platform::WindowInfo& window, const Context
     const auto previous = m_last.find(window.id);
     outcome.changed = previous == m_last.end() || outcome.signature.differs(previous->second);
     if (outcome.changed && m_recognizer) {
-        const std::string text = core::redactRecognizedText(m_recognizer->recognize(forRecognition(std::move(*picture))));
+        const auto known = lines.find(window.id);
+        BandedReading reading = BandedReading::read(*m_recognizer, *picture, known == lines.end() ? nullptr : known->second.get());
+        // Redacted as a whole: a key block spans lines.
+        const std::string text = core::redactRecognizedText(reading.text);
         outcome.text = std::string(core::Graphemes::prefix(text, maxCharacters));
+        outcome.lines = std::move(reading.memory);
     }
 }
 
@@ -228,23 +231,37 @@ bool ScreenTextSource::sameWindow(const Context& a, const Context& b)
 void ScreenTextSource::finish(const Context& context, const QString& reason, Outcome outcome)
 {
     m_busy = false;
+    if (outcome.listed) {
+        // The lines of windows that are gone go with them.
+        std::erase_if(m_lines, [&](const auto& entry) {
+            return std::find(outcome.listed->begin(), outcome.listed->end(), entry.first) == outcome.listed->end();
+        });
+    }
     if (outcome.skipped == Skip::secureInput) {
         qCDebug(screenshots, "skip: secure input");
     } else if (outcome.skipped == Skip::noWindow) {
         qCDebug(screenshots, "skip: no window for %d", int(context.pid));
     } else if (outcome.skipped == Skip::otherWindow) {
         qCDebug(screenshots, "skip: window %llu is not the one allowed", static_cast<unsigned long long>(outcome.window));
+        m_lines.erase(outcome.window);
     } else if (!outcome.captured) {
         qCWarning(screenshots, "capture: window %llu not shareable", static_cast<unsigned long long>(outcome.window));
     } else if (const auto now = m_allowed ? m_allowed() : std::nullopt; outcome.changed && (!now || !sameWindow(*now, context) || isPrivate(*now))) {
         // The reading ends well after its picture was taken: it is kept only while the same window
         // may still be read. Its signature is not kept either, so the window is read again later.
         qCDebug(screenshots, "skip: window %llu left the front while it was read", static_cast<unsigned long long>(outcome.window));
+        m_lines.erase(outcome.window);
     } else if (outcome.changed) {
         // Stored before the text counts, so a window without text is not read again until it changes.
-        if (m_last.size() >= maxSignatures)
+        if (m_last.size() >= maxSignatures) {
             m_last.clear();
+            m_lines.clear();
+        }
         m_last[outcome.window] = std::move(outcome.signature);
+        if (outcome.lines)
+            m_lines[outcome.window] = std::move(outcome.lines);
+        else
+            m_lines.erase(outcome.window);
         if (!outcome.text.empty() && m_sink) {
             core::Event event;
             event.ts = outcome.ts;

@@ -3,6 +3,7 @@
 
 #include "Platform/ApplicationSet.h"
 #include "Platform/WindowTracker.h"
+#include "Screen/BandedReading.h"
 #include "Screen/TextRecognizer.h"
 #include "TessellonCore/Event.h"
 #include "TessellonCore/FrameSignature.h"
@@ -42,6 +43,9 @@ struct ScreenTextTiming {
 // after a change of context and every 60 s otherwise, and hands each reading to the sink as a
 // "screenshot" event. A window whose picture has not changed since its last reading is not read
 // again. The picture never leaves the source; the text is redacted and at most 20,000 characters.
+// What a window's last reading found in each band of lines is kept in memory, never stored, so a
+// changed window recognises only its new lines (BandedReading); it is forgotten when the window
+// goes or may not be read, when the privacy rules change, and whenever reading is not allowed.
 //
 // Nothing is read while a password field has the keyboard focus or another program holds the
 // keyboard, nor from a private application, a private site, a private browser window, a window
@@ -101,7 +105,8 @@ public:
 
     void setAllowedContext(AllowedContext allowed) { m_allowed = std::move(allowed); }
     void setSink(Sink sink) { m_sink = std::move(sink); }
-    void setPrivacy(Privacy privacy) { m_privacy = std::move(privacy); }
+    // Forgets every window's lines: a window may have become private.
+    void setPrivacy(Privacy privacy);
 
     // Starts the periodic readings and removes the old shots folder (nothing is written there).
     void start(const std::string& oldShotsFolder = {});
@@ -111,6 +116,8 @@ public:
     void read(const QString& reason);
 
     bool isBusy() const { return m_busy; }
+    // Whether the lines of this window's last reading are kept for its next one.
+    bool remembersLinesOf(quint64 window) const { return m_lines.contains(window); }
     // The picture size for recognition of a window this size: the longer side at most
     // longestSide, and never more than twice the window's size.
     static std::pair<int, int> pictureSize(int width, int height);
@@ -131,7 +138,10 @@ private:
         bool changed = false;
         core::FrameSignature signature;
         std::string text;
+        std::shared_ptr<const BandedReading::Memory> lines;
+        std::optional<std::vector<quint64>> listed; // the windows on screen, when they were asked for
     };
+    using LineMemory = std::unordered_map<quint64, std::shared_ptr<const BandedReading::Memory>>;
 
     bool secureInput() const;
     bool isPrivate(const Context& context) const;
@@ -142,7 +152,8 @@ private:
         const Context& context, const Privacy& privacy);
     static bool sameWindow(const Context& a, const Context& b);
     // On the worker: the picture, decided on again once taken, its signature and its text.
-    void capture(const platform::WindowInfo& window, const Context& context, const Privacy& privacy, Outcome& outcome);
+    void capture(const platform::WindowInfo& window, const Context& context, const Privacy& privacy, const LineMemory& lines,
+        Outcome& outcome);
     void finish(const Context& context, const QString& reason, Outcome outcome);
 
     Facilities m_facilities;
@@ -155,6 +166,8 @@ private:
     QTimer m_periodic;
     QString m_settleReason;
     std::unordered_map<quint64, core::FrameSignature> m_last;
+    // A reading takes a copy, so this may be cleared while one runs.
+    LineMemory m_lines;
     bool m_busy = false;
     std::string m_bootID;
     QThreadPool m_worker;

@@ -43,6 +43,8 @@ struct Tesseract {
     decltype(&TessResultIteratorNext) next = nullptr;
     decltype(&TessResultIteratorDelete) deleteIterator = nullptr;
     decltype(&TessBaseAPIClear) clear = nullptr;
+    decltype(&TessResultIteratorGetPageIterator) pageIterator = nullptr;
+    decltype(&TessPageIteratorBoundingBox) boundingBox = nullptr;
     void (*setMaxActiveLevels)(int) = nullptr;
 
     // Null when the library is missing or lacks a function; it then stays loaded for the life of
@@ -77,6 +79,8 @@ struct Tesseract {
             bind(found->next, "TessResultIteratorNext");
             bind(found->deleteIterator, "TessResultIteratorDelete");
             bind(found->clear, "TessBaseAPIClear");
+            bind(found->pageIterator, "TessResultIteratorGetPageIterator");
+            bind(found->boundingBox, "TessPageIteratorBoundingBox");
             bind(found->setMaxActiveLevels, "omp_set_max_active_levels");
             return complete ? std::unique_ptr<const Tesseract>(std::move(found)) : std::unique_ptr<const Tesseract>();
         }();
@@ -96,6 +100,11 @@ public:
 
     std::string recognize(const core::PixelBuffer& picture) override
     {
+        return joined(recognizeLines(picture, Layout::page));
+    }
+
+    std::vector<Line> recognizeLines(const core::PixelBuffer& picture, Layout layout) override
+    {
         if (!picture.isValid() || !ready())
             return {};
         // Grey levels read as well as colour and are a quarter of the work.
@@ -110,10 +119,11 @@ public:
             }
         }
         const Tesseract& t = *m_tesseract;
+        t.setPageSegMode(m_api, layout == Layout::rows ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
         t.setImage(m_api, grey.data(), picture.width, picture.height, 1, picture.width);
         // Screens are drawn at 96 dots per inch; saying so spares a guess and a warning.
         t.setSourceResolution(m_api, 96);
-        std::string text;
+        std::vector<Line> found;
         if (t.recognize(m_api, nullptr) == 0) {
             const auto deleteIterator = [&t](TessResultIterator* lines) { t.deleteIterator(lines); };
             const std::unique_ptr<TessResultIterator, decltype(deleteIterator)> lines(t.iterator(m_api), deleteIterator);
@@ -121,17 +131,20 @@ public:
                 do {
                     const auto deleteText = [&t](char* line) { t.deleteText(line); };
                     const std::unique_ptr<char, decltype(deleteText)> line(t.lineText(lines.get(), tesseract::RIL_TEXTLINE), deleteText);
-                    const std::string clean = line ? trimmed(line.get()) : std::string();
+                    std::string clean = line ? trimmed(line.get()) : std::string();
                     if (clean.empty())
                         continue;
-                    if (!text.empty())
-                        text += '\n';
-                    text += clean;
+                    int left = 0, top = 0, right = 0, bottom = 0;
+                    if (!t.boundingBox(t.pageIterator(lines.get()), tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
+                        top = 0;
+                        bottom = picture.height;
+                    }
+                    found.push_back({std::move(clean), top, bottom});
                 } while (t.next(lines.get(), tesseract::RIL_TEXTLINE));
             }
         }
         t.clear(m_api);
-        return text;
+        return found;
     }
 
 private:
@@ -171,7 +184,6 @@ private:
             m_failed = true;
             return false;
         }
-        t.setPageSegMode(api.get(), tesseract::PSM_AUTO);
         // Only the lines are read, never tables as such: looking for tables took a third of each
         // reading of a terminal's grid of text, and reads the same lines without it.
         t.setVariable(api.get(), "textord_tabfind_find_tables", "0");
@@ -185,6 +197,25 @@ private:
 };
 
 } // namespace
+
+std::vector<TextRecognizer::Line> TextRecognizer::recognizeLines(const core::PixelBuffer& picture, Layout)
+{
+    std::string text = recognize(picture);
+    if (text.empty())
+        return {};
+    return {{std::move(text), 0, picture.height}};
+}
+
+std::string TextRecognizer::joined(const std::vector<Line>& lines)
+{
+    std::string text;
+    for (const Line& line : lines) {
+        if (!text.empty())
+            text += '\n';
+        text += line.text;
+    }
+    return text;
+}
 
 std::unique_ptr<TextRecognizer> makeTesseractRecognizer()
 {

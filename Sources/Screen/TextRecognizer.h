@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessellon::screen {
 
@@ -12,11 +13,29 @@ namespace tessellon::screen {
 // the main thread, on one thread at a time.
 class TextRecognizer {
 public:
+    // One line of text and the rows of the picture it covers, [top, bottom).
+    struct Line {
+        std::string text;
+        int top = 0;
+        int bottom = 0;
+    };
+
     virtual ~TextRecognizer() = default;
 
     // The picture's lines of text, top to bottom, joined by line feeds; empty when it shows no text
     // or recognition failed.
     virtual std::string recognize(const core::PixelBuffer& picture) = 0;
+
+    // How the picture is laid out: a page that may hold columns and blocks in any order, or rows
+    // of text one under the other, read top to bottom (a terminal).
+    enum class Layout { page, rows };
+
+    // The same lines one by one, in the same order, each with where it lies. A recognizer that
+    // cannot tell where gives its whole text as one line over the whole picture.
+    virtual std::vector<Line> recognizeLines(const core::PixelBuffer& picture, Layout layout = Layout::page);
+
+    // The lines as recognize() gives them.
+    static std::string joined(const std::vector<Line>& lines);
 };
 
 // Tesseract with English and every other installed language, single-threaded: its own threads made

@@ -2,6 +2,7 @@
 // The screen-text source against fakes of the desktop and of text recognition: when it reads,
 // what it refuses to read, and what it hands on.
 #include "Screen/ScreenTextSource.h"
+#include "Screen/BandedReading.h"
 #include "Screen/TextRecognizer.h"
 
 #include "XSession.h"
@@ -263,6 +264,178 @@ TEST_F(ScreenTextTest, ABurstOfChangesGivesOneReadingWithTheLastReason)
     QTest::qWait(150);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(*events.front().payload["reason"].string(), "return");
+}
+
+// A terminal as the fakes draw it: white, with a dark bar for each row of text, each row its own
+// grey, which the test can change. A bar's corner is cut, as a glyph's would be: a whole
+// rectangle of one colour is a cursor.
+class RowsCapture final : public ScreenCapture {
+public:
+    bool isSupported() const override { return true; }
+    std::optional<tessellon::core::PixelBuffer> captureRegion(const QRect&, bool) override { return std::nullopt; }
+    bool captureRegionInto(const QRect&, bool, tessellon::core::PixelBuffer&) override { return false; }
+    std::optional<tessellon::core::PixelBuffer> captureWindow(quint64) override
+    {
+        std::lock_guard lock(mutex);
+        tessellon::core::PixelBuffer picture{240, 160, 240 * 4, std::vector<std::uint8_t>(240 * 160 * 4, 255)};
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            for (int y = 10 + 14 * int(row); y < 18 + 14 * int(row); ++y) {
+                const int corner = y == 10 + 14 * int(row) ? 4 : 0;
+                std::fill_n(picture.bytes.data() + y * picture.stride + (8 + corner) * 4, (200 - corner) * 4, rows[row]);
+            }
+        }
+        return picture;
+    }
+    std::mutex mutex;
+    std::vector<std::uint8_t> rows{10, 20, 30, 40, 50, 60, 70, 80};
+};
+
+// Reads each dark bar as the line "row" and its grey, where it lies; counts the rows it read.
+class RowReader final : public TextRecognizer {
+public:
+    std::string recognize(const tessellon::core::PixelBuffer& picture) override { return joined(recognizeLines(picture)); }
+    std::vector<Line> recognizeLines(const tessellon::core::PixelBuffer& picture, Layout = Layout::page) override
+    {
+        std::vector<Line> lines;
+        std::uint8_t darkest = 255;
+        for (int y = 0; y < picture.height; ++y) {
+            const std::uint8_t grey = picture.bytes[std::size_t(y * picture.stride + picture.width / 2 * 4)];
+            if (grey == 255)
+                continue;
+            if (lines.empty() || lines.back().bottom != y) {
+                lines.push_back({{}, y, y});
+                darkest = 255;
+            }
+            lines.back().bottom = y + 1;
+            darkest = std::min(darkest, grey);
+            lines.back().text = "row " + std::to_string(darkest / 10);
+        }
+        rowsRead += int(lines.size());
+        return lines;
+    }
+    std::atomic<int> rowsRead{0};
+};
+
+// A window's lines are kept for its next reading only while it may be read: they are screen text.
+TEST_F(ScreenTextTest, AWindowsLinesAreForgottenOnceItMayNotBeRead)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ScreenTextTest&)> act;
+        bool readAgain; // the change shows at the next reading
+    };
+    const Case cases[] = {
+        {"the window turns private", [](ScreenTextTest& t) { t.context->privateWindow = true; t.source->contextChanged(QStringLiteral("switch")); }, false},
+        {"a secrets file is opened in it", [](ScreenTextTest& t) { t.context->window = "prod.env — editor"; t.source->contextChanged(QStringLiteral("switch")); }, false},
+        {"recording stops", [](ScreenTextTest& t) { t.context.reset(); }, true},
+        {"its application is made private", [](ScreenTextTest& t) { t.source->setPrivacy({ApplicationSet({QStringLiteral("org.editor")}), {}}); }, false},
+        {"a private window comes over it",
+            [](ScreenTextTest& t) {
+                t.tracker.open({9, QStringLiteral("Bank - Mozilla Firefox Private Browsing"), QStringLiteral("firefox"), 900, QRect(150, 150, 300, 200), false});
+            },
+            true},
+        {"it closes",
+            [](ScreenTextTest& t) {
+                t.tracker.close(7);
+                t.tracker.open({8, QStringLiteral("notes"), QStringLiteral("org.editor"), textEditorPid, QRect(100, 100, 400, 300), false});
+            },
+            true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        RowsCapture rows;
+        auto reader = std::make_unique<RowReader>();
+        RowReader& read = *reader;
+        source = std::make_unique<ScreenTextSource>(ScreenTextSource::Facilities{tracker, rows, &accessibility, &grab}, std::move(reader));
+        source->setAllowedContext([this] { return context; });
+        source->setSink([this](Event event) { events.push_back(std::move(event)); });
+        QSignalSpy ended(source.get(), &ScreenTextSource::readingEnded);
+        source->read(QStringLiteral("switch"));
+        ASSERT_TRUE(ended.wait(5000)) << c.what;
+        ASSERT_TRUE(source->remembersLinesOf(7)) << c.what;
+        // One row changes: only it is read again.
+        {
+            std::lock_guard lock(rows.mutex);
+            rows.rows[3] = 90;
+        }
+        source->read(QStringLiteral("periodic"));
+        ASSERT_TRUE(ended.wait(5000)) << c.what;
+        ASSERT_EQ(events.size(), 2u) << c.what;
+        EXPECT_EQ(*events[1].payload["ocr_text"].string(), "row 1\nrow 2\nrow 3\nrow 9\nrow 5\nrow 6\nrow 7\nrow 8") << c.what;
+        EXPECT_EQ(read.rowsRead, 9) << c.what;
+
+        c.act(*this);
+        if (c.readAgain) {
+            source->read(QStringLiteral("periodic"));
+            if (source->isBusy()) {
+                ASSERT_TRUE(ended.wait(5000)) << c.what;
+            }
+        }
+        EXPECT_FALSE(source->remembersLinesOf(7)) << c.what;
+    }
+}
+
+// Keeps the picture sent to recognition; reads nothing.
+class PictureKeeper final : public TextRecognizer {
+public:
+    std::string recognize(const tessellon::core::PixelBuffer& picture) override
+    {
+        last = picture;
+        return {};
+    }
+    tessellon::core::PixelBuffer last;
+};
+
+// A terminal's cursor reaches recognition painted over: read beside the line above it, its block
+// garbles that line. Whatever may be text reaches it as it was.
+TEST(ScreenTextBands, ACursorIsPaintedOverAndNothingElse)
+{
+    struct Mark {
+        QRect where;
+        std::uint8_t grey;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Mark> marks;         // on the last row, whose cell is 12 pixels high from y = 80
+        std::vector<QPoint> painted, kept; // points of the marks
+    };
+    const Case cases[] = {
+        {"a cursor block on a row of its own", {{QRect(8, 80, 6, 12), 0}}, {{10, 85}}, {}},
+        {"an outlined cursor", {{QRect(8, 80, 6, 1), 0}, {QRect(8, 91, 6, 1), 0}, {QRect(8, 80, 1, 12), 0}, {QRect(13, 80, 1, 12), 0}},
+            {{8, 85}, {13, 85}, {10, 80}}, {}},
+        {"a cursor after a letter", {{QRect(8, 84, 5, 8), 0}, {QRect(9, 83, 3, 1), 0}, {QRect(20, 80, 6, 12), 0}}, {{22, 85}}, {{10, 88}}},
+        {"a block touching a letter", {{QRect(8, 84, 5, 8), 0}, {QRect(9, 83, 3, 1), 0}, {QRect(13, 80, 6, 12), 0}}, {}, {{10, 88}, {15, 85}}},
+        {"a status line of light text on a dark bar", {{QRect(0, 80, 240, 12), 60}, {QRect(20, 83, 5, 6), 250}}, {}, {{10, 85}, {22, 85}}},
+        {"a pipe", {{QRect(8, 80, 2, 12), 0}}, {}, {{8, 85}}},
+        {"a dash on a row of its own", {{QRect(8, 85, 6, 2), 0}}, {}, {{10, 85}}},
+        {"a cursor of another colour than a letter's", {{QRect(8, 80, 6, 12), 0}, {QRect(8, 80, 6, 6), 90}}, {}, {{10, 82}, {10, 88}}},
+    };
+    for (const Case& c : cases) {
+        tessellon::core::PixelBuffer picture{240, 120, 240 * 4, std::vector<std::uint8_t>(240 * 120 * 4, 255)};
+        const auto fill = [&](const QRect& where, std::uint8_t grey) {
+            for (int y = where.top(); y <= where.bottom(); ++y)
+                std::fill_n(picture.bytes.data() + y * picture.stride + where.left() * 4, where.width() * 4, grey);
+        };
+        // Five rows of text above, at a pitch of 14: bars with a corner cut, as a glyph's would be.
+        for (int row = 0; row < 5; ++row) {
+            fill(QRect(12, 10 + 14 * row, 196, 1), 30);
+            fill(QRect(8, 11 + 14 * row, 200, 7), 30);
+        }
+        for (const Mark& mark : c.marks)
+            fill(mark.where, mark.grey);
+        PictureKeeper keeper;
+        tessellon::screen::BandedReading::read(keeper, picture, nullptr);
+        // Read at twice the size.
+        ASSERT_EQ(keeper.last.width, 480) << c.what;
+        const auto inked = [&](const QPoint& point) {
+            return keeper.last.bytes[std::size_t(2 * point.y() + 1) * std::size_t(keeper.last.stride) + std::size_t(2 * point.x() + 1) * 4] != 255;
+        };
+        for (const QPoint& point : c.painted)
+            EXPECT_FALSE(inked(point)) << c.what << " at " << point.x() << "," << point.y();
+        for (const QPoint& point : c.kept)
+            EXPECT_TRUE(inked(point)) << c.what << " at " << point.x() << "," << point.y();
+        EXPECT_TRUE(inked({20, 14})) << c.what << ": the rows of text";
+    }
 }
 
 // The desktop of the race below: a stack of windows that a switch may change from any thread,

@@ -3,6 +3,8 @@
 // activity database; and the keyboard-grab probe against a real grab.
 #include "Screen/ScreenTextSource.h"
 
+#include "Screen/BandedReading.h"
+
 #include "AccessibleWindow.h"
 #include "XSession.h"
 
@@ -22,6 +24,7 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -34,6 +37,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include <sys/stat.h>
+
 using namespace tessellon::platform;
 using namespace tessellon::testing;
 using tessellon::core::Event;
@@ -41,6 +46,15 @@ using tessellon::core::EventStore;
 using tessellon::screen::ScreenTextSource;
 
 namespace {
+
+// As the recorder decides: the front window's context while recording is allowed.
+std::optional<ScreenTextSource::Context> frontContext(const x11::X11WindowTracker& tracker)
+{
+    const auto front = tracker.frontWindow();
+    if (!front)
+        return std::nullopt;
+    return ScreenTextSource::Context{front->applicationId.toStdString(), std::int32_t(front->pid), front->title.toStdString(), {}, false};
+}
 
 TEST(ScreenTextOnX11, StoresTheTextAfterASwitchAndSkipsTheUnchangedWindow)
 {
@@ -62,13 +76,7 @@ TEST(ScreenTextOnX11, StoresTheTextAfterASwitchAndSkipsTheUnchangedWindow)
     EventStore store((std::filesystem::path(folder.path().toStdString()) / "activity.sqlite"));
     ScreenTextSource source({tracker, capture, nullptr, &grab}, tessellon::screen::makeTesseractRecognizer(),
         ScreenTextSource::Timing{std::chrono::milliseconds(50), std::chrono::seconds(60)});
-    // As the recorder does: the front window's context while recording is allowed.
-    source.setAllowedContext([&]() -> std::optional<ScreenTextSource::Context> {
-        const auto front = tracker.frontWindow();
-        if (!front)
-            return std::nullopt;
-        return ScreenTextSource::Context{front->applicationId.toStdString(), std::int32_t(front->pid), front->title.toStdString(), {}, false};
-    });
+    source.setAllowedContext([&] { return frontContext(tracker); });
     source.setSink([&](Event event) { store.append({std::move(event)}); });
     QSignalSpy ended(&source, &ScreenTextSource::readingEnded);
 
@@ -178,12 +186,7 @@ TEST(ScreenTextOnX11, SecretsShownInATerminalAreNotStoredAtAnySize)
         QTest::qWait(500); // the terminal draws its text
 
         ScreenTextSource source({tracker, capture, nullptr, nullptr}, tessellon::screen::makeTesseractRecognizer());
-        source.setAllowedContext([&]() -> std::optional<ScreenTextSource::Context> {
-            const auto front = tracker.frontWindow();
-            if (!front)
-                return std::nullopt;
-            return ScreenTextSource::Context{front->applicationId.toStdString(), std::int32_t(front->pid), front->title.toStdString(), {}, false};
-        });
+        source.setAllowedContext([&] { return frontContext(tracker); });
         std::string stored;
         source.setSink([&](Event event) { stored = *event.payload.at("ocr_text").string(); });
         QSignalSpy ended(&source, &ScreenTextSource::readingEnded);
@@ -195,6 +198,217 @@ TEST(ScreenTextOnX11, SecretsShownInATerminalAreNotStoredAtAnySize)
         // The terminal goes, so the tests after this one find the desktop as they left it.
         XSession::instance().run({"xdotool", "windowkill", found.substr(0, found.find('\n'))});
     }
+}
+
+// Numbered lines of a log as a terminal shows them.
+std::string logLines(int first, int count)
+{
+    static const char* const what[] = {"invoice shipped to Berlin", "payment received from Lyon", "order 77 packed for Oslo",
+        "refund sent to Porto", "crate weighed at 41 kg"};
+    std::string text;
+    for (int line = first; line < first + count; ++line)
+        text += "line " + std::to_string(line) + ": " + what[line % 5] + " at 0" + std::to_string(line % 10) + ":15\n";
+    return text;
+}
+
+std::string repeated(std::string_view text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// How many lines of one text differ from those of the other, line by line.
+int differingLines(const std::string& a, const std::string& b)
+{
+    const QStringList left = QString::fromStdString(a).split(u'\n'), right = QString::fromStdString(b).split(u'\n');
+    int differing = int(std::abs(left.size() - right.size()));
+    for (qsizetype i = 0; i < std::min(left.size(), right.size()); ++i)
+        differing += left[i] != right[i];
+    return differing;
+}
+
+// What a terminal `columns` wide shows of a text: a line per row, long lines wrapped, blanks at
+// the end of a row left out.
+std::vector<std::string> rowsOf(const std::string& text, std::size_t columns)
+{
+    std::vector<std::string> rows;
+    for (const QString& line : QString::fromStdString(text).split(u'\n')) {
+        const std::string shown = line.toStdString();
+        for (std::size_t at = 0; at < shown.size(); at += columns) {
+            std::string row = shown.substr(at, columns);
+            row.erase(row.find_last_not_of(' ') + 1);
+            rows.push_back(row);
+        }
+    }
+    std::erase(rows, std::string());
+    return rows;
+}
+
+// How many characters must be put in, left out or changed to make one text the other.
+std::size_t editDistance(std::string_view a, std::string_view b)
+{
+    std::vector<std::size_t> above(b.size() + 1), row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        above[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j)
+            row[j] = std::min({above[j] + 1, row[j - 1] + 1, above[j - 1] + (a[i - 1] != b[j - 1])});
+        std::swap(above, row);
+    }
+    return above[b.size()];
+}
+
+// Read as a page, Tesseract lays a terminal out in columns: a row of typed words came out as one
+// word a line, and a log's line numbers after all of its lines. Its rows are its lines, in order,
+// whatever the font, with the cursor at the end of a row or on a row of its own.
+TEST(ScreenTextOnX11, ATerminalsRowsAreStoredAsItsLinesInOrder)
+{
+    application();
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    struct Case {
+        const char* what;
+        std::vector<std::string> font; // the terminal's font options; its bitmap font when none
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"typed words", {}, "$ " + repeated("the fox ", 60)},
+        {"a log", {}, logLines(1, 14)},
+        {"a log in a smoothed font", {"-fa", "DejaVu Sans Mono", "-fs", "11"}, logLines(7, 10)},
+        {"typed words in a smoothed font", {"-fa", "DejaVu Sans Mono", "-fs", "11"}, "$ " + repeated("the fox ", 35)},
+    };
+    QTemporaryDir folder;
+    ApplicationIds ids(QStringList{folder.path()});
+    x11::X11WindowTracker tracker(ids);
+    x11::X11ScreenCapture capture;
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string title = "rows-" + std::to_string(++number);
+        std::vector<std::string> argv{"xterm", "-T", title, "-geometry", "80x24+30+30"};
+        argv.insert(argv.end(), c.font.begin(), c.font.end());
+        argv.insert(argv.end(), {"-e", "sh", "-c", "printf '%s' \"$0\"; exec sleep 600", c.shown});
+        XSession::instance().launch(argv);
+        const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
+        XSession::instance().run({"xdotool", "windowactivate", "--sync", found.substr(0, found.find('\n'))});
+        ASSERT_TRUE(waitFor([&] { return tracker.frontWindow() && tracker.frontWindow()->title == QString::fromStdString(title); }))
+            << c.what;
+        QTest::qWait(500); // the terminal draws its text
+
+        ScreenTextSource source({tracker, capture, nullptr, nullptr}, tessellon::screen::makeTesseractRecognizer());
+        source.setAllowedContext([&] { return frontContext(tracker); });
+        std::string stored;
+        source.setSink([&](Event event) { stored = *event.payload.at("ocr_text").string(); });
+        QSignalSpy ended(&source, &ScreenTextSource::readingEnded);
+        source.read(QStringLiteral("switch"));
+        ASSERT_TRUE(ended.wait(30000)) << c.what;
+        RecordProperty(title, stored);
+        const std::vector<std::string> rows = rowsOf(c.shown, 80);
+        std::vector<std::string> lines;
+        for (const QString& line : QString::fromStdString(stored).split(u'\n'))
+            lines.push_back(line.toStdString());
+        EXPECT_EQ(lines.size(), rows.size()) << c.what << ":\n" << stored;
+        // A character in ten may be misread; a row out of place or split up differs by most of it.
+        for (std::size_t i = 0; i < std::min(lines.size(), rows.size()); ++i)
+            EXPECT_LE(editDistance(lines[i], rows[i]), rows[i].size() / 10) << c.what << ", row " << i + 1 << ":\n" << stored;
+        XSession::instance().run({"xdotool", "windowkill", found.substr(0, found.find('\n'))});
+    }
+}
+
+// A window read band by band after it changed, against the same picture read whole as rows: on
+// real captures of a terminal as it changes while the user works, and of a window that is not one.
+// Tesseract reads a line a little differently beside all the others than beside the new ones alone
+// (a "30:" read as "303"), so the two may differ in a line.
+TEST(ScreenTextBandsOnX11, ReadsTheRowsOfTheWholePictureReadingOnlyTheChangedOnes)
+{
+    application();
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    struct Case {
+        const char* what;
+        std::vector<std::string> font; // the terminal's font options; its bitmap font when none
+        std::string before;            // shown first, then read whole
+        std::string after;             // printed on; then read against the first reading
+        bool onlyChanges;              // the first reading keeps its lines, and only the new bands go to recognition
+    };
+    const Case cases[] = {
+        {"lines added under", {}, logLines(1, 8), logLines(9, 3), true},
+        {"words typed on, the cursor by a lone letter", {}, "# " + repeated("the fox ", 60), repeated("the fox ", 40), true},
+        {"words typed on until the terminal scrolls", {}, "# " + repeated("the fox ", 120), repeated("the fox ", 140), true},
+        {"a scrolled terminal", {}, logLines(1, 30), logLines(31, 4), true},
+        {"a changed middle line", {}, logLines(1, 16), "\033[8;1Hline 8: crate sent back to Riga at 12:40\033[K\033[17;1H", true},
+        {"a long line typed on", {}, "$ " + repeated("the fox ", 45), repeated("the fox ", 27), true},
+        {"a smoothed font", {"-fa", "DejaVu Sans Mono", "-fs", "11"}, logLines(1, 12), logLines(13, 2), true},
+        {"every line new", {}, logLines(1, 6), "\033[2J\033[H" + logLines(50, 20), false},
+    };
+    QTemporaryDir folder;
+    const std::string fifo = folder.filePath(QStringLiteral("go")).toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    x11::X11ScreenCapture capture;
+    auto recognizer = tessellon::screen::makeTesseractRecognizer();
+    using tessellon::screen::BandedReading;
+    // The window's picture once it has changed from `from` and settled.
+    const auto pictureOf = [&](quint64 window, const std::optional<tessellon::core::PixelBuffer>& from) {
+        std::optional<tessellon::core::PixelBuffer> picture;
+        waitFor([&] {
+            picture = capture.captureWindow(window);
+            return picture && picture->isValid() && (!from || !(*picture == *from));
+        });
+        QTest::qWait(400);
+        return capture.captureWindow(window);
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string title = "bands-" + std::to_string(++number);
+        std::vector<std::string> argv{"xterm", "-T", title, "-geometry", "80x24+10+10"};
+        argv.insert(argv.end(), c.font.begin(), c.font.end());
+        argv.insert(argv.end(), {"-e", "sh", "-c", "printf '%s' \"$1\"; read go < \"$0\"; printf '%s' \"$2\"; exec sleep 600", fifo,
+                                    c.before, c.after});
+        XSession::instance().launch(argv);
+        const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
+        const quint64 window = std::stoull(found.substr(0, found.find('\n')));
+        XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(window)});
+        QTest::qWait(300);
+        const auto before = pictureOf(window, std::nullopt);
+        ASSERT_TRUE(before) << c.what;
+        const BandedReading first = BandedReading::read(*recognizer, *before, nullptr);
+        // Each of its lines lay in one band, so the bands' lines are kept.
+        if (c.onlyChanges) {
+            EXPECT_TRUE(first.memory) << c.what << ":\n" << first.text;
+        }
+
+        ASSERT_EQ(XSession::instance().run({"sh", "-c", "echo > \"$0\"", fifo}), 0);
+        const auto after = pictureOf(window, before);
+        ASSERT_TRUE(after) << c.what;
+        const BandedReading next = BandedReading::read(*recognizer, *after, first.memory.get());
+        const std::string whole = tessellon::screen::TextRecognizer::joined(
+            recognizer->recognizeLines(BandedReading::forRecognition(*after), tessellon::screen::TextRecognizer::Layout::rows));
+        RecordProperty(title, next.text);
+        EXPECT_LE(differingLines(next.text, whole), 1) << c.what << "\n" << next.text << "\n---\n" << whole;
+        EXPECT_FALSE(whole.empty()) << c.what;
+        EXPECT_EQ(next.whole, !c.onlyChanges) << c.what << ": " << next.recognized << " of " << next.bands << " bands read";
+        XSession::instance().run({"xdotool", "windowkill", std::to_string(window)});
+    }
+
+    // A window with a picture and lines of several sizes is read whole.
+    QProcess page;
+    page.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSELLON_GTK_PAGE)});
+    ASSERT_TRUE(page.waitForReadyRead(10000));
+    const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^GTK page$"});
+    const quint64 window = std::stoull(found.substr(0, found.find('\n')));
+    const auto before = pictureOf(window, std::nullopt);
+    ASSERT_TRUE(before);
+    const BandedReading first = BandedReading::read(*recognizer, *before, nullptr);
+    page.write("The Riga warehouse closed on Friday\n");
+    const auto after = pictureOf(window, before);
+    ASSERT_TRUE(after);
+    const BandedReading next = BandedReading::read(*recognizer, *after, first.memory.get());
+    RecordProperty("page", next.text);
+    EXPECT_TRUE(next.whole);
+    EXPECT_EQ(next.text, recognizer->recognize(BandedReading::forRecognition(*after)));
+    EXPECT_NE(next.text.find("Riga"), std::string::npos) << next.text;
+    page.closeWriteChannel();
+    page.waitForFinished(3000);
 }
 
 #ifdef TESSELLON_ACCESSIBLE_WINDOW
