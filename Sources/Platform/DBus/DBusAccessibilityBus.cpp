@@ -4,7 +4,6 @@
 #include "Platform/DBus/BusNameOwner.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusServiceWatcher>
 
 namespace tessellon::platform {
 
@@ -22,10 +21,10 @@ DBusAccessibilityBus::DBusAccessibilityBus(QObject* parent, QDBusConnection sess
 {
     if (!m_session.isConnected())
         return;
-    m_watcher = new QDBusServiceWatcher(launcher, m_session, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &AccessibilityBus::changed);
     // Matched by path and checked against the launcher: given its name, Qt would wait for the bus.
+    // Its coming and going is told once its owner is known, so its signals count from then on.
     m_launcher = new BusNameOwner(m_session, launcher, this);
+    connect(m_launcher, &BusNameOwner::ownerChanged, this, &AccessibilityBus::changed);
     m_session.connect(QString(), launcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
         this, SLOT(onStatusProperties(QString, QVariantMap, QStringList, QDBusMessage)));
 }

@@ -7,7 +7,6 @@
 #include <QVariantMap>
 
 class QDBusMessage;
-class QDBusServiceWatcher;
 
 namespace tessellon::platform {
 
@@ -31,7 +30,6 @@ private slots:
 
 private:
     QDBusConnection m_session;
-    QDBusServiceWatcher* m_watcher = nullptr;
     BusNameOwner* m_launcher = nullptr; // only its signals count
 };
 
