@@ -10,7 +10,8 @@
 // the same size. The database is made once, in a child process, and kept between runs. Before the
 // first opening the page's first needs are read on a worker, as the application does at launch
 // (its time and the main thread's longest gap meanwhile are reported); ACTIVITY_PAGE_UNPREPARED=1
-// leaves that out, for a page opened at the very start of a process.
+// leaves that out, for a page opened at the very start of a process. ACTIVITY_PAGE_PICTURE=file.png
+// keeps the window as its first opening left it on screen, figures in, to compare builds.
 #include "ActivitySamples.h"
 #include "MainThreadStall.h"
 #include "SideBySide.h"
@@ -23,6 +24,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -148,6 +151,12 @@ Opening open(stats::OverviewModel& model, stats::AppIcons& icons)
     opening.longestEventMs = timedApplication()->takeLongestMs();
     opening.longestEventCpuMs = timedApplication()->takeLongestCpuMs();
     opening.firstPaintMs = timedApplication()->firstPaintMs().value_or(-1);
+    static bool pictured = false;
+    if (const QString picture = qEnvironmentVariable("ACTIVITY_PAGE_PICTURE"); !picture.isEmpty() && !pictured) {
+        QWidget& window = benchmarks::pageHost();
+        window.screen()->grabWindow(window.winId()).save(picture);
+        pictured = true;
+    }
     opening.repaintMs = repaintMs(benchmarks::pageHost());
     QObject::disconnect(a);
     QObject::disconnect(b);

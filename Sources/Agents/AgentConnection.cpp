@@ -23,7 +23,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <thread>
 
@@ -223,7 +222,17 @@ public:
     const Configuration& configuration() const { return m_configuration; }
     State state() const { return m_state.load(); }
     // Seen by callers from close() on; the worker's close follows in turn.
-    void closing() { m_state = State::idle; }
+    void closing()
+    {
+        m_state = State::idle;
+        ++m_closesAsked;
+    }
+
+    // As the worker last left it, and fresh from close() on: never waits for the worker.
+    bool isFresh() const
+    {
+        return m_closesAsked.load() != m_closesDone.load() || m_fresh.load();
+    }
 
     void post(std::function<void()> task)
     {
@@ -234,29 +243,7 @@ public:
         wake();
     }
 
-    // Runs the question on the worker and waits for its answer, at most `limits.reply`.
-    template <typename T>
-    std::optional<T> ask(std::function<T()> question)
-    {
-        auto answer = std::make_shared<std::promise<T>>();
-        auto future = answer->get_future();
-        post([answer, question = std::move(question)] {
-            try {
-                answer->set_value(question());
-            } catch (...) {
-                answer->set_exception(std::current_exception());
-            }
-        });
-        if (future.wait_for(m_configuration.limits.reply) != std::future_status::ready) {
-            qCWarning(lcAgent) << "the connection to" << QString::fromStdString(name()) << "did not answer in time";
-            return std::nullopt;
-        }
-        return future.get();
-    }
-
     // Everything below runs on the worker thread only.
-
-    bool isFresh() const { return !m_prompted; }
 
     void ensureSession(SessionWaiter waiter)
     {
@@ -311,7 +298,7 @@ public:
         ListenerSlot slot, Done done)
     {
         const bool first = !m_prompted;
-        m_prompted = true;
+        setPrompted(true);
         JSONValue::Array blocks;
         blocks.push_back(JSONValue::object({
             {"type", "text"},
@@ -349,12 +336,19 @@ public:
             retire(std::move(m_child));
         m_session.reset();
         m_state = State::idle;
-        m_prompted = false;
+        setPrompted(false);
+        ++m_closesDone;
         fail(reason);
     }
 
 private:
     const std::string& name() const { return m_configuration.agent.name; }
+
+    void setPrompted(bool prompted)
+    {
+        m_prompted = prompted;
+        m_fresh = !prompted;
+    }
 
     void wake()
     {
@@ -593,7 +587,7 @@ private:
         retire(std::move(m_child));
         m_session.reset();
         m_state = State::idle;
-        m_prompted = false;
+        setPrompted(false);
         fail(text);
     }
 
@@ -923,6 +917,9 @@ private:
     std::map<std::int64_t, Waiting> m_waiting;
     std::shared_ptr<SessionTask> m_session;
     bool m_prompted = false;
+    std::atomic<bool> m_fresh = true; // what callers see of m_prompted
+    std::atomic<std::uint64_t> m_closesAsked = 0; // by close()
+    std::atomic<std::uint64_t> m_closesDone = 0;  // by the worker, after its close
     bool m_promptRunning = false;
     std::optional<AgentTurn> m_turn;
     std::optional<ListenerSlot> m_listener;
@@ -1018,8 +1015,7 @@ void AgentConnection::warmUp()
 
 bool AgentConnection::isFresh() const
 {
-    Worker* worker = m_worker.get();
-    return worker->ask<bool>([worker] { return worker->isFresh(); }).value_or(false);
+    return m_worker->isFresh();
 }
 
 AgentConnection::State AgentConnection::state() const

@@ -48,8 +48,6 @@ public:
         std::chrono::milliseconds start{120000};
         // From asking a stopped or closed agent's process group to end until it is killed.
         std::chrono::milliseconds stopGrace{5000};
-        // For isFresh() to hear from the worker.
-        std::chrono::milliseconds reply{5000};
     };
 
     // What the views show while a session opens.
@@ -83,8 +81,7 @@ public:
     void warmUp();
 
     // True until the first prompt of the current session has obtained it, and again after
-    // close() or a stop of the child. Waits for the worker, at most `limits.reply`; false when
-    // it did not answer in time.
+    // close() or a stop of the child. Does not wait: a prompt counts once the worker has sent it.
     bool isFresh() const;
 
     // Whether the session is opening (the agent is starting) or open. Does not wait.

@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace tessellon::agents;
@@ -106,10 +108,7 @@ TEST(AgentFaults, SecondPromptWhileOneRunsFailsAndTakesNothingOfTheFirst)
 TEST(AgentFaults, CloseReturnsPromptlyWhileTheAgentFloods)
 {
     TemporaryFolder folder;
-    auto c = rawAgent(folder, opens + "read l; yes '" + chunk("x") + "'");
-    // Long enough that an answer in time can only come from the worker itself.
-    c.limits.reply = std::chrono::seconds(60);
-    AgentConnection connection(c);
+    AgentConnection connection(rawAgent(folder, opens + "read l; yes '" + chunk("x") + "'"));
     QObject context;
     std::size_t longest = 0;
     const auto pending = connection.prompt("flood", {}, &context, [&](const AgentTurn& t) { longest = t.reply().size(); });
@@ -173,6 +172,70 @@ TEST(AgentFaults, ExceptionOnTheWorkerEndsNothing)
     const auto next = connection.prompt("again", {}, nullptr, {});
     ASSERT_TRUE(settle(next));
     EXPECT_FALSE(connection.isFresh());
+}
+
+// A listener whose copy on another thread (the worker's, made for each delivery) holds that
+// thread until the test lets it go.
+struct HoldsOtherThreads {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool released = false;
+    };
+
+    explicit HoldsOtherThreads(std::shared_ptr<Gate> g) : gate(std::move(g)) {}
+    HoldsOtherThreads(const HoldsOtherThreads& other) : home(other.home), gate(other.gate)
+    {
+        if (std::this_thread::get_id() == home)
+            return;
+        std::unique_lock lock(gate->mutex);
+        gate->held = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [this] { return gate->released; });
+    }
+    HoldsOtherThreads& operator=(const HoldsOtherThreads&) = delete;
+    ~HoldsOtherThreads() = default;
+    void operator()(const AgentTurn&) const {}
+
+    std::thread::id home = std::this_thread::get_id();
+    std::shared_ptr<Gate> gate;
+};
+
+TEST(AgentFaults, FreshnessIsAnsweredAtOnceWhileTheWorkerIsBusy)
+{
+    TemporaryFolder folder;
+    AgentConnection connection(rawAgent(folder,
+        opens + "read l; echo '{\"jsonrpc\":\"2.0\",\"id\":3,\"result\":{}}'; "
+            + "read l; echo '" + chunk("two") + "'; echo '{\"jsonrpc\":\"2.0\",\"id\":4,\"result\":{}}'; cat >/dev/null"));
+    EXPECT_TRUE(connection.isFresh());
+    ASSERT_TRUE(settle(connection.prompt("one", {}, nullptr, {})));
+
+    auto gate = std::make_shared<HoldsOtherThreads::Gate>();
+    QObject context;
+    const auto second = connection.prompt("two", {}, &context, HoldsOtherThreads(gate));
+    {
+        std::unique_lock lock(gate->mutex);
+        ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->held; }));
+    }
+
+    // The worker is held in a delivery: the answers come from what it last left, and from the
+    // caller's own close.
+    auto before = Clock::now();
+    EXPECT_FALSE(connection.isFresh());
+    EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(100));
+    connection.close();
+    before = Clock::now();
+    EXPECT_TRUE(connection.isFresh());
+    EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(100));
+
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->released = true;
+    }
+    gate->changed.notify_all();
+    ASSERT_TRUE(settle(second));
+    EXPECT_TRUE(connection.isFresh());
 }
 
 enum class Ending { agentExits, close, destruction };

@@ -223,8 +223,12 @@ void PageColumn::seeThroughUntilPainted()
 
 void PageColumn::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    painter.fillRect(event->rect(), palette().brush(backgroundRole()));
+    // While see-through the window's background is already painted beneath: filling it again
+    // only costs the page's largest paint a second pass over every pixel.
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), palette().brush(backgroundRole()));
+    }
     // Opaque from now on; setting the attribute asks for no paint.
     if (!testAttribute(Qt::WA_OpaquePaintEvent))
         setAttribute(Qt::WA_OpaquePaintEvent);

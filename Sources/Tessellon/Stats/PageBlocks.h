@@ -112,11 +112,12 @@ private:
     mutable std::optional<QSize> m_sizeHint;
 };
 
-// The column a page scrolls, on the window's background, which it fills itself: a scroll moves its
-// pixels rather than painting them again. Until its first paint, and from seeThroughUntilPainted()
-// to its next, it counts as see-through: when a page's held paint is let go every item of it asks
-// to be painted, and Qt paints an opaque column with its items on its own, then the items again
-// with the rest. Main thread only.
+// The column a page scrolls, on the window's background, which it fills itself once opaque: a
+// scroll moves its pixels rather than painting them again. Until its first paint, and from
+// seeThroughUntilPainted() to its next, it counts as see-through (and leaves the background to
+// the window): when a page's held paint is let go every item of it asks to be painted, and Qt
+// paints an opaque column with its items on its own, then the items again with the rest. Main
+// thread only.
 class PageColumn : public QWidget {
     Q_OBJECT
 
