@@ -7,6 +7,12 @@
 
 namespace tessellon::platform {
 
+namespace {
+
+constexpr qsizetype maxAnswers = 256;
+
+} // namespace
+
 ApplicationSet::ApplicationSet(const QStringList& listed, const ApplicationIds* ids)
     : m_listed(listed)
     , m_ids(ids)
@@ -27,6 +33,19 @@ bool ApplicationSet::contains(const QString& applicationId) const
 {
     if (applicationId.isEmpty() || m_names.isEmpty())
         return false;
+    std::lock_guard lock(m_answers->mutex);
+    if (const auto known = m_answers->byId.constFind(applicationId); known != m_answers->byId.cend())
+        return *known;
+    // Ids are the applications a session shows: few, but not kept without bound.
+    if (m_answers->byId.size() >= maxAnswers)
+        m_answers->byId.clear();
+    const bool answer = lookUp(applicationId);
+    m_answers->byId.insert(applicationId, answer);
+    return answer;
+}
+
+bool ApplicationSet::lookUp(const QString& applicationId) const
+{
     if (!m_ids)
         return m_names.contains(applicationId.toCaseFolded());
     const auto names = m_ids->foldedNames(applicationId);

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 namespace tessellon::platform {
@@ -16,7 +19,8 @@ class ApplicationIds;
 // its names (the id, and for an installed application its StartupWMClass and Name) equals one of
 // a listed application's names, in any case. So "keepassxc" on the list holds the window of class
 // "keepassxc" that an installed entry turns into "org.keepassxc.KeePassXC", and the other way
-// round. Immutable once made; contains() may be asked from any thread.
+// round. Immutable once made; contains() may be asked from any thread. Its answers are kept per
+// id (a switch asks about the same application several times); a new list is a new set.
 class ApplicationSet {
 public:
     ApplicationSet() = default;
@@ -30,9 +34,18 @@ public:
     bool isEmpty() const { return m_listed.isEmpty(); }
 
 private:
+    struct Answers {
+        std::mutex mutex;
+        QHash<QString, bool> byId;
+    };
+
+    bool lookUp(const QString& applicationId) const;
+
     QStringList m_listed;
     const ApplicationIds* m_ids = nullptr;
     QSet<QString> m_names; // every name of every listed application, case-folded
+    // Shared by copies, which answer alike.
+    std::shared_ptr<Answers> m_answers = std::make_shared<Answers>();
 };
 
 } // namespace tessellon::platform

@@ -33,6 +33,8 @@ using Payload = core::Event::Payload;
 
 constexpr int dayMs = 24 * 3600 * 1000;
 constexpr int checkMs = 3000;
+// Long enough for a window manager's "nothing" and the window after it to arrive together.
+constexpr int nothingInFrontMs = 50;
 
 const QString privateAppsKey = QStringLiteral("privateApps");
 const QString privateSitesKey = QStringLiteral("privateSites");
@@ -120,6 +122,10 @@ void ActivityRecording::build(RecordingPlatform platform, Recorder::Writer write
     m_checkTimer.setInterval(checkMs);
     m_checkTimer.setTimerType(Qt::CoarseTimer);
     connect(&m_checkTimer, &QTimer::timeout, this, &ActivityRecording::checkSources);
+    m_nothingInFront.setSingleShot(true);
+    m_nothingInFront.setInterval(nothingInFrontMs);
+    m_nothingInFront.setTimerType(Qt::CoarseTimer);
+    connect(&m_nothingInFront, &QTimer::timeout, this, &ActivityRecording::updateWidgetContext);
 }
 
 void ActivityRecording::readSettings()
@@ -396,7 +402,8 @@ void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)
                 m_front.reset();
                 m_windows->stop();
                 contextChanged("switch");
-                updateWidgetContext();
+                if (!m_nothingInFront.isActive())
+                    m_nothingInFront.start();
             } else if constexpr (std::is_same_v<T, WorkspaceSource::Launched> || std::is_same_v<T, WorkspaceSource::Quit>) {
                 const auto id = value.app.id.empty() ? std::nullopt : std::optional<std::string>(value.app.id);
                 m_recorder->record(std::is_same_v<T, WorkspaceSource::Launched> ? Kind::appLaunch : Kind::appQuit,
@@ -557,6 +564,7 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
 
 void ActivityRecording::updateWidgetContext()
 {
+    m_nothingInFront.stop();
     if (!onWidgetContext)
         return;
     if (m_recorder->isPrivate())

@@ -168,6 +168,9 @@ private:
     QTimer m_heartbeatTimer;
     QTimer m_dailyTimer;
     QTimer m_checkTimer;
+    // The widgets hear of "nothing in front" only when no window follows it at once: a switch
+    // between windows passes through nothing on some window managers.
+    QTimer m_nothingInFront;
 };
 
 } // namespace tessellon::recorder

@@ -136,6 +136,30 @@ TEST(ApplicationSet, ListedNamesMatchIdsHoweverTheyWereResolved)
     EXPECT_FALSE(ApplicationSet({QStringLiteral("keepassxc")}).contains(std::string_view("org.keepassxc.KeePassXC")));
 }
 
+// Answers are kept per id for as long as the list stays: a new list answers anew, while a copy
+// of the old one keeps answering for the old list.
+TEST(ApplicationSet, AnAnswerKeptForAnIdLastsOnlyAsLongAsItsList)
+{
+    QTemporaryDir folder;
+    writeEntry(folder.path(), QStringLiteral("org.keepassxc.KeePassXC.desktop"),
+        "Name=KeePassXC\nExec=keepassxc %f\nStartupWMClass=keepassxc\n");
+    const ApplicationIds ids(QStringList{folder.path()});
+    const QString vault = QStringLiteral("org.keepassxc.KeePassXC");
+    const QString editor = QStringLiteral("org.example.Editor");
+
+    ApplicationSet privateApps({QStringLiteral("keepassxc")}, &ids);
+    for (int ask = 0; ask < 2; ++ask) {
+        EXPECT_TRUE(privateApps.contains(vault)) << "ask " << ask;
+        EXPECT_FALSE(privateApps.contains(editor)) << "ask " << ask;
+    }
+    const ApplicationSet before = privateApps;
+    privateApps = ApplicationSet({QStringLiteral("org.example.editor")}, &ids);
+    EXPECT_FALSE(privateApps.contains(vault));
+    EXPECT_TRUE(privateApps.contains(editor));
+    EXPECT_TRUE(before.contains(vault));
+    EXPECT_FALSE(before.contains(editor));
+}
+
 // Debian's xterm resolves to its desktop-entry id, not to the class name.
 TEST(ApplicationIds, TerminalsAreKnownByTheirResolvedIds)
 {

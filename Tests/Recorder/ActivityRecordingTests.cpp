@@ -577,6 +577,33 @@ TEST_F(ActivityRecordingTest, TheContextLeavesAClosedWindow)
     EXPECT_FALSE(typing->appBundle || typing->window);
 }
 
+// A window manager switches through "nothing in front": the recorder still closes the burst
+// there (keys typed then belong to no window), but the widgets hear "nothing" only when no window
+// follows it at once.
+TEST_F(ActivityRecordingTest, NothingInFrontBetweenTwoWindowsReachesTheWidgetsOnlyWhenItStays)
+{
+    std::vector<std::optional<std::string>> heard;
+    recording->onWidgetContext = [&](const std::optional<std::string>&, const std::optional<std::string>& app) {
+        heard.push_back(app);
+    };
+    windows.open(window(2, "org.kde.kate", 200, "notes.txt"));
+    windows.focus(0);
+    keys.press(key(0, {}, "a"));
+    windows.focus(2);
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(150));
+    EXPECT_EQ(heard, (std::vector<std::optional<std::string>>{"org.kde.kate"}));
+    const auto all = events();
+    const auto typing = std::find_if(all.begin(), all.end(), [](const core::Event& event) { return event.kind == Kind::inputTyping; });
+    ASSERT_NE(typing, all.end());
+    EXPECT_FALSE(typing->appBundle || typing->window);
+
+    heard.clear();
+    windows.focus(0);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(testing::waitFor([&] { return !heard.empty(); }));
+    EXPECT_EQ(heard, (std::vector<std::optional<std::string>>{std::nullopt}));
+}
+
 // Nothing of a browser window is stored until it is known not to be private, in any language:
 // its private state from its title and what it shows through accessibility, unknown counting as
 // private. The window is switched to, typed, clicked and copied in.

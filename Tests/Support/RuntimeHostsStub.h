@@ -55,7 +55,11 @@ struct RuntimeHostStub final : widgets::RuntimeHost {
     std::function<QCoro::Task<widgets::ScreenContext>(bool wantsImage)> screenContext;
 
     std::vector<std::filesystem::path> widgetRoots() override { return roots(); }
-    Values widgetContext() override { return context(); }
+    const Values& widgetContext() override
+    {
+        m_context = context();
+        return m_context;
+    }
     bool widgetEnabled(const std::string& id) override { return isEnabled(id); }
     bool widgetTrusted(const std::string& id) override { return isTrusted(id); }
     std::function<bool(const std::string& id)> widgetEnabledRule() override
@@ -87,6 +91,9 @@ struct RuntimeHostStub final : widgets::RuntimeHost {
     }
 
     QPointer<widgets::WidgetRuntime> runtime;
+
+private:
+    Values m_context; // the last answer, which the runtime holds by reference
 };
 
 // Desktop services for a runtime under test: each a replaceable function that does nothing and

@@ -41,6 +41,14 @@ bool FakeWindowTracker::forget(quint64 id)
 
 void FakeWindowTracker::focus(quint64 id)
 {
+    if (id == 0) {
+        // Nothing in front, as a window manager says between two windows.
+        if (m_active != 0) {
+            m_active = 0;
+            emit frontWindowChanged();
+        }
+        return;
+    }
     auto it = std::find_if(m_windows.begin(), m_windows.end(), [id](const WindowInfo& w) { return w.id == id; });
     if (it == m_windows.end() || id == m_active)
         return;

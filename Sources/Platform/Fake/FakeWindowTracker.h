@@ -21,7 +21,7 @@ public:
     void setSupported(bool supported) { m_supported = supported; }
     void open(const WindowInfo& window);
     void close(quint64 id);
-    void focus(quint64 id);
+    void focus(quint64 id); // 0: nothing in front
     void setTitle(quint64 id, const QString& title);
     // Minimises (false) or restores the window; it keeps its place and frame.
     void setShown(quint64 id, bool shown);

@@ -41,10 +41,10 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X1
         const bool titleChanged = property->window == m_watched && property->window != XCB_NONE
             && (property->atom == names[0] || property->atom == names[1]);
         if (activeChanged || titleChanged)
-            refreshFront();
+            refreshFront(titleChanged);
     }, XCB_EVENT_MASK_PROPERTY_CHANGE);
     // After the handler is in: a change from here on is read again.
-    refreshFront();
+    refreshFront(true);
 }
 
 X11WindowTracker::~X11WindowTracker()
@@ -53,14 +53,26 @@ X11WindowTracker::~X11WindowTracker()
         m_shared->removeHandler(m_handler);
 }
 
-void X11WindowTracker::refreshFront()
+void X11WindowTracker::refreshFront(bool readAgain)
 {
     std::lock_guard refreshing(m_refreshing);
     const auto activeWindow = propertyCardinal(*m_x, m_x->root(), m_x->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW).value_or(0);
-    if (activeWindow != m_watched && activeWindow != XCB_NONE) {
-        // Title changes of the front window come as property events on it.
-        const std::uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
-        xcb_change_window_attributes(m_x->get(), activeWindow, XCB_CW_EVENT_MASK, mask);
+    // Window managers say the same front window again (openbox twice per switch): its title is
+    // followed by its own events, so it is not read again.
+    if (!readAgain && activeWindow == m_watched)
+        return;
+    // The root's events are the shared connection's to select.
+    if (activeWindow != m_watched && activeWindow != m_x->root()) {
+        // Title changes of the front window come as property events on it; a window that left the
+        // front wakes this thread no more (an error if it is gone, which no handler reads).
+        if (m_watched != XCB_NONE && m_watched != m_x->root()) {
+            const std::uint32_t none[] = {0};
+            xcb_change_window_attributes(m_x->get(), m_watched, XCB_CW_EVENT_MASK, none);
+        }
+        if (activeWindow != XCB_NONE) {
+            const std::uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+            xcb_change_window_attributes(m_x->get(), activeWindow, XCB_CW_EVENT_MASK, mask);
+        }
     }
     m_watched = activeWindow;
     std::optional<WindowInfo> front;

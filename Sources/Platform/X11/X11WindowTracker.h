@@ -46,7 +46,8 @@ public:
 private:
     static constexpr std::size_t maxPlacements = 16;
 
-    void refreshFront();
+    // `readAgain`: the front window is read even when it is the one read last.
+    void refreshFront(bool readAgain);
     void remember(const WindowPlacement& placement) const;
     void dropQueuedEvents() const;
 

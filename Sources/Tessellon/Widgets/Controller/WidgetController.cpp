@@ -171,9 +171,11 @@ void WidgetController::openForUser(const std::string& id)
 
 // Context -------------------------------------------------------------------------------------
 
-WidgetRuntime::Values WidgetController::context() const
+const WidgetRuntime::Values& WidgetController::context() const
 {
-    WidgetRuntime::Values values{{"activity", JSONValue(m_activity)}};
+    auto& values = m_context;
+    for (const char* key : {"url", "app", "agent_name", "agent_logo", "agent_color"})
+        values.erase(key);
     if (m_url)
         values["url"] = JSONValue(*m_url);
     if (m_app)
@@ -244,9 +246,9 @@ void WidgetController::refreshActivity()
         if (!self)
             return;
         const auto figures = watcher->result();
-        if (!figures || *figures == self->m_activity)
+        if (!figures || *figures == self->activity())
             return;
-        self->m_activity = *figures;
+        self->m_context.insert_or_assign("activity", JSONValue(*figures));
         self->m_runtime->evaluate();
     });
     watcher->setFuture(m_today->activity());
@@ -316,7 +318,7 @@ QString WidgetController::islandSwitchHint()
 
 // What the runtime asks (see RuntimeHost) ---------------------------------------------------------
 
-WidgetRuntime::Values WidgetController::widgetContext()
+const WidgetRuntime::Values& WidgetController::widgetContext()
 {
     return context();
 }

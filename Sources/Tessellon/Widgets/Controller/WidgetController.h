@@ -110,7 +110,7 @@ public:
     bool showsInRecordings() const { return m_settings.showsInRecordings(); }
 
     // The values every widget's data starts from.
-    WidgetRuntime::Values context() const;
+    const WidgetRuntime::Values& context() const;
     // The front address and application, from the recorder's tracking (none while private).
     void contextChanged(const std::optional<std::string>& url, const std::optional<std::string>& app);
 
@@ -131,7 +131,7 @@ public:
     void onEditWidget(const std::string& id);
 
     void refreshActivity();
-    const WidgetRuntime::Values& activity() const { return m_activity; }
+    const WidgetRuntime::Values& activity() const { return *m_context.at("activity").object(); }
 
     // Global shortcuts: the combinations in use are taken from the key tap (and given back when
     // they are no longer in use); every other press is only listened to. The controller lets go
@@ -182,7 +182,7 @@ private:
 
     // What the runtime asks of the settings, the island window and the agent (see RuntimeHost).
     std::vector<std::filesystem::path> widgetRoots() override;
-    WidgetRuntime::Values widgetContext() override;
+    const WidgetRuntime::Values& widgetContext() override;
     bool widgetEnabled(const std::string& id) override;
     std::function<bool(const std::string& id)> widgetEnabledRule() override;
     bool widgetTrusted(const std::string& id) override;
@@ -221,7 +221,9 @@ private:
     WidgetShortcuts m_shortcuts;
     std::optional<std::string> m_app;
     std::optional<std::string> m_url;
-    WidgetRuntime::Values m_activity;
+    // Today's figures are laid in when they change; the rest is brought up to date at each ask,
+    // so a switch copies no figures.
+    mutable WidgetRuntime::Values m_context{{"activity", core::JSONValue(WidgetRuntime::Values{})}};
     bool m_paused = false;
     bool m_testingStates = false;
     std::optional<std::string> m_previewID;

@@ -54,8 +54,8 @@ public:
 
     // The folders widgets load from, later ones overriding earlier ones' widgets (none).
     virtual std::vector<std::filesystem::path> widgetRoots() = 0;
-    // The values every widget's data starts from (empty).
-    virtual Values widgetContext() = 0;
+    // The values every widget's data starts from (empty). Valid until the host is asked again.
+    virtual const Values& widgetContext() = 0;
     // Whether the user has the widget on (true).
     virtual bool widgetEnabled(const std::string& id) = 0;
     // The same answer as one rule for a walk over every widget (a keystroke in the search), so the

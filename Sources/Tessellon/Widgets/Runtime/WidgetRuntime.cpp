@@ -85,8 +85,13 @@ std::vector<std::string> fingerprint(const std::vector<std::filesystem::path>& r
 // Lays `over` on `base`: a key in both takes the later value.
 void layOver(WidgetRuntime::Values& base, const WidgetRuntime::Values& over)
 {
-    for (const auto& [key, value] : over)
-        base.insert_or_assign(key, value);
+    // A value already there is left alone: today's figures are large and seldom change.
+    for (const auto& [key, value] : over) {
+        if (const auto found = base.find(key); found == base.end())
+            base.emplace(key, value);
+        else if (found->second != value)
+            found->second = value;
+    }
 }
 
 JSONValue objectOf(WidgetRuntime::Values values)
@@ -98,7 +103,11 @@ JSONValue objectOf(WidgetRuntime::Values values)
 class NoHost final : public RuntimeHost {
 public:
     std::vector<std::filesystem::path> widgetRoots() override { return {}; }
-    Values widgetContext() override { return {}; }
+    const Values& widgetContext() override
+    {
+        static const Values none;
+        return none;
+    }
     bool widgetEnabled(const std::string&) override { return true; }
     std::function<bool(const std::string&)> widgetEnabledRule() override
     {
@@ -240,7 +249,7 @@ void WidgetRuntime::islandExpanded()
 
 QString WidgetRuntime::islandAskLabel()
 {
-    const auto values = m_host->widgetContext();
+    const auto& values = m_host->widgetContext();
     const auto found = values.find("agent_name");
     if (found != values.end() && found->second.string())
         return QStringLiteral("Ask ") + QString::fromStdString(*found->second.string());
@@ -568,7 +577,7 @@ void WidgetRuntime::contextChanged()
         evaluate();
         return;
     }
-    Values context = m_host->widgetContext();
+    const Values& context = m_host->widgetContext();
     std::set<std::string> changed;
     for (const auto& [key, value] : context) {
         const auto before = m_evaluatedContext->find(key);
@@ -603,9 +612,17 @@ void WidgetRuntime::contextChanged()
         evaluate();
         return;
     }
-    m_evaluatedContext = std::move(context);
+    // Only what changed is copied: today's figures stay where they are.
+    for (const auto& key : changed) {
+        if (const auto now = context.find(key); now != context.end())
+            m_evaluatedContext->insert_or_assign(key, now->second);
+        else
+            m_evaluatedContext->erase(key);
+    }
     if (m_active) {
-        layOver(m_data, fullContext());
+        // As fullContext() lays them, without copying the context first.
+        layOver(m_data, m_host->widgetContext());
+        layOver(m_data, m_sources->values());
         if (m_previewing)
             layOver(m_data, m_previewOverlay);
         render();
