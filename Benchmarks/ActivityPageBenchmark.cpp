@@ -94,15 +94,9 @@ public:
     void explain(const stats::PermissionGap&) override {}
 };
 
-struct Opening {
+struct Opening : benchmarks::PageOpening {
     double firstPaintMs = 0;
     double figuresInMs = 0;
-    double longestGapMs = 0;
-    double longestGapCpuMs = 0;
-    double longestEventMs = 0;
-    double longestEventCpuMs = 0;
-    double buildMs = 0; // the page made, hidden, in one turn of the loop
-    double swapMs = 0; // the page shown at the next, in place of the page before
     double repaintMs = 0; // the whole page painted again into a picture, its figures in
 };
 
@@ -165,27 +159,17 @@ Opening open(stats::OverviewModel& model, stats::AppIcons& icons)
 
 void report(benchmark::State& state, const std::string& name, const Opening& opening)
 {
+    opening.report(state, name);
     state.counters[name + "first_paint_ms"] = opening.firstPaintMs;
     state.counters[name + "figures_in_ms"] = opening.figuresInMs;
-    state.counters[name + "longest_gap_ms"] = opening.longestGapMs;
-    state.counters[name + "longest_gap_cpu_ms"] = opening.longestGapCpuMs;
-    state.counters[name + "longest_event_ms"] = opening.longestEventMs;
-    state.counters[name + "longest_event_cpu_ms"] = opening.longestEventCpuMs;
-    state.counters[name + "build_ms"] = opening.buildMs;
-    state.counters[name + "swap_ms"] = opening.swapMs;
     state.counters[name + "repaint_ms"] = opening.repaintMs;
 }
 
 void keepLongest(Opening& kept, const Opening& opening)
 {
+    kept.PageOpening::keepLongest(opening);
     kept.firstPaintMs = std::max(kept.firstPaintMs, opening.firstPaintMs);
     kept.figuresInMs = std::max(kept.figuresInMs, opening.figuresInMs);
-    kept.longestGapMs = std::max(kept.longestGapMs, opening.longestGapMs);
-    kept.longestGapCpuMs = std::max(kept.longestGapCpuMs, opening.longestGapCpuMs);
-    kept.longestEventMs = std::max(kept.longestEventMs, opening.longestEventMs);
-    kept.longestEventCpuMs = std::max(kept.longestEventCpuMs, opening.longestEventCpuMs);
-    kept.buildMs = std::max(kept.buildMs, opening.buildMs);
-    kept.swapMs = std::max(kept.swapMs, opening.swapMs);
     kept.repaintMs = std::max(kept.repaintMs, opening.repaintMs);
 }
 

@@ -30,25 +30,14 @@ using namespace tessellon;
 
 namespace {
 
-struct Opening {
-    double longestGapMs = 0;
-    double longestGapCpuMs = 0;
-    double longestEventMs = 0;
-    double longestEventCpuMs = 0;
+struct Opening : benchmarks::PageOpening {
     double listInMs = 0;
-    double buildMs = 0;
-    double swapMs = 0;
 };
 
 void keepLongest(Opening& kept, const Opening& opening)
 {
-    kept.longestGapMs = std::max(kept.longestGapMs, opening.longestGapMs);
-    kept.longestGapCpuMs = std::max(kept.longestGapCpuMs, opening.longestGapCpuMs);
-    kept.longestEventMs = std::max(kept.longestEventMs, opening.longestEventMs);
-    kept.longestEventCpuMs = std::max(kept.longestEventCpuMs, opening.longestEventCpuMs);
+    kept.PageOpening::keepLongest(opening);
     kept.listInMs = std::max(kept.listInMs, opening.listInMs);
-    kept.buildMs = std::max(kept.buildMs, opening.buildMs);
-    kept.swapMs = std::max(kept.swapMs, opening.swapMs);
 }
 
 void writeProgram(const std::filesystem::path& file, const std::string& body)
@@ -138,13 +127,8 @@ Opening open(app::AgentSettings& settings, const std::string& id, const QString&
 
 void report(benchmark::State& state, const std::string& name, const Opening& opening)
 {
-    state.counters[name + "longest_gap_ms"] = opening.longestGapMs;
-    state.counters[name + "longest_gap_cpu_ms"] = opening.longestGapCpuMs;
-    state.counters[name + "longest_event_ms"] = opening.longestEventMs;
-    state.counters[name + "longest_event_cpu_ms"] = opening.longestEventCpuMs;
+    opening.report(state, name);
     state.counters[name + "list_in_ms"] = opening.listInMs;
-    state.counters[name + "build_ms"] = opening.buildMs;
-    state.counters[name + "swap_ms"] = opening.swapMs;
 }
 
 void BM_OpenAgentPage(benchmark::State& state)

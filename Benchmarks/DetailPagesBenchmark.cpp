@@ -65,25 +65,14 @@ std::int64_t now()
     return days.addDays(logStart, 44) + 17 * 3600000LL;
 }
 
-struct Opening {
+struct Opening : benchmarks::PageOpening {
     double figuresInMs = 0;
-    double longestGapMs = 0;
-    double longestGapCpuMs = 0;
-    double longestEventMs = 0;
-    double longestEventCpuMs = 0;
-    double buildMs = 0;
-    double swapMs = 0;
 };
 
 void keepLongest(Opening& kept, const Opening& opening)
 {
+    kept.PageOpening::keepLongest(opening);
     kept.figuresInMs = std::max(kept.figuresInMs, opening.figuresInMs);
-    kept.longestGapMs = std::max(kept.longestGapMs, opening.longestGapMs);
-    kept.longestGapCpuMs = std::max(kept.longestGapCpuMs, opening.longestGapCpuMs);
-    kept.longestEventMs = std::max(kept.longestEventMs, opening.longestEventMs);
-    kept.longestEventCpuMs = std::max(kept.longestEventCpuMs, opening.longestEventCpuMs);
-    kept.buildMs = std::max(kept.buildMs, opening.buildMs);
-    kept.swapMs = std::max(kept.swapMs, opening.swapMs);
 }
 
 benchmarks::TimedApplication& timed()
@@ -210,19 +199,9 @@ void BM_OpenDetailPages(benchmark::State& state)
     shownModels.reset();
     for (const Page& page : pages) {
         state.counters[std::string(page.name) + "figures_in_ms"] = page.kept.figuresInMs;
-        state.counters[std::string(page.name) + "longest_gap_ms"] = page.kept.longestGapMs;
-        state.counters[std::string(page.name) + "longest_gap_cpu_ms"] = page.kept.longestGapCpuMs;
-        state.counters[std::string(page.name) + "longest_event_ms"] = page.kept.longestEventMs;
-        state.counters[std::string(page.name) + "longest_event_cpu_ms"] = page.kept.longestEventCpuMs;
-        state.counters[std::string(page.name) + "build_ms"] = page.kept.buildMs;
-        state.counters[std::string(page.name) + "swap_ms"] = page.kept.swapMs;
+        page.kept.report(state, page.name);
         state.counters[std::string(page.name) + "reference_loads_on_one_thread_ms"] = page.reference;
-        state.counters["process_first_" + std::string(page.name) + "longest_gap_ms"] = page.first.longestGapMs;
-        state.counters["process_first_" + std::string(page.name) + "longest_gap_cpu_ms"] = page.first.longestGapCpuMs;
-        state.counters["process_first_" + std::string(page.name) + "longest_event_ms"] = page.first.longestEventMs;
-        state.counters["process_first_" + std::string(page.name) + "longest_event_cpu_ms"] = page.first.longestEventCpuMs;
-        state.counters["process_first_" + std::string(page.name) + "build_ms"] = page.first.buildMs;
-        state.counters["process_first_" + std::string(page.name) + "swap_ms"] = page.first.swapMs;
+        page.first.report(state, "process_first_" + std::string(page.name));
     }
     state.counters["reference_longest_gap_idle_ms"] = idleGap;
     state.counters["reference_longest_gap_cpu_idle_ms"] = idleGapCpu;

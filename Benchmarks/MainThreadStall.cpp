@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "MainThreadStall.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -11,6 +13,26 @@
 #include <utility>
 
 namespace tessellon::benchmarks {
+
+void PageOpening::keepLongest(const PageOpening& other)
+{
+    longestGapMs = std::max(longestGapMs, other.longestGapMs);
+    longestGapCpuMs = std::max(longestGapCpuMs, other.longestGapCpuMs);
+    longestEventMs = std::max(longestEventMs, other.longestEventMs);
+    longestEventCpuMs = std::max(longestEventCpuMs, other.longestEventCpuMs);
+    buildMs = std::max(buildMs, other.buildMs);
+    swapMs = std::max(swapMs, other.swapMs);
+}
+
+void PageOpening::report(benchmark::State& state, const std::string& prefix) const
+{
+    state.counters[prefix + "longest_gap_ms"] = longestGapMs;
+    state.counters[prefix + "longest_gap_cpu_ms"] = longestGapCpuMs;
+    state.counters[prefix + "longest_event_ms"] = longestEventMs;
+    state.counters[prefix + "longest_event_cpu_ms"] = longestEventCpuMs;
+    state.counters[prefix + "build_ms"] = buildMs;
+    state.counters[prefix + "swap_ms"] = swapMs;
+}
 
 namespace {
 

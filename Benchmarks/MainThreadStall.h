@@ -8,8 +8,27 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+
+namespace benchmark {
+class State;
+}
 
 namespace tessellon::benchmarks {
+
+// What opening a page cost the main thread; over several openings, the longest of each.
+struct PageOpening {
+    double longestGapMs = 0;
+    double longestGapCpuMs = 0;
+    double longestEventMs = 0;
+    double longestEventCpuMs = 0;
+    double buildMs = 0; // the page made, hidden, in one turn of the loop
+    double swapMs = 0;  // the page shown at the next, in place of the page before
+
+    void keepLongest(const PageOpening& other);
+    // Each figure as a counter, its name behind `prefix`.
+    void report(benchmark::State& state, const std::string& prefix) const;
+};
 
 // The longest time between two turns of the main thread's event loop from `start` until `done`
 // holds (and 20 ms more, so the publishing turn is measured to its end), seen by a timer that asks
