@@ -36,6 +36,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -162,6 +163,30 @@ std::vector<std::string> secretPiecesIn(const std::string& stored)
     return found;
 }
 
+// Starts the window `argv` makes, titled `title`, brings it to the front and reads it once as the
+// source stores it; `window` gets its id. None when it did not come to the front or was not read.
+std::optional<std::string> readOnce(x11::X11WindowTracker& tracker, x11::X11ScreenCapture& capture,
+    const std::vector<std::string>& argv, const std::string& title, std::string& window)
+{
+    XSession::instance().launch(argv);
+    const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
+    window = found.substr(0, found.find('\n'));
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", window});
+    if (!waitFor([&] { return tracker.frontWindow() && tracker.frontWindow()->title == QString::fromStdString(title); }))
+        return std::nullopt;
+    QTest::qWait(500); // the terminal draws its text
+
+    ScreenTextSource source({tracker, capture, nullptr, nullptr}, tessellon::screen::makeTesseractRecognizer());
+    source.setAllowedContext([&] { return frontContext(tracker); });
+    std::string stored;
+    source.setSink([&](Event event) { stored = *event.payload.at("ocr_text").string(); });
+    QSignalSpy ended(&source, &ScreenTextSource::readingEnded);
+    source.read(QStringLiteral("switch"));
+    if (!ended.wait(30000))
+        return std::nullopt;
+    return stored;
+}
+
 TEST(ScreenTextOnX11, SecretsShownInATerminalAreNotStoredAtAnySize)
 {
     application();
@@ -178,25 +203,18 @@ TEST(ScreenTextOnX11, SecretsShownInATerminalAreNotStoredAtAnySize)
     x11::X11ScreenCapture capture;
     for (const char* size : {"10", "12", "14", "15"}) {
         const std::string title = std::string("secrets-") + size;
-        XSession::instance().launch({"xterm", "-T", title, "-fa", "DejaVu Sans Mono", "-fs", size, "-geometry", "100x22+20+20",
-            "-e", "sh", "-c", "cat \"$0\"; exec sleep 600", shown.toStdString()});
-        const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
-        XSession::instance().run({"xdotool", "windowactivate", "--sync", found.substr(0, found.find('\n'))});
-        ASSERT_TRUE(waitFor([&] { return tracker.frontWindow() && tracker.frontWindow()->title == QString::fromStdString(title); }));
-        QTest::qWait(500); // the terminal draws its text
-
-        ScreenTextSource source({tracker, capture, nullptr, nullptr}, tessellon::screen::makeTesseractRecognizer());
-        source.setAllowedContext([&] { return frontContext(tracker); });
-        std::string stored;
-        source.setSink([&](Event event) { stored = *event.payload.at("ocr_text").string(); });
-        QSignalSpy ended(&source, &ScreenTextSource::readingEnded);
-        source.read(QStringLiteral("switch"));
-        ASSERT_TRUE(ended.wait(30000)) << size;
+        std::string window;
+        const auto read = readOnce(tracker, capture,
+            {"xterm", "-T", title, "-fa", "DejaVu Sans Mono", "-fs", size, "-geometry", "100x22+20+20", "-e", "sh", "-c",
+                "cat \"$0\"; exec sleep 600", shown.toStdString()},
+            title, window);
+        ASSERT_TRUE(read) << size;
+        const std::string& stored = *read;
         RecordProperty(std::string("ocr_text_") + size, stored);
         EXPECT_EQ(secretPiecesIn(stored), std::vector<std::string>{}) << "font size " << size << ":\n" << stored;
         EXPECT_NE(stored.find("Meeting notes: ship the invoice on Monday"), std::string::npos) << stored;
         // The terminal goes, so the tests after this one find the desktop as they left it.
-        XSession::instance().run({"xdotool", "windowkill", found.substr(0, found.find('\n'))});
+        XSession::instance().run({"xdotool", "windowkill", window});
     }
 }
 
@@ -289,20 +307,10 @@ TEST(ScreenTextOnX11, ATerminalsRowsAreStoredAsItsLinesInOrder)
         std::vector<std::string> argv{"xterm", "-T", title, "-geometry", "80x24+30+30"};
         argv.insert(argv.end(), c.font.begin(), c.font.end());
         argv.insert(argv.end(), {"-e", "sh", "-c", "printf '%s' \"$0\"; exec sleep 600", c.shown});
-        XSession::instance().launch(argv);
-        const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
-        XSession::instance().run({"xdotool", "windowactivate", "--sync", found.substr(0, found.find('\n'))});
-        ASSERT_TRUE(waitFor([&] { return tracker.frontWindow() && tracker.frontWindow()->title == QString::fromStdString(title); }))
-            << c.what;
-        QTest::qWait(500); // the terminal draws its text
-
-        ScreenTextSource source({tracker, capture, nullptr, nullptr}, tessellon::screen::makeTesseractRecognizer());
-        source.setAllowedContext([&] { return frontContext(tracker); });
-        std::string stored;
-        source.setSink([&](Event event) { stored = *event.payload.at("ocr_text").string(); });
-        QSignalSpy ended(&source, &ScreenTextSource::readingEnded);
-        source.read(QStringLiteral("switch"));
-        ASSERT_TRUE(ended.wait(30000)) << c.what;
+        std::string window;
+        const auto read = readOnce(tracker, capture, argv, title, window);
+        ASSERT_TRUE(read) << c.what;
+        const std::string& stored = *read;
         RecordProperty(title, stored);
         const std::vector<std::string> rows = rowsOf(c.shown, 80);
         std::vector<std::string> lines;
@@ -312,7 +320,7 @@ TEST(ScreenTextOnX11, ATerminalsRowsAreStoredAsItsLinesInOrder)
         // A character in ten may be misread; a row out of place or split up differs by most of it.
         for (std::size_t i = 0; i < std::min(lines.size(), rows.size()); ++i)
             EXPECT_LE(editDistance(lines[i], rows[i]), rows[i].size() / 10) << c.what << ", row " << i + 1 << ":\n" << stored;
-        XSession::instance().run({"xdotool", "windowkill", found.substr(0, found.find('\n'))});
+        XSession::instance().run({"xdotool", "windowkill", window});
     }
 }
 
