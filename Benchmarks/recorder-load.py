@@ -23,7 +23,6 @@ Usage: Benchmarks/recorder-load.py [--application] [BUILD_DIR] [SECONDS] [KEY_DE
        15 keys and a click a second, are a brisk typist)
        Benchmarks/recorder-load.py --clicks N [--also PROGRAM] [--rounds R] [--others K] [BUILD_DIR] [CLICK_DELAY_MS]"""
 
-import collections
 
 import os
 import sqlite3
@@ -33,7 +32,7 @@ import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
-from desktop_session import Desktop, take_option  # noqa: E402
+from desktop_session import Desktop, spent, take_option, threads  # noqa: E402
 
 def cpu_seconds(pid):
     """The time every thread of the process ran, from the scheduler's own count (exact, where the
@@ -54,37 +53,6 @@ def measure(pids, seconds):
     time.sleep(seconds)
     elapsed = time.monotonic() - start
     return [(cpu_seconds(pid) - before) / elapsed * 100 for pid, before in zip(pids, start_cpu)]
-
-
-def threads(pid):
-    """Each live thread: id to (name, ns run, voluntary switches)."""
-    found = {}
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/comm") as file:
-                name = file.read().strip()
-            with open(f"/proc/{pid}/task/{task}/schedstat") as file:
-                ran = int(file.read().split()[0])
-            with open(f"/proc/{pid}/task/{task}/status") as file:
-                voluntary = next(int(line.split()[1]) for line in file if line.startswith("voluntary_ctxt_switches"))
-            found[task] = (name, ran, voluntary)
-        except (FileNotFoundError, ProcessLookupError, StopIteration):
-            pass
-    return found
-
-
-def spent(before, after, main=None):
-    """ns run in all, and (wake-ups, ns run) by thread (name and id; the main thread so marked),
-    between two samples."""
-    ran = 0
-    by_thread = collections.defaultdict(lambda: [0, 0])
-    for task, (name, ns, voluntary) in after.items():
-        old = before.get(task, (name, 0, 0))
-        ran += ns - old[1]
-        label = f"{name} {task}" + (" (main)" if task == main else "")
-        by_thread[label][0] += voluntary - old[2]
-        by_thread[label][1] += ns - old[1]
-    return ran, by_thread
 
 
 def click_burst(desktop, program, listener_program, clicks, delay, label):

@@ -18,7 +18,6 @@ change) is measured the same way in the same run.
 
 Usage: Benchmarks/typing.py [--also PROGRAM] [--text FOLDER] [BUILD_DIR] [SECONDS]   (default build/release, 60 s)"""
 
-import collections
 import hashlib
 import json
 import os
@@ -29,41 +28,10 @@ import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
-from desktop_session import Desktop, take_option  # noqa: E402
+from desktop_session import Desktop, spent, take_option, threads  # noqa: E402
 
 TEXT = "the fox "  # typed again and again, each time counted
 DELAY_MS = 110  # xdotool waits half of it after a press and half after a release: about 16 keys a second
-
-
-def threads(pid):
-    """Each live thread: id to (name, ns run, voluntary switches)."""
-    found = {}
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/comm") as file:
-                name = file.read().strip()
-            with open(f"/proc/{pid}/task/{task}/schedstat") as file:
-                ran = int(file.read().split()[0])
-            with open(f"/proc/{pid}/task/{task}/status") as file:
-                voluntary = next(int(line.split()[1]) for line in file if line.startswith("voluntary_ctxt_switches"))
-            found[task] = (name, ran, voluntary)
-        except (FileNotFoundError, ProcessLookupError, StopIteration):
-            pass
-    return found
-
-
-def difference(before, after, main=None):
-    """ns run in all, and wake-ups and ns run by thread (name and id; the main thread so marked)
-    between two samples (threads that ended are left out)."""
-    ran = 0
-    by_thread = collections.defaultdict(lambda: [0, 0])
-    for task, (name, ns, voluntary) in after.items():
-        old = before.get(task, (name, 0, 0))
-        ran += ns - old[1]
-        label = f"{name} {task}" + (" (main)" if task == main else "")
-        by_thread[label][0] += voluntary - old[2]
-        by_thread[label][1] += ns - old[1]
-    return ran, by_thread
 
 
 def typed(counter):
@@ -125,8 +93,8 @@ def measure(desktop, program, listener_program, seconds, label, text_folder=None
     except subprocess.TimeoutExpired:
         application.kill()
     texts = screen_texts(database)
-    (app_ns, app_threads), (listener_ns, listener_threads) = (difference(before[0], after[0], str(application.pid)),
-                                                              difference(before[1], after[1]))
+    (app_ns, app_threads), (listener_ns, listener_threads) = (spent(before[0], after[0], str(application.pid)),
+                                                              spent(before[1], after[1]))
     app_wakeups = sum(count for count, _ in app_threads.values())
     listener_wakeups = sum(count for count, _ in listener_threads.values())
     events = 2 * keys  # a press and a release each

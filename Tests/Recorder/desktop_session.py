@@ -7,6 +7,7 @@ Desktop(harness, accessible_window, standins) starts everything but the harness;
 starts the harness on a database of the desktop's own folder. check() and verdict() keep a session
 test's checks."""
 
+import collections
 import contextlib
 import ctypes
 import json
@@ -41,6 +42,37 @@ def verdict():
 def _die_with_parent():
     # PR_SET_PDEATHSIG: nothing of the desktop outlives a test that was killed.
     _libc.prctl(1, signal.SIGKILL)
+
+
+def threads(pid):
+    """Each live thread: id to (name, ns run, voluntary switches)."""
+    found = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as file:
+                name = file.read().strip()
+            with open(f"/proc/{pid}/task/{task}/schedstat") as file:
+                ran = int(file.read().split()[0])
+            with open(f"/proc/{pid}/task/{task}/status") as file:
+                voluntary = next(int(line.split()[1]) for line in file if line.startswith("voluntary_ctxt_switches"))
+            found[task] = (name, ran, voluntary)
+        except (FileNotFoundError, ProcessLookupError, StopIteration):
+            pass
+    return found
+
+
+def spent(before, after, main=None):
+    """ns run in all, and (wake-ups, ns run) by thread (name and id; the main thread so marked),
+    between two samples."""
+    ran = 0
+    by_thread = collections.defaultdict(lambda: [0, 0])
+    for task, (name, ns, voluntary) in after.items():
+        old = before.get(task, (name, 0, 0))
+        ran += ns - old[1]
+        label = f"{name} {task}" + (" (main)" if task == main else "")
+        by_thread[label][0] += voluntary - old[2]
+        by_thread[label][1] += ns - old[1]
+    return ran, by_thread
 
 
 def take_option(arguments, name, default=None):
