@@ -163,14 +163,29 @@ std::vector<std::string> secretPiecesIn(const std::string& stored)
     return found;
 }
 
+// The id of the window titled `title`, waiting for it. xdotool's search gives up with nothing when
+// a window goes while it looks (the last case's terminal, say), so it is asked again.
+std::string windowTitled(const std::string& title)
+{
+    for (int tries = 0; tries < 20; ++tries) {
+        const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
+        const std::string first = found.substr(0, found.find('\n'));
+        if (!first.empty() && first.find_first_not_of("0123456789") == std::string::npos)
+            return first;
+        QTest::qWait(100);
+    }
+    return {};
+}
+
 // Starts the window `argv` makes, titled `title`, brings it to the front and reads it once as the
 // source stores it; `window` gets its id. None when it did not come to the front or was not read.
 std::optional<std::string> readOnce(x11::X11WindowTracker& tracker, x11::X11ScreenCapture& capture,
     const std::vector<std::string>& argv, const std::string& title, std::string& window)
 {
     XSession::instance().launch(argv);
-    const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
-    window = found.substr(0, found.find('\n'));
+    window = windowTitled(title);
+    if (window.empty())
+        return std::nullopt;
     XSession::instance().run({"xdotool", "windowactivate", "--sync", window});
     if (!waitFor([&] { return tracker.frontWindow() && tracker.frontWindow()->title == QString::fromStdString(title); }))
         return std::nullopt;
@@ -373,8 +388,9 @@ TEST(ScreenTextBandsOnX11, ReadsTheRowsOfTheWholePictureReadingOnlyTheChangedOne
         argv.insert(argv.end(), {"-e", "sh", "-c", "printf '%s' \"$1\"; read go < \"$0\"; printf '%s' \"$2\"; exec sleep 600", fifo,
                                     c.before, c.after});
         XSession::instance().launch(argv);
-        const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
-        const quint64 window = std::stoull(found.substr(0, found.find('\n')));
+        const std::string found = windowTitled(title);
+        ASSERT_FALSE(found.empty()) << c.what;
+        const quint64 window = std::stoull(found);
         XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(window)});
         QTest::qWait(300);
         const auto before = pictureOf(window, std::nullopt);
@@ -402,8 +418,9 @@ TEST(ScreenTextBandsOnX11, ReadsTheRowsOfTheWholePictureReadingOnlyTheChangedOne
     QProcess page;
     page.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TESSELLON_GTK_PAGE)});
     ASSERT_TRUE(page.waitForReadyRead(10000));
-    const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^GTK page$"});
-    const quint64 window = std::stoull(found.substr(0, found.find('\n')));
+    const std::string found = windowTitled("GTK page");
+    ASSERT_FALSE(found.empty());
+    const quint64 window = std::stoull(found);
     const auto before = pictureOf(window, std::nullopt);
     ASSERT_TRUE(before);
     const BandedReading first = BandedReading::read(*recognizer, *before, nullptr);

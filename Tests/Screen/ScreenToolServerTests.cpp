@@ -313,9 +313,10 @@ protected:
     {
         for (const char* tool : {"screenshot", "read_screen"}) {
             // The tool server reads the front window afresh: right after a window comes to the
-            // front the window manager may not have named it yet.
+            // front the window manager may not have named it yet, nor the window shown.
             auto refused = call(tool);
-            for (int tries = 0; refused.text == "no app in front" && tries < 50; ++tries) {
+            const auto early = [&] { return refused.text == "no app in front" || refused.text == "the app has no window on screen"; };
+            for (int tries = 0; early() && tries < 50; ++tries) {
                 QTest::qWait(100);
                 refused = call(tool);
             }
