@@ -167,6 +167,20 @@ def stop(process):
         process.kill()
 
 
+def end_application(pid, waiter):
+    """Ends the application and waits for `waiter` (it, or the tracer it runs under), killing it
+    after 20 s."""
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    try:
+        waiter.wait(20)
+    except subprocess.TimeoutExpired:
+        os.kill(pid, signal.SIGKILL)
+        stop(waiter)
+
+
 def measure(desktop, program, seconds, label, polling=0, read_by_condition=False):
     """One run of the application (with `polling` widgets installed) beside conky."""
     data = os.path.join(desktop.folder, "data")
@@ -191,15 +205,7 @@ def measure(desktop, program, seconds, label, polling=0, read_by_condition=False
         stop(reference)
     # The application itself ends: strace would only let go of it, and the next run's instance
     # would then hand over to it and leave.
-    try:
-        os.kill(pid, signal.SIGTERM)
-    except ProcessLookupError:
-        pass
-    try:
-        tracer.wait(20)
-    except subprocess.TimeoutExpired:
-        os.kill(pid, signal.SIGKILL)
-        stop(tracer)
+    end_application(pid, tracer)
     report(rows, seconds)
     return rows
 

@@ -21,7 +21,6 @@ import collections
 import importlib.util
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -106,15 +105,7 @@ def run_switching(desktop, program, listener_program, windows, seconds, traced):
 
     listener.kill()
     followed = len(listener.stdout.read().splitlines())
-    try:
-        os.kill(pid, signal.SIGTERM)
-    except ProcessLookupError:
-        pass
-    try:
-        process.wait(20)
-    except subprocess.TimeoutExpired:
-        os.kill(pid, signal.SIGKILL)
-        at_rest.stop(process)
+    at_rest.end_application(pid, process)
     return Run(pid, listener.pid, before, after, switches, followed, programs)
 
 
