@@ -1311,8 +1311,16 @@ std::string redactRecognizedText(std::string_view text)
     return utf8(kept);
 }
 
+void prepareSecretPatterns()
+{
+    patterns();
+}
+
 bool showsSecretsFile(std::string_view windowTitle)
 {
+    // Every name the pattern takes holds ".env": most titles are answered without a matcher.
+    if (windowTitle.find(".env") == std::string_view::npos)
+        return false;
     const icu::UnicodeString title = toUnicode(windowTitle);
     return matcher(*patterns().environmentFile, title)->find();
 }

@@ -43,6 +43,10 @@ std::string redactedPrefix(std::string_view text, std::size_t maxCharacters);
 // Not for other texts: their redaction stays exact. Safe to call from any thread.
 std::string redactRecognizedText(std::string_view text);
 
+// Compiles the patterns the functions above use, which they otherwise do at their first call: for
+// a worker at launch, so that first call does not. Safe from any thread.
+void prepareSecretPatterns();
+
 // Whether a window title names an environment file (.env, prod.env, .env.local, .envrc), whose
 // screen must not be read. A window without a title does not show one. Safe to call from any thread.
 bool showsSecretsFile(std::string_view windowTitle);

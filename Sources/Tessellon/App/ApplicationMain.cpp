@@ -10,6 +10,7 @@
 #include "TessellonCore/DataPaths.h"
 #include "TessellonCore/EventStore.h"
 #include "TessellonCore/Modules.h"
+#include "TessellonCore/Secrets.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -147,6 +148,8 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     // which comes once the launch is done: a worker reads it meanwhile. (The application waits for
     // its workers as it ends, on every way out.)
     QThreadPool::globalInstance()->start([] { app::SymbolSet::standard(); });
+    // The secret patterns too: the first redaction would compile them on the GUI thread.
+    QThreadPool::globalInstance()->start([] { core::prepareSecretPatterns(); });
     // Waited for before the launch opens the database (and on every way out).
     std::future<void> database = makeDatabase();
     desktop.finish(platform);
