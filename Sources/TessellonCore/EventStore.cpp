@@ -372,6 +372,9 @@ EventStore::EventStore(const std::filesystem::path& path, ReadOnly)
 
 EventStore::~EventStore()
 {
+    m_insert.reset();
+    m_begin.reset();
+    m_commit.reset();
     // close_v2 waits for a statement that a caller still holds instead of failing.
     sqlite3_close_v2(m_connection);
 }
@@ -382,12 +385,34 @@ void EventStore::exec(const char* sql)
         fail("exec", m_connection);
 }
 
+EventStore::Statement& EventStore::kept(std::optional<Statement>& slot, const char* sql)
+{
+    if (!slot) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(m_connection, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+            fail("prepare", m_connection);
+        slot.emplace(Statement(m_connection, statement));
+    }
+    return *slot;
+}
+
+void EventStore::runKept(std::optional<Statement>& slot, const char* sql, std::string_view step)
+{
+    sqlite3_stmt* statement = kept(slot, sql).handle();
+    const bool done = sqlite3_step(statement) == SQLITE_DONE;
+    const std::string why = done ? std::string() : message(m_connection);
+    sqlite3_reset(statement);
+    if (!done)
+        throw StoreError(std::string(step) + ": " + why);
+}
+
 void EventStore::inWriteTransaction(const std::function<void()>& body)
 {
-    exec("BEGIN IMMEDIATE");
+    // Written at every flush of the recorder: the transaction's statements are compiled once.
+    runKept(m_begin, "BEGIN IMMEDIATE", "exec");
     try {
         body();
-        exec("COMMIT");
+        runKept(m_commit, "COMMIT", "exec");
     } catch (...) {
         rollback(m_connection);
         throw;
@@ -470,7 +495,19 @@ void EventStore::append(const std::vector<Event>& events)
     if (events.empty())
         return;
     inWriteTransaction([&] {
-        Statement insert = prepare(insertEventSQL);
+        std::optional<Statement> once;
+        if (m_standIn)
+            once.emplace(prepare(insertEventSQL));
+        Statement& insert = once ? *once : kept(m_insert, insertEventSQL);
+        // The kept statement holds no copy of the texts once done, nor a lock.
+        struct Done {
+            Statement& statement;
+            ~Done()
+            {
+                statement.reset();
+                sqlite3_clear_bindings(statement.handle());
+            }
+        } done{insert};
         for (const Event& event : events) {
             insert.reset();
             insert.bindInteger(1, event.ts);

@@ -157,11 +157,18 @@ private:
     bool fileHoldsEvents() const;
     bool standInForSchema();
     void inWriteTransaction(const std::function<void()>& body);
+    // A statement compiled at its first use and kept for the connection's life.
+    Statement& kept(std::optional<Statement>& slot, const char* sql);
+    // Runs a kept statement that returns no rows; throws StoreError "<step>: ..." on failure.
+    void runKept(std::optional<Statement>& slot, const char* sql, std::string_view step);
     Statement selectEvents(std::int64_t from, std::int64_t to, std::int64_t after);
     std::size_t expectedEventCount(std::int64_t from, std::int64_t to, std::int64_t after);
 
     sqlite3* m_connection = nullptr;
     bool m_standIn = false; // empty temporary tables stand in for the schema a read-only file lacks
+    std::optional<Statement> m_insert;
+    std::optional<Statement> m_begin;
+    std::optional<Statement> m_commit;
 };
 
 } // namespace tessellon::core

@@ -246,6 +246,10 @@ TEST_F(StoreTest, WaitsForALockedDatabaseThenFails)
         "exec: database is locked");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
     other.exec("ROLLBACK");
+    // Once the lock is free the same connection writes again, and its log can be emptied.
+    store.append({makeEvent(2, Event::Kind::appActivate)});
+    EXPECT_EQ(RawDatabase(path).integer("SELECT count(*) FROM events"), 1);
+    EXPECT_TRUE(store.emptyLog());
 }
 
 struct RangeCase {
