@@ -4,6 +4,7 @@
 
 #include "Platform/ApplicationIds.h"
 #include "Platform/Fake/FakeWindowTracker.h"
+#include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11WindowTracker.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,11 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
+#include <string>
+#include <vector>
 #include <memory>
 #include <optional>
 
@@ -346,6 +350,58 @@ TEST(X11WindowTracker, ARunOfClicksSeesEveryChangeAtThePoint)
         for (int click = 0; click < 3; ++click)
             EXPECT_EQ(seen(step.at), step.expected());
     }
+}
+
+// Window managers clear the front window just before they name the next one: a switch is told as
+// the next window alone, never as a moment with nothing in front, while a front left empty is told.
+TEST(X11WindowTracker, AFrontClearedJustBeforeTheNextIsNamedIsToldAsTheNextOnly)
+{
+    if (const auto reason = X11TrackerDriver::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    QTemporaryDir folder;
+    const ApplicationIds ids(QStringList{folder.path()});
+    x11::X11WindowTracker tracker(ids);
+    TestWindows windows;
+    const auto first = windows.open("first in front", "Switcher", QRect(10, 10, 200, 100));
+    const auto second = windows.open("second in front", "Switcher", QRect(220, 10, 200, 100));
+    x11::X11Connection x;
+    ASSERT_TRUE(x.isOpen());
+    // As the window manager says it: the root's property, set directly.
+    const auto setFront = [&](std::uint32_t id) {
+        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &id);
+        xcb_flush(x.get());
+    };
+    const auto front = [&] {
+        const auto window = tracker.frontWindow();
+        return window ? window->title.toStdString() : std::string("nothing");
+    };
+    std::vector<std::string> told;
+    QObject::connect(&tracker, &WindowTracker::frontWindowChanged, [&] { told.push_back(front()); });
+
+    struct Case {
+        const char* what;
+        int namedAfterMs; // below 0: nothing is named
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the next named at once", 0, "second in front"},
+        {"the next named a little later", 15, "second in front"},
+        {"nothing named", -1, "nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setFront(first);
+        ASSERT_TRUE(waitFor([&] { return !told.empty() && told.back() == "first in front"; }));
+        told.clear();
+        setFront(XCB_NONE);
+        if (c.namedAfterMs >= 0)
+            QTimer::singleShot(c.namedAfterMs, [&] { setFront(second); });
+        ASSERT_TRUE(waitFor([&] { return front() == c.expected; })) << front();
+        waitFor([] { return false; }, std::chrono::milliseconds(150));
+        EXPECT_EQ(told, std::vector<std::string>{c.expected});
+    }
+    windows.close(first);
+    windows.close(second);
 }
 
 } // namespace

@@ -114,17 +114,15 @@ void X11Connection::startEvents(EventHandler handler, const char* threadName)
 {
     if (!m_connection || m_thread.joinable())
         return;
-    const xcb_atom_t wake = atom(wakeAtom);
-    m_thread = std::thread([this, wake, handler = std::move(handler)] {
+    atom(wakeAtom);
+    m_thread = std::thread([this, handler = std::move(handler)] {
         // xcb_wait_for_event also wakes when another thread's reply wait read our events.
         while (xcb_generic_event_t* event = xcb_wait_for_event(m_connection)) {
-            const bool isWake = (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE
-                && reinterpret_cast<xcb_client_message_event_t*>(event)->type == wake
-                && reinterpret_cast<xcb_client_message_event_t*>(event)->window == m_helper;
-            if (!isWake || !m_stopping.load())
+            const bool wake = isWake(event);
+            if (!wake || !m_stopping.load())
                 handler(event);
             std::free(event);
-            if (m_stopping.load() && isWake)
+            if (m_stopping.load() && wake)
                 break;
         }
     });
@@ -137,6 +135,20 @@ void X11Connection::stopEvents()
     if (!m_thread.joinable())
         return;
     m_stopping = true;
+    wakeAgain();
+    m_thread.join();
+    m_stopping = false;
+}
+
+bool X11Connection::isWake(const xcb_generic_event_t* event)
+{
+    return (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE
+        && reinterpret_cast<const xcb_client_message_event_t*>(event)->type == atom(wakeAtom)
+        && reinterpret_cast<const xcb_client_message_event_t*>(event)->window == m_helper;
+}
+
+void X11Connection::wakeAgain()
+{
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -144,8 +156,6 @@ void X11Connection::stopEvents()
     message.type = atom(wakeAtom);
     xcb_send_event(m_connection, 0, m_helper, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
     xcb_flush(m_connection);
-    m_thread.join();
-    m_stopping = false;
 }
 
 std::vector<std::uint8_t> propertyBytes(X11Connection& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,

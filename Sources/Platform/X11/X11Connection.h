@@ -67,6 +67,10 @@ public:
     void startEvents(EventHandler handler, const char* threadName = nullptr);
     // Ends the event thread; no handler call runs after it returns.
     void stopEvents();
+    // Whether the event is the message that ends the event thread. A handler that takes events
+    // out of the queue itself gives that one back with wakeAgain().
+    bool isWake(const xcb_generic_event_t* event);
+    void wakeAgain();
 
 private:
     xcb_connection_t* m_connection = nullptr;

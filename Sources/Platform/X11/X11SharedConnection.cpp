@@ -5,6 +5,9 @@
 
 #include <xcb/xinput.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <poll.h>
 #include <vector>
 
 namespace tessellon::platform::x11 {
@@ -24,6 +27,8 @@ void X11SharedConnection::startEvents()
 X11SharedConnection::~X11SharedConnection()
 {
     m_x.stopEvents();
+    for (xcb_generic_event_t* event : m_later)
+        std::free(event);
 }
 
 X11SharedConnection::HandlerId X11SharedConnection::addHandler(X11Connection::EventHandler handler, std::uint32_t rootMask)
@@ -111,6 +116,51 @@ void X11SharedConnection::selectRawInputMask()
 }
 
 void X11SharedConnection::dispatch(xcb_generic_event_t* event)
+{
+    dispatchOne(event);
+    while (!m_later.empty()) {
+        xcb_generic_event_t* later = m_later.front();
+        m_later.pop_front();
+        // The message that ends the thread goes back to the thread's own loop.
+        if (m_x.isWake(later))
+            m_x.wakeAgain();
+        else
+            dispatchOne(later);
+        std::free(later);
+    }
+}
+
+bool X11SharedConnection::awaitEvent(std::chrono::milliseconds timeout,
+    const std::function<bool(const xcb_generic_event_t*)>& wanted)
+{
+    xcb_connection_t* c = m_x.get();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto take = [&](xcb_generic_event_t* event) {
+        m_later.push_back(event);
+        return wanted(event);
+    };
+    for (;;) {
+        bool found = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c))
+            found |= take(event);
+        if (found)
+            return true;
+        xcb_flush(c);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || xcb_connection_has_error(c))
+            return false;
+        pollfd socket{xcb_get_file_descriptor(c), POLLIN, 0};
+        if (::poll(&socket, 1, int(left)) < 0 && errno != EINTR)
+            return false;
+        // Reads what came; a reply for another thread's wait stays with it.
+        if (xcb_generic_event_t* event = xcb_poll_for_event(c))
+            found |= take(event);
+        if (found)
+            return true;
+    }
+}
+
+void X11SharedConnection::dispatchOne(xcb_generic_event_t* event)
 {
     std::lock_guard dispatching(m_dispatching);
     std::vector<std::shared_ptr<X11Connection::EventHandler>> handlers;

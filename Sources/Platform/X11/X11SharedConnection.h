@@ -5,7 +5,10 @@
 
 #include <QPoint>
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -68,9 +71,14 @@ public:
     // Event thread, in a handler: the pointer's position (root) as the server tells it now, asked
     // once per event however many handlers want it; none when it cannot be asked.
     std::optional<QPoint> pointerPosition();
+    // Event thread, in a handler: waits up to `timeout` for an event that `wanted` takes. The
+    // events that came meanwhile, that one among them, are handed out after the current one, in
+    // the server's order. False when none came in time.
+    bool awaitEvent(std::chrono::milliseconds timeout, const std::function<bool(const xcb_generic_event_t*)>& wanted);
 
 private:
     void dispatch(xcb_generic_event_t* event);
+    void dispatchOne(xcb_generic_event_t* event);
     void selectRootMask(); // under m_mutex
     void selectRawInputMask(); // under m_mutex
 
@@ -90,6 +98,7 @@ private:
     std::uint64_t m_dispatched = 0;
     std::uint64_t m_positionAskedAt = 0;
     std::optional<QPoint> m_position;
+    std::deque<xcb_generic_event_t*> m_later; // taken from the queue by awaitEvent, not handed out yet
 };
 
 } // namespace tessellon::platform::x11

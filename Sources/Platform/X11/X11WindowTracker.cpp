@@ -8,9 +8,17 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 namespace tessellon::platform::x11 {
+
+namespace {
+
+// How long an empty front may last before it is told: a switch's two changes come well within it.
+constexpr auto frontGap = std::chrono::milliseconds(30);
+
+} // namespace
 
 X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X11SharedConnection> shared, QObject* parent)
     : WindowTracker(parent)
@@ -40,8 +48,10 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X1
         const bool activeChanged = property->window == m_x->root() && property->atom == active;
         const bool titleChanged = property->window == m_watched && property->window != XCB_NONE
             && (property->atom == names[0] || property->atom == names[1]);
-        if (activeChanged || titleChanged)
-            refreshFront(titleChanged);
+        if (titleChanged)
+            refreshFront(true);
+        else if (activeChanged)
+            refreshFront(false, event->full_sequence);
     }, XCB_EVENT_MASK_PROPERTY_CHANGE);
     // After the handler is in: a change from here on is read again.
     refreshFront(true);
@@ -53,10 +63,36 @@ X11WindowTracker::~X11WindowTracker()
         m_shared->removeHandler(m_handler);
 }
 
-void X11WindowTracker::refreshFront(bool readAgain)
+std::uint32_t X11WindowTracker::readActiveWindow()
+{
+    xcb_connection_t* c = m_x->get();
+    const auto cookie = xcb_get_property(c, 0, m_x->root(), m_x->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1);
+    m_activeReadAt = cookie.sequence;
+    auto reply = adopt(xcb_get_property_reply(c, cookie, nullptr));
+    if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return XCB_NONE;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+void X11WindowTracker::refreshFront(bool readAgain, std::optional<std::uint32_t> changedAt)
 {
     std::lock_guard refreshing(m_refreshing);
-    const auto activeWindow = propertyCardinal(*m_x, m_x->root(), m_x->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW).value_or(0);
+    // A change made before the server took the last read was seen by that read.
+    if (changedAt && m_activeReadAt && static_cast<std::int32_t>(*changedAt - *m_activeReadAt) < 0)
+        return;
+    auto activeWindow = readActiveWindow();
+    // Window managers clear the front window just before they name the next one (openbox at every
+    // switch): an empty front is told only when no window is named within a moment.
+    if (changedAt && activeWindow == XCB_NONE && m_watched != XCB_NONE && m_watched != m_x->root()) {
+        const xcb_window_t root = m_x->root();
+        const xcb_atom_t active = m_x->atom("_NET_ACTIVE_WINDOW");
+        const auto named = [root, active](const xcb_generic_event_t* event) {
+            const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            return (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && property->window == root && property->atom == active;
+        };
+        if (m_shared->awaitEvent(frontGap, named))
+            activeWindow = readActiveWindow();
+    }
     // Window managers say the same front window again (openbox twice per switch): its title is
     // followed by its own events, so it is not read again.
     if (!readAgain && activeWindow == m_watched)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tessellon::platform {
@@ -46,8 +47,11 @@ public:
 private:
     static constexpr std::size_t maxPlacements = 16;
 
-    // `readAgain`: the front window is read even when it is the one read last.
-    void refreshFront(bool readAgain);
+    // `readAgain`: the front window is read even when it is the one read last. `changedAt`: the
+    // sequence of the event that said the front window changed, when one did.
+    void refreshFront(bool readAgain, std::optional<std::uint32_t> changedAt = std::nullopt);
+    // The root's front window id as the server says it now; 0 for none.
+    std::uint32_t readActiveWindow();
     void remember(const WindowPlacement& placement) const;
     void dropQueuedEvents() const;
 
@@ -61,6 +65,8 @@ private:
     // The constructor's first read and the event thread's take turns.
     std::mutex m_refreshing;
     std::atomic<std::uint32_t> m_watched{0}; // written under m_refreshing
+    // The request of the last read of the front window's id (under m_refreshing).
+    std::optional<std::uint32_t> m_activeReadAt;
     // One notice of each kind waits for the main thread at most: a process whose main thread runs
     // no event loop (the tool server) must not pile them up, and a burst of changes is one notice.
     std::atomic<bool> m_frontNoticePending{false};
