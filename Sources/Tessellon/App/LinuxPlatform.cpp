@@ -78,7 +78,7 @@ LinuxPlatform makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> instan
     bundle.islandOverview = std::move(overview);
 
     // Qt's connection stops hearing the root's property changes once the shared thread runs; that
-    // thread hands Qt those it acts on. Kept for as long as the platform is.
+    // thread hands Qt those it acts on. `finish` holds it, and gives Qt its selection back when it goes.
     auto qtRoot = std::make_shared<platform::x11::X11QtRootProperties>(sharedX);
 
     made.finish = [sharedX, pointerX, qtRoot](PlatformBundle& rest) {
