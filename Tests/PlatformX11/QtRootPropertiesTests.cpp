@@ -129,7 +129,8 @@ TEST_F(QtRootProperties, QtHearsNoneOfTheRootsOtherPropertyChanges)
     EXPECT_EQ(notices.counts[supported], 1);
     // Qt's selection on the root keeps everything else it had.
     const auto qtRootMask = [&] {
-        auto* attributes = xcb_get_window_attributes_reply(qtConnection(), xcb_get_window_attributes(qtConnection(), writer.root()), nullptr);
+        xcb_connection_t* qt = qtConnection();
+        auto* attributes = xcb_get_window_attributes_reply(qt, xcb_get_window_attributes(qt, writer.root()), nullptr);
         const std::uint32_t mask = attributes ? attributes->your_event_mask : 0;
         std::free(attributes);
         return mask;
@@ -165,11 +166,13 @@ TEST_F(QtRootProperties, AWorkAreaChangedAsTheForwardingStartsIsNotLost)
     x11::X11QtRootProperties forwarding(shared);
     QScreen* screen = QGuiApplication::primaryScreen();
 
-    writer.setWorkArea(QRect(0, 20, 1920, 1060));
+    const QRect before(0, 20, 1920, 1060);
+    const QRect after(0, 30, 1920, 1050);
+    writer.setWorkArea(before);
     forwarding.start();
-    EXPECT_TRUE(waitFor([&] { return screen->availableGeometry() == QRect(0, 20, 1920, 1060); })) << screen->availableGeometry().top();
-    writer.setWorkArea(QRect(0, 30, 1920, 1050));
-    EXPECT_TRUE(waitFor([&] { return screen->availableGeometry() == QRect(0, 30, 1920, 1050); })) << screen->availableGeometry().top();
+    EXPECT_TRUE(waitFor([&] { return screen->availableGeometry() == before; })) << screen->availableGeometry().top();
+    writer.setWorkArea(after);
+    EXPECT_TRUE(waitFor([&] { return screen->availableGeometry() == after; })) << screen->availableGeometry().top();
 }
 
 // Qt learns the server's time by changing a root property and waiting for its notice; with no
