@@ -77,7 +77,8 @@ void X11QtRootProperties::start()
 
     const std::uint32_t narrowed[] = {attributes->your_event_mask & ~std::uint32_t(XCB_EVENT_MASK_PROPERTY_CHANGE)};
     xcb_change_window_attributes(qt, m_root, XCB_CW_EVENT_MASK, narrowed);
-    xcb_flush(qt);
+    // Narrowed for any change made once this returns.
+    adopt(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
     m_narrowed = true;
 }
 
