@@ -5,6 +5,8 @@
 #include "Platform/ApplicationIds.h"
 #include "Platform/Fake/FakeWindowTracker.h"
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11PointerWatch.h"
+#include "Platform/X11/X11SharedConnection.h"
 #include "Platform/X11/X11WindowTracker.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 using namespace tessellon::platform;
@@ -288,14 +291,33 @@ TEST(X11WindowTracker, AWindowIsNamedAfreshWhenItsProcessOrClassChanges)
 
 // A run of clicks on one window reads it with the question of what is at the point: whatever
 // changed there since the last click (its title, its class, a window over it, its place) shows at
-// the next one, and a click on another window finds that one.
-TEST(X11WindowTracker, ARunOfClicksSeesEveryChangeAtThePoint)
+// the next one, and a click on another window finds that one. Asked directly, and as the recorder
+// asks: on the pointer connection's event thread, at real clicks, where a window clicked before
+// answers from what its events said.
+class ClicksAtThePoint : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ClicksAtThePoint, SeeEveryChangeAtThePoint)
 {
     if (const auto reason = X11TrackerDriver::skipReason(); !reason.empty())
         GTEST_SKIP() << reason;
+    const bool clicked = GetParam();
     QTemporaryDir folder;
     const auto ids = X11TrackerDriver::makeIds(folder);
     x11::X11WindowTracker tracker(*ids);
+    auto pointers = std::make_shared<x11::X11SharedConnection>();
+    tracker.followClicksOn(pointers);
+    x11::X11PointerWatch watch(pointers);
+    std::mutex heardMutex;
+    std::vector<std::optional<WindowInfo>> heard;
+    if (clicked) {
+        ASSERT_TRUE(watch.start([&](const PointerEvent& event) {
+            if (event.kind != PointerEvent::Kind::press)
+                return;
+            auto window = tracker.windowAt(event.position);
+            std::lock_guard lock(heardMutex);
+            heard.push_back(std::move(window));
+        }));
+    }
     TestWindows windows;
     const auto run = [](std::vector<std::string> arguments) { XSession::instance().run(arguments); };
     // The window manager places a new window where it likes: it is moved where the test wants it.
@@ -307,8 +329,26 @@ TEST(X11WindowTracker, ARunOfClicksSeesEveryChangeAtThePoint)
     const auto under = open("under", QRect(200, 200, 300, 200));
     const auto beside = open("beside", QRect(700, 200, 200, 200));
     const QPoint point(350, 300), besidePoint(800, 300);
+    const auto lookAt = [&](QPoint at) -> std::optional<WindowInfo> {
+        if (!clicked)
+            return tracker.windowAt(at);
+        {
+            std::lock_guard lock(heardMutex);
+            heard.clear();
+        }
+        run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+        std::optional<WindowInfo> window;
+        EXPECT_TRUE(waitFor([&] {
+            std::lock_guard lock(heardMutex);
+            if (heard.empty())
+                return false;
+            window = heard.back();
+            return true;
+        }));
+        return window;
+    };
     const auto seen = [&](QPoint at) -> std::string {
-        const auto window = tracker.windowAt(at);
+        const auto window = lookAt(at);
         if (!window)
             return "(none)";
         return std::to_string(window->id) + " " + window->title.toStdString() + " " + window->applicationId.toStdString();
@@ -337,6 +377,10 @@ TEST(X11WindowTracker, ARunOfClicksSeesEveryChangeAtThePoint)
         {"a window opened over it", [&] { over = open("over", QRect(250, 250, 200, 100)); },
             [&] { return as(over, "over", "Unlisted"); }, point},
         {"that window closed", [&] { windows.close(over); }, [&] { return as(under, "renamed", "probe"); }, point},
+        {"retitled again", [&] { run({"xdotool", "set_window", "--name", "again", std::to_string(under)}); },
+            [&] { return as(under, "again", "probe"); }, point},
+        {"moved a little, still under the point", [&] { run({"xdotool", "windowmove", "--sync", std::to_string(under), "230", "220"}); },
+            [&] { return as(under, "again", "probe"); }, point},
         {"moved away from the point", [&] { run({"xdotool", "windowmove", "--sync", std::to_string(under), "1200", "600"}); },
             [] { return std::string("(none)"); }, point},
         {"minimised where the other was clicked", [&] { run({"xdotool", "windowminimize", "--sync", std::to_string(beside)}); },
@@ -349,8 +393,15 @@ TEST(X11WindowTracker, ARunOfClicksSeesEveryChangeAtThePoint)
         EXPECT_TRUE(waitFor([&] { return seen(step.at) == step.expected(); })) << seen(step.at);
         for (int click = 0; click < 3; ++click)
             EXPECT_EQ(seen(step.at), step.expected());
+        // Where it is, too, as the server says it now.
+        const auto frameOf = [](const std::optional<WindowInfo>& window) { return window ? window->frame : QRect(); };
+        EXPECT_EQ(frameOf(lookAt(step.at)), frameOf(tracker.windowAt(step.at)));
     }
+    watch.stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(X11WindowTracker, ClicksAtThePoint, ::testing::Values(false, true),
+    [](const auto& param) { return std::string(param.param ? "HeardAsClicks" : "AskedDirectly"); });
 
 // Window managers clear the front window just before they name the next one: a switch is told as
 // the next window alone, never as a moment with nothing in front, while a front left empty is told.

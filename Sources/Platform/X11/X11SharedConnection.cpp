@@ -163,6 +163,8 @@ bool X11SharedConnection::awaitEvent(std::chrono::milliseconds timeout,
 void X11SharedConnection::dispatchOne(xcb_generic_event_t* event)
 {
     std::lock_guard dispatching(m_dispatching);
+    if (m_dispatched == 0)
+        m_eventThread = std::this_thread::get_id();
     std::vector<std::shared_ptr<X11Connection::EventHandler>> handlers;
     {
         std::lock_guard lock(m_mutex);
@@ -181,8 +183,21 @@ std::optional<QPoint> X11SharedConnection::pointerPosition()
         m_positionAskedAt = m_dispatched;
         auto reply = adopt(xcb_query_pointer_reply(m_x.get(), xcb_query_pointer(m_x.get(), m_x.root()), nullptr));
         m_position = reply ? std::optional(QPoint(reply->root_x, reply->root_y)) : std::nullopt;
+        m_topLevel = reply ? reply->child : XCB_NONE;
     }
     return m_position;
+}
+
+std::optional<std::uint32_t> X11SharedConnection::pointerTopLevel(QPoint position) const
+{
+    if (m_dispatched == 0 || m_positionAskedAt != m_dispatched || m_position != position)
+        return std::nullopt;
+    return m_topLevel;
+}
+
+bool X11SharedConnection::isEventThread() const
+{
+    return m_eventThread.load() == std::this_thread::get_id();
 }
 
 } // namespace tessellon::platform::x11

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -71,6 +72,11 @@ public:
     // Event thread, in a handler: the pointer's position (root) as the server tells it now, asked
     // once per event however many handlers want it; none when it cannot be asked.
     std::optional<QPoint> pointerPosition();
+    // Event thread, in a handler: the top-level window under the pointer from that same answer,
+    // when the pointer was asked for this event and stood at `position`; none otherwise.
+    std::optional<std::uint32_t> pointerTopLevel(QPoint position) const;
+    // Whether the calling thread is this connection's event thread.
+    bool isEventThread() const;
     // Event thread, in a handler: waits up to `timeout` for an event that `wanted` takes. The
     // events that came meanwhile, that one among them, are handed out after the current one, in
     // the server's order. False when none came in time.
@@ -98,6 +104,8 @@ private:
     std::uint64_t m_dispatched = 0;
     std::uint64_t m_positionAskedAt = 0;
     std::optional<QPoint> m_position;
+    std::uint32_t m_topLevel = 0;
+    std::atomic<std::thread::id> m_eventThread{};
     std::deque<xcb_generic_event_t*> m_later; // taken from the queue by awaitEvent, not handed out yet
 };
 

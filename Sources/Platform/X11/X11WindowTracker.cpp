@@ -4,6 +4,7 @@
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11SharedConnection.h"
 #include "Platform/X11/X11WindowInfo.h"
+#include "TessellonCore/PrivateSites.h"
 
 #include <QScopeGuard>
 
@@ -61,6 +62,108 @@ X11WindowTracker::~X11WindowTracker()
 {
     if (m_handler)
         m_shared->removeHandler(m_handler);
+    if (m_pointerHandler)
+        m_pointers->removeHandler(m_pointerHandler);
+}
+
+void X11WindowTracker::followClicksOn(std::shared_ptr<X11SharedConnection> pointers)
+{
+    if (m_pointers || !pointers || !pointers->x().isOpen() || !m_x->isOpen())
+        return;
+    m_pointers = std::move(pointers);
+    // WM_NAME and WM_CLASS are predefined; the others in one round trip.
+    X11Connection& x = m_pointers->x();
+    x.internAtoms({"_NET_WM_NAME", "_NET_WM_PID", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "_NET_FRAME_EXTENTS", "UTF8_STRING"});
+    m_readAtoms = {x.atom("_NET_WM_NAME"), XCB_ATOM_WM_NAME, x.atom("_NET_WM_PID"), XCB_ATOM_WM_CLASS, x.atom("_GTK_APPLICATION_ID"),
+        x.atom("_KDE_NET_WM_DESKTOP_FILE"), x.atom("_NET_FRAME_EXTENTS")};
+    m_pointerHandler = m_pointers->addHandler([this](xcb_generic_event_t* event) { clickedWindowEvent(event); });
+}
+
+void X11WindowTracker::clickedWindowEvent(const xcb_generic_event_t* event) const
+{
+    if (!m_clicked)
+        return;
+    xcb_window_t window = XCB_NONE;
+    switch (event->response_type & 0x7f) {
+    case XCB_PROPERTY_NOTIFY: {
+        const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (std::find(m_readAtoms.begin(), m_readAtoms.end(), property->atom) == m_readAtoms.end())
+            return; // the time of the user's last input, say, which clients set at every click
+        window = property->window;
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        // Window managers raise the clicked window at every click: a restack alone changes nothing
+        // read of it (a window over the point shows in the pointer's answer). The client's own
+        // notices follow its frame's, which WMs move and size with it.
+        const auto* configured = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (configured->window != m_clicked->placement.topLevel)
+            return;
+        const std::array<std::int32_t, 5> geometry{configured->x, configured->y, configured->width, configured->height,
+            configured->border_width};
+        if (geometry == m_clicked->topLevelGeometry)
+            return;
+        window = configured->window;
+        break;
+    }
+    case XCB_MAP_NOTIFY:
+        window = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+        break;
+    case XCB_UNMAP_NOTIFY:
+        window = reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window;
+        break;
+    case XCB_DESTROY_NOTIFY:
+        window = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+        break;
+    case XCB_REPARENT_NOTIFY:
+        window = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window;
+        break;
+    default:
+        return;
+    }
+    if (window == m_clicked->placement.client || window == m_clicked->placement.topLevel)
+        forgetClicked();
+}
+
+void X11WindowTracker::forgetClicked() const
+{
+    if (!m_clicked)
+        return;
+    // A window that is gone answers with an error, which nobody reads.
+    const std::uint32_t none[] = {0};
+    xcb_connection_t* c = m_pointers->x().get();
+    xcb_change_window_attributes(c, m_clicked->placement.client, XCB_CW_EVENT_MASK, none);
+    if (m_clicked->placement.topLevel != m_clicked->placement.client)
+        xcb_change_window_attributes(c, m_clicked->placement.topLevel, XCB_CW_EVENT_MASK, none);
+    m_clicked.reset();
+}
+
+void X11WindowTracker::followClicked(const WindowPlacement& placement, QPoint point) const
+{
+    forgetClicked();
+    X11Connection& x = m_pointers->x();
+    // Followed first and read after, on the same connection: a change the reading misses has an event.
+    const std::uint32_t client[] = {XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    const std::uint32_t frame[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_change_window_attributes(x.get(), placement.client, XCB_CW_EVENT_MASK, client);
+    if (placement.topLevel != placement.client)
+        xcb_change_window_attributes(x.get(), placement.topLevel, XCB_CW_EVENT_MASK, frame);
+    m_clicked = Clicked{placement, {}, {}};
+    const auto geometryCookie = xcb_get_geometry(x.get(), placement.topLevel);
+    xcb_window_t topLevel = XCB_NONE;
+    auto info = readWindowAtGuess(x, point, &placement, topLevel, m_ids, &m_identities);
+    const auto geometry = adopt(xcb_get_geometry_reply(x.get(), geometryCookie, nullptr));
+    if (!geometry) {
+        forgetClicked();
+        return;
+    }
+    m_clicked->topLevelGeometry = {geometry->x, geometry->y, geometry->width, geometry->height, geometry->border_width};
+    // A browser's private mode is read from its profile, of which no event tells: asked every time.
+    if (!info || core::browserFamily(info->applicationId.toStdString()) != core::BrowserFamily::none) {
+        forgetClicked();
+        return;
+    }
+    m_clicked->info = std::move(*info);
 }
 
 std::uint32_t X11WindowTracker::readActiveWindow()
@@ -133,6 +236,17 @@ std::optional<WindowInfo> X11WindowTracker::windowAt(QPoint point) const
 {
     if (!m_x->isOpen())
         return std::nullopt;
+    const bool clicking = m_pointers && m_pointers->isEventThread();
+    if (clicking && m_clicked) {
+        if (const auto topLevel = m_pointers->pointerTopLevel(point);
+            topLevel && *topLevel == m_clicked->placement.topLevel && m_clicked->info.frame.contains(point))
+            return m_clicked->info;
+    }
+    std::optional<WindowPlacement> clickedAt;
+    const auto follow = qScopeGuard([&] {
+        if (clicking && clickedAt && (!m_clicked || m_clicked->placement.client != clickedAt->client))
+            followClicked(*clickedAt, point);
+    });
     X11Connection& x = m_reads ? *m_reads : *m_x;
     const auto done = qScopeGuard([this] { dropQueuedEvents(); });
     std::optional<WindowPlacement> guess;
@@ -143,8 +257,10 @@ std::optional<WindowInfo> X11WindowTracker::windowAt(QPoint point) const
     }
     // Clicks come in runs on one window: its reads go with the question of what is there.
     xcb_window_t topLevel = XCB_NONE;
-    if (auto found = readWindowAtGuess(x, point, guess ? &*guess : nullptr, topLevel, m_ids, &m_identities))
+    if (auto found = readWindowAtGuess(x, point, guess ? &*guess : nullptr, topLevel, m_ids, &m_identities)) {
+        clickedAt = guess;
         return found;
+    }
     if (topLevel == XCB_NONE)
         return std::nullopt;
     std::optional<WindowPlacement> known;
@@ -159,6 +275,7 @@ std::optional<WindowInfo> X11WindowTracker::windowAt(QPoint point) const
         xcb_window_t again = XCB_NONE;
         if (auto found = readWindowAtGuess(x, point, &*known, again, m_ids, &m_identities)) {
             remember(*known);
+            clickedAt = known;
             return found;
         }
     }
@@ -168,8 +285,10 @@ std::optional<WindowInfo> X11WindowTracker::windowAt(QPoint point) const
     auto found = readWindowAt(x, std::vector<xcb_window_t>(ids.begin(), ids.end()), point, m_ids, &m_identities);
     if (found) {
         // Only a client whose frame is the top-level at the point is found by it there again.
-        if (const auto placement = readWindowPlacement(x, xcb_window_t(found->id)); placement && placement->topLevel == topLevel)
+        if (const auto placement = readWindowPlacement(x, xcb_window_t(found->id)); placement && placement->topLevel == topLevel) {
             remember(*placement);
+            clickedAt = placement;
+        }
     }
     return found;
 }

@@ -5,6 +5,7 @@
 #include "Platform/X11/X11WindowIdentities.h"
 #include "Platform/X11/X11WindowInfo.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -23,7 +24,8 @@ class X11SharedConnection;
 // The front window from _NET_ACTIVE_WINDOW and its title properties, followed on the shared
 // connection's event thread; the window list from _NET_CLIENT_LIST_STACKING. The window at a point
 // is asked of the server at every call, in one round trip while the clicks stay on a window found
-// before (the top-level there is asked with that window's own reads).
+// before (the top-level there is asked with that window's own reads); a click heard on the pointer
+// connection (followClicksOn) on the window clicked last asks nothing.
 // Connection: the shared one it is given (a shared one of its own without), and for windows() one
 // without an event thread, so that its caller reads the replies itself rather than waking the
 // shared one's event thread for each (a click asks for the list). Threads: events on the shared
@@ -37,6 +39,12 @@ public:
     explicit X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X11SharedConnection> shared = nullptr,
         QObject* parent = nullptr);
     ~X11WindowTracker() override;
+
+    // Main thread, once, before its events flow: a click heard on that connection's event thread
+    // finds the window clicked last from the pointer's own answer, without asking the server,
+    // while that window is the top-level under the pointer and no event on it says that anything
+    // read of it changed.
+    void followClicksOn(std::shared_ptr<X11SharedConnection> pointers);
 
     bool isSupported() const override;
     std::optional<WindowInfo> frontWindow() const override;
@@ -53,6 +61,10 @@ private:
     // The root's front window id as the server says it now; 0 for none.
     std::uint32_t readActiveWindow();
     void remember(const WindowPlacement& placement) const;
+    // Pointer connection's event thread.
+    void followClicked(const WindowPlacement& placement, QPoint point) const;
+    void forgetClicked() const;
+    void clickedWindowEvent(const xcb_generic_event_t* event) const;
     void dropQueuedEvents() const;
 
     const ApplicationIds& m_ids;
@@ -74,6 +86,16 @@ private:
     mutable X11WindowIdentities m_identities;
     // Where the windows last found by windowAt() sit, the latest first (under m_mutex).
     mutable std::vector<WindowPlacement> m_placements;
+    // The window clicked last, as read once its changes were followed (pointer event thread only).
+    struct Clicked {
+        WindowPlacement placement;
+        WindowInfo info;
+        std::array<std::int32_t, 5> topLevelGeometry{}; // x, y, width, height, border
+    };
+    std::shared_ptr<X11SharedConnection> m_pointers;
+    std::uint64_t m_pointerHandler = 0;
+    std::vector<std::uint32_t> m_readAtoms; // the properties a window's reading reads
+    mutable std::optional<Clicked> m_clicked;
 };
 
 } // namespace tessellon::platform::x11

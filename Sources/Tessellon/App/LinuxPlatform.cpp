@@ -56,10 +56,13 @@ LinuxPlatform makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> instan
     // be handed over by a thread of its own, a wait for the scheduler each on a busy machine.
     using Events = platform::x11::X11SharedConnection::Events;
     auto sharedX = std::make_shared<platform::x11::X11SharedConnection>(Events::Later, "x11 shared");
-    bundle.windows = std::make_unique<platform::x11::X11WindowTracker>(*bundle.applicationIds, sharedX);
-    bundle.screens = std::make_unique<platform::x11::X11Screens>(sharedX);
     // The pointer watches share one of their own: raw motion would hold up the other facilities.
     auto pointerX = std::make_shared<platform::x11::X11SharedConnection>(Events::Later, "x11 pointers");
+    auto windows = std::make_unique<platform::x11::X11WindowTracker>(*bundle.applicationIds, sharedX);
+    // A click finds the window clicked before from the pointer's own answer while it is unchanged.
+    windows->followClicksOn(pointerX);
+    bundle.windows = std::move(windows);
+    bundle.screens = std::make_unique<platform::x11::X11Screens>(sharedX);
     bundle.panels = std::make_unique<platform::x11::X11PanelWindows>(sharedX);
     bundle.applications = std::make_unique<platform::XdgApplications>();
     // The island's window follows the pointer with a watch of its own (on the same connection), and steps aside while
