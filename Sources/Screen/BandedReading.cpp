@@ -241,10 +241,12 @@ std::optional<std::vector<std::vector<std::string>>> linesBySlice(std::vector<Te
     return bySlice;
 }
 
-core::PixelBuffer fromImage(const QImage& image, core::PixelFormat format)
+// The image's own bytes, not a copy: the scaled picture is made for this reading alone.
+core::PixelBuffer fromImage(QImage image, core::PixelFormat format)
 {
-    core::PixelBuffer out{image.width(), image.height(), int(image.bytesPerLine()), {}, format};
-    out.bytes.assign(image.constBits(), image.constBits() + image.sizeInBytes());
+    auto keeper = std::make_shared<QImage>(std::move(image));
+    core::PixelBuffer out{keeper->width(), keeper->height(), int(keeper->bytesPerLine()), {}, format};
+    out.bytes = core::PixelBytes::external(keeper->bits(), std::size_t(keeper->sizeInBytes()), keeper);
     return out;
 }
 
