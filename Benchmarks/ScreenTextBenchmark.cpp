@@ -3,7 +3,7 @@
 // capture alone is the reference in the same run); recognising the text of one window with
 // Tesseract on one thread (a window of prose, and a terminal's grid of words beside Tesseract's
 // defaults and beside other settings that might make it cheaper, and a terminal that gained rows
-// read whole or only its new rows); and the main thread's longest
+// read whole or only its new rows, and one read for the first time whose rows repeat); and the main thread's longest
 // stall while readings run. Needs a display for the capture figures, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" Benchmarks/ScreenTextBenchmark
 #include "Platform/ApplicationIds.h"
@@ -287,15 +287,37 @@ core::PixelBuffer terminalWithRows(int rows)
     return picture;
 }
 
+// A terminal of 80 × 24 cells as captured, where the user typed the same words on one long line
+// until it filled `rows` rows: most rows repeat.
+core::PixelBuffer terminalTypedOn(int rows)
+{
+    QImage image(484, 316, QImage::Format_RGBX8888);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(10);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QString typed = QStringLiteral("$ ") + QStringLiteral("the fox ").repeated(10 * rows);
+    for (int row = 0; row < rows; ++row)
+        painter.drawText(2, 11 + row * 13, typed.mid(80 * row, 80));
+    painter.end();
+    core::PixelBuffer picture{image.width(), image.height(), int(image.bytesPerLine()), {}};
+    picture.bytes.assign(image.constBits(), image.constBits() + image.sizeInBytes());
+    return picture;
+}
+
 // A terminal that gained two rows since its last reading: read whole as a page (the reference,
-// 0), whole as rows (1), or only its new rows against what the last reading kept (2). bands_read
-// says how many went to recognition, same_text whether it reads what the whole read as rows does.
+// 0), whole as rows (1), or only its new rows against what the last reading kept (2); and a
+// terminal read for the first time whose rows mostly repeat, each different row read once (3).
+// bands_read says how many went to recognition, same_text whether it reads what the whole read as
+// rows does.
 void RecognizeTerminalRows(benchmark::State& state)
 {
     auto recognizer = screen::makeTesseractRecognizer();
-    const core::PixelBuffer before = terminalWithRows(16), after = terminalWithRows(18);
+    const core::PixelBuffer before = terminalWithRows(16), after = state.range(0) == 3 ? terminalTypedOn(13) : terminalWithRows(18);
     const auto first = screen::BandedReading::read(*recognizer, before, nullptr);
-    const char* const labels[] = {"whole, as a page", "whole, as rows", "only the new rows"};
+    const char* const labels[] = {"whole, as a page", "whole, as rows", "only the new rows", "first reading, rows repeating"};
     state.SetLabel(labels[state.range(0)]);
     std::string text;
     for (auto _ : state) {
@@ -309,9 +331,10 @@ void RecognizeTerminalRows(benchmark::State& state)
         }
     }
     state.counters["lines"] = double(std::count(text.begin(), text.end(), '\n') + 1);
-    state.counters["same_text"] = text == screen::BandedReading::read(*recognizer, after, nullptr).text ? 1 : 0;
+    const auto whole = recognizer->recognizeLines(screen::BandedReading::forRecognition(after), screen::TextRecognizer::Layout::rows);
+    state.counters["same_text"] = text == screen::TextRecognizer::joined(whole) ? 1 : 0;
 }
-BENCHMARK(RecognizeTerminalRows)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(RecognizeTerminalRows)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Two pictures of text by turns, so every reading is a changed window that is recognised.
 class TextWindows final : public platform::ScreenCapture {

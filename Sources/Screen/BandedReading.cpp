@@ -241,10 +241,12 @@ std::optional<std::vector<std::vector<std::string>>> linesBySlice(std::vector<Te
     return bySlice;
 }
 
-core::PixelBuffer fromImage(const QImage& image, core::PixelFormat format)
+// The image's own bytes, not a copy: the scaled picture is made for this reading alone.
+core::PixelBuffer fromImage(QImage image, core::PixelFormat format)
 {
-    core::PixelBuffer out{image.width(), image.height(), int(image.bytesPerLine()), {}, format};
-    out.bytes.assign(image.constBits(), image.constBits() + image.sizeInBytes());
+    auto keeper = std::make_shared<QImage>(std::move(image));
+    core::PixelBuffer out{keeper->width(), keeper->height(), int(keeper->bytesPerLine()), {}, format};
+    out.bytes = core::PixelBytes::external(keeper->bits(), std::size_t(keeper->sizeInBytes()), keeper);
     return out;
 }
 
@@ -292,10 +294,15 @@ BandedReading BandedReading::read(TextRecognizer& recognizer, const core::PixelB
     // would give.
     const bool cursors = bands && std::any_of(bands->begin(), bands->end(), [](const Band& band) { return !band.cursors.empty(); });
     const core::PixelBuffer scaled = forRecognition(cursors ? withoutCursors(capture, *bands) : capture);
-    if (!bands || !previous || previous->width != capture.width || previous->height != capture.height)
+    if (!bands)
         return readWhole(recognizer, capture, scaled, bands);
+    // The last reading's lines hold for a picture of the same size only.
+    if (previous && (previous->width != capture.width || previous->height != capture.height))
+        previous = nullptr;
 
-    // The bands to read: each new picture once, where it first shows. A cursor alone reads as nothing.
+    // The bands to read: each new picture once, where it first shows, so rows that repeat (a
+    // terminal's typed words, an editor's empty lines) are read once in a window never read
+    // before too. A cursor alone reads as nothing.
     std::vector<std::size_t> fresh;
     std::unordered_set<std::uint64_t> seen;
     auto memory = std::make_shared<Memory>();
@@ -303,7 +310,7 @@ BandedReading BandedReading::read(TextRecognizer& recognizer, const core::PixelB
         const Band& band = (*bands)[i];
         if (band.cursorOnly)
             memory->lines.emplace(band.hash, std::vector<std::string>());
-        else if (!previous->lines.contains(band.hash) && seen.insert(band.hash).second)
+        else if ((!previous || !previous->lines.contains(band.hash)) && seen.insert(band.hash).second)
             fresh.push_back(i);
     }
     if (2 * fresh.size() > bands->size())

@@ -416,10 +416,11 @@ TEST(ScreenTextBands, ACursorIsPaintedOverAndNothingElse)
             for (int y = where.top(); y <= where.bottom(); ++y)
                 std::fill_n(picture.bytes.data() + y * picture.stride + where.left() * 4, where.width() * 4, grey);
         };
-        // Five rows of text above, at a pitch of 14: bars with a corner cut, as a glyph's would be.
+        // Five rows of text above, at a pitch of 14: bars with a corner cut, as a glyph's would be,
+        // each of its own length (rows that repeat would be read once, not as the whole picture).
         for (int row = 0; row < 5; ++row) {
-            fill(QRect(12, 10 + 14 * row, 196, 1), 30);
-            fill(QRect(8, 11 + 14 * row, 200, 7), 30);
+            fill(QRect(12, 10 + 14 * row, 196 - 8 * row, 1), 30);
+            fill(QRect(8, 11 + 14 * row, 200 - 8 * row, 7), 30);
         }
         for (const Mark& mark : c.marks)
             fill(mark.where, mark.grey);

@@ -341,6 +341,7 @@ TEST(ScreenTextOnX11, ATerminalsRowsAreStoredAsItsLinesInOrder)
 
 // A window read band by band after it changed, against the same picture read whole as rows: on
 // real captures of a terminal as it changes while the user works, and of a window that is not one.
+// Rows that repeat are read once, in a window's first reading too.
 // Tesseract reads a line a little differently beside all the others than beside the new ones alone
 // (a "30:" read as "303"), so the two may differ in a line.
 TEST(ScreenTextBandsOnX11, ReadsTheRowsOfTheWholePictureReadingOnlyTheChangedOnes)
@@ -353,11 +354,12 @@ TEST(ScreenTextBandsOnX11, ReadsTheRowsOfTheWholePictureReadingOnlyTheChangedOne
         std::string before;            // shown first, then read whole
         std::string after;             // printed on; then read against the first reading
         bool onlyChanges;              // the first reading keeps its lines, and only the new bands go to recognition
+        bool firstOnce = false;        // most of the first picture's rows repeat, so each goes to recognition once
     };
     const Case cases[] = {
         {"lines added under", {}, logLines(1, 8), logLines(9, 3), true},
-        {"words typed on, the cursor by a lone letter", {}, "# " + repeated("the fox ", 60), repeated("the fox ", 40), true},
-        {"words typed on until the terminal scrolls", {}, "# " + repeated("the fox ", 120), repeated("the fox ", 140), true},
+        {"words typed on, the cursor by a lone letter", {}, "# " + repeated("the fox ", 60), repeated("the fox ", 40), true, true},
+        {"words typed on until the terminal scrolls", {}, "# " + repeated("the fox ", 120), repeated("the fox ", 140), true, true},
         {"a scrolled terminal", {}, logLines(1, 30), logLines(31, 4), true},
         {"a changed middle line", {}, logLines(1, 16), "\033[8;1Hline 8: crate sent back to Riga at 12:40\033[K\033[17;1H", true},
         {"a long line typed on", {}, "$ " + repeated("the fox ", 45), repeated("the fox ", 27), true},
@@ -399,6 +401,12 @@ TEST(ScreenTextBandsOnX11, ReadsTheRowsOfTheWholePictureReadingOnlyTheChangedOne
         // Each of its lines lay in one band, so the bands' lines are kept.
         if (c.onlyChanges) {
             EXPECT_TRUE(first.memory) << c.what << ":\n" << first.text;
+        }
+        EXPECT_EQ(first.whole, !c.firstOnce) << c.what << ": " << first.recognized << " of " << first.bands << " bands read";
+        if (c.firstOnce) {
+            const std::string whole = tessellon::screen::TextRecognizer::joined(
+                recognizer->recognizeLines(BandedReading::forRecognition(*before), tessellon::screen::TextRecognizer::Layout::rows));
+            EXPECT_LE(differingLines(first.text, whole), 1) << c.what << "\n" << first.text << "\n---\n" << whole;
         }
 
         ASSERT_EQ(XSession::instance().run({"sh", "-c", "echo > \"$0\"", fifo}), 0);

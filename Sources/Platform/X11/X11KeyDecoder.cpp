@@ -16,8 +16,9 @@ bool isModifierSymbol(std::uint32_t sym)
 // The character a keysym stands for: Latin-1 directly, Unicode keysyms by their code point.
 QString textOf(std::uint32_t sym)
 {
+    // Latin-1 letters lower-case one to one: the character's own mapping, no string to rewrite.
     if ((sym >= 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff))
-        return QString(QChar(char16_t(sym))).toLower();
+        return QString(QChar(char16_t(sym)).toLower());
     if (sym >= 0x01000100 && sym <= 0x0110ffff) {
         const char32_t code = sym - 0x01000000;
         return QString::fromUcs4(&code, 1).toLower();

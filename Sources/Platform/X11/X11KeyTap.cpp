@@ -143,13 +143,17 @@ bool X11KeyTap::isSupported() const
 void X11KeyTap::setListener(Listener listener)
 {
     std::lock_guard lock(m_mutex);
-    m_listener = std::move(listener);
+    auto changed = std::make_shared<Listeners>(*m_listeners);
+    changed->main = std::move(listener);
+    m_listeners = std::move(changed);
 }
 
 int X11KeyTap::addListener(Listener listener)
 {
     std::lock_guard lock(m_mutex);
-    m_listeners.emplace_back(m_nextListener, std::move(listener));
+    auto changed = std::make_shared<Listeners>(*m_listeners);
+    changed->others.emplace_back(m_nextListener, std::move(listener));
+    m_listeners = std::move(changed);
     return m_nextListener++;
 }
 
@@ -157,7 +161,9 @@ void X11KeyTap::removeListener(int id)
 {
     std::lock_guard calling(m_listenerCall);
     std::lock_guard lock(m_mutex);
-    std::erase_if(m_listeners, [id](const auto& entry) { return entry.first == id; });
+    auto changed = std::make_shared<Listeners>(*m_listeners);
+    std::erase_if(changed->others, [id](const auto& entry) { return entry.first == id; });
+    m_listeners = std::move(changed);
 }
 
 void X11KeyTap::setDecider(Decider decider)
@@ -286,25 +292,23 @@ void X11KeyTap::handle(void* rawEvent)
 
 void X11KeyTap::hear(const std::function<KeyPress()>& decode)
 {
-    Listener listener;
     KeyPress press;
     std::unique_lock calling(m_listenerCall);
-    std::vector<std::pair<int, Listener>> others;
+    std::shared_ptr<const Listeners> listeners;
     std::chrono::milliseconds timeout;
     {
         std::lock_guard lock(m_mutex);
         press = decode();
-        listener = m_listener;
-        others = m_listeners;
+        listeners = m_listeners;
         timeout = m_timeout;
     }
-    if (!listener && others.empty())
+    if (!listeners->main && listeners->others.empty())
         return;
     setBusy(true, timeout);
     try {
-        if (listener)
-            listener(press);
-        for (const auto& entry : others)
+        if (listeners->main)
+            listeners->main(press);
+        for (const auto& entry : listeners->others)
             entry.second(press);
     } catch (...) {
         qCWarning(keysLog) << "key listener failed";

@@ -60,9 +60,15 @@ private:
     std::unique_ptr<X11Connection> m_x;
     std::unique_ptr<X11KeyDecoder> m_decoder;
     std::optional<std::uint8_t> m_inputOpcode;
-    mutable std::mutex m_mutex; // decoder's keymap, grabs, listener, decider, timeout
-    Listener m_listener;
-    std::vector<std::pair<int, Listener>> m_listeners;
+    // The listeners as a key finds them: replaced whole on every change, so a key takes them by
+    // one shared pointer instead of copying each function.
+    struct Listeners {
+        Listener main;
+        std::vector<std::pair<int, Listener>> others;
+    };
+
+    mutable std::mutex m_mutex; // decoder's keymap, grabs, listeners, decider, timeout
+    std::shared_ptr<const Listeners> m_listeners = std::make_shared<const Listeners>();
     int m_nextListener = 1;
     std::mutex m_listenerCall; // held while listeners run, so removeListener waits for them
     std::shared_ptr<Decider> m_decider;
