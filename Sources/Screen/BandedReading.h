@@ -16,15 +16,15 @@ namespace tessellon::screen {
 // alone: a line of a terminal, or two that touch. What a window's last reading found in each band
 // is kept by the band's pixels, so the next reading sends only bands it has not seen to the
 // recognizer: a terminal that gained a line, or scrolled, costs that line, not the window. Bands
-// of the same pixels in one picture are read once. A
-// picture of regular rows is read as rows, top to bottom (never as columns), so the rows read
-// alone join into what the whole picture read as rows gives, give or take a line that Tesseract
-// reads a little differently beside other lines. A picture with mostly bands not seen before (each
-// picture of a band counted once; all of them when the window is new or its size changed) and one
-// whose lines do not each fall in one band are read whole, as rows; a picture whose
-// bands are not regular rows (a photograph, a page of mixed sizes, a frame around everything) is
-// read whole as a page. A terminal's cursor (a rectangle of one colour, filled or outlined, as high
-// as its row) is painted over first: read beside the row above, its block garbles that row.
+// of the same pixels in one picture are read once. A picture of regular rows is read as rows, top
+// to bottom (never as columns), so the rows read alone join into what the whole picture read as
+// rows gives, give or take a line that Tesseract reads a little differently beside other lines. A
+// picture with mostly bands not seen before (each picture of a band counted once; all of them when
+// the window is new or its size changed) and one whose lines do not each fall in one band are read
+// whole, as rows; a picture whose bands are not regular rows (a photograph, a page of mixed sizes,
+// a frame around everything) is read whole as a page. A terminal's cursor (a rectangle of one
+// colour, filled or outlined, as high as its row) is painted over first: read beside the row above,
+// its block garbles that row.
 struct BandedReading {
     // What a reading leaves for the next one of the same window. It is screen text, unredacted:
     // it lives only in memory, and only as long as its owner keeps it.
