@@ -65,7 +65,7 @@ xcb_atom_t X11Connection::atom(const char* name)
         return XCB_NONE;
     {
         std::lock_guard lock(m_atomsMutex);
-        if (auto found = m_atoms.find(name); found != m_atoms.end())
+        if (auto found = m_atoms.find(std::string_view(name)); found != m_atoms.end())
             return found->second;
     }
     auto reply = adopt(xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr));
@@ -83,7 +83,7 @@ void X11Connection::internAtoms(std::initializer_list<const char*> names)
     {
         std::lock_guard lock(m_atomsMutex);
         for (const char* name : names) {
-            if (!m_atoms.count(name))
+            if (!m_atoms.contains(std::string_view(name)))
                 asked.emplace_back(name, xcb_intern_atom(m_connection, 0, std::strlen(name), name));
         }
     }
@@ -142,9 +142,12 @@ void X11Connection::stopEvents()
 
 bool X11Connection::isWake(const xcb_generic_event_t* event)
 {
-    return (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE
-        && reinterpret_cast<const xcb_client_message_event_t*>(event)->type == atom(wakeAtom)
-        && reinterpret_cast<const xcb_client_message_event_t*>(event)->window == m_helper;
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+        return false;
+    if (m_wakeAtom == XCB_NONE)
+        m_wakeAtom = atom(wakeAtom);
+    const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+    return message->type == m_wakeAtom && message->window == m_helper;
 }
 
 void X11Connection::wakeAgain()

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -76,8 +77,14 @@ private:
     xcb_connection_t* m_connection = nullptr;
     xcb_screen_t* m_screen = nullptr;
     xcb_window_t m_helper = XCB_NONE;
+    // Looked up by the name as given, without making a string of it at every call.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    };
     std::mutex m_atomsMutex;
-    std::unordered_map<std::string, xcb_atom_t> m_atoms;
+    std::unordered_map<std::string, xcb_atom_t, NameHash, std::equal_to<>> m_atoms;
+    std::atomic<xcb_atom_t> m_wakeAtom{XCB_NONE};
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
 };

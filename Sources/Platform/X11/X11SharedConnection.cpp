@@ -36,6 +36,7 @@ X11SharedConnection::HandlerId X11SharedConnection::addHandler(X11Connection::Ev
     std::lock_guard lock(m_mutex);
     const HandlerId id = m_nextId++;
     m_handlers.emplace(id, std::make_shared<X11Connection::EventHandler>(std::move(handler)));
+    refreshDispatchList();
     m_rootMasks[id] = rootMask;
     selectRootMask();
     return id;
@@ -55,6 +56,7 @@ void X11SharedConnection::removeHandler(HandlerId id)
     {
         std::lock_guard lock(m_mutex);
         m_handlers.erase(id);
+        refreshDispatchList();
         m_rootMasks.erase(id);
         selectRootMask();
         if (m_rawMasks.erase(id))
@@ -160,20 +162,29 @@ bool X11SharedConnection::awaitEvent(std::chrono::milliseconds timeout,
     }
 }
 
+void X11SharedConnection::refreshDispatchList()
+{
+    auto list = std::make_shared<Handlers>();
+    list->reserve(m_handlers.size());
+    for (const auto& [id, handler] : m_handlers)
+        list->push_back(handler);
+    m_dispatchList = std::move(list);
+}
+
 void X11SharedConnection::dispatchOne(xcb_generic_event_t* event)
 {
     std::lock_guard dispatching(m_dispatching);
     if (m_dispatched == 0)
         m_eventThread = std::this_thread::get_id();
-    std::vector<std::shared_ptr<X11Connection::EventHandler>> handlers;
+    std::shared_ptr<const Handlers> handlers;
     {
         std::lock_guard lock(m_mutex);
-        handlers.reserve(m_handlers.size());
-        for (const auto& [id, handler] : m_handlers)
-            handlers.push_back(handler);
+        handlers = m_dispatchList;
     }
     ++m_dispatched;
-    for (const auto& handler : handlers)
+    if (!handlers)
+        return;
+    for (const auto& handler : *handlers)
         (*handler)(event);
 }
 

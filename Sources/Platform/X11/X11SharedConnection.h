@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tessellon::platform::x11 {
 
@@ -86,12 +87,16 @@ private:
     void dispatch(xcb_generic_event_t* event);
     void dispatchOne(xcb_generic_event_t* event);
     void selectRootMask(); // under m_mutex
+    void refreshDispatchList(); // under m_mutex
     void selectRawInputMask(); // under m_mutex
 
     X11Connection m_x;
     const char* m_threadName;
     std::mutex m_mutex; // the handlers and their masks
+    using Handlers = std::vector<std::shared_ptr<X11Connection::EventHandler>>;
     std::map<HandlerId, std::shared_ptr<X11Connection::EventHandler>> m_handlers;
+    // The handlers in order, made anew when one comes or goes: an event takes it without a copy.
+    std::shared_ptr<const Handlers> m_dispatchList;
     std::map<HandlerId, std::uint32_t> m_rootMasks;
     HandlerId m_nextId = 1;
     std::uint32_t m_selected = 0;
