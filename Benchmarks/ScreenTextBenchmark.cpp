@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <vector>
 #include <memory>
 #include <string>
@@ -72,25 +73,38 @@ void CaptureDisplayAndSignature(benchmark::State& state)
 }
 BENCHMARK(CaptureDisplayAndSignature)->Unit(benchmark::kMillisecond);
 
-// A window of text as an editor shows it: 800 × 600 with 24 lines.
-core::PixelBuffer textWindow(int variant)
+// Black text on white in one font, drawn by `draw`, as a capture gives it.
+QImage paintedText(QSize size, const QString& family, int pixelSize, const std::function<void(QPainter&)>& draw)
 {
-    QImage image(800, 600, QImage::Format_RGBX8888);
+    QImage image(size, QImage::Format_RGBX8888);
     image.fill(Qt::white);
     QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(14);
+    QFont font(family);
+    font.setPixelSize(pixelSize);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    // The second variant is scrolled by half a line, so every reading sees a changed window.
-    for (int line = 0; line < 24; ++line)
-        painter.drawText(12, 22 + line * 24 + variant * 12,
-            QStringLiteral("%1 Invoice %2 shipped to Berlin on Monday, %3 items, total %4.00 EUR")
-                .arg(line + 1).arg(2041 + line + variant * 100).arg(3 + line).arg(120 + line * 7));
+    draw(painter);
     painter.end();
+    return image;
+}
+
+core::PixelBuffer pixelsOf(const QImage& image)
+{
     core::PixelBuffer picture{image.width(), image.height(), int(image.bytesPerLine()), {}};
     picture.bytes.assign(image.constBits(), image.constBits() + image.sizeInBytes());
     return picture;
+}
+
+// A window of text as an editor shows it: 800 × 600 with 24 lines.
+core::PixelBuffer textWindow(int variant)
+{
+    return pixelsOf(paintedText(QSize(800, 600), QStringLiteral("DejaVu Sans"), 14, [variant](QPainter& painter) {
+        // The second variant is scrolled by half a line, so every reading sees a changed window.
+        for (int line = 0; line < 24; ++line)
+            painter.drawText(12, 22 + line * 24 + variant * 12,
+                QStringLiteral("%1 Invoice %2 shipped to Berlin on Monday, %3 items, total %4.00 EUR")
+                    .arg(line + 1).arg(2041 + line + variant * 100).arg(3 + line).arg(120 + line * 7));
+    }));
 }
 
 // The window's picture at the size the source reads it.
@@ -141,21 +155,12 @@ BENCHMARK(RecognizeWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRea
 // columns, at the size the source reads it (twice the window's).
 core::PixelBuffer terminalForRecognition()
 {
-    QImage image(484, 316, QImage::Format_RGBX8888);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setPixelSize(10);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    for (int line = 0; line < 24; ++line)
-        painter.drawText(2, 11 + line * 13, QStringLiteral("the fox ").repeated(10));
-    painter.end();
+    const QImage image = paintedText(QSize(484, 316), QStringLiteral("DejaVu Sans Mono"), 10, [](QPainter& painter) {
+        for (int line = 0; line < 24; ++line)
+            painter.drawText(2, 11 + line * 13, QStringLiteral("the fox ").repeated(10));
+    });
     const auto [w, h] = screen::ScreenTextSource::pictureSize(image.width(), image.height());
-    const QImage scaled = image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    core::PixelBuffer picture{scaled.width(), scaled.height(), int(scaled.bytesPerLine()), {}};
-    picture.bytes.assign(scaled.constBits(), scaled.constBits() + scaled.sizeInBytes());
-    return picture;
+    return pixelsOf(image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void RecognizeTerminal(benchmark::State& state)
@@ -271,40 +276,22 @@ BENCHMARK(RecognizeTerminalWithLever)->DenseRange(0, int(std::size(levers)) - 1)
 // log written.
 core::PixelBuffer terminalWithRows(int rows)
 {
-    QImage image(484, 316, QImage::Format_RGBX8888);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setPixelSize(10);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    static const char* const what[] = {"invoice shipped to Berlin", "payment received from Lyon", "order packed for Oslo"};
-    for (int row = 0; row < rows; ++row)
-        painter.drawText(2, 11 + row * 13, QStringLiteral("%1 %2 at 0%3:15").arg(row + 1).arg(QLatin1String(what[row % 3])).arg(row % 10));
-    painter.end();
-    core::PixelBuffer picture{image.width(), image.height(), int(image.bytesPerLine()), {}};
-    picture.bytes.assign(image.constBits(), image.constBits() + image.sizeInBytes());
-    return picture;
+    return pixelsOf(paintedText(QSize(484, 316), QStringLiteral("DejaVu Sans Mono"), 10, [rows](QPainter& painter) {
+        static const char* const what[] = {"invoice shipped to Berlin", "payment received from Lyon", "order packed for Oslo"};
+        for (int row = 0; row < rows; ++row)
+            painter.drawText(2, 11 + row * 13, QStringLiteral("%1 %2 at 0%3:15").arg(row + 1).arg(QLatin1String(what[row % 3])).arg(row % 10));
+    }));
 }
 
 // A terminal of 80 × 24 cells as captured, where the user typed the same words on one long line
 // until it filled `rows` rows: most rows repeat.
 core::PixelBuffer terminalTypedOn(int rows)
 {
-    QImage image(484, 316, QImage::Format_RGBX8888);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setPixelSize(10);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QString typed = QStringLiteral("$ ") + QStringLiteral("the fox ").repeated(10 * rows);
-    for (int row = 0; row < rows; ++row)
-        painter.drawText(2, 11 + row * 13, typed.mid(80 * row, 80));
-    painter.end();
-    core::PixelBuffer picture{image.width(), image.height(), int(image.bytesPerLine()), {}};
-    picture.bytes.assign(image.constBits(), image.constBits() + image.sizeInBytes());
-    return picture;
+    return pixelsOf(paintedText(QSize(484, 316), QStringLiteral("DejaVu Sans Mono"), 10, [rows](QPainter& painter) {
+        const QString typed = QStringLiteral("$ ") + QStringLiteral("the fox ").repeated(10 * rows);
+        for (int row = 0; row < rows; ++row)
+            painter.drawText(2, 11 + row * 13, typed.mid(80 * row, 80));
+    }));
 }
 
 // A terminal that gained two rows since its last reading: read whole as a page (the reference,
