@@ -88,8 +88,8 @@ protected:
         recordActivity(noon - 3 * hour, noon - hour);
     }
 
-    // What the agent suggests and whether its turn then ends.
-    void plan(const std::vector<std::string>& names, bool thenWait)
+    // What the agent suggests, whether its turn then ends, and how long it pauses after each idea.
+    void plan(const std::vector<std::string>& names, bool thenWait, int pauseMs = 0)
     {
         std::string ideas;
         for (const std::string& name : names) {
@@ -99,7 +99,7 @@ protected:
         }
         const auto file = machine.folder() / "ideas.json";
         std::ofstream(file, std::ios::trunc) << R"({"ideas": [)" << ideas << R"(], "then": ")"
-                                              << (thenWait ? "wait" : "end") << R"("})";
+                                              << (thenWait ? "wait" : "end") << R"(", "pause": )" << pauseMs << "}";
         qputenv("SCRIPTED_AGENT_IDEAS", QByteArray::fromStdString(file.string()));
     }
 
@@ -138,7 +138,8 @@ TEST_F(Runs, IdeasAppearWhileTheRunStreamsAndTheComputerStaysAwakeUntilItEnds)
     ASSERT_TRUE(logind.ready());
     platform::DBusIdleInhibitor logindInhibitor(logind.bus);
     keepAwake = &logindInhibitor;
-    plan({"Standup notes", "Invoice copy", "Build status"}, false);
+    // Each idea stays the last one for a moment, so a busy machine still reads one while the run streams.
+    plan({"Standup notes", "Invoice copy", "Build status"}, false, 300);
     SuggestionsModel& ideas = watchedModel();
     ideas.lookByItself(settings());
 

@@ -10,7 +10,8 @@
 //
 // With --ideas it also plays an idea run and a draft chat: a prompt that asks for suggest_widget
 // calls the session's tool server (activity_days, then suggest_widget once per idea of the JSON
-// file SCRIPTED_AGENT_IDEAS: {"ideas": [arguments…], "then": "end" | "wait"}); a prompt that asks
+// file SCRIPTED_AGENT_IDEAS: {"ideas": [arguments…], "then": "end" | "wait", "pause": ms after
+// each idea, optional}); a prompt that asks
 // to build a widget writes widget.json into the session's folder.
 //
 // With --slow-exit=MS it takes that long to exit once asked to end (SIGTERM), as an agent that
@@ -203,7 +204,11 @@ async function explore(client, sessionId) {
     return result;
   };
   await call("activity_days", {});
-  for (const idea of plan.ideas) await call("suggest_widget", idea);
+  for (const idea of plan.ideas) {
+    await call("suggest_widget", idea);
+    // A plan may give the client time to show each idea while the run still streams.
+    if (plan.pause) await new Promise((resolve) => setTimeout(resolve, plan.pause));
+  }
   await tools.close();
   await say(client, sessionId, `Suggested ${plan.ideas.length}.`);
   if (plan.then === "wait") await new Promise(() => {});
