@@ -34,30 +34,9 @@ import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
-from desktop_session import Desktop, take_option  # noqa: E402
+from desktop_session import Desktop, take_option, threads  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def threads(pid):
-    """Each live thread of the process: id to (name, ns run, voluntary and other switches)."""
-    found = {}
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/comm") as file:
-                name = file.read().strip()
-            with open(f"/proc/{pid}/task/{task}/schedstat") as file:
-                ran = int(file.read().split()[0])
-            switches = {}
-            with open(f"/proc/{pid}/task/{task}/status") as file:
-                for line in file:
-                    key, _, value = line.partition(":")
-                    if key in ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"):
-                        switches[key] = int(value)
-            found[task] = (name, ran, switches["voluntary_ctxt_switches"], switches["nonvoluntary_ctxt_switches"])
-        except (FileNotFoundError, ProcessLookupError, KeyError):
-            pass
-    return found
 
 
 def process_ticks(pid):
@@ -80,7 +59,7 @@ def compare(pid, before, after):
     elapsed = after.at - before.at
     ran = 0
     wakeups = collections.Counter()
-    for task, (name, ns, voluntary, _) in after.threads.items():
+    for task, (name, ns, voluntary) in after.threads.items():
         if task in before.threads:
             ran += ns - before.threads[task][1]
             wakeups[name] += voluntary - before.threads[task][2]

@@ -42,8 +42,8 @@ def busiest(before, after, elapsed, count=6):
     """The threads that ran most between two samples, as (name, % of one core, wake-ups)."""
     ran = collections.Counter()
     woken = collections.Counter()
-    for task, (name, ns, voluntary, _) in after.threads.items():
-        earlier = before.threads.get(task, (name, 0, 0, 0))
+    for task, (name, ns, voluntary) in after.threads.items():
+        earlier = before.threads.get(task, (name, 0, 0))
         ran[f"{name} {task}"] += ns - earlier[1]
         woken[f"{name} {task}"] += voluntary - earlier[2]
     return [(name, ns / 1e9 / elapsed * 100, woken[name]) for name, ns in ran.most_common(count) if ns]

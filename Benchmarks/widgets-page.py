@@ -99,7 +99,7 @@ def measure_window(desktop, program, ping, page, settings, seconds):
     own, children, wakeups = at_rest.compare(process.pid, before, after)
     cpu = collections.Counter()
     elapsed = after.at - before.at
-    for task, (name, ns, _, _) in after.threads.items():
+    for task, (name, ns, _) in after.threads.items():
         cpu[name] += (ns - before.threads.get(task, (name, 0))[1]) / 1e9 / elapsed * 100
     process.send_signal(signal.SIGTERM)
     try:
