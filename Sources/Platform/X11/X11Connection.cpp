@@ -114,7 +114,7 @@ void X11Connection::startEvents(EventHandler handler, const char* threadName)
 {
     if (!m_connection || m_thread.joinable())
         return;
-    atom(wakeAtom);
+    m_wakeAtom = atom(wakeAtom);
     m_thread = std::thread([this, handler = std::move(handler)] {
         // xcb_wait_for_event also wakes when another thread's reply wait read our events.
         while (xcb_generic_event_t* event = xcb_wait_for_event(m_connection)) {
@@ -140,12 +140,10 @@ void X11Connection::stopEvents()
     m_stopping = false;
 }
 
-bool X11Connection::isWake(const xcb_generic_event_t* event)
+bool X11Connection::isWake(const xcb_generic_event_t* event) const
 {
     if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
         return false;
-    if (m_wakeAtom == XCB_NONE)
-        m_wakeAtom = atom(wakeAtom);
     const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
     return message->type == m_wakeAtom && message->window == m_helper;
 }

@@ -70,7 +70,7 @@ public:
     void stopEvents();
     // Whether the event is the message that ends the event thread. A handler that takes events
     // out of the queue itself gives that one back with wakeAgain().
-    bool isWake(const xcb_generic_event_t* event);
+    bool isWake(const xcb_generic_event_t* event) const;
     void wakeAgain();
 
 private:
@@ -84,7 +84,7 @@ private:
     };
     std::mutex m_atomsMutex;
     std::unordered_map<std::string, xcb_atom_t, NameHash, std::equal_to<>> m_atoms;
-    std::atomic<xcb_atom_t> m_wakeAtom{XCB_NONE};
+    std::atomic<xcb_atom_t> m_wakeAtom{XCB_NONE}; // known once the event thread starts
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
 };
