@@ -124,12 +124,8 @@ def install_polling_widgets(folder, count, read_by_condition):
 
 def start_application(desktop, program, log):
     """The application under strace; its pid once the island is on screen."""
-    environment = dict(desktop.env)
-    environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-    tracer = subprocess.Popen(["strace", "-f", "--seccomp-bpf", "-e", "trace=execve", "-s", "512", "-qq", "-ttt", "-o", log,
-                               program, "--background"],
-                              env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    desktop.children.append(tracer)
+    tracer = desktop.spawn_application(["strace", "-f", "--seccomp-bpf", "-e", "trace=execve", "-s", "512", "-qq", "-ttt", "-o",
+                                        log, program, "--background"])
 
     def island():
         return "IsViewable" in desktop.run("xwininfo", "-name", "Tessellon Island", check=False)

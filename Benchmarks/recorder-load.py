@@ -61,10 +61,7 @@ def click_burst(desktop, program, listener_program, clicks, delay, label):
     data = os.path.join(desktop.folder, "data")
     subprocess.run(["rm", "-rf", os.path.join(data, "Tessellon")], check=False)
     database = os.path.join(data, "Tessellon", "tessellon.sqlite")
-    environment = dict(desktop.env)
-    environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-    application = desktop.spawn([program, "--background"], env=environment, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+    application = desktop.spawn_application([program, "--background"])
 
     def recorded(kind):
         try:

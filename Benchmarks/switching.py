@@ -65,11 +65,7 @@ def switch(desktop, windows, seconds):
 def start_untraced(desktop, program):
     """The application on its own, as at_rest.start_application starts it; its process once the
     island is on screen."""
-    environment = dict(desktop.env)
-    environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-    process = subprocess.Popen([program, "--background"], env=environment, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    desktop.children.append(process)
+    process = desktop.spawn_application([program, "--background"])
 
     def island():
         return "IsViewable" in desktop.run("xwininfo", "-name", "Tessellon Island", check=False)

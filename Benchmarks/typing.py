@@ -54,11 +54,7 @@ def measure(desktop, program, listener_program, seconds, label, text_folder=None
     data = os.path.join(desktop.folder, "data")
     subprocess.run(["rm", "-rf", os.path.join(data, "Tessellon")], check=False)
     database = os.path.join(data, "Tessellon", "tessellon.sqlite")
-    environment = dict(desktop.env)
-    environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-    application = subprocess.Popen([program, "--background"], env=environment, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-    desktop.children.append(application)
+    application = desktop.spawn_application([program, "--background"])
 
     def started():
         try:

@@ -52,18 +52,16 @@ def open_window(desktop, program, page, settings):
     shutil.rmtree(os.path.join(desktop.folder, "data", "Tessellon"), ignore_errors=True)
     with open(os.path.join(desktop.folder, "config", "tessellon", "settings.json"), "w") as file:
         json.dump({"onboarded": True} | settings, file)
-    environment = dict(desktop.env)
-    environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-    process = subprocess.Popen([program, "--show", page], env=environment, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    desktop.children.append(process)
+    process = desktop.spawn_application([program, "--show", page])
 
     shown = []
 
     def window():
-        found = desktop.run("xdotool", "search", "--pid", str(process.pid), "--name", "^Tessellon$", check=False).split()
-        if found and "IsViewable" in desktop.run("xwininfo", "-id", found[0], check=False):
-            shown.append(found[0])
+        # Qt's hidden helper windows may carry the application's name too: the one on screen counts.
+        for found in desktop.run("xdotool", "search", "--pid", str(process.pid), "--name", "^Tessellon$", check=False).split():
+            if "IsViewable" in desktop.run("xwininfo", "-id", found, check=False):
+                shown.append(found)
+                break
         return shown
     desktop.wait(window, "the main window", 60)
     return process, shown[0]

@@ -125,6 +125,13 @@ class Desktop:
         self.children.append(process)
         return process
 
+    def spawn_application(self, argv):
+        """The application (or a tracer of it) as a user starts it: without the accessibility switch
+        the tests turn on, its output dropped."""
+        environment = dict(self.env)
+        environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        return self.spawn(argv, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
     def run(self, *argv, check=True):
         return subprocess.run(list(argv), env=self.env, check=check, capture_output=True, text=True).stdout
 
