@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QScreen>
@@ -476,6 +477,62 @@ TEST_F(PreviewMotionTest, APreviewMovesOnlyWhileTheIslandShowsItsWidgetMoving)
 }
 
 // The page in light and dark, written as PNGs to look at.
+TEST_F(WidgetsPageTest, ScrollsOnlyAsFarAsTheCardsGo)
+{
+    makePage();
+    const struct {
+        int width;
+        int height;
+        bool scrolls;
+    } sizes[] = {{1100, 900, false}, {420, 500, true}, {1100, 900, false}};
+    for (const auto& size : sizes) {
+        page->resize(size.width, size.height);
+        settle(30);
+        const QScrollBar* bar = page->verticalScrollBar();
+        EXPECT_EQ(bar->maximum() > 0, size.scrolls) << size.width << "x" << size.height;
+        // Scrolled to the end, the last card is in view and no empty screenful follows it.
+        const QWidget* last = page->libraryCards().back();
+        const int lastBottom = last->mapTo(page->widget(), QPoint(0, last->height())).y();
+        EXPECT_LE(page->widget()->height() - lastBottom, std::max(40, size.height - lastBottom))
+            << size.width << "x" << size.height;
+    }
+}
+
+TEST_F(WidgetsPageTest, ACardShowsAtMostTwoLinesOfItsDescriptionEndingInAnEllipsisWhenCut)
+{
+    const QString longText = QStringLiteral("A note for each application: open it over any application to read or add the lines you "
+                                            "keep for it, and find them again the next time it is in front.");
+    const struct {
+        const char* name;
+        QString description;
+        int width;
+        int lines;
+        bool cut;
+    } cases[] = {
+        {"short", QStringLiteral("About Notes"), 330, 1, false},
+        {"long", longText, 330, 2, true},
+        {"long, wide enough", longText, 1400, 1, false},
+        {"one long word", QString(200, QLatin1Char('w')), 330, 2, true},
+    };
+    for (const auto& c : cases) {
+        GridCard card(QStringLiteral("App Notes"), c.description, std::nullopt, std::nullopt, false, nullptr, picture);
+        card.resize(c.width, card.sizeHint().height());
+        card.show();
+        QCoreApplication::processEvents();
+        QLabel* shown = nullptr;
+        for (QLabel* label : card.findChildren<QLabel*>())
+            if (label->text().startsWith(c.description.left(4)))
+                shown = label;
+        ASSERT_NE(shown, nullptr) << c.name;
+        const QStringList lines = shown->text().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), c.lines) << c.name << ": " << shown->text().toStdString();
+        EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), c.cut) << c.name;
+        for (const QString& line : lines)
+            EXPECT_LE(shown->fontMetrics().horizontalAdvance(line), c.width) << c.name;
+        EXPECT_EQ(card.accessibleDescription(), c.description) << c.name;
+    }
+}
+
 class WidgetsPicture : public WidgetsPageTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(WidgetsPicture, WidgetsPage)
@@ -505,7 +562,7 @@ TEST_P(WidgetsPicture, WidgetsPage)
     EXPECT_TRUE(image.save(path + (GetParam() ? QStringLiteral("/widgets-page-dark.png") : QStringLiteral("/widgets-page-light.png"))));
 
     // A card with a note: the raised hand stands before the note, which replaces the shortcut.
-    GridCard noted(QStringLiteral("Meeting Notes"), QStringLiteral("Opens the notes of the meeting you are in"),
+    GridCard noted(QStringLiteral("Meeting Notes"), QStringLiteral("Opens the notes of the meeting you are in, with its agenda, who comes, the links its invitation shares and what was said last time"),
                    QStringLiteral("Ctrl+M"), QStringLiteral("Asks for Calendar"), false, nullptr, picture);
     noted.setAutoFillBackground(true);
     noted.resize(330, noted.sizeHint().height());

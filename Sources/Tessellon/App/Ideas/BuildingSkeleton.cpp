@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/Ideas/BuildingSkeleton.h"
 
-#include "Tessellon/App/Ideas/ClampedLabel.h"
 #include "Tessellon/App/Ideas/HammeringCard.h"
+#include "Tessellon/App/MainWindow/ClampedLabel.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 
 #include <QDateTime>

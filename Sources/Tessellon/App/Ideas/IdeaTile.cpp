@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/Ideas/IdeaTile.h"
 
-#include "Tessellon/App/Ideas/ClampedLabel.h"
 #include "Tessellon/App/Ideas/IdeaPreview.h"
 #include "Tessellon/App/Ideas/NotForMe.h"
 #include "Tessellon/App/Ideas/NotForMePopover.h"
 #include "Tessellon/App/Ideas/StatusBadge.h"
 #include "Tessellon/App/Ideas/SuggestionsModel.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
+#include "Tessellon/App/MainWindow/ClampedLabel.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/App/Settings/Wallpaper.h"

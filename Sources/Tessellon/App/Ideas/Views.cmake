@@ -7,7 +7,6 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 # and authoring views they borrow from, below the shell that makes them.
 add_library(TessellonIdeasViews STATIC
   BuildingSkeleton.cpp BuildingSkeleton.h
-  ClampedLabel.cpp ClampedLabel.h
   DraftForm.cpp DraftForm.h
   DraftPage.cpp DraftPage.h
   EvidenceTimes.cpp EvidenceTimes.h

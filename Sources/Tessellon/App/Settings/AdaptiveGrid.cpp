@@ -48,7 +48,12 @@ QSize AdaptiveGrid::sizeHint() const
 
 QSize AdaptiveGrid::minimumSize() const
 {
-    return {m_minColumn, heightForWidth(m_minColumn)};
+    // One row: the height at the real width comes from heightForWidth. The height of a single
+    // column here made a scroll area scroll far past the last row when there were several columns.
+    int row = 0;
+    for (QLayoutItem* item : m_items)
+        row = std::max(row, item->hasHeightForWidth() ? item->heightForWidth(m_minColumn) : item->minimumSize().height());
+    return {m_minColumn, row};
 }
 
 int AdaptiveGrid::heightForWidth(int width) const

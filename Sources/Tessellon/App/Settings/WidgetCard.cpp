@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/Settings/WidgetCard.h"
 
+#include "Tessellon/App/MainWindow/ClampedLabel.h"
 #include "Tessellon/App/MainWindow/SettingsBlocks.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/App/Settings/Wallpaper.h"
@@ -70,6 +71,7 @@ GridCard::GridCard(const QString& title, const std::optional<QString>& descripti
         setToolTip(QStringLiteral("Asks for access the first time it runs"));
     }
     m_description->setAlignment(centered ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
+    m_description->setWordWrap(centered);
     if (!centered) {
         auto* wallpaper = new Wallpaper(picture, 2.5, m_stripBox);
         wallpaper->setTopCornerRadius(cardRadius);
@@ -93,7 +95,8 @@ void GridCard::setTexts(const QString& title, const std::optional<QString>& desc
     m_titleText = title;
     m_title->setText(title);
     setAccessibleName(title);
-    m_description->setText(description.value_or(QString()));
+    m_descriptionText = description.value_or(QString());
+    m_description->setText(m_descriptionText);
     setAccessibleDescription(description.value_or(QString()));
     m_trailing->setText(m_note ? *m_note : shortcut.value_or(QString()));
     resizeEvent(nullptr);
@@ -125,7 +128,10 @@ void GridCard::resizeEvent(QResizeEvent*)
         if (m_noteMark)
             m_noteMark->move(w - textPadding - trailingWidth - 4 - m_noteMark->width(),
                              top + (titleHeight - m_noteMark->height()) / 2);
-        m_description->setGeometry(textPadding, top + titleHeight + 3, std::max(0, w - 2 * textPadding), lines);
+        const int descriptionWidth = std::max(0, w - 2 * textPadding);
+        // Two lines at most; a longer description ends in an ellipsis rather than mid-sentence.
+        m_description->setText(ClampedLabel::clamp(m_descriptionText, m_description->font(), descriptionWidth, 2));
+        m_description->setGeometry(textPadding, top + titleHeight + 3, descriptionWidth, lines);
         return;
     }
     // The strip's view and the title side by side in the middle, the description under them.

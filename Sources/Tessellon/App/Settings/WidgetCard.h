@@ -55,6 +55,7 @@ private:
     void followIsland();
 
     QString m_titleText;
+    QString m_descriptionText;
     std::optional<QString> m_note;
     bool m_centered;
     bool m_hover = false;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "Tessellon/App/Ideas/ClampedLabel.h"
+#include "Tessellon/App/MainWindow/ClampedLabel.h"
 
 #include <QEvent>
 #include <QFontMetrics>
