@@ -83,9 +83,7 @@ void PointerCallback(benchmark::State& state)
     int i = 0;
     for (auto _ : state) {
         const QPoint at(700 + (i % 300), 40);
-        const bool press = (i++ & 1) == 0;
-        if (auto event = x11::X11PointerWatch::decodeButton(1 + (i % 5), press, time += 150, at, clicks))
-            callback(*event);
+        callback(x11::X11PointerWatch::decodeButton(1 + (i++ % 5), time += 150, at, clicks));
     }
     benchmark::DoNotOptimize(inside.load());
     state.SetItemsProcessed(state.iterations());

@@ -9,7 +9,7 @@ namespace tessellon::platform {
 
 // One pointer event of the session.
 struct PointerEvent {
-    enum class Kind { move, press, release, scroll };
+    enum class Kind { move, press, scroll };
 
     Kind kind = Kind::move;
     QPoint position;          // global pixels, top-left origin
@@ -22,7 +22,8 @@ struct PointerEvent {
     quint32 serverTime = 0;   // the display server's time of the event (ms, wraps); 0 when unknown
 };
 
-// Moves, presses with click counts and scrolls of the whole session, listen-only.
+// Moves, presses with click counts and scrolls of the whole session, listen-only. Releases are
+// not heard: nothing needs them, and each would wake the watch's thread once more per click.
 class PointerWatch {
 public:
     using Callback = std::function<void(const PointerEvent&)>;

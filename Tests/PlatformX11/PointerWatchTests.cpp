@@ -8,7 +8,9 @@
 #include "Platform/X11/X11Settings.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xinput.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -100,10 +102,8 @@ struct FakePointerDriver {
     void move(QPoint p) { watch.move(p); }
     void click(int button, int times)
     {
-        for (int i = 0; i < times; ++i) {
+        for (int i = 0; i < times; ++i)
             watch.press(button, clock += 60);
-            watch.release(button);
-        }
     }
     void wheelDown() { watch.scroll(0, 1); }
 };
@@ -188,13 +188,20 @@ TYPED_TEST(PointerWatchContract, ReportsMovesClickCountsAndScrollsUntilStopped)
 }
 
 // The watches of one connection ask the pointer's position once per event between them: each
-// press, after a warp that no device reports, comes to both at the place it was made.
+// press, after a warp that no device reports, comes to both at the place it was made. Releases,
+// which nobody needs, never reach the connection, so they wake nothing.
 TEST(X11PointerWatch, WatchesOfOneConnectionSeeEachPressWhereItWasMade)
 {
     if (const auto reason = X11PointerDriver::skipReason(); !reason.empty())
         GTEST_SKIP() << reason;
     auto connection = std::make_shared<x11::X11SharedConnection>();
     x11::X11PointerWatch first(connection), second(connection);
+    std::atomic<int> releases{0};
+    const auto releaseCounter = connection->addHandler([&releases](xcb_generic_event_t* event) {
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if ((event->response_type & 0x7f) == XCB_GE_GENERIC && generic->event_type == XCB_INPUT_RAW_BUTTON_RELEASE)
+            ++releases;
+    });
     std::mutex mutex;
     std::vector<QPoint> presses[2];
     for (int index : {0, 1}) {
@@ -218,6 +225,8 @@ TEST(X11PointerWatch, WatchesOfOneConnectionSeeEachPressWhereItWasMade)
         std::lock_guard lock(mutex);
         return presses[0].size() == places.size() && presses[1].size() == places.size();
     }));
+    connection->removeHandler(releaseCounter);
+    EXPECT_EQ(releases, 0);
     std::lock_guard lock(mutex);
     EXPECT_EQ(presses[0], places);
     EXPECT_EQ(presses[1], places);

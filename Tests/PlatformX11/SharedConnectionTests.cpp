@@ -176,7 +176,7 @@ TEST(X11SharedConnection, APointerWatchThatStopsLeavesTheOtherOnTheConnectionHea
         XSession::instance().run({"xdotool", "click", "1"});
         EXPECT_TRUE(waitFor([&] {
             std::lock_guard lock(mutex);
-            return !heard[hearing].empty() && heard[hearing].back().kind == PointerEvent::Kind::release;
+            return !heard[hearing].empty() && heard[hearing].back().kind == PointerEvent::Kind::press;
         })) << "round " << round;
         (round == 0 ? island : recording).start(listener(round == 0 ? 0 : 1));
     }

@@ -36,14 +36,6 @@ void FakePointerWatch::press(int button, qint64 timeMs)
     report(event);
 }
 
-void FakePointerWatch::release(int button)
-{
-    PointerEvent event;
-    event.kind = PointerEvent::Kind::release;
-    event.button = button;
-    report(event);
-}
-
 void FakePointerWatch::scroll(double x, double y)
 {
     PointerEvent event;

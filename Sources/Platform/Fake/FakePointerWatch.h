@@ -17,7 +17,6 @@ public:
     void setSupported(bool supported) { m_supported = supported; }
     void move(QPoint point);
     void press(int button, qint64 timeMs);
-    void release(int button);
     void scroll(double x, double y);
 
 private:

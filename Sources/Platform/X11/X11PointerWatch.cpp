@@ -12,8 +12,8 @@ namespace tessellon::platform::x11 {
 
 namespace {
 
-constexpr std::uint32_t rawMask
-    = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+// No releases: nothing needs them, and a click would wake the thread twice.
+constexpr std::uint32_t rawMask = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
 
 } // namespace
 
@@ -72,24 +72,20 @@ void X11PointerWatch::stop()
     m_callback = nullptr;
 }
 
-std::optional<PointerEvent> X11PointerWatch::decodeButton(int button, bool press, std::uint32_t serverTime, QPoint position,
-    ClickCounter& clicks)
+PointerEvent X11PointerWatch::decodeButton(int button, std::uint32_t serverTime, QPoint position, ClickCounter& clicks)
 {
     PointerEvent pointer;
     pointer.position = position;
     if (button >= 4 && button <= 7) {
-        // Wheel steps come as presses of buttons 4 to 7; their releases say nothing more.
-        if (!press)
-            return std::nullopt;
+        // Wheel steps come as presses of buttons 4 to 7.
         pointer.kind = PointerEvent::Kind::scroll;
         pointer.scrollY = button == 4 ? -1 : button == 5 ? 1 : 0;
         pointer.scrollX = button == 6 ? -1 : button == 7 ? 1 : 0;
         return pointer;
     }
-    pointer.kind = press ? PointerEvent::Kind::press : PointerEvent::Kind::release;
+    pointer.kind = PointerEvent::Kind::press;
     pointer.button = button;
-    if (press)
-        pointer.clickCount = clicks.press(button, serverTime, position);
+    pointer.clickCount = clicks.press(button, serverTime, position);
     return pointer;
 }
 
@@ -116,20 +112,17 @@ void X11PointerWatch::handle(void* rawEvent)
         pointer.kind = PointerEvent::Kind::move;
         break;
     }
-    case XCB_INPUT_RAW_BUTTON_PRESS:
-    case XCB_INPUT_RAW_BUTTON_RELEASE: {
+    case XCB_INPUT_RAW_BUTTON_PRESS: {
         // A warped pointer (xdotool, a window manager) moves without raw motion: a press asks.
-        if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && raw->detail < 4) {
+        if (raw->detail < 4) {
             if (const auto position = m_shared->pointerPosition())
                 m_position = *position;
         }
-        auto decoded = decodeButton(int(raw->detail), generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS, raw->time, m_position, m_clicks);
-        if (!decoded)
-            return;
-        decoded->time = pointer.time;
-        decoded->isSynthetic = pointer.isSynthetic;
-        decoded->serverTime = pointer.serverTime;
-        pointer = *decoded;
+        auto decoded = decodeButton(int(raw->detail), raw->time, m_position, m_clicks);
+        decoded.time = pointer.time;
+        decoded.isSynthetic = pointer.isSynthetic;
+        decoded.serverTime = pointer.serverTime;
+        pointer = decoded;
         break;
     }
     default:

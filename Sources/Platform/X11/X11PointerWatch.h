@@ -29,10 +29,9 @@ public:
     bool start(Callback callback) override;
     void stop() override;
 
-    // A raw button event as reported: wheel steps (buttons 4 to 7) become scrolls, their
-    // releases nothing; presses get their click count. `serverTime` is the event's time (ms).
-    static std::optional<PointerEvent> decodeButton(int button, bool press, std::uint32_t serverTime, QPoint position,
-        ClickCounter& clicks);
+    // A raw button press as reported: wheel steps (buttons 4 to 7) become scrolls, other presses
+    // get their click count. `serverTime` is the event's time (ms).
+    static PointerEvent decodeButton(int button, std::uint32_t serverTime, QPoint position, ClickCounter& clicks);
 
 private:
     void handle(void* event);
