@@ -443,6 +443,11 @@ TEST(X11WindowTracker, AFrontClearedJustBeforeTheNextIsNamedIsToldAsTheNextOnly)
         SCOPED_TRACE(c.what);
         setFront(first);
         ASSERT_TRUE(waitFor([&] { return !told.empty() && told.back() == "first in front"; }));
+        // What the windows' opening and this change still have to tell comes before the case.
+        for (std::size_t heard = 0; heard != told.size();) {
+            heard = told.size();
+            waitFor([] { return false; }, std::chrono::milliseconds(100));
+        }
         told.clear();
         setFront(XCB_NONE);
         if (c.namedAfterMs >= 0)
