@@ -13,7 +13,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 using namespace tessellon::platform;
@@ -300,6 +302,69 @@ TEST(X11KeyTap, ListenerStallingAmidQuickPressesDoesNotHoldTheKeyboard)
     }, std::chrono::milliseconds(1200));
     EXPECT_EQ(arrived, "abcdejgo");
     driver.tap.removeListener(listener);
+}
+
+// The server's repeats are listened to only while a key that repeats is held: whatever was pressed
+// or let go around it, and whatever repeat delay the session was given after the tap started (as
+// a settings daemon starting after us gives it), each letter a held key types is heard.
+TEST(X11KeyTap, EveryRepeatOfAHeldKeyIsHeard)
+{
+    REQUIRE_X_SESSION("xdotool", "xset");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> steps; // xdotool's; "hold" waits 900 ms
+        const char* delay = nullptr; // the repeat delay set once the tap runs, ms
+    };
+    const Case cases[] = {
+        {"alone", {{"keydown", "b"}, {"hold", ""}, {"keyup", "b"}}},
+        {"after another key went down and up", {{"keydown", "a"}, {"keydown", "b"}, {"keyup", "a"}, {"hold", ""}, {"keyup", "b"}}},
+        {"with Shift held", {{"keydown", "shift"}, {"keydown", "b"}, {"hold", ""}, {"keyup", "b"}, {"keyup", "shift"}}},
+        {"a shorter delay set later", {{"keydown", "b"}, {"hold", ""}, {"keyup", "b"}}, "150"},
+    };
+    std::string settings;
+    XSession::instance().run({"xset", "q"}, &settings);
+    std::smatch was;
+    ASSERT_TRUE(std::regex_search(settings, was, std::regex(R"(repeat delay:\s+(\d+)\s+repeat rate:\s+(\d+))")));
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        X11KeyDriver driver;
+        std::mutex mutex;
+        std::vector<KeyPress> heard;
+        driver.tap.setListener([&](const KeyPress& press) {
+            std::lock_guard lock(mutex);
+            if (press.keyText == QStringLiteral("b"))
+                heard.push_back(press);
+        });
+        if (test.delay) {
+            XSession::instance().run({"xset", "r", "rate", test.delay, was[2].str()});
+            // The tap hears of it from the server.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        for (const auto& [action, key] : test.steps) {
+            if (std::string_view(action) == "hold")
+                std::this_thread::sleep_for(std::chrono::milliseconds(900));
+            else
+                XSession::instance().run({"xdotool", action, key});
+        }
+        if (test.delay)
+            XSession::instance().run({"xset", "r", "rate", was[1].str(), was[2].str()});
+        std::string arrived;
+        waitFor([&] {
+            const auto more = driver.arrived();
+            arrived += more;
+            return !arrived.empty() && more.empty();
+        });
+        const auto typed = std::size_t(std::count_if(arrived.begin(), arrived.end(), [](char c) { return c == 'b' || c == 'B'; }));
+        waitFor([&] {
+            std::lock_guard lock(mutex);
+            return heard.size() >= typed;
+        });
+        std::lock_guard lock(mutex);
+        ASSERT_GE(typed, 3u) << arrived;
+        EXPECT_EQ(heard.size(), typed) << arrived;
+        for (std::size_t i = 0; i < heard.size(); ++i)
+            EXPECT_EQ(heard[i].isRepeat, i > 0) << i;
+    }
 }
 
 } // namespace

@@ -7,13 +7,19 @@
 #include "Platform/X11/X11KeySymbols.h"
 
 #include <xcb/xinput.h>
+// The protocol header names a member `explicit`.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <QLoggingCategory>
 
+#include <poll.h>
 #include <pthread.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <future>
@@ -50,8 +56,10 @@ X11KeyTap::X11KeyTap(QObject* parent)
     if (!m_inputOpcode)
         return;
     m_decoder->keymap.load(*m_x);
+    m_watchTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (m_watchTimer >= 0)
+        m_repeatTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     listenToKeyboards();
-    m_watchTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
     if (m_watchTimer >= 0) {
         m_watchdog = std::thread([this] { watch(); });
         pthread_setname_np(m_watchdog.native_handle(), "key watchdog");
@@ -90,17 +98,14 @@ X11KeyTap::~X11KeyTap()
     }
     if (m_watchTimer >= 0)
         close(m_watchTimer);
+    if (m_repeatTimer >= 0)
+        close(m_repeatTimer);
 }
 
 void X11KeyTap::listenToKeyboards()
 {
     // Each keyboard's raw events, not the masters' copies of them too: a key is one event, so the
     // event thread wakes once for it. Called again whenever a keyboard comes or goes.
-    struct Selection {
-        xcb_input_event_mask_t head;
-        std::uint32_t mask;
-    };
-    std::vector<Selection> selections{{{std::uint16_t(XCB_INPUT_DEVICE_ALL), 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY}};
     std::vector<std::uint16_t> keyboards;
     auto reply = adopt(xcb_input_xi_query_device_reply(m_x->get(), xcb_input_xi_query_device(m_x->get(), XCB_INPUT_DEVICE_ALL), nullptr));
     if (reply) {
@@ -112,21 +117,125 @@ void X11KeyTap::listenToKeyboards()
             bool hasKeys = false;
             for (auto classes = xcb_input_xi_device_info_classes_iterator(it.data); classes.rem; xcb_input_device_class_next(&classes))
                 hasKeys = hasKeys || classes.data->type == XCB_INPUT_DEVICE_CLASS_TYPE_KEY;
-            if (!hasKeys)
-                continue;
-            // Raw events leave out the server's auto-repeats of a held key; the device's own key
-            // events mark them.
-            selections.push_back({{it.data->deviceid, 1},
-                XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE | XCB_INPUT_XI_EVENT_MASK_KEY_PRESS});
-            keyboards.push_back(it.data->deviceid);
+            if (hasKeys)
+                keyboards.push_back(it.data->deviceid);
         }
+    }
+    const auto xtest = xtestDevices(*m_x);
+    {
+        std::lock_guard lock(m_mutex);
+        m_decoder->xtestDevices = xtest;
+        m_keyboards = std::move(keyboards);
+    }
+    std::lock_guard lock(m_repeatMutex);
+    selectKeyEvents();
+}
+
+void X11KeyTap::selectKeyEvents()
+{
+    struct Selection {
+        xcb_input_event_mask_t head;
+        std::uint32_t mask;
+    };
+    std::vector<Selection> selections{{{std::uint16_t(XCB_INPUT_DEVICE_ALL), 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY}};
+    // Raw events leave out the server's auto-repeats of a held key; the device's own key events
+    // mark them.
+    const std::uint32_t mask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
+        | (m_hearingRepeats ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_KEY_PRESS) : 0u);
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto keyboard : m_keyboards)
+            selections.push_back({{keyboard, 1}, mask});
     }
     xcb_input_xi_select_events(m_x->get(), m_x->root(), std::uint16_t(selections.size()), &selections.front().head);
     xcb_flush(m_x->get());
-    const auto xtest = xtestDevices(*m_x);
-    std::lock_guard lock(m_mutex);
-    m_decoder->xtestDevices = xtest;
-    m_keyboards = std::move(keyboards);
+}
+
+void X11KeyTap::readRepeatControls()
+{
+    if (!m_controls) {
+        auto controls = std::make_unique<X11Connection>();
+        if (!controls->isOpen())
+            return;
+        xcb_connection_t* c = controls->get();
+        const auto used = adopt(xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr));
+        m_xkbEvent = controls->firstEvent(&xcb_xkb_id);
+        if (!used || !used->supported || !m_xkbEvent)
+            return;
+        const xcb_xkb_select_events_details_t none{};
+        xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_CONTROLS_NOTIFY, 0,
+            XCB_XKB_EVENT_TYPE_CONTROLS_NOTIFY, 0, 0, &none);
+        m_controls = std::move(controls);
+    }
+    xcb_connection_t* c = m_controls->get();
+    const auto controls = adopt(xcb_xkb_get_controls_reply(c, xcb_xkb_get_controls(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    std::lock_guard lock(m_repeatMutex);
+    const bool wasHearing = m_hearingRepeats;
+    m_repeatsKnown = controls != nullptr;
+    if (controls) {
+        m_repeatsOn = (controls->enabledControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS) != 0;
+        m_repeatWait = std::max(std::chrono::milliseconds(1), std::chrono::milliseconds(controls->repeatDelay / 2));
+        std::copy(std::begin(controls->perKeyRepeat), std::end(controls->perKeyRepeat), m_repeatingKeys.begin());
+    }
+    // Keys held now keep their repeats heard if they were; a timer still runs if they were not.
+    m_hearingRepeats = !m_repeatsKnown || (wasHearing && m_keysDown > 0);
+    if (m_hearingRepeats != wasHearing)
+        selectKeyEvents();
+}
+
+void X11KeyTap::controlsChanged()
+{
+    // Only the watchdog reads this connection. A reply's wait may take further events off it:
+    // they are in the queue.
+    xcb_connection_t* c = m_controls->get();
+    for (xcb_generic_event_t* event = xcb_poll_for_event(c); event; event = xcb_poll_for_queued_event(c)) {
+        const bool controls = (event->response_type & 0x7f) == *m_xkbEvent && event->pad0 == XCB_XKB_CONTROLS_NOTIFY;
+        std::free(event);
+        if (controls)
+            readRepeatControls();
+    }
+}
+
+void X11KeyTap::keyDown(std::uint8_t keycode)
+{
+    if (m_down[keycode] != 0)
+        return;
+    std::lock_guard lock(m_repeatMutex);
+    ++m_keysDown;
+    const bool repeats = m_repeatsKnown && m_repeatsOn && ((m_repeatingKeys[keycode / 8] >> (keycode % 8)) & 1);
+    m_down[keycode] = repeats ? 1 : 2;
+    if (!repeats || m_repeatingDown++ > 0 || m_hearingRepeats)
+        return;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(m_repeatWait).count();
+    const itimerspec when{{0, 0}, {time_t(ns / 1000000000), long(ns % 1000000000)}};
+    timerfd_settime(m_repeatTimer, 0, &when, nullptr);
+}
+
+void X11KeyTap::keyUp(std::uint8_t keycode)
+{
+    const auto was = std::exchange(m_down[keycode], std::uint8_t(0));
+    if (was == 0)
+        return;
+    std::lock_guard lock(m_repeatMutex);
+    --m_keysDown;
+    if (was == 1 && --m_repeatingDown == 0) {
+        const itimerspec off{};
+        timerfd_settime(m_repeatTimer, 0, &off, nullptr);
+    }
+    // Held keys pressed before the controls were known may repeat too: heard until all are up.
+    if (m_keysDown == 0 && m_hearingRepeats && m_repeatsKnown) {
+        m_hearingRepeats = false;
+        selectKeyEvents();
+    }
+}
+
+void X11KeyTap::repeatsDue()
+{
+    std::lock_guard lock(m_repeatMutex);
+    if (m_repeatingDown > 0 && !m_hearingRepeats) {
+        m_hearingRepeats = true;
+        selectKeyEvents();
+    }
 }
 
 std::vector<std::uint16_t> X11KeyTap::keyboards() const
@@ -267,16 +376,21 @@ void X11KeyTap::handle(void* rawEvent)
         if (raw->deviceid != raw->sourceid)
             return;
         if (generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
-            std::lock_guard lock(m_mutex);
-            m_decoder->rawRelease(std::uint8_t(raw->detail));
+            {
+                std::lock_guard lock(m_mutex);
+                m_decoder->rawRelease(std::uint8_t(raw->detail));
+            }
+            keyUp(std::uint8_t(raw->detail));
             return;
         }
-        if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS)
+        if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
+            keyDown(std::uint8_t(raw->detail));
             hear([&] {
                 auto press = m_decoder->rawPress(std::uint8_t(raw->detail), raw->sourceid, nowMs());
                 press.serverTime = raw->time;
                 return press;
             });
+        }
         return;
     }
     if (type == XCB_KEY_PRESS) {
@@ -380,9 +494,40 @@ void X11KeyTap::setBusy(bool busy, std::chrono::milliseconds timeout)
 
 void X11KeyTap::watch()
 {
+    // Read here, off the thread that makes the tap: until then every repeat is listened to.
+    if (m_repeatTimer >= 0)
+        readRepeatControls();
+    int controls = m_controls ? xcb_get_file_descriptor(m_controls->get()) : -1;
     for (;;) {
+        pollfd ready[] = {{m_watchTimer, POLLIN, 0}, {m_repeatTimer, POLLIN, 0}, {controls, POLLIN, 0}};
+        if (poll(ready, std::size(ready), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            qCWarning(keysLog) << "watchdog failed; a stalled key handler relies on its own time-out";
+            return;
+        }
         std::uint64_t expired = 0;
-        if (read(m_watchTimer, &expired, sizeof expired) < 0 && errno != EINTR && errno != EAGAIN) {
+        if ((ready[1].revents & POLLIN) && read(m_repeatTimer, &expired, sizeof expired) > 0)
+            repeatsDue();
+        if (ready[2].revents) {
+            if ((ready[2].revents & (POLLERR | POLLHUP | POLLNVAL)) || xcb_connection_has_error(m_controls->get())) {
+                // Without the controls the delay is not known: every repeat is listened to again.
+                controls = -1;
+                std::lock_guard lock(m_repeatMutex);
+                m_repeatsKnown = false;
+                if (!m_hearingRepeats) {
+                    m_hearingRepeats = true;
+                    selectKeyEvents();
+                }
+            } else {
+                controlsChanged();
+            }
+        }
+        if (!(ready[0].revents & POLLIN))
+            continue;
+        if (read(m_watchTimer, &expired, sizeof expired) < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
             qCWarning(keysLog) << "watchdog timer failed; a stalled key handler relies on its own time-out";
             return;
         }

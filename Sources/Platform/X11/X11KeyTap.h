@@ -3,6 +3,7 @@
 
 #include "Platform/KeyTap.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -48,6 +49,15 @@ private:
     };
 
     void listenToKeyboards();
+    // Under m_repeatMutex: selects every keyboard's raw key events, and its device key presses
+    // while repeats are listened to.
+    void selectKeyEvents();
+    // The watchdog's thread: reads the server's repeat controls on m_controls, opened at first.
+    void readRepeatControls();
+    void keyDown(std::uint8_t keycode);
+    void keyUp(std::uint8_t keycode);
+    void repeatsDue();
+    void controlsChanged();
     void handle(void* event);
     // Tells the listeners of the press that `decode` makes under the lock.
     void hear(const std::function<KeyPress()>& decode);
@@ -75,6 +85,27 @@ private:
     std::chrono::milliseconds m_timeout = defaultDecisionTimeout;
     std::map<std::pair<std::uint16_t, std::uint16_t>, Grab> m_grabs; // by internal code and modifier mask
     std::vector<std::uint16_t> m_keyboards;
+
+    // The server's auto-repeats come only as device key presses, and the server sends most
+    // presses' device event apart from their raw event: heard always, they woke the event thread
+    // twice for most keys. They are listened to once a key that repeats has been held for half
+    // the server's repeat delay (the watchdog's second timer) until every key is up. The delay
+    // is read, and followed, with the keyboard extension on a connection of the watchdog's own:
+    // m_x stays out of that extension, so its grabs and grabbed presses stay the core protocol's.
+    // Without it, or without the timer, repeats are listened to always.
+    std::unique_ptr<X11Connection> m_controls;
+    std::optional<std::uint8_t> m_xkbEvent;
+    std::mutex m_repeatMutex; // the fields below but m_down, and each selection of key events
+    bool m_repeatsKnown = false;
+    bool m_repeatsOn = true;
+    std::chrono::milliseconds m_repeatWait{};
+    std::array<std::uint8_t, 32> m_repeatingKeys{}; // the server's bit per key that repeats
+    bool m_hearingRepeats = true;
+    int m_keysDown = 0;
+    int m_repeatingDown = 0; // of those, keys that repeat
+    int m_repeatTimer = -1;
+    // Event thread only, per key: 0 up, 1 down and counted in m_repeatingDown, 2 down otherwise.
+    std::array<std::uint8_t, 256> m_down{};
 
     // The watchdog releases the keyboard when the event thread is busy past the timeout. Each
     // spell arms a one-shot timer and disarms it when it ends, so the watchdog sleeps through

@@ -21,15 +21,16 @@ struct KeyRouting::KeyInterest {
     // none is posted once the routing has let go.
     QObject* target = nullptr;
 
-    // Posts `call` to the receiver when the key can act; the tap's thread calls it.
-    template <typename Call>
-    void post(const spec::KeyCombo& combo, Call&& call)
+    // Posts the call that `make` gives to the receiver when the key can act; the tap's thread
+    // calls it. The call is made only then: most keys can do nothing and cost no copy of the press.
+    template <typename Make>
+    void post(const spec::KeyCombo& combo, Make&& make)
     {
         std::lock_guard lock(mutex);
         const bool deciding = decidingKeys && !combo.modifiers.empty() && combo.isNamed();
         if (!target || !(everyKey || deciding || std::find(combos.begin(), combos.end(), combo) != combos.end()))
             return;
-        QMetaObject::invokeMethod(target, std::forward<Call>(call), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(target, make(), Qt::QueuedConnection);
     }
 };
 
@@ -101,16 +102,18 @@ void KeyRouting::attach(platform::KeyTap* keys)
     m_keys->setListener([self, interest = m_keyInterest](const platform::KeyPress& press) {
         if (!press.isKnown || press.isRepeat)
             return;
-        interest->post(press.combo, [self, press] {
-            if (!self || self->m_host.isOwnKeyPress(press))
-                return;
-            if (std::find(self->m_grabbed.begin(), self->m_grabbed.end(), press.combo) != self->m_grabbed.end())
-                return;
-            // A grab that failed because another program holds the keys: they are that program's.
-            const auto& elsewhere = self->m_heldElsewhere;
-            if (!self->m_shortcuts.recording() && std::find(elsewhere.begin(), elsewhere.end(), press.combo) != elsewhere.end())
-                return;
-            self->keyPressed(press.combo, false);
+        interest->post(press.combo, [&self, &press] {
+            return [self, press] {
+                if (!self || self->m_host.isOwnKeyPress(press))
+                    return;
+                if (std::find(self->m_grabbed.begin(), self->m_grabbed.end(), press.combo) != self->m_grabbed.end())
+                    return;
+                // A grab that failed because another program holds the keys: they are that program's.
+                const auto& elsewhere = self->m_heldElsewhere;
+                if (!self->m_shortcuts.recording() && std::find(elsewhere.begin(), elsewhere.end(), press.combo) != elsewhere.end())
+                    return;
+                self->keyPressed(press.combo, false);
+            };
         });
     });
     updateGrabs();
