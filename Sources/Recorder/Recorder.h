@@ -120,6 +120,10 @@ private:
     struct Batch;
 
     void startTimer();
+    // Whether a batch is in flight (one written that nobody waited for is let go).
+    bool writing();
+    // The batch in flight is handed back to the main thread once written.
+    void awaitInFlight();
     void emptyLogLater();
     void finishWrite(const std::shared_ptr<Batch>& batch);
     const std::optional<std::string>& redactedWindow(const std::optional<std::string>& window);

@@ -174,6 +174,7 @@ TEST_F(RecorderTest, AFlushWithACompletionAnswersOnceItsEventsAreWritten)
         int before;  // events written in a batch still in flight at the call
         int after;   // events buffered at the call
         bool failing;
+        bool written = false; // that batch was written before the call, with nobody waiting for it
     };
     const Case cases[] = {
         {"nothing to write", 0, 0, false},
@@ -181,6 +182,8 @@ TEST_F(RecorderTest, AFlushWithACompletionAnswersOnceItsEventsAreWritten)
         {"a batch in flight and nothing more", 2, 0, false},
         {"a batch in flight and more behind it", 2, 3, false},
         {"a failed write answers too", 0, 3, true},
+        {"a batch written unasked and nothing more", 2, 0, false, true},
+        {"a batch written unasked and more behind it", 2, 3, false, true},
     };
     for (const Case& c : cases) {
         Sink local;
@@ -191,6 +194,9 @@ TEST_F(RecorderTest, AFlushWithACompletionAnswersOnceItsEventsAreWritten)
             writing.record(Kind::inputClick);
         if (c.before > 0)
             writing.flush();
+        // Without the event loop: the main thread hears nothing of that write before the call.
+        while (c.written && local.events().size() < std::size_t(c.before))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         for (int i = 0; i < c.after; ++i)
             writing.record(Kind::inputClick);
         std::optional<std::size_t> storedWhenDone;
