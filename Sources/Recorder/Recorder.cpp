@@ -104,8 +104,8 @@ Recorder::Recorder(Writer writer, std::filesystem::path databasePath, RecorderCl
     , m_writing(std::make_unique<Writing>())
 {
     m_flushTimer.setSingleShot(true);
-    m_flushTimer.setTimerType(Qt::CoarseTimer);
-    m_flushTimer.setInterval(flushDelayMs);
+    m_flushTimer.setTimerType(Qt::PreciseTimer);
+    m_flushTimer.setInterval(flushDelayMs + flushSlackMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &Recorder::flush);
     m_logTimer.setSingleShot(true);
     m_logTimer.setTimerType(Qt::CoarseTimer);
@@ -258,6 +258,8 @@ bool Recorder::record(const core::Event::Kind& kind, core::Event::Payload payloa
     // While writes fail only the retry timer writes again, not every new event.
     if (m_buffer.size() >= batchSize && !m_lastWriteError)
         flush();
+    else if (m_flushTimer.isActive() && mono - m_flushTimerStarted >= std::uint64_t(flushDelayMs - flushSlackMs) * 1000000u)
+        flush();
     if (!m_flushTimer.isActive())
         startTimer();
     return true;
@@ -265,6 +267,7 @@ bool Recorder::record(const core::Event::Kind& kind, core::Event::Payload payloa
 
 void Recorder::startTimer()
 {
+    m_flushTimerStarted = m_clock.monoNs();
     m_flushTimer.start();
 }
 

@@ -165,6 +165,34 @@ TEST_F(RecorderTest, WritesAFullBatchAtOnceAndTheRestAfterTwoSeconds)
     EXPECT_EQ(sink.batches, 2);
 }
 
+// Events a second apart (switching applications) find the batch due themselves: the flush timer
+// never has to wake the main thread for it.
+TEST_F(RecorderTest, AnEventThatFindsTheBatchDueWritesItWithoutTheTimer)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t laterMs; // the second event, after the first
+        int batches;           // written at once by the second
+    };
+    const Case cases[] = {
+        {"a second later: not due", 1000, 0},
+        {"just short of the slack: not due", Recorder::flushDelayMs - Recorder::flushSlackMs - 1, 0},
+        {"within the slack before 2 s", Recorder::flushDelayMs - Recorder::flushSlackMs, 1},
+        {"past 2 s", Recorder::flushDelayMs + 50, 1},
+    };
+    for (const Case& c : cases) {
+        Sink local;
+        FixedClock clock;
+        Recorder writing{local.writer(), {}, clock.clock()};
+        writing.record(Kind::appActivate);
+        clock.mono += c.laterMs * 1000000u;
+        writing.record(Kind::appActivate);
+        writing.waitForWrites();
+        EXPECT_EQ(local.batches, c.batches) << c.name;
+        EXPECT_EQ(writing.bufferedCount(), c.batches ? 0u : 2u) << c.name;
+    }
+}
+
 // A flush that says when it is done tells only once everything buffered at the call is written:
 // the batch in flight is not enough when more waited behind it.
 TEST_F(RecorderTest, AFlushWithACompletionAnswersOnceItsEventsAreWritten)
