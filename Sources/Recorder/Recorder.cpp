@@ -82,6 +82,9 @@ struct Recorder::Batch {
     std::vector<core::Event> events;
     bool done = false;
     std::optional<std::string> error;
+    // The outcome goes back to the main thread: something waits for it, or the write failed. A
+    // batch written that nobody waits for wakes nobody.
+    bool wanted = false;
 };
 
 // The writer thread: one batch at a time.
@@ -101,8 +104,8 @@ Recorder::Recorder(Writer writer, std::filesystem::path databasePath, RecorderCl
     , m_writing(std::make_unique<Writing>())
 {
     m_flushTimer.setSingleShot(true);
-    m_flushTimer.setTimerType(Qt::CoarseTimer);
-    m_flushTimer.setInterval(flushDelayMs);
+    m_flushTimer.setTimerType(Qt::PreciseTimer);
+    m_flushTimer.setInterval(flushDelayMs + flushSlackMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &Recorder::flush);
     m_logTimer.setSingleShot(true);
     m_logTimer.setTimerType(Qt::CoarseTimer);
@@ -146,19 +149,28 @@ Recorder::Recorder(Writer writer, std::filesystem::path databasePath, RecorderCl
             } catch (...) {
                 error = "append: unknown failure";
             }
+            bool handBack = false;
+            std::vector<core::Event> written; // let go here: only a failed batch is kept
             {
                 std::lock_guard lock(writing->mutex);
                 batch->error = std::move(error);
                 batch->done = true;
                 writing->next.reset();
+                // A failed batch goes back to be kept for the retry.
+                batch->wanted = batch->wanted || batch->error;
+                handBack = batch->wanted;
+                if (!handBack)
+                    written.swap(batch->events);
             }
             writing->wake.notify_all();
             // self is only read here, never dereferenced off the main thread: the queued call
             // is dropped by Qt when the recorder is gone.
-            QMetaObject::invokeMethod(self.data(), [self, batch] {
-                if (self)
-                    self->finishWrite(batch);
-            }, Qt::QueuedConnection);
+            if (handBack) {
+                QMetaObject::invokeMethod(self.data(), [self, batch] {
+                    if (self)
+                        self->finishWrite(batch);
+                }, Qt::QueuedConnection);
+            }
         }
     });
     pthread_setname_np(m_writing->thread.native_handle(), "recorder writer");
@@ -246,6 +258,8 @@ bool Recorder::record(const core::Event::Kind& kind, core::Event::Payload payloa
     // While writes fail only the retry timer writes again, not every new event.
     if (m_buffer.size() >= batchSize && !m_lastWriteError)
         flush();
+    else if (m_flushTimer.isActive() && mono - m_flushTimerStarted >= std::uint64_t(flushDelayMs - flushSlackMs) * 1000000u)
+        flush();
     if (!m_flushTimer.isActive())
         startTimer();
     return true;
@@ -253,7 +267,36 @@ bool Recorder::record(const core::Event::Kind& kind, core::Event::Payload payloa
 
 void Recorder::startTimer()
 {
+    m_flushTimerStarted = m_clock.monoNs();
     m_flushTimer.start();
+}
+
+bool Recorder::writing()
+{
+    if (!m_inFlight)
+        return false;
+    {
+        std::lock_guard lock(m_writing->mutex);
+        if (!m_inFlight->done || m_inFlight->wanted)
+            return true;
+    }
+    // Written, and nothing waited for it: there is nothing more to do with it.
+    m_inFlight.reset();
+    return false;
+}
+
+void Recorder::awaitInFlight()
+{
+    bool handedBack = true;
+    {
+        std::lock_guard lock(m_writing->mutex);
+        handedBack = !m_inFlight->done || m_inFlight->wanted;
+        m_inFlight->wanted = true;
+    }
+    // Written meanwhile without being handed back: its outcome is taken here, as the writer would have.
+    if (!handedBack) {
+        QMetaObject::invokeMethod(this, [this, batch = m_inFlight] { finishWrite(batch); }, Qt::QueuedConnection);
+    }
 }
 
 void Recorder::flush()
@@ -261,13 +304,16 @@ void Recorder::flush()
     m_flushTimer.stop();
     if (m_buffer.empty())
         return;
-    if (m_inFlight) {
+    if (writing()) {
         m_flushAgain = true;
+        awaitInFlight();
         return;
     }
     m_flushAgain = false;
     auto batch = std::make_shared<Batch>();
     batch->number = ++m_batches;
+    // A flush waits for it, or a success after a failure clears the error.
+    batch->wanted = !m_flushed.empty() || m_lastWriteError.has_value();
     batch->events.swap(m_buffer);
     m_buffer.reserve(batchSize);
     m_inFlight = batch;
@@ -281,12 +327,13 @@ void Recorder::flush()
 void Recorder::flushThen(std::function<void()> done)
 {
     flush();
-    if (!m_inFlight) {
+    if (!writing()) {
         done();
         return;
     }
     // What is still buffered now goes with the batch after the one in flight.
     m_flushed.emplace_back(m_inFlight->number + (m_buffer.empty() ? 0 : 1), std::move(done));
+    awaitInFlight();
 }
 
 void Recorder::waitForWrites()
@@ -402,10 +449,12 @@ void Recorder::forgetOldDetail()
             }, Qt::QueuedConnection);
         });
     };
-    if (m_inFlight)
+    if (writing()) {
         m_afterWrite.push_back(std::move(pass));
-    else
+        awaitInFlight();
+    } else {
         pass();
+    }
 }
 
 void Recorder::emptyLogLater()

@@ -56,6 +56,10 @@ public:
 
     static constexpr std::size_t batchSize = 200;
     static constexpr int flushDelayMs = 2000;
+    // How far the flush may stray from those 2 s: an event that finds it due this early writes the
+    // batch itself, and the timer waits till the end of the slack, so a steady stream of events
+    // (a switch a second) does not wake the main thread once more for each batch.
+    static constexpr int flushSlackMs = 100;
     static constexpr std::size_t maxBuffered = 10000;
     static constexpr std::int64_t detailKeptMs = 2592000000; // 30 days
 
@@ -120,6 +124,10 @@ private:
     struct Batch;
 
     void startTimer();
+    // Whether a batch is in flight (one written that nobody waited for is let go).
+    bool writing();
+    // The batch in flight is handed back to the main thread once written.
+    void awaitInFlight();
     void emptyLogLater();
     void finishWrite(const std::shared_ptr<Batch>& batch);
     const std::optional<std::string>& redactedWindow(const std::optional<std::string>& window);
@@ -134,6 +142,7 @@ private:
     std::vector<core::Event> m_buffer;
     std::map<std::string, std::int64_t, std::less<>> m_counts;
     QTimer m_flushTimer;
+    std::uint64_t m_flushTimerStarted = 0; // the monotonic clock then, ns
     bool m_flushAgain = false;
     std::shared_ptr<Batch> m_inFlight;
     std::vector<std::function<void()>> m_afterWrite; // run once the batch in flight is done

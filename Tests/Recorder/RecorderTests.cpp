@@ -165,6 +165,34 @@ TEST_F(RecorderTest, WritesAFullBatchAtOnceAndTheRestAfterTwoSeconds)
     EXPECT_EQ(sink.batches, 2);
 }
 
+// Events a second apart (switching applications) find the batch due themselves: the flush timer
+// never has to wake the main thread for it.
+TEST_F(RecorderTest, AnEventThatFindsTheBatchDueWritesItWithoutTheTimer)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t laterMs; // the second event, after the first
+        int batches;           // written at once by the second
+    };
+    const Case cases[] = {
+        {"a second later: not due", 1000, 0},
+        {"just short of the slack: not due", Recorder::flushDelayMs - Recorder::flushSlackMs - 1, 0},
+        {"within the slack before 2 s", Recorder::flushDelayMs - Recorder::flushSlackMs, 1},
+        {"past 2 s", Recorder::flushDelayMs + 50, 1},
+    };
+    for (const Case& c : cases) {
+        Sink local;
+        FixedClock clock;
+        Recorder writing{local.writer(), {}, clock.clock()};
+        writing.record(Kind::appActivate);
+        clock.mono += c.laterMs * 1000000u;
+        writing.record(Kind::appActivate);
+        writing.waitForWrites();
+        EXPECT_EQ(local.batches, c.batches) << c.name;
+        EXPECT_EQ(writing.bufferedCount(), c.batches ? 0u : 2u) << c.name;
+    }
+}
+
 // A flush that says when it is done tells only once everything buffered at the call is written:
 // the batch in flight is not enough when more waited behind it.
 TEST_F(RecorderTest, AFlushWithACompletionAnswersOnceItsEventsAreWritten)
@@ -174,6 +202,7 @@ TEST_F(RecorderTest, AFlushWithACompletionAnswersOnceItsEventsAreWritten)
         int before;  // events written in a batch still in flight at the call
         int after;   // events buffered at the call
         bool failing;
+        bool written = false; // that batch was written before the call, with nobody waiting for it
     };
     const Case cases[] = {
         {"nothing to write", 0, 0, false},
@@ -181,6 +210,8 @@ TEST_F(RecorderTest, AFlushWithACompletionAnswersOnceItsEventsAreWritten)
         {"a batch in flight and nothing more", 2, 0, false},
         {"a batch in flight and more behind it", 2, 3, false},
         {"a failed write answers too", 0, 3, true},
+        {"a batch written unasked and nothing more", 2, 0, false, true},
+        {"a batch written unasked and more behind it", 2, 3, false, true},
     };
     for (const Case& c : cases) {
         Sink local;
@@ -191,6 +222,9 @@ TEST_F(RecorderTest, AFlushWithACompletionAnswersOnceItsEventsAreWritten)
             writing.record(Kind::inputClick);
         if (c.before > 0)
             writing.flush();
+        // Without the event loop: the main thread hears nothing of that write before the call.
+        while (c.written && local.events().size() < std::size_t(c.before))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         for (int i = 0; i < c.after; ++i)
             writing.record(Kind::inputClick);
         std::optional<std::size_t> storedWhenDone;

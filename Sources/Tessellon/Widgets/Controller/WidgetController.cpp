@@ -174,20 +174,24 @@ void WidgetController::openForUser(const std::string& id)
 const WidgetRuntime::Values& WidgetController::context() const
 {
     auto& values = m_context;
-    for (const char* key : {"url", "app", "agent_name", "agent_logo", "agent_color"})
-        values.erase(key);
-    if (m_url)
-        values["url"] = JSONValue(*m_url);
-    if (m_app)
-        values["app"] = JSONValue(*m_app);
-    if (m_agents) {
-        if (const auto agent = m_agents->selected()) {
-            values["agent_name"] = JSONValue(agent->name);
-            values["agent_logo"] = JSONValue("logos/" + agent->id + ".svg");
-            if (agent->color)
-                values["agent_color"] = JSONValue(*agent->color);
+    // In place: asked at every switch, a value that stayed the same is not made again.
+    const auto set = [&values](const char* key, const std::optional<std::string>& value) {
+        const auto found = values.find(std::string_view(key));
+        if (!value) {
+            if (found != values.end())
+                values.erase(found);
+        } else if (found == values.end()) {
+            values.emplace(key, JSONValue(*value));
+        } else if (const auto* text = found->second.string(); !text || *text != *value) {
+            found->second = JSONValue(*value);
         }
-    }
+    };
+    set("url", m_url);
+    set("app", m_app);
+    const auto agent = m_agents ? m_agents->selected() : std::nullopt;
+    set("agent_name", agent ? std::optional(agent->name) : std::nullopt);
+    set("agent_logo", agent ? std::optional("logos/" + agent->id + ".svg") : std::nullopt);
+    set("agent_color", agent ? agent->color : std::nullopt);
     return values;
 }
 

@@ -578,7 +578,7 @@ void WidgetRuntime::contextChanged()
         return;
     }
     const Values& context = m_host->widgetContext();
-    std::set<std::string> changed;
+    std::set<std::string, std::less<>> changed;
     for (const auto& [key, value] : context) {
         const auto before = m_evaluatedContext->find(key);
         if (before == m_evaluatedContext->end() || before->second != value)
@@ -592,12 +592,16 @@ void WidgetRuntime::contextChanged()
     // data; a path whose first piece is empty reads all of it.
     bool conditioned = false;
     const auto look = [&](const spec::Conditions* conditions) {
-        if (!conditions)
+        if (!conditions || conditioned)
             return;
         for (const auto& field : conditions->fields) {
-            const auto start = field.path.find_first_not_of('.');
-            const auto key = start == std::string::npos ? std::string() : field.path.substr(start, field.path.find('.', start) - start);
-            conditioned = conditioned || key.empty() || changed.count(key);
+            const std::string_view path = field.path;
+            const auto start = path.find_first_not_of('.');
+            const auto key = start == std::string_view::npos ? std::string_view() : path.substr(start, path.find('.', start) - start);
+            if (key.empty() || changed.contains(key)) {
+                conditioned = true;
+                return;
+            }
         }
     };
     for (const auto& [id, widget] : m_widgets) {
