@@ -49,7 +49,9 @@ LinuxPlatform makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> instan
     PlatformBundle& bundle = made.bundle;
     platform::x11::ignorePointerButtonStates();
     bundle.defaults = std::make_unique<platform::Defaults>();
-    bundle.applicationIds = std::make_unique<platform::ApplicationIds>();
+    // The desktop entries are read while the island comes up; an id asked before waits for them.
+    bundle.applicationIds = platform::ApplicationIds::unread();
+    bundle.applicationIds->readOnWorker();
     bundle.instance = std::move(instance);
     // One X connection and event thread for the facilities that need no connection of their own.
     // Their threads start once the island shows: before, every reply the launch waits for would
