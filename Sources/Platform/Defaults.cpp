@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -251,6 +253,34 @@ struct Defaults::Writer {
     QThreadPool thread;              // one thread, so writes go in order; last, so it ends first
 };
 
+// What every Defaults of one file in this process shares, as QSettings objects of one file do: the
+// values they read, which a change through any of them updates at once, and the one writer that
+// keeps the writes in order.
+struct Defaults::Shared {
+    explicit Shared(const QString& filePath)
+        : writer(filePath)
+    {
+    }
+
+    QVariantMap values; // the file as last read, with this process's changes
+    Writer writer;
+};
+
+std::shared_ptr<Defaults::Shared> Defaults::sharedFor(const QString& filePath)
+{
+    static std::mutex mutex;
+    // By process too: a child forked while a Defaults lives has a writer of its own.
+    static std::map<std::pair<pid_t, QString>, std::weak_ptr<Shared>> all;
+    const std::lock_guard lock(mutex);
+    std::erase_if(all, [](const auto& entry) { return entry.second.expired(); });
+    auto& slot = all[{::getpid(), filePath}];
+    if (auto kept = slot.lock())
+        return kept;
+    auto made = std::make_shared<Shared>(filePath);
+    slot = made;
+    return made;
+}
+
 Defaults::Defaults(QObject* parent)
     : Defaults(standardFilePath(), parent)
 {
@@ -259,7 +289,7 @@ Defaults::Defaults(QObject* parent)
 Defaults::Defaults(const QString& filePath, QObject* parent)
     : QObject(parent)
     , m_path(QFileInfo(filePath).absoluteFilePath())
-    , m_writer(std::make_unique<Writer>(m_path))
+    , m_shared(sharedFor(m_path))
 {
     setAsideUnusable(m_path);
     reload();
@@ -291,10 +321,10 @@ void Defaults::sync()
 void Defaults::finishWriting()
 {
     {
-        const QMutexLocker lock(&m_writer->mutex);
-        m_writer->queue();
+        const QMutexLocker lock(&m_shared->writer.mutex);
+        m_shared->writer.queue();
     }
-    m_writer->thread.waitForDone();
+    m_shared->writer.thread.waitForDone();
 }
 
 void Defaults::reload()
@@ -308,24 +338,25 @@ void Defaults::reload()
             values.insert(key, settings.value(key));
     }
     // What a failed write left is still this process's latest.
-    const QMutexLocker lock(&m_writer->mutex);
-    for (auto it = m_writer->unwritten.cbegin(); it != m_writer->unwritten.cend(); ++it) {
+    const Writer& writer = m_shared->writer;
+    const QMutexLocker lock(&m_shared->writer.mutex);
+    for (auto it = writer.unwritten.cbegin(); it != writer.unwritten.cend(); ++it) {
         if (it->value)
             values.insert(it.key(), *it->value);
         else
             values.remove(it.key());
     }
-    m_values = std::move(values);
+    m_shared->values = std::move(values);
 }
 
 bool Defaults::contains(const QString& key) const
 {
-    return m_values.contains(key);
+    return m_shared->values.contains(key);
 }
 
 QVariant Defaults::value(const QString& key) const
 {
-    return m_values.value(key);
+    return m_shared->values.value(key);
 }
 
 std::optional<bool> Defaults::boolValue(const QString& key) const
@@ -467,7 +498,7 @@ void Defaults::setJSON(const QString& key, const JSONValue& value)
 
 void Defaults::remove(const QString& key)
 {
-    if (!m_values.contains(key))
+    if (!m_shared->values.contains(key))
         return;
     store(key, std::nullopt);
 }
@@ -475,10 +506,10 @@ void Defaults::remove(const QString& key)
 void Defaults::store(const QString& key, std::optional<QVariant> value)
 {
     if (value)
-        m_values.insert(key, *value);
+        m_shared->values.insert(key, *value);
     else
-        m_values.remove(key);
-    m_writer->change(key, std::move(value));
+        m_shared->values.remove(key);
+    m_shared->writer.change(key, std::move(value));
     emit changed(key);
 }
 

@@ -18,9 +18,10 @@ namespace tessellon::platform {
 // $XDG_CONFIG_HOME/tessellon/settings.json, read and written through QSettings (its locking and
 // atomic save). Values are bool, number, string, array or object. A value of the wrong type reads
 // as the caller's fallback and leaves a warning in the log. Main thread only. A change is seen in
-// this process at once and written to the file by a worker: a burst of changes is one write of the
-// latest state, and sync() and the destructor wait for what is still unwritten. Another process
-// sees what this one wrote once that write is done and it calls sync() itself.
+// this process at once, through every Defaults of the same file, and written to the file by a
+// worker: a burst of changes is one write of the latest state, and sync() and the destructor wait
+// for what is still unwritten. Another process sees what this one wrote once that write is done
+// and it calls sync() itself.
 class Defaults : public QObject {
     Q_OBJECT
 
@@ -72,14 +73,15 @@ signals:
 
 private:
     struct Writer;
+    struct Shared;
 
+    static std::shared_ptr<Shared> sharedFor(const QString& filePath);
     void store(const QString& key, std::optional<QVariant> value);
     void finishWriting();
     void reload();
 
     QString m_path;
-    QVariantMap m_values; // what this process reads: the file as last read, with its own changes
-    std::unique_ptr<Writer> m_writer;
+    std::shared_ptr<Shared> m_shared;
 };
 
 } // namespace tessellon::platform

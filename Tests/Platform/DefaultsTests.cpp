@@ -291,6 +291,22 @@ TEST_F(DefaultsTest, ABurstOfChangesIsReadAtOnceAndEndsOnDiskAsTheLastState)
     EXPECT_EQ(defaults.number(QStringLiteral("n")), 299.0);
 }
 
+// As QSettings objects of one file do, every Defaults of the file in this process reads a change at
+// once, made before it or after, whether or not the file has it yet.
+TEST_F(DefaultsTest, EveryDefaultsOfTheFileInThisProcessReadsAChangeAtOnce)
+{
+    Defaults first(settingsPath());
+    Defaults early(settingsPath());
+    first.setString(QStringLiteral("theme"), QStringLiteral("dark"));
+    Defaults late(settingsPath());
+    EXPECT_EQ(early.string(QStringLiteral("theme")), QStringLiteral("dark"));
+    EXPECT_EQ(late.string(QStringLiteral("theme")), QStringLiteral("dark"));
+    late.remove(QStringLiteral("theme"));
+    EXPECT_FALSE(first.contains(QStringLiteral("theme")));
+    first.sync();
+    EXPECT_EQ(fileValues(settingsPath())["theme"], nullptr);
+}
+
 // A quit right after a change: the process ends as soon as Defaults goes, and the change is on disk.
 TEST_F(DefaultsTest, AChangeRightBeforeTheProcessEndsIsWritten)
 {
