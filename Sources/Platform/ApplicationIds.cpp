@@ -5,9 +5,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace tessellon::platform {
 
@@ -44,11 +48,73 @@ QStringList ApplicationIds::standardFolders()
     return folders;
 }
 
-ApplicationIds::ApplicationIds(const QStringList& applicationFolders)
+struct ApplicationIds::State {
+    std::mutex mutex;
+    std::condition_variable readEnded;
+    std::atomic<bool> read = false;
+    Entries entries; // written once, before `read` is set
+
+    void finish(Entries found)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (read)
+                return;
+            entries = std::move(found);
+            read = true;
+        }
+        readEnded.notify_all();
+    }
+};
+
+ApplicationIds::ApplicationIds(Unread)
+    : m_state(std::make_shared<State>())
 {
+}
+
+ApplicationIds::ApplicationIds(const QStringList& applicationFolders)
+    : ApplicationIds(Unread{})
+{
+    read(applicationFolders);
+}
+
+ApplicationIds::~ApplicationIds() = default;
+
+std::unique_ptr<ApplicationIds> ApplicationIds::unread()
+{
+    return std::unique_ptr<ApplicationIds>(new ApplicationIds(Unread{}));
+}
+
+void ApplicationIds::read(const QStringList& applicationFolders)
+{
+    m_state->finish(readEntries(applicationFolders));
+}
+
+void ApplicationIds::readOnWorker(const QStringList& applicationFolders)
+{
+    QThreadPool::globalInstance()->start([state = m_state, applicationFolders] { state->finish(readEntries(applicationFolders)); });
+}
+
+bool ApplicationIds::isRead() const
+{
+    return m_state->read;
+}
+
+const ApplicationIds::Entries& ApplicationIds::entries() const
+{
+    if (!m_state->read) {
+        std::unique_lock lock(m_state->mutex);
+        m_state->readEnded.wait(lock, [this] { return m_state->read.load(); });
+    }
+    return m_state->entries;
+}
+
+ApplicationIds::Entries ApplicationIds::readEntries(const QStringList& applicationFolders)
+{
+    Entries entries;
     for (const auto& folder : applicationFolders) {
         for (const auto& [id, path] : DesktopEntry::entriesBelow(folder)) {
-            if (m_entries.contains(id))
+            if (entries.contains(id))
                 continue;
             const auto desktop = DesktopEntry::load(path);
             if (!desktop)
@@ -59,15 +125,17 @@ ApplicationIds::ApplicationIds(const QStringList& applicationFolders)
             entry.program = programOf(*desktop);
             entry.hidden = desktop->boolean(QStringLiteral("Hidden"));
             // A hidden entry is deleted, yet still hides the same id in later folders.
-            m_entries.insert(id, entry);
+            entries.insert(id, entry);
         }
     }
+    return entries;
 }
 
 QString ApplicationIds::resolve(const WindowHints& hints) const
 {
-    auto known = [this](const QString& id) { const auto it = m_entries.constFind(id);
-        return !id.isEmpty() && it != m_entries.cend() && !it->hidden;
+    const Entries& all = entries();
+    auto known = [&all](const QString& id) { const auto it = all.constFind(id);
+        return !id.isEmpty() && it != all.cend() && !it->hidden;
     };
 
     if (known(hints.gtkApplicationId))
@@ -86,7 +154,7 @@ QString ApplicationIds::resolve(const WindowHints& hints) const
         for (const auto& name : classes) {
             if (name.isEmpty())
                 continue;
-            for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+            for (auto it = all.cbegin(); it != all.cend(); ++it) {
                 if (!it->hidden && matches(*it, it.key(), name))
                     return it.key();
             }
@@ -108,7 +176,7 @@ QString ApplicationIds::resolve(const WindowHints& hints) const
     const QString fallback = hints.wmClassName.isEmpty() ? hints.wmClassInstance : hints.wmClassName;
     if (!hints.executable.isEmpty()) {
         QString match;
-        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
             if (it->hidden || it->program != hints.executable)
                 continue;
             // Several entries starting the same program say nothing about which one this is.
@@ -125,7 +193,7 @@ QString ApplicationIds::resolve(const WindowHints& hints) const
         if (name.isEmpty())
             continue;
         QString match;
-        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
             if (it->hidden || !it->startupWMClass.isEmpty() || it->name.compare(name, Qt::CaseInsensitive) != 0)
                 continue;
             if (!match.isEmpty())
@@ -141,7 +209,8 @@ QString ApplicationIds::resolve(const WindowHints& hints) const
 QStringList ApplicationIds::foldedNames(const QString& id) const
 {
     QStringList names{id.toCaseFolded()};
-    if (const auto it = m_entries.constFind(id); it != m_entries.cend() && !it->hidden) {
+    const Entries& read = entries();
+    if (const auto it = read.constFind(id); it != read.cend() && !it->hidden) {
         for (const auto& name : {it->startupWMClass, it->name}) {
             if (!name.isEmpty())
                 names << name.toCaseFolded();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <string_view>
 
 namespace tessellon::platform {
@@ -22,12 +23,22 @@ struct WindowHints {
 
 // The one place that turns a window into an application id: the desktop-entry id (file name
 // without ".desktop") when an installed entry matches the window, else the WM_CLASS class name.
-// Reading is done at construction; resolve may be called from any thread.
+// The entries are read once; resolve and foldedNames may be called from any thread, and one asked
+// before the read ends waits for it, so that no answer is given from entries half read.
 class ApplicationIds {
 public:
-    // Reads the desktop entries of these "applications" folders; an id found in an earlier folder
-    // hides the same id in later ones, as XDG lookup does.
+    // Reads the desktop entries of these "applications" folders now; an id found in an earlier
+    // folder hides the same id in later ones, as XDG lookup does.
     explicit ApplicationIds(const QStringList& applicationFolders = standardFolders());
+    ~ApplicationIds();
+
+    // Ids whose entries are yet to be read, by read() or readOnWorker().
+    static std::unique_ptr<ApplicationIds> unread();
+    // Reads the entries on the calling thread, once; answers that waited for them go on.
+    void read(const QStringList& applicationFolders = standardFolders());
+    // The same on a worker, for the GUI thread, which must not wait for the files.
+    void readOnWorker(const QStringList& applicationFolders = standardFolders());
+    bool isRead() const;
 
     // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS with /applications.
     static QStringList standardFolders();
@@ -51,8 +62,16 @@ private:
         QString program; // file name of Exec's program
         bool hidden = false;
     };
+    using Entries = QMap<QString, Entry>; // by id, sorted so that ties resolve the same way every time
+    struct State;
 
-    QMap<QString, Entry> m_entries; // by id, sorted so that ties resolve the same way every time
+    struct Unread {};
+    explicit ApplicationIds(Unread);
+    static Entries readEntries(const QStringList& applicationFolders);
+    // Waits for the read.
+    const Entries& entries() const;
+
+    std::shared_ptr<State> m_state; // shared with a worker reading it
 };
 
 // Whether an application id (as resolve gives it) names a terminal: terminals take Ctrl+Shift+V

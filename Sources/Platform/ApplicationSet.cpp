@@ -17,21 +17,30 @@ ApplicationSet::ApplicationSet(const QStringList& listed, const ApplicationIds* 
     : m_listed(listed)
     , m_ids(ids)
 {
-    for (const auto& name : listed) {
-        if (name.isEmpty())
-            continue;
-        if (m_ids) {
-            for (const auto& folded : m_ids->foldedNames(name))
-                m_names.insert(folded);
-        } else {
-            m_names.insert(name.toCaseFolded());
+}
+
+const QSet<QString>& ApplicationSet::names() const
+{
+    if (!m_answers->names) {
+        QSet<QString> names;
+        for (const auto& name : m_listed) {
+            if (name.isEmpty())
+                continue;
+            if (m_ids) {
+                for (const auto& folded : m_ids->foldedNames(name))
+                    names.insert(folded);
+            } else {
+                names.insert(name.toCaseFolded());
+            }
         }
+        m_answers->names = std::move(names);
     }
+    return *m_answers->names;
 }
 
 bool ApplicationSet::contains(const QString& applicationId) const
 {
-    if (applicationId.isEmpty() || m_names.isEmpty())
+    if (applicationId.isEmpty() || m_listed.isEmpty())
         return false;
     std::lock_guard lock(m_answers->mutex);
     if (const auto known = m_answers->byId.constFind(applicationId); known != m_answers->byId.cend())
@@ -46,10 +55,11 @@ bool ApplicationSet::contains(const QString& applicationId) const
 
 bool ApplicationSet::lookUp(const QString& applicationId) const
 {
+    const QSet<QString>& listedNames = names();
     if (!m_ids)
-        return m_names.contains(applicationId.toCaseFolded());
-    const auto names = m_ids->foldedNames(applicationId);
-    return std::any_of(names.cbegin(), names.cend(), [this](const QString& name) { return m_names.contains(name); });
+        return listedNames.contains(applicationId.toCaseFolded());
+    const auto folded = m_ids->foldedNames(applicationId);
+    return std::any_of(folded.cbegin(), folded.cend(), [&listedNames](const QString& name) { return listedNames.contains(name); });
 }
 
 bool ApplicationSet::contains(std::string_view applicationId) const

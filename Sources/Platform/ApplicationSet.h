@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace tessellon::platform {
@@ -36,14 +37,18 @@ public:
 private:
     struct Answers {
         std::mutex mutex;
+        // Every name of every listed application, case-folded; made at the first question, since
+        // the ids' entries may still be read when the set is made (on the GUI thread).
+        std::optional<QSet<QString>> names;
         QHash<QString, bool> byId;
     };
 
+    // With the answers' mutex held.
+    const QSet<QString>& names() const;
     bool lookUp(const QString& applicationId) const;
 
     QStringList m_listed;
     const ApplicationIds* m_ids = nullptr;
-    QSet<QString> m_names; // every name of every listed application, case-folded
     // Shared by copies, which answer alike.
     std::shared_ptr<Answers> m_answers = std::make_shared<Answers>();
 };

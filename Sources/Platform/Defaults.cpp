@@ -8,13 +8,17 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QSettings>
+#include <QThreadPool>
 
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,6 +177,110 @@ void warnType(const QString& key, const QVariant& value, const char* expected)
 
 } // namespace
 
+// A save locks the file, writes a new one and syncs it to disk: long enough to be felt on the GUI
+// thread, so it is done here, on a worker. Changes wait, the latest per key, until a write has them
+// on disk; a write that fails keeps them for the next.
+struct Defaults::Writer {
+    struct Change {
+        std::optional<QVariant> value; // absent: removed
+        quint64 sequence = 0;
+    };
+
+    explicit Writer(QString filePath)
+        : path(std::move(filePath))
+    {
+        thread.setMaxThreadCount(1);
+    }
+
+    void change(const QString& key, std::optional<QVariant> value)
+    {
+        const QMutexLocker lock(&mutex);
+        unwritten.insert(key, Change{std::move(value), ++sequence});
+        queue();
+    }
+
+    // With the mutex held.
+    void queue()
+    {
+        if (queued || unwritten.isEmpty())
+            return;
+        queued = true;
+        thread.start([this] { write(); });
+    }
+
+    void write()
+    {
+        QMap<QString, Change> batch;
+        {
+            const QMutexLocker lock(&mutex);
+            batch = unwritten;
+            queued = false;
+        }
+        // Another program may have put something else at the path since.
+        setAsideUnusable(path);
+        // Every time: a broken file moved aside since the last write must come back owner-only.
+        preparePrivateFile(path);
+        QSettings::Status status = QSettings::NoError;
+        {
+            QSettings settings(path, jsonFormat());
+            settings.setFallbacksEnabled(false);
+            for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
+                if (it->value)
+                    settings.setValue(it.key(), *it->value);
+                else
+                    settings.remove(it.key());
+            }
+            settings.sync();
+            status = settings.status();
+        }
+        if (status == QSettings::AccessError) {
+            qCWarning(lcDefaults).noquote() << QStringLiteral("could not write the settings file %1; the changes are kept for the next write").arg(path);
+            return;
+        }
+        const QMutexLocker lock(&mutex);
+        for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
+            const auto found = unwritten.constFind(it.key());
+            if (found != unwritten.cend() && found->sequence == it->sequence)
+                unwritten.erase(found);
+        }
+    }
+
+    const QString path;
+    QMutex mutex;
+    QMap<QString, Change> unwritten; // guarded by mutex
+    quint64 sequence = 0;            // guarded by mutex
+    bool queued = false;             // guarded by mutex
+    QThreadPool thread;              // one thread, so writes go in order; last, so it ends first
+};
+
+// What every Defaults of one file in this process shares, as QSettings objects of one file do: the
+// values they read, which a change through any of them updates at once, and the one writer that
+// keeps the writes in order.
+struct Defaults::Shared {
+    explicit Shared(const QString& filePath)
+        : writer(filePath)
+    {
+    }
+
+    QVariantMap values; // the file as last read, with this process's changes
+    Writer writer;
+};
+
+std::shared_ptr<Defaults::Shared> Defaults::sharedFor(const QString& filePath)
+{
+    static std::mutex mutex;
+    // By process too: a child forked while a Defaults lives has a writer of its own.
+    static std::map<std::pair<pid_t, QString>, std::weak_ptr<Shared>> all;
+    const std::lock_guard lock(mutex);
+    std::erase_if(all, [](const auto& entry) { return entry.second.expired(); });
+    auto& slot = all[{::getpid(), filePath}];
+    if (auto kept = slot.lock())
+        return kept;
+    auto made = std::make_shared<Shared>(filePath);
+    slot = made;
+    return made;
+}
+
 Defaults::Defaults(QObject* parent)
     : Defaults(standardFilePath(), parent)
 {
@@ -180,15 +288,16 @@ Defaults::Defaults(QObject* parent)
 
 Defaults::Defaults(const QString& filePath, QObject* parent)
     : QObject(parent)
+    , m_path(QFileInfo(filePath).absoluteFilePath())
+    , m_shared(sharedFor(m_path))
 {
-    setAsideUnusable(filePath);
-    m_settings = std::make_unique<QSettings>(filePath, jsonFormat());
-    m_settings->setFallbacksEnabled(false);
+    setAsideUnusable(m_path);
+    reload();
 }
 
 Defaults::~Defaults()
 {
-    sync();
+    finishWriting();
 }
 
 QString Defaults::standardFilePath()
@@ -198,24 +307,56 @@ QString Defaults::standardFilePath()
 
 QString Defaults::filePath() const
 {
-    return m_settings->fileName();
+    return m_path;
 }
 
 void Defaults::sync()
 {
+    finishWriting();
     // Another program may have put something else at the path since.
-    setAsideUnusable(m_settings->fileName());
-    m_settings->sync();
+    setAsideUnusable(m_path);
+    reload();
+}
+
+void Defaults::finishWriting()
+{
+    {
+        const QMutexLocker lock(&m_shared->writer.mutex);
+        m_shared->writer.queue();
+    }
+    m_shared->writer.thread.waitForDone();
+}
+
+void Defaults::reload()
+{
+    QVariantMap values;
+    {
+        QSettings settings(m_path, jsonFormat());
+        settings.setFallbacksEnabled(false);
+        const QStringList keys = settings.allKeys();
+        for (const QString& key : keys)
+            values.insert(key, settings.value(key));
+    }
+    // What a failed write left is still this process's latest.
+    const Writer& writer = m_shared->writer;
+    const QMutexLocker lock(&m_shared->writer.mutex);
+    for (auto it = writer.unwritten.cbegin(); it != writer.unwritten.cend(); ++it) {
+        if (it->value)
+            values.insert(it.key(), *it->value);
+        else
+            values.remove(it.key());
+    }
+    m_shared->values = std::move(values);
 }
 
 bool Defaults::contains(const QString& key) const
 {
-    return m_settings->contains(key);
+    return m_shared->values.contains(key);
 }
 
 QVariant Defaults::value(const QString& key) const
 {
-    return m_settings->value(key);
+    return m_shared->values.value(key);
 }
 
 std::optional<bool> Defaults::boolValue(const QString& key) const
@@ -335,7 +476,7 @@ void Defaults::setStringList(const QString& key, const QStringList& value)
     list.reserve(value.size());
     for (const QString& element : value)
         list.append(element);
-    store(key, list);
+    store(key, QVariant(list));
 }
 
 void Defaults::setBoolMap(const QString& key, const QMap<QString, bool>& value)
@@ -343,7 +484,7 @@ void Defaults::setBoolMap(const QString& key, const QMap<QString, bool>& value)
     QVariantMap map;
     for (auto it = value.cbegin(); it != value.cend(); ++it)
         map.insert(it.key(), it.value());
-    store(key, map);
+    store(key, QVariant(map));
 }
 
 void Defaults::setJSON(const QString& key, const JSONValue& value)
@@ -357,25 +498,18 @@ void Defaults::setJSON(const QString& key, const JSONValue& value)
 
 void Defaults::remove(const QString& key)
 {
-    if (!m_settings->contains(key))
+    if (!m_shared->values.contains(key))
         return;
-    prepareForWriting();
-    m_settings->remove(key);
-    m_settings->sync();
-    emit changed(key);
+    store(key, std::nullopt);
 }
 
-void Defaults::prepareForWriting()
+void Defaults::store(const QString& key, std::optional<QVariant> value)
 {
-    // Every time: a broken file moved aside since the last write must come back owner-only.
-    preparePrivateFile(m_settings->fileName());
-}
-
-void Defaults::store(const QString& key, const QVariant& value)
-{
-    prepareForWriting();
-    m_settings->setValue(key, value);
-    m_settings->sync();
+    if (value)
+        m_shared->values.insert(key, *value);
+    else
+        m_shared->values.remove(key);
+    m_shared->writer.change(key, std::move(value));
     emit changed(key);
 }
 

@@ -12,15 +12,16 @@
 #include <memory>
 #include <optional>
 
-class QSettings;
-
 namespace tessellon::platform {
 
 // The user defaults of the domain "sh.tessellon.app": one JSON object in
 // $XDG_CONFIG_HOME/tessellon/settings.json, read and written through QSettings (its locking and
 // atomic save). Values are bool, number, string, array or object. A value of the wrong type reads
-// as the caller's fallback and leaves a warning in the log. Main thread only; another process
-// sees what this one wrote after it calls sync().
+// as the caller's fallback and leaves a warning in the log. Main thread only. A change is seen in
+// this process at once, through every Defaults of the same file, and written to the file by a
+// worker: a burst of changes is one write of the latest state, and sync() and the destructor wait
+// for what is still unwritten. Another process sees what this one wrote once that write is done
+// and it calls sync() itself.
 class Defaults : public QObject {
     Q_OBJECT
 
@@ -35,7 +36,7 @@ public:
     static QString standardFilePath();
     QString filePath() const;
 
-    // Writes pending changes and reads what other processes wrote meanwhile.
+    // Waits for pending changes to be written and reads what other processes wrote meanwhile.
     void sync();
 
     bool contains(const QString& key) const;
@@ -71,10 +72,16 @@ signals:
     void changed(const QString& key);
 
 private:
-    void store(const QString& key, const QVariant& value);
-    void prepareForWriting();
+    struct Writer;
+    struct Shared;
 
-    std::unique_ptr<QSettings> m_settings;
+    static std::shared_ptr<Shared> sharedFor(const QString& filePath);
+    void store(const QString& key, std::optional<QVariant> value);
+    void finishWriting();
+    void reload();
+
+    QString m_path;
+    std::shared_ptr<Shared> m_shared;
 };
 
 } // namespace tessellon::platform

@@ -5,10 +5,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tessellon::platform::FirefoxProfiles {
 
@@ -75,6 +78,20 @@ QList<IniSection> parseIni(const std::string& text)
             sections.last().values.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
     }
     return sections;
+}
+
+// The answers kept per process, and the thread that reads no profile.
+struct Answers {
+    std::mutex mutex;
+    std::unordered_map<qint64, std::pair<QByteArray, bool>> known; // by pid: start time, answer
+    std::unordered_set<qint64> reading;                             // read on a worker now
+    std::optional<std::thread::id> readsOff;
+};
+
+Answers& answers()
+{
+    static Answers kept;
+    return kept;
 }
 
 } // namespace
@@ -182,21 +199,10 @@ QStringList profileFolders(const QStringList& arguments, const QString& home, co
     return {};
 }
 
-bool neverRemembersHistory(qint64 pid)
-{
-    if (pid <= 0)
-        return false;
-    const auto started = startTime(pid);
-    if (!started)
-        return false;
-    static std::mutex mutex;
-    static std::unordered_map<qint64, std::pair<QByteArray, bool>> known;
-    {
-        std::lock_guard lock(mutex);
-        if (const auto found = known.find(pid); found != known.end() && found->second.first == *started)
-            return found->second.second;
-    }
+namespace {
 
+bool readAndKeep(qint64 pid, const QByteArray& started)
+{
     const auto commandLine = procFile(pid, "cmdline");
     // A process caught in the middle of its exec shows no arguments yet: asked again later.
     if (!commandLine || commandLine->isEmpty())
@@ -221,11 +227,48 @@ bool neverRemembersHistory(qint64 pid)
     for (const auto& folder : profileFolders(arguments, home, configHome))
         answer = answer || profileNeverRemembersHistory(workingFolder.filePath(folder));
 
-    std::lock_guard lock(mutex);
-    if (known.size() >= maxRemembered)
-        known.clear();
-    known.insert_or_assign(pid, std::pair(*started, answer));
+    Answers& kept = answers();
+    std::lock_guard lock(kept.mutex);
+    if (kept.known.size() >= maxRemembered)
+        kept.known.clear();
+    kept.known.insert_or_assign(pid, std::pair(started, answer));
     return answer;
+}
+
+} // namespace
+
+bool neverRemembersHistory(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    const auto started = startTime(pid);
+    if (!started)
+        return false;
+    Answers& kept = answers();
+    {
+        std::lock_guard lock(kept.mutex);
+        if (const auto found = kept.known.find(pid); found != kept.known.end() && found->second.first == *started)
+            return found->second.second;
+        if (kept.readsOff == std::this_thread::get_id()) {
+            if (kept.reading.insert(pid).second) {
+                QThreadPool::globalInstance()->start([pid, started = *started] {
+                    readAndKeep(pid, started);
+                    Answers& done = answers();
+                    std::lock_guard ended(done.mutex);
+                    done.reading.erase(pid);
+                });
+            }
+            return true;
+        }
+    }
+    return readAndKeep(pid, *started);
+}
+
+void keepReadsOffThisThread()
+{
+    Answers& kept = answers();
+    std::lock_guard lock(kept.mutex);
+    kept.readsOff = std::this_thread::get_id();
 }
 
 } // namespace tessellon::platform::FirefoxProfiles

@@ -20,6 +20,11 @@ namespace FirefoxProfiles {
 // regular and under a size cap. Any thread.
 bool neverRemembersHistory(qint64 pid);
 
+// From now on the calling thread (the GUI thread) reads no profile: a process it asks about before
+// its profile was read counts as one that never remembers history, as a window whose state is
+// unknown counts as private, and a worker reads the profile for the next question.
+void keepReadsOffThisThread();
+
 // The same for a profile folder and for the preference files' text (prefs.js, then user.js,
 // which overrides it); for tests.
 bool profileNeverRemembersHistory(const QString& profileFolder);

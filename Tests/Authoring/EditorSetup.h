@@ -15,7 +15,8 @@
 #include "TessellonCore/DataPaths.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -72,21 +73,30 @@ protected:
 
     static void settle(int milliseconds = 30)
     {
-        QElapsedTimer clock;
-        clock.start();
-        do
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        while (clock.elapsed() < milliseconds);
+        runEventsUntil([] { return false; }, milliseconds);
     }
 
     static bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000)
     {
-        QElapsedTimer clock;
-        clock.start();
+        return runEventsUntil(done, milliseconds);
+    }
+
+    // Runs the event loop, asleep between events, until `done` holds or the time is up; whether it
+    // held. What the tests wait for comes with an event (a child's output or exit, a worker's
+    // result, the window system's answer), after which it is looked at again; a timer set to the
+    // time left wakes the last wait.
+    static bool runEventsUntil(const std::function<bool()>& done, int milliseconds)
+    {
+        const QDeadlineTimer deadline(milliseconds, Qt::PreciseTimer);
+        QTimer timeUp;
+        timeUp.setSingleShot(true);
+        timeUp.setTimerType(Qt::PreciseTimer);
         while (!done()) {
-            if (clock.elapsed() > milliseconds)
+            const qint64 left = deadline.remainingTime();
+            if (left <= 0)
                 return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            timeUp.start(int(left));
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
         return true;
     }

@@ -4,6 +4,8 @@
 
 #include "Support/TemporaryFolder.h"
 
+#include <QLockFile>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -233,6 +235,7 @@ TEST_F(DefaultsTest, FileAndFolderAreOwnerOnly)
     Defaults defaults(settingsPath());
     defaults.setBool(QStringLiteral("a"), true);
     defaults.setBool(QStringLiteral("a"), false);
+    defaults.sync();
     EXPECT_EQ(defaultsModeOf(settingsPath()), 0600u);
     EXPECT_EQ(defaultsModeOf(QString::fromStdString((m_temp / "tessellon").string())), 0700u);
 }
@@ -241,6 +244,7 @@ TEST_F(DefaultsTest, AnotherProcessSeesChangesAfterSync)
 {
     Defaults defaults(settingsPath());
     defaults.setString(QStringLiteral("mine"), QStringLiteral("1"));
+    defaults.sync();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -248,6 +252,7 @@ TEST_F(DefaultsTest, AnotherProcessSeesChangesAfterSync)
         other.sync();
         const bool sawMine = other.string(QStringLiteral("mine")) == QStringLiteral("1");
         other.setString(QStringLiteral("theirs"), QStringLiteral("2"));
+        other.sync();
         ::_exit(sawMine ? 0 : 1);
     }
     int status = 0;
@@ -257,6 +262,119 @@ TEST_F(DefaultsTest, AnotherProcessSeesChangesAfterSync)
     defaults.sync();
     EXPECT_EQ(defaults.string(QStringLiteral("theirs")), QStringLiteral("2"));
     EXPECT_EQ(defaults.string(QStringLiteral("mine")), QStringLiteral("1"));
+}
+
+JSONValue fileValues(const QString& path)
+{
+    return JSONValue::parse(tessellon::testing::readFile(path.toStdString())).value_or(JSONValue());
+}
+
+// Writes go to a worker; every change is seen in this process at once, and the file ends as the
+// last state whatever the order in which the writes ran.
+TEST_F(DefaultsTest, ABurstOfChangesIsReadAtOnceAndEndsOnDiskAsTheLastState)
+{
+    Defaults defaults(settingsPath());
+    defaults.setString(QStringLiteral("kept"), QStringLiteral("yes"));
+    defaults.setBool(QStringLiteral("gone"), true);
+    for (int i = 0; i < 300; ++i) {
+        defaults.setNumber(QStringLiteral("n"), i);
+        ASSERT_EQ(defaults.number(QStringLiteral("n")), double(i));
+        defaults.setJSON(QStringLiteral("list"), JSONValue::array({double(i), double(i + 1)}));
+        if (i == 150) {
+            defaults.remove(QStringLiteral("gone"));
+            EXPECT_FALSE(defaults.contains(QStringLiteral("gone")));
+        }
+    }
+    defaults.sync();
+    EXPECT_EQ(fileValues(settingsPath()),
+        JSONValue::object({{"kept", "yes"}, {"n", 299}, {"list", JSONValue::array({299, 300})}}));
+    EXPECT_EQ(defaults.number(QStringLiteral("n")), 299.0);
+}
+
+// As QSettings objects of one file do, every Defaults of the file in this process reads a change at
+// once, made before it or after, whether or not the file has it yet.
+TEST_F(DefaultsTest, EveryDefaultsOfTheFileInThisProcessReadsAChangeAtOnce)
+{
+    Defaults first(settingsPath());
+    Defaults early(settingsPath());
+    first.setString(QStringLiteral("theme"), QStringLiteral("dark"));
+    Defaults late(settingsPath());
+    EXPECT_EQ(early.string(QStringLiteral("theme")), QStringLiteral("dark"));
+    EXPECT_EQ(late.string(QStringLiteral("theme")), QStringLiteral("dark"));
+    late.remove(QStringLiteral("theme"));
+    EXPECT_FALSE(first.contains(QStringLiteral("theme")));
+    first.sync();
+    EXPECT_EQ(fileValues(settingsPath())["theme"], nullptr);
+}
+
+// A quit right after a change: the process ends as soon as Defaults goes, and the change is on disk.
+TEST_F(DefaultsTest, AChangeRightBeforeTheProcessEndsIsWritten)
+{
+    {
+        Defaults first(settingsPath());
+        first.setString(QStringLiteral("before"), QStringLiteral("1"));
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        {
+            Defaults defaults(settingsPath());
+            for (int i = 0; i <= 20; ++i)
+                defaults.setNumber(QStringLiteral("last"), i);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(fileValues(settingsPath()), JSONValue::object({{"before", "1"}, {"last", 20}}));
+}
+
+// The settings' lock is held elsewhere (the tool server, a second instance) while the user changes a
+// setting: the change reads at once and is written once the lock goes, and nothing waited for it.
+TEST_F(DefaultsTest, AChangeDoesNotWaitForTheFileLock)
+{
+    Defaults defaults(settingsPath());
+    defaults.setString(QStringLiteral("theme"), QStringLiteral("light"));
+    defaults.sync();
+    QLockFile lock(settingsPath() + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.tryLock());
+    auto changed = std::async(std::launch::async, [&] {
+        defaults.setString(QStringLiteral("theme"), QStringLiteral("dark"));
+        return defaults.string(QStringLiteral("theme"));
+    });
+    if (changed.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the change waited for the lock";
+        lock.unlock();
+    }
+    EXPECT_EQ(changed.get(), QStringLiteral("dark"));
+    EXPECT_EQ(fileValues(settingsPath()), JSONValue::object({{"theme", "light"}})) << "not written under another's lock";
+    lock.unlock();
+    defaults.sync();
+    EXPECT_EQ(fileValues(settingsPath()), JSONValue::object({{"theme", "dark"}}));
+}
+
+// A write that fails says so, and its changes go with the next write that can be made.
+TEST_F(DefaultsTest, AFailedWriteIsReportedAndItsChangesGoWithTheNext)
+{
+    const auto folder = m_temp / "tessellon";
+    m_temp.write("tessellon", "a file where the folder should be");
+    capturedWarnings().clear();
+    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        capturedWarnings().append(text);
+    });
+    Defaults defaults(settingsPath());
+    defaults.setString(QStringLiteral("first"), QStringLiteral("1"));
+    defaults.sync();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(capturedWarnings().join(QLatin1Char('\n')).contains(QStringLiteral("could not write the settings file")))
+        << capturedWarnings().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(defaults.string(QStringLiteral("first")), QStringLiteral("1")) << "still this process's value, after a sync too";
+
+    std::filesystem::remove(folder);
+    defaults.setString(QStringLiteral("second"), QStringLiteral("2"));
+    defaults.sync();
+    EXPECT_EQ(fileValues(settingsPath()), JSONValue::object({{"first", "1"}, {"second", "2"}}));
 }
 
 } // namespace

@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <memory>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -137,6 +141,49 @@ TEST(FirefoxProfiles, TellsRunningProcessesByTheirProfile)
         process.waitForFinished();
     }
     EXPECT_FALSE(FirefoxProfiles::neverRemembersHistory(0));
+}
+
+// The GUI thread reads no profile. A Firefox window it lists before that window's profile was read
+// (launched just now, say) counts as private, as any window whose state is unknown does, while a
+// worker reads the profile; the next question has the profile's own answer.
+TEST(FirefoxProfiles, AWindowListedOnTheGUIThreadBeforeItsProfileIsReadCountsAsPrivate)
+{
+    QTemporaryDir folder;
+    const QString normal = folder.filePath(QStringLiteral("normal"));
+    write(normal + QStringLiteral("/prefs.js"), "user_pref(\"browser.startup.page\", 3);\n");
+    const QString never = folder.filePath(QStringLiteral("never"));
+    write(never + QStringLiteral("/prefs.js"), neverRemember);
+    const auto browser = [&](const QString& profile) {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral("import time; print('ready', flush=True); time.sleep(60)"), QStringLiteral("--profile"), profile});
+        EXPECT_TRUE(process->waitForReadyRead());
+        return process;
+    };
+    const auto normalBrowser = browser(normal);
+    const auto neverBrowser = browser(never);
+
+    struct Answers {
+        bool normal = false;
+        bool never = false;
+    } before, after;
+    std::thread gui([&] {
+        FirefoxProfiles::keepReadsOffThisThread();
+        before = {FirefoxProfiles::neverRemembersHistory(normalBrowser->processId()),
+            FirefoxProfiles::neverRemembersHistory(neverBrowser->processId())};
+        QThreadPool::globalInstance()->waitForDone();
+        after = {FirefoxProfiles::neverRemembersHistory(normalBrowser->processId()),
+            FirefoxProfiles::neverRemembersHistory(neverBrowser->processId())};
+    });
+    gui.join();
+    EXPECT_TRUE(before.normal) << "not read yet: private";
+    EXPECT_TRUE(before.never);
+    EXPECT_FALSE(after.normal);
+    EXPECT_TRUE(after.never);
+    for (QProcess* process : {normalBrowser.get(), neverBrowser.get()}) {
+        process->kill();
+        process->waitForFinished();
+    }
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <future>
+
 using namespace tessellon::platform;
 
 namespace {
@@ -158,6 +161,40 @@ TEST(ApplicationSet, AnAnswerKeptForAnIdLastsOnlyAsLongAsItsList)
     EXPECT_TRUE(privateApps.contains(editor));
     EXPECT_TRUE(before.contains(vault));
     EXPECT_FALSE(before.contains(editor));
+}
+
+// The application reads the entries on a worker while the island comes up. A private list made on
+// the GUI thread before they are read is made at once, and what is asked meanwhile on other threads
+// is answered from the entries once they are read, never from none: a window of class "keepassxc"
+// is then still the listed "org.keepassxc.KeePassXC".
+TEST(ApplicationIds, AnswersAskedBeforeTheReadEndsAreTheReadOnes)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir folder;
+    writeEntry(folder.path(), QStringLiteral("org.keepassxc.KeePassXC.desktop"),
+        "Name=KeePassXC\nExec=keepassxc %f\nStartupWMClass=keepassxc\n");
+    const QStringList folders{folder.path()};
+    const WindowHints window{{}, {}, QStringLiteral("keepassxc"), QStringLiteral("keepassxc"), {}};
+
+    const auto ids = ApplicationIds::unread();
+    auto made = std::async(std::launch::async, [&] { return ApplicationSet({QStringLiteral("org.keepassxc.KeePassXC")}, ids.get()); });
+    if (made.wait_for(10s) != std::future_status::ready) {
+        ADD_FAILURE() << "making the set waited for the read";
+        ids->read(folders);
+    }
+    const ApplicationSet privateApps = made.get();
+    auto resolved = std::async(std::launch::async, [&] { return ids->resolve(window); });
+    auto isPrivate = std::async(std::launch::async, [&] { return privateApps.contains(QStringLiteral("keepassxc")); });
+    EXPECT_EQ(resolved.wait_for(100ms), std::future_status::timeout) << "answered before the read";
+    EXPECT_FALSE(ids->isRead());
+    ids->read(folders);
+    EXPECT_EQ(resolved.get(), QStringLiteral("org.keepassxc.KeePassXC"));
+    EXPECT_TRUE(isPrivate.get());
+
+    const auto onWorker = ApplicationIds::unread();
+    onWorker->readOnWorker(folders);
+    EXPECT_EQ(onWorker->resolve(window), QStringLiteral("org.keepassxc.KeePassXC"));
+    EXPECT_TRUE(onWorker->isRead());
 }
 
 // Debian's xterm resolves to its desktop-entry id, not to the class name.

@@ -206,6 +206,7 @@ TEST_F(AgentPageTest, ModelMenuWritesOnlyTheChosenAgentsEntry)
     EXPECT_EQ(page->modelMenu().title(), QStringLiteral("Deep"));
     choose(page->modelMenu(), QStringLiteral("Default"));
     EXPECT_EQ(settings().pickedModels(), (AgentSettings::Texts{{"opencode", "x"}}));
+    under->defaults.sync(); // the file is written by a worker
     const auto stored = machine.stored();
     EXPECT_NE(stored["agentModels"], nullptr);
 }
@@ -344,6 +345,7 @@ TEST_F(DeveloperAgentSwitch, PretendingNoAgentIsInstalledDetectsNoneUntilTurnedO
     EXPECT_TRUE(page.noAgentsSwitch()->isChecked());
     ASSERT_TRUE(eventually([&] { return !under.settings.detecting(); }));
     EXPECT_TRUE(under.settings.detected().empty());
+    under.defaults.sync(); // the file is written by a worker
     const auto stored = machine.stored();
     ASSERT_NE(stored["debug.noAgents"], nullptr);
     EXPECT_EQ(*stored["debug.noAgents"], core::JSONValue(true));

@@ -176,6 +176,7 @@ TEST_P(Assignments, StoreTheKeySignalAfterwardsAndReadBack)
     EXPECT_EQ(emitted, 1);
     EXPECT_TRUE(storedWhenSignalled);
     EXPECT_EQ(onChange, c.callsOnChange ? 1 : 0);
+    under.defaults.sync(); // the file is written by a worker
     const JSONValue file = machine.stored();
     EXPECT_EQ(file[c.key] ? std::optional<JSONValue>(*file[c.key]) : std::nullopt, c.stored);
 
@@ -465,6 +466,7 @@ TEST(AgentSettings, ChoosingTheFolderStoresItAndCancellingChangesNothing)
     settings.chooseDirectory();
     EXPECT_EQ(settings.directory(), chosen);
     EXPECT_EQ(onChange, 1);
+    under.defaults.sync(); // the file is written by a worker
     EXPECT_EQ(*machine.stored()["agentDirectory"], JSONValue(chosen.toStdString()));
 }
 

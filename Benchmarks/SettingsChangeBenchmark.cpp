@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+// A settings change as the GUI thread pays for it: through Defaults, which leaves the save to its
+// worker, against the same change saved in place through QSettings (lock, new file, sync to disk,
+// rename), as Defaults did before, in the same iteration and on the same file system. Wall time:
+// a save waits for the disk, which costs the thread no processor time. A burst is several changes
+// in one turn of the GUI thread (a slider dragged, a list reordered).
+#include "Platform/Defaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+
+using tessellon::platform::Defaults;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+bool readJSON(QIODevice& device, QSettings::SettingsMap& map)
+{
+    map = QJsonDocument::fromJson(device.readAll()).object().toVariantMap();
+    return true;
+}
+
+bool writeJSON(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    return device.write(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson()) >= 0;
+}
+
+void BM_SettingsChange(benchmark::State& state)
+{
+    // Beside the build, on the disk a user's settings are on: a temporary folder may be in memory.
+    QTemporaryDir folder(QDir::currentPath() + QStringLiteral("/settings-benchmark-XXXXXX"));
+    const QSettings::Format json = QSettings::registerFormat(QStringLiteral("json"), readJSON, writeJSON);
+    Defaults defaults(folder.filePath(QStringLiteral("tessellon/settings.json")));
+    QSettings inPlace(folder.filePath(QStringLiteral("in-place/settings.json")), json);
+    // About as many settings as a user's file holds.
+    for (int i = 0; i < 30; ++i) {
+        defaults.setString(QStringLiteral("key%1").arg(i), QStringLiteral("value %1").arg(i));
+        inPlace.setValue(QStringLiteral("key%1").arg(i), QStringLiteral("value %1").arg(i));
+    }
+    defaults.sync();
+    inPlace.sync();
+
+    const int burst = int(state.range(0));
+    double work = 0, reference = 0, longestWork = 0, longestReference = 0;
+    int value = 0;
+    for (auto _ : state) {
+        const auto workStart = Clock::now();
+        for (int i = 0; i < burst; ++i)
+            defaults.setNumber(QStringLiteral("n"), ++value);
+        const double workMs = millisecondsSince(workStart);
+        // Each burst finds the worker idle, as a user's changes do.
+        defaults.sync();
+
+        const auto referenceStart = Clock::now();
+        for (int i = 0; i < burst; ++i) {
+            inPlace.setValue(QStringLiteral("n"), value);
+            inPlace.sync();
+        }
+        const double referenceMs = millisecondsSince(referenceStart);
+
+        work += workMs;
+        reference += referenceMs;
+        longestWork = std::max(longestWork, workMs);
+        longestReference = std::max(longestReference, referenceMs);
+        state.SetIterationTime(workMs / 1000);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["gui_ms"] = work / iterations;
+    state.counters["in_place_ms"] = reference / iterations;
+    state.counters["longest_gui_ms"] = longestWork;
+    state.counters["longest_in_place_ms"] = longestReference;
+    state.counters["gui_vs_in_place"] = reference > 0 ? work / reference : 0;
+}
+
+} // namespace
+
+BENCHMARK(BM_SettingsChange)->Arg(1)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
