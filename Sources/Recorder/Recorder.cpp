@@ -105,7 +105,7 @@ Recorder::Recorder(Writer writer, std::filesystem::path databasePath, RecorderCl
 {
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setTimerType(Qt::PreciseTimer);
-    m_flushTimer.setInterval(flushDelayMs + flushSlackMs);
+    m_flushTimer.setInterval(flushDelayMs + flushToleranceMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &Recorder::flush);
     m_logTimer.setSingleShot(true);
     m_logTimer.setTimerType(Qt::CoarseTimer);
@@ -258,7 +258,7 @@ bool Recorder::record(const core::Event::Kind& kind, core::Event::Payload payloa
     // While writes fail only the retry timer writes again, not every new event.
     if (m_buffer.size() >= batchSize && !m_lastWriteError)
         flush();
-    else if (m_flushTimer.isActive() && mono - m_flushTimerStarted >= std::uint64_t(flushDelayMs - flushSlackMs) * 1000000u)
+    else if (m_flushTimer.isActive() && mono - m_flushTimerStarted >= std::uint64_t(flushDelayMs) * 1000000u)
         flush();
     if (!m_flushTimer.isActive())
         startTimer();

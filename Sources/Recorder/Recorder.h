@@ -56,10 +56,10 @@ public:
 
     static constexpr std::size_t batchSize = 200;
     static constexpr int flushDelayMs = 2000;
-    // How far the flush may stray from those 2 s: an event that finds it due this early writes the
-    // batch itself, and the timer waits till the end of the slack, so a steady stream of events
-    // (a switch a second) does not wake the main thread once more for each batch.
-    static constexpr int flushSlackMs = 100;
+    // How late the flush may come after those 2 s, never early: an event that finds the batch due
+    // writes it itself, and the timer waits till the end of the tolerance, so a steady stream of
+    // events (a switch a second) does not wake the main thread once more for each batch.
+    static constexpr int flushToleranceMs = 200;
     static constexpr std::size_t maxBuffered = 10000;
     static constexpr std::int64_t detailKeptMs = 2592000000; // 30 days
 

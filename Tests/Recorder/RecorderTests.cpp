@@ -176,9 +176,9 @@ TEST_F(RecorderTest, AnEventThatFindsTheBatchDueWritesItWithoutTheTimer)
     };
     const Case cases[] = {
         {"a second later: not due", 1000, 0},
-        {"just short of the slack: not due", Recorder::flushDelayMs - Recorder::flushSlackMs - 1, 0},
-        {"within the slack before 2 s", Recorder::flushDelayMs - Recorder::flushSlackMs, 1},
-        {"past 2 s", Recorder::flushDelayMs + 50, 1},
+        {"just short of 2 s: not due", Recorder::flushDelayMs - 1, 0},
+        {"at 2 s", Recorder::flushDelayMs, 1},
+        {"within the tolerance after 2 s", Recorder::flushDelayMs + 50, 1},
     };
     for (const Case& c : cases) {
         Sink local;
