@@ -290,6 +290,17 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
         refreshError();
     });
     connect(&shell, &ActivityShell::changed, this, &ActivityPage::refreshShell);
+    // After every piece of the page has taken the figures in.
+    connect(&model, &OverviewModel::todayChanged, this, &ActivityPage::layOutNow);
+    connect(&model, &OverviewModel::daysChanged, this, &ActivityPage::layOutNow);
+    m_repaintLater.setSingleShot(true);
+    m_repaintLater.setInterval(0);
+    connect(&m_repaintLater, &QTimer::timeout, this, [this] {
+        // Enabling asks every piece for a paint of its own; a see-through column paints with them
+        // in one pass, an opaque one first on its own and again beneath them.
+        m_column->seeThroughUntilPainted();
+        m_column->setUpdatesEnabled(true);
+    });
     refreshToday();
     refreshDays();
     refreshError();
@@ -363,6 +374,15 @@ void ActivityPage::refreshToday()
     for (std::size_t i = 0; i < m_tiles.size() && i < figures.size(); ++i)
         m_tiles[i]->setFigure(placeholder ? pendingFigureText(failed) : figures[i].value, figures[i].label);
     m_hours->setStats(today, placeholder);
+}
+
+void ActivityPage::layOutNow()
+{
+    m_items->activate();
+    if (m_repaintLater.isActive() || !m_column->updatesEnabled())
+        return;
+    m_column->setUpdatesEnabled(false);
+    m_repaintLater.start();
 }
 
 void ActivityPage::refreshDays()
