@@ -75,10 +75,12 @@ void fill(QWidget* holder, QWidget* content)
         layout->addWidget(content);
 }
 
-// The fonts of the statistics pages' pieces, by pixel size and weight.
+// The fonts of the statistics pages' pieces, by pixel size and weight, and those the settings pages
+// add (small buttons, headings of rows).
 constexpr std::pair<double, QFont::Weight> pageFonts[] = {{26, QFont::DemiBold}, {24, QFont::DemiBold}, {15, QFont::Normal},
     {14, QFont::Normal}, {13, QFont::Normal}, {13, QFont::Medium}, {13, QFont::DemiBold}, {12, QFont::Normal},
-    {11, QFont::Normal}, {11, QFont::Medium}, {10, QFont::Normal}, {9, QFont::Normal}};
+    {12, QFont::Medium}, {12, QFont::DemiBold}, {11, QFont::Normal}, {11, QFont::Medium}, {10, QFont::Normal},
+    {9, QFont::Normal}};
 
 // The pages' fonts, then the widgets' own (buttons, menus, scroll areas) and the fixed-width one
 // of the shortcut lists.
