@@ -7,8 +7,10 @@
 // every change) and the same timer with nothing to do. Beside them the Privacy and Developer pages
 // opened the same way (the Developer page over the shipped widgets): the longest gap until each has
 // painted. The first opening of each page in the process is given apart from the later ones. As
-// in the application, the symbol set has been read by a worker at launch, and text drawn, before
-// any page opens.
+// in the application, the symbol set has been read by a worker at launch, the pages' fonts, glyphs
+// and formats have been read ahead as the launch does (its longest gap is reported;
+// GENERAL_PAGE_UNPREPARED=1 leaves it out, for a page opened at the very start of a process), and
+// text drawn, before any page opens.
 #include "MainThreadStall.h"
 #include "PageStandIns.h"
 #include "Platform/Defaults.h"
@@ -17,6 +19,7 @@
 #include "Platform/Xdg/XdgApplications.h"
 #include "Tessellon/App/Settings/DeveloperPage.h"
 #include "Tessellon/App/Settings/PrivacySettings.h"
+#include "Tessellon/Stats/ActivityPage.h"
 #include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
@@ -222,6 +225,16 @@ int main(int argc, char** argv)
     desktop();
     QThreadPool::globalInstance()->start([] { app::SymbolSet::standard(); });
     QThreadPool::globalInstance()->waitForDone();
+    double preparedGap = 0;
+    double preparedGapCpu = 0;
+    const bool prepared = !qEnvironmentVariableIsSet("GENERAL_PAGE_UNPREPARED");
+    if (prepared) {
+        const QFuture<void> reading = stats::ActivityPage::prepare();
+        preparedGap = benchmarks::longestStallMs([] {}, [&] { return reading.isFinished(); }, &preparedGapCpu);
+    }
+    benchmark::AddCustomContext("prepared", prepared ? "yes" : "no");
+    benchmark::AddCustomContext("prepare_longest_gap_ms", std::to_string(preparedGap));
+    benchmark::AddCustomContext("prepare_longest_gap_cpu_ms", std::to_string(preparedGapCpu));
     // The island and the first page have drawn text before any settings page opens.
     QLabel drawn(QStringLiteral("Today"), &benchmarks::pageHost());
     drawn.show();

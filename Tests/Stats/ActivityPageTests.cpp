@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -454,6 +455,43 @@ TEST_F(ActivityPageTest, UntilTheFiguresComeThePageSaysItLoads)
     EXPECT_EQ(page.tiles().front()->value(), u"3h20m"_s);
     EXPECT_EQ(page.yearGrid()->accessibleDescription(), u"367 days, 333 with activity"_s);
     EXPECT_TRUE(page.recentList()->accessibleDescription().startsWith(u"Firefox, "_s));
+}
+
+// The figures are painted a turn after they come in; whatever happens in that turn, the window
+// ends up showing them.
+TEST_F(ActivityPageTest, FiguresThatComeInReachTheScreen)
+{
+    enum class Then { nothing, reloads, hides };
+    for (const Then then : {Then::nothing, Then::reloads, Then::hides}) {
+        SCOPED_TRACE(int(then));
+        m_page.reset();
+        std::promise<void> open;
+        gatedModel(open.get_future().share());
+        m_page = std::make_unique<ActivityPage>(shell, model(), &icons);
+        m_page->resize(1100, 1000);
+        m_page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+        QSignalSpy days(&model(), &OverviewModel::daysChanged);
+        // In the turn the figures come in, after the page has taken them.
+        QObject::connect(&model(), &OverviewModel::daysChanged, m_page.get(), [&, then] {
+            if (days.count() > 1)
+                return;
+            if (then == Then::reloads)
+                model().reload();
+            if (then == Then::hides)
+                m_page->hide();
+        });
+        open.set_value();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return days.count() >= 1; }, 10000));
+        if (then == Then::hides) {
+            QApplication::processEvents();
+            m_page->show();
+        }
+        const auto onScreen = [&] { return m_page->screen()->grabWindow(m_page->winId()).toImage().convertToFormat(QImage::Format_RGB32); };
+        const auto drawn = [&] { return m_page->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return days.count() >= (then == Then::nothing ? 1 : 2) && onScreen() == drawn(); }, 5000));
+        EXPECT_EQ(m_page->summary()->accessibleName(), u"Active for 3h20m today across 5 apps, mostly Terminal <b>."_s);
+    }
 }
 
 TEST_F(ActivityPageTest, ADatabaseThatCannotBeReadIsSaidSoNotShownAsAnEmptyDay)

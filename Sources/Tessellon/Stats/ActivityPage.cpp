@@ -75,10 +75,12 @@ void fill(QWidget* holder, QWidget* content)
         layout->addWidget(content);
 }
 
-// The fonts of the statistics pages' pieces, by pixel size and weight.
+// The fonts of the statistics pages' pieces, by pixel size and weight, and those the settings pages
+// add (small buttons, headings of rows).
 constexpr std::pair<double, QFont::Weight> pageFonts[] = {{26, QFont::DemiBold}, {24, QFont::DemiBold}, {15, QFont::Normal},
     {14, QFont::Normal}, {13, QFont::Normal}, {13, QFont::Medium}, {13, QFont::DemiBold}, {12, QFont::Normal},
-    {11, QFont::Normal}, {11, QFont::Medium}, {10, QFont::Normal}, {9, QFont::Normal}};
+    {12, QFont::Medium}, {12, QFont::DemiBold}, {11, QFont::Normal}, {11, QFont::Medium}, {10, QFont::Normal},
+    {9, QFont::Normal}};
 
 // The pages' fonts, then the widgets' own (buttons, menus, scroll areas) and the fixed-width one
 // of the shortcut lists.
@@ -290,6 +292,17 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
         refreshError();
     });
     connect(&shell, &ActivityShell::changed, this, &ActivityPage::refreshShell);
+    // After every piece of the page has taken the figures in.
+    connect(&model, &OverviewModel::todayChanged, this, &ActivityPage::layOutNow);
+    connect(&model, &OverviewModel::daysChanged, this, &ActivityPage::layOutNow);
+    m_repaintLater.setSingleShot(true);
+    m_repaintLater.setInterval(0);
+    connect(&m_repaintLater, &QTimer::timeout, this, [this] {
+        // Enabling asks every piece for a paint of its own; a see-through column paints with them
+        // in one pass, an opaque one first on its own and again beneath them.
+        m_column->seeThroughUntilPainted();
+        m_column->setUpdatesEnabled(true);
+    });
     refreshToday();
     refreshDays();
     refreshError();
@@ -363,6 +376,15 @@ void ActivityPage::refreshToday()
     for (std::size_t i = 0; i < m_tiles.size() && i < figures.size(); ++i)
         m_tiles[i]->setFigure(placeholder ? pendingFigureText(failed) : figures[i].value, figures[i].label);
     m_hours->setStats(today, placeholder);
+}
+
+void ActivityPage::layOutNow()
+{
+    m_items->activate();
+    if (m_repaintLater.isActive() || !m_column->updatesEnabled())
+        return;
+    m_column->setUpdatesEnabled(false);
+    m_repaintLater.start();
 }
 
 void ActivityPage::refreshDays()

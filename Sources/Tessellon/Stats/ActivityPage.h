@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 
 #include <cstddef>
 #include <memory>
@@ -110,6 +111,9 @@ private:
     void refreshDays();
     void refreshError();
     void refreshShell();
+    // Lays the column out in the turn the figures come in, and holds its repaint, the larger part,
+    // for a turn of its own: together they took a turn of 6 to 9 ms on a large store.
+    void layOutNow();
     QWidget* topAppsView();
     void refreshTopApps();
 
@@ -138,6 +142,9 @@ private:
     QWidget* m_topApps;
     RecentList* m_recent;
     std::vector<Card*> m_cards;
+    // Lets the column paint again once the loop has turned; a timer, as a queued call would run
+    // in the same turn.
+    QTimer m_repaintLater;
     ActivityShell::State m_shown;
     bool m_shownOnce = false;
 };

@@ -127,14 +127,14 @@ protected:
         painter.drawRect(QRectF(markerX(m_owner.m_model.now(), *shown, w), -3, 1.5, 36));
 
         const QFont labelFont = figureFont(11);
-        const QFontMetricsF metrics(labelFont);
         painter.setFont(labelFont);
         painter.setPen(secondaryColor(palette()));
         for (const std::int64_t tick : timelineTicks(*shown, w)) {
             // A label wider than the 30 left at the end ("12:00 PM") stays inside the card too.
             const QString label = m_owner.m_text->format(tick, "jm");
-            const double left = std::min(tickLabelX(tick, *shown, w), w - metrics.horizontalAdvance(label));
-            drawShaped(painter, QRectF(left, labelsTop, metrics.horizontalAdvance(label) + 1, height() - labelsTop),
+            const double advance = shapedAdvance(labelFont, label);
+            const double left = std::min(tickLabelX(tick, *shown, w), w - advance);
+            drawShaped(painter, QRectF(left, labelsTop, advance + 1, height() - labelsTop),
                 Qt::AlignLeft | Qt::AlignTop, label);
         }
     }
@@ -181,8 +181,6 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QFont font = pageFont(12);
         const QFont figures = figureFont(12);
-        const QFontMetricsF metrics(font);
-        const QFontMetricsF figureMetrics(figures);
         const double middle = height() / 2.0;
         double x = 0;
         const auto swatch = [&](const QColor& color) {
@@ -192,11 +190,10 @@ protected:
             x += 10 + 6;
         };
         const auto words = [&](const QString& text, const QFont& with, const QColor& color, double most) {
-            const QFontMetricsF measure(with);
-            const QString shown = measure.elidedText(text, Qt::ElideRight, most);
+            const QString shown = shapedElided(with, text, most);
             painter.setFont(with);
             painter.setPen(color);
-            const double advance = measure.horizontalAdvance(shown);
+            const double advance = shapedAdvance(with, shown);
             drawShaped(painter, QRectF(x, 0, advance + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
             x += advance + 6;
         };

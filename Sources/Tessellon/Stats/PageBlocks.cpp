@@ -95,23 +95,30 @@ void paintSurface(QPainter& painter, const QRectF& rect, const QPalette& palette
     }
     // Qt's raster engine hands a translucent fill of a hundred rows or more to the shared thread
     // pool and waits for it, which costs a first paint more than the fill. Short bands stay on this
-    // thread and give the same pixels: the straight part is whole pixels, and each rounded end is a
-    // short rounded rectangle of the same width clipped to its corner rows.
+    // thread and give the same pixels: the straight parts are whole pixels, and each corner is a
+    // small rounded square with the same corner, clipped to it (a shape as wide as the surface
+    // costs its whole width to rasterise).
     constexpr int band = 40;
     const int middleEnd = whole.bottom() + 1 - corner;
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (int y = whole.top() + corner; y < middleEnd; y += band)
         painter.fillRect(QRect(whole.left(), y, whole.width(), std::min(band, middleEnd - y)), fill);
+    const int between = whole.width() - 2 * corner;
+    for (const int y : {whole.top(), middleEnd})
+        if (between > 0)
+            painter.fillRect(QRect(whole.left() + corner, y, between, corner), fill);
     painter.setRenderHint(QPainter::Antialiasing);
-    const int half = whole.width() / 2;
-    const int endHeight = std::min(whole.height(), 2 * corner + 2);
+    const int wide = std::min(whole.width(), 2 * corner + 2);
+    const int high = std::min(whole.height(), 2 * corner + 2);
     for (const bool top : {true, false}) {
         const int y = top ? whole.top() : middleEnd;
-        const QRectF shape(whole.left(), top ? whole.top() : whole.bottom() + 1 - endHeight, whole.width(), endHeight);
-        for (const QRect end : {QRect(whole.left(), y, half, corner), QRect(whole.left() + half, y, whole.width() - half, corner)}) {
+        const int shapeTop = top ? whole.top() : whole.bottom() + 1 - high;
+        for (const bool left : {true, false}) {
+            const int x = left ? whole.left() : whole.right() + 1 - corner;
+            const int shapeLeft = left ? whole.left() : whole.right() + 1 - wide;
             painter.save();
-            painter.setClipRect(end, Qt::IntersectClip);
-            painter.drawRoundedRect(shape, surfaceRadius, surfaceRadius);
+            painter.setClipRect(QRect(x, y, corner, corner), Qt::IntersectClip);
+            painter.drawRoundedRect(QRectF(shapeLeft, shapeTop, wide, high), surfaceRadius, surfaceRadius);
             painter.restore();
         }
     }
@@ -157,7 +164,42 @@ const Shaped& shapedText(const QFont& font, const QString& text, double elideWid
     return *found;
 }
 
+// A text's advance (width below 0), or the text cut to a width.
+struct Measured {
+    double advance = 0;
+    QString elided;
+};
+
+const Measured& measured(const QFont& font, const QString& text, double width)
+{
+    static QHash<ShapedKey, Measured> kept;
+    if (kept.size() > 4096)
+        kept.clear();
+    ShapedKey key{font.key(), text, width};
+    auto found = kept.find(key);
+    if (found == kept.end()) {
+        const QFontMetricsF metrics(font);
+        Measured made;
+        if (width < 0)
+            made.advance = metrics.horizontalAdvance(text);
+        else
+            made.elided = metrics.elidedText(text, Qt::ElideRight, width);
+        found = kept.insert(std::move(key), std::move(made));
+    }
+    return *found;
+}
+
 } // namespace
+
+double shapedAdvance(const QFont& font, const QString& text)
+{
+    return measured(font, text, -1).advance;
+}
+
+QString shapedElided(const QFont& font, const QString& text, double width)
+{
+    return measured(font, text, std::max(0.0, width)).elided;
+}
 
 void drawShaped(QPainter& painter, const QRectF& rect, int flags, const QString& text, bool elide)
 {
@@ -288,11 +330,11 @@ void HeaderButton::paintEvent(QPaintEvent*)
     double x = 0;
     const double middle = height() / 2.0;
     const auto draw = [&](const QString& part, const QFont& font, const QColor& color) {
-        const QFontMetricsF metrics(font);
+        const double advance = shapedAdvance(font, part);
         painter.setFont(font);
         painter.setPen(color);
-        drawShaped(painter, QRectF(x, 0, metrics.horizontalAdvance(part) + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, part);
-        x += metrics.horizontalAdvance(part) + 6;
+        drawShaped(painter, QRectF(x, 0, advance + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, part);
+        x += advance + 6;
     };
     draw(text(), pageFont(13, QFont::DemiBold), primaryColor(palette()));
     if (m_detail)

@@ -38,6 +38,10 @@ void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, c
 // shaped copy kept for the font and text. Shaping costs more than drawing, and the pages draw the
 // same texts at every paint. Main thread only.
 void drawShaped(QPainter& painter, const QRectF& rect, int flags, const QString& text, bool elide = false);
+// What QFontMetricsF gives: the advance of `text` in `font`, and `text` cut with an ellipsis at
+// the right to `width`; kept for the font and text as drawShaped keeps shapes. Main thread only.
+double shapedAdvance(const QFont& font, const QString& text);
+QString shapedElided(const QFont& font, const QString& text, double width);
 // The hairline between two rows: the pixel row from `top` down, `left` to `right`, in the divider
 // colour of `palette`. Filled, not stroked: a stroked line costs as much as a row's texts.
 void paintDivider(QPainter& painter, double left, double right, double top, const QPalette& palette);

@@ -60,7 +60,6 @@ void RecentList::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QFont font = pageFont(13);
-    const QFontMetricsF metrics(font);
     painter.setFont(font);
     if (m_rows.empty()) {
         paintPlaceholder(painter, QRectF(rect()), m_model.placeholder().value_or(QStringLiteral("Nothing yet")), palette());
@@ -88,8 +87,8 @@ void RecentList::paintEvent(QPaintEvent*)
         if (row.appName) {
             // The name takes what a short title leaves, and a third of the row beside a long one.
             const double room = end - left;
-            const double recentNameWidth = std::min(metrics.horizontalAdvance(*row.appName),
-                std::max(room / 3, room - metrics.horizontalAdvance(row.title) - recentGap));
+            const double recentNameWidth = std::min(shapedAdvance(font, *row.appName),
+                std::max(room / 3, room - shapedAdvance(font, row.title) - recentGap));
             drawShaped(painter, QRectF(end - recentNameWidth, top, recentNameWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, *row.appName, true);
             end -= recentNameWidth + recentGap;
         }

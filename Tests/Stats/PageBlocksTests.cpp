@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/SeriesColor.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+namespace tessellon::stats::testing {
+namespace {
+
+// However the surface is cut into bands and corners, it is the antialiased rounded rectangle it
+// stands for, pixel for pixel: at the corners' own size and just above, odd and even sizes, and
+// past a hundred rows.
+TEST(PageBlocks, ASurfaceIsTheRoundedRectangleItStandsFor)
+{
+    const QPalette palette = QApplication::palette();
+    const QRect cases[] = {{0, 0, 28, 28}, {3, 5, 29, 30}, {1, 2, 30, 29}, {2, 1, 31, 31}, {10, 7, 200, 64}, {5, 3, 340, 190},
+        {0, 0, 1036, 210}, {2, 1, 61, 150}, {4, 4, 120, 27}};
+    for (const QRect& rect : cases) {
+        QImage painted(rect.right() + 6, rect.bottom() + 6, QImage::Format_ARGB32_Premultiplied);
+        painted.fill(palette.color(QPalette::Window));
+        QImage expected = painted;
+        {
+            QPainter painter(&painted);
+            paintSurface(painter, QRectF(rect), palette);
+        }
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(primaryColor(palette, 0.05));
+            painter.drawRoundedRect(QRectF(rect), surfaceRadius, surfaceRadius);
+        }
+        EXPECT_TRUE(painted == expected) << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height();
+    }
+}
+
+// A kept measure is the font's own for that font and text, asked again or right after the same
+// text in another font.
+TEST(PageBlocks, KeptMeasuresAreThoseOfTheFont)
+{
+    const QFont fonts[] = {pageFont(13), pageFont(13, QFont::DemiBold), figureFont(11), pageFont(26, QFont::DemiBold)};
+    const QString texts[] = {QString(), QStringLiteral("Today"), QStringLiteral("12:00 PM"),
+        QStringLiteral("org.mozilla.firefox app \u2013 a window title longer than any card")};
+    for (int round = 0; round < 2; ++round)
+        for (const QFont& font : fonts)
+            for (const QString& text : texts) {
+                const QFontMetricsF metrics(font);
+                EXPECT_EQ(shapedAdvance(font, text), metrics.horizontalAdvance(text)) << text.toStdString();
+                for (const double width : {0.0, 40.0, 120.0, 2000.0})
+                    EXPECT_EQ(shapedElided(font, text, width), metrics.elidedText(text, Qt::ElideRight, width))
+                        << text.toStdString() << ' ' << width;
+            }
+}
+
+} // namespace
+} // namespace tessellon::stats::testing
