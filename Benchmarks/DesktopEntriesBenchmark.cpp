@@ -5,6 +5,8 @@
 // about 4 KB, most of it translated names and comments, as installed entries are.
 #include "Platform/ApplicationIds.h"
 
+#include "SideBySide.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -15,16 +17,14 @@
 #include <algorithm>
 #include <chrono>
 
+using tessellon::benchmarks::GuiWallTally;
+using tessellon::benchmarks::millisecondsSince;
 using tessellon::platform::ApplicationIds;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 void writeEntries(const QString& folder, int count)
 {
@@ -48,7 +48,7 @@ void BM_ApplicationIdsAtLaunch(benchmark::State& state)
     QTemporaryDir root(QDir::currentPath() + QStringLiteral("/entries-benchmark-XXXXXX"));
     const QStringList folders{root.filePath(QStringLiteral("applications"))};
     writeEntries(folders.front(), int(state.range(0)));
-    double work = 0, reference = 0, longestWork = 0, longestReference = 0;
+    GuiWallTally tally;
     for (auto _ : state) {
         const auto workStart = Clock::now();
         auto ids = ApplicationIds::unread();
@@ -60,17 +60,10 @@ void BM_ApplicationIdsAtLaunch(benchmark::State& state)
         const ApplicationIds now(folders);
         const double referenceMs = millisecondsSince(referenceStart);
 
-        work += workMs;
-        reference += referenceMs;
-        longestWork = std::max(longestWork, workMs);
-        longestReference = std::max(longestReference, referenceMs);
+        tally.add(workMs, referenceMs);
         state.SetIterationTime(workMs / 1000);
     }
-    const double iterations = double(state.iterations());
-    state.counters["gui_ms"] = work / iterations;
-    state.counters["read_now_ms"] = reference / iterations;
-    state.counters["longest_gui_ms"] = longestWork;
-    state.counters["longest_read_now_ms"] = longestReference;
+    tally.report(state, "read_now");
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // profile's prefs.js is 1 MB, as a profile used for a while has.
 #include "Platform/FirefoxProfiles.h"
 
+#include "SideBySide.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -19,15 +21,13 @@
 #include <thread>
 
 using namespace tessellon::platform;
+using tessellon::benchmarks::GuiWallTally;
+using tessellon::benchmarks::millisecondsSince;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 std::unique_ptr<QProcess> browser(const QString& profile)
 {
@@ -49,7 +49,7 @@ void BM_FirstFirefoxQuestion(benchmark::State& state)
             prefs.write("user_pref(\"extensions.example.setting" + QByteArray::number(i) + "\", \"a value of some length\");\n");
         prefs.close();
     }
-    double work = 0, reference = 0, longestWork = 0, longestReference = 0;
+    GuiWallTally tally;
     for (auto _ : state) {
         const auto first = browser(profile);
         const auto second = browser(profile);
@@ -67,21 +67,14 @@ void BM_FirstFirefoxQuestion(benchmark::State& state)
         benchmark::DoNotOptimize(FirefoxProfiles::neverRemembersHistory(second->processId()));
         const double referenceMs = millisecondsSince(referenceStart);
 
-        work += workMs;
-        reference += referenceMs;
-        longestWork = std::max(longestWork, workMs);
-        longestReference = std::max(longestReference, referenceMs);
+        tally.add(workMs, referenceMs);
         state.SetIterationTime(workMs / 1000);
         for (QProcess* process : {first.get(), second.get()}) {
             process->kill();
             process->waitForFinished();
         }
     }
-    const double iterations = double(state.iterations());
-    state.counters["gui_ms"] = work / iterations;
-    state.counters["read_in_place_ms"] = reference / iterations;
-    state.counters["longest_gui_ms"] = longestWork;
-    state.counters["longest_read_in_place_ms"] = longestReference;
+    tally.report(state, "read_in_place");
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 // in one turn of the GUI thread (a slider dragged, a list reordered).
 #include "Platform/Defaults.h"
 
+#include "SideBySide.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -17,16 +19,14 @@
 #include <algorithm>
 #include <chrono>
 
+using tessellon::benchmarks::GuiWallTally;
+using tessellon::benchmarks::millisecondsSince;
 using tessellon::platform::Defaults;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 bool readJSON(QIODevice& device, QSettings::SettingsMap& map)
 {
@@ -55,7 +55,7 @@ void BM_SettingsChange(benchmark::State& state)
     inPlace.sync();
 
     const int burst = int(state.range(0));
-    double work = 0, reference = 0, longestWork = 0, longestReference = 0;
+    GuiWallTally tally;
     int value = 0;
     for (auto _ : state) {
         const auto workStart = Clock::now();
@@ -72,18 +72,10 @@ void BM_SettingsChange(benchmark::State& state)
         }
         const double referenceMs = millisecondsSince(referenceStart);
 
-        work += workMs;
-        reference += referenceMs;
-        longestWork = std::max(longestWork, workMs);
-        longestReference = std::max(longestReference, referenceMs);
+        tally.add(workMs, referenceMs);
         state.SetIterationTime(workMs / 1000);
     }
-    const double iterations = double(state.iterations());
-    state.counters["gui_ms"] = work / iterations;
-    state.counters["in_place_ms"] = reference / iterations;
-    state.counters["longest_gui_ms"] = longestWork;
-    state.counters["longest_in_place_ms"] = longestReference;
-    state.counters["gui_vs_in_place"] = reference > 0 ? work / reference : 0;
+    tally.report(state, "in_place");
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <malloc.h>
 #include <fstream>
@@ -51,6 +53,42 @@ public:
 private:
     double m_work = 0;
     double m_reference = 0;
+};
+
+// Milliseconds of wall time since `start`.
+inline double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Wall time of work done on the GUI thread and of its reference, with the longest of each: for
+// work that may wait, which CPU time would not show.
+class GuiWallTally {
+public:
+    void add(double workMs, double referenceMs)
+    {
+        m_work += workMs;
+        m_reference += referenceMs;
+        m_longestWork = std::max(m_longestWork, workMs);
+        m_longestReference = std::max(m_longestReference, referenceMs);
+    }
+
+    // gui_ms and <reference>_ms per iteration, the longest of each, and their ratio.
+    void report(benchmark::State& state, const std::string& reference) const
+    {
+        const double iterations = static_cast<double>(state.iterations());
+        state.counters["gui_ms"] = m_work / iterations;
+        state.counters[reference + "_ms"] = m_reference / iterations;
+        state.counters["longest_gui_ms"] = m_longestWork;
+        state.counters["longest_" + reference + "_ms"] = m_longestReference;
+        state.counters["gui_vs_" + reference] = m_reference > 0 ? m_work / m_reference : 0;
+    }
+
+private:
+    double m_work = 0;
+    double m_reference = 0;
+    double m_longestWork = 0;
+    double m_longestReference = 0;
 };
 
 // One value of /proc/self/status, in MB.

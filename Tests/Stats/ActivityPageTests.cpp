@@ -186,6 +186,15 @@ protected:
         return *m_model;
     }
 
+    // The page over the model, shown in a window of its usual size.
+    bool showPage()
+    {
+        m_page = std::make_unique<ActivityPage>(shell, model(), &icons);
+        m_page->resize(1100, 1000);
+        m_page->show();
+        return QTest::qWaitForWindowExposed(m_page.get());
+    }
+
     static void moveTo(QWidget& widget, QPointF at)
     {
         QMouseEvent move(QEvent::MouseMove, at, widget.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -432,10 +441,7 @@ TEST_F(ActivityPageTest, UntilTheFiguresComeThePageSaysItLoads)
 {
     std::promise<void> open;
     gatedModel(open.get_future().share());
-    m_page = std::make_unique<ActivityPage>(shell, model(), &icons);
-    m_page->resize(1100, 1000);
-    m_page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+    ASSERT_TRUE(showPage());
     ActivityPage& page = *m_page;
 
     // A reader that comes now reads that the figures are on their way, never an empty day.
@@ -467,10 +473,7 @@ TEST_F(ActivityPageTest, FiguresThatComeInReachTheScreen)
         m_page.reset();
         std::promise<void> open;
         gatedModel(open.get_future().share());
-        m_page = std::make_unique<ActivityPage>(shell, model(), &icons);
-        m_page->resize(1100, 1000);
-        m_page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+        ASSERT_TRUE(showPage());
         QSignalSpy days(&model(), &OverviewModel::daysChanged);
         // In the turn the figures come in, after the page has taken them.
         QObject::connect(&model(), &OverviewModel::daysChanged, m_page.get(), [&, then] {
