@@ -429,6 +429,23 @@ TEST(X11WindowTracker, AFrontClearedJustBeforeTheNextIsNamedIsToldAsTheNextOnly)
     std::vector<std::string> told;
     QObject::connect(&tracker, &WindowTracker::frontWindowChanged, [&] { told.push_back(front()); });
 
+    // The window manager gives each window the front as it maps it, late on a busy machine: a case
+    // starts once "first" has held the front while all there was to tell was told.
+    const auto startFromFirst = [&] {
+        for (int tries = 0; tries < 10; ++tries) {
+            setFront(first);
+            if (!waitFor([&] { return !told.empty() && told.back() == "first in front"; }))
+                continue;
+            for (std::size_t heard = 0; heard != told.size();) {
+                heard = told.size();
+                waitFor([] { return false; }, std::chrono::milliseconds(100));
+            }
+            if (told.back() == "first in front")
+                return true;
+        }
+        return false;
+    };
+
     struct Case {
         const char* what;
         int namedAfterMs; // below 0: nothing is named
@@ -441,18 +458,14 @@ TEST(X11WindowTracker, AFrontClearedJustBeforeTheNextIsNamedIsToldAsTheNextOnly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        setFront(first);
-        ASSERT_TRUE(waitFor([&] { return !told.empty() && told.back() == "first in front"; }));
-        // What the windows' opening and this change still have to tell comes before the case.
-        for (std::size_t heard = 0; heard != told.size();) {
-            heard = told.size();
-            waitFor([] { return false; }, std::chrono::milliseconds(100));
-        }
+        ASSERT_TRUE(startFromFirst());
         told.clear();
         setFront(XCB_NONE);
         if (c.namedAfterMs >= 0)
             QTimer::singleShot(c.namedAfterMs, [&] { setFront(second); });
         ASSERT_TRUE(waitFor([&] { return front() == c.expected; })) << front();
+        // The notice follows the state through the event loop; then nothing more may come.
+        waitFor([&] { return !told.empty(); });
         waitFor([] { return false; }, std::chrono::milliseconds(150));
         EXPECT_EQ(told, std::vector<std::string>{c.expected});
     }
