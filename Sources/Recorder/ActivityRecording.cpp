@@ -162,13 +162,25 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
     m_input->onActivity = [this](InputSource::Activity&& activity) { handleInput(std::move(activity)); };
     // The listener asks for a click's element itself and hands the click over with the answer: the
     // main thread is woken once per click.
-    m_input->windowAt = [&windows = m_platform.windows](QPoint at) -> std::optional<InputSource::ClickWindow> {
+    // Clicks come in runs on one window: its texts are converted once a run. Only the listener's
+    // thread calls its copy.
+    struct LastWindow {
+        QString app, title;
+        InputSource::ClickWindow converted;
+    };
+    m_input->windowAt = [&windows = m_platform.windows, last = std::optional<LastWindow>()](
+                            QPoint at) mutable -> std::optional<InputSource::ClickWindow> {
         // A minimised window, or one on another desktop, keeps its frame but is not there.
         const auto window = windows.windowAt(at);
         if (!window)
             return std::nullopt;
-        return InputSource::ClickWindow{window->id, window->applicationId.toStdString(), window->pid,
-            window->title.isEmpty() ? std::nullopt : std::optional(window->title.toStdString())};
+        if (!last || last->converted.id != window->id || last->app != window->applicationId || last->title != window->title) {
+            last = LastWindow{window->applicationId, window->title,
+                {window->id, window->applicationId.toStdString(), 0,
+                    window->title.isEmpty() ? std::nullopt : std::optional(window->title.toStdString())}};
+        }
+        last->converted.pid = window->pid;
+        return last->converted;
     };
     // Only the elements of the front application's window, and only when it is not private.
     m_input->askTarget = [pid = m_targetPid, worker = m_accessibility.get()](

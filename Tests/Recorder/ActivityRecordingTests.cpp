@@ -471,6 +471,55 @@ TEST_F(ActivityRecordingTest, AClickBelongsToTheWindowUnderThePointer)
     EXPECT_EQ(clicks, 1);
 }
 
+// Clicks in a run on a window behind the front one each carry that window as it is when heard:
+// the listener keeps the texts of the last window clicked, and a new title, or another window
+// there, is read again.
+struct ClickRunCase {
+    const char* name;
+    std::function<void(platform::FakeWindowTracker&)> betweenClicks;
+    const char* app;
+    const char* title;
+};
+
+void PrintTo(const ClickRunCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ClickRunTest : public ActivityRecordingTest, public ::testing::WithParamInterface<ClickRunCase> {};
+
+TEST_P(ClickRunTest, EachClickCarriesTheWindowAsItIsWhenHeard)
+{
+    windows.open(window(2, "gedit", 200, "notes.txt"));
+    windows.focus(1);
+    pointer.move({10, 10});
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    pointer.press(1, now);
+    GetParam().betweenClicks(windows);
+    pointer.press(3, now + 500);
+    recording->flush();
+    std::vector<core::Event> clicks;
+    for (auto& event : events()) {
+        if (event.kind == Kind::inputClick)
+            clicks.push_back(std::move(event));
+    }
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0].appBundle, "gedit");
+    EXPECT_EQ(clicks[0].window, "notes.txt");
+    EXPECT_EQ(clicks[1].appBundle, GetParam().app);
+    EXPECT_EQ(clicks[1].window, GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ClickRunTest,
+    ::testing::Values(
+        ClickRunCase{"Unchanged", [](platform::FakeWindowTracker&) {}, "gedit", "notes.txt"},
+        ClickRunCase{"Retitled", [](platform::FakeWindowTracker& windows) { windows.setTitle(2, QStringLiteral("plans.txt")); },
+            "gedit", "plans.txt"},
+        ClickRunCase{"AnotherWindowThere",
+            [](platform::FakeWindowTracker& windows) { windows.open(window(4, "org.gnome.Calculator", 400, "notes.txt")); },
+            "org.gnome.Calculator", "notes.txt"}),
+    [](const ::testing::TestParamInfo<ClickRunCase>& param) { return std::string(param.param.name); });
+
 // A minimised window keeps its place and frame: a click there lands on the window beneath it,
 // here a private one.
 TEST_F(ActivityRecordingTest, AClickUnderAMinimisedWindowBelongsToTheWindowBeneath)
