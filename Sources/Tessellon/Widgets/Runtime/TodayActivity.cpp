@@ -52,6 +52,8 @@ TodayActivity::TodayActivity(std::filesystem::path database, Clock now)
     , m_now(now ? std::move(now) : Clock(wallClock))
 {
     m_thread.setMaxThreadCount(1);
+    // Asked at least every 30 s: its one thread stays, rather than being made again for each answer.
+    m_thread.setExpiryTimeout(-1);
 }
 
 TodayActivity::~TodayActivity()
