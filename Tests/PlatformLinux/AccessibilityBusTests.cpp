@@ -85,6 +85,33 @@ TEST(DBusAccessibilityBus, FollowsTheLauncherAndItsSwitchWithoutAsking)
     }
 }
 
+// Asked every few seconds while a window shows the permissions: a running launcher is told from
+// what is followed, without a question to the bus that the GUI thread would wait for (the bus here
+// refuses that question).
+TEST(DBusAccessibilityBus, ARunningLauncherIsToldWithoutAskingTheBus)
+{
+    tessellon::testing::OpenBus bus(R"(    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+    <deny send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus" send_member="NameHasOwner"/>)");
+    ASSERT_TRUE(bus.address) << "dbus-daemon did not start";
+    const QString address = QString::fromStdString(*bus.address);
+    const Connection reader(address, QStringLiteral("reader"));
+    ASSERT_TRUE(reader.bus.isConnected());
+    ASSERT_FALSE(reader.bus.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).isValid())
+        << "the bus answered the question it refuses";
+    DBusAccessibilityBus accessibility(nullptr, reader.bus);
+    int changes = 0;
+    QObject::connect(&accessibility, &AccessibilityBus::changed, &accessibility, [&] { ++changes; });
+    LauncherStandIn launcher(address);
+    ASSERT_TRUE(launcher.start());
+    ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+    EXPECT_TRUE(accessibility.isRunning());
+    ASSERT_TRUE(launcher.stop());
+    ASSERT_TRUE(waitFor([&] { return changes == 2; }));
+    EXPECT_FALSE(accessibility.isRunning());
+}
+
 TEST(DBusAccessibilityBus, WithoutASessionBusNothingRuns)
 {
     tessellon::testing::application();

@@ -33,6 +33,10 @@ bool DBusAccessibilityBus::isRunning() const
 {
     if (!m_session.isConnected() || !m_session.interface())
         return false;
+    // A launcher followed as running is running: the bus is asked only when it may just have come
+    // (a reader starts it on demand, and its notice is yet to arrive), never while it runs.
+    if (m_launcher && !m_launcher->owner().isEmpty())
+        return true;
     const auto reply = m_session.interface()->isServiceRegistered(launcher);
     return reply.isValid() && reply.value();
 }

@@ -21,8 +21,8 @@ class DBusAccessibilityBus : public AccessibilityBus {
 public:
     explicit DBusAccessibilityBus(QObject* parent = nullptr, QDBusConnection session = QDBusConnection::sessionBus());
 
-    // Asks the session bus itself, which always answers at once: right also before the first
-    // change arrives, and after a reader started the launcher on demand.
+    // Running as followed; else asks the session bus itself, which answers at once: right also
+    // before the first answer arrives, and after a reader started the launcher on demand.
     bool isRunning() const override;
 
 private slots:
