@@ -5,9 +5,10 @@ openbox, a session bus of its own): CPU over every thread and every child proces
 second of each thread, and every program started while nothing happens.
 
 The application starts as a login item would (`tessellon --background`, onboarding done, the
-shipped widgets that are on by default), in fresh data and settings folders, under strace, which
-stops it only at program starts (seccomp filter), so every program its scripts run is counted.
-conky (Debian's conky-std, its default configuration: a window redrawn every second) is the
+shipped widgets that are on by default), in fresh data and settings folders, twice: once on its
+own for the CPU and the wake-ups, once under strace for every program its scripts run. strace's
+seccomp filter does not hold for the threads a traced process starts: each of their system calls
+stops the thread, which would count as a wake-up and add to its CPU. conky (Debian's conky-std, its default configuration: a window redrawn every second) is the
 reference of a small desktop program that shows live figures; it is left out when not installed.
 
 With --polling-widgets N, N more widgets are installed into the user's widget folder, each
@@ -20,7 +21,7 @@ With --also PROGRAM, another build of the application (an installed `bin/tessell
 one before a change) is measured the same way in the same run.
 
 Usage: Benchmarks/at-rest.py [--polling-widgets N [--read-by-condition]] [--also PROGRAM] [BUILD_DIR] [SECONDS]
-       (default build/release, 60 s; the application first settles for 10 s)"""
+       (default build/release, 60 s; the application first settles for 10 s, each time)"""
 
 import collections
 import json
@@ -122,16 +123,27 @@ def install_polling_widgets(folder, count, read_by_condition):
             file.write("echo '{\"value\": 1}'\n")
 
 
+def wait_for_island(desktop):
+    def island():
+        return "IsViewable" in desktop.run("xwininfo", "-name", "Tessellon Island", check=False)
+    desktop.wait(island, "the island", 60)
+
+
 def start_application(desktop, program, log):
     """The application under strace; its pid once the island is on screen."""
     tracer = desktop.spawn_application(["strace", "-f", "--seccomp-bpf", "-e", "trace=execve", "-s", "512", "-qq", "-ttt", "-o",
                                         log, program, "--background"])
-
-    def island():
-        return "IsViewable" in desktop.run("xwininfo", "-name", "Tessellon Island", check=False)
-    desktop.wait(island, "the island", 60)
+    wait_for_island(desktop)
     with open(f"/proc/{tracer.pid}/task/{tracer.pid}/children") as file:
         return tracer, int(file.read().split()[0])
+
+
+def start_untraced(desktop, program):
+    """The application on its own, started as start_application starts it; its process and pid
+    once the island is on screen."""
+    process = desktop.spawn_application([program, "--background"])
+    wait_for_island(desktop)
+    return process, process.pid
 
 
 def stop(process):
@@ -157,30 +169,44 @@ def end_application(pid, waiter):
 
 
 def measure(desktop, program, seconds, label, polling=0, read_by_condition=False):
-    """One run of the application (with `polling` widgets installed) beside conky."""
+    """One run of the application (with `polling` widgets installed) beside conky, and one under
+    strace for the programs it starts in as long."""
     data = os.path.join(desktop.folder, "data")
-    shutil.rmtree(os.path.join(data, "Tessellon"), ignore_errors=True)
-    if polling:
-        install_polling_widgets(os.path.join(data, "Tessellon", "widgets"), polling, read_by_condition)
-    log = os.path.join(desktop.folder, "strace.log")
-    tracer, pid = start_application(desktop, program, log)
+
+    def fresh():
+        shutil.rmtree(os.path.join(data, "Tessellon"), ignore_errors=True)
+        if polling:
+            install_polling_widgets(os.path.join(data, "Tessellon", "widgets"), polling, read_by_condition)
+
+    fresh()
+    process, pid = start_untraced(desktop, program)
     reference = None
     if shutil.which("conky"):
         reference = desktop.spawn(["conky", "-q"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(10)
     pids = [pid] + ([reference.pid] if reference else [])
     before = [Sample(p) for p in pids]
+    time.sleep(seconds)
+    after = [Sample(p) for p in pids]
+    cost = compare(pid, before[0], after[0])
+    reference_cost = compare(reference.pid, before[1], after[1]) if reference else None
+    if reference:
+        stop(reference)
+    end_application(pid, process)
+
+    fresh()
+    log = os.path.join(desktop.folder, "strace.log")
+    tracer, pid = start_application(desktop, program, log)
+    time.sleep(10)
     since = time.time()
     time.sleep(seconds)
     until = time.time()
-    after = [Sample(p) for p in pids]
-    rows = [(label, compare(pid, before[0], after[0]), started_programs(log, since, until))]
-    if reference:
-        rows.append(("conky (reference)", compare(reference.pid, before[1], after[1]), None))
-        stop(reference)
     # The application itself ends: strace would only let go of it, and the next run's instance
     # would then hand over to it and leave.
     end_application(pid, tracer)
+    rows = [(label, cost, started_programs(log, since, until))]
+    if reference_cost:
+        rows.append(("conky (reference)", reference_cost, None))
     report(rows, seconds)
     return rows
 

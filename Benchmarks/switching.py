@@ -62,17 +62,6 @@ def switch(desktop, windows, seconds):
     return switches
 
 
-def start_untraced(desktop, program):
-    """The application on its own, as at_rest.start_application starts it; its process once the
-    island is on screen."""
-    process = desktop.spawn_application([program, "--background"])
-
-    def island():
-        return "IsViewable" in desktop.run("xwininfo", "-name", "Tessellon Island", check=False)
-    desktop.wait(island, "the island", 60)
-    return process, process.pid
-
-
 Run = collections.namedtuple("Run", "pid listener before after switches followed programs")
 
 
@@ -86,7 +75,7 @@ def run_switching(desktop, program, listener_program, windows, seconds, traced):
     if traced:
         process, pid = at_rest.start_application(desktop, program, log)
     else:
-        process, pid = start_untraced(desktop, program)
+        process, pid = at_rest.start_untraced(desktop, program)
     time.sleep(10)
     listener = desktop.spawn([listener_program], stdout=subprocess.PIPE)
     assert listener.stdout.readline().strip() == b"ready", "the reference listener did not start"
