@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "Support/TemporaryFolder.h"
 #include "XSession.h"
 #include "XWindows.h"
 
@@ -9,10 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <memory>
@@ -31,13 +29,9 @@ namespace {
 TEST(X11FirefoxWindows, AWindowListedOnTheGUIThreadBeforeItsProfileIsReadCountsAsPrivate)
 {
     REQUIRE_X_SESSION();
-    QTemporaryDir folder;
-    const QString profile = folder.filePath(QStringLiteral("profile"));
-    QDir().mkpath(profile);
-    QFile prefs(profile + QStringLiteral("/prefs.js"));
-    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
-    prefs.write("user_pref(\"browser.startup.page\", 3);\n");
-    prefs.close();
+    const TemporaryFolder folder;
+    folder.write("profile/prefs.js", "user_pref(\"browser.startup.page\", 3);\n");
+    const QString profile = QString::fromStdString((folder / "profile").string());
     QProcess browser;
     browser.start(QStringLiteral("/usr/bin/python3"),
         {QStringLiteral("-c"), QStringLiteral("import time; print('ready', flush=True); time.sleep(60)"), QStringLiteral("--profile"), profile});

@@ -145,23 +145,30 @@ struct Shaped {
     QSizeF size; // the line's advance and height, the font's leading left out as drawText does
 };
 
-const Shaped& shapedText(const QFont& font, const QString& text, double elideWidth)
+// What is kept for a font, a text and a width, made by `make` from the font's metrics the first time.
+template <typename Value, typename Make>
+const Value& keptFor(QHash<ShapedKey, Value>& kept, const QFont& font, const QString& text, double width, Make make)
 {
-    static QHash<ShapedKey, Shaped> kept;
     // Texts that change (times "ago", figures) would otherwise pile up.
     if (kept.size() > 4096)
         kept.clear();
-    ShapedKey key{font.key(), text, elideWidth};
+    ShapedKey key{font.key(), text, width};
     auto found = kept.find(key);
-    if (found == kept.end()) {
-        const QFontMetricsF metrics(font);
+    if (found == kept.end())
+        found = kept.insert(std::move(key), make(QFontMetricsF(font)));
+    return *found;
+}
+
+const Shaped& shapedText(const QFont& font, const QString& text, double elideWidth)
+{
+    static QHash<ShapedKey, Shaped> kept;
+    return keptFor(kept, font, text, elideWidth, [&](const QFontMetricsF& metrics) {
         Shaped made{QStaticText(elideWidth >= 0 ? metrics.elidedText(text, Qt::ElideRight, elideWidth) : text), {}};
         made.text.setTextFormat(Qt::PlainText);
         made.text.prepare(QTransform(), font);
         made.size = QSizeF(made.text.size().width(), metrics.height());
-        found = kept.insert(std::move(key), std::move(made));
-    }
-    return *found;
+        return made;
+    });
 }
 
 // A text's advance (width below 0), or the text cut to a width.
@@ -173,20 +180,14 @@ struct Measured {
 const Measured& measured(const QFont& font, const QString& text, double width)
 {
     static QHash<ShapedKey, Measured> kept;
-    if (kept.size() > 4096)
-        kept.clear();
-    ShapedKey key{font.key(), text, width};
-    auto found = kept.find(key);
-    if (found == kept.end()) {
-        const QFontMetricsF metrics(font);
+    return keptFor(kept, font, text, width, [&](const QFontMetricsF& metrics) {
         Measured made;
         if (width < 0)
             made.advance = metrics.horizontalAdvance(text);
         else
             made.elided = metrics.elidedText(text, Qt::ElideRight, width);
-        found = kept.insert(std::move(key), std::move(made));
-    }
-    return *found;
+        return made;
+    });
 }
 
 } // namespace
