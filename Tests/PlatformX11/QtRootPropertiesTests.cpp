@@ -116,12 +116,18 @@ TEST_F(QtRootProperties, QtHearsNoneOfTheRootsOtherPropertyChanges)
     RootNotices notices(writer.root());
     auto forwarding = std::make_unique<x11::X11QtRootProperties>(shared);
     forwarding->start();
+    // The session's window manager, just started, may have written the root's lists before the
+    // forwarding started, and Qt may not have handled those notices yet. A forwarded change comes
+    // after them: once Qt has it, what it heard before is let go.
+    const auto supported = writer.atom("_NET_SUPPORTED");
+    writer.set("_NET_SUPPORTED", XCB_ATOM_ATOM, {supported, writer.atom("_NET_WORKAREA")});
+    ASSERT_TRUE(waitFor([&] { return notices.counts[supported] > 0; }));
+    notices.counts.clear();
 
     constexpr int changes = 40;
     for (int i = 0; i < changes; ++i)
         writer.set("_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW, {std::uint32_t(i)});
     // A property Qt acts on, changed last, comes after the others whichever way they came.
-    const auto supported = writer.atom("_NET_SUPPORTED");
     writer.set("_NET_SUPPORTED", XCB_ATOM_ATOM, {supported, writer.atom("_NET_WORKAREA")});
     ASSERT_TRUE(waitFor([&] { return notices.counts[supported] > 0; }));
 
