@@ -2,8 +2,13 @@
 #include "MainWindow/MainWindowSetup.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace tessellon::app::testing {
 namespace {
@@ -188,17 +193,49 @@ TEST_F(AppModelTest, FailedLoginItemChangeAlertsAndShowsTheRealState)
     };
     QSignalSpy login(app.get(), &AppModel::loginItemChanged);
     app->setStartsAtLogin(true);
+    ASSERT_TRUE(login.wait()) << "the switch is told to spring back";
     EXPECT_FALSE(app->startsAtLogin());
     EXPECT_EQ(alerts, QStringList{QStringLiteral("The autostart folder is not writable.")});
-    EXPECT_EQ(login.count(), 1) << "the switch is told to spring back";
+    EXPECT_EQ(login.count(), 1);
 
     app->changeLoginItem = [&](bool on, QString*) {
         registered = on;
         return true;
     };
     app->setStartsAtLogin(true);
+    ASSERT_TRUE(login.wait());
     EXPECT_TRUE(app->startsAtLogin());
     EXPECT_EQ(alerts.size(), 1);
+}
+
+// The file is read and written on a worker: a slow one holds nothing on this thread, and what is
+// read before the click is answered does not undo the click.
+TEST_F(AppModelTest, LoginItemIsAskedOffThisThreadInTheOrderAsked)
+{
+    model();
+    std::atomic<bool> registered = false;
+    std::atomic<bool> release = false;
+    std::atomic<std::thread::id> readOn{};
+    app->readLoginItem = [&] {
+        readOn = std::this_thread::get_id();
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return registered.load();
+    };
+    app->changeLoginItem = [&](bool on, QString*) {
+        registered = on;
+        return true;
+    };
+    QSignalSpy login(app.get(), &AppModel::loginItemChanged);
+    app->refresh(); // still reading when the switch is clicked
+    app->setStartsAtLogin(true);
+    EXPECT_FALSE(app->startsAtLogin()) << "nothing is waited for";
+    release = true;
+    ASSERT_TRUE(login.wait());
+    EXPECT_TRUE(app->startsAtLogin());
+    EXPECT_NE(readOn.load(), std::this_thread::get_id());
+    QTest::qWait(20);
+    EXPECT_EQ(login.count(), 1) << "the earlier read is not applied after the click's";
 }
 
 TEST_F(AppModelTest, DeniedBrowsersAreTheRefusedBrowserRowsOnly)

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -101,7 +102,9 @@ TEST_F(GeneralPageTest, SwitchesDriveTheModel)
     auto* login = find<QAbstractButton>(QStringLiteral("Start at login"));
     auto* records = find<QAbstractButton>(QStringLiteral("Record activity"));
     ASSERT_TRUE(login && records);
+    QSignalSpy told(app.get(), &AppModel::loginItemChanged);
     QTest::mouseClick(login, Qt::LeftButton);
+    ASSERT_TRUE(told.wait());
     EXPECT_TRUE(registered);
     EXPECT_TRUE(login->isChecked());
     QTest::mouseClick(records, Qt::LeftButton);
@@ -118,7 +121,9 @@ TEST_F(GeneralPageTest, LoginSwitchSpringsBackWhenTheChangeFails)
     QStringList alerts;
     app->alert = [&](const QString& text) { alerts << text; };
     auto* login = find<QAbstractButton>(QStringLiteral("Start at login"));
+    QSignalSpy told(app.get(), &AppModel::loginItemChanged);
     QTest::mouseClick(login, Qt::LeftButton);
+    ASSERT_TRUE(told.wait());
     EXPECT_FALSE(login->isChecked());
     EXPECT_EQ(alerts.size(), 1);
 }

@@ -3,6 +3,8 @@
 
 #include "Platform/Autostart.h"
 
+#include <atomic>
+
 namespace tessellon::platform {
 
 // A switch in memory that can be told to refuse changes.
@@ -30,7 +32,8 @@ public:
     void setEnabledOutside(bool enabled) { m_enabled = enabled; }
 
 private:
-    bool m_enabled = false;
+    // Changed and read on the login item's worker too.
+    std::atomic<bool> m_enabled = false;
     QString m_refusal;
 };
 

@@ -6,6 +6,7 @@
 #include "TessellonCore/PrivateSites.h"
 
 #include <QLoggingCategory>
+#include <QThreadPool>
 
 #include <array>
 #include <utility>
@@ -67,7 +68,10 @@ AppModel::AppModel(platform::Defaults& defaults, RecorderLink& recorder, widgets
     , m_defaults(defaults)
     , m_recorder(recorder)
     , m_widgets(widgets)
+    , m_loginWork(std::make_unique<QThreadPool>())
 {
+    // One at a time: a read asked after a change reads what the change left.
+    m_loginWork->setMaxThreadCount(1);
     if (auto stored = m_defaults.stringList(privateAppsKey)) {
         m_privateApps = std::move(*stored);
     } else {
@@ -163,19 +167,42 @@ void AppModel::setLoginItem(bool on)
 void AppModel::refresh()
 {
     refreshPermissions();
-    setLoginItem(readLoginItem());
+    askLoginItem([read = readLoginItem](std::optional<QString>*) { return read(); });
     setWriteError(m_recorder.lastWriteError());
 }
 
 void AppModel::setStartsAtLogin(bool on)
 {
-    QString error;
-    if (!changeLoginItem(on, &error) && alert)
-        alert(error);
-    // Whatever happened, the switch shows what the session now says.
-    setLoginItem(readLoginItem());
+    m_loginClicked = on;
+    askLoginItem([on, change = changeLoginItem, read = readLoginItem](std::optional<QString>* failure) {
+        QString error;
+        if (!change(on, &error))
+            *failure = error;
+        // Whatever happened, the switch shows what the session now says.
+        return read();
+    });
+}
+
+void AppModel::askLoginItem(std::function<bool(std::optional<QString>* failure)> work)
+{
+    const quint64 question = ++m_loginQuestions;
+    m_loginWork->start([this, question, work = std::move(work)] {
+        std::optional<QString> failure;
+        const bool on = work(&failure);
+        QMetaObject::invokeMethod(this, [this, question, on, failure] { loginItemRead(question, on, failure); },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppModel::loginItemRead(quint64 question, bool on, const std::optional<QString>& failure)
+{
+    if (failure && alert)
+        alert(*failure);
+    if (question != m_loginQuestions)
+        return;
+    setLoginItem(on);
     // A switch that sprang back must be told, though the stored value did not change.
-    if (m_loginItem != on)
+    if (std::exchange(m_loginClicked, std::nullopt).value_or(on) != on)
         emit loginItemChanged();
 }
 

@@ -8,10 +8,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+class QThreadPool;
 
 namespace tessellon::platform {
 class Applications;
@@ -132,10 +135,11 @@ public:
     void setWriteError(std::optional<QString> error);
     void setLoginItem(bool on);
 
-    // Reads the permissions again through `refreshPermissions`.
+    // Reads the permissions again through `refreshPermissions`, and the login item on a worker.
     void refresh();
     bool startsAtLogin() const { return m_loginItem; }
-    // Registers or unregisters the login item through `changeLoginItem`.
+    // Registers or unregisters the login item through `changeLoginItem` on a worker; the login
+    // item is told (loginItemChanged) once it is read again, also when it sprang back.
     void setStartsAtLogin(bool on);
 
     const QStringList& privateApps() const { return m_privateApps; }
@@ -166,7 +170,8 @@ public:
     // Reads the system and application permissions again and calls the setters above.
     std::function<void()> refreshPermissions = [] {};
     // Registers (true) or unregisters the login item. False, with a sentence in `error`, when the
-    // change failed. The model reads `readLoginItem` afterwards either way.
+    // change failed. The model reads `readLoginItem` afterwards either way. Both touch files: they
+    // run on a worker thread, one call at a time, in the order asked.
     std::function<bool(bool on, QString* error)> changeLoginItem = [](bool, QString*) { return false; };
     std::function<bool()> readLoginItem = [] { return false; };
     // Shows a failure to the user (a modal alert in the window).
@@ -197,6 +202,11 @@ signals:
 
 private:
     void followRecorder();
+    // Runs `work` on the login item's worker; its answer is applied on this thread while no later
+    // question was asked.
+    // `work` sets the failure of a change it made.
+    void askLoginItem(std::function<bool(std::optional<QString>* failure)> work);
+    void loginItemRead(quint64 question, bool on, const std::optional<QString>& failure);
 
     platform::Defaults& m_defaults;
     RecorderLink& m_recorder;
@@ -209,11 +219,16 @@ private:
     std::vector<AppPermission> m_appPermissions;
     std::optional<QString> m_writeError;
     bool m_loginItem = false;
+    // What the switch shows after a click, until the login item is read again.
+    std::optional<bool> m_loginClicked;
+    quint64 m_loginQuestions = 0;
     QStringList m_privateApps;
     QStringList m_privateSites;
     bool m_recordsActivity = false;
     int m_openIdeas = 0;
     bool m_updateReady = false;
+    // Last, so it has finished before anything its answers use is gone.
+    std::unique_ptr<QThreadPool> m_loginWork;
 };
 
 } // namespace tessellon::app
