@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 
 #include <fstream>
 #include <functional>
@@ -29,12 +30,15 @@ inline QString screenshotPath(const QString& name)
 // Turns the event loop until `done` holds or the time is up; whether it held.
 inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000)
 {
+    // A ticking timer wakes the blocking wait, so `done` is looked at often without spinning.
+    QTimer tick;
+    tick.start(5);
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
         if (clock.elapsed() > milliseconds)
             return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -42,11 +46,8 @@ inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000
 // Lets queued calls (the controller's change notices) run.
 inline void settle(int milliseconds = 30)
 {
-    QElapsedTimer clock;
-    clock.start();
-    do
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    while (clock.elapsed() < milliseconds);
+    QApplication::processEvents();
+    (void)waitUntil([] { return false; }, milliseconds);
 }
 
 inline void writeBytes(const std::filesystem::path& file, const QByteArray& bytes)

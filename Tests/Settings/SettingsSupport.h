@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -15,13 +16,16 @@ namespace tessellon::app::testing {
 // Runs the event loop until done() holds or the time is up; whether it held.
 inline bool waitFor(const std::function<bool()>& done, int ms = 5000)
 {
+    // A ticking timer wakes the blocking wait, so `done` is looked at often without spinning.
+    QTimer tick;
+    tick.start(5);
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
         if (clock.elapsed() > ms)
             return false;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
