@@ -4,13 +4,12 @@
 #include "WidgetController/ControllerSetup.h"
 
 #include "Tessellon/App/Icons/IconPicker.h"
+#include "Support/EventWait.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QTimer>
 
 #include <fstream>
 #include <functional>
@@ -30,24 +29,13 @@ inline QString screenshotPath(const QString& name)
 // Turns the event loop until `done` holds or the time is up; whether it held.
 inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 3000)
 {
-    // A ticking timer wakes the blocking wait, so `done` is looked at often without spinning.
-    QTimer tick;
-    tick.start(5);
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return tessellon::testing::waitForEvents(done, milliseconds);
 }
 
 // Lets queued calls (the controller's change notices) run.
 inline void settle(int milliseconds = 30)
 {
-    QApplication::processEvents();
-    (void)waitUntil([] { return false; }, milliseconds);
+    tessellon::testing::runEventsFor(milliseconds);
 }
 
 inline void writeBytes(const std::filesystem::path& file, const QByteArray& bytes)

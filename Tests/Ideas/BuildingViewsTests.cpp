@@ -3,9 +3,9 @@
 
 #include "Tessellon/App/Ideas/BuildingSkeleton.h"
 #include "Tessellon/App/Ideas/HammeringCard.h"
+#include "Support/EventWait.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -107,23 +107,13 @@ protected:
     double clock = 1000;
     BuildingSkeleton::Clock fake = [this] { return clock; };
 
-    static void spin(int milliseconds)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < milliseconds)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    static void spin(int milliseconds) { tessellon::testing::runEventsFor(milliseconds); }
 
     // The first paint may load fonts and symbols for longer than a frame: wait for the card to
     // reach `time`, within a deadline a loaded machine meets.
     static bool reaches(const BuildingSkeleton& skeleton, double time)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (skeleton.card()->time() != time && timer.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return skeleton.card()->time() == time;
+        return tessellon::testing::waitForEvents([&] { return skeleton.card()->time() == time; }, 10000);
     }
 };
 

@@ -14,10 +14,10 @@
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 #include "Support/IslandHostsStub.h"
 #include "Support/RuntimeHostsStub.h"
+#include "Support/EventWait.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -64,10 +64,7 @@ void write(const QString& path, const QByteArray& bytes, bool executable = false
 QImage snapshot(IslandView& view, const QString& name)
 {
     // Pictures load on worker threads; give them a moment to arrive.
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 300)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    tessellon::testing::runEventsFor(300);
     view.settle();
     QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
@@ -82,14 +79,7 @@ QImage snapshot(IslandView& view, const QString& name)
 // Turns the event loop until `done` holds or two seconds pass.
 bool waitFor(const std::function<bool()>& done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 2000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return tessellon::testing::waitForEvents(done, 2000);
 }
 
 // The launcher (its head row sets "asked" instead of asking an agent), widgets with commands,

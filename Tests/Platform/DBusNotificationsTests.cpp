@@ -6,6 +6,7 @@
 #include "Support/ChildProcess.h"
 #include "Support/OpenBus.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/EventWait.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +41,7 @@ QCoreApplication& notificationsApplication()
 template <typename Predicate>
 bool notificationsWaitFor(Predicate done, int milliseconds = 5000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
+    return tessellon::testing::waitForEvents(done, milliseconds);
 }
 
 TEST(DBusNotifications, DeliversObservedNamesFromTheSameUser)

@@ -3,13 +3,13 @@
 #include "Platform/Fake/FakeOverviewWatch.h"
 #include "Support/OpenBus.h"
 #include "Support/ShellStandIn.h"
+#include "Support/EventWait.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QElapsedTimer>
 
 #include <memory>
 
@@ -35,11 +35,7 @@ void ensureApplication()
 template <typename Predicate>
 bool overviewWaitFor(Predicate done, int milliseconds = 5000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return tessellon::testing::waitForEvents(done, milliseconds);
 }
 
 // The desktop behind each watch: its overview opens and closes, and the desktop may go away.

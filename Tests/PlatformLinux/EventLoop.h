@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Support/EventWait.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 
 namespace tessellon::testing {
 
@@ -24,14 +24,7 @@ template <typename Predicate>
 bool waitFor(Predicate done, int milliseconds = 5000)
 {
     application();
-    // A ticking timer wakes the blocking wait, so the condition is looked at often without spinning.
-    QTimer tick;
-    tick.start(5);
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return done();
+    return waitForEvents(done, milliseconds);
 }
 
 inline void runFor(int milliseconds)

@@ -2,11 +2,10 @@
 #pragma once
 
 #include "TessellonCore/PixelBuffer.h"
+#include "Support/EventWait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -16,18 +15,12 @@ namespace tessellon::app::testing {
 // Runs the event loop until done() holds or the time is up; whether it held.
 inline bool waitFor(const std::function<bool()>& done, int ms = 5000)
 {
-    // A ticking timer wakes the blocking wait, so `done` is looked at often without spinning.
-    QTimer tick;
-    tick.start(5);
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
+    if (done())
+        return true;
+    return tessellon::testing::waitForEvents([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+        return done();
+    }, ms);
 }
 
 // A picture of one colour in the X server's pixel format.

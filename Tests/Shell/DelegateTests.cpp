@@ -13,10 +13,10 @@
 #include "Tessellon/Widgets/Model/IslandModel.h"
 #include "TessellonCore/EventStore.h"
 #include "TessellonCore/JSONValue.h"
+#include "Support/EventWait.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QShortcut>
 #include <QTest>
 
@@ -562,11 +562,7 @@ TEST_F(DelegateTest, TheMainWindowGetsPermissionsAndBrowserRows)
 template <typename Done>
 bool waitFor(Done done, int ms = 5000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return tessellon::testing::waitForEvents(done, ms);
 }
 
 std::string shownWidget(AppDelegate& delegate)

@@ -8,6 +8,7 @@
 #include "Tessellon/App/SharedAccessibility.h"
 #include "Tessellon/App/StatusItem.h"
 #include "Tessellon/App/Timers.h"
+#include "Support/EventWait.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -229,10 +230,7 @@ TEST(Timers, StoppedBeforeItFiresNeverRuns)
     QObject owner;
     stopped = onMain(&owner, std::chrono::milliseconds(1), true, [&] { ++ran; });
     stopped->stop();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 50)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    tessellon::testing::runEventsFor(50);
     EXPECT_EQ(ran, 0);
 }
 

@@ -12,10 +12,10 @@
 #include "Tessellon/Widgets/Runtime/WatchSources.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 #include "TessellonCore/DataPaths.h"
+#include "Support/EventWait.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
@@ -160,14 +160,7 @@ protected:
     // Runs the event loop until `done` holds; false after the time is up.
     static bool waitFor(const std::function<bool()>& done, int milliseconds = 8000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > milliseconds)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
+        return tessellon::testing::waitForEvents(done, milliseconds);
     }
 
     std::string shown() const

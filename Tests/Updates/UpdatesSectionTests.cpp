@@ -4,10 +4,10 @@
 #include "Tessellon/App/Updates/UpdateModel.h"
 #include "Tessellon/App/Updates/UpdatesSection.h"
 #include "TessellonCore/Changelog.h"
+#include "Support/EventWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include <QTemporaryDir>
@@ -112,11 +112,7 @@ QList<QLabel*> notes(const QWidget& section)
 template <typename Done>
 bool waitFor(Done done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return tessellon::testing::waitForEvents(done, 10000);
 }
 
 TEST_F(SectionFixture, NotesAreFormattedOffTheMainThread)

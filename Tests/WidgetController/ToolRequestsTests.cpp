@@ -7,6 +7,7 @@
 #include "Platform/ReplyFiles.h"
 #include "Support/ChildProcess.h"
 #include "Tessellon/Widgets/Controller/ToolRequests.h"
+#include "Support/EventWait.h"
 
 #include <QBuffer>
 #include <QDBusConnection>
@@ -127,8 +128,8 @@ protected:
         auto running = std::async(std::launch::async, [argv, line = *request.write() + "\n", env = environment(conversation)] {
             return tessellon::testing::runProcess(argv, line, env);
         });
-        while (running.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        (void)tessellon::testing::waitForEvents(
+            [&] { return running.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 60000);
         const auto result = running.get();
         EXPECT_EQ(result.err, "");
         const auto reply = JSONValue::parse(result.out);
@@ -160,17 +161,12 @@ protected:
     // Waits for the reply file, reads and removes it.
     std::optional<JSONValue> awaitReply(const std::string& path, int milliseconds = 3000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < milliseconds) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (fs::exists(path)) {
-                auto reply = JSONValue::parse(readText(path));
-                fs::remove(path);
-                return reply;
-            }
-        }
-        return std::nullopt;
+        QCoreApplication::processEvents();
+        if (!tessellon::testing::waitForEvents([&] { return fs::exists(path); }, milliseconds))
+            return std::nullopt;
+        auto reply = JSONValue::parse(readText(path));
+        fs::remove(path);
+        return reply;
     }
 
     // Every request posted before has been handled once a later one from the same sender is
@@ -343,10 +339,7 @@ TEST_F(ToolRequestsTest, APreviewReplacedBeforeItsPictureIsNotPassedOff)
     requests->previewWait = std::chrono::milliseconds(300);
     const auto path = replyPath("previewWidget");
     post("previewWidget", userInfo({{"id", "timer"}, {"reply", path}}));
-    QElapsedTimer timer;
-    timer.start();
-    while (shown() != "timer.idle" && timer.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    (void)tessellon::testing::waitForEvents([&] { return shown() == "timer.idle"; }, 3000);
     ASSERT_EQ(shown(), "timer.idle");
     ASSERT_TRUE(runtime().open("chat"));
     const auto reply = awaitReply(path);

@@ -4,9 +4,9 @@
 #include "Platform/Fake/FakeFolderWatcher.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/TimeZoneScope.h"
+#include "Support/EventWait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -277,10 +277,7 @@ TEST_F(CalendarFiles, TheSourceSaysWhereItReadsWhenNoFolderExistsAndOtherwiseGiv
     auto* fake = watcher.get();
     CalendarSource source({folder / "cal"}, [&](core::JSONValue::Object object) { received.push_back(std::move(object)); },
                           std::move(watcher));
-    QElapsedTimer timer;
-    timer.start();
-    while (received.empty() && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    (void)tessellon::testing::waitForEvents([&] { return !received.empty(); }, 5000);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].at("title"), JSONValue("Planning"));
     EXPECT_EQ(fake->folders(), QStringList{QString::fromStdString((folder / "cal").string())});
@@ -316,10 +313,7 @@ TEST(CalendarSourceReads, ANewReadWaitsForTheOneUnderWay)
             release = true;
         }
         changed.notify_all();
-        QElapsedTimer timer;
-        timer.start();
-        while ((received.size() < 2 || source.isReading()) && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        (void)tessellon::testing::waitForEvents([&] { return received.size() >= 2 && !source.isReading(); }, 5000);
         {
             std::lock_guard lock(mutex);
             release = false; // the next read waits until the source goes, and then ends at once

@@ -8,9 +8,9 @@
 #include "Tessellon/Widgets/Model/GlyphWidths.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
+#include "Support/EventWait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -138,13 +138,8 @@ protected:
     // Runs queued actions until `done` holds or a second passes.
     void settle(const std::function<bool()>& done = [] { return false; })
     {
-        QElapsedTimer timer;
-        timer.start();
-        do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (done())
-                return;
-        } while (timer.elapsed() < (done ? 1000 : 50));
+        QCoreApplication::processEvents();
+        (void)tessellon::testing::waitForEvents(done, done ? 1000 : 50);
     }
 
     std::string shown() const

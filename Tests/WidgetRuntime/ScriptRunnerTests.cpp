@@ -3,11 +3,11 @@
 
 #include "Support/TemporaryFolder.h"
 #include "TessellonCore/DataPaths.h"
+#include "Support/EventWait.h"
 
 #include <qcoro/qcorofuture.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -270,10 +270,7 @@ TEST_F(ScriptRunnerRun, StopEndsEveryRunAndItsGroupAndStartsNoMore)
     std::vector<pid_t> jobs;
     for (const char* n : {"1", "2"}) {
         const auto file = storage / (std::string("job-") + n);
-        QElapsedTimer waited;
-        waited.start();
-        while (!std::filesystem::exists(file) && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        (void)tessellon::testing::waitForEvents([&] { return std::filesystem::exists(file); }, 5000);
         jobs.push_back(readPid(file));
     }
     const auto groups = runner.groups();
@@ -320,10 +317,7 @@ TEST_F(ScriptRunnerRun, AChildThatLeftTheSessionGoesWithTheRun)
 
     std::filesystem::remove(marker);
     auto running = runner.run(script("runs.sh", escape + "sleep 600\n"), folder.path(), {}, nullptr);
-    QElapsedTimer waited;
-    waited.start();
-    while (!std::filesystem::exists(marker) && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    (void)tessellon::testing::waitForEvents([&] { return std::filesystem::exists(marker); }, 5000);
     const pid_t atStop = readPid(marker);
     ASSERT_GT(atStop, 0);
     runner.stop(300ms);

@@ -13,6 +13,7 @@
 #include "Platform/Linux/InotifyFolderWatcher.h"
 #include "Tessellon/Widgets/Runtime/WatchSources.h"
 #include "TessellonCore/DataPaths.h"
+#include "Support/EventWait.h"
 
 #include <QProcess>
 
@@ -105,11 +106,8 @@ protected:
     // Waits until no script runs and `done` holds.
     void settle(const std::function<bool()>& done = [] { return true; })
     {
-        QElapsedTimer timer;
-        timer.start();
-        do
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        while ((!sources->running().empty() || !done() || timer.elapsed() < 30) && timer.elapsed() < 10000);
+        tessellon::testing::runEventsFor(30);
+        (void)tessellon::testing::waitForEvents([&] { return sources->running().empty() && done(); }, 10000);
         QCoreApplication::processEvents();
     }
 
@@ -344,10 +342,7 @@ TEST(WatchSourcesFiles, AChangeSeenByTheRealFolderWatchRunsTheScript)
         return count;
     };
     auto waitFor = [&](int count) {
-        QElapsedTimer timer;
-        timer.start();
-        while (runs() < count && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        (void)tessellon::testing::waitForEvents([&] { return runs() >= count; }, 5000);
         return runs();
     };
     EXPECT_EQ(waitFor(1), 1) << "runs once when needed";
@@ -382,10 +377,7 @@ TEST(WatchSourcesBus, ANotificationFromAnotherProcessArrivesOverTheSessionBus)
     QProcess sender;
     sender.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), program});
     ASSERT_TRUE(sender.waitForStarted(10000));
-    QElapsedTimer timer;
-    timer.start();
-    while (!sources.values().count("deploy") && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    (void)tessellon::testing::waitForEvents([&] { return sources.values().count("deploy") > 0; }, 5000);
     ASSERT_TRUE(sources.values().count("deploy"));
     EXPECT_EQ(sources.values().at("deploy"), *JSONValue::parse(R"({"notification": "deploy.finished", "env": "prod"})"));
     sender.waitForFinished(10000);

@@ -2,11 +2,11 @@
 #include "Tessellon/Widgets/Model/ImageStore.h"
 
 #include "Platform/Xdg/XdgApplications.h"
+#include "Support/EventWait.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -39,10 +39,7 @@ bool settle(ImageStore& store, const QUrl& url, int ms = 5000)
 {
     if (store.request(url))
         return true;
-    QElapsedTimer clock;
-    clock.start();
-    while (store.isLoading(url) && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    (void)tessellon::testing::waitForEvents([&] { return !store.isLoading(url); }, ms);
     return store.cached(url).has_value();
 }
 

@@ -11,11 +11,11 @@
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
 #include "Tessellon/Widgets/Model/SymbolSet.h"
+#include "Support/EventWait.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -88,11 +88,8 @@ protected:
 
     void waitForPictures()
     {
-        QElapsedTimer clock;
-        clock.start();
         // Pictures load on worker threads; give them a moment and let the view take them in.
-        while (clock.elapsed() < 300)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        tessellon::testing::runEventsFor(300);
     }
 
     QImage render(const std::string& name, bool settled = true)
