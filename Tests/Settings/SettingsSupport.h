@@ -15,6 +15,7 @@ namespace tessellon::app::testing {
 // Runs the event loop until done() holds or the time is up; whether it held.
 inline bool waitFor(const std::function<bool()>& done, int ms = 5000)
 {
+    // Deferred deletions run between turns, not before the first look.
     if (done())
         return true;
     return tessellon::testing::waitForEvents([&] {

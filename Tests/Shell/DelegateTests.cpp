@@ -89,7 +89,7 @@ TEST_F(DelegateTest, TheFirstRunWalksToDoneResumesAfterAQuitAndIsNotShownAgain)
     settle();
     EXPECT_EQ(platform.defaults->boolValue(QStringLiteral("onboarded")), true);
     EXPECT_FALSE(platform.defaults->contains(QStringLiteral("onboardingStep")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return platform.autostart->isEnabled(); })) << "opens at login, as the done step's switch said";
+    EXPECT_TRUE(tessellon::testing::waitForEvents([&] { return platform.autostart->isEnabled(); })) << "opens at login, as the done step's switch said";
     EXPECT_EQ(delegate->onboardingWindow(), nullptr);
     EXPECT_FALSE(delegate->widgets()->paused());
     EXPECT_EQ(delegate->mainWindow(), nullptr) << "finishing opens the island, not the main window";

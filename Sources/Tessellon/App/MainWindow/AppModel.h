@@ -202,9 +202,8 @@ signals:
 
 private:
     void followRecorder();
-    // Runs `work` on the login item's worker; its answer is applied on this thread while no later
-    // question was asked.
-    // `work` sets the failure of a change it made.
+    // Runs `work` on the login item's worker (it sets the failure of a change it made); its answer
+    // is applied on this thread while no later question was asked.
     void askLoginItem(std::function<bool(std::optional<QString>* failure)> work);
     void loginItemRead(quint64 question, bool on, const std::optional<QString>& failure);
 
