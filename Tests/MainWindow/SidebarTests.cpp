@@ -9,6 +9,7 @@
 #include "Tessellon/App/MainWindow/SidebarRow.h"
 #include "Tessellon/Stats/ActivityPage.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -17,6 +18,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace tessellon::app::testing {
 namespace {
@@ -228,6 +231,33 @@ TEST_F(MainViewTest, SelectionFollowsThePageWhereverItIsSet)
     app->setPage(Page::draft);
     EXPECT_TRUE(view().sidebar()->row(QStringLiteral("Widgets"))->entry().selected);
     EXPECT_FALSE(view().sidebar()->row(QStringLiteral("Activity"))->entry().selected);
+}
+
+// What a screen reader hears of the rows: which page is chosen, also after a click on the chosen
+// row again, and what the badges and the tag show, as they change.
+TEST_F(MainViewTest, RowsTellAScreenReaderWhichPageIsChosenAndWhatTheirBadgesShow)
+{
+    view();
+    const auto heard = [this](const char* title) {
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(view().sidebar()->row(QLatin1String(title)));
+        return std::tuple{row->state().checkable, row->state().checked, row->text(QAccessible::Name), row->text(QAccessible::Description)};
+    };
+    click("General");
+    click("General");
+    EXPECT_EQ(heard("General"), std::tuple(true, true, QStringLiteral("General"), QString()));
+    EXPECT_EQ(heard("Activity"), std::tuple(true, false, QStringLiteral("Activity"), QString()));
+    EXPECT_EQ(std::get<0>(heard("Send Feedback")), false) << "an action, not a page";
+    app->setPage(Page::hours);
+    EXPECT_TRUE(std::get<1>(heard("Activity")));
+    EXPECT_FALSE(std::get<1>(heard("General")));
+
+    app->setOpenIdeas(4);
+    app->setUpdateReady(true);
+    EXPECT_EQ(std::get<3>(heard("Widgets")), QStringLiteral("4"));
+    EXPECT_EQ(std::get<3>(heard("General")), QStringLiteral("New"));
+    EXPECT_EQ(std::get<3>(heard("Privacy")), QStringLiteral("3"));
+    app->setPermissions(permissions(true, true, true));
+    EXPECT_EQ(std::get<3>(heard("Privacy")), QString());
 }
 
 TEST_F(MainViewTest, SendFeedbackOpensTheFormAndLeavesThePage)

@@ -6,6 +6,7 @@
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -30,8 +31,9 @@ SidebarRow::SidebarRow(const SidebarEntry& entry, QWidget* parent)
     setFixedHeight(32);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
-    setText(entry.title);
-    setAccessibleName(entry.title);
+    // A page's row is chosen or not; the feedback entry only acts.
+    setCheckable(entry.page.has_value());
+    describe();
 }
 
 void SidebarRow::setEntry(const SidebarEntry& entry)
@@ -39,8 +41,22 @@ void SidebarRow::setEntry(const SidebarEntry& entry)
     if (entry == m_entry)
         return;
     m_entry = entry;
-    setText(entry.title);
+    setCheckable(entry.page.has_value());
+    describe();
     update();
+}
+
+void SidebarRow::describe()
+{
+    setText(m_entry.title);
+    setAccessibleName(m_entry.title);
+    QStringList shown;
+    if (m_entry.badge > 0)
+        shown << QString::number(m_entry.badge);
+    if (m_entry.tag)
+        shown << m_entry.tag->text;
+    setAccessibleDescription(shown.join(QStringLiteral(", ")));
+    setChecked(m_entry.selected);
 }
 
 double SidebarRow::highlightOpacity() const

@@ -29,10 +29,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    // The model says which page is chosen: a click asks for it, it does not toggle the row.
+    void nextCheckState() override {}
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    // What a screen reader is told: the title, what its badge and tag show, whether it is chosen.
+    void describe();
     QSizeF badgeSize() const;
     QSizeF tagSize() const;
 
