@@ -117,6 +117,9 @@ TEST(X11SharedConnection, ASwitchBeforeTheEventsStartIsHeardOnceTheyDo)
     TestWindows windows;
     const auto first = windows.open("launch first", "ProbeClass", QRect(100, 100, 300, 200));
     const auto second = windows.open("launch second", "ProbeClass", QRect(150, 150, 300, 200));
+    // The window manager gives a new window the focus when it gets to it: once it has named the
+    // second, the first named after it stays in front while the tracker reads it.
+    activate(second);
     activate(first);
     auto shared = std::make_shared<x11::X11SharedConnection>(x11::X11SharedConnection::Events::Later);
     x11::X11WindowTracker tracker(ids, shared);
