@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: MIT
 """The whole application while the user switches between applications about once a second, beside
 a bare listener of the same switches (Benchmarks/EwmhListener.c: it follows _NET_ACTIVE_WINDOW and
-reads each new window's title, class and process, the least a recorder must do) in the same run, on
+reads each new window's title, class and process, the least a recorder must do) in the same run,
+and beside the same listener in a Qt application (Benchmarks/QtEwmhListener.cpp: the switch is
+handed to the main thread's event loop, where the application's recorder and widgets live), on
 a private desktop (Xvfb, openbox, a session bus of its own): CPU over every thread and every child
 process, the busiest threads, and every program started while switching.
 
@@ -62,11 +64,11 @@ def switch(desktop, windows, seconds):
     return switches
 
 
-Run = collections.namedtuple("Run", "pid listener before after switches followed programs")
+Run = collections.namedtuple("Run", "pid listeners before after switches followed programs")
 
 
-def run_switching(desktop, program, listener_program, windows, seconds, traced):
-    """One start of the application and `seconds` of switching beside the listener; the programs
+def run_switching(desktop, program, listener_programs, windows, seconds, traced):
+    """One start of the application and `seconds` of switching beside the listeners; the programs
     started are counted only when traced."""
     data = os.path.join(desktop.folder, "data")
     shutil.rmtree(os.path.join(data, "Tessellon"), ignore_errors=True)
@@ -77,40 +79,52 @@ def run_switching(desktop, program, listener_program, windows, seconds, traced):
     else:
         process, pid = at_rest.start_untraced(desktop, program)
     time.sleep(10)
-    listener = desktop.spawn([listener_program], stdout=subprocess.PIPE)
-    assert listener.stdout.readline().strip() == b"ready", "the reference listener did not start"
+    # As the application starts: without the accessibility switch the tests turn on.
+    environment = dict(desktop.env)
+    environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+    listeners = [desktop.spawn([listener], env=environment, stdout=subprocess.PIPE) for listener in listener_programs]
+    for listener in listeners:
+        assert listener.stdout.readline().strip() == b"ready", "a reference listener did not start"
 
-    before = [at_rest.Sample(pid), at_rest.Sample(listener.pid)]
+    pids = [pid] + [listener.pid for listener in listeners]
+    before = [at_rest.Sample(each) for each in pids]
     since = time.time()
     switches = switch(desktop, windows, seconds)
     until = time.time()
-    after = [at_rest.Sample(pid), at_rest.Sample(listener.pid)]
+    after = [at_rest.Sample(each) for each in pids]
     time.sleep(0.5)
     programs = at_rest.started_programs(log, since, until) if traced else collections.Counter()
 
-    listener.kill()
-    followed = len(listener.stdout.read().splitlines())
+    followed = []
+    for listener in listeners:
+        listener.kill()
+        followed.append(len(listener.stdout.read().splitlines()))
     at_rest.end_application(pid, process)
-    return Run(pid, listener.pid, before, after, switches, followed, programs)
+    return Run(pid, pids[1:], before, after, switches, followed, programs)
 
 
-def measure(desktop, program, listener_program, windows, seconds, label):
-    run = run_switching(desktop, program, listener_program, windows, seconds, False)
-    programs = run_switching(desktop, program, listener_program, windows, seconds, True).programs
+def measure(desktop, program, listener_programs, windows, seconds, label):
+    run = run_switching(desktop, program, listener_programs, windows, seconds, False)
+    programs = run_switching(desktop, program, listener_programs, windows, seconds, True).programs
     before, after = run.before, run.after
     elapsed = after[0].at - before[0].at
     own, children, wakeups = at_rest.compare(run.pid, before[0], after[0])
-    reference, _, reference_wakeups = at_rest.compare(run.listener, before[1], after[1])
+    reference, _, reference_wakeups = at_rest.compare(run.listeners[0], before[1], after[1])
+    qt_reference, _, qt_wakeups = at_rest.compare(run.listeners[1], before[2], after[2])
     count = sum(programs.values())
-    print(f"{label}: {run.switches} switches in {elapsed:.1f} s ({run.followed} followed by the listener),"
-          f" load average {os.getloadavg()[0]:.1f}")
+    print(f"{label}: {run.switches} switches in {elapsed:.1f} s ({run.followed[0]} and {run.followed[1]} followed by the"
+          f" listeners), load average {os.getloadavg()[0]:.1f}")
     print(f"    application {own + children:.3f} % of one core ({own:.3f} own threads, {children:.3f} children),"
           f" {sum(wakeups.values()) * elapsed / run.switches:.1f} wake-ups per switch")
     for name, cpu, woken in busiest(before[0], after[0], elapsed):
         print(f"        {name:<28} {cpu:.3f} %, {woken / run.switches:.1f} wake-ups per switch")
     print(f"    bare EWMH listener (reference) {reference:.3f} % of one core,"
           f" {sum(reference_wakeups.values()) * elapsed / run.switches:.1f} wake-ups per switch")
-    print(f"    ratio {(own + children) / max(reference, 1e-9):.1f}x the bare listener's CPU")
+    print(f"    the same listener in a Qt application {qt_reference:.3f} % of one core,"
+          f" {sum(qt_wakeups.values()) * elapsed / run.switches:.1f} wake-ups per switch"
+          f" ({qt_reference / max(reference, 1e-9):.1f}x the bare listener)")
+    print(f"    ratio {(own + children) / max(reference, 1e-9):.1f}x the bare listener's CPU,"
+          f" {(own + children) / max(qt_reference, 1e-9):.1f}x the Qt listener's")
     listed = ", ".join(f"{name} {n}" for name, n in programs.most_common())
     print(f"    programs started: {count} ({count / elapsed * 20:.0f} per 20 s)" + (f": {listed}" if count else ""), flush=True)
 
@@ -121,14 +135,14 @@ def main():
     also = also and os.path.abspath(also)
     build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
     seconds = float(arguments[1]) if len(arguments) > 1 else 20
-    listener = os.path.join(build, "Benchmarks", "EwmhListener")
+    listeners = [os.path.join(build, "Benchmarks", name) for name in ("EwmhListener", "QtEwmhListener")]
     desktop = Desktop(None, None, os.path.join(root, "Tests", "PlatformLinux", "standins.py"), {"onboarded": True})
     try:
         print(f"load average at the start: {os.getloadavg()[0]:.1f}", flush=True)
         windows = [desktop.xterm(f"switching {name}", name) for name in APPLICATIONS]
         for name, program in [("this build", os.path.join(build, "Sources", "Tessellon", "tessellon"))] + (
                 [(also, also)] if also else []):
-            measure(desktop, program, listener, windows, seconds, name)
+            measure(desktop, program, listeners, windows, seconds, name)
         print(f"load average at the end: {os.getloadavg()[0]:.1f}")
     finally:
         desktop.close()
