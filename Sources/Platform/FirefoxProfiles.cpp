@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -107,11 +108,11 @@ public:
         return m_at >= m_text.size();
     }
 
-    // The next statement's preference name and whether it sets it true or false; none for any
-    // other statement or one Firefox would not take. Either way the statement is passed.
-    std::optional<std::pair<std::string, std::optional<bool>>> statement()
+    // Whether the next statement sets the wanted preference, and whether to true or false; none
+    // for a statement Firefox would not take. Either way the statement is passed.
+    std::optional<std::pair<bool, std::optional<bool>>> statement(std::string_view wanted)
     {
-        const auto result = setting();
+        const auto result = setting(wanted);
         if (!result) {
             // As Firefox recovers from an error: at the next statement.
             const auto end = m_text.find(';', m_at);
@@ -121,7 +122,7 @@ public:
     }
 
 private:
-    std::optional<std::pair<std::string, std::optional<bool>>> setting()
+    std::optional<std::pair<bool, std::optional<bool>>> setting(std::string_view wanted)
     {
         skipBlanks();
         const std::string_view word = identifier();
@@ -129,8 +130,12 @@ private:
             return std::nullopt;
         if (!take('('))
             return std::nullopt;
-        auto name = string();
-        if (!name || !take(','))
+        const auto name = string();
+        if (!name)
+            return std::nullopt;
+        // Compared now: the value's string may take the decoded name's place.
+        const bool isWanted = *name == wanted;
+        if (!take(','))
             return std::nullopt;
         skipBlanks();
         std::optional<bool> value;
@@ -146,7 +151,7 @@ private:
         }
         if (!take(')') || !take(';'))
             return std::nullopt;
-        return std::pair(std::move(*name), value);
+        return std::pair(isWanted, value);
     }
 
     // Blanks, and comments of the three kinds.
@@ -245,22 +250,28 @@ private:
         }
     }
 
-    // A string in double or single quotes, its escapes undone; none when it is not one or stays open.
-    std::optional<std::string> string()
+    // A string in double or single quotes, its escapes undone (into m_decoded when it has any, so
+    // only one such string at a time); none when it is not one or stays open.
+    std::optional<std::string_view> string()
     {
         skipBlanks();
         if (m_at >= m_text.size() || (m_text[m_at] != '"' && m_text[m_at] != '\''))
             return std::nullopt;
         const char quote = m_text[m_at++];
-        std::string value;
+        const char stops[] = {quote, '\\', '\0'};
+        const auto start = m_at;
+        auto stop = m_text.find_first_of(stops, m_at);
+        if (stop == std::string_view::npos)
+            return std::nullopt;
+        if (m_text[stop] == quote) {
+            m_at = stop + 1;
+            return m_text.substr(start, stop - start);
+        }
+        m_decoded.assign(m_text.substr(start, stop - start));
+        m_at = stop;
         while (m_at < m_text.size()) {
-            const char c = m_text[m_at++];
-            if (c == quote)
-                return value;
-            if (c != '\\') {
-                value += c;
-                continue;
-            }
+            if (m_text[m_at++] == quote)
+                return std::string_view(m_decoded);
             if (m_at >= m_text.size())
                 return std::nullopt;
             const char escaped = m_text[m_at++];
@@ -268,7 +279,7 @@ private:
                 const auto code = hex(2);
                 if (!code)
                     return std::nullopt;
-                appendUtf8(value, *code);
+                appendUtf8(m_decoded, *code);
             } else if (escaped == 'u') {
                 auto code = hex(4);
                 if (!code)
@@ -281,20 +292,25 @@ private:
                         return std::nullopt;
                     code = 0x10000 + ((*code - 0xd800) << 10) + (*low - 0xdc00);
                 }
-                appendUtf8(value, *code);
+                appendUtf8(m_decoded, *code);
             } else if (escaped == 'n') {
-                value += '\n';
+                m_decoded += '\n';
             } else if (escaped == 'r') {
-                value += '\r';
+                m_decoded += '\r';
             } else {
-                value += escaped;
+                m_decoded += escaped;
             }
+            // Plain runs at once.
+            stop = std::min(m_text.find_first_of(stops, m_at), m_text.size());
+            m_decoded.append(m_text.substr(m_at, stop - m_at));
+            m_at = stop;
         }
         return std::nullopt;
     }
 
     std::string_view m_text;
     std::size_t m_at = 0;
+    std::string m_decoded;
 };
 
 } // namespace
@@ -304,7 +320,7 @@ bool prefsNeverRememberHistory(std::string_view prefs, bool earlier)
     bool value = earlier;
     PrefsReader reader(prefs);
     while (!reader.atEnd()) {
-        if (const auto setting = reader.statement(); setting && setting->second && setting->first == preference)
+        if (const auto setting = reader.statement(preference); setting && setting->first && setting->second)
             value = *setting->second;
     }
     return value;

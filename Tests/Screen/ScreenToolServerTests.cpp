@@ -447,6 +447,7 @@ TEST_F(DefaultPrivacyOnX11, FirefoxProfilesChosenInOtherWaysAndGnomeWebIncognito
         {"-p NAME, a normal profile", {QStringLiteral("-p"), QStringLiteral("Normal")}, {}, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         auto environment = c.environment;
         environment.append({QStringLiteral("HOME"), browserHome});
         Child browser(firefox, c.arguments, windowEnvironment(environment));
@@ -469,6 +470,7 @@ TEST_F(DefaultPrivacyOnX11, FirefoxProfilesChosenInOtherWaysAndGnomeWebIncognito
         }, std::chrono::seconds(10))) << c.what << ": " << shown.text;
     }
 
+    SCOPED_TRACE("GNOME Web --incognito-mode");
     const auto incognito = gnomeWeb({QStringLiteral("--incognito-mode"), QStringLiteral("title Statement of account")});
     ASSERT_TRUE(frontIs(incognito->pid()));
     expectRefused("Epiphany");
