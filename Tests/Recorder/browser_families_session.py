@@ -5,7 +5,9 @@ a real database whose rows and raw bytes are searched for every private word: GN
 accessible window as "epiphany-browser", window class epiphany/Epiphany) showing a normal page, whose
 address is recorded, then the private site; a GNOME Web started with --incognito-mode; an
 application whose desktop entry puts it in the WebBrowser category, showing the private site; and
-one whose entry opens http addresses, whose address can't be read (a terminal under its class).
+one whose entry opens http addresses, whose address can't be read (a terminal under its class); and
+Firefox (the accessible window as "firefox") running a profile that never remembers history, chosen
+by -p NAME, -Profile DIR or XRE_PROFILE_PATH, beside one that remembers, chosen by -p NAME.
 
 Usage: browser_families_session.py HARNESS ACCESSIBLE_WINDOW STANDINS"""
 
@@ -18,8 +20,9 @@ import time
 from desktop_session import Desktop, check, verdict
 
 # Words only the private windows show; typing bursts of 6 to 9 keys go to them only.
-PRIVATE_WORDS = ("bank.localhost", "Kontostand", "Geheimakte", "news.example/geheim", "Saldo", "Kontoauszug")
-PRIVATE_BURSTS = range(6, 10)
+PRIVATE_WORDS = ("bank.localhost", "Kontostand", "Geheimakte", "news.example/geheim", "Saldo", "Kontoauszug",
+                 "Depotauszug", "Steuerbescheid", "Mahnung", "news.example/never")
+PRIVATE_BURSTS = range(6, 13)
 
 
 def main():
@@ -76,7 +79,7 @@ def recorded_url(desktop, url):
 def use(desktop, window, keys):
     """Typing (a burst of `keys` keys) and a click, as a user in that window."""
     time.sleep(1.0)
-    desktop.run("xdotool", "type", "--delay", "40", "abcdefghijk"[:keys])
+    desktop.run("xdotool", "type", "--delay", "40", "abcdefghijklmn"[:keys])
     desktop.run("xdotool", "mousemove", "--window", window, "200", "150", "click", "1")
     time.sleep(3.0)
 
@@ -118,6 +121,36 @@ def session(desktop):
     time.sleep(3.0)
     phases["an http handler's unreadable browser"] = (start, time.time() * 1000, "linky")
     del linky_window
+
+    # Firefox profiles that never remember history, however they are chosen; the home's default and
+    # the profile named Normal remember.
+    home = os.path.join(desktop.folder, "firefox-home")
+    profiles = {}
+    for name, line in (("never", 'user_pref("browser.privatebrowsing.autostart", true);\n'),
+                       ("normal", 'user_pref("browser.startup.page", 3);\n')):
+        profiles[name] = os.path.join(desktop.folder, name + "-profile")
+        os.makedirs(profiles[name])
+        with open(os.path.join(profiles[name], "prefs.js"), "w") as file:
+            file.write(line)
+    os.makedirs(os.path.join(home, ".mozilla", "firefox"))
+    with open(os.path.join(home, ".mozilla", "firefox", "profiles.ini"), "w") as file:
+        file.write(f"[Install1]\nDefault={profiles['normal']}\n[Profile0]\nName=Never\nPath={profiles['never']}\n"
+                   f"[Profile1]\nName=Normal\nPath={profiles['normal']}\n")
+    for what, arguments, environment, word, keys in (
+            ("-p NAME", ["-p", "Never"], {}, "Depotauszug", 10),
+            ("-Profile DIR", ["-Profile", profiles["never"]], {}, "Steuerbescheid", 11),
+            ("XRE_PROFILE_PATH", [], {"XRE_PROFILE_PATH": profiles["never"]}, "Mahnung", 12)):
+        desktop.activate(shell)
+        process, window = desktop.app("firefox", *arguments, "address news.example/never",
+                                      f"title {word} \u2014 Mozilla Firefox", env=dict(environment, HOME=home))
+        start = time.time() * 1000
+        use(desktop, window, keys)
+        phases[f"Firefox never remembering history by {what}"] = (start, time.time() * 1000, "firefox")
+        process.stdin.close()
+        process.wait(10)
+    desktop.activate(shell)
+    desktop.app("firefox", "-p", "Normal", "address news.example/normal", "title Normal \u2014 Mozilla Firefox", env={"HOME": home})
+    recorded_url(desktop, "https://news.example/normal")
 
     desktop.activate(shell)
     time.sleep(0.5)
