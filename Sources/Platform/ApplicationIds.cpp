@@ -2,6 +2,7 @@
 #include "Platform/ApplicationIds.h"
 
 #include "Platform/Xdg/DesktopEntry.h"
+#include "TessellonCore/PrivateSites.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -112,6 +113,7 @@ const ApplicationIds::Entries& ApplicationIds::entries() const
 ApplicationIds::Entries ApplicationIds::readEntries(const QStringList& applicationFolders)
 {
     Entries entries;
+    std::vector<std::string> browsers;
     for (const auto& folder : applicationFolders) {
         for (const auto& [id, path] : DesktopEntry::entriesBelow(folder)) {
             if (entries.contains(id))
@@ -124,10 +126,14 @@ ApplicationIds::Entries ApplicationIds::readEntries(const QStringList& applicati
             entry.name = desktop->string(QStringLiteral("Name"));
             entry.program = programOf(*desktop);
             entry.hidden = desktop->boolean(QStringLiteral("Hidden"));
+            if (!entry.hidden && desktop->isWebBrowser())
+                browsers.push_back(id.toStdString());
             // A hidden entry is deleted, yet still hides the same id in later folders.
             entries.insert(id, entry);
         }
     }
+    // Known before any id resolved from these entries is given out.
+    core::addWebBrowsers(browsers);
     return entries;
 }
 

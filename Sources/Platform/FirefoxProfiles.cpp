@@ -7,9 +7,10 @@
 #include <QFileInfo>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -21,7 +22,7 @@ constexpr std::uintmax_t maxProcFileBytes = 256 * 1024;
 constexpr std::uintmax_t maxIniBytes = 256 * 1024;
 constexpr std::uintmax_t maxPrefsBytes = 16 * 1024 * 1024;
 constexpr std::size_t maxRemembered = 256;
-constexpr std::string_view preference = "\"browser.privatebrowsing.autostart\"";
+constexpr std::string_view preference = "browser.privatebrowsing.autostart";
 
 std::optional<std::string> bytesOf(const QString& path, std::uintmax_t cap)
 {
@@ -85,7 +86,6 @@ struct Answers {
     std::mutex mutex;
     std::unordered_map<qint64, std::pair<QByteArray, bool>> known; // by pid: start time, answer
     std::unordered_set<qint64> reading;                             // read on a worker now
-    std::optional<std::thread::id> readsOff;
 };
 
 Answers& answers()
@@ -94,35 +94,234 @@ Answers& answers()
     return kept;
 }
 
+// A reader of Firefox's preference files in one pass: every step moves on, whatever the text.
+class PrefsReader {
+public:
+    explicit PrefsReader(std::string_view text)
+        : m_text(text)
+    {
+    }
+
+    bool atEnd()
+    {
+        skipBlanks();
+        return m_at >= m_text.size();
+    }
+
+    // Whether the next statement sets the wanted preference, and whether to true or false; none
+    // for a statement Firefox would not take. Either way the statement is passed.
+    std::optional<std::pair<bool, std::optional<bool>>> statement(std::string_view wanted)
+    {
+        const auto result = setting(wanted);
+        if (!result) {
+            // As Firefox recovers from an error: at the next statement.
+            const auto end = m_text.find(';', m_at);
+            m_at = end == std::string_view::npos ? m_text.size() : end + 1;
+        }
+        return result;
+    }
+
+private:
+    std::optional<std::pair<bool, std::optional<bool>>> setting(std::string_view wanted)
+    {
+        skipBlanks();
+        const std::string_view word = identifier();
+        if (word != "user_pref" && word != "pref" && word != "sticky_pref")
+            return std::nullopt;
+        if (!take('('))
+            return std::nullopt;
+        const auto name = string();
+        if (!name)
+            return std::nullopt;
+        // Compared now: the value's string may take the decoded name's place.
+        const bool isWanted = *name == wanted;
+        if (!take(','))
+            return std::nullopt;
+        skipBlanks();
+        std::optional<bool> value;
+        if (const auto bare = identifier(); bare == "true" || bare == "false")
+            value = bare == "true";
+        else if (!bare.empty() || !(number() || string()))
+            return std::nullopt;
+        // Default files may add attributes: pref("name", value, locked, sticky).
+        while (take(',')) {
+            skipBlanks();
+            if (identifier().empty())
+                return std::nullopt;
+        }
+        if (!take(')') || !take(';'))
+            return std::nullopt;
+        return std::pair(isWanted, value);
+    }
+
+    // Blanks, and comments of the three kinds.
+    void skipBlanks()
+    {
+        while (m_at < m_text.size()) {
+            const char c = m_text[m_at];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+                ++m_at;
+            } else if (c == '#' || m_text.substr(m_at, 2) == "//") {
+                const auto end = m_text.find('\n', m_at);
+                m_at = end == std::string_view::npos ? m_text.size() : end + 1;
+            } else if (m_text.substr(m_at, 2) == "/*") {
+                const auto end = m_text.find("*/", m_at + 2);
+                m_at = end == std::string_view::npos ? m_text.size() : end + 2;
+            } else {
+                return;
+            }
+        }
+    }
+
+    bool take(char wanted)
+    {
+        skipBlanks();
+        if (m_at < m_text.size() && m_text[m_at] == wanted) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+
+    std::string_view identifier()
+    {
+        const auto start = m_at;
+        while (m_at < m_text.size()
+            && ((m_text[m_at] >= 'a' && m_text[m_at] <= 'z') || (m_text[m_at] >= 'A' && m_text[m_at] <= 'Z') || m_text[m_at] == '_'
+                || (m_at > start && m_text[m_at] >= '0' && m_text[m_at] <= '9')))
+            ++m_at;
+        return m_text.substr(start, m_at - start);
+    }
+
+    bool number()
+    {
+        const auto start = m_at;
+        if (m_at < m_text.size() && (m_text[m_at] == '-' || m_text[m_at] == '+'))
+            ++m_at;
+        const auto digits = m_at;
+        while (m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '9')
+            ++m_at;
+        if (m_at == digits) {
+            m_at = start;
+            return false;
+        }
+        return true;
+    }
+
+    static int hexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    // `count` hex digits, or none.
+    std::optional<unsigned> hex(int count)
+    {
+        unsigned value = 0;
+        for (int i = 0; i < count; ++i) {
+            if (m_at >= m_text.size() || hexDigit(m_text[m_at]) < 0)
+                return std::nullopt;
+            value = value * 16 + unsigned(hexDigit(m_text[m_at++]));
+        }
+        return value;
+    }
+
+    static void appendUtf8(std::string& out, unsigned code)
+    {
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xc0 | (code >> 6));
+            out += char(0x80 | (code & 0x3f));
+        } else if (code < 0x10000) {
+            out += char(0xe0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3f));
+            out += char(0x80 | (code & 0x3f));
+        } else {
+            out += char(0xf0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3f));
+            out += char(0x80 | ((code >> 6) & 0x3f));
+            out += char(0x80 | (code & 0x3f));
+        }
+    }
+
+    // A string in double or single quotes, its escapes undone (into m_decoded when it has any, so
+    // only one such string at a time); none when it is not one or stays open.
+    std::optional<std::string_view> string()
+    {
+        skipBlanks();
+        if (m_at >= m_text.size() || (m_text[m_at] != '"' && m_text[m_at] != '\''))
+            return std::nullopt;
+        const char quote = m_text[m_at++];
+        const char stops[] = {quote, '\\', '\0'};
+        const auto start = m_at;
+        auto stop = m_text.find_first_of(stops, m_at);
+        if (stop == std::string_view::npos)
+            return std::nullopt;
+        if (m_text[stop] == quote) {
+            m_at = stop + 1;
+            return m_text.substr(start, stop - start);
+        }
+        m_decoded.assign(m_text.substr(start, stop - start));
+        m_at = stop;
+        while (m_at < m_text.size()) {
+            if (m_text[m_at++] == quote)
+                return std::string_view(m_decoded);
+            if (m_at >= m_text.size())
+                return std::nullopt;
+            const char escaped = m_text[m_at++];
+            if (escaped == 'x') {
+                const auto code = hex(2);
+                if (!code)
+                    return std::nullopt;
+                appendUtf8(m_decoded, *code);
+            } else if (escaped == 'u') {
+                auto code = hex(4);
+                if (!code)
+                    return std::nullopt;
+                // A surrogate pair is one character.
+                if (*code >= 0xd800 && *code < 0xdc00 && m_text.substr(m_at, 2) == "\\u") {
+                    m_at += 2;
+                    const auto low = hex(4);
+                    if (!low || *low < 0xdc00 || *low >= 0xe000)
+                        return std::nullopt;
+                    code = 0x10000 + ((*code - 0xd800) << 10) + (*low - 0xdc00);
+                }
+                appendUtf8(m_decoded, *code);
+            } else if (escaped == 'n') {
+                m_decoded += '\n';
+            } else if (escaped == 'r') {
+                m_decoded += '\r';
+            } else {
+                m_decoded += escaped;
+            }
+            // Plain runs at once.
+            stop = std::min(m_text.find_first_of(stops, m_at), m_text.size());
+            m_decoded.append(m_text.substr(m_at, stop - m_at));
+            m_at = stop;
+        }
+        return std::nullopt;
+    }
+
+    std::string_view m_text;
+    std::size_t m_at = 0;
+    std::string m_decoded;
+};
+
 } // namespace
 
 bool prefsNeverRememberHistory(std::string_view prefs, bool earlier)
 {
-    const auto trimmed = [](std::string_view text) {
-        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-            text.remove_prefix(1);
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-            text.remove_suffix(1);
-        return text;
-    };
     bool value = earlier;
-    for (auto at = prefs.find(preference); at != std::string_view::npos; at = prefs.find(preference, at + 1)) {
-        const auto lineStart = prefs.rfind('\n', at);
-        const auto from = lineStart == std::string_view::npos ? 0 : lineStart + 1;
-        // Only a line that sets it, user_pref("…", true|false); or pref(…), not a comment.
-        const auto before = trimmed(prefs.substr(from, at - from));
-        if (before != "user_pref(" && before != "pref(")
-            continue;
-        auto rest = trimmed(prefs.substr(at + preference.size(), prefs.find('\n', at) - at - preference.size()));
-        if (!rest.starts_with(','))
-            continue;
-        rest = trimmed(rest.substr(1));
-        const bool set = rest.starts_with("true");
-        if (!set && !rest.starts_with("false"))
-            continue;
-        rest = trimmed(rest.substr(set ? 4 : 5));
-        if (rest.starts_with(')'))
-            value = set;
+    PrefsReader reader(prefs);
+    while (!reader.atEnd()) {
+        if (const auto setting = reader.statement(preference); setting && setting->first && setting->second)
+            value = *setting->second;
     }
     return value;
 }
@@ -141,24 +340,57 @@ bool profileNeverRemembersHistory(const QString& profileFolder)
     return read && value;
 }
 
-QStringList profileFolders(const QStringList& arguments, const QString& home, const QString& configHome)
+namespace {
+
+// An option as Firefox takes it: one or two dashes, any case; its value after a blank or an '='.
+struct Option {
+    QString name;  // lower case, without the dashes
+    std::optional<QString> value;
+};
+
+std::optional<Option> optionAt(const QStringList& arguments, qsizetype& i)
 {
-    QString named;
+    const QString& argument = arguments.at(i);
+    if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-") || argument == QLatin1String("--"))
+        return std::nullopt;
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    Option option;
+    if (const auto equals = name.indexOf(QLatin1Char('=')); equals >= 0) {
+        option.value = name.mid(equals + 1);
+        name.truncate(equals);
+    } else if (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1Char('-'))) {
+        option.value = arguments.at(i + 1);
+    }
+    option.name = name.toLower();
+    return option;
+}
+
+} // namespace
+
+QStringList profileFolders(const QStringList& arguments, const QString& home, const QString& configHome, const QStringList& environment)
+{
+    QStringList named;
     QString profileName;
+    bool chosen = false; // the user picks one in the profile manager
+    for (const auto& entry : environment) {
+        if (entry.startsWith(QLatin1String("XRE_PROFILE_PATH=")) && entry.size() > 17)
+            named << entry.mid(17);
+        else if (entry.startsWith(QLatin1String("XRE_PROFILE_NAME=")) && entry.size() > 17)
+            profileName = entry.mid(17);
+    }
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        for (const auto* option : {"--profile", "-profile"}) {
-            const QLatin1String flag(option);
-            if (argument == flag && i + 1 < arguments.size())
-                named = arguments.at(i + 1);
-            else if (argument.startsWith(flag + QLatin1Char('=')))
-                named = argument.mid(flag.size() + 1);
-        }
-        if ((argument == QLatin1String("-P") || argument == QLatin1String("--P")) && i + 1 < arguments.size())
-            profileName = arguments.at(i + 1);
+        const auto option = optionAt(arguments, i);
+        if (!option)
+            continue;
+        if (option->name == QLatin1String("profile") && option->value && !option->value->isEmpty())
+            named << *option->value;
+        else if (option->name == QLatin1String("p") && option->value && !option->value->isEmpty())
+            profileName = *option->value;
+        else if (option->name == QLatin1String("p") || option->name == QLatin1String("profilemanager"))
+            chosen = true;
     }
     if (!named.isEmpty())
-        return {named};
+        return named;
 
     const QString roots[] = {home + QStringLiteral("/.mozilla/firefox"),
         (configHome.isEmpty() ? home + QStringLiteral("/.config") : configHome) + QStringLiteral("/mozilla/firefox")};
@@ -174,6 +406,11 @@ QStringList profileFolders(const QStringList& arguments, const QString& home, co
         for (const auto& section : sections) {
             const auto path = section.values.value(QStringLiteral("Path"));
             const bool relative = section.values.value(QStringLiteral("IsRelative")) == QLatin1String("1");
+            if (chosen) {
+                if (section.name.startsWith(QLatin1String("Profile")) && !path.isEmpty())
+                    folders << folderOf(path, relative);
+                continue;
+            }
             if (!profileName.isEmpty()) {
                 if (section.name.startsWith(QLatin1String("Profile")) && section.values.value(QStringLiteral("Name")) == profileName
                     && !path.isEmpty())
@@ -184,6 +421,8 @@ QStringList profileFolders(const QStringList& arguments, const QString& home, co
             if (section.name.startsWith(QLatin1String("Install")) && !section.values.value(QStringLiteral("Default")).isEmpty())
                 folders << folderOf(section.values.value(QStringLiteral("Default")), true);
         }
+        if (chosen)
+            return folders;
         if (!profileName.isEmpty())
             return {};
         if (folders.isEmpty()) {
@@ -201,22 +440,27 @@ QStringList profileFolders(const QStringList& arguments, const QString& home, co
 
 namespace {
 
+// Whether an answer was kept.
 bool readAndKeep(qint64 pid, const QByteArray& started)
 {
     const auto commandLine = procFile(pid, "cmdline");
-    // A process caught in the middle of its exec shows no arguments yet: asked again later.
+    // A process caught in the middle of its exec shows no arguments yet: asked again later, by
+    // the next question, not by the listeners, which would ask at once.
     if (!commandLine || commandLine->isEmpty())
         return false;
     QStringList arguments;
     for (const auto& argument : commandLine->split('\0'))
         arguments << QString::fromLocal8Bit(argument);
     QString home, configHome;
+    QStringList profileEnvironment;
     if (const auto environment = procFile(pid, "environ")) {
         for (const auto& entry : environment->split('\0')) {
             if (entry.startsWith("HOME="))
                 home = QString::fromLocal8Bit(entry.mid(5));
             else if (entry.startsWith("XDG_CONFIG_HOME="))
                 configHome = QString::fromLocal8Bit(entry.mid(16));
+            else if (entry.startsWith("XRE_PROFILE_"))
+                profileEnvironment << QString::fromLocal8Bit(entry);
         }
     }
     if (home.isEmpty())
@@ -224,7 +468,7 @@ bool readAndKeep(qint64 pid, const QByteArray& started)
     // A profile named by a relative path lies below the folder the process runs in.
     const QDir workingFolder(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget());
     bool answer = false;
-    for (const auto& folder : profileFolders(arguments, home, configHome))
+    for (const auto& folder : profileFolders(arguments, home, configHome, profileEnvironment))
         answer = answer || profileNeverRemembersHistory(workingFolder.filePath(folder));
 
     Answers& kept = answers();
@@ -232,7 +476,20 @@ bool readAndKeep(qint64 pid, const QByteArray& started)
     if (kept.known.size() >= maxRemembered)
         kept.known.clear();
     kept.known.insert_or_assign(pid, std::pair(started, answer));
-    return answer;
+    return true;
+}
+
+// Listeners are called outside the answers' lock: one may ask again at once.
+struct Listeners {
+    std::mutex mutex;
+    std::uint64_t last = 0;
+    std::map<std::uint64_t, std::function<void(qint64)>> byHandle;
+};
+
+Listeners& listeners()
+{
+    static Listeners kept;
+    return kept;
 }
 
 } // namespace
@@ -245,30 +502,43 @@ bool neverRemembersHistory(qint64 pid)
     if (!started)
         return false;
     Answers& kept = answers();
-    {
-        std::lock_guard lock(kept.mutex);
-        if (const auto found = kept.known.find(pid); found != kept.known.end() && found->second.first == *started)
-            return found->second.second;
-        if (kept.readsOff == std::this_thread::get_id()) {
-            if (kept.reading.insert(pid).second) {
-                QThreadPool::globalInstance()->start([pid, started = *started] {
-                    readAndKeep(pid, started);
-                    Answers& done = answers();
-                    std::lock_guard ended(done.mutex);
-                    done.reading.erase(pid);
-                });
+    std::lock_guard lock(kept.mutex);
+    if (const auto found = kept.known.find(pid); found != kept.known.end() && found->second.first == *started)
+        return found->second.second;
+    // No thread that asks waits for the files: X's and the GUI's must not, and a long prefs.js
+    // would hold whatever lock the asker holds.
+    if (kept.reading.insert(pid).second) {
+        QThreadPool::globalInstance()->start([pid, started = *started] {
+            const bool answered = readAndKeep(pid, started);
+            {
+                Answers& done = answers();
+                std::lock_guard ended(done.mutex);
+                done.reading.erase(pid);
             }
-            return true;
-        }
+            if (!answered)
+                return;
+            Listeners& told = listeners();
+            std::lock_guard telling(told.mutex);
+            for (const auto& [handle, listener] : told.byHandle)
+                listener(pid);
+        });
     }
-    return readAndKeep(pid, *started);
+    return true;
 }
 
-void keepReadsOffThisThread()
+std::uint64_t addListener(std::function<void(qint64 pid)> listener)
 {
-    Answers& kept = answers();
+    Listeners& kept = listeners();
     std::lock_guard lock(kept.mutex);
-    kept.readsOff = std::this_thread::get_id();
+    kept.byHandle.emplace(++kept.last, std::move(listener));
+    return kept.last;
+}
+
+void removeListener(std::uint64_t handle)
+{
+    Listeners& kept = listeners();
+    std::lock_guard lock(kept.mutex);
+    kept.byHandle.erase(handle);
 }
 
 } // namespace tessellon::platform::FirefoxProfiles

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace tessellon::platform {
@@ -13,27 +15,32 @@ namespace tessellon::platform {
 // its title carries no private marker.
 namespace FirefoxProfiles {
 
-// Whether the Firefox process runs such a profile: the one its command line names (--profile
-// DIR, -profile DIR, --profile=DIR, -P NAME), else the default of profiles.ini in the process's
-// home. False when the process, the profile or its preferences can't be read. The answer is kept
-// per process (its id and start time): the files are read once per process, each only when
-// regular and under a size cap. Any thread.
+// Whether the Firefox process runs such a profile: the one its environment (XRE_PROFILE_PATH,
+// XRE_PROFILE_NAME) or its command line names (--profile DIR, -profile DIR, --profile=DIR, -P NAME,
+// in any case, as Firefox takes its options), else the default of profiles.ini in the process's
+// home. False when the process can't be read; its profile is read on a worker, whichever thread
+// asks, and until that answer comes the process counts as one that never remembers history, as a
+// window whose state is unknown counts as private. The answer is kept per process (its id and start
+// time): the files are read once per process, each only when regular and under a size cap. Any thread.
 bool neverRemembersHistory(qint64 pid);
 
-// From now on the calling thread (the GUI thread) reads no profile: a process it asks about before
-// its profile was read counts as one that never remembers history, as a window whose state is
-// unknown counts as private, and a worker reads the profile for the next question.
-void keepReadsOffThisThread();
+// Called on the worker once a process's profile was read and its answer kept, with the process's
+// id, so that a window asked about before can be asked again. Removing a listener waits for a call
+// of it that is running. Any thread.
+std::uint64_t addListener(std::function<void(qint64 pid)> listener);
+void removeListener(std::uint64_t handle);
 
 // The same for a profile folder and for the preference files' text (prefs.js, then user.js,
-// which overrides it); for tests.
+// which overrides it), read as Firefox reads them: in one pass over any line length; for tests.
 bool profileNeverRemembersHistory(const QString& profileFolder);
 bool prefsNeverRememberHistory(std::string_view prefs, bool earlier = false);
 
-// The profile folders that a process with these arguments and this home may run: the one its
-// arguments name, else the defaults profiles.ini gives (one per installation). Empty when none
-// can be found.
-QStringList profileFolders(const QStringList& arguments, const QString& home, const QString& configHome);
+// The profile folders that a process with these arguments, this environment (its "NAME=value"
+// entries) and this home may run: the one its environment or its arguments name, else the defaults
+// profiles.ini gives (one per installation); every listed profile when -P or -ProfileManager lets
+// the user choose. Empty when none can be found.
+QStringList profileFolders(const QStringList& arguments, const QString& home, const QString& configHome,
+    const QStringList& environment = {});
 
 } // namespace FirefoxProfiles
 

@@ -407,6 +407,15 @@ void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)
                 }
                 contextChanged("switch");
                 updateWidgetContext();
+            } else if constexpr (std::is_same_v<T, WorkspaceSource::PrivacyKnown>) {
+                // The same window, now known private or not: taken up again, unchecked until read.
+                if (m_front && m_front->id == value.app.id && m_front->pid == value.app.pid) {
+                    m_input->finishBursts();
+                    adopt(value.app);
+                    lookUpURL();
+                    contextChanged("switch");
+                    updateWidgetContext();
+                }
             } else if constexpr (std::is_same_v<T, WorkspaceSource::Deactivated>) {
                 // Nothing is in front: what follows belongs to no application's window.
                 m_input->finishBursts();

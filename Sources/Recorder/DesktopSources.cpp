@@ -154,8 +154,13 @@ void WorkspaceSource::frontChanged()
         return;
     }
     auto app = applicationOf(*front, m_applications);
-    if (m_front && m_front->id == app.id && m_front->pid == app.pid)
+    if (m_front && m_front->id == app.id && m_front->pid == app.pid) {
+        if (m_front->privateBrowsing != app.privateBrowsing) {
+            m_front = app;
+            m_onSignal(PrivacyKnown{std::move(app)});
+        }
         return;
+    }
     m_front = app;
     m_onSignal(Activated{std::move(app)});
 }

@@ -80,7 +80,10 @@ public:
     struct Unlock { std::string reason; };
     struct Sleep {};
     struct Wake {};
-    using Signal = std::variant<Activated, Deactivated, Launched, Quit, Lock, Unlock, Sleep, Wake>;
+    // The front application's process turned out to run privately, or not (a browser profile read
+    // after its window came to the front).
+    struct PrivacyKnown { RunningApp app; };
+    using Signal = std::variant<Activated, Deactivated, Launched, Quit, Lock, Unlock, Sleep, Wake, PrivacyKnown>;
 
     // `applications` may be null (no names then). Observation starts at once.
     WorkspaceSource(platform::WindowTracker& windows, platform::Session& session, const platform::Applications* applications,

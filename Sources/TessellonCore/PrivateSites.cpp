@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <shared_mutex>
 
 namespace tessellon::core {
 
@@ -122,6 +124,21 @@ bool isPrivateBrowserTitle(const std::optional<std::string>& title)
     });
 }
 
+namespace {
+
+struct WebBrowsers {
+    std::shared_mutex mutex;
+    std::set<std::string, std::less<>> ids; // lower case
+};
+
+WebBrowsers& webBrowsers()
+{
+    static WebBrowsers kept;
+    return kept;
+}
+
+} // namespace
+
 const std::vector<std::string>& browserApplicationIds(BrowserFamily family)
 {
     static const std::vector<std::string> chromium = {
@@ -132,20 +149,47 @@ const std::vector<std::string>& browserApplicationIds(BrowserFamily family)
     static const std::vector<std::string> firefox = {
         "firefox", "firefox-esr", "io.gitlab.librewolf-community", "librewolf", "org.mozilla.firefox",
     };
+    static const std::vector<std::string> epiphany = {"epiphany", "epiphany-browser", "org.gnome.epiphany"};
     static const std::vector<std::string> none;
-    return family == BrowserFamily::chromium ? chromium : family == BrowserFamily::firefox ? firefox : none;
+    switch (family) {
+    case BrowserFamily::chromium:
+        return chromium;
+    case BrowserFamily::firefox:
+        return firefox;
+    case BrowserFamily::epiphany:
+        return epiphany;
+    case BrowserFamily::none:
+    case BrowserFamily::other:
+        break;
+    }
+    return none;
 }
 
 BrowserFamily browserFamily(std::string_view applicationId)
 {
     // Without a desktop entry an id is the window's class, in whatever case it writes it.
     const std::string id = loweredASCII(applicationId);
-    for (const auto family : {BrowserFamily::chromium, BrowserFamily::firefox}) {
+    for (const auto family : {BrowserFamily::chromium, BrowserFamily::firefox, BrowserFamily::epiphany}) {
         const auto& ids = browserApplicationIds(family);
         if (std::binary_search(ids.begin(), ids.end(), id))
             return family;
     }
-    return BrowserFamily::none;
+    // Its development builds and the web applications it makes are GNOME Web too.
+    if (id.starts_with("org.gnome.epiphany."))
+        return BrowserFamily::epiphany;
+    if (id.empty())
+        return BrowserFamily::none;
+    WebBrowsers& known = webBrowsers();
+    std::shared_lock lock(known.mutex);
+    return known.ids.contains(id) ? BrowserFamily::other : BrowserFamily::none;
+}
+
+void addWebBrowsers(const std::vector<std::string>& applicationIds)
+{
+    WebBrowsers& known = webBrowsers();
+    std::unique_lock lock(known.mutex);
+    for (const auto& id : applicationIds)
+        known.ids.insert(loweredASCII(id));
 }
 
 WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std::string>& title, const BrowserWindowMarks* marks)
@@ -154,6 +198,8 @@ WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std
         return WindowPrivacy::normal;
     if (isPrivateBrowserTitle(title) || (marks && (marks->privateIndicator || isPrivateBrowserTitle(marks->name))))
         return WindowPrivacy::privateWindow;
+    if (family == BrowserFamily::epiphany || family == BrowserFamily::other)
+        return WindowPrivacy::normal;
     if (family == BrowserFamily::chromium)
         return marks && marks->name && title && !title->empty() && *marks->name == *title ? WindowPrivacy::normal : WindowPrivacy::unknown;
     // Firefox joins its title's parts with an em dash; the last is the brand, or in a private

@@ -10,7 +10,8 @@ namespace tessellon::core {
 
 // A private site is a lower-case host in its IDNA ASCII form ("xn--bcher-kva.example") without a
 // leading "www."; it covers itself and every host below it. Hosts are compared in that form on
-// both sides, whichever form the browser shows. None of these functions fails or keeps state.
+// both sides, whichever form the browser shows. None of these functions fails; only the list of
+// browsers that desktop entries name is kept (addWebBrowsers).
 
 // Whether the address's host (a final dot aside) is one of the sites or lies below one
 // (case-insensitive).
@@ -28,12 +29,18 @@ std::optional<std::string> privateSite(std::string_view from);
 // Other languages are told by browserWindowPrivacy.
 bool isPrivateBrowserTitle(const std::optional<std::string>& title);
 
-// The browsers whose windows can be private, by application id (any case): the Firefox family
-// and the Chromium family.
-enum class BrowserFamily { none, firefox, chromium };
+// The browsers whose windows can be private, by application id (any case): the Firefox family,
+// the Chromium family, GNOME Web (whose private windows are told by its process's command line), and
+// `other`: an application whose desktop entry says it is a web browser (addWebBrowsers), whose
+// private windows only a title marker tells, and whose address decides private sites as any
+// browser's does.
+enum class BrowserFamily { none, firefox, chromium, epiphany, other };
 BrowserFamily browserFamily(std::string_view applicationId);
-// The family's application ids in lower case, sorted.
+// The family's application ids in lower case, sorted (none for `other`; GNOME Web's also cover
+// ids below "org.gnome.epiphany.", its web applications').
 const std::vector<std::string>& browserApplicationIds(BrowserFamily family);
+// Adds application ids whose desktop entries say they are web browsers. Any thread.
+void addWebBrowsers(const std::vector<std::string>& applicationIds);
 
 // What a browser's accessibility tree shows of one of its windows.
 struct BrowserWindowMarks {
@@ -55,7 +62,8 @@ enum class WindowPrivacy { normal, privateWindow, unknown };
 //   or, for a title that names no Firefox brand, when the tree was read in full without the
 //   indicator;
 // - Chromium's windows all carry the same title, and only the accessible name adds the marker:
-//   normal when the name was read and equals the title.
+//   normal when the name was read and equals the title;
+// - GNOME Web and browsers of no known family mark no private window in their titles: normal.
 // Anything else is unknown, and callers treat it as private.
 WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std::string>& title,
     const BrowserWindowMarks* marks = nullptr);

@@ -9,8 +9,11 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <ctime>
 #include <memory>
-#include <thread>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -47,6 +50,18 @@ TEST(FirefoxProfiles, ReadsThePreferenceAsFirefoxSetsIt)
         {"inside another value", "user_pref(\"note\", \"browser.privatebrowsing.autostart\", true);", false, false},
         {"not a boolean", "user_pref(\"browser.privatebrowsing.autostart\", \"true\");", false, false},
         {"cut short", "user_pref(\"browser.privatebrowsing.autostart\", true", false, false},
+        {"blanks before the parenthesis", "user_pref (\"browser.privatebrowsing.autostart\", true);", false, true},
+        {"single quotes", "user_pref('browser.privatebrowsing.autostart', true);", false, true},
+        {"two on one line, the second wins", "user_pref(\"browser.privatebrowsing.autostart\", true); user_pref(\"browser.privatebrowsing.autostart\", false);", false, false},
+        {"after another on its line", "user_pref(\"a\", 1);user_pref(\"browser.privatebrowsing.autostart\", true);", false, true},
+        {"over several lines", "user_pref(\n  \"browser.privatebrowsing.autostart\",\n  true\n);", false, true},
+        {"an escaped name", "user_pref(\"browser.\\x70rivatebrowsing.autostart\", true);", false, true},
+        {"in a block comment", "/* user_pref(\"browser.privatebrowsing.autostart\", true); */", false, false},
+        {"after a block comment", "/* old */ user_pref(\"browser.privatebrowsing.autostart\", true);", false, true},
+        {"a hash comment", "# user_pref(\"browser.privatebrowsing.autostart\", true);", false, false},
+        {"inside a string of another", "user_pref(\"note\", \"x); user_pref('browser.privatebrowsing.autostart', true);\");", false, false},
+        {"after a broken statement", "user_pref(\"a\", ); user_pref(\"browser.privatebrowsing.autostart\", true);", false, true},
+        {"a locked default", "pref(\"browser.privatebrowsing.autostart\", true, locked);", false, true},
         {"earlier file's value kept", "user_pref(\"browser.startup.page\", 3);", true, true},
         {"empty", "", false, false},
     };
@@ -75,6 +90,23 @@ TEST(FirefoxProfiles, FindsTheProfileFromTheCommandLineElseProfilesIni)
     EXPECT_EQ(folders({QStringLiteral("--profile=/p/three")}), QStringList{QStringLiteral("/p/three")});
     EXPECT_EQ(folders({QStringLiteral("-P"), QStringLiteral("work")}), QStringList{QStringLiteral("/srv/work-profile")});
     EXPECT_EQ(folders({QStringLiteral("-P"), QStringLiteral("missing")}), QStringList{});
+    // Firefox's options ignore case and take one dash or two.
+    EXPECT_EQ(folders({QStringLiteral("-p"), QStringLiteral("work")}), QStringList{QStringLiteral("/srv/work-profile")});
+    EXPECT_EQ(folders({QStringLiteral("--P=work")}), QStringList{QStringLiteral("/srv/work-profile")});
+    EXPECT_EQ(folders({QStringLiteral("-Profile"), QStringLiteral("/p/four")}), QStringList{QStringLiteral("/p/four")});
+    EXPECT_EQ(folders({QStringLiteral("--PROFILE=/p/five")}), QStringList{QStringLiteral("/p/five")});
+    // The profile manager lets the user pick any of them.
+    EXPECT_EQ(folders({QStringLiteral("-P")}), (QStringList{QStringLiteral("/srv/work-profile"), root + QStringLiteral("/abcd.default")}));
+    EXPECT_EQ(folders({QStringLiteral("--ProfileManager"), QStringLiteral("--new-window")}),
+        (QStringList{QStringLiteral("/srv/work-profile"), root + QStringLiteral("/abcd.default")}));
+    // The environment names one as a restart does.
+    const auto inEnvironment = [&](const QStringList& environment, const QStringList& arguments = {}) {
+        return FirefoxProfiles::profileFolders(QStringList{QStringLiteral("firefox")} + arguments, home.path(), {}, environment);
+    };
+    EXPECT_EQ(inEnvironment({QStringLiteral("XRE_PROFILE_PATH=/p/six")}), QStringList{QStringLiteral("/p/six")});
+    EXPECT_EQ(inEnvironment({QStringLiteral("XRE_PROFILE_NAME=work")}), QStringList{QStringLiteral("/srv/work-profile")});
+    EXPECT_EQ(inEnvironment({QStringLiteral("XRE_PROFILE_PATH=/p/six")}, {QStringLiteral("--profile"), QStringLiteral("/p/seven")}),
+        (QStringList{QStringLiteral("/p/six"), QStringLiteral("/p/seven")}));
     // Without one named: the installation's default, before the older Default=1 mark.
     EXPECT_EQ(folders({QStringLiteral("--new-window")}), QStringList{root + QStringLiteral("/efgh.default-esr")});
     EXPECT_EQ(folders({}, xdgHome.path()), QStringList{xdgHome.filePath(QStringLiteral(".config/mozilla/firefox/ijkl.default"))});
@@ -105,13 +137,19 @@ TEST(FirefoxProfiles, TellsRunningProcessesByTheirProfile)
     QFile hugeFile(huge + QStringLiteral("/prefs.js"));
     ASSERT_TRUE(hugeFile.resize(17 * 1024 * 1024));
     const QString home = folder.filePath(QStringLiteral("home"));
-    write(home + QStringLiteral("/.mozilla/firefox/profiles.ini"), "[Install1]\nDefault=" + never.toUtf8() + "\n");
+    write(home + QStringLiteral("/.mozilla/firefox/profiles.ini"),
+        "[Install1]\nDefault=" + normal.toUtf8() + "\n[Profile0]\nName=Never\nPath=" + never.toUtf8() + "\n[Install2]\nDefault="
+            + never.toUtf8() + "\n");
+    const QString normalHome = folder.filePath(QStringLiteral("normal-home"));
+    write(normalHome + QStringLiteral("/.mozilla/firefox/profiles.ini"),
+        "[Install1]\nDefault=" + normal.toUtf8() + "\n[Profile0]\nName=Never\nPath=" + never.toUtf8() + "\n");
 
     struct Case {
         const char* name;
         QStringList arguments;
         QString home;
         bool expected;
+        QStringList environment = {};
     };
     const Case cases[] = {
         {"named profile", {QStringLiteral("--profile"), never}, {}, true},
@@ -123,17 +161,29 @@ TEST(FirefoxProfiles, TellsRunningProcessesByTheirProfile)
         {"missing profile", {QStringLiteral("--profile"), folder.filePath(QStringLiteral("gone"))}, {}, false},
         {"home's default", {}, home, true},
         {"relative to its working folder", {QStringLiteral("--profile"), QStringLiteral("never")}, {}, true},
+        {"home's default, a normal one", {}, normalHome, false},
+        {"-p in lower case", {QStringLiteral("-p"), QStringLiteral("Never")}, normalHome, true},
+        {"-Profile", {QStringLiteral("-Profile"), never}, normalHome, true},
+        {"XRE_PROFILE_PATH", {}, normalHome, true, {QStringLiteral("XRE_PROFILE_PATH=") + never}},
+        {"XRE_PROFILE_NAME", {}, normalHome, true, {QStringLiteral("XRE_PROFILE_NAME=Never")}},
     };
     for (const auto& c : cases) {
         QProcess process;
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), c.home.isEmpty() ? folder.path() : c.home);
+        environment.remove(QStringLiteral("XRE_PROFILE_PATH"));
+        environment.remove(QStringLiteral("XRE_PROFILE_NAME"));
+        for (const auto& entry : c.environment)
+            environment.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder.path());
         process.start(QStringLiteral("/usr/bin/python3"),
             QStringList{QStringLiteral("-c"), QStringLiteral("import time; print('ready', flush=True); time.sleep(60)")}
                 + c.arguments);
         ASSERT_TRUE(process.waitForReadyRead()) << c.name;
+        // Read on a worker: until then the process counts as private.
+        EXPECT_TRUE(FirefoxProfiles::neverRemembersHistory(process.processId())) << c.name;
+        QThreadPool::globalInstance()->waitForDone();
         EXPECT_EQ(FirefoxProfiles::neverRemembersHistory(process.processId()), c.expected) << c.name;
         // Asked again, the answer is the one kept for the process.
         EXPECT_EQ(FirefoxProfiles::neverRemembersHistory(process.processId()), c.expected) << c.name;
@@ -143,10 +193,10 @@ TEST(FirefoxProfiles, TellsRunningProcessesByTheirProfile)
     EXPECT_FALSE(FirefoxProfiles::neverRemembersHistory(0));
 }
 
-// The GUI thread reads no profile. A Firefox window it lists before that window's profile was read
-// (launched just now, say) counts as private, as any window whose state is unknown does, while a
-// worker reads the profile; the next question has the profile's own answer.
-TEST(FirefoxProfiles, AWindowListedOnTheGUIThreadBeforeItsProfileIsReadCountsAsPrivate)
+// No thread that asks reads a profile, whichever it is (the X event thread asks while it holds its
+// lock, the GUI thread while the user waits): a process whose profile was not read yet counts as
+// private while a worker reads it, and the listeners hear when its answer is kept.
+TEST(FirefoxProfiles, NoThreadThatAsksReadsTheProfileAndListenersHearTheAnswer)
 {
     QTemporaryDir folder;
     const QString normal = folder.filePath(QStringLiteral("normal"));
@@ -163,27 +213,54 @@ TEST(FirefoxProfiles, AWindowListedOnTheGUIThreadBeforeItsProfileIsReadCountsAsP
     const auto normalBrowser = browser(normal);
     const auto neverBrowser = browser(never);
 
-    struct Answers {
-        bool normal = false;
-        bool never = false;
-    } before, after;
-    std::thread gui([&] {
-        FirefoxProfiles::keepReadsOffThisThread();
-        before = {FirefoxProfiles::neverRemembersHistory(normalBrowser->processId()),
-            FirefoxProfiles::neverRemembersHistory(neverBrowser->processId())};
-        QThreadPool::globalInstance()->waitForDone();
-        after = {FirefoxProfiles::neverRemembersHistory(normalBrowser->processId()),
-            FirefoxProfiles::neverRemembersHistory(neverBrowser->processId())};
+    std::mutex heardMutex;
+    std::set<qint64> heard;
+    const auto listener = FirefoxProfiles::addListener([&](qint64 pid) {
+        std::lock_guard lock(heardMutex);
+        heard.insert(pid);
     });
-    gui.join();
-    EXPECT_TRUE(before.normal) << "not read yet: private";
-    EXPECT_TRUE(before.never);
-    EXPECT_FALSE(after.normal);
-    EXPECT_TRUE(after.never);
+    EXPECT_TRUE(FirefoxProfiles::neverRemembersHistory(normalBrowser->processId())) << "not read yet: private";
+    EXPECT_TRUE(FirefoxProfiles::neverRemembersHistory(neverBrowser->processId()));
+    QThreadPool::globalInstance()->waitForDone();
+    {
+        std::lock_guard lock(heardMutex);
+        EXPECT_EQ(heard, (std::set<qint64>{normalBrowser->processId(), neverBrowser->processId()}));
+    }
+    EXPECT_FALSE(FirefoxProfiles::neverRemembersHistory(normalBrowser->processId()));
+    EXPECT_TRUE(FirefoxProfiles::neverRemembersHistory(neverBrowser->processId()));
+    FirefoxProfiles::removeListener(listener);
     for (QProcess* process : {normalBrowser.get(), neverBrowser.get()}) {
         process->kill();
         process->waitForFinished();
     }
+}
+
+// One pass over the text, however long its lines: a setting's name repeated along one 4 MiB line
+// costs about what a common prefs.js of the same size does (processor time, in the same test).
+TEST(FirefoxProfiles, ReadsALongLineOfRepeatedNamesInOnePass)
+{
+    constexpr std::size_t size = 4 * 1024 * 1024;
+    std::string repeated;
+    repeated.reserve(size + 64);
+    while (repeated.size() < size)
+        repeated += "user_pref(\"browser.privatebrowsing.autostart\" ";
+    repeated += ", true);\n";
+    std::string common;
+    common.reserve(size + 128);
+    for (int i = 0; common.size() < size; ++i)
+        common += "user_pref(\"extensions.example.setting" + std::to_string(i) + "\", \"a value of some length\");\n";
+    const auto cpuSeconds = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    };
+    double start = cpuSeconds();
+    EXPECT_FALSE(FirefoxProfiles::prefsNeverRememberHistory(common));
+    const double reference = cpuSeconds() - start;
+    start = cpuSeconds();
+    EXPECT_FALSE(FirefoxProfiles::prefsNeverRememberHistory(repeated));
+    const double work = cpuSeconds() - start;
+    EXPECT_LT(work, 10 * reference + 0.05) << "repeated names " << work << " s against " << reference << " s";
 }
 
 } // namespace

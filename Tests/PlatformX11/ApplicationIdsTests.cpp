@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/ApplicationIds.h"
 #include "Platform/ApplicationSet.h"
+#include "TessellonCore/PrivateSites.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,38 @@ TEST(ApplicationIds, ResolvesWindowsToDesktopEntriesElseTheirClass)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ids.resolve(c.hints).toStdString(), c.expected) << c.name;
+}
+
+// An application whose desktop entry says it is a web browser is one, whatever its name: by its
+// category or by the web addresses it opens. A hidden entry, or one for mail links, is not.
+TEST(ApplicationIds, EntriesThatSayTheyAreWebBrowsersMakeTheirApplicationsBrowsers)
+{
+    using tessellon::core::BrowserFamily;
+    using tessellon::core::browserFamily;
+    QTemporaryDir folder;
+    writeEntry(folder.path(), QStringLiteral("org.example.Surfer.desktop"), "Exec=surfer %u\nCategories=Network;WebBrowser;\n");
+    writeEntry(folder.path(), QStringLiteral("links-viewer.desktop"), "Exec=lv %u\nMimeType=text/html;x-scheme-handler/http;\n");
+    writeEntry(folder.path(), QStringLiteral("secure-viewer.desktop"), "Exec=sv %u\nMimeType=x-scheme-handler/https\n");
+    writeEntry(folder.path(), QStringLiteral("retired-browser.desktop"), "Exec=rb\nCategories=WebBrowser;\nHidden=true\n");
+    writeEntry(folder.path(), QStringLiteral("mailer.desktop"), "Exec=mailer %u\nCategories=Network;Email;\nMimeType=x-scheme-handler/mailto;\n");
+    const ApplicationIds ids(QStringList{folder.path()});
+
+    const std::pair<const char*, BrowserFamily> cases[] = {
+        {"org.example.Surfer", BrowserFamily::other},
+        {"org.example.surfer", BrowserFamily::other},
+        {"links-viewer", BrowserFamily::other},
+        {"secure-viewer", BrowserFamily::other},
+        {"retired-browser", BrowserFamily::none},
+        {"mailer", BrowserFamily::none},
+        // Known families keep their own rules, entry or not.
+        {"org.gnome.Epiphany", BrowserFamily::epiphany},
+        {"firefox", BrowserFamily::firefox},
+    };
+    for (const auto& [id, family] : cases)
+        EXPECT_EQ(browserFamily(id), family) << id;
+    // The window of such an entry resolves to the entry's id, which is the browser's.
+    EXPECT_EQ(browserFamily(ids.resolve({{}, {}, QStringLiteral("surfer"), QStringLiteral("org.example.Surfer"), {}}).toStdString()),
+        BrowserFamily::other);
 }
 
 TEST(ApplicationIds, EarlierFolderWinsForTheSameId)

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <mutex>
@@ -808,6 +809,31 @@ TEST_F(ActivityRecordingTest, ASiteMadePrivateWhileShownStoresNothingOnceItsAddr
         EXPECT_FALSE(event.window && event.window->find("Problem loading") != std::string::npos) << event.kind.rawValue;
         EXPECT_NE(event.kind, Kind::inputTyping);
     }
+}
+
+// A browser window comes to the front before its process's private state is known (its Firefox
+// profile is read on a worker): private until then; known not to be, the same window is taken up
+// again, its page and typing recorded.
+TEST_F(ActivityRecordingTest, ABrowserWindowIsTakenUpAgainOnceItsProcessIsKnownNotToBePrivate)
+{
+    browserShows.set(500, shows("news.example/heute", "Nachrichten \u2014 Mozilla Firefox"));
+    auto pending = window(5, "firefox", 500, "Nachrichten \u2014 Mozilla Firefox");
+    pending.privateBrowsing = true;
+    windows.open(pending);
+    windows.focus(5);
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(BrowserSource::debounceMs + 300));
+    EXPECT_TRUE(recording->recorder().isPrivate());
+    windows.setPrivateBrowsing(5, false);
+    ASSERT_TRUE(testing::waitFor([&] { return !recording->recorder().isPrivate(); }));
+    keys.press(key(0, {}, "a"));
+    recording->input().finishBursts();
+    const auto all = events();
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const core::Event& event) {
+        return event.kind == Kind::browserURL && event.url == "https://news.example/heute";
+    })) << ::testing::PrintToString(kinds(all));
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const core::Event& event) {
+        return event.kind == Kind::inputTyping && event.url == "https://news.example/heute";
+    })) << ::testing::PrintToString(kinds(all));
 }
 
 // A browser in front whose address was never read becomes private the moment a site is made

@@ -325,6 +325,34 @@ protected:
             EXPECT_TRUE(refused.picture.isNull()) << tool;
         }
     }
+
+    // A tool's answer once the front window settled: right after a window comes to the front the
+    // window manager may not have named it yet, nor the window shown.
+    Result settled(const char* tool)
+    {
+        auto result = call(tool);
+        for (int tries = 0; (result.text == "no app in front" || result.text == "the app has no window on screen") && tries < 50; ++tries) {
+            QTest::qWait(100);
+            result = call(tool);
+        }
+        return result;
+    }
+
+    // GNOME Web as its process and window name it: executable epiphany-browser, class epiphany/Epiphany.
+    std::unique_ptr<Child> gnomeWeb(const QStringList& arguments)
+    {
+        const QString program = home.filePath(QStringLiteral("bin/epiphany-browser"));
+        QDir(home.path()).mkpath(QStringLiteral("bin"));
+        if (!QFile::exists(program)) {
+            EXPECT_TRUE(QFile::copy(QStringLiteral(TESSELLON_ACCESSIBLE_WINDOW), program));
+        }
+        auto child = std::make_unique<Child>(QStringLiteral("/usr/bin/python3"),
+            QStringList{QStringLiteral("-c"), QStringLiteral("import os, sys; os.execv(sys.argv[1], sys.argv[2:])"), program,
+                QStringLiteral("Epiphany")} + arguments,
+            windowEnvironment({{QStringLiteral("RESOURCE_NAME"), QStringLiteral("epiphany")}}));
+        EXPECT_EQ(child->line(), "ready");
+        return child;
+    }
 };
 
 // KeePassXC copied under another name keeps its class, in another case; Firefox never
@@ -377,6 +405,148 @@ TEST_F(DefaultPrivacyOnX11, RenamedPasswordManagerAndFirefoxNeverRememberingHist
     const double scale = double(whole.picture.width()) / 1920.0;
     const QPoint inside = shown->frame.center();
     EXPECT_EQ(whole.picture.pixel(int(inside.x() * scale), int(inside.y() * scale)) & 0xffffffu, 0u);
+}
+
+// Firefox takes its options in any case and its profile from the environment too; GNOME Web's
+// incognito instance shows nothing that is kept. None is looked at, with no private site set; a
+// Firefox whose profile remembers history, chosen the same way, is.
+TEST_F(DefaultPrivacyOnX11, FirefoxProfilesChosenInOtherWaysAndGnomeWebIncognitoAreRefused)
+{
+    const auto profile = [&](const QString& name, bool never) {
+        const QString folder = home.filePath(name);
+        QDir().mkpath(folder);
+        QFile prefs(folder + QStringLiteral("/prefs.js"));
+        EXPECT_TRUE(prefs.open(QIODevice::WriteOnly));
+        prefs.write(never ? "user_pref(\"browser.privatebrowsing.autostart\", true);\n" : "user_pref(\"browser.startup.page\", 3);\n");
+        return folder;
+    };
+    const QString never = profile(QStringLiteral("never-profile"), true);
+    const QString normal = profile(QStringLiteral("normal-profile"), false);
+    // The home's default remembers history: only the way the profile is chosen makes it private.
+    const QString browserHome = home.filePath(QStringLiteral("browser-home"));
+    QDir().mkpath(browserHome + QStringLiteral("/.mozilla/firefox"));
+    QFile ini(browserHome + QStringLiteral("/.mozilla/firefox/profiles.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Install1]\nDefault=" + normal.toUtf8() + "\n[Profile0]\nName=Never\nPath=" + never.toUtf8() + "\n[Profile1]\nName=Normal\nPath="
+        + normal.toUtf8() + "\n");
+    ini.close();
+    const QString firefox = home.filePath(QStringLiteral("bin/firefox"));
+    QDir(home.path()).mkpath(QStringLiteral("bin"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(TESSELLON_ACCESSIBLE_WINDOW), firefox));
+
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        QList<std::pair<QString, QString>> environment;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"-p NAME", {QStringLiteral("-p"), QStringLiteral("Never")}, {}, true},
+        {"-Profile DIR", {QStringLiteral("-Profile"), never}, {}, true},
+        {"XRE_PROFILE_PATH", {}, {{QStringLiteral("XRE_PROFILE_PATH"), never}}, true},
+        {"-p NAME, a normal profile", {QStringLiteral("-p"), QStringLiteral("Normal")}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto environment = c.environment;
+        environment.append({QStringLiteral("HOME"), browserHome});
+        Child browser(firefox, c.arguments, windowEnvironment(environment));
+        ASSERT_EQ(browser.line(), "ready") << c.what;
+        browser.write("title Statement of account \u2014 Mozilla Firefox");
+        ASSERT_EQ(browser.line(), "ok") << c.what;
+        ASSERT_TRUE(frontIs(browser.pid())) << c.what;
+        if (c.refused) {
+            expectRefused("firefox");
+            // Still so once the profile was read.
+            QTest::qWait(500);
+            expectRefused("firefox");
+            continue;
+        }
+        // Private only until its profile was read.
+        Result shown;
+        EXPECT_TRUE(waitFor([&] {
+            shown = settled("screenshot");
+            return !shown.isError;
+        }, std::chrono::seconds(10))) << c.what << ": " << shown.text;
+    }
+
+    SCOPED_TRACE("GNOME Web --incognito-mode");
+    const auto incognito = gnomeWeb({QStringLiteral("--incognito-mode"), QStringLiteral("title Statement of account")});
+    ASSERT_TRUE(frontIs(incognito->pid()));
+    expectRefused("Epiphany");
+}
+
+// With a private site set: GNOME Web's address is read, and a browser its desktop entry names as
+// one counts as a browser (its address read, or refused when it can't be): refused on the private
+// site or when unreadable, black in a picture of the whole display behind another window.
+class PrivateSitesOnX11 : public DefaultPrivacyOnX11 {
+protected:
+    QByteArray settingsText() const override { return R"({"privateSites": ["bank.localhost"]})"; }
+    void prepareHome() override
+    {
+        QDir(home.path()).mkpath(QStringLiteral("data/applications"));
+        for (const auto& [name, body] : {std::pair("webby.desktop", "Name=Webby\nExec=webby %u\nCategories=Network;WebBrowser;\n"),
+                 std::pair("linky.desktop", "Name=Linky\nExec=linky %u\nStartupWMClass=Linky\nMimeType=x-scheme-handler/http;\n")}) {
+            QFile entry(home.filePath(QStringLiteral("data/applications/") + QLatin1String(name)));
+            ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+            entry.write(QByteArray("[Desktop Entry]\nType=Application\n") + body);
+        }
+    }
+};
+
+TEST_F(PrivateSitesOnX11, GnomeWebAndBrowsersByTheirDesktopEntriesAreRefusedOnPrivateSitesAndBlackedBehind)
+{
+    const auto web = gnomeWeb({QStringLiteral("address news.example/heute"), QStringLiteral("title Nachrichten")});
+    ASSERT_TRUE(frontIs(web->pid()));
+    // A normal page is shown, once its address was read.
+    Result shown;
+    EXPECT_TRUE(waitFor([&] {
+        shown = settled("screenshot");
+        return !shown.isError;
+    }, std::chrono::seconds(15))) << shown.text;
+    web->write("address bank.localhost/konto");
+    ASSERT_EQ(web->line(), "ok");
+    web->write("title Kontostand");
+    ASSERT_EQ(web->line(), "ok");
+    expectRefused("Epiphany");
+    const auto webWindow = tracker->frontWindow();
+    ASSERT_TRUE(webWindow);
+
+    {
+        // Over GNOME Web's window, and closed before the picture below.
+        const QString webby = home.filePath(QStringLiteral("bin/webby"));
+        QDir(home.path()).mkpath(QStringLiteral("bin"));
+        ASSERT_TRUE(QFile::link(QStringLiteral(TESSELLON_ACCESSIBLE_WINDOW), webby));
+        Child byCategory(webby, {QStringLiteral("address bank.localhost/saldo"), QStringLiteral("title Saldo")}, windowEnvironment());
+        ASSERT_EQ(byCategory.line(), "ready");
+        ASSERT_TRUE(frontIs(byCategory.pid()));
+        expectRefused("Webby");
+    }
+
+    // A terminal under the class of a browser by its http handler: no address to read.
+    XSession::instance().launch({"xterm", "-T", "linky-page", "-class", "Linky", "-geometry", "40x10+900+500", "-e", "sleep", "600"});
+    ASSERT_EQ(XSession::instance().run({"xdotool", "search", "--sync", "--name", "^linky-page$", "windowactivate", "--sync"}), 0);
+    ASSERT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->title == QStringLiteral("linky-page"); }));
+    expectRefused("Linky");
+
+    // Behind a terminal in front, GNOME Web is black in the picture of the whole display.
+    XSession::instance().launch({"xterm", "-T", "in-front", "-geometry", "20x5+1500+900", "-e", "sleep", "600"});
+    ASSERT_EQ(XSession::instance().run({"xdotool", "search", "--sync", "--name", "^in-front$", "windowactivate", "--sync"}), 0);
+    ASSERT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->title == QStringLiteral("in-front"); }));
+    const auto whole = call("screenshot", JSONValue::object({{"whole_screen", true}}));
+    ASSERT_FALSE(whole.isError) << whole.text;
+    whole.picture.save(QDir::current().filePath(QStringLiteral("private-sites-whole.png")));
+    const double scale = double(whole.picture.width()) / 1920.0;
+    std::optional<WindowInfo> behind;
+    for (const auto& info : tracker->windows())
+        if (info.pid == web->pid())
+            behind = info;
+    ASSERT_TRUE(behind && behind->isShown);
+    // A point of GNOME Web's window that no later window covers, and, not black, the terminal's.
+    const QPoint inside = behind->frame.topLeft() + QPoint(20, 40);
+    EXPECT_EQ(whole.picture.pixel(int(inside.x() * scale), int(inside.y() * scale)) & 0xffffffu, 0u);
+    const QPoint front = tracker->frontWindow()->frame.center();
+    EXPECT_NE(whole.picture.pixel(int(front.x() * scale), int(front.y() * scale)) & 0xffffffu, 0u);
 }
 #endif
 

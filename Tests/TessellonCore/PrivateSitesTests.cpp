@@ -180,6 +180,10 @@ TEST(BrowserWindowPrivacy, TellsPrivateWindowsInAnyLanguage)
         {"Chromium by its title alone", BrowserFamily::chromium, "Kontoauszug - Chromium", std::nullopt, WindowPrivacy::unknown},
         {"Chromium without a title", BrowserFamily::chromium, std::nullopt, named("Kontoauszug - Chromium"), WindowPrivacy::unknown},
         {"no browser", BrowserFamily::none, "Mozilla Firefox Private Browsing", std::nullopt, WindowPrivacy::normal},
+        // GNOME Web's private windows are told by its process; other browsers' only by a marker.
+        {"GNOME Web", BrowserFamily::epiphany, "Kontoauszug", std::nullopt, WindowPrivacy::normal},
+        {"a browser of no known family", BrowserFamily::other, "Kontoauszug", std::nullopt, WindowPrivacy::normal},
+        {"... with a marker", BrowserFamily::other, "Kontoauszug - Surfer (Private)", std::nullopt, WindowPrivacy::privateWindow},
     };
     for (const auto& entry : cases) {
         EXPECT_EQ(tessellon::core::browserWindowPrivacy(entry.family, entry.title, entry.marks ? &*entry.marks : nullptr), entry.privacy)
@@ -188,6 +192,11 @@ TEST(BrowserWindowPrivacy, TellsPrivateWindowsInAnyLanguage)
     EXPECT_EQ(tessellon::core::browserFamily("Firefox-ESR"), BrowserFamily::firefox);
     EXPECT_EQ(tessellon::core::browserFamily("Chromium"), BrowserFamily::chromium);
     EXPECT_EQ(tessellon::core::browserFamily("org.gnome.gedit"), BrowserFamily::none);
+    for (const char* id : {"org.gnome.Epiphany", "Epiphany", "epiphany-browser", "org.gnome.Epiphany.Devel",
+             "org.gnome.Epiphany.WebApp_0123abcd"})
+        EXPECT_EQ(tessellon::core::browserFamily(id), BrowserFamily::epiphany) << id;
+    EXPECT_EQ(tessellon::core::browserFamily("org.gnome.EpiphanyNotes"), BrowserFamily::none);
+    EXPECT_EQ(tessellon::core::browserFamily(""), BrowserFamily::none);
 }
 
 } // namespace

@@ -76,6 +76,17 @@ void FakeWindowTracker::setTitle(quint64 id, const QString& title)
     }
 }
 
+void FakeWindowTracker::setPrivateBrowsing(quint64 id, bool privateBrowsing)
+{
+    for (auto& window : m_windows) {
+        if (window.id == id && window.privateBrowsing != privateBrowsing) {
+            window.privateBrowsing = privateBrowsing;
+            if (id == m_active)
+                emit frontWindowChanged();
+        }
+    }
+}
+
 void FakeWindowTracker::setShown(quint64 id, bool shown)
 {
     for (auto& window : m_windows) {

@@ -23,6 +23,7 @@ public:
     void close(quint64 id);
     void focus(quint64 id); // 0: nothing in front
     void setTitle(quint64 id, const QString& title);
+    void setPrivateBrowsing(quint64 id, bool privateBrowsing);
     // Minimises (false) or restores the window; it keeps its place and frame.
     void setShown(quint64 id, bool shown);
 

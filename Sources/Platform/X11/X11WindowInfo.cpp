@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/X11/X11WindowInfo.h"
 
-#include "Platform/FirefoxProfiles.h"
+#include "Platform/BrowserProcesses.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11WindowIdentities.h"
 #include "TessellonCore/PrivateSites.h"
@@ -136,8 +136,7 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
     info.applicationId = identities
         ? identities->applicationId(window, info.pid, windowHintsFrom(wmClass, gtkId, kdeFile), resolve)
         : resolve();
-    info.privateBrowsing = core::browserFamily(info.applicationId.toStdString()) == core::BrowserFamily::firefox
-        && FirefoxProfiles::neverRemembersHistory(info.pid);
+    info.privateBrowsing = BrowserProcesses::runsPrivately(core::browserFamily(info.applicationId.toStdString()), info.pid);
     info.isOwn = info.pid == ::getpid();
     return info;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/X11/X11WindowTracker.h"
 
+#include "Platform/FirefoxProfiles.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11SharedConnection.h"
 #include "Platform/X11/X11WindowInfo.h"
@@ -54,12 +55,16 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X1
         else if (activeChanged)
             refreshFront(false, event->full_sequence);
     }, XCB_EVENT_MASK_PROPERTY_CHANGE);
+    // A Firefox profile is read on a worker, and no event tells when: its answer reads the front again.
+    m_profiles = FirefoxProfiles::addListener([this](qint64) { refreshFront(true); });
     // After the handler is in: a change from here on is read again.
     refreshFront(true);
 }
 
 X11WindowTracker::~X11WindowTracker()
 {
+    if (m_profiles)
+        FirefoxProfiles::removeListener(m_profiles);
     if (m_handler)
         m_shared->removeHandler(m_handler);
     if (m_pointerHandler)

@@ -150,6 +150,14 @@ QStringList DesktopEntry::list(const QString& key) const
     return items;
 }
 
+bool DesktopEntry::isWebBrowser() const
+{
+    const QStringList types = list(QStringLiteral("MimeType"));
+    return list(QStringLiteral("Categories")).contains(QStringLiteral("WebBrowser"))
+        || types.contains(QStringLiteral("x-scheme-handler/http"), Qt::CaseInsensitive)
+        || types.contains(QStringLiteral("x-scheme-handler/https"), Qt::CaseInsensitive);
+}
+
 std::optional<QStringList> DesktopEntry::splitExec(const QString& exec)
 {
     QStringList words;

@@ -31,6 +31,10 @@ public:
     // A ';'-separated list, with "\;" kept as a semicolon.
     QStringList list(const QString& key) const;
 
+    // Whether the entry says its application is a web browser: in the WebBrowser category, or
+    // opening http or https addresses.
+    bool isWebBrowser() const;
+
     // The command line for Exec with `targets` for the field codes, split into words as the
     // rules quote them; nothing when Exec is missing or badly quoted. No shell ever sees it.
     std::optional<QStringList> command(const QList<QUrl>& targets, const QString& locale = {}) const;

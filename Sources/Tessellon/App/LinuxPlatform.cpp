@@ -12,7 +12,6 @@
 #include "Platform/DBus/DBusPower.h"
 #include "Platform/DBus/DBusSession.h"
 #include "Platform/Defaults.h"
-#include "Platform/FirefoxProfiles.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/InotifyFolderWatcher.h"
 #include "Platform/MergedSession.h"
@@ -53,8 +52,6 @@ LinuxPlatform makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> instan
     // The desktop entries are read while the island comes up; an id asked before waits for them.
     bundle.applicationIds = platform::ApplicationIds::unread();
     bundle.applicationIds->readOnWorker();
-    // A window list read here may hold Firefox windows: their profiles are read on workers.
-    platform::FirefoxProfiles::keepReadsOffThisThread();
     bundle.instance = std::move(instance);
     // One X connection and event thread for the facilities that need no connection of their own.
     // Their threads start once the island shows: before, every reply the launch waits for would
