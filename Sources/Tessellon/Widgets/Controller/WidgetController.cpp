@@ -166,6 +166,42 @@ void WidgetController::setPaused(bool paused)
 void WidgetController::openForUser(const std::string& id)
 {
     m_runtime->open(id);
+    takeKeyboardForShown();
+}
+
+namespace {
+
+bool holdsField(const std::vector<spec::Component>& components)
+{
+    for (const auto& component : components) {
+        if (std::holds_alternative<spec::Component::Input>(component.payload))
+            return true;
+        if (const auto* row = std::get_if<spec::Component::Row>(&component.payload); row && holdsField(row->children))
+            return true;
+        if (const auto* stack = std::get_if<spec::Component::Stack>(&component.payload); stack && holdsField(stack->children))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The user opened the shown widget: a widget that shows a text field in any of its states takes
+// the keyboard now, before a state still loading shows the field.
+void WidgetController::takeKeyboardForShown()
+{
+    const auto& active = m_runtime->active();
+    const auto found = active ? m_runtime->widgets().find(active->id) : m_runtime->widgets().end();
+    if (found == m_runtime->widgets().end()) {
+        m_panel.takeKeyboardIfNeeded();
+        return;
+    }
+    for (const auto& [name, state] : found->second.spec.states) {
+        if (state.expanded && holdsField(state.expanded->blocks)) {
+            m_panel.takeKeyboardAhead();
+            return;
+        }
+    }
     m_panel.takeKeyboardIfNeeded();
 }
 
@@ -415,7 +451,7 @@ bool WidgetController::islandFieldHasText()
 
 void WidgetController::giveIslandKeyboard()
 {
-    m_panel.takeKeyboardIfNeeded();
+    takeKeyboardForShown();
 }
 
 std::shared_ptr<agents::AgentConnection> WidgetController::connectAgent(const std::string& id)
