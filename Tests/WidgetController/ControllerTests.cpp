@@ -267,6 +267,25 @@ TEST_F(ControllerFixture, OrderAndFallback)
     EXPECT_EQ(ids(controller->fallbackChoices()), (std::vector<std::string>{"battery", "clock", "mail", "notes"}));
 }
 
+// With no order saved, the pages list the widgets by name and the island shows the first of them,
+// whatever their identifiers say; a saved order then decides for both.
+TEST_F(ControllerFixture, TheIslandShowsTheWidgetThePagesRankFirst)
+{
+    userWidget("new-widget", widgetJSON("new-widget", "Tea timer", R"("show_when": {"app": "Editor"})"));
+    userWidget("now-playing", widgetJSON("now-playing", "Now Playing", R"("show_when": {"app": "Editor"})"));
+    make();
+    controller->start({});
+    controller->contextChanged(std::nullopt, std::string("Editor"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ids(controller->ordered()), (std::vector<std::string>{"now-playing", "new-widget", "weather"}));
+    EXPECT_EQ(shown(), "now-playing.main");
+
+    controller->moveInOrder({1}, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ids(controller->ordered()), (std::vector<std::string>{"new-widget", "now-playing", "weather"}));
+    EXPECT_EQ(shown(), "new-widget.main");
+}
+
 TEST_F(ControllerFixture, ContextPreviewAndUpdate)
 {
     make();

@@ -387,7 +387,7 @@ spec::WidgetChooser::Fallback WidgetController::fallbackWidget()
 
 std::vector<std::string> WidgetController::widgetOrder()
 {
-    return m_settings.storedOrder();
+    return m_settings.priorityOrder();
 }
 
 std::set<std::string> WidgetController::switchableWidgets()
