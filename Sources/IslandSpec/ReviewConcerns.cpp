@@ -152,6 +152,8 @@ Concern Concern::flag(std::string_view kind, const std::vector<std::string>& fil
             continue;
         concern.detail += (named.size() == 1 ? "" : ", ") + file;
     }
+    if (kind == notReadKind && !named.empty())
+        concern.detail = std::to_string(named.size()) + " more, not read: " + concern.detail;
     const auto look = looks().find(kind);
     concern.symbol = look != looks().end() ? look->second.symbol : "exclamationmark.triangle.fill";
     concern.level = look != looks().end() ? look->second.level : Level::caution;
