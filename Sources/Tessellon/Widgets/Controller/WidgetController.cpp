@@ -184,25 +184,39 @@ bool holdsField(const std::vector<spec::Component>& components)
     return false;
 }
 
+bool showsField(const spec::StateSpec& state)
+{
+    return state.expanded && holdsField(state.expanded->blocks);
+}
+
 } // namespace
 
-// The user opened the shown widget: a widget that shows a text field in any of its states takes
-// the keyboard now, before a state still loading shows the field.
+// The user opened the shown widget. Its field takes the keyboard, also one still to come: a state
+// without a card whose entry actions lead to a state with a field (it loads first) takes the
+// keyboard now. Keys typed before the field has it are kept for the field, never lost to the
+// window behind.
 void WidgetController::takeKeyboardForShown()
 {
     const auto& active = m_runtime->active();
-    const auto found = active ? m_runtime->widgets().find(active->id) : m_runtime->widgets().end();
-    if (found == m_runtime->widgets().end()) {
+    const auto widget = active ? m_runtime->widgets().find(active->id) : m_runtime->widgets().end();
+    const auto stateOf = [&](const std::string& name) -> const spec::StateSpec* {
+        if (widget == m_runtime->widgets().end())
+            return nullptr;
+        const auto found = widget->second.spec.states.find(name);
+        return found != widget->second.spec.states.end() ? &found->second : nullptr;
+    };
+    const auto* state = active ? stateOf(active->state) : nullptr;
+    bool fieldComes = state && showsField(*state);
+    if (state && !state->expanded && state->onEnter) {
+        for (const auto& action : *state->onEnter)
+            for (const auto& target : action.targets())
+                if (const auto* next = stateOf(target.state); next && showsField(*next))
+                    fieldComes = true;
+    }
+    if (fieldComes)
+        m_panel.takeKeyboardAhead();
+    else
         m_panel.takeKeyboardIfNeeded();
-        return;
-    }
-    for (const auto& [name, state] : found->second.spec.states) {
-        if (state.expanded && holdsField(state.expanded->blocks)) {
-            m_panel.takeKeyboardAhead();
-            return;
-        }
-    }
-    m_panel.takeKeyboardIfNeeded();
 }
 
 // Context -------------------------------------------------------------------------------------
