@@ -631,12 +631,16 @@ bool IslandWindow::eventFilter(QObject* watched, QEvent* event)
             QMetaObject::invokeMethod(this, [this] { updateShape(); }, Qt::QueuedConnection);
         }
     }
-    if (type != QEvent::Wheel && type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::FocusIn)
+    if (type != QEvent::Wheel && type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::FocusIn
+        && type != QEvent::Show)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (m_awaitsField && widget && widget->window() == this) {
         if (type == QEvent::FocusIn && qobject_cast<QLineEdit*>(widget))
             handKeptKeysSoon();
+        // The awaited field may show after its content was set, once the card is laid out.
+        if (type == QEvent::Show && qobject_cast<QLineEdit*>(widget))
+            focusFieldSoon();
         // Typed before the field could take it: kept for the field, never lost to the window behind.
         if (type == QEvent::KeyPress) {
             if (int(m_keptKeys.size()) < keptKeysCap)
@@ -644,7 +648,7 @@ bool IslandWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (type == QEvent::FocusIn)
+    if (type == QEvent::FocusIn || type == QEvent::Show)
         return false;
     if (widget && type == QEvent::MouseButtonPress && widget->window() != this)
         m_ownWindowPress = quint32(static_cast<QMouseEvent*>(event)->timestamp());
