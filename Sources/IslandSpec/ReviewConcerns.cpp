@@ -14,6 +14,10 @@ using Level = Concern::Level;
 
 constexpr std::string_view linkKind = "Links outside its folder";
 constexpr std::string_view unreadKind = "Files that can't be read";
+// Files past the review's cap are left unread by design: nothing is wrong with them.
+constexpr std::string_view notReadPrefix = "Not read";
+constexpr std::string_view notReadKind = "Only the first 100 files were read";
+static_assert(WidgetReview::maxReadFiles == 100, "the label names the cap");
 constexpr std::string_view appsLabel = "Controls other apps (xdotool, D-Bus, AppleScript)";
 
 // The flags of files the review did not show, with their chips.
@@ -55,6 +59,7 @@ const std::map<std::string_view, KindLook>& looks()
         {"Sets up something that keeps running", {"arrow.clockwise.circle.fill", Level::danger}},
         {linkKind, {"link", Level::danger}},
         {unreadKind, {"questionmark.square.fill", Level::danger}},
+        {notReadKind, {"doc.text.magnifyingglass", Level::caution}},
     };
     return table;
 }
@@ -115,6 +120,8 @@ std::string Concern::kind(std::string_view flag)
 {
     if (startsWith(flag, "A link to"))
         return std::string(linkKind);
+    if (startsWith(flag, notReadPrefix))
+        return std::string(notReadKind);
     for (const auto& [prefix, chip] : unshown)
         if (startsWith(flag, prefix))
             return std::string(unreadKind);
@@ -145,6 +152,8 @@ Concern Concern::flag(std::string_view kind, const std::vector<std::string>& fil
             continue;
         concern.detail += (named.size() == 1 ? "" : ", ") + file;
     }
+    if (kind == notReadKind && !named.empty())
+        concern.detail = std::to_string(named.size()) + " more, not read: " + concern.detail;
     const auto look = looks().find(kind);
     concern.symbol = look != looks().end() ? look->second.symbol : "exclamationmark.triangle.fill";
     concern.level = look != looks().end() ? look->second.level : Level::caution;

@@ -23,13 +23,18 @@ namespace tessellon::recorder {
 RunningApp applicationOf(const platform::WindowInfo& window, const platform::Applications* applications)
 {
     RunningApp app;
-    app.id = window.applicationId.toStdString();
+    // Our own windows are ours by their process, also where no desktop entry says so (a run from
+    // the build tree gives only the window class).
+    const QString id = window.isOwn ? QString::fromLatin1(ownApplicationId) : window.applicationId;
+    app.id = id.toStdString();
     app.pid = std::int32_t(window.pid);
     app.privateBrowsing = window.privateBrowsing;
-    if (applications && !window.applicationId.isEmpty()) {
-        if (const auto entry = applications->find(window.applicationId); entry && !entry->name.isEmpty())
+    if (applications && !id.isEmpty()) {
+        if (const auto entry = applications->find(id); entry && !entry->name.isEmpty())
             app.name = entry->name.toStdString();
     }
+    if (window.isOwn && !app.name)
+        app.name = ownApplicationName;
     return app;
 }
 

@@ -36,6 +36,10 @@ struct RunningApp {
     friend bool operator==(const RunningApp&, const RunningApp&) = default;
 };
 
+// The application id and name of this program's own windows.
+inline constexpr const char* ownApplicationId = "sh.tessellon.Tessellon";
+inline constexpr const char* ownApplicationName = "Tessellon";
+
 // The application behind a window.
 RunningApp applicationOf(const platform::WindowInfo& window, const platform::Applications* applications);
 

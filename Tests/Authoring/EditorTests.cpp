@@ -122,6 +122,36 @@ TEST_F(Editor, ThePreviewFollowsEachEditAndKeepsTheLastGoodRenderingWhileTheFile
     EXPECT_EQ(editor.previewUpdates(), updates + 2);
 }
 
+// The starter's one state is renamed while the page is open: the preview shows the widget's first
+// state from then on, through later writes, and so does Preview.
+TEST_F(Editor, ThePreviewFollowsTheShownStateThroughARename)
+{
+    auto widget = [](const std::string& state, const std::string& text) {
+        return R"({"id": "tea", "name": "Tea", "initial": ")" + state + R"(", "states": {")" + state
+            + R"(": {"compact": {"leading": {"text": ")" + text + R"("}}, "expanded": {"blocks": [{"text": "Steeping"}]}}}})";
+    };
+    userWidget("tea", widget("start", "x"));
+    WidgetEditor& editor = open("tea");
+    ASSERT_EQ(editor.form().state(), std::optional<std::string>("start"));
+    ASSERT_NE(editor.preview().content(), nullptr);
+
+    rewrite("tea", widget("steeping", "4:59"));
+    settle();
+    EXPECT_EQ(editor.form().state(), std::optional<std::string>("steeping"));
+    ASSERT_NE(editor.preview().content(), nullptr) << "blank after the rename";
+    EXPECT_EQ(*editor.preview().content(), *runtime().previewContent("tea", "steeping"));
+    EXPECT_TRUE(editor.preview().isExpanded());
+
+    rewrite("tea", widget("steeping", "4:58"));
+    settle();
+    ASSERT_NE(editor.preview().content(), nullptr);
+    EXPECT_EQ(*editor.preview().content(), *runtime().previewContent("tea", "steeping"));
+
+    editor.previewButton()->click();
+    settle();
+    EXPECT_EQ(shown(), "tea.steeping");
+}
+
 TEST_F(Editor, ABurstOfReloadsInOneTurnIsReadOnce)
 {
     userWidget("timer", timer("Timer"));

@@ -9,17 +9,23 @@
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
+#include "Support/ChildProcess.h"
 #include "Support/ControllerHostStub.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QThread>
 #include <QWindow>
 
 #include <cmath>
+#include <csignal>
+#include <filesystem>
 #include <numbers>
+
+#include <sys/wait.h>
 
 namespace tessellon::widgets::testing {
 namespace {
@@ -402,6 +408,96 @@ TEST_F(WindowTest, KeysFromAnotherProgramActOnTheWidgetUnderThePointer)
     ASSERT_TRUE(waitFor([&] { return model->hovering(); }));
     xdotool({"key", "s"});
     EXPECT_TRUE(waitFor([&] { return state() == "tea.stopped"; })) << state();
+    controller.attachKeyTap(nullptr);
+}
+
+// A terminal in front; the user opens a widget by its shortcut and types a line with Return at
+// once, before the widget's field exists (its first state is still loading). The line goes to the
+// field and is sent from there; the terminal, which records every byte it gets, gets none of it.
+TEST_F(WindowTest, KeysTypedBeforeTheFieldShowsGoToTheFieldNotTheWindowBehind)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    tessellon::testing::TemporaryFolder shipped;
+    const std::string release = (shipped / "loaded").string(); // the loading state ends once it exists
+    shipped.write("library/jot/widget.json", R"({"id": "jot", "shortcut": "ctrl+opt+j", "initial": "loading",
+        "states": {
+          "loading": {"on_enter": [{"run": "load.sh", "then": "note", "else": "note"}],
+                      "compact": {"leading": {"symbol": "note.text"}, "trailing": "spinner"}},
+          "note": {"task": true, "open": true, "compact": {"leading": {"symbol": "note.text"}},
+                   "expanded": {"blocks": [{"input": {"placeholder": "Add a line",
+                                                      "do": [{"set": {"line": "{{ item.text }}"}}, {"go": "kept"}]}}]}},
+          "kept": {"task": true, "compact": {"leading": {"symbol": "note.text"}, "trailing": {"text": "{{ line }}"}},
+                   "expanded": {"blocks": [{"text": "Kept: {{ line }}"}]}}}})");
+    shipped.write("library/jot/load.sh", "while [ ! -e '" + release + "' ]; do sleep 0.02; done\necho '{}'\n");
+    shipped.write("library.json", R"({"on": ["jot"]})");
+    makeWindow();
+    defaults->setString(QStringLiteral("fallbackWidget"), QString());
+    WidgetController controller(*window, *defaults, shipped.path(), nullptr, {}, nullptr);
+    controller.start({});
+
+    // The terminal writes each byte it is given to a file, unechoed and unbuffered.
+    const std::string received = (shipped / "received").string();
+    const pid_t terminal = tessellon::testing::spawnProcess(
+        {QStandardPaths::findExecutable(QStringLiteral("xterm")).toStdString(), "-T", "RecordingTerminal", "-geometry",
+         "80x20+200+600", "-e", "sh", "-c", "stty raw -echo; exec cat > \"$0\"", received},
+        {}, -1, -1, -1);
+    struct Ended {
+        pid_t pid;
+        ~Ended()
+        {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } ended{terminal};
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(received); }, 20000)) << "the terminal did not start";
+    const auto front = XSession::instance().read({"xdotool", "search", "--sync", "--name", "RecordingTerminal"});
+    ASSERT_FALSE(front.empty());
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", front});
+    auto got = [&] { return tessellon::testing::readFile(received); };
+    xdotool({"type", "a"});
+    ASSERT_TRUE(waitFor([&] { return got() == "a"; })) << "the terminal records what reaches it: " << got();
+
+    platform::x11::X11KeyTap tap;
+    ASSERT_TRUE(tap.isSupported());
+    tap.setDecisionTimeout(std::chrono::seconds(5));
+    tessellon::testing::ControllerHostStub appHost(controller);
+    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
+    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
+    controller.attachKeyTap(&tap);
+    auto state = [&] {
+        const auto& active = controller.runtime().active();
+        return active ? active->id + "." + active->state : std::string();
+    };
+
+    // One xdotool run: every key is sent before the shortcut is even decided.
+    const std::string line = "echo typed too early";
+    xdotool({"key", "ctrl+alt+j", "type", "--delay", "15", line});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return state() == "jot.loading"; })) << state();
+    EXPECT_TRUE(waitFor([&] { return window->keptKeys() == int(line.size()) + 1; }))
+        << "kept while loading: " << window->keptKeys();
+    EXPECT_TRUE(window->hasKeyboard());
+    EXPECT_EQ(window->focusedFieldText(), QString()) << "no field yet";
+    screenshot("keys-typed-early-loading");
+
+    shipped.write("loaded", "");
+    EXPECT_TRUE(waitFor([&] { return state() == "jot.kept"; }, 10000)) << state();
+    const auto* kept = controller.runtime().data().count("line") ? controller.runtime().data().at("line").string() : nullptr;
+    EXPECT_EQ(kept ? *kept : std::string("(none)"), line) << "the field got the line and its Return";
+    EXPECT_EQ(window->keptKeys(), 0);
+    EXPECT_TRUE(waitFor([&] {
+        window->view().settle();
+        return !window->view().itemRect("0.input") && window->view().itemRect("0.text");
+    })) << "the card shows what was kept";
+    pump(100);
+    screenshot("keys-typed-early-kept");
+
+    // The card without a field gives the keyboard back: the next key is the terminal's, and it is
+    // the only one it got after the first.
+    EXPECT_TRUE(waitFor([&] { return !window->hasKeyboard(); }));
+    xdotool({"type", "b"});
+    EXPECT_TRUE(waitFor([&] { return got() == "ab"; })) << got();
+    EXPECT_EQ(got(), "ab");
     controller.attachKeyTap(nullptr);
 }
 

@@ -169,6 +169,27 @@ TEST_F(ActivityRecordingTest, SwitchesTitlesShortcutsPastesAndCopies)
     EXPECT_EQ(all[6].payload.at("source_app"), core::JSONValue("org.kde.kate"));
 }
 
+// Run from the build tree, no desktop entry names our own windows: they are still recorded as
+// this application, with its name.
+TEST_F(ActivityRecordingTest, OwnWindowsAreRecordedUnderTheApplicationsIdAndName)
+{
+    auto own = window(3, "tessellon", QCoreApplication::applicationPid(), "Tessellon");
+    own.isOwn = true;
+    windows.open(own);
+    windows.focus(3);
+    const auto all = events();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back().appBundle, "sh.tessellon.Tessellon");
+    std::optional<std::string> name;
+    testing::waitFor([&] {
+        const auto names = core::EventStore(database).appNames();
+        const auto found = names.find("sh.tessellon.Tessellon");
+        name = found != names.end() ? std::optional(found->second) : std::nullopt;
+        return name.has_value();
+    });
+    EXPECT_EQ(name, std::optional<std::string>("Tessellon"));
+}
+
 TEST_F(ActivityRecordingTest, ACopyCutAtItsLimitKeepsNoPieceOfASecretTheCutGoesThrough)
 {
     // The copy is cut at 2,000 characters, five into the key: too few for the key's rule alone.

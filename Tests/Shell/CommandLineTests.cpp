@@ -52,6 +52,46 @@ TEST(LaunchOptions, AnyDoubleDashArgumentIsAnOption)
         QStringList{QStringLiteral("tessellon://a")});
 }
 
+struct ProblemCase {
+    const char* name;
+    QStringList arguments;
+    std::optional<QString> expected;
+};
+
+class CommandLineProblemTest : public ::testing::TestWithParam<ProblemCase> {};
+
+TEST_P(CommandLineProblemTest, SaysWhatIsWrongAndNothingElse)
+{
+    EXPECT_EQ(LaunchOptions::problem(GetParam().arguments), GetParam().expected);
+}
+
+const QString pages = QStringLiteral("; the pages are today, widgets, developer, general, island, agent, privacy, trend, hours, "
+                                     "apps, sessions, widget, importReview, draft.");
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineProblemTest,
+    ::testing::Values(
+        ProblemCase{"Nothing", {}, std::nullopt},
+        ProblemCase{"EveryKnownForm",
+            {QStringLiteral("--background"), QStringLiteral("--feedback"), QStringLiteral("--celebrate"),
+                QStringLiteral("--states"), QStringLiteral("--show"), QStringLiteral("widget"), QStringLiteral("timer"),
+                QStringLiteral("--preview"), QStringLiteral("weather"), QStringLiteral("rain"),
+                QStringLiteral("tessellon://privacy")},
+            std::nullopt},
+        ProblemCase{"StatsAliasAndShowAlone", {QStringLiteral("--show-stats"), QStringLiteral("trend"), QStringLiteral("--show")}, std::nullopt},
+        ProblemCase{"ToolkitOptions",
+            {QStringLiteral("-session"), QStringLiteral("10abc"), QStringLiteral("--platform"), QStringLiteral("xcb"),
+                QStringLiteral("-style=Fusion"), QStringLiteral("-reverse")},
+            std::nullopt},
+        ProblemCase{"UnknownOption", {QStringLiteral("--bogus")}, QStringLiteral("unknown option --bogus.")},
+        ProblemCase{"MistypedPage", {QStringLiteral("--show"), QStringLiteral("privcy")}, QStringLiteral("'privcy' is not a page") + pages},
+        ProblemCase{"PageCaseMatters", {QStringLiteral("--show"), QStringLiteral("Privacy")}, QStringLiteral("'Privacy' is not a page") + pages},
+        ProblemCase{"AWidgetOnlyForTheWidgetPage", {QStringLiteral("--show"), QStringLiteral("apps"), QStringLiteral("timer")},
+            QStringLiteral("unexpected argument 'timer'.")},
+        ProblemCase{"AStrayWord", {QStringLiteral("--background"), QStringLiteral("privacy")}, QStringLiteral("unexpected argument 'privacy'.")},
+        ProblemCase{"AToolkitOptionWithoutItsValue", {QStringLiteral("-session")}, QStringLiteral("the option -session needs a value.")},
+        ProblemCase{"SingleDashUnknown", {QStringLiteral("-x")}, QStringLiteral("unknown option -x.")}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 struct UrlCase {
     const char* name;
     QStringList addresses;

@@ -513,8 +513,14 @@ TEST_F(ShippedFixture, TheDefaultWidgetsPollOnlyWhileThereIsSomethingToWatch)
 
 TEST_F(ShippedFixture, AppNotesKeepANoteForEachApplication)
 {
+    // The name comes from the application's desktop entry. Today's activity may still name the
+    // application that was in front before (here Tessellon, under its raw id).
+    tessellon::testing::TemporaryFolder entries;
+    entries.write("applications/org.gnome.Nautilus.desktop",
+        "[Desktop Entry]\nType=Application\nName[de]=Dateien\nName=Files\nExec=nautilus\n[Desktop Action new]\nName=New Window\n");
+    EnvironmentScope dataDirs("XDG_DATA_DIRS", "/nonexistent:" + entries.path().string());
     context = {{"app", JSONValue("org.gnome.Nautilus")},
-        {"activity", JSONValue::object({{"app_name", "Files"}})}};
+        {"activity", JSONValue::object({{"app_name", "tessellon"}})}};
     start({"app-notes"});
     ASSERT_TRUE(runtime->open("app-notes"));
     ASSERT_TRUE(waitFor([&] { return shown() == "app-notes.note"; }));
@@ -540,6 +546,7 @@ TEST_F(ShippedFixture, AppNotesKeepANoteForEachApplication)
         files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"escapex.txt", "org.gnome.Nautilus.txt"}));
+    EXPECT_THAT(drawn(), Contains("header Notes for escapex")) << "no entry: the id names it";
 
     ASSERT_TRUE(click("Clear"));
     EXPECT_TRUE(waitFor([&] { return draws("text Nothing noted for this application yet."); }));

@@ -352,6 +352,29 @@ std::string displayAndBusMissing()
     return {};
 }
 
+// A mistyped option or page is said and ends the launch, before any display or running instance
+// is looked for (here there is none to be found: it would fail for that instead).
+TEST(Executable, AnUnknownOptionOrPageIsSaidAndTheLaunchFails)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string said;
+    } cases[] = {
+        {{"--bogus"}, "tessellon: unknown option --bogus.\n"},
+        {{"--background", "--show", "privcy"}, "tessellon: 'privcy' is not a page; the pages are today,"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{TESSELLON_EXECUTABLE};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const auto result = runProcess(argv, "",
+            {"QT_QPA_PLATFORM=xcb", "DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"});
+        EXPECT_EQ(result.exitCode, 2) << c.arguments.front() << ": " << result.err;
+        EXPECT_EQ(result.err.rfind(c.said, 0), 0u) << result.err;
+        EXPECT_NE(result.err.find("Try 'tessellon --help'"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
 // A data folder that cannot be made is said in the application's alert, not a crash; once the
 // alert is closed, the launch fails.
 TEST(Application, DataFolderThatCannotBeMadeIsSaidAndTheLaunchFails)

@@ -267,6 +267,64 @@ TEST_F(ControllerFixture, OrderAndFallback)
     EXPECT_EQ(ids(controller->fallbackChoices()), (std::vector<std::string>{"battery", "clock", "mail", "notes"}));
 }
 
+// With no order saved, the pages list the widgets by name and the island shows the first of them,
+// whatever their identifiers say; a saved order then decides for both.
+TEST_F(ControllerFixture, TheIslandShowsTheWidgetThePagesRankFirst)
+{
+    userWidget("new-widget", widgetJSON("new-widget", "Tea timer", R"("show_when": {"app": "Editor"})"));
+    userWidget("now-playing", widgetJSON("now-playing", "Now Playing", R"("show_when": {"app": "Editor"})"));
+    make();
+    controller->start({});
+    controller->contextChanged(std::nullopt, std::string("Editor"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ids(controller->ordered()), (std::vector<std::string>{"now-playing", "new-widget", "weather"}));
+    EXPECT_EQ(shown(), "now-playing.main");
+
+    controller->moveInOrder({1}, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ids(controller->ordered()), (std::vector<std::string>{"new-widget", "now-playing", "weather"}));
+    EXPECT_EQ(shown(), "new-widget.main");
+}
+
+// A widget the user opens takes the keyboard ahead of its field when the field shows now or comes
+// as soon as a first state without a card has loaded; not for a field the user must go to.
+TEST_F(ControllerFixture, AnOpenedWidgetTakesTheKeyboardAheadOnlyForAFieldThatComes)
+{
+    const std::string field = R"({"input": {"placeholder": "Add", "do": []}})";
+    const auto widget = [&](const std::string& id, const std::string& first, const std::string& second) {
+        return R"({"id": ")" + id + R"(", "name": ")" + id + R"(", "initial": "first", "states": {"first": )" + first
+            + R"(, "second": )" + second + "}}";
+    };
+    const std::string withField = R"({"compact": {"leading": {"text": "x"}}, "expanded": {"blocks": [)" + field + "]}}";
+    const std::string card = R"({"compact": {"leading": {"text": "x"}}, "expanded": {"blocks": [{"button": {"label": "Edit", "do": [{"go": "second"}]}}]}})";
+    const std::string loading = R"({"on_enter": [{"run": "load.sh", "then": "second"}], "compact": {"leading": {"text": "x"}}})";
+    const std::string waiting = R"({"on_enter": [{"set": {"a": "b"}}], "compact": {"leading": {"text": "x"}}})";
+    const struct {
+        const char* id;
+        std::string json;
+        bool ahead;
+    } cases[] = {
+        {"loads", widget("loads", loading, withField), true},
+        {"shows", widget("shows", withField, card), true},
+        {"later", widget("later", card, withField), false},
+        {"quiet", widget("quiet", waiting, withField), false},
+    };
+    for (const auto& c : cases) {
+        userWidget(c.id, c.json);
+        std::ofstream(core::DataPaths::widgets() / c.id / "load.sh") << "sleep 5\n";
+    }
+    make();
+    controller->start({});
+    for (const auto& c : cases) {
+        ASSERT_TRUE(controller->runtime().widgets().count(c.id)) << c.id;
+        panel.keyboardTakesAhead = 0;
+        model.openWidget(c.id);
+        EXPECT_EQ(shown(), std::string(c.id) + ".first");
+        EXPECT_EQ(panel.keyboardTakesAhead, c.ahead ? 1 : 0) << c.id;
+        controller->runtime().dismiss("test");
+    }
+}
+
 TEST_F(ControllerFixture, ContextPreviewAndUpdate)
 {
     make();

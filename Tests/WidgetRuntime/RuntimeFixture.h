@@ -82,11 +82,17 @@ public:
     explicit PanelOnModel(app::IslandModel& model) : m_model(model) {}
     app::IslandModel& model() override { return m_model; }
     void takeKeyboardIfNeeded() override { ++keyboardTakes; }
+    void takeKeyboardAhead() override
+    {
+        ++keyboardTakes;
+        ++keyboardTakesAhead;
+    }
     bool hasKeyboard() const override { return keyboard; }
     QString focusedFieldText() const override { return fieldText; }
     void setShownInCaptures(bool shown) override { shownInCaptures = shown; }
 
     int keyboardTakes = 0;
+    int keyboardTakesAhead = 0; // for a field, also one still to come
     bool keyboard = false;
     QString fieldText;
     bool shownInCaptures = false;

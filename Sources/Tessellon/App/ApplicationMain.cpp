@@ -5,6 +5,7 @@
 #include "Platform/Defaults.h"
 #include "Platform/LogRules.h"
 #include "Tessellon/App/AppDelegate.h"
+#include "Tessellon/App/LaunchOptions.h"
 #include "Tessellon/App/LinuxPlatform.h"
 #include "Tessellon/Widgets/Model/SymbolSet.h"
 #include "TessellonCore/DataPaths.h"
@@ -103,6 +104,15 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
 {
     using namespace tessellon;
     platform::applyLogRules();
+    // A mistyped option or page is said here: handed to a running instance it would be ignored
+    // without a word.
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    if (const auto wrong = app::LaunchOptions::problem(given)) {
+        std::fprintf(stderr, "tessellon: %s\nTry 'tessellon --help' for the options.\n", qUtf8Printable(*wrong));
+        return 2;
+    }
     // Under Wayland the application runs through XWayland; it reports what it cannot see there.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");

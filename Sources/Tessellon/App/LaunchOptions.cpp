@@ -53,4 +53,74 @@ QStringList addresses(const QStringList& arguments)
     return found;
 }
 
+namespace {
+
+// Words that go with an option: a page, a widget id, a state. Never an option or an address.
+bool isWord(const QString& argument)
+{
+    return !argument.isEmpty() && !argument.startsWith(u'-') && !argument.startsWith(u"tessellon:");
+}
+
+// Qt's own command-line options, which the application object takes out of the arguments.
+bool isToolkitOption(const QString& argument, bool& takesValue)
+{
+    static const QStringList withValue{QStringLiteral("platform"), QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"), QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowtitle"), QStringLiteral("qwindowicon"), QStringLiteral("session"),
+        QStringLiteral("display"), QStringLiteral("geometry"), QStringLiteral("style"), QStringLiteral("stylesheet"),
+        QStringLiteral("name"), QStringLiteral("title"), QStringLiteral("visual")};
+    static const QStringList alone{QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+        QStringLiteral("dograb"), QStringLiteral("sync")};
+    if (!argument.startsWith(u'-'))
+        return false;
+    QString name = argument.mid(argument.startsWith(u"--") ? 2 : 1);
+    if (const auto equals = name.indexOf(u'='); equals > 0 && withValue.contains(name.left(equals))) {
+        takesValue = false;
+        return true;
+    }
+    takesValue = withValue.contains(name);
+    return takesValue || alone.contains(name);
+}
+
+} // namespace
+
+std::optional<QString> problem(const QStringList& arguments)
+{
+    static const QStringList flags{background, feedback, celebrate, QStringLiteral("--states")};
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const bool hasNext = i + 1 < arguments.size();
+        if (flags.contains(argument) || argument.startsWith(u"tessellon:"))
+            continue;
+        if (argument == u"--show" || argument == u"--show-stats") {
+            if (!hasNext || !isWord(arguments[i + 1]))
+                continue; // the window opens on the page it has
+            const QString& page = arguments[++i];
+            if (!isPageName(page))
+                return QStringLiteral("'%1' is not a page; the pages are %2.").arg(page, pageNames().join(QStringLiteral(", ")));
+            if (page == u"widget" && i + 1 < arguments.size() && isWord(arguments[i + 1]))
+                ++i;
+            continue;
+        }
+        if (argument == u"--preview") {
+            for (int taken = 0; taken < 2 && i + 1 < arguments.size() && isWord(arguments[i + 1]); ++taken)
+                ++i;
+            continue;
+        }
+        bool takesValue = false;
+        if (isToolkitOption(argument, takesValue)) {
+            if (takesValue) {
+                if (!hasNext)
+                    return QStringLiteral("the option %1 needs a value.").arg(argument);
+                ++i;
+            }
+            continue;
+        }
+        if (argument.startsWith(u'-'))
+            return QStringLiteral("unknown option %1.").arg(argument);
+        return QStringLiteral("unexpected argument '%1'.").arg(argument);
+    }
+    return std::nullopt;
+}
+
 } // namespace tessellon::app::LaunchOptions

@@ -40,6 +40,12 @@ bool hasOption(const QStringList& arguments);
 // The tessellon:// addresses among the arguments, in order.
 QStringList addresses(const QStringList& arguments);
 
+// What is wrong with a command line, in one sentence, or nothing when every argument is known:
+// the options above, "--show"/"--show-stats" with a page (and for "widget" a widget id),
+// "--preview" with a widget id and a state, "--states", tessellon:// addresses, and the toolkit's
+// own options (a session manager restarts the application with "-session ID").
+std::optional<QString> problem(const QStringList& arguments);
+
 } // namespace LaunchOptions
 
 } // namespace tessellon::app

@@ -17,8 +17,17 @@ line=$(printf '%s' "$TESSELLON_LINE" | tr '\n\t' '  ' | sed 's/^ *//; s/ *$//')
 if [ -n "$line" ]; then
   printf '%s\n' "$line" >> "$file"
 fi
-# The application's name as today's activity knows it, else its id.
-name=$(printf '%s' "$TESSELLON_DATA" | jq -r '.activity.app_name // empty' 2>/dev/null)
+# The application's name from its desktop entry, else its id. Not today's activity: its last
+# span may still be the application that was in front before.
+name=
+IFS=:
+for dir in "${XDG_DATA_HOME:-$HOME/.local/share}" ${XDG_DATA_DIRS:-/usr/local/share:/usr/share}; do
+  if [ -f "$dir/applications/$app.desktop" ]; then
+    name=$(sed -n '/^\[Desktop Entry\]/,/^\[/s/^Name *= *//p' "$dir/applications/$app.desktop" | head -n 1)
+    break
+  fi
+done
+unset IFS
 [ -n "$name" ] || name=$app
 touch "$file"
 jq -R -s -c --arg app "$app" --arg name "$name" '

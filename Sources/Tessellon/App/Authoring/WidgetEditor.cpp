@@ -384,8 +384,19 @@ void WidgetEditor::showPreview()
     // A widget.json that does not load keeps the last good rendering; the load error says why.
     if (!loaded)
         return;
-    m_stage->setStates(widgets::WidgetEditing(m_widgets).previewStates(m_id));
-    const std::string state = m_form.state() ? *m_form.state() : loaded->initial;
+    auto states = widgets::WidgetEditing(m_widgets).previewStates(m_id);
+    // The state shown went away (renamed in the file): the widget's first state takes its place,
+    // and the form's change shows it.
+    if (!m_form.state() || !loaded->states.count(*m_form.state())) {
+        std::string first = states.empty() || !loaded->states.count(states.front()) ? loaded->initial : states.front();
+        if (m_form.state() != first) {
+            m_stage->setStates(std::move(states));
+            m_form.setState(std::move(first));
+            return;
+        }
+    }
+    m_stage->setStates(std::move(states));
+    const std::string state = *m_form.state();
     std::optional<IslandContent> content = m_widgets.runtime().previewContent(m_id, state);
     const IslandContent* now = m_preview->content();
     const bool same = content ? now && *now == *content : now == nullptr;

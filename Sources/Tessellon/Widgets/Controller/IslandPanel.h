@@ -17,6 +17,10 @@ public:
     virtual app::IslandModel& model() = 0;
     // Gives the panel the keyboard when the shown content holds a text input.
     virtual void takeKeyboardIfNeeded() = 0;
+    // Gives the panel the keyboard now for a widget the user opened whose text field is still to
+    // come (it loads first): keys typed before the field shows are kept for it, never left to the
+    // window behind. Without such a field the panel keeps the keyboard until the card opens.
+    virtual void takeKeyboardAhead() { takeKeyboardIfNeeded(); }
     // The panel holds the keyboard.
     virtual bool hasKeyboard() const = 0;
     // The text of the panel's focused text field; empty without one.

@@ -166,7 +166,57 @@ void WidgetController::setPaused(bool paused)
 void WidgetController::openForUser(const std::string& id)
 {
     m_runtime->open(id);
-    m_panel.takeKeyboardIfNeeded();
+    takeKeyboardForShown();
+}
+
+namespace {
+
+bool holdsField(const std::vector<spec::Component>& components)
+{
+    for (const auto& component : components) {
+        if (std::holds_alternative<spec::Component::Input>(component.payload))
+            return true;
+        if (const auto* row = std::get_if<spec::Component::Row>(&component.payload); row && holdsField(row->children))
+            return true;
+        if (const auto* stack = std::get_if<spec::Component::Stack>(&component.payload); stack && holdsField(stack->children))
+            return true;
+    }
+    return false;
+}
+
+bool showsField(const spec::StateSpec& state)
+{
+    return state.expanded && holdsField(state.expanded->blocks);
+}
+
+} // namespace
+
+// The user opened the shown widget. Its field takes the keyboard, also one still to come: a state
+// without a card whose entry actions lead to a state with a field (it loads first) takes the
+// keyboard now. Keys typed before the field has it are kept for the field, never lost to the
+// window behind.
+void WidgetController::takeKeyboardForShown()
+{
+    const auto& active = m_runtime->active();
+    const auto widget = active ? m_runtime->widgets().find(active->id) : m_runtime->widgets().end();
+    const auto stateOf = [&](const std::string& name) -> const spec::StateSpec* {
+        if (widget == m_runtime->widgets().end())
+            return nullptr;
+        const auto found = widget->second.spec.states.find(name);
+        return found != widget->second.spec.states.end() ? &found->second : nullptr;
+    };
+    const auto* state = active ? stateOf(active->state) : nullptr;
+    bool fieldComes = state && showsField(*state);
+    if (state && !state->expanded && state->onEnter) {
+        for (const auto& action : *state->onEnter)
+            for (const auto& target : action.targets())
+                if (const auto* next = stateOf(target.state); next && showsField(*next))
+                    fieldComes = true;
+    }
+    if (fieldComes)
+        m_panel.takeKeyboardAhead();
+    else
+        m_panel.takeKeyboardIfNeeded();
 }
 
 // Context -------------------------------------------------------------------------------------
@@ -351,7 +401,7 @@ spec::WidgetChooser::Fallback WidgetController::fallbackWidget()
 
 std::vector<std::string> WidgetController::widgetOrder()
 {
-    return m_settings.storedOrder();
+    return m_settings.priorityOrder();
 }
 
 std::set<std::string> WidgetController::switchableWidgets()
@@ -415,7 +465,7 @@ bool WidgetController::islandFieldHasText()
 
 void WidgetController::giveIslandKeyboard()
 {
-    m_panel.takeKeyboardIfNeeded();
+    takeKeyboardForShown();
 }
 
 std::shared_ptr<agents::AgentConnection> WidgetController::connectAgent(const std::string& id)

@@ -201,6 +201,7 @@ private:
     QCoro::Task<ScreenContext> describeScreen(bool wantsImage) override;
 
     void openForUser(const std::string& id);
+    void takeKeyboardForShown();
     QString keycapText(const std::optional<spec::KeyCombo>& combo) const;
 
     // What the key routing asks (see KeyRoutingHost).

@@ -6,6 +6,8 @@
 #include "TessellonCore/DataPaths.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -201,11 +203,10 @@ std::vector<WidgetSettings::CatalogueEntry> WidgetSettings::catalogue() const
 
 std::vector<WidgetSettings::Row> WidgetSettings::ordered() const
 {
-    const auto stored = m_defaults.stringList(orderKey).value_or(QStringList{});
-    auto rank = [&](const std::string& id) {
-        const auto at = stored.indexOf(QString::fromStdString(id));
-        return at < 0 ? stored.size() : at;
-    };
+    std::map<std::string, std::size_t> rank;
+    const auto order = priorityOrder();
+    for (std::size_t i = 0; i < order.size(); ++i)
+        rank.emplace(order[i], i); // the first place counts
     std::vector<Row> rows;
     const auto on = switchRule();
     for (const auto& row : allWidgets()) {
@@ -213,10 +214,7 @@ std::vector<WidgetSettings::Row> WidgetSettings::ordered() const
         if (on(row.id) && found != m_runtime.widgets().end() && found->second.spec.showWhen)
             rows.push_back(row);
     }
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-        const auto ra = rank(a.id), rb = rank(b.id);
-        return ra != rb ? ra < rb : a.name < b.name;
-    });
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return rank.at(a.id) < rank.at(b.id); });
     return rows;
 }
 
@@ -308,11 +306,21 @@ void WidgetSettings::setEnabled(const std::string& id, bool on)
     m_runtime.reloadIfChanged(true);
 }
 
-std::vector<std::string> WidgetSettings::storedOrder() const
+std::vector<std::string> WidgetSettings::priorityOrder() const
 {
     std::vector<std::string> order;
-    for (const auto& id : m_defaults.stringList(orderKey).value_or(QStringList{}))
+    std::set<std::string> listed;
+    for (const auto& id : m_defaults.stringList(orderKey).value_or(QStringList{})) {
         order.push_back(id.toStdString());
+        listed.insert(order.back());
+    }
+    std::vector<std::pair<std::string, std::string>> rest; // name, id
+    for (const auto& [id, widget] : m_runtime.widgets())
+        if (!listed.count(id))
+            rest.emplace_back(widget.spec.name.value_or(id), id);
+    std::sort(rest.begin(), rest.end());
+    for (auto& entry : rest)
+        order.push_back(std::move(entry.second));
     return order;
 }
 

@@ -61,8 +61,10 @@ public:
     std::vector<CatalogueEntry> catalogue() const;
     std::vector<Row> ordered() const;
     void moveInOrder(const std::set<int>& from, int to);
-    // The user's order as stored.
-    std::vector<std::string> storedOrder() const;
+    // The order that decides which widget shows when several want to: the user's order as
+    // stored, then every loaded widget not in it by name (then by id). The island's choice, its
+    // ring and the pages' lists all rank by it.
+    std::vector<std::string> priorityOrder() const;
 
     std::vector<Row> fallbackChoices() const;
     std::optional<std::string> fallbackID() const;

@@ -452,6 +452,17 @@ void IslandWindow::takeKeyboardIfNeeded()
     takeKeyboard(nullptr);
 }
 
+void IslandWindow::takeKeyboardAhead()
+{
+    const auto* content = m_model.content();
+    // A card already open without a field asks for no text.
+    if (!content || (content->rendered.expanded && !content->wantsKeyboard()))
+        return;
+    m_awaitsField = true;
+    m_keptKeys.clear();
+    takeKeyboard(nullptr);
+}
+
 // Takes the keyboard for `field`, or for the first field of the card when none is named.
 void IslandWindow::takeKeyboard(QWidget* field)
 {
@@ -475,8 +486,59 @@ void IslandWindow::takeKeyboard(QWidget* field)
             QWidget* target = named ? named.data() : firstField(self->m_view);
             if (target && !target->hasFocus())
                 target->setFocus(Qt::OtherFocusReason);
+            self->handKeptKeysSoon();
         },
         Qt::QueuedConnection);
+}
+
+// A field of a card that is already up keeps the focus the user gave it; else the first one takes it.
+void IslandWindow::focusFieldSoon()
+{
+    QPointer<IslandWindow> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self || qobject_cast<QLineEdit*>(self->focusWidget()))
+                return;
+            if (QWidget* target = firstField(self->m_view))
+                target->setFocus(Qt::OtherFocusReason);
+            self->handKeptKeysSoon();
+        },
+        Qt::QueuedConnection);
+}
+
+// The kept keys go to the focused field in the order they were typed, before any key typed
+// after them: until they are handed over, new keys are kept behind them.
+void IslandWindow::handKeptKeysSoon()
+{
+    if (!m_awaitsField)
+        return;
+    QPointer<IslandWindow> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self || !self->m_awaitsField)
+                return;
+            QPointer<QLineEdit> field = qobject_cast<QLineEdit*>(self->focusWidget());
+            if (!field || !field->hasFocus())
+                return;
+            self->m_awaitsField = false;
+            const auto keys = std::exchange(self->m_keptKeys, {});
+            // A kept Return may run the field's action, which may take the field away.
+            for (const auto& key : keys) {
+                if (!field)
+                    break;
+                std::unique_ptr<QKeyEvent> again(key->clone());
+                QCoreApplication::sendEvent(field, again.get());
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void IslandWindow::stopAwaitingField()
+{
+    m_awaitsField = false;
+    m_keptKeys.clear();
 }
 
 bool IslandWindow::hasKeyboard() const
@@ -500,16 +562,24 @@ void IslandWindow::setShownInCaptures(bool shown)
 void IslandWindow::keyboardFollowsContent()
 {
     const auto* content = m_model.content();
-    if (!content)
+    if (!content) {
         m_holdsKeyboard = false;
+        stopAwaitingField();
+    }
     if (content && content->wantsKeyboard()) {
         if (m_holdsKeyboard && !isActiveWindow()) {
             QPointer<IslandWindow> self(this);
             QMetaObject::invokeMethod(
                 this, [self] { if (self && self->m_holdsKeyboard) self->takeKeyboardIfNeeded(); }, Qt::QueuedConnection);
+        } else if (m_holdsKeyboard && m_awaitsField) {
+            focusFieldSoon();
         }
         return;
     }
+    // Still loading, nothing opened yet: the field the user opened the widget for may come.
+    if (m_awaitsField && content && !content->rendered.expanded)
+        return;
+    stopAwaitingField();
     if (isActiveWindow()) {
         m_resigningOurselves = true;
         giveUpKeyboard();
@@ -528,9 +598,14 @@ bool IslandWindow::event(QEvent* event)
     switch (event->type()) {
     case QEvent::WindowDeactivate:
         // The keyboard went elsewhere: by our own decision it stays promised to the content.
-        if (!m_resigningOurselves)
+        if (!m_resigningOurselves) {
             m_holdsKeyboard = false;
+            stopAwaitingField();
+        }
         m_resigningOurselves = false;
+        break;
+    case QEvent::WindowActivate:
+        handKeptKeysSoon();
         break;
     case QEvent::Resize:
         m_view->setGeometry(rect());
@@ -556,9 +631,25 @@ bool IslandWindow::eventFilter(QObject* watched, QEvent* event)
             QMetaObject::invokeMethod(this, [this] { updateShape(); }, Qt::QueuedConnection);
         }
     }
-    if (type != QEvent::Wheel && type != QEvent::KeyPress && type != QEvent::MouseButtonPress)
+    if (type != QEvent::Wheel && type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::FocusIn
+        && type != QEvent::Show)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
+    if (m_awaitsField && widget && widget->window() == this) {
+        if (type == QEvent::FocusIn && qobject_cast<QLineEdit*>(widget))
+            handKeptKeysSoon();
+        // The awaited field may show after its content was set, once the card is laid out.
+        if (type == QEvent::Show && qobject_cast<QLineEdit*>(widget))
+            focusFieldSoon();
+        // Typed before the field could take it: kept for the field, never lost to the window behind.
+        if (type == QEvent::KeyPress) {
+            if (int(m_keptKeys.size()) < keptKeysCap)
+                m_keptKeys.emplace_back(static_cast<QKeyEvent*>(event)->clone());
+            return true;
+        }
+    }
+    if (type == QEvent::FocusIn || type == QEvent::Show)
+        return false;
     if (widget && type == QEvent::MouseButtonPress && widget->window() != this)
         m_ownWindowPress = quint32(static_cast<QMouseEvent*>(event)->timestamp());
     if (!widget || widget->window() != this)

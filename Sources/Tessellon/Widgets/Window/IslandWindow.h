@@ -10,6 +10,10 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
+
+class QKeyEvent;
+class QLineEdit;
 
 namespace tessellon::platform {
 class Defaults;
@@ -74,6 +78,7 @@ public:
     // IslandPanel.
     app::IslandModel& model() override { return m_model; }
     void takeKeyboardIfNeeded() override;
+    void takeKeyboardAhead() override;
     bool hasKeyboard() const override;
     QString focusedFieldText() const override;
     void setShownInCaptures(bool shown) override;
@@ -98,6 +103,10 @@ public:
     // Whether pointer events reach the panel anywhere now.
     bool takesPointer() const { return m_takesPointer; }
     bool holdsKeyboard() const { return m_holdsKeyboard; }
+    // Keys typed while a field was awaited and not yet there, kept for it.
+    int keptKeys() const { return int(m_keptKeys.size()); }
+    // The most keys kept for a field to come; later ones are dropped.
+    static constexpr int keptKeysCap = 4096;
     bool followsPointer() const { return m_pointerScreenTimer.isActive(); }
     bool translucent() const { return m_translucent; }
 
@@ -129,6 +138,9 @@ private:
     void takeKeyboard(QWidget* field);
     void keyboardFollowsContent();
     void giveUpKeyboard();
+    void stopAwaitingField();
+    void focusFieldSoon();
+    void handKeptKeysSoon();
     bool isOwnWindowAt(QPoint at) const;
 
     app::IslandModel& m_model;
@@ -142,6 +154,9 @@ private:
     std::optional<double> m_swipe = 0.0;
     bool m_takesPointer = false;
     bool m_holdsKeyboard = false;
+    // The user opened a widget whose field is still to come: keys go to m_keptKeys until it shows.
+    bool m_awaitsField = false;
+    std::vector<std::unique_ptr<QKeyEvent>> m_keptKeys;
     // The server time of the last press that one of our other windows got.
     quint32 m_ownWindowPress = 0;
     bool m_resigningOurselves = false;
