@@ -130,6 +130,8 @@ TEST(SecretsOrdinaryText, NothingInDocumentsSourcesOrManualPagesIsRedacted)
         "man1/openssl-req.1ssl.gz: \\& output_password        = mypass  ->  \\& output_password        = [secret]",
         "man1/ccache.1.gz: \\fBhttp://someusername:p4ssw0rd@example.com/cache/\\fP  ->  "
         "\\fBhttp://someusername:[secret]@example.com/cache/\\fP",
+        "man1/openssl-genpkey.1ssl.gz: \\& openssl genpkey \\-algorithm RSA \\-out key.pem \\-aes\\-128\\-cbc \\-pass pass:hello  ->  "
+        "\\& openssl genpkey \\-algorithm RSA \\-out key.pem \\-aes\\-128\\-cbc \\-pass pass:[secret]",
     };
     std::erase_if(changed, [&](const std::string& line) { return std::find(examples.begin(), examples.end(), line) != examples.end(); });
     RecordProperty("characters", std::to_string(characters));
