@@ -1325,8 +1325,6 @@ struct RecognizedPatterns {
     // hyphen read as a blank, another dash or nothing, letters of the mode's word lost.
     std::unique_ptr<icu::RegexPattern> keyStart = compile(
         R"(\b(?:gh[pousr][ _]*+|github[ _]*+pat[ _]*+|(?:xox[a-z]|xapp|glpat)[ \t]*+[\-\u2013\u2014_][ \t]*+|AIza|[spr]k[ _]++(?:[Ll][Ii1][Vv][Ee]?+|[Tt][Ee][Ss][Tt]?+)[ _]*+|sk[ \t]*+[\-\u2013\u2014][ \t]*+|(eyJ)))");
-    // A name in capitals before an assignment's sign, its words joined by blanks, underscores or slashes.
-    std::unique_ptr<icu::RegexPattern> assignedName = compile(R"(\b[A-Z][A-Z0-9]*+(?:[ _/]++[A-Z0-9]++)*+[ \t]*+[=:])");
 };
 
 const RecognizedPatterns& recognizedPatterns()
@@ -1474,24 +1472,50 @@ void markGeneratedRuns(icu::UnicodeString& line)
     line = std::move(result);
 }
 
+bool isWordCharacter(char16_t c) { return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_isdigit(c) || c == u'_'; }
+bool isCapitalOrDigit(char16_t c) { return isUpper(c) || isDigit(c); }
+
 // "AWS SECRET ACCESS _KEY= wJal rXUt…": the name is joined with underscores and the value loses the
-// blanks recognition put into it, so the assignment rule takes the name and the whole value.
-void joinAssignment(icu::UnicodeString& line, const RecognizedPatterns& patterns)
+// blanks recognition put into it, so the assignment rule takes the name and the whole value. A
+// name is words in capitals joined by blanks, underscores or slashes before a sign; when a chain
+// of such words has no sign after it, no later word of the chain starts a name either, so the
+// search goes on after the chain and a line of capital words costs linear time.
+void joinAssignment(icu::UnicodeString& line)
 {
-    auto found = matcher(*patterns.assignedName, line);
-    while (found->find()) {
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t start = found->start(status);
-        const int32_t end = found->end(status);
-        if (U_FAILURE(status))
-            return;
-        int32_t nameEnd = end - 1;
+    const int32_t length = line.length();
+    for (int32_t i = 0; i < length;) {
+        if (!isUpper(line.charAt(i)) || (i > 0 && isWordCharacter(line.charAt(i - 1)))) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        while (i < length && isCapitalOrDigit(line.charAt(i)))
+            ++i;
+        for (;;) {
+            int32_t word = i;
+            while (word < length && (line.charAt(word) == u' ' || line.charAt(word) == u'_' || line.charAt(word) == u'/'))
+                ++word;
+            int32_t wordEnd = word;
+            while (wordEnd < length && isCapitalOrDigit(line.charAt(wordEnd)))
+                ++wordEnd;
+            if (word == i || wordEnd == word)
+                break;
+            i = wordEnd;
+        }
+        int32_t sign = i;
+        while (sign < length && isBlank(line.charAt(sign)))
+            ++sign;
+        if (sign == length || (line.charAt(sign) != u'=' && line.charAt(sign) != u':'))
+            continue;
+        const int32_t end = sign + 1;
+        i = end;
+        int32_t nameEnd = sign;
         while (nameEnd > start && isBlank(line.charAt(nameEnd - 1)))
             --nameEnd;
         icu::UnicodeString name;
-        for (int32_t i = start; i < nameEnd; ++i) {
-            const char16_t c = line.charAt(i);
-            if (isUpper(c) || isDigit(c))
+        for (int32_t at = start; at < nameEnd; ++at) {
+            const char16_t c = line.charAt(at);
+            if (isCapitalOrDigit(c))
                 name.append(c);
             else if (!name.endsWith(icu::UnicodeString(u'_')))
                 name.append(u'_');
@@ -1499,12 +1523,12 @@ void joinAssignment(icu::UnicodeString& line, const RecognizedPatterns& patterns
         if (!holdsAny(utf8(name), secretNameWords))
             continue;
         int32_t valueStart = end;
-        while (valueStart < line.length() && isBlank(line.charAt(valueStart)))
+        while (valueStart < length && isBlank(line.charAt(valueStart)))
             ++valueStart;
         icu::UnicodeString value;
-        for (int32_t i = valueStart; i < line.length(); ++i) {
-            if (!isBlank(line.charAt(i)))
-                value.append(line.charAt(i));
+        for (int32_t at = valueStart; at < length; ++at) {
+            if (!isBlank(line.charAt(at)))
+                value.append(line.charAt(at));
         }
         icu::UnicodeString rebuilt(line, 0, start);
         rebuilt.append(name).append(line, nameEnd, valueStart - nameEnd).append(value);
@@ -1555,7 +1579,7 @@ icu::UnicodeString normalizeRecognizedLine(icu::UnicodeString line, const Recogn
             break;
         }
     }
-    joinAssignment(line, patterns);
+    joinAssignment(line);
     markGeneratedRuns(line);
     return line;
 }
@@ -1697,44 +1721,53 @@ BodyLine asKeyBody(const icu::UnicodeString& line)
 // A key block as recognition reads it becomes one line of the mark. With its first line read: every
 // line up to its end line or, when that was not read, up to the end of its body (else the block
 // would take all text after it), or to the end of the text when no line after it reads as body.
-// Without it: a run of body lines, one of them long, and the short last line of the body.
+// Without it: a run of body lines, one of them long, and the short last line of the body. Each
+// line is read once; a run of body lines without a long one is passed whole (a later start in it
+// would end where it ends, without a long line too), so the pass is linear in the lines.
 std::vector<icu::UnicodeString> withoutKeyBodies(std::vector<icu::UnicodeString> lines)
 {
     // No key's block is longer.
     constexpr std::size_t longestBlock = 120;
+    std::vector<BodyLine> shapes;
+    std::vector<char> begins, ends;
+    shapes.reserve(lines.size());
+    for (const auto& line : lines) {
+        shapes.push_back(asKeyBody(line));
+        begins.push_back(isKeyBoundary(line, u"BEGIN"));
+        ends.push_back(isKeyBoundary(line, u"END"));
+    }
+    // The next end line at or after each line, found from the last line back.
+    std::vector<std::size_t> nextEnd(lines.size() + 1, lines.size());
+    for (std::size_t i = lines.size(); i-- > 0;)
+        nextEnd[i] = ends[i] ? i : nextEnd[i + 1];
     std::vector<icu::UnicodeString> result;
     for (std::size_t i = 0; i < lines.size();) {
         std::size_t end = i;
-        if (isKeyBoundary(lines[i], u"BEGIN")) {
-            std::size_t close = i + 1;
-            while (close < lines.size() && close - i <= longestBlock && !isKeyBoundary(lines[close], u"END"))
-                ++close;
-            if (close < lines.size() && isKeyBoundary(lines[close], u"END")) {
+        if (begins[i]) {
+            const std::size_t close = nextEnd[i + 1];
+            if (close < lines.size() && close - i <= longestBlock) {
                 end = close + 1;
             } else {
                 end = i + 1;
-                while (end < lines.size() && asKeyBody(lines[end]).loose)
+                while (end < lines.size() && shapes[end].loose)
                     ++end;
                 // Nothing read as its body: everything after it may be.
                 if (end == i + 1)
                     end = lines.size();
-                else if (end < lines.size() && asKeyBody(lines[end]).tail)
+                else if (end < lines.size() && shapes[end].tail)
                     ++end;
             }
         } else {
             bool whole = false;
-            for (; end < lines.size(); ++end) {
-                const BodyLine line = asKeyBody(lines[end]);
-                if (!line.body)
-                    break;
-                whole = whole || line.whole;
-            }
+            for (; end < lines.size() && shapes[end].body && !begins[end]; ++end)
+                whole = whole || shapes[end].whole;
             if (!whole) {
-                result.push_back(std::move(lines[i]));
-                ++i;
+                end = std::max(end, i + 1);
+                for (; i < end; ++i)
+                    result.push_back(std::move(lines[i]));
                 continue;
             }
-            if (end < lines.size() && asKeyBody(lines[end]).tail)
+            if (end < lines.size() && shapes[end].tail)
                 ++end;
         }
         result.push_back(mark());
