@@ -86,6 +86,7 @@ constexpr Shape shapes[] = {
     {"netrc", "machine login password "},
     {"openssl", "-pass pass:-pass "},
     {"cookies", "Cookie: a=b;c=d;"},
+    {"cookie values", "Cookie: s=Xk29fjq8;"},
     {"tokens", "dckr_pat_hvs.sig=AccountKey="},
     {"assignments", "export A=B=C="},
     {"base64 with slashes", "wJalrXUtnFEMI/K7MDENG/bPxR+"},

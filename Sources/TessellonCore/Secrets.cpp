@@ -66,7 +66,7 @@ bool isPlaceholder(const icu::UnicodeString& value)
         return true;
     const icu::UnicodeString lower = folded(value);
     static const char16_t* const nothing[] = {u"null", u"nil", u"none", u"true", u"false", u"undefined", u"nullptr", u"string",
-        u"str", u"bool", u"boolean", u"int", u"number", u"any", u"bytes", u"object", u"required", u"optional", u"file", u"path",
+        u"str", u"bool", u"boolean", u"yes", u"no", u"on", u"off", u"enabled", u"disabled", u"auto", u"default", u"int", u"number", u"any", u"bytes", u"object", u"required", u"optional", u"file", u"path",
         u"name", u"value", u"text", u"user", u"username"};
     for (const char16_t* name : nothing) {
         if (lower == name)
@@ -180,7 +180,12 @@ bool pieceReadsAsWords(const icu::UnicodeString& text, int32_t start, int32_t en
         bool vowel = wordStart < lowerStart && isVowel(text.charAt(wordStart));
         for (; i < end && isLower(text.charAt(i)); ++i)
             vowel = vowel || isVowel(text.charAt(i));
-        if (!vowel || i - wordStart < (wordStart == start ? 2 : 3) || i == lowerStart)
+        // A capitalised word of three or four letters may be an abbreviation ("Tls", "Http").
+        const bool abbreviation = wordStart < lowerStart && i - wordStart >= 3 && i - wordStart <= 4;
+        // A letter before a number is a name's too ("x509", "v2").
+        const bool beforeNumber = i < end && isDigit(text.charAt(i));
+        if ((!vowel && !abbreviation && !beforeNumber) || i - wordStart < (wordStart == start || beforeNumber ? 1 : 3)
+            || i == lowerStart)
             return false;
     }
     return true;
@@ -327,12 +332,28 @@ bool isIdentifierPath(const icu::UnicodeString& value)
 
 // What a check sees of a match: the line before it (as far as a check looks back), what of it
 // stays, what the mark replaces, and the rest of its line (as far as a check looks ahead).
+// Each piece is copied only when a check asks for it.
 struct Found {
-    const icu::UnicodeString& before;
-    const icu::UnicodeString& kept;
-    const icu::UnicodeString& secret;
-    const icu::UnicodeString& after;
-    char16_t next() const { return after.isEmpty() ? u'\0' : after.charAt(0); }
+    const icu::UnicodeString& text;
+    int32_t start;
+    int32_t secretStart;
+    int32_t end;
+
+    icu::UnicodeString before() const
+    {
+        const int32_t from = std::max(0, start - 64);
+        const int32_t lineStart = std::max(from, text.lastIndexOf(u'\n', from, start - from) + 1);
+        return icu::UnicodeString(text, lineStart, start - lineStart);
+    }
+    icu::UnicodeString kept() const { return icu::UnicodeString(text, start, secretStart - start); }
+    icu::UnicodeString secret() const { return icu::UnicodeString(text, secretStart, end - secretStart); }
+    icu::UnicodeString after() const
+    {
+        const int32_t to = std::min(text.length(), end + 64);
+        int32_t lineEnd = text.indexOf(u'\n', end, to - end);
+        return icu::UnicodeString(text, end, (lineEnd < 0 ? to : lineEnd) - end);
+    }
+    char16_t next() const { return end < text.length() && text.charAt(end) != u'\n' ? text.charAt(end) : u'\0'; }
 };
 
 // Whether a name (in lower case, its words joined by underscores) is about a secret rather than
@@ -374,10 +395,10 @@ bool isDigitsOnly(const icu::UnicodeString& value)
 // least 12 characters"); in a sentence only a value that looks generated is one.
 bool isNamedSecret(const Found& found)
 {
-    const icu::UnicodeString value = unquoted(found.secret);
+    const icu::UnicodeString value = unquoted(found.secret());
     if (isPlaceholder(value) || isPathOrAddress(value))
         return false;
-    const icu::UnicodeString& assignment = found.kept;
+    const icu::UnicodeString& assignment = found.kept();
     const bool quotedName = assignment.charAt(0) == u'"' || assignment.charAt(0) == u'\'';
     const bool equals = assignment.indexOf(u'=') >= 0;
     const bool colon = !equals && assignment.indexOf(u':') >= 0;
@@ -393,10 +414,10 @@ bool isNamedSecret(const Found& found)
         // "passwd:" names the account database (nsswitch.conf), not a password.
         if (colon && lowerName == u"passwd")
             return false;
-        const bool generated = looksGenerated(bareValue(found.secret));
-        if (!colon && !generated && !(assignment.indexOf(u'\t') >= 0 && isNamePosition(found.before)))
+        const bool generated = looksGenerated(bareValue(found.secret()));
+        if (!colon && !generated && !(assignment.indexOf(u'\t') >= 0 && isNamePosition(found.before())))
             return false;
-        if (!quotedName && !generated && (!isNamePosition(found.before) || startsProse(bareValue(found.secret), found.after)))
+        if (!quotedName && !generated && (!isNamePosition(found.before()) || startsProse(bareValue(found.secret()), found.after())))
             return false;
     }
     int32_t wordEnd = -1;
@@ -412,6 +433,9 @@ bool isNamedSecret(const Found& found)
     if (isAboutSecret(lowerName, wordEnd))
         return false;
     if (isIdentifierPath(value) || value == folded(name) || folded(value) == lowerName)
+        return false;
+    // A string's prefix in code: "token = b''", "pattern = r\"…\"".
+    if (value.length() <= 2 && (found.next() == u'"' || found.next() == u'\''))
         return false;
     bool capitalsOnly = true;
     for (int32_t i = 0; i < value.length(); ++i)
@@ -449,15 +473,15 @@ icu::UnicodeString lastWord(const icu::UnicodeString& text)
 // (again):", "[sudo] password for ann:").
 bool isLabelledSecret(const Found& found)
 {
-    const icu::UnicodeString value = bareValue(found.secret);
+    const icu::UnicodeString value = bareValue(found.secret());
     if (isPlaceholder(value) || isPathOrAddress(value) || isIdentifierPath(value))
         return false;
-    const icu::UnicodeString label = folded(found.kept);
+    const icu::UnicodeString label = folded(found.kept());
     const bool forPassword = !contains(label, u"key") && !contains(label, u"secret") && !contains(label, u"token");
     if (isDigitsOnly(value) && !(forPassword && value.length() >= 4))
         return false;
-    const bool qualified = contains(found.kept, u"(") || contains(label, u" for ") || contains(label, u" of ");
-    const bool prompt = qualified || isOneOf(lastWord(found.before), promptWords);
+    const bool qualified = contains(found.kept(), u"(") || contains(label, u" for ") || contains(label, u" of ");
+    const bool prompt = qualified || isOneOf(lastWord(found.before()), promptWords);
     int32_t wordEnd = 0;
     while (wordEnd < label.length() && isLower(label.charAt(wordEnd)))
         ++wordEnd;
@@ -466,21 +490,42 @@ bool isLabelledSecret(const Found& found)
         return false;
     if (looksGenerated(value))
         return true;
-    if (startsProse(value, found.after))
+    if (startsProse(value, found.after()))
         return false;
-    return prompt || isNamePosition(found.before);
+    return prompt || isNamePosition(found.before());
 }
 
-// A password in a .netrc line, after the machine's name and the login.
+// A password in a .netrc line: before it only the file's words, each with its value ("machine
+// host login ann"), one of them the machine or the login; not "login and password follow it".
 bool isNetrcPassword(const Found& found)
 {
-    const icu::UnicodeString line = icu::UnicodeString(found.before).append(u' ');
-    return (contains(line, u"login ") || line.startsWith(u"machine ") || contains(line, u" machine ")) && !isPlaceholder(bareValue(found.secret));
+    const icu::UnicodeString before = found.before();
+    std::vector<icu::UnicodeString> words;
+    for (int32_t i = 0; i < before.length();) {
+        while (i < before.length() && (before.charAt(i) == u' ' || before.charAt(i) == u'\t'))
+            ++i;
+        const int32_t start = i;
+        while (i < before.length() && before.charAt(i) != u' ' && before.charAt(i) != u'\t')
+            ++i;
+        if (i > start)
+            words.emplace_back(before, start, i - start);
+    }
+    std::size_t first = !words.empty() && words[0] == u"default" ? 1 : 0;
+    if ((words.size() - first) % 2 != 0 || words.size() == first)
+        return false;
+    bool named = false;
+    for (std::size_t i = first; i < words.size(); i += 2) {
+        const icu::UnicodeString& keyword = words[i];
+        if (keyword != u"machine" && keyword != u"login" && keyword != u"account" && keyword != u"port")
+            return false;
+        named = named || keyword == u"machine" || keyword == u"login";
+    }
+    return named && !isPlaceholder(bareValue(found.secret()));
 }
 
 bool isCredential(const Found& found)
 {
-    const icu::UnicodeString value = unquoted(found.secret);
+    const icu::UnicodeString value = unquoted(found.secret());
     if (isPlaceholder(value))
         return false;
     const icu::UnicodeString lower = folded(value);
@@ -564,7 +609,7 @@ bool namesOtherNumber(const icu::UnicodeString& lowerText)
 bool isCardNumber(const Found& found)
 {
     std::vector<int> groups;
-    const std::vector<int> digits = digitsOf(found.secret, &groups);
+    const std::vector<int> digits = digitsOf(found.secret(), &groups);
     if (digits.size() < 13 || digits.size() > 19)
         return false;
     const bool cardGroups = groups.size() > 1
@@ -581,14 +626,14 @@ bool isCardNumber(const Found& found)
     }
     if (sum % 10 != 0)
         return false;
-    const icu::UnicodeString before = folded(found.before);
+    const icu::UnicodeString before = folded(found.before());
     return cardGroups || namesCard(before) || (hasIssuersShape(digits) && !namesOtherNumber(before));
 }
 
 // An international bank account number whose check digits hold (ISO 13616: mod 97 gives 1).
 bool isBankAccount(const Found& found)
 {
-    const icu::UnicodeString& secret = found.secret;
+    const icu::UnicodeString& secret = found.secret();
     icu::UnicodeString compact;
     for (int32_t i = 0; i < secret.length(); ++i) {
         if (secret.charAt(i) != u' ')
@@ -610,7 +655,7 @@ bool isBankAccount(const Found& found)
 
 bool isCommandPassword(const Found& found)
 {
-    return !isPlaceholder(bareValue(found.secret));
+    return !isPlaceholder(bareValue(found.secret()));
 }
 
 // A capital name's value, unless a placeholder ("<Base64 of the key>", "$TOKEN", "KEY=VALUE,...]"),
@@ -619,10 +664,10 @@ bool isCommandPassword(const Found& found)
 // ("MODULE_PWD_STATE").
 bool isAssignedSecret(const Found& found)
 {
-    const icu::UnicodeString value = bareValue(found.secret);
+    const icu::UnicodeString value = bareValue(found.secret());
     if (isPlaceholder(value))
         return false;
-    const icu::UnicodeString whole = unquoted(found.secret);
+    const icu::UnicodeString whole = unquoted(found.secret());
     const bool ended = value.length() < whole.length();
     bool constant = value.indexOf(u'_') > 0;
     for (int32_t i = 0; i < value.length(); ++i)
@@ -636,7 +681,7 @@ bool isAssignedSecret(const Found& found)
     if (word >= 2 && word < whole.length() && icu::UnicodeString(u",;)]}>|").indexOf(whole.charAt(word)) >= 0)
         return false;
     // The name's words: its last secret word must not be followed by one about the secret.
-    icu::UnicodeString name(found.kept);
+    icu::UnicodeString name(found.kept());
     int32_t nameEnd = 0;
     while (nameEnd < name.length() && (isUpper(name.charAt(nameEnd)) || isDigit(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'_'))
         ++nameEnd;
@@ -664,10 +709,11 @@ bool isAssignedSecret(const Found& found)
 // ("sk-ssh-ed25519-cert-v01@openssh.com") is none.
 bool isProviderKey(const Found& found)
 {
+    const icu::UnicodeString key = found.secret();
     int32_t longest = 0;
-    for (int32_t i = 3; i < found.secret.length();) {
+    for (int32_t i = 3; i < key.length();) {
         const int32_t start = i;
-        while (i < found.secret.length() && isAlphanumeric(found.secret.charAt(i)))
+        while (i < key.length() && isAlphanumeric(key.charAt(i)))
             ++i;
         longest = std::max(longest, i - start);
         ++i;
@@ -675,22 +721,24 @@ bool isProviderKey(const Found& found)
     return longest >= 16 && found.next() != u'@';
 }
 
-// A cookie's value, unless a placeholder (a manual's "name=value").
+// A cookie's value, unless a placeholder (a manual's "name=value") or a flag of one to three
+// characters ("lang=en", "consent=1").
 bool isCookieValue(const Found& found)
 {
-    return !isPlaceholder(bareValue(found.secret)) && !isPlaceholder(unquoted(found.secret));
+    const icu::UnicodeString value = found.secret();
+    return value.length() >= 4 && !isPlaceholder(bareValue(value)) && !isPlaceholder(unquoted(value));
 }
 
 // A storage account's key: base64 that looks generated.
 bool isEncodedKey(const Found& found)
 {
-    return looksLikeEncodedKey(bareValue(found.secret));
+    return looksLikeEncodedKey(bareValue(found.secret()));
 }
 
 // A signature of a shared-access address: long, and percent-escaped or of mixed characters.
 bool isSignature(const Found& found)
 {
-    return contains(found.secret, u"%") || looksGenerated(found.secret);
+    return contains(found.secret(), u"%") || looksGenerated(found.secret());
 }
 
 // A generated value of a name that says nothing of secrets ("export DEPLOY_HOOK=<48 hex digits>"):
@@ -698,7 +746,7 @@ bool isSignature(const Found& found)
 // unless the name says it holds a digest, a revision or an identifier.
 bool isGeneratedAssignment(const Found& found)
 {
-    icu::UnicodeString name(found.kept);
+    icu::UnicodeString name(found.kept());
     if (name.startsWith(u"export"))
         name.remove(0, 6);
     name.trim();
@@ -708,7 +756,7 @@ bool isGeneratedAssignment(const Found& found)
         if (contains(lowerName, about))
             return false;
     }
-    const icu::UnicodeString& value = found.secret;
+    const icu::UnicodeString& value = found.secret();
     bool hex = true;
     int digits = 0;
     for (int32_t i = 0; i < value.length(); ++i) {
@@ -726,8 +774,8 @@ bool isGeneratedAssignment(const Found& found)
 // cloud secret on a line of its own), not a path's words.
 bool isEncodedRun(const Found& found)
 {
-    const icu::UnicodeString& run = found.secret;
-    if (run.charAt(0) == u'/' || contains(run, u"//") || (run.indexOf(u'/') < 0 && run.indexOf(u'+') < 0))
+    const icu::UnicodeString& run = found.secret();
+    if (!isAlphanumeric(run.charAt(0)) || contains(run, u"//") || (run.indexOf(u'/') < 0 && run.indexOf(u'+') < 0))
         return false;
     int32_t slashes = 0;
     for (int32_t i = 0; i < run.length(); ++i)
@@ -807,7 +855,7 @@ constexpr std::array<Rule, 31> ruleTable{{
     // A secret's name written as words, a prompt's or a label's, in the languages whose words for a
     // password the rules know: "Client Secret: …", "Enter vault password (echo on): …",
     // "[sudo] password for ann: …", "Mot de passe : …", "パスワード: …".
-    {R"((?i)((?<![\p{Latin}\p{Cyrillic}0-9_\-])(?:pass(?:word|phrase)|passcode|passwort|kennwort|mot[ ]de[ ]passe|contrase[ñn]a|пароль|パスワード|密码|密碼|(?:api|app|client|private|secret(?:[ ]access)?|access|auth|master|account|encryption|signing|refresh|session|bearer)[ ]++(?:key|secret|token))(?:[ \t]++(?:for|of)[ \t]++[^\s:()]{1,64}+)?(?:[ \t]*+\([^()\n]{1,24}+\))?(?:[ \t]*+[:=](?![:=])[ \t]*+|[ ]*+\t[ \t]*+)))"
+    {R"((?i)((?<![\p{Latin}\p{Cyrillic}0-9_\-])(?:pass(?:word|phrase)|passcode|passwort|kennwort|mot[ ]de[ ]passe|contrase[ñn]a|пароль|パスワード|密码|密碼|(?:api|app|client|private|secret(?:[ ]access)?|access|auth|master|account|encryption|signing|refresh|session|bearer)[ ]++(?:key|secret|token))(?:[ \t]++(?:for|of)[ \t]++[^\s:()]++)?(?:[ \t]*+\([^()\n]*+\))?(?:[ \t]*+[:=](?![:=])[ \t]*+|[ ]*+\t[ \t]*+)))"
      R"((?:"[^"\n]++"|'[^'\n]++'|[^\s"']++(?![ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
         "pass\nkennwort\ncontrase\nароль\nАРОЛЬ\nパスワード\n密码\n密碼\nkey\nsecret\ntoken", true, isLabelledSecret},
     // A .netrc line's password.
@@ -972,20 +1020,8 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, icu::Uni
         const icu::UnicodeString secret(text, secretStart, end - secretStart);
         if (secret.isEmpty() || secret == mark())
             continue;
-        if (confirms) {
-            // What stands before and after the match on its line, as far as a check looks.
-            const int32_t from = std::max(0, start - 64);
-            const int32_t lineStart = std::max(from, text.lastIndexOf(u'\n', from, start - from) + 1);
-            const icu::UnicodeString before(text, lineStart, start - lineStart);
-            const int32_t to = std::min(text.length(), end + 64);
-            int32_t lineEnd = text.indexOf(u'\n', end, to - end);
-            if (lineEnd < 0)
-                lineEnd = to;
-            const icu::UnicodeString after(text, end, lineEnd - end);
-            const icu::UnicodeString kept(text, start, secretStart - start);
-            if (!confirms(Found{before, kept, secret, after}))
-                continue;
-        }
+        if (confirms && !confirms(Found{text, start, secretStart, end}))
+            continue;
         result.append(text, copied, secretStart - copied).append(mark());
         copied = end;
     }
@@ -1239,16 +1275,14 @@ bool mayHoldSecrets(std::string_view text)
     return false;
 }
 
-std::string redactSecrets(std::string_view text)
+namespace {
+
+// One pass of every rule and then the long-run rule over the text; whether it changed.
+bool redactOnce(icu::UnicodeString& current)
 {
-    if (!mayHoldSecrets(text))
-        return std::string(text);
     const Patterns& compiled = patterns();
-    icu::UnicodeString current = toUnicode(text);
-    normalizeForMatching(current);
     const icu::UnicodeString lowered = folded(current);
     bool changed = false;
-
     for (std::size_t i = 0; i < ruleTable.size(); ++i) {
         const auto& cues = compiled.cues[i];
         const icu::UnicodeString& searched = ruleTable[i].foldedCues ? lowered : current;
@@ -1286,6 +1320,24 @@ std::string redactSecrets(std::string_view text)
         current.replace(run->start, run->end - run->start, mark());
         changed = true;
     }
+    return changed;
+}
+
+} // namespace
+
+std::string redactSecrets(std::string_view text)
+{
+    if (!mayHoldSecrets(text))
+        return std::string(text);
+    icu::UnicodeString current = toUnicode(text);
+    normalizeForMatching(current);
+    // The rules decide on the text's own shapes, but a rule may see a value's end or a command's
+    // words differently once a later rule has put the mark into them: the passes go on until one
+    // changes nothing, so redacting the result again changes nothing either. A second pass finds
+    // nothing new in nearly every text; the cap only bounds a text built to keep them going.
+    bool changed = false;
+    for (int pass = 0; pass < 4 && redactOnce(current); ++pass)
+        changed = true;
 
     // Untouched text is returned as given, so bytes that are not valid UTF-8 survive too.
     if (!changed)
