@@ -183,7 +183,7 @@ bool pieceReadsAsWords(const icu::UnicodeString& text, int32_t start, int32_t en
         // A capitalised word of three or four letters may be an abbreviation ("Tls", "Http").
         const bool abbreviation = wordStart < lowerStart && i - wordStart >= 3 && i - wordStart <= 4;
         // A letter before a number is a name's too ("x509", "v2").
-        const bool beforeNumber = i < end && isDigit(text.charAt(i));
+        const bool beforeNumber = wordStart == start && lowerStart == start && i < end && isDigit(text.charAt(i));
         if ((!vowel && !abbreviation && !beforeNumber) || i - wordStart < (wordStart == start || beforeNumber ? 1 : 3)
             || i == lowerStart)
             return false;
@@ -705,20 +705,26 @@ bool isAssignedSecret(const Found& found)
     return !isDigitsOnly(value) || isNumberSecret(value, lowerName, found.next());
 }
 
+// The length of the longest run of letters and digits in text[start, end).
+int32_t longestPiece(const icu::UnicodeString& text, int32_t start, int32_t end)
+{
+    int32_t longest = 0;
+    for (int32_t i = start; i < end;) {
+        const int32_t pieceStart = i;
+        while (i < end && isAlphanumeric(text.charAt(i)))
+            ++i;
+        longest = std::max(longest, i - pieceStart);
+        ++i;
+    }
+    return longest;
+}
+
 // A model provider's key: one of its pieces is long ("sk-proj-…"); an algorithm's name of words
 // ("sk-ssh-ed25519-cert-v01@openssh.com") is none.
 bool isProviderKey(const Found& found)
 {
     const icu::UnicodeString key = found.secret();
-    int32_t longest = 0;
-    for (int32_t i = 3; i < key.length();) {
-        const int32_t start = i;
-        while (i < key.length() && isAlphanumeric(key.charAt(i)))
-            ++i;
-        longest = std::max(longest, i - start);
-        ++i;
-    }
-    return longest >= 16 && found.next() != u'@';
+    return longestPiece(key, 3, key.length()) >= 16 && found.next() != u'@';
 }
 
 // A cookie's value, unless a placeholder (a manual's "name=value") or a flag of one to three
@@ -1336,7 +1342,7 @@ std::string redactSecrets(std::string_view text)
     // changes nothing, so redacting the result again changes nothing either. A second pass finds
     // nothing new in nearly every text; the cap only bounds a text built to keep them going.
     bool changed = false;
-    for (int pass = 0; pass < 4 && redactOnce(current); ++pass)
+    for (int pass = 0; pass < 8 && redactOnce(current); ++pass)
         changed = true;
 
     // Untouched text is returned as given, so bytes that are not valid UTF-8 survive too.
@@ -1450,7 +1456,7 @@ bool isFragment(const icu::UnicodeString& line, int32_t start, int32_t end)
 // Whether a key of a known shape starts at `from` (just past its prefix): its first part, with the
 // fragments recognition split off it, is long and looks generated. Words of prose after a prefix
 // ("sk-learn is installed") are no key.
-bool keyFollows(const icu::UnicodeString& line, int32_t from, bool dots)
+bool keyFollows(const icu::UnicodeString& line, int32_t from, bool dots, bool modelKey)
 {
     const auto isKeyCharacter = [dots](char16_t c) {
         return isRunCharacter(c) || c == u'\u2013' || c == u'\u2014' || (dots && c == u'.');
@@ -1473,7 +1479,7 @@ bool keyFollows(const icu::UnicodeString& line, int32_t from, bool dots)
             break;
         at = next;
     }
-    return key.length() >= shortestKeyPart && isFragment(key, 0, key.length());
+    return key.length() >= shortestKeyPart && isFragment(key, 0, key.length()) && (!modelKey || longestPiece(key, 0, key.length()) >= 16);
 }
 
 // Fragments side by side (separated by blanks only) that together make a generated run of at least
@@ -1494,7 +1500,9 @@ void markGeneratedRuns(icu::UnicodeString& line)
             icu::UnicodeString joined;
             for (const Piece& piece : chain)
                 joined.append(line, piece.start, piece.end - piece.start);
-            if (joined.length() >= recognizedRun && looksRandom(joined, 0, joined.length())) {
+            // Names made of words side by side ("SHA256WithRSAEncryption x509Certificate2") are no run.
+            const bool words = std::all_of(chain.begin(), chain.end(), [&](const Piece& piece) { return readsAsWords(line, piece.start, piece.end); });
+            if (joined.length() >= recognizedRun && looksRandom(joined, 0, joined.length()) && !words) {
                 result.append(line, copied, chain.front().start - copied).append(mark);
                 copied = chain.back().end;
             }
@@ -1625,7 +1633,8 @@ icu::UnicodeString normalizeRecognizedLine(icu::UnicodeString line, const Recogn
         UErrorCode status = U_ZERO_ERROR;
         const int32_t begin = key->start(status);
         const int32_t end = key->end(status);
-        if (U_SUCCESS(status) && keyFollows(line, end, key->start(1, status) >= 0)) {
+        const bool modelKey = line.charAt(begin) == u's' && line.charAt(begin + 2) != u'_' && line.charAt(begin + 2) != u' ';
+        if (U_SUCCESS(status) && keyFollows(line, end, key->start(1, status) >= 0, modelKey)) {
             line.truncate(begin);
             line.append(toUnicode(secretMark));
             break;
@@ -1715,7 +1724,8 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
             int32_t end = at;
             while (end < length && isRunCharacter(line.charAt(end)))
                 ++end;
-            if (end - at >= longestShortKey)
+            // A model provider's key has a long piece; "sk-ssh-ed25519-cert-v01" names an algorithm.
+            if (end - at >= longestShortKey && (prefix != "sk-" || longestPiece(line, at + cue.length(), end) >= 16))
                 return true;
         }
     }
@@ -1761,6 +1771,9 @@ BodyLine asKeyBody(const icu::UnicodeString& line)
             ++others;
         }
     }
+    // A line of names made of words ("class SHA256WithRSAEncryption…") is no body.
+    if (characters >= 16 && readsAsWords(line, 0, line.length()))
+        return {};
     BodyLine result;
     result.body = characters >= 16 && others * 20 <= characters && characters >= 10 * pieces && upper >= 2 && lower >= 2 && digits >= 1
         && !separated;

@@ -143,4 +143,33 @@ TEST(SecretsOrdinaryText, NothingInDocumentsSourcesOrManualPagesIsRedacted)
     EXPECT_TRUE(changed.empty()) << changed.size() << " false positives:\n" << report;
 }
 
+// Lines of the kinds the rules once took for secrets, written for this test (none holds a secret):
+// headings with prose, postal, error and status codes, order numbers that pass the Luhn check,
+// patch names, identifiers and constants of code, code around secrets' names, manual prose,
+// changelog lines, digests, identifiers and paths. Each line alone, as a window title or a copy
+// holds it, and the files in the pieces the recorder stores.
+TEST(SecretsOrdinaryText, NoLineOfTheOrdinaryTextFixturesIsRedacted)
+{
+    const fs::path folder = fs::path(TESSELLON_SOURCE_DIR) / "Tests/TessellonCore/OrdinaryText";
+    std::vector<std::string> changed;
+    std::size_t lines = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string text = readFile(entry.path());
+        const std::string where = entry.path().filename().string();
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            ++lines;
+            if (const std::string redacted = redactSecrets(line); redacted != line)
+                changed.push_back(where + ": " + line + "  ->  " + redacted);
+        }
+        for (auto& line : changedLines(where, text))
+            changed.push_back(std::move(line));
+    }
+    EXPECT_GE(lines, 2500u);
+    std::string report;
+    for (const auto& line : changed)
+        report += line + '\n';
+    EXPECT_TRUE(changed.empty()) << changed.size() << " false positives:\n" << report;
+}
+
 } // namespace

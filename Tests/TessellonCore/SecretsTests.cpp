@@ -212,7 +212,9 @@ TEST(Secrets, HostileInputsOfTheLongestStoredLengthStayFast)
     };
     const std::string inputs[] = {repeated("password"), repeated("a_password_"), repeated("x://a:"), repeated("https://u:@"),
         repeated("mysql "), repeated("curl -u a"), repeated("4 "), repeated("DE89 "), repeated("code: "), repeated("-----BEGIN PRIVATE KEY-----"),
-        repeated("Authorization: "), repeated("\"token\":"), repeated("token=a.b"), repeated("xoxb-"), repeated("\u200b")};
+        repeated("Authorization: "), repeated("\"token\":"), repeated("token=a.b"), repeated("xoxb-"), repeated("\u200b"),
+        repeated("password for "), repeated("Enter password ("), repeated("Cookie: a=bcde;"), repeated("machine login password "),
+        repeated("export A="), repeated("wJalrXUtnFEMI/K7MDENG+"), repeated("SHA256WithRSA")};
     const auto started = std::chrono::steady_clock::now();
     for (const auto& input : inputs) {
         tessellon::core::redactSecrets(input);
