@@ -228,7 +228,16 @@ bool looksGenerated(const icu::UnicodeString& value)
     const int letters = upper + lower;
     if (digits == 0 || letters < 2 || !((upper > 0 && lower > 0) || (digits >= 3 && letters >= 3)))
         return false;
-    return !readsAsWords(value, 0, value.length());
+    // Switching often between letters and digits, or to a capital after a small letter, is what a
+    // generated value does ("a5ohvzpP2B"); a name of words does it rarely ("SHA256WithRSA").
+    int switches = 0;
+    for (int32_t i = 1; i < value.length(); ++i) {
+        const char16_t before = value.charAt(i - 1);
+        const char16_t c = value.charAt(i);
+        switches += (isDigit(before) && isAlphanumeric(c) && !isDigit(c)) || (isDigit(c) && isAlphanumeric(before) && !isDigit(before))
+            || (isLower(before) && isUpper(c));
+    }
+    return switches >= 4 || !readsAsWords(value, 0, value.length());
 }
 
 // A key in base64 that may begin with a slash ("/K7MDENG/bPxRfiCY…"): twenty or more characters
