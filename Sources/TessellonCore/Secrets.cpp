@@ -1676,9 +1676,11 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
             int32_t valueEnd = value;
             while (valueEnd < length && !isBlank(line.charAt(valueEnd)))
                 ++valueEnd;
-            // A placeholder or a call in code ("token = next_token();") shows no secret.
+            // A placeholder, a call in code ("token = next_token();") or prose ("Password: at least
+            // 12 characters") shows no secret.
             const icu::UnicodeString shown(line, value, valueEnd - value);
-            if (value < length && shown.indexOf(mark) != 0 && !isPlaceholder(bareValue(shown)) && shown.indexOf(u'(') < 0)
+            if (value < length && shown.indexOf(mark) != 0 && !isPlaceholder(bareValue(shown)) && shown.indexOf(u'(') < 0
+                && !startsProse(bareValue(shown), icu::UnicodeString(line, valueEnd)))
                 return true;
         }
     }

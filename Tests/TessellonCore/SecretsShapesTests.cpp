@@ -31,9 +31,10 @@ TEST_P(ShapeTable, RedactsTheSecretAndKeepsItsNearMisses)
     const std::string once = redactSecrets(c.text);
     EXPECT_EQ(once, c.expected);
     EXPECT_EQ(redactSecrets(once), once) << "redacting twice differs";
-    // Screen text holds the same shapes; its redaction takes them too.
-    EXPECT_EQ(redactRecognizedText(c.text).find("[secret]") != std::string::npos, c.expected.find("[secret]") != std::string::npos)
-        << redactRecognizedText(c.text);
+    // Screen text holds the same shapes; its redaction takes them too, and puts no mark into the
+    // near misses (it may still drop a line that shows a secret's name, as it does by design).
+    const std::string screen = redactRecognizedText(c.text);
+    EXPECT_EQ(screen.find("[secret]") != std::string::npos, c.expected.find("[secret]") != std::string::npos) << screen;
 }
 
 const auto name = [](const auto& testCase) { return std::string(testCase.param.name); };
@@ -186,6 +187,15 @@ INSTANTIATE_TEST_SUITE_P(OrdinaryText, ShapeTable,
 // The password of an address runs to the last at sign of the address's own run; a second address
 // in the run ends the first one's. Redacting again, after the later password became the mark,
 // must not reach the first one's run anew.
+// Screen text keeps a heading whose value is prose rather than dropping its line, and still drops
+// a line whose value no rule took.
+TEST(SecretsScreen, HeadingsWithProseKeepTheirLines)
+{
+    EXPECT_EQ(redactRecognizedText("Password: at least 12 characters\nToken: the basic unit of text\nnext"),
+        "Password: at least 12 characters\nToken: the basic unit of text\nnext");
+    EXPECT_EQ(redactRecognizedText("first\ndb PASSWORD hunter2\nlast"), "first\nlast");
+}
+
 TEST(SecretsTwice, AnAddressReachingPastALaterAddressIsDecidedOnTheTextsOwnRuns)
 {
     const std::string text = "see x://u:s3cr3t" + std::string(200, 'a') + "-x://v:" + std::string(100, 'b') + "@h";
