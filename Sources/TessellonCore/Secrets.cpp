@@ -277,7 +277,7 @@ constexpr const char16_t* proseWords[] = {u"a", u"an", u"the", u"at", u"least", 
     u"you", u"our", u"their", u"see", u"use", u"used", u"using", u"set", u"when", u"if", u"which", u"what", u"who", u"how",
     u"where", u"only", u"one", u"minimum", u"maximum", u"needed", u"empty", u"blank", u"same", u"please", u"enter", u"type",
     u"also", u"like", u"such", u"stored", u"sent", u"given", u"shown", u"hidden", u"unknown", u"unchanged", u"changed",
-    u"never", u"always", u"see", u"refer", u"read"};
+    u"never", u"always", u"refer", u"read"};
 
 // Whether the value after a name and a colon is the start of prose: a word of prose, or a word of
 // letters followed by three more words.
