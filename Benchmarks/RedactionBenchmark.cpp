@@ -2,11 +2,15 @@
 // Secret redaction of 16,000-character texts: prose as the reference, the shapes that once made a
 // pattern rescan its input (long upper-case runs of keywords, long scheme-like runs), and texts
 // full of what the rules for names in any case, addresses, numbers, codes and commands look at.
-// Screen text's redaction of a terminal's 2,000 characters.
+// Screen text's redaction of a terminal's 2,000 characters. Then 200 KB of each shape a rule looks
+// for, made to make it work hard, beside 200 KB of prose that the rules read too (it names a
+// password, a token, a secret and a key): every rule is linear, so each costs a small multiple of
+// the prose, through the exact redaction and through screen text's (there in lines of 80).
 #include "TessellonCore/Secrets.h"
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <string>
 
 using tessellon::core::redactRecognizedText;
@@ -65,7 +69,77 @@ void redactScreen(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+constexpr std::size_t hostileLength = 200'000;
+
+struct Shape {
+    const char* name;
+    const char* piece;
+};
+
+// The first is the reference.
+constexpr Shape shapes[] = {
+    {"prose", "The password policy asks users to keep every token of trust, and the secret garden opens at noon; see the key notes. "},
+    {"names with colons", "password: "},
+    {"names in sentences", "here is the password: Xk29 "},
+    {"prompts", "Enter vault password ("},
+    {"names of words", "Secret Access Key API Key "},
+    {"netrc", "machine login password "},
+    {"openssl", "-pass pass:-pass "},
+    {"cookies", "Cookie: a=b;c=d;"},
+    {"cookie values", "Cookie: s=Xk29fjq8;"},
+    {"tokens", "dckr_pat_hvs.sig=AccountKey="},
+    {"assignments", "export A=B=C="},
+    {"base64 with slashes", "wJalrXUtnFEMI/K7MDENG/bPxR+"},
+    {"addresses", "x://u:aaaa@"},
+    {"card numbers", "4111 1111 "},
+    {"other languages", "Passwort: Mot de passe : "},
+    {"camel-case names", "SHA256WithRSAEncryption"},
+    {"capital words", "AWS SECRET KEY "},
+    {"capital keywords", "KEYWORD_KEY="},
+    {"key first lines", "-----BEGIN PRIVATE KEY-----\n"},
+    {"key bodies", "b3BlbnNzaC1rZXktdjEAAAAABG5\n"},
+    {"provider prefixes", "sk - Ab1 ghp_ "},
+    {"scheme gaps", "postgres: //"},
+    {"one-time codes", "verification code: "},
+};
+
+std::string hostile(int index)
+{
+    return repeated(shapes[index].piece, hostileLength);
+}
+
+// The same text in lines of 80 characters, as a screen shows it.
+std::string inLines(const std::string& text)
+{
+    std::string lines;
+    for (std::size_t at = 0; at < text.size(); at += 80)
+        lines.append(text, at, 80).push_back('\n');
+    return lines;
+}
+
+void redactHostile(benchmark::State& state)
+{
+    const std::string text = hostile(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(redactSecrets(text));
+    state.SetLabel(shapes[state.range(0)].name);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void redactHostileScreen(benchmark::State& state)
+{
+    const std::string text = inLines(hostile(static_cast<int>(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(redactRecognizedText(text));
+    state.SetLabel(shapes[state.range(0)].name);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+constexpr int shapeCount = static_cast<int>(std::size(shapes));
+
 } // namespace
 
 BENCHMARK(redact)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
 BENCHMARK(redactScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(redactHostile)->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(redactHostileScreen)->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);

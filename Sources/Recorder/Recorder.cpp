@@ -39,7 +39,7 @@ const char* const redactedKey = "storedSecretsRedacted";
 // The rules the stored text last went through: when they learn new shapes, text stored before
 // is rewritten once more. Raise it with every change that redacts more.
 const char* const redactionRulesKey = "storedSecretsRedactionRules";
-constexpr double redactionRules = 2;
+constexpr double redactionRules = 3;
 
 void redactStrings(core::JSONValue& value)
 {

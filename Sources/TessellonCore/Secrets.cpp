@@ -66,7 +66,7 @@ bool isPlaceholder(const icu::UnicodeString& value)
         return true;
     const icu::UnicodeString lower = folded(value);
     static const char16_t* const nothing[] = {u"null", u"nil", u"none", u"true", u"false", u"undefined", u"nullptr", u"string",
-        u"str", u"bool", u"boolean", u"int", u"number", u"any", u"bytes", u"object", u"required", u"optional", u"file", u"path",
+        u"str", u"bool", u"boolean", u"yes", u"no", u"on", u"off", u"enabled", u"disabled", u"auto", u"default", u"int", u"number", u"any", u"bytes", u"object", u"required", u"optional", u"file", u"path",
         u"name", u"value", u"text", u"user", u"username"};
     for (const char16_t* name : nothing) {
         if (lower == name)
@@ -108,16 +108,213 @@ icu::UnicodeString unquoted(icu::UnicodeString value)
     return value;
 }
 
+// The value without its quotes and the punctuation that may follow it in a sentence or in code.
+icu::UnicodeString bareValue(const icu::UnicodeString& secret)
+{
+    icu::UnicodeString value = unquoted(secret);
+    while (!value.isEmpty() && icu::UnicodeString(u",;).").indexOf(value.charAt(value.length() - 1)) >= 0)
+        value.truncate(value.length() - 1);
+    return value;
+}
+
 // The words that make a name, in any case, one of a secret; the last one in the name decides.
 constexpr const char16_t* secretWords[] = {u"password", u"passphrase", u"passwd", u"pwd", u"secret", u"token", u"api_key",
     u"api-key", u"apikey", u"access_key", u"access-key", u"accesskey", u"private_key", u"private-key", u"privatekey"};
+// The same for names in capitals, found as words of the name.
+constexpr const char16_t* capitalSecretWords[] = {u"key", u"keys", u"secret", u"secrets", u"token", u"tokens", u"pass",
+    u"password", u"passwd", u"passphrase", u"dsn", u"credential", u"credentials", u"auth", u"database_url"};
 // What follows that word in the name of something about a secret rather than the secret itself.
 constexpr const char16_t* aboutSecretEndings[] = {u"count", u"counts", u"type", u"types", u"file", u"path", u"url", u"uri",
     u"name", u"hint", u"len", u"length", u"limit", u"size", u"ttl", u"expiry", u"expires", u"expires_in", u"env", u"endpoint",
     u"header", u"field", u"prompt", u"label", u"policy", u"command", u"cmd", u"helper", u"store", u"manager", u"reset",
-    u"version", u"kind", u"format", u"encoding", u"max", u"min", u"usage", u"id"};
+    u"version", u"kind", u"format", u"encoding", u"max", u"min", u"usage", u"id", u"state", u"status", u"mode", u"flag",
+    u"flags", u"enabled", u"required", u"dir", u"support", u"algorithm", u"algo", u"bits"};
+// Extensions of the files a name may be ("fix-token-noise.patch: …" in a changelog).
+constexpr const char16_t* fileExtensions[] = {u"patch", u"diff", u"dpatch", u"c", u"h", u"cc", u"cpp", u"hpp", u"py", u"rs",
+    u"go", u"js", u"ts", u"java", u"rb", u"pl", u"sh", u"txt", u"md", u"rst", u"html", u"xml", u"json", u"yaml", u"yml",
+    u"toml", u"cfg", u"conf", u"ini", u"in", u"am", u"mk", u"1", u"3", u"5", u"8"};
 
 bool isIdentifierStart(char16_t c) { return isUpper(c) || isLower(c) || c == u'_'; }
+bool isAlphanumeric(char16_t c) { return isUpper(c) || isLower(c) || isDigit(c); }
+bool isVowel(char16_t c) { return icu::UnicodeString(u"aeiouyAEIOUY").indexOf(c) >= 0; }
+
+template <std::size_t N>
+bool isOneOf(const icu::UnicodeString& text, const char16_t* const (&words)[N])
+{
+    return std::any_of(std::begin(words), std::end(words), [&](const char16_t* word) { return text == word; });
+}
+
+// Whether a piece of letters and digits (no separators) reads as words: a number, letters in one
+// case with at most two runs of digits ("x509", "ed25519", "sha256sum"), or words joined in camel
+// case ("SHA256WithRSAEncryption"), each word of small letters at least two long with a vowel.
+bool pieceReadsAsWords(const icu::UnicodeString& text, int32_t start, int32_t end)
+{
+    int upper = 0, lower = 0, digitRuns = 0;
+    for (int32_t i = start; i < end; ++i) {
+        upper += isUpper(text.charAt(i));
+        lower += isLower(text.charAt(i));
+        digitRuns += isDigit(text.charAt(i)) && (i == start || !isDigit(text.charAt(i - 1)));
+    }
+    if (upper == 0 || lower == 0)
+        return digitRuns <= 2;
+    for (int32_t i = start; i < end;) {
+        const char16_t c = text.charAt(i);
+        if (isDigit(c)) {
+            const int32_t digitsStart = i;
+            while (i < end && isDigit(text.charAt(i)))
+                ++i;
+            // Names number their parts briefly ("Verifier2048"); long runs of digits are generated.
+            if (i - digitsStart > 4)
+                return false;
+            continue;
+        }
+        int32_t wordStart = i;
+        if (isUpper(c)) {
+            while (i < end && isUpper(text.charAt(i)))
+                ++i;
+            if (i == end || !isLower(text.charAt(i)))
+                continue; // an acronym
+            wordStart = i - 1;
+        }
+        const int32_t lowerStart = i;
+        bool vowel = wordStart < lowerStart && isVowel(text.charAt(wordStart));
+        for (; i < end && isLower(text.charAt(i)); ++i)
+            vowel = vowel || isVowel(text.charAt(i));
+        // A capitalised word of three or four letters may be an abbreviation ("Tls", "Http").
+        const bool abbreviation = wordStart < lowerStart && i - wordStart >= 3 && i - wordStart <= 4;
+        // A letter before a number is a name's too ("x509", "v2").
+        const bool beforeNumber = wordStart == start && lowerStart == start && i < end && isDigit(text.charAt(i));
+        if ((!vowel && !abbreviation && !beforeNumber) || i - wordStart < (wordStart == start || beforeNumber ? 1 : 3)
+            || i == lowerStart)
+            return false;
+    }
+    return true;
+}
+
+// Whether a text of letters, digits and signs reads as words joined by the signs ("0027-lscpu-Add-
+// Neoverse-V2", "Compile_with_FILE_OFFSET_BITS_64", "v1.2.3-beta4"): every piece does. A generated
+// value breaks that at once.
+bool readsAsWords(const icu::UnicodeString& text, int32_t start, int32_t end)
+{
+    for (int32_t i = start; i < end;) {
+        if (!isAlphanumeric(text.charAt(i))) {
+            ++i;
+            continue;
+        }
+        const int32_t pieceStart = i;
+        while (i < end && isAlphanumeric(text.charAt(i)))
+            ++i;
+        if (!pieceReadsAsWords(text, pieceStart, i))
+            return false;
+    }
+    return true;
+}
+
+// A value without blanks that looks generated: eight or more visible characters, letters and
+// digits both (of both cases, or three digits and three letters), not words joined by signs.
+bool looksGenerated(const icu::UnicodeString& value)
+{
+    if (value.length() < 8 || value.length() > 512)
+        return false;
+    int upper = 0, lower = 0, digits = 0;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        if (c <= u' ' || c > u'~' || c == u'"' || c == u'\'')
+            return false;
+        upper += isUpper(c);
+        lower += isLower(c);
+        digits += isDigit(c);
+    }
+    const int letters = upper + lower;
+    if (digits == 0 || letters < 2 || !((upper > 0 && lower > 0) || (digits >= 3 && letters >= 3)))
+        return false;
+    // Switching often between letters and digits, or to a capital after a small letter, is what a
+    // generated value does ("a5ohvzpP2B"); a name of words does it rarely ("SHA256WithRSA").
+    int switches = 0;
+    for (int32_t i = 1; i < value.length(); ++i) {
+        const char16_t before = value.charAt(i - 1);
+        const char16_t c = value.charAt(i);
+        switches += (isDigit(before) && isAlphanumeric(c) && !isDigit(c)) || (isDigit(c) && isAlphanumeric(before) && !isDigit(before))
+            || (isLower(before) && isUpper(c));
+    }
+    return switches >= 4 || !readsAsWords(value, 0, value.length());
+}
+
+// A key in base64 that may begin with a slash ("/K7MDENG/bPxRfiCY…"): twenty or more characters
+// of its alphabet, both cases and a digit, not words joined by slashes as a path's are.
+bool looksLikeEncodedKey(const icu::UnicodeString& value)
+{
+    if (value.length() < 20)
+        return false;
+    int upper = 0, lower = 0, digits = 0;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        if (!isAlphanumeric(c) && icu::UnicodeString(u"+/=_-").indexOf(c) < 0)
+            return false;
+        upper += isUpper(c);
+        lower += isLower(c);
+        digits += isDigit(c);
+    }
+    // An alphabet written out ("ABC…xyz0123456789+/") is no key.
+    int32_t ascending = 0;
+    for (int32_t i = 1; i < value.length(); ++i)
+        ascending += value.charAt(i) == value.charAt(i - 1) + 1;
+    return upper >= 2 && lower >= 2 && digits >= 1 && ascending * 10 < 9 * (value.length() - 1)
+        && !readsAsWords(value, 0, value.length());
+}
+
+// A value that is a path or an address rather than a secret.
+bool isPathOrAddress(const icu::UnicodeString& value)
+{
+    return contains(value, u"://") || value.startsWith(u"~/") || (value.charAt(0) == u'/' && !looksLikeEncodedKey(value));
+}
+
+// Words that begin a sentence rather than a value: "Password: at least 12 characters", "Token:
+// the basic unit of text", "Secret: a novel by …".
+constexpr const char16_t* proseWords[] = {u"a", u"an", u"the", u"at", u"least", u"most", u"must", u"should", u"can", u"may",
+    u"will", u"is", u"are", u"be", u"was", u"were", u"of", u"to", u"in", u"on", u"for", u"with", u"by", u"from", u"as", u"or",
+    u"and", u"not", u"no", u"any", u"all", u"each", u"every", u"this", u"that", u"these", u"those", u"it", u"its", u"your",
+    u"you", u"our", u"their", u"see", u"use", u"used", u"using", u"set", u"when", u"if", u"which", u"what", u"who", u"how",
+    u"where", u"only", u"one", u"minimum", u"maximum", u"needed", u"empty", u"blank", u"same", u"please", u"enter", u"type",
+    u"also", u"like", u"such", u"stored", u"sent", u"given", u"shown", u"hidden", u"unknown", u"unchanged", u"changed",
+    u"never", u"always", u"refer", u"read"};
+
+// Whether the value after a name and a colon is the start of prose: a word of prose, or a word of
+// letters followed by three more words.
+bool startsProse(const icu::UnicodeString& value, const icu::UnicodeString& after)
+{
+    for (int32_t i = 0; i < value.length(); ++i) {
+        if (!isUpper(value.charAt(i)) && !isLower(value.charAt(i)))
+            return false;
+    }
+    if (isOneOf(folded(value), proseWords))
+        return true;
+    int words = 0;
+    for (int32_t i = 0; i < after.length();) {
+        while (i < after.length() && (after.charAt(i) == u' ' || after.charAt(i) == u','))
+            ++i;
+        const int32_t start = i;
+        while (i < after.length() && (isUpper(after.charAt(i)) || isLower(after.charAt(i))))
+            ++i;
+        if (i == start || (i < after.length() && after.charAt(i) != u' ' && after.charAt(i) != u',' && after.charAt(i) != u'.'))
+            break;
+        if (++words == 3)
+            return true;
+    }
+    return false;
+}
+
+// Where a name stands rather than a word of a sentence: at a line's start, after a tab (a table's
+// cell), a list's sign, a brace or a comma.
+bool isNamePosition(const icu::UnicodeString& before)
+{
+    int32_t last = before.length() - 1;
+    if (last >= 0 && before.charAt(last) == u'\t')
+        return true;
+    while (last >= 0 && (before.charAt(last) == u' ' || before.charAt(last) == u'\t'))
+        --last;
+    return last < 0 || icu::UnicodeString(u"{[(,;?&-*#/|>").indexOf(before.charAt(last)) >= 0;
+}
 
 // "self.token", "std::move", "config->password": a value read from elsewhere in code. Generated
 // values hold digits; these words do not.
@@ -142,28 +339,78 @@ bool isIdentifierPath(const icu::UnicodeString& value)
     return false;
 }
 
+// What a check sees of a match: the line before it (as far as a check looks back), what of it
+// stays, what the mark replaces, and the rest of its line (as far as a check looks ahead).
+// Each piece is copied only when a check asks for it.
+struct Found {
+    const icu::UnicodeString& text;
+    int32_t start;
+    int32_t secretStart;
+    int32_t end;
+
+    icu::UnicodeString before() const
+    {
+        const int32_t from = std::max(0, start - 64);
+        const int32_t lineStart = std::max(from, text.lastIndexOf(u'\n', from, start - from) + 1);
+        return icu::UnicodeString(text, lineStart, start - lineStart);
+    }
+    icu::UnicodeString kept() const { return icu::UnicodeString(text, start, secretStart - start); }
+    icu::UnicodeString secret() const { return icu::UnicodeString(text, secretStart, end - secretStart); }
+    icu::UnicodeString after() const
+    {
+        const int32_t to = std::min(text.length(), end + 64);
+        int32_t lineEnd = text.indexOf(u'\n', end, to - end);
+        return icu::UnicodeString(text, end, (lineEnd < 0 ? to : lineEnd) - end);
+    }
+    char16_t next() const { return end < text.length() && text.charAt(end) != u'\n' ? text.charAt(end) : u'\0'; }
+};
+
+// Whether a name (in lower case, its words joined by underscores) is about a secret rather than
+// holding one: its last secret word is followed by a word such as "count", "file" or "state", or
+// the name is a file's ("fix-token-noise.patch").
+bool isAboutSecret(const icu::UnicodeString& lowerName, int32_t wordEnd)
+{
+    if (wordEnd < lowerName.length()) {
+        const icu::UnicodeString ending(lowerName, wordEnd + 1);
+        if (isOneOf(ending, aboutSecretEndings))
+            return true;
+    }
+    const int32_t dot = lowerName.lastIndexOf(u'.');
+    return dot > 0 && isOneOf(icu::UnicodeString(lowerName, dot + 1), fileExtensions);
+}
+
+// A number is a password's only under a password's name, four digits or more, and not an item of
+// a list or a statement of code ("'HAVE_STRUCT_PASSWD_PW_GECOS': 1,", "longestPassword = 256;").
+bool isNumberSecret(const icu::UnicodeString& value, const icu::UnicodeString& lowerName, char16_t next)
+{
+    const bool forPassword = contains(lowerName, u"pass") || contains(lowerName, u"pwd") || contains(lowerName, u"pin");
+    return forPassword && value.length() >= 4 && next != u';' && next != u',' && next != u')';
+}
+
+bool isDigitsOnly(const icu::UnicodeString& value)
+{
+    for (int32_t i = 0; i < value.length(); ++i) {
+        if (!isDigit(value.charAt(i)) && value.charAt(i) != u'.')
+            return false;
+    }
+    return !value.isEmpty();
+}
+
 // An assignment to a name of a secret in any case: its value, unless it is a placeholder, a number
 // of a token's kind ("max_tokens: 4096"), a type or a value read from elsewhere in code, an address
 // or a path, or the name is about a secret ("token_count", "tokenizer", "password_file"). A name
-// without quotes before a colon is one only where a name stands (a line's start, after a list's
-// sign, a brace or a comma), not in a sentence ("the secret: practice").
-bool isNamedSecret(const icu::UnicodeString& before, const icu::UnicodeString& assignment, const icu::UnicodeString& secret, char16_t next)
+// before a colon, a tab or a blank (not an equals sign) is one where a name stands (a line's start,
+// a table's cell, after a list's sign, a brace or a comma) and its value no prose ("Password: at
+// least 12 characters"); in a sentence only a value that looks generated is one.
+bool isNamedSecret(const Found& found)
 {
-    const icu::UnicodeString value = unquoted(secret);
-    if (isPlaceholder(value) || contains(value, u"://") || value.charAt(0) == u'/' || value.startsWith(u"~/"))
+    const icu::UnicodeString value = unquoted(found.secret());
+    if (isPlaceholder(value) || isPathOrAddress(value))
         return false;
+    const icu::UnicodeString& assignment = found.kept();
     const bool quotedName = assignment.charAt(0) == u'"' || assignment.charAt(0) == u'\'';
-    const int32_t sign = assignment.indexOf(u'=') >= 0 ? assignment.indexOf(u'=') : assignment.indexOf(u':');
-    if (!quotedName && assignment.charAt(sign) == u':') {
-        int32_t last = before.length() - 1;
-        while (last >= 0 && (before.charAt(last) == u' ' || before.charAt(last) == u'\t'))
-            --last;
-        if (last >= 0 && icu::UnicodeString(u"{[(,;?&-*#/").indexOf(before.charAt(last)) < 0)
-            return false;
-        // "passwd:" names the account database (nsswitch.conf), not a password.
-        if (folded(icu::UnicodeString(assignment, 0, sign)).trim() == u"passwd")
-            return false;
-    }
+    const bool equals = assignment.indexOf(u'=') >= 0;
+    const bool colon = !equals && assignment.indexOf(u':') >= 0;
     icu::UnicodeString name(assignment);
     int32_t nameEnd = 0;
     while (nameEnd < name.length() && (isRunCharacter(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'.'
@@ -172,6 +419,16 @@ bool isNamedSecret(const icu::UnicodeString& before, const icu::UnicodeString& a
     name.truncate(nameEnd);
     name.findAndReplace(u"\"", u"").findAndReplace(u"'", u"");
     const icu::UnicodeString lowerName = folded(name);
+    if (!equals) {
+        // "passwd:" names the account database (nsswitch.conf), not a password.
+        if (colon && lowerName == u"passwd")
+            return false;
+        const bool generated = looksGenerated(bareValue(found.secret()));
+        if (!colon && !generated && !(assignment.indexOf(u'\t') >= 0 && isNamePosition(found.before())))
+            return false;
+        if (!quotedName && !generated && (!isNamePosition(found.before()) || startsProse(bareValue(found.secret()), found.after())))
+            return false;
+    }
     int32_t wordEnd = -1;
     for (const char16_t* word : secretWords) {
         const icu::UnicodeString text(word);
@@ -180,35 +437,104 @@ bool isNamedSecret(const icu::UnicodeString& before, const icu::UnicodeString& a
     }
     if (wordEnd < 0)
         return false;
-    if (wordEnd < lowerName.length()) {
-        if (isLower(lowerName.charAt(wordEnd)))
-            return false;
-        const icu::UnicodeString ending(lowerName, wordEnd + 1);
-        for (const char16_t* about : aboutSecretEndings) {
-            if (ending == about)
-                return false;
-        }
-    }
+    if (wordEnd < lowerName.length() && isLower(lowerName.charAt(wordEnd)))
+        return false;
+    if (isAboutSecret(lowerName, wordEnd))
+        return false;
     if (isIdentifierPath(value) || value == folded(name) || folded(value) == lowerName)
         return false;
-    bool digitsOnly = true;
+    // A string's prefix in code: "token = b''", "pattern = r\"…\"".
+    if (value.length() <= 2 && (found.next() == u'"' || found.next() == u'\''))
+        return false;
     bool capitalsOnly = true;
-    for (int32_t i = 0; i < value.length(); ++i) {
-        digitsOnly = digitsOnly && (isDigit(value.charAt(i)) || value.charAt(i) == u'.');
+    for (int32_t i = 0; i < value.length(); ++i)
         capitalsOnly = capitalsOnly && (isUpper(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-');
-    }
-    const bool forPassword = contains(lowerName, u"pass") || contains(lowerName, u"pwd");
-    // A number ending a statement of code is a constant ("longestPassword = 256;").
-    if (digitsOnly && (!forPassword || next == u';'))
+    if (isDigitsOnly(value) && !isNumberSecret(value, lowerName, found.next()))
         return false;
     // "--secret-file=FILE": a man page's placeholder after a name in lower case.
     const bool nameHasLower = std::any_of(name.getBuffer(), name.getBuffer() + name.length(), [](char16_t c) { return isLower(c); });
     return !(capitalsOnly && nameHasLower);
 }
 
-bool isCredential(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret, char16_t)
+// Words before a secret's name that make a prompt of it ("Enter password:", "New password:",
+// the sudo prompt), in the languages whose words for a password the rules know.
+constexpr const char16_t* promptWords[] = {u"enter", u"new", u"current", u"old", u"retype", u"re-enter", u"reenter",
+    u"repeat", u"confirm", u"verify", u"type", u"sudo]", u"vault", u"your", u"neues", u"altes", u"nouveau", u"ancien",
+    u"nueva", u"actual", u"новый", u"текущий"};
+
+// The last word of a text, folded.
+icu::UnicodeString lastWord(const icu::UnicodeString& text)
 {
-    const icu::UnicodeString value = unquoted(secret);
+    int32_t end = text.length();
+    while (end > 0 && text.charAt(end - 1) == u' ')
+        --end;
+    int32_t start = end;
+    while (start > 0 && text.charAt(start - 1) != u' ')
+        --start;
+    icu::UnicodeString word(text, start, end - start);
+    return word.foldCase();
+}
+
+// A value after a secret's name written as words ("Client Secret: …", "Enter password: …",
+// "Passwort: …"): at a name's place or after a prompt's words, unless prose; elsewhere only a
+// value that looks generated. The English word alone is the name rule's, which knows code
+// ("password = role == …"); here it is taken only as a prompt's ("Enter password:", "Password
+// (again):", "[sudo] password for ann:").
+bool isLabelledSecret(const Found& found)
+{
+    const icu::UnicodeString value = bareValue(found.secret());
+    if (isPlaceholder(value) || isPathOrAddress(value) || isIdentifierPath(value))
+        return false;
+    const icu::UnicodeString label = folded(found.kept());
+    const bool forPassword = !contains(label, u"key") && !contains(label, u"secret") && !contains(label, u"token");
+    if (isDigitsOnly(value) && !(forPassword && value.length() >= 4))
+        return false;
+    const bool qualified = contains(found.kept(), u"(") || contains(label, u" for ") || contains(label, u" of ");
+    const bool prompt = qualified || isOneOf(lastWord(found.before()), promptWords);
+    int32_t wordEnd = 0;
+    while (wordEnd < label.length() && isLower(label.charAt(wordEnd)))
+        ++wordEnd;
+    const icu::UnicodeString firstWord(label, 0, wordEnd);
+    if ((firstWord == u"password" || firstWord == u"passphrase" || firstWord == u"passcode") && !prompt)
+        return false;
+    if (looksGenerated(value))
+        return true;
+    if (startsProse(value, found.after()))
+        return false;
+    return prompt || isNamePosition(found.before());
+}
+
+// A password in a .netrc line: before it only the file's words, each with its value ("machine
+// host login ann"), one of them the machine or the login; not "login and password follow it".
+bool isNetrcPassword(const Found& found)
+{
+    const icu::UnicodeString before = found.before();
+    std::vector<icu::UnicodeString> words;
+    for (int32_t i = 0; i < before.length();) {
+        while (i < before.length() && (before.charAt(i) == u' ' || before.charAt(i) == u'\t'))
+            ++i;
+        const int32_t start = i;
+        while (i < before.length() && before.charAt(i) != u' ' && before.charAt(i) != u'\t')
+            ++i;
+        if (i > start)
+            words.emplace_back(before, start, i - start);
+    }
+    std::size_t first = !words.empty() && words[0] == u"default" ? 1 : 0;
+    if ((words.size() - first) % 2 != 0 || words.size() == first)
+        return false;
+    bool named = false;
+    for (std::size_t i = first; i < words.size(); i += 2) {
+        const icu::UnicodeString& keyword = words[i];
+        if (keyword != u"machine" && keyword != u"login" && keyword != u"account" && keyword != u"port")
+            return false;
+        named = named || keyword == u"machine" || keyword == u"login";
+    }
+    return named && !isPlaceholder(bareValue(found.secret()));
+}
+
+bool isCredential(const Found& found)
+{
+    const icu::UnicodeString value = unquoted(found.secret());
     if (isPlaceholder(value))
         return false;
     const icu::UnicodeString lower = folded(value);
@@ -232,17 +558,73 @@ std::vector<int> digitsOf(const icu::UnicodeString& text, std::vector<int>* grou
     return digits;
 }
 
-// A card number: 13 to 19 digits, whole or in the groups cards are written in, passing the Luhn check.
-bool isCardNumber(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret, char16_t)
+// Whether the digits begin as a card scheme's numbers do and have one of its lengths.
+bool hasIssuersShape(const std::vector<int>& digits)
+{
+    const auto prefix = [&](std::size_t count) {
+        int value = 0;
+        for (std::size_t i = 0; i < count && i < digits.size(); ++i)
+            value = value * 10 + digits[i];
+        return value;
+    };
+    const std::size_t length = digits.size();
+    const bool long16to19 = length >= 16 && length <= 19;
+    if (digits[0] == 4)
+        return length == 13 || length == 16 || length == 19;
+    if ((prefix(2) >= 51 && prefix(2) <= 55) || (prefix(4) >= 2221 && prefix(4) <= 2720))
+        return length == 16;
+    if (prefix(2) == 34 || prefix(2) == 37)
+        return length == 15;
+    if (prefix(4) == 6011 || prefix(2) == 65 || (prefix(3) >= 644 && prefix(3) <= 649) || prefix(2) == 62)
+        return long16to19;
+    if (prefix(4) >= 3528 && prefix(4) <= 3589)
+        return long16to19;
+    if ((prefix(3) >= 300 && prefix(3) <= 305) || prefix(2) == 36 || prefix(2) == 38 || prefix(2) == 39)
+        return length >= 14 && length <= 19;
+    return false;
+}
+
+// Whether a word in the text names a card, or a number of another kind (an order's, an invoice's).
+bool namesCard(const icu::UnicodeString& lowerText)
+{
+    for (const char16_t* cue : {u"card", u"visa", u"mastercard", u"amex", u"credit", u"debit", u"cvv", u"cvc", u"pan", u"cc", u"payment", u"expir"}) {
+        const icu::UnicodeString word(cue);
+        for (int32_t at = lowerText.indexOf(word); at >= 0; at = lowerText.indexOf(word, at + 1)) {
+            if ((at == 0 || !isLower(lowerText.charAt(at - 1))) && (word.length() > 3 || at + word.length() == lowerText.length()
+                    || !isLower(lowerText.charAt(at + word.length()))))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool namesOtherNumber(const icu::UnicodeString& lowerText)
+{
+    for (const char16_t* cue : {u"order", u"invoice", u"tracking", u"ref", u"transaction", u"txn", u"shipment", u"ticket",
+             u"id", u"no.", u"nr", u"#", u"number", u"account", u"serial", u"isbn", u"case"}) {
+        const icu::UnicodeString word(cue);
+        for (int32_t at = lowerText.indexOf(word); at >= 0; at = lowerText.indexOf(word, at + 1)) {
+            if ((at == 0 || !isLower(lowerText.charAt(at - 1))) && (at + word.length() == lowerText.length()
+                    || !isLower(lowerText.charAt(at + word.length())) || word.length() > 3))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A card number: 13 to 19 digits passing the Luhn check, written in a card's groups, after a word
+// that names a card, or with a card scheme's prefix and length where no word names it a number of
+// another kind ("Order 4539578763621486").
+bool isCardNumber(const Found& found)
 {
     std::vector<int> groups;
-    const std::vector<int> digits = digitsOf(secret, &groups);
+    const std::vector<int> digits = digitsOf(found.secret(), &groups);
     if (digits.size() < 13 || digits.size() > 19)
         return false;
-    const bool grouped = groups.size() == 1
-        || (std::all_of(groups.begin(), groups.end() - 1, [](int size) { return size == 4; }) && groups.back() <= 4)
-        || groups == std::vector<int>{4, 6, 5} || groups == std::vector<int>{4, 6, 4};
-    if (!grouped)
+    const bool cardGroups = groups.size() > 1
+        && ((std::all_of(groups.begin(), groups.end() - 1, [](int size) { return size == 4; }) && groups.back() <= 4)
+            || groups == std::vector<int>{4, 6, 5} || groups == std::vector<int>{4, 6, 4});
+    if (groups.size() > 1 && !cardGroups)
         return false;
     int sum = 0;
     for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -251,12 +633,16 @@ bool isCardNumber(const icu::UnicodeString&, const icu::UnicodeString&, const ic
             digit = digit * 2 > 9 ? digit * 2 - 9 : digit * 2;
         sum += digit;
     }
-    return sum % 10 == 0;
+    if (sum % 10 != 0)
+        return false;
+    const icu::UnicodeString before = folded(found.before());
+    return cardGroups || namesCard(before) || (hasIssuersShape(digits) && !namesOtherNumber(before));
 }
 
 // An international bank account number whose check digits hold (ISO 13616: mod 97 gives 1).
-bool isBankAccount(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret, char16_t)
+bool isBankAccount(const Found& found)
 {
+    const icu::UnicodeString& secret = found.secret();
     icu::UnicodeString compact;
     for (int32_t i = 0; i < secret.length(); ++i) {
         if (secret.charAt(i) != u' ')
@@ -276,33 +662,140 @@ bool isBankAccount(const icu::UnicodeString&, const icu::UnicodeString&, const i
     return remainder == 1;
 }
 
-// The value without its quotes and the punctuation that may follow it in a sentence or in code.
-icu::UnicodeString bareValue(const icu::UnicodeString& secret)
+bool isCommandPassword(const Found& found)
 {
-    icu::UnicodeString value = unquoted(secret);
-    while (!value.isEmpty() && icu::UnicodeString(u",;).").indexOf(value.charAt(value.length() - 1)) >= 0)
-        value.truncate(value.length() - 1);
-    return value;
+    return !isPlaceholder(bareValue(found.secret()));
 }
 
-bool isCommandPassword(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret, char16_t)
+// A capital name's value, unless a placeholder ("<Base64 of the key>", "$TOKEN", "KEY=VALUE,...]"),
+// a constant of code before a comma, semicolon or parenthesis (the second of a choice between
+// XCB_KEY_PRESS and XCB_KEY_RELEASE), a number that is no password, or the name is about a secret
+// ("MODULE_PWD_STATE").
+bool isAssignedSecret(const Found& found)
 {
-    return !isPlaceholder(bareValue(secret));
-}
-
-// A capital name's value, unless a placeholder ("<Base64 of the key>", "$TOKEN") or a constant of
-// code before a comma, semicolon or parenthesis (the second of a choice between XCB_KEY_PRESS and
-// XCB_KEY_RELEASE).
-bool isAssignedSecret(const icu::UnicodeString&, const icu::UnicodeString&, const icu::UnicodeString& secret, char16_t)
-{
-    const icu::UnicodeString value = bareValue(secret);
+    const icu::UnicodeString value = bareValue(found.secret());
     if (isPlaceholder(value))
         return false;
-    const bool ended = value.length() < unquoted(secret).length();
+    const icu::UnicodeString whole = unquoted(found.secret());
+    const bool ended = value.length() < whole.length();
     bool constant = value.indexOf(u'_') > 0;
     for (int32_t i = 0; i < value.length(); ++i)
         constant = constant && (isUpper(value.charAt(i)) || isDigit(value.charAt(i)) || value.charAt(i) == u'_');
-    return !(ended && constant);
+    if (ended && constant)
+        return false;
+    // A word in capitals before a list's or a usage's signs: "[KEY=VALUE,...]".
+    int32_t word = 0;
+    while (word < whole.length() && (isUpper(whole.charAt(word)) || whole.charAt(word) == u'_' || whole.charAt(word) == u'-'))
+        ++word;
+    if (word >= 2 && word < whole.length() && icu::UnicodeString(u",;)]}>|").indexOf(whole.charAt(word)) >= 0)
+        return false;
+    // The name's words: its last secret word must not be followed by one about the secret.
+    icu::UnicodeString name(found.kept());
+    int32_t nameEnd = 0;
+    while (nameEnd < name.length() && (isUpper(name.charAt(nameEnd)) || isDigit(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'_'))
+        ++nameEnd;
+    name.truncate(nameEnd);
+    const icu::UnicodeString lowerName = folded(name);
+    int32_t wordEnd = -1;
+    for (int32_t start = 0; start < lowerName.length();) {
+        int32_t end = lowerName.indexOf(u'_', start);
+        if (end < 0)
+            end = lowerName.length();
+        for (const char16_t* secretWord : capitalSecretWords) {
+            const icu::UnicodeString text(secretWord);
+            // A word of the name, or its end ("APIKEY", "DBPASSWORD").
+            if (end - start >= text.length() && lowerName.compare(end - text.length(), text.length(), text) == 0)
+                wordEnd = std::max(wordEnd, end);
+        }
+        start = end + 1;
+    }
+    if (wordEnd >= 0 && isAboutSecret(lowerName, wordEnd))
+        return false;
+    return !isDigitsOnly(value) || isNumberSecret(value, lowerName, found.next());
+}
+
+// The length of the longest run of letters and digits in text[start, end).
+int32_t longestPiece(const icu::UnicodeString& text, int32_t start, int32_t end)
+{
+    int32_t longest = 0;
+    for (int32_t i = start; i < end;) {
+        const int32_t pieceStart = i;
+        while (i < end && isAlphanumeric(text.charAt(i)))
+            ++i;
+        longest = std::max(longest, i - pieceStart);
+        ++i;
+    }
+    return longest;
+}
+
+// A model provider's key: one of its pieces is long ("sk-proj-…"); an algorithm's name of words
+// ("sk-ssh-ed25519-cert-v01@openssh.com") is none.
+bool isProviderKey(const Found& found)
+{
+    const icu::UnicodeString key = found.secret();
+    return longestPiece(key, 3, key.length()) >= 16 && found.next() != u'@';
+}
+
+// A cookie's value, unless a placeholder (a manual's "name=value") or a flag of one to three
+// characters ("lang=en", "consent=1").
+bool isCookieValue(const Found& found)
+{
+    const icu::UnicodeString value = found.secret();
+    return value.length() >= 4 && !isPlaceholder(bareValue(value)) && !isPlaceholder(unquoted(value));
+}
+
+// A storage account's key: base64 that looks generated.
+bool isEncodedKey(const Found& found)
+{
+    return looksLikeEncodedKey(bareValue(found.secret()));
+}
+
+// A signature of a shared-access address: long, and percent-escaped or of mixed characters.
+bool isSignature(const Found& found)
+{
+    return contains(found.secret(), u"%") || looksGenerated(found.secret());
+}
+
+// A generated value of a name that says nothing of secrets ("export DEPLOY_HOOK=<48 hex digits>"):
+// hexadecimal of other lengths than digests have (40, 64, 128), or base64 that looks generated,
+// unless the name says it holds a digest, a revision or an identifier.
+bool isGeneratedAssignment(const Found& found)
+{
+    icu::UnicodeString name(found.kept());
+    if (name.startsWith(u"export"))
+        name.remove(0, 6);
+    name.trim();
+    const icu::UnicodeString lowerName = folded(name);
+    for (const char16_t* about : {u"sha", u"hash", u"digest", u"commit", u"rev", u"sum", u"md5", u"uuid", u"guid", u"etag",
+             u"id=", u"_id", u"integrity", u"nonce", u"salt", u"version", u"build", u"color", u"colour"}) {
+        if (contains(lowerName, about))
+            return false;
+    }
+    const icu::UnicodeString& value = found.secret();
+    bool hex = true;
+    int digits = 0;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        digits += isDigit(c);
+        hex = hex && (isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'));
+    }
+    if (hex)
+        return value.length() >= 32 && value.length() != 40 && value.length() != 64 && value.length() != 128 && digits > 0
+            && digits < value.length();
+    return looksLikeEncodedKey(value) && looksGenerated(value) && digits >= 2;
+}
+
+// A run of base64 characters holding a slash or a plus ("wJalrXUtnFEMI/K7MDENG/bPxRfiCY…", a
+// cloud secret on a line of its own), not a path's words.
+bool isEncodedRun(const Found& found)
+{
+    const icu::UnicodeString& run = found.secret();
+    if (!isAlphanumeric(run.charAt(0)) || contains(run, u"//") || (run.indexOf(u'/') < 0 && run.indexOf(u'+') < 0))
+        return false;
+    int32_t slashes = 0;
+    for (int32_t i = 0; i < run.length(); ++i)
+        slashes += run.charAt(i) == u'/';
+    return looksLikeEncodedKey(run) && slashes <= 4;
 }
 
 // Thirteen or more digits, single blanks or hyphens between them: what a card number needs.
@@ -331,9 +824,8 @@ bool holdsAccountStart(const icu::UnicodeString& text)
     return false;
 }
 
-// Whether a match is a secret, given the line before it, what of it stays, what the mark replaces
-// and the character after it (none at the end).
-using Confirm = bool (*)(const icu::UnicodeString& before, const icu::UnicodeString& kept, const icu::UnicodeString& secret, char16_t next);
+// Whether a match is a secret.
+using Confirm = bool (*)(const Found& found);
 
 struct Rule {
     // Group 1, where the pattern has it, stays; the rest of the match is the secret the mark replaces.
@@ -356,34 +848,46 @@ struct Rule {
 #define TESSELLON_COMMAND_WORDS R"([^\n|;&]{0,200}?)"
 
 // Applied in this order, each to the output of the one before.
-constexpr std::array<Rule, 20> ruleTable{{
+constexpr std::array<Rule, 31> ruleTable{{
     // A private key block (PEM, OpenSSH, PGP): a first line with its body after it, up to the end
     // line or, without one, to the end of the text.
     {R"(-{4,5} ?BEGIN [A-Z0-9 ]{0,40}PRIVATE KEY(?: BLOCK)? ?-{4,5}(?=\s*+[A-Za-z0-9+/\[]|\s*+\z)[\s\S]*?(?:-{4,5} ?END [A-Z0-9 ]{0,40}PRIVATE KEY(?: BLOCK)? ?-{4,5}|\z))",
         "PRIVATE KEY"},
     // A JSON Web Token.
     {R"(\beyJ[A-Za-z0-9_\-]{8,}+\.[A-Za-z0-9_\-]{8,}+\.[A-Za-z0-9_\-]{8,})", "eyJ"},
-    // An assignment to a name in capitals that says it holds a secret: the name and the sign stay.
+    // An assignment to a name in capitals that says it holds a secret, as one of its words or at
+    // its end ("DB_PASSWORD", "APIKEY"; not "KEYWORD_ONLY", "AUTHOR"): the name and the sign stay.
     // The name is checked for a keyword by a lookahead and then taken whole, so long names cost
     // linear time.
-    {R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++\s*+[=:]\s*+))" TESSELLON_VALUE,
+    {R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEYS?|SECRETS?|TOKENS?|PASS(?:WORD|WD|PHRASE)?|DSN|CREDENTIALS?|AUTH|DATABASE_URL)(?![A-Z]))[A-Z0-9_]++\s*+[=:]\s*+))" TESSELLON_VALUE,
         "KEY\nSECRET\nTOKEN\nPASS\nDSN\nCREDENTIAL\nAUTH\nDATABASE_URL", false, isAssignedSecret},
     // The same in any case, the name perhaps quoted ("db_password=", "\"api_key\": "), its value on
-    // the same line.
-    {R"((?i)((?<![\w.\-$])(["']?)(?=[\w.\-]*?(?:pass(?:word|wd|phrase)|pwd|secret|token|api[_\-]?key|access[_\-]?key|private[_\-]?key))[\w.\-]++\2[ \t]*+(?:=>|[:=])(?![:=])[ \t]*+))"
-     R"((?:"[^"\n]*+"?|'[^'\n]*+'?|[^\s"',;&()\[\]{}]++(?![(]|[ \t]*+(?:[=!<>]=|[?+*/%|^<>]))))",
+    // the same line, after a sign, a tab or a blank.
+    {R"((?i)((?<![\w.\-$])(["']?)(?=[\w.\-]*?(?:pass(?:word|wd|phrase)|pwd|secret|token|api[_\-]?key|access[_\-]?key|private[_\-]?key))[\w.\-]++\2(?:[ \t]*+(?:=>|[:=])(?![:=])[ \t]*+|[ ]*+\t[ \t]*+|[ ]++)))"
+     R"((?:"[^"\n]*+"?|'[^'\n]*+'?|[^\s"',;&()\[\]{}]++(?![(]|[ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
         "pass\npwd\nsecret\ntoken\napi_key\napi-key\napikey\naccess_key\naccess-key\naccesskey\nprivate_key\nprivate-key\nprivatekey",
         true, isNamedSecret},
+    // A secret's name written as words, a prompt's or a label's, in the languages whose words for a
+    // password the rules know: "Client Secret: …", "Enter vault password (echo on): …",
+    // "[sudo] password for ann: …", "Mot de passe : …", "パスワード: …".
+    {R"((?i)((?<![\p{Latin}\p{Cyrillic}0-9_\-])(?:pass(?:word|phrase)|passcode|passwort|kennwort|mot[ ]de[ ]passe|contrase[ñn]a|пароль|パスワード|密码|密碼|(?:api|app|client|private|secret(?:[ ]access)?|access|auth|master|account|encryption|signing|refresh|session|bearer)[ ]++(?:key|secret|token))(?:[ \t]++(?:for|of)[ \t]++[^\s:()]++)?(?:[ \t]*+\([^()\n]*+\))?(?:[ \t]*+[:=](?![:=])[ \t]*+|[ ]*+\t[ \t]*+)))"
+     R"((?:"[^"\n]++"|'[^'\n]++'|[^\s"']++(?![ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
+        "pass\nkennwort\ncontrase\nароль\nАРОЛЬ\nパスワード\n密码\n密碼\nkey\nsecret\ntoken", true, isLabelledSecret},
+    // A .netrc line's password.
+    {R"(((?<![\w\-])password[ \t]++)[^\s]++)", "password", false, isNetrcPassword},
     // The credentials of an authorization header, its scheme kept.
     {R"((?i)(\bauthorization["']?[ \t]*+[:=][ \t]*+["']?(?:(?:bearer|basic|token|digest|negotiate)[ \t]++)?)[^\s"',;]++)",
         "authorization", true, isCredential},
+    // Cookies: every value of a request's header, the first of a response's.
+    {R"((?i)((?:(?<![\w\-])cookie[ \t]*+:[ \t]*+|\G;[ \t]*+)[^=;\s]++=)[^;\s"',]++)", "cookie", true, isCookieValue},
+    {R"((?i)((?<![\w\-])set-cookie[ \t]*+:[ \t]*+[^=;\s]++=)[^;\s"',]++)", "set-cookie", true, isCookieValue},
     // The password in an address's user information, whatever its characters: the pattern finds the
     // scheme and the user, replaceAddressPasswords the password up to the last at sign of the
     // address. A colon followed by digits alone is a port. Schemes are short; the cap keeps a long
     // run of scheme characters from being rescanned at every boundary inside it.
     {R"(\b[A-Za-z][A-Za-z0-9+.\-]{0,31}+://[^/\s:\[\]]*+:(?!\d++(?:[/?#\s]|$)))", "://"},
     // An AI model provider's API key.
-    {R"(\bsk-[A-Za-z0-9_\-]{20,})", "sk-"},
+    {R"(\bsk-[A-Za-z0-9_\-]{20,}+)", "sk-", false, isProviderKey},
     // A code-hosting access token (personal, OAuth, user-to-server, server-to-server, refresh, fine-grained).
     {R"(\b(?:gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{22,}))", "ghp_\ngho_\nghu_\nghs_\nghr_\ngithub_pat_"},
     // A cloud access key identifier.
@@ -397,16 +901,29 @@ constexpr std::array<Rule, 20> ruleTable{{
     {R"((\bhooks\.slack\.com/(?:services|workflows|triggers)/)[A-Za-z0-9_/\-]++)", "hooks.slack.com/"},
     // A maps and cloud service's API key.
     {R"(\bAIza[0-9A-Za-z_\-]{30,})", "AIza"},
-    // Passwords given to commands (mysql -p, sshpass -p, curl -u user:password).
+    // A container registry's personal access token, a secrets vault's tokens (service, batch, recovery).
+    {R"(\bdckr_pat_[A-Za-z0-9_\-]{20,})", "dckr_pat_"},
+    {R"(\bhv[sbr]\.[A-Za-z0-9_\-]{20,})", "hvs.\nhvb.\nhvr."},
+    // A storage account's key in a connection string, and the signature of a shared-access address.
+    {R"(((?<![\w])(?:AccountKey|SharedAccessKey)=)[^;\s"']++)", "AccountKey\nSharedAccessKey", false, isEncodedKey},
+    {R"(((?<![\w\-])sig=)[A-Za-z0-9%+/=_\-]{16,}+)", "sig=", false, isSignature},
+    // Passwords given to commands (mysql -p, sshpass -p, curl -u user:password, openssl -pass pass:…).
     {R"(\b(mysql(?:dump|admin|sh|import|show|check|binlog|slap|pump)?\b)" TESSELLON_COMMAND_WORDS R"([ \t]-p))" TESSELLON_VALUE,
         "mysql", false, isCommandPassword},
     {R"(\b(sshpass\b)" TESSELLON_COMMAND_WORDS R"([ \t]-p[ \t]*+))" TESSELLON_VALUE, "sshpass", false, isCommandPassword},
     {R"(\b(curl\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-u|-U|--user|--proxy-user)(?:[ \t]++|=)?["']?[^\s:"']*+:)[^\s"']++)", "curl",
         false, isCommandPassword},
-    // A one-time code after the word that announces it.
-    {R"((?i)(\b(?:(?:(?:verification|security|confirmation|login|sign-in|one-time|auth|authentication|access|2fa|sms|otp)[ \t]++code|passcode|otp)[ \t]*+(?:is[ \t]++|[:=\-][ \t]*+)?|\bcode[ \t]*+(?:is[ \t]++|[:=][ \t]*+))))"
+    {R"(((?<![\w\-])-pass(?:in|out)?[ \t]++["']?pass:)[^\s"']++)", "pass:", false, isCommandPassword},
+    // A one-time code after the word that announces one.
+    {R"((?i)(\b(?:(?:(?:verification|security|confirmation|login|sign-in|one-time|auth|authentication|2fa|sms|otp)[ \t]++code|passcode|otp)[ \t]*+(?:is[ \t]++|[:=\-][ \t]*+)?)))"
      R"((?:\d{3}[ \-]\d{3}|\d{4,8})(?!\w|[.,]\d))",
         "code\notp", true},
+    // A generated value of any name ("export DEPLOY_HOOK=…"), and a run of base64 with slashes or
+    // pluses, which the long-run rule does not see whole.
+    {R"((?<![\w.\-$/])((?:export[ \t]++)?[A-Za-z_][A-Za-z0-9_]*+=)[A-Za-z0-9+/_\-]{20,}+={0,2}+(?![A-Za-z0-9+/=_\-.]))", "", false,
+        isGeneratedAssignment},
+    {R"((?<![A-Za-z0-9+/=_\-.:@%&?#~\\])[A-Za-z0-9+/_\-]{32,}+={0,2}+(?![A-Za-z0-9+/=_\-]|\.[A-Za-z0-9]))", "", false,
+        isEncodedRun},
     // An international bank account number, whole or in groups of four.
     {R"(\b[A-Z]{2}\d{2}(?:[A-Z0-9]{11,30}|(?: [A-Z0-9]{4}){2,7}(?: [A-Z0-9]{1,3})?)\b)", "", false, isBankAccount, holdsAccountStart},
     // A card number; the first digit of every card scheme's numbers is 2 to 6. The digits after a
@@ -518,15 +1035,8 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, icu::Uni
         const icu::UnicodeString secret(text, secretStart, end - secretStart);
         if (secret.isEmpty() || secret == mark())
             continue;
-        if (confirms) {
-            // What stands before the match on its line, as far as a check looks back.
-            const int32_t from = std::max(0, start - 64);
-            const int32_t lineStart = std::max(from, text.lastIndexOf(u'\n', from, start - from) + 1);
-            const icu::UnicodeString before(text, lineStart, start - lineStart);
-            const char16_t next = end < text.length() ? text.charAt(end) : u'\0';
-            if (!confirms(before, icu::UnicodeString(text, start, secretStart - start), secret, next))
-                continue;
-        }
+        if (confirms && !confirms(Found{text, start, secretStart, end}))
+            continue;
         result.append(text, copied, secretStart - copied).append(mark());
         copied = end;
     }
@@ -538,50 +1048,45 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, icu::Uni
 }
 
 constexpr std::size_t webTokenRule = 1;
-constexpr std::size_t addressRule = 5;
-// The longest password in an address.
-constexpr int32_t longestAddressPassword = 256;
+constexpr std::size_t addressRule = 9;
+// Where an address's run of characters ends: a blank, a quote or an angle bracket.
+bool endsAddress(char16_t c)
+{
+    return u_isUWhiteSpace(c) || c == u'"' || c == u'\'' || c == u'<' || c == u'>' || c == u'`';
+}
 
 // The address rule: after each scheme and user the pattern finds, the password runs to the last at
-// sign of the address's run of non-blank characters (within longestAddressPassword). That at sign
-// is looked for once per run, so a long run of "x://a:" costs linear time.
+// sign of the address's own run of characters, which ends where the next address's "://" is. The
+// decision rests on the text's runs alone, not on their lengths, so a later replacement inside the
+// run (which shortens it) cannot change it on a second pass. Runs do not overlap, so each character
+// is looked at once and a long run of "x://a:" costs linear time.
 bool replaceAddressPasswords(const icu::RegexPattern& pattern, icu::UnicodeString& text)
 {
     auto found = matcher(pattern, text);
     const int32_t length = text.length();
     icu::UnicodeString result;
     int32_t copied = 0;
-    int32_t runEnd = -1;
-    int32_t lastAt = -1;
     for (int32_t from = 0; from < length;) {
         UErrorCode status = U_ZERO_ERROR;
         if (!found->find(from, status) || U_FAILURE(status))
             break;
         const int32_t password = found->end(status);
+        int32_t lastAt = -1;
+        int32_t runEnd = password;
+        while (runEnd < length && !endsAddress(text.charAt(runEnd))
+            && !(text.charAt(runEnd) == u':' && text.compare(runEnd, 3, icu::UnicodeString(u"://")) == 0)) {
+            if (text.charAt(runEnd) == u'@')
+                lastAt = runEnd;
+            ++runEnd;
+        }
         from = password;
-        if (password >= runEnd) {
-            runEnd = password;
-            lastAt = -1;
-            while (runEnd < length && !u_isUWhiteSpace(text.charAt(runEnd))) {
-                if (text.charAt(runEnd) == u'@')
-                    lastAt = runEnd;
-                ++runEnd;
-            }
-        }
-        int32_t end = lastAt;
-        if (end - password > longestAddressPassword) {
-            end = password + longestAddressPassword;
-            while (end > password && text.charAt(end) != u'@')
-                --end;
-        }
-        if (end <= password)
+        if (lastAt <= password)
             continue;
-        const icu::UnicodeString secret(text, password, end - password);
+        const icu::UnicodeString secret(text, password, lastAt - password);
         if (secret == mark() || isPlaceholder(bareValue(secret)))
             continue;
         result.append(text, copied, password - copied).append(mark());
-        copied = end;
-        from = end;
+        copied = lastAt;
     }
     if (copied == 0)
         return false;
@@ -669,6 +1174,10 @@ bool isInvisible(char16_t c)
         || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0xfeff;
 }
 
+// Blanks other than the space between a name and its value: the ideographic space, the no-break
+// spaces ("Mot de passe\u202f: …", "password\u00a0…").
+bool isWideBlank(char16_t c) { return c == 0x3000 || c == 0x00a0 || c == 0x202f || c == 0x2007; }
+
 // The UTF-8 bytes of an invisible or full-width character start at text[i].
 bool startsInvisibleOrWide(std::string_view text, std::size_t i)
 {
@@ -689,7 +1198,7 @@ void normalizeForMatching(icu::UnicodeString& text)
 {
     const int32_t length = text.length();
     int32_t i = 0;
-    while (i < length && !isInvisible(text.charAt(i)) && !(text.charAt(i) >= 0xff01 && text.charAt(i) <= 0xff5e) && text.charAt(i) != 0x3000)
+    while (i < length && !isInvisible(text.charAt(i)) && !(text.charAt(i) >= 0xff01 && text.charAt(i) <= 0xff5e) && !isWideBlank(text.charAt(i)))
         ++i;
     if (i == length)
         return;
@@ -700,7 +1209,7 @@ void normalizeForMatching(icu::UnicodeString& text)
             continue;
         if (c >= 0xff01 && c <= 0xff5e)
             result.append(char16_t(c - 0xfee0));
-        else if (c == 0x3000)
+        else if (isWideBlank(c))
             result.append(u' ');
         else
             result.append(c);
@@ -715,15 +1224,33 @@ void normalizeForMatching(icu::UnicodeString& text)
 // invalid sequences), so a cue or a long mixed run is in the bytes exactly when it is in the
 // text. Invisible and full-width characters, which matching first puts back into ASCII, a run of
 // 13 or more digits (a card number's) and two capitals before two digits (a bank account's) send
-// a text on too. Most texts (titles, element names) hold none of it and skip ICU altogether.
+// a text on too, as do a run of base64 characters of 20 or more after an equals sign and one of
+// 32 or more of both cases and digits (a generated value, a key with slashes in it). Most texts
+// (titles, element names) hold none of it and skip ICU altogether.
 bool mayHoldSecrets(std::string_view text)
 {
     static const auto& cues = *new CueIndex;
     std::size_t runStart = 0;
     int upper = 0, lower = 0, digits = 0;
     int numberDigits = 0;
+    // The run of base64 characters ending at i.
+    std::size_t encodedStart = 0;
+    int encodedUpper = 0, encodedLower = 0, encodedDigits = 0;
+    const auto isEncoded = [](unsigned char c) { return isRunCharacter(char16_t(c)) || c == '+' || c == '/' || c == '='; };
     for (std::size_t i = 0; i <= text.size(); ++i) {
         const auto c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+        if (isEncoded(c) && c != '=') {
+            encodedUpper += isUpper(char16_t(c));
+            encodedLower += isLower(char16_t(c));
+            encodedDigits += isDigit(char16_t(c));
+            const std::size_t length = i + 1 - encodedStart;
+            if ((length >= 20 && encodedStart > 0 && text[encodedStart - 1] == '=')
+                || (length >= std::size_t(longRun) && encodedUpper >= 2 && encodedLower >= 2 && encodedDigits >= 1))
+                return true;
+        } else {
+            encodedStart = i + 1;
+            encodedUpper = encodedLower = encodedDigits = 0;
+        }
         if (isRunCharacter(char16_t(c))) {
             upper += isUpper(char16_t(c));
             lower += isLower(char16_t(c));
@@ -763,16 +1290,14 @@ bool mayHoldSecrets(std::string_view text)
     return false;
 }
 
-std::string redactSecrets(std::string_view text)
+namespace {
+
+// One pass of every rule and then the long-run rule over the text; whether it changed.
+bool redactOnce(icu::UnicodeString& current)
 {
-    if (!mayHoldSecrets(text))
-        return std::string(text);
     const Patterns& compiled = patterns();
-    icu::UnicodeString current = toUnicode(text);
-    normalizeForMatching(current);
     const icu::UnicodeString lowered = folded(current);
     bool changed = false;
-
     for (std::size_t i = 0; i < ruleTable.size(); ++i) {
         const auto& cues = compiled.cues[i];
         const icu::UnicodeString& searched = ruleTable[i].foldedCues ? lowered : current;
@@ -803,13 +1328,31 @@ std::string redactSecrets(std::string_view text)
         const int32_t start = i;
         while (i < length && isRunCharacter(current.charAt(i)))
             ++i;
-        if (i - start >= longRun && looksRandom(current, start, i))
+        if (i - start >= longRun && looksRandom(current, start, i) && !readsAsWords(current, start, i))
             runs.push_back({start, i});
     }
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         current.replace(run->start, run->end - run->start, mark());
         changed = true;
     }
+    return changed;
+}
+
+} // namespace
+
+std::string redactSecrets(std::string_view text)
+{
+    if (!mayHoldSecrets(text))
+        return std::string(text);
+    icu::UnicodeString current = toUnicode(text);
+    normalizeForMatching(current);
+    // The rules decide on the text's own shapes, but a rule may see a value's end or a command's
+    // words differently once a later rule has put the mark into them: the passes go on until one
+    // changes nothing, so redacting the result again changes nothing either. A second pass finds
+    // nothing new in nearly every text; the cap only bounds a text built to keep them going.
+    bool changed = false;
+    for (int pass = 0; pass < 8 && redactOnce(current); ++pass)
+        changed = true;
 
     // Untouched text is returned as given, so bytes that are not valid UTF-8 survive too.
     if (!changed)
@@ -849,8 +1392,6 @@ struct RecognizedPatterns {
     // hyphen read as a blank, another dash or nothing, letters of the mode's word lost.
     std::unique_ptr<icu::RegexPattern> keyStart = compile(
         R"(\b(?:gh[pousr][ _]*+|github[ _]*+pat[ _]*+|(?:xox[a-z]|xapp|glpat)[ \t]*+[\-\u2013\u2014_][ \t]*+|AIza|[spr]k[ _]++(?:[Ll][Ii1][Vv][Ee]?+|[Tt][Ee][Ss][Tt]?+)[ _]*+|sk[ \t]*+[\-\u2013\u2014][ \t]*+|(eyJ)))");
-    // A name in capitals before an assignment's sign, its words joined by blanks, underscores or slashes.
-    std::unique_ptr<icu::RegexPattern> assignedName = compile(R"(\b[A-Z][A-Z0-9]*+(?:[ _/]++[A-Z0-9]++)*+[ \t]*+[=:])");
 };
 
 const RecognizedPatterns& recognizedPatterns()
@@ -924,7 +1465,7 @@ bool isFragment(const icu::UnicodeString& line, int32_t start, int32_t end)
 // Whether a key of a known shape starts at `from` (just past its prefix): its first part, with the
 // fragments recognition split off it, is long and looks generated. Words of prose after a prefix
 // ("sk-learn is installed") are no key.
-bool keyFollows(const icu::UnicodeString& line, int32_t from, bool dots)
+bool keyFollows(const icu::UnicodeString& line, int32_t from, bool dots, bool modelKey)
 {
     const auto isKeyCharacter = [dots](char16_t c) {
         return isRunCharacter(c) || c == u'\u2013' || c == u'\u2014' || (dots && c == u'.');
@@ -947,7 +1488,7 @@ bool keyFollows(const icu::UnicodeString& line, int32_t from, bool dots)
             break;
         at = next;
     }
-    return key.length() >= shortestKeyPart && isFragment(key, 0, key.length());
+    return key.length() >= shortestKeyPart && isFragment(key, 0, key.length()) && (!modelKey || longestPiece(key, 0, key.length()) >= 16);
 }
 
 // Fragments side by side (separated by blanks only) that together make a generated run of at least
@@ -968,7 +1509,9 @@ void markGeneratedRuns(icu::UnicodeString& line)
             icu::UnicodeString joined;
             for (const Piece& piece : chain)
                 joined.append(line, piece.start, piece.end - piece.start);
-            if (joined.length() >= recognizedRun && looksRandom(joined, 0, joined.length())) {
+            // Names made of words side by side ("SHA256WithRSAEncryption x509Certificate2") are no run.
+            const bool words = std::all_of(chain.begin(), chain.end(), [&](const Piece& piece) { return readsAsWords(line, piece.start, piece.end); });
+            if (joined.length() >= recognizedRun && looksRandom(joined, 0, joined.length()) && !words) {
                 result.append(line, copied, chain.front().start - copied).append(mark);
                 copied = chain.back().end;
             }
@@ -998,24 +1541,50 @@ void markGeneratedRuns(icu::UnicodeString& line)
     line = std::move(result);
 }
 
+bool isWordCharacter(char16_t c) { return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_isdigit(c) || c == u'_'; }
+bool isCapitalOrDigit(char16_t c) { return isUpper(c) || isDigit(c); }
+
 // "AWS SECRET ACCESS _KEY= wJal rXUt…": the name is joined with underscores and the value loses the
-// blanks recognition put into it, so the assignment rule takes the name and the whole value.
-void joinAssignment(icu::UnicodeString& line, const RecognizedPatterns& patterns)
+// blanks recognition put into it, so the assignment rule takes the name and the whole value. A
+// name is words in capitals joined by blanks, underscores or slashes before a sign; when a chain
+// of such words has no sign after it, no later word of the chain starts a name either, so the
+// search goes on after the chain and a line of capital words costs linear time.
+void joinAssignment(icu::UnicodeString& line)
 {
-    auto found = matcher(*patterns.assignedName, line);
-    while (found->find()) {
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t start = found->start(status);
-        const int32_t end = found->end(status);
-        if (U_FAILURE(status))
-            return;
-        int32_t nameEnd = end - 1;
+    const int32_t length = line.length();
+    for (int32_t i = 0; i < length;) {
+        if (!isUpper(line.charAt(i)) || (i > 0 && isWordCharacter(line.charAt(i - 1)))) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        while (i < length && isCapitalOrDigit(line.charAt(i)))
+            ++i;
+        for (;;) {
+            int32_t word = i;
+            while (word < length && (line.charAt(word) == u' ' || line.charAt(word) == u'_' || line.charAt(word) == u'/'))
+                ++word;
+            int32_t wordEnd = word;
+            while (wordEnd < length && isCapitalOrDigit(line.charAt(wordEnd)))
+                ++wordEnd;
+            if (word == i || wordEnd == word)
+                break;
+            i = wordEnd;
+        }
+        int32_t sign = i;
+        while (sign < length && isBlank(line.charAt(sign)))
+            ++sign;
+        if (sign == length || (line.charAt(sign) != u'=' && line.charAt(sign) != u':'))
+            continue;
+        const int32_t end = sign + 1;
+        i = end;
+        int32_t nameEnd = sign;
         while (nameEnd > start && isBlank(line.charAt(nameEnd - 1)))
             --nameEnd;
         icu::UnicodeString name;
-        for (int32_t i = start; i < nameEnd; ++i) {
-            const char16_t c = line.charAt(i);
-            if (isUpper(c) || isDigit(c))
+        for (int32_t at = start; at < nameEnd; ++at) {
+            const char16_t c = line.charAt(at);
+            if (isCapitalOrDigit(c))
                 name.append(c);
             else if (!name.endsWith(icu::UnicodeString(u'_')))
                 name.append(u'_');
@@ -1023,12 +1592,12 @@ void joinAssignment(icu::UnicodeString& line, const RecognizedPatterns& patterns
         if (!holdsAny(utf8(name), secretNameWords))
             continue;
         int32_t valueStart = end;
-        while (valueStart < line.length() && isBlank(line.charAt(valueStart)))
+        while (valueStart < length && isBlank(line.charAt(valueStart)))
             ++valueStart;
         icu::UnicodeString value;
-        for (int32_t i = valueStart; i < line.length(); ++i) {
-            if (!isBlank(line.charAt(i)))
-                value.append(line.charAt(i));
+        for (int32_t at = valueStart; at < length; ++at) {
+            if (!isBlank(line.charAt(at)))
+                value.append(line.charAt(at));
         }
         icu::UnicodeString rebuilt(line, 0, start);
         rebuilt.append(name).append(line, nameEnd, valueStart - nameEnd).append(value);
@@ -1073,13 +1642,14 @@ icu::UnicodeString normalizeRecognizedLine(icu::UnicodeString line, const Recogn
         UErrorCode status = U_ZERO_ERROR;
         const int32_t begin = key->start(status);
         const int32_t end = key->end(status);
-        if (U_SUCCESS(status) && keyFollows(line, end, key->start(1, status) >= 0)) {
+        const bool modelKey = line.charAt(begin) == u's' && line.charAt(begin + 2) != u'_' && line.charAt(begin + 2) != u' ';
+        if (U_SUCCESS(status) && keyFollows(line, end, key->start(1, status) >= 0, modelKey)) {
             line.truncate(begin);
             line.append(toUnicode(secretMark));
             break;
         }
     }
-    joinAssignment(line, patterns);
+    joinAssignment(line);
     markGeneratedRuns(line);
     return line;
 }
@@ -1106,9 +1676,11 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
             int32_t valueEnd = value;
             while (valueEnd < length && !isBlank(line.charAt(valueEnd)))
                 ++valueEnd;
-            // A placeholder or a call in code ("token = next_token();") shows no secret.
+            // A placeholder, a call in code ("token = next_token();") or prose ("Password: at least
+            // 12 characters") shows no secret.
             const icu::UnicodeString shown(line, value, valueEnd - value);
-            if (value < length && shown.indexOf(mark) != 0 && !isPlaceholder(bareValue(shown)) && shown.indexOf(u'(') < 0)
+            if (value < length && shown.indexOf(mark) != 0 && !isPlaceholder(bareValue(shown)) && shown.indexOf(u'(') < 0
+                && !startsProse(bareValue(shown), icu::UnicodeString(line, valueEnd)))
                 return true;
         }
     }
@@ -1163,7 +1735,8 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
             int32_t end = at;
             while (end < length && isRunCharacter(line.charAt(end)))
                 ++end;
-            if (end - at >= longestShortKey)
+            // A model provider's key has a long piece; "sk-ssh-ed25519-cert-v01" names an algorithm.
+            if (end - at >= longestShortKey && (prefix != "sk-" || longestPiece(line, at + cue.length(), end) >= 16))
                 return true;
         }
     }
@@ -1209,6 +1782,9 @@ BodyLine asKeyBody(const icu::UnicodeString& line)
             ++others;
         }
     }
+    // A line of names made of words ("class SHA256WithRSAEncryption…") is no body.
+    if (characters >= 16 && readsAsWords(line, 0, line.length()))
+        return {};
     BodyLine result;
     result.body = characters >= 16 && others * 20 <= characters && characters >= 10 * pieces && upper >= 2 && lower >= 2 && digits >= 1
         && !separated;
@@ -1221,44 +1797,53 @@ BodyLine asKeyBody(const icu::UnicodeString& line)
 // A key block as recognition reads it becomes one line of the mark. With its first line read: every
 // line up to its end line or, when that was not read, up to the end of its body (else the block
 // would take all text after it), or to the end of the text when no line after it reads as body.
-// Without it: a run of body lines, one of them long, and the short last line of the body.
+// Without it: a run of body lines, one of them long, and the short last line of the body. Each
+// line is read once; a run of body lines without a long one is passed whole (a later start in it
+// would end where it ends, without a long line too), so the pass is linear in the lines.
 std::vector<icu::UnicodeString> withoutKeyBodies(std::vector<icu::UnicodeString> lines)
 {
     // No key's block is longer.
     constexpr std::size_t longestBlock = 120;
+    std::vector<BodyLine> shapes;
+    std::vector<char> begins, ends;
+    shapes.reserve(lines.size());
+    for (const auto& line : lines) {
+        shapes.push_back(asKeyBody(line));
+        begins.push_back(isKeyBoundary(line, u"BEGIN"));
+        ends.push_back(isKeyBoundary(line, u"END"));
+    }
+    // The next end line at or after each line, found from the last line back.
+    std::vector<std::size_t> nextEnd(lines.size() + 1, lines.size());
+    for (std::size_t i = lines.size(); i-- > 0;)
+        nextEnd[i] = ends[i] ? i : nextEnd[i + 1];
     std::vector<icu::UnicodeString> result;
     for (std::size_t i = 0; i < lines.size();) {
         std::size_t end = i;
-        if (isKeyBoundary(lines[i], u"BEGIN")) {
-            std::size_t close = i + 1;
-            while (close < lines.size() && close - i <= longestBlock && !isKeyBoundary(lines[close], u"END"))
-                ++close;
-            if (close < lines.size() && isKeyBoundary(lines[close], u"END")) {
+        if (begins[i]) {
+            const std::size_t close = nextEnd[i + 1];
+            if (close < lines.size() && close - i <= longestBlock) {
                 end = close + 1;
             } else {
                 end = i + 1;
-                while (end < lines.size() && asKeyBody(lines[end]).loose)
+                while (end < lines.size() && shapes[end].loose)
                     ++end;
                 // Nothing read as its body: everything after it may be.
                 if (end == i + 1)
                     end = lines.size();
-                else if (end < lines.size() && asKeyBody(lines[end]).tail)
+                else if (end < lines.size() && shapes[end].tail)
                     ++end;
             }
         } else {
             bool whole = false;
-            for (; end < lines.size(); ++end) {
-                const BodyLine line = asKeyBody(lines[end]);
-                if (!line.body)
-                    break;
-                whole = whole || line.whole;
-            }
+            for (; end < lines.size() && shapes[end].body && !begins[end]; ++end)
+                whole = whole || shapes[end].whole;
             if (!whole) {
-                result.push_back(std::move(lines[i]));
-                ++i;
+                end = std::max(end, i + 1);
+                for (; i < end; ++i)
+                    result.push_back(std::move(lines[i]));
                 continue;
             }
-            if (end < lines.size() && asKeyBody(lines[end]).tail)
+            if (end < lines.size() && shapes[end].tail)
                 ++end;
         }
         result.push_back(mark());

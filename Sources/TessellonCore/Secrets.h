@@ -10,13 +10,18 @@ namespace tessellon::core {
 inline constexpr std::string_view secretMark = "[secret]";
 
 // The text with every recognised password, key and token replaced by secretMark: private key
-// blocks, web tokens, values of names that say they hold a secret (in any case, quoted or not;
-// placeholders, types and code stay), authorization headers' credentials, the password of an
-// address, providers' keys and tokens, passwords given to commands, one-time codes, card numbers
-// that pass the Luhn check, bank account numbers whose check digits hold, and long generated runs.
-// Invisible characters are taken out and full-width letters read as ASCII before matching; a text
-// in which a secret is found comes back in that form. Never fails; a text without secrets comes
-// back byte for byte, and redacting twice changes nothing more. Safe to call from any thread.
+// blocks, web tokens, values of names that say they hold a secret (in any case, quoted or not,
+// after a sign, a tab or a blank; in a sentence only a value that looks generated; placeholders,
+// prose, types and code stay), names written as words and prompts ("Client Secret:", "Enter
+// password:", "Password (again):", in the languages the private-window rules know), .netrc lines,
+// authorization headers' credentials, cookies, the password of an address, providers' keys and
+// tokens, storage account keys and access signatures, passwords given to commands, one-time codes
+// after a cue that names one, card numbers that pass the Luhn check and have a card's shape,
+// bank account numbers whose check digits hold, generated values of any name, and long generated
+// runs (names made of words stay). Invisible characters are taken out, full-width letters read as
+// ASCII and no-break spaces as spaces before matching; a text in which a secret is found comes
+// back in that form. Every rule costs linear time. Never fails; a text without secrets comes back
+// byte for byte, and redacting twice changes nothing more. Safe to call from any thread.
 std::string redactSecrets(std::string_view text);
 // Whether redactSecrets could change the text: false for most texts, found without converting
 // them. For callers that would otherwise copy every text to compare. Safe from any thread.

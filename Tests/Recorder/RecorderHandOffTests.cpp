@@ -86,5 +86,17 @@ TEST_F(StoredSecretsRedaction, RunsAgainWhenTheRulesLearntNewShapes)
     EXPECT_EQ(storedTitle(database), "API_KEY=abcdefgh12345678abcdefgh — editor") << "done with these rules";
 }
 
+// A store rewritten with the rules before prompts, cookies and the like were known is rewritten
+// once more.
+TEST_F(StoredSecretsRedaction, RunsAgainAfterTheRulesOfTheLastRewrite)
+{
+    core::EventStore(database).prepare("UPDATE events SET window = 'Enter password: hunter2 — terminal'").step();
+    defaults->setBool(QStringLiteral("storedSecretsRedacted"), true);
+    defaults->setNumber(QStringLiteral("storedSecretsRedactionRules"), 2);
+    Recorder::redactStoredSecretsOnce(*defaults, database);
+    EXPECT_TRUE(waitFor([&] { return defaults->number(QStringLiteral("storedSecretsRedactionRules")).value_or(2) > 2; }));
+    EXPECT_EQ(storedTitle(database), "Enter password: [secret] — terminal");
+}
+
 } // namespace
 } // namespace tessellon::recorder

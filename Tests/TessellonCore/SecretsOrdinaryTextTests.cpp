@@ -130,11 +130,42 @@ TEST(SecretsOrdinaryText, NothingInDocumentsSourcesOrManualPagesIsRedacted)
         "man1/openssl-req.1ssl.gz: \\& output_password        = mypass  ->  \\& output_password        = [secret]",
         "man1/ccache.1.gz: \\fBhttp://someusername:p4ssw0rd@example.com/cache/\\fP  ->  "
         "\\fBhttp://someusername:[secret]@example.com/cache/\\fP",
+        "man1/openssl-genpkey.1ssl.gz: \\& openssl genpkey \\-algorithm RSA \\-out key.pem \\-aes\\-128\\-cbc \\-pass pass:hello  ->  "
+        "\\& openssl genpkey \\-algorithm RSA \\-out key.pem \\-aes\\-128\\-cbc \\-pass pass:[secret]",
     };
     std::erase_if(changed, [&](const std::string& line) { return std::find(examples.begin(), examples.end(), line) != examples.end(); });
     RecordProperty("characters", std::to_string(characters));
     RecordProperty("manualPages", pagesRead);
     EXPECT_GT(characters, 1'000'000u);
+    std::string report;
+    for (const auto& line : changed)
+        report += line + '\n';
+    EXPECT_TRUE(changed.empty()) << changed.size() << " false positives:\n" << report;
+}
+
+// Lines of the kinds the rules once took for secrets, written for this test (none holds a secret):
+// headings with prose, postal, error and status codes, order numbers that pass the Luhn check,
+// patch names, identifiers and constants of code, code around secrets' names, manual prose,
+// changelog lines, digests, identifiers and paths. Each line alone, as a window title or a copy
+// holds it, and the files in the pieces the recorder stores.
+TEST(SecretsOrdinaryText, NoLineOfTheOrdinaryTextFixturesIsRedacted)
+{
+    const fs::path folder = fs::path(TESSELLON_SOURCE_DIR) / "Tests/TessellonCore/OrdinaryText";
+    std::vector<std::string> changed;
+    std::size_t lines = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string text = readFile(entry.path());
+        const std::string where = entry.path().filename().string();
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            ++lines;
+            if (const std::string redacted = redactSecrets(line); redacted != line)
+                changed.push_back(where + ": " + line + "  ->  " + redacted);
+        }
+        for (auto& line : changedLines(where, text))
+            changed.push_back(std::move(line));
+    }
+    EXPECT_GE(lines, 2500u);
     std::string report;
     for (const auto& line : changed)
         report += line + '\n';

@@ -182,9 +182,10 @@ INSTANTIATE_TEST_SUITE_P(MoreShapes, RedactTable,
         // One-time codes.
         RedactCase{"VerificationCode", "Your verification code is 482913.", "Your verification code is [secret]."},
         RedactCase{"OtpWithADash", "OTP: 123-456", "OTP: [secret]"},
-        RedactCase{"CodeAfterAColon", "Code: 4821", "Code: [secret]"},
         RedactCase{"OtherCodesStay", "exit code 1, error code 404, code page 1252, Unicode 15.0, code: 12",
-            "exit code 1, error code 404, code page 1252, Unicode 15.0, code: 12"}),
+            "exit code 1, error code 404, code page 1252, Unicode 15.0, code: 12"},
+        RedactCase{"CodeWithoutAOneTimeCueStays", "Code: 4821. Zip code: 94103, Error code: 1603, HTTP status code: 5030",
+            "Code: 4821. Zip code: 94103, Error code: 1603, HTTP status code: 5030"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Secrets, APrefixKeepsNoPieceOfASecretTheCutGoesThrough)
@@ -211,7 +212,9 @@ TEST(Secrets, HostileInputsOfTheLongestStoredLengthStayFast)
     };
     const std::string inputs[] = {repeated("password"), repeated("a_password_"), repeated("x://a:"), repeated("https://u:@"),
         repeated("mysql "), repeated("curl -u a"), repeated("4 "), repeated("DE89 "), repeated("code: "), repeated("-----BEGIN PRIVATE KEY-----"),
-        repeated("Authorization: "), repeated("\"token\":"), repeated("token=a.b"), repeated("xoxb-"), repeated("\u200b")};
+        repeated("Authorization: "), repeated("\"token\":"), repeated("token=a.b"), repeated("xoxb-"), repeated("\u200b"),
+        repeated("password for "), repeated("Enter password ("), repeated("Cookie: a=bcde;"), repeated("machine login password "),
+        repeated("export A="), repeated("wJalrXUtnFEMI/K7MDENG+"), repeated("SHA256WithRSA")};
     const auto started = std::chrono::steady_clock::now();
     for (const auto& input : inputs) {
         tessellon::core::redactSecrets(input);
@@ -302,9 +305,9 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RecognizedTable,
         RedactCase{"GeneratedRunSplitByBlanks", "id Xy7Zq9Wp2Lm4Rt8 Vb3Nc6Hj1Kd5Fg0 Qw9Er done", "id [secret] done"},
         RedactCase{"TailOfARunReadOnALineOfItsOwn", "qK7MDENGDPXxRfi CYzq8Lm2Tk9RW\nnext", "[secret]\nnext"},
         RedactCase{"ShortMixedPiecesKeepTheirBlanks", "build Ab3 Cd4 of 2041", "build Ab3 Cd4 of 2041"},
-        RedactCase{"LowerCaseNameSplitByABlankDropsItsLine",
+        RedactCase{"LowerCaseNameSplitByABlankIsRedactedInPlace",
             "first\nclient secret: Qu1etMoon7\nPassword: \ntoken = next_token();\npassword: ********\nlast",
-            "first\nPassword: \ntoken = next_token();\npassword: ********\nlast"},
+            "first\nclient secret: [secret]\nPassword: \ntoken = next_token();\npassword: ********\nlast"},
         RedactCase{"SecretNameWithoutAValueDropsItsLine", "first\ndb PASSWORD hunter2\nlast", "first\nlast"},
         RedactCase{"AddressPasswordWithABlankDropsItsLine", "first\npsql postgres://app:Tr0ub 4dor@db/x\nlast", "first\nlast"},
         RedactCase{"KeyBeginLineWithoutKeyDropsItsLine", "BEGIN RSA PRIVATE K3Y\nlast", "last"},

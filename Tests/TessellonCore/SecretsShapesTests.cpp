@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: MIT
+// Secrets in the shapes people meet them in window titles, copies and screens (names in sentences,
+// prompts, tables, names of words, other languages, configuration lines, headers, providers'
+// tokens, generated values), each beside the ordinary text of the same look that must stay; and the
+// faults of redacting twice and of quadratic screen text.
+#include "TessellonCore/Secrets.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+using tessellon::core::redactRecognizedText;
+using tessellon::core::redactSecrets;
+
+namespace {
+
+struct ShapeCase {
+    const char* name;
+    std::string text;
+    std::string expected;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
+
+class ShapeTable : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(ShapeTable, RedactsTheSecretAndKeepsItsNearMisses)
+{
+    const auto& c = GetParam();
+    const std::string once = redactSecrets(c.text);
+    EXPECT_EQ(once, c.expected);
+    EXPECT_EQ(redactSecrets(once), once) << "redacting twice differs";
+    // Screen text holds the same shapes; its redaction takes them too, and puts no mark into the
+    // near misses (it may still drop a line that shows a secret's name, as it does by design).
+    const std::string screen = redactRecognizedText(c.text);
+    EXPECT_EQ(screen.find("[secret]") != std::string::npos, c.expected.find("[secret]") != std::string::npos) << screen;
+}
+
+const auto name = [](const auto& testCase) { return std::string(testCase.param.name); };
+
+INSTANTIATE_TEST_SUITE_P(NamesInSentences, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"GeneratedValueAfterWords", "here is the password: Xk29fjq8Lm", "here is the password: [secret]"},
+        ShapeCase{"SnakeNameAfterWords", "we rotated it, the new client_secret: QDl1c6vfgV2IfyhddvTg after other words",
+            "we rotated it, the new client_secret: [secret] after other words"},
+        ShapeCase{"GeneratedValueAfterABlank", "the password Xk29fjq8Lm works", "the password [secret] works"},
+        ShapeCase{"WordsAfterANameInASentenceStay", "Here is the secret: practice every day, the password is long",
+            "Here is the secret: practice every day, the password is long"},
+        ShapeCase{"NameOfWordsInASentenceStays", "the token: SHA256WithRSAEncryption names the scheme",
+            "the token: SHA256WithRSAEncryption names the scheme"}),
+    name);
+
+INSTANTIATE_TEST_SUITE_P(Prompts, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"Enter", "Enter password: hunter2", "Enter password: [secret]"},
+        ShapeCase{"New", "New password: letmein99", "New password: [secret]"},
+        ShapeCase{"Again", "Password (again): letmein99", "Password (again): [secret]"},
+        ShapeCase{"EchoOn", "Enter vault password (echo on): s3cr3t-vault", "Enter vault password (echo on): [secret]"},
+        ShapeCase{"ForAUser", "[sudo] password for alice: hunter2", "[sudo] password for alice: [secret]"},
+        ShapeCase{"PromptWithoutAnswerStays", "Enter password: ", "Enter password: "},
+        ShapeCase{"PromptsRulesStay", "Enter password: at least 8 characters", "Enter password: at least 8 characters"},
+        ShapeCase{"CodeStays", "password = role == ROLE_PASSWORD; if (password = next()) {}",
+            "password = role == ROLE_PASSWORD; if (password = next()) {}"}),
+    name);
+
+INSTANTIATE_TEST_SUITE_P(BlanksAfterTheName, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"NoBreakSpace", "password\u00a0Xk29fjq8Lm", "password [secret]"},
+        ShapeCase{"NoBreakSpaceAfterTheColon", "password:\u00a0hunter2", "password: [secret]"},
+        ShapeCase{"NarrowNoBreakSpaceBeforeTheColon", "Mot de passe\u202f: motdepasse1", "Mot de passe : [secret]"},
+        ShapeCase{"CopiedTableRow", "Password\thunter2", "Password\t[secret]"},
+        ShapeCase{"TableRowAfterACell", "db\tPassword\tTr0ub4dor", "db\tPassword\t[secret]"},
+        ShapeCase{"TableHeadingStays", "Password\tPassword of the account (see below)", "Password\tPassword of the account (see below)"},
+        ShapeCase{"NoBreakSpaceWithoutSecretStaysByteForByte", "50\u00a0km, password\u00a0reset", "50\u00a0km, password\u00a0reset"}),
+    name);
+
+INSTANTIATE_TEST_SUITE_P(NamesOfWords, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"ApiKey", "API Key = 8c1f2e3d4a5b6c7d", "API Key = [secret]"},
+        ShapeCase{"ClientSecret", "Client Secret: pa55word-xyz", "Client Secret: [secret]"},
+        ShapeCase{"PrivateKey", "Private Key: AbCdEf123456", "Private Key: [secret]"},
+        ShapeCase{"SecretKey", "secret key: hunter2", "secret key: [secret]"},
+        ShapeCase{"SecretAccessKey", "Secret Access Key: wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", "Secret Access Key: [secret]"},
+        ShapeCase{"ProseAndPlaceholdersStay",
+            "API Key: see the settings page. Client Secret: Required. Private Key: /home/ann/.ssh/id_ed25519",
+            "API Key: see the settings page. Client Secret: Required. Private Key: /home/ann/.ssh/id_ed25519"},
+        ShapeCase{"WordsAboutKeysStay", "a secret key is a key kept secret", "a secret key is a key kept secret"}),
+    name);
+
+INSTANTIATE_TEST_SUITE_P(ConfigurationAndCommands, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"NetrcLine", "machine api.example.com login alice password s3cr3t", "machine api.example.com login alice password [secret]"},
+        ShapeCase{"NetrcDefault", "default login anonymous password guest99", "default login anonymous password [secret]"},
+        ShapeCase{"OpensslPass", "openssl enc -aes-256-cbc -pass pass:hunter2 -in a", "openssl enc -aes-256-cbc -pass pass:[secret] -in a"},
+        ShapeCase{"OpensslPassin", "openssl rsa -passin pass:MyP4ss -in key.pem", "openssl rsa -passin pass:[secret] -in key.pem"},
+        ShapeCase{"NetrcWithoutPasswordStays", "machine example.com login anonymous", "machine example.com login anonymous"},
+        ShapeCase{"NetrcProseStays", "The machine keyword names a host; login and password follow it.",
+            "The machine keyword names a host; login and password follow it."},
+        ShapeCase{"OpensslOtherSourcesStay", "openssl rsa -passin env:KEYPASS -passout file:pw.txt",
+            "openssl rsa -passin env:KEYPASS -passout file:pw.txt"}),
+    name);
+
+INSTANTIATE_TEST_SUITE_P(Cookies, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"RequestCookies", "Cookie: sessionid=abc123def456; csrftoken=xyz789qq", "Cookie: sessionid=[secret]; csrftoken=[secret]"},
+        ShapeCase{"ResponseCookieKeepsItsAttributes", "Set-Cookie: __Host-session=9f8e7d6c5b4a; Path=/; HttpOnly",
+            "Set-Cookie: __Host-session=[secret]; Path=/; HttpOnly"},
+        ShapeCase{"PlaceholdersAndFlagsStay", "Cookie: name=value; lang=en; consent=1", "Cookie: name=value; lang=en; consent=1"},
+        ShapeCase{"ProseStays", "cookies: small pieces of data", "cookies: small pieces of data"}),
+    name);
+
+INSTANTIATE_TEST_SUITE_P(ProvidersTokens, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"RegistryToken", "docker login -p dckr_pat_AbCdEfGhIjKlMnOpQrStUvWxYz0", "docker login -p [secret]"},
+        ShapeCase{"VaultToken", "VAULT=hvs.CAESIJkdjf83jdfkJDKF83jfkdJDF", "VAULT=[secret]"},
+        ShapeCase{"StorageAccountKey",
+            "AccountName=acct;AccountKey=Zm9vYmFyYmF6cXV4MTIzNDU2Nzg5MA+/abcDEF==;EndpointSuffix=core.windows.net",
+            "AccountName=acct;AccountKey=[secret];EndpointSuffix=core.windows.net"},
+        ShapeCase{"SharedAccessSignature", "https://acct.blob.core.windows.net/c?sv=2020-08-04&ss=b&sig=abc%2Bdef%2FGhIjKl123%3D",
+            "https://acct.blob.core.windows.net/c?sv=2020-08-04&ss=b&sig=[secret]"},
+        ShapeCase{"ShortOnesAndPlaceholdersStay", "dckr_pat_short hvs.txt AccountKey=<key> sig=SIGTERM",
+            "dckr_pat_short hvs.txt AccountKey=<key> sig=SIGTERM"}),
+    name);
+
+INSTANTIATE_TEST_SUITE_P(GeneratedValues, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"HexUnderAnyName", "export DEPLOY_HOOK=3f9a1c2b4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f70", "export DEPLOY_HOOK=[secret]"},
+        ShapeCase{"Base64UnderAnyName", "export WEBHOOK=dGhpcyBpcyBhIHNlY3JldCB2YWx1ZTEyMw==", "export WEBHOOK=[secret]"},
+        ShapeCase{"CloudSecretOnItsOwnLine", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY\nnext", "[secret]\nnext"},
+        ShapeCase{"CloudSecretSplitByAPlus", "key wJalrXUtnFEMI+K7MDENGbPxRfiCYEXAMPLEKEY", "key [secret]"},
+        ShapeCase{"CloudSecretStartingWithASlash", "aws_secret_access_key=/wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLE",
+            "aws_secret_access_key=[secret]"},
+        ShapeCase{"DigestsAndIdentifiersStay",
+            "export GIT_COMMIT=da39a3ee5e6b4b0d3255bfef95601890afd80709 INVOCATION_ID=0f4c1c6b2a6e4d7c9b8a7f6e5d4c3b2a LANG=en_US.UTF-8",
+            "export GIT_COMMIT=da39a3ee5e6b4b0d3255bfef95601890afd80709 INVOCATION_ID=0f4c1c6b2a6e4d7c9b8a7f6e5d4c3b2a LANG=en_US.UTF-8"},
+        ShapeCase{"PathsStay",
+            "src/Core/Tessellon2/Secrets/Widgets/Island3/Views/Main refs/heads/feature/ABC-1234-fix2-login-Flow "
+            "/usr/lib/x86_64-linux-gnu/libQt6Core.so.6 aws_secret_access_key=/etc/aws/secret",
+            "src/Core/Tessellon2/Secrets/Widgets/Island3/Views/Main refs/heads/feature/ABC-1234-fix2-login-Flow "
+            "/usr/lib/x86_64-linux-gnu/libQt6Core.so.6 aws_secret_access_key=/etc/aws/secret"}),
+    name);
+
+INSTANTIATE_TEST_SUITE_P(OtherLanguages, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"German", "Passwort: geheim123", "Passwort: [secret]"},
+        ShapeCase{"French", "Mot de passe : motdepasse1", "Mot de passe : [secret]"},
+        ShapeCase{"Spanish", "Contrase\u00f1a: clave123", "Contrase\u00f1a: [secret]"},
+        ShapeCase{"Russian", "\u041f\u0430\u0440\u043e\u043b\u044c: sekret123", "\u041f\u0430\u0440\u043e\u043b\u044c: [secret]"},
+        ShapeCase{"Japanese", "\u30d1\u30b9\u30ef\u30fc\u30c9: himitsu123", "\u30d1\u30b9\u30ef\u30fc\u30c9: [secret]"},
+        ShapeCase{"Chinese", "\u5bc6\u7801\uff1a mima12345", "\u5bc6\u7801: [secret]"},
+        ShapeCase{"SentencesStay", "Passwort vergessen? Mot de passe oubli\u00e9 \u5bc6\u7801\u9519\u8bef",
+            "Passwort vergessen? Mot de passe oubli\u00e9 \u5bc6\u7801\u9519\u8bef"}),
+    name);
+
+// Ordinary text of the looks the rules once took for secrets.
+INSTANTIATE_TEST_SUITE_P(OrdinaryText, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"CodesWithoutAOneTimeCue", "Zip code: 94103, Error code: 1603, Postal code: 10115, HTTP status code: 5030",
+            "Zip code: 94103, Error code: 1603, Postal code: 10115, HTTP status code: 5030"},
+        ShapeCase{"OneTimeCodesStillGo", "Login code: 482913, 2FA code 123456, sign-in code is 5521",
+            "Login code: [secret], 2FA code [secret], sign-in code is [secret]"},
+        ShapeCase{"HeadingsWithProse", "Password: at least 12 characters\nToken: the basic unit of text\nSecret: a novel by Donna Tartt",
+            "Password: at least 12 characters\nToken: the basic unit of text\nSecret: a novel by Donna Tartt"},
+        ShapeCase{"HeadingsWithValues", "Password: hunter2\nToken: Xk29fjq8Lm", "Password: [secret]\nToken: [secret]"},
+        ShapeCase{"OrderNumbersPassingLuhn", "Order 4539578763621486 shipped; Order number: 4556737586899855; Invoice #6011000990139424",
+            "Order 4539578763621486 shipped; Order number: 4556737586899855; Invoice #6011000990139424"},
+        ShapeCase{"CardsByShapeCueOrGrouping", "4539578763621486\ncard 4556737586899855\n4111 1111 1111 1111\npay 6011000990139424 now",
+            "[secret]\ncard [secret]\n[secret]\npay [secret] now"},
+        ShapeCase{"LuhnNumberWithoutAnIssuersShapeStays", "ts 2000000000008", "ts 2000000000008"},
+        ShapeCase{"PatchNames", "  * debian/patches/56_30-x509-verify-param-set-auth-level-set.patch: new\n    - 0027-lscpu-Add-Neoverse-V2-Cortex-R82.patch",
+            "  * debian/patches/56_30-x509-verify-param-set-auth-level-set.patch: new\n    - 0027-lscpu-Add-Neoverse-V2-Cortex-R82.patch"},
+        ShapeCase{"PatchNameBeforeProse", "  * less-long-token-noise.patch: Make less noise when encountering errors",
+            "  * less-long-token-noise.patch: Make less noise when encountering errors"},
+        ShapeCase{"AlgorithmNames", "sk-ssh-ed25519-cert-v01@openssh.com sk-ecdsa-sha2-nistp256@openssh.com",
+            "sk-ssh-ed25519-cert-v01@openssh.com sk-ecdsa-sha2-nistp256@openssh.com"},
+        ShapeCase{"KeywordInsideAWord", "KEYWORD_ONLY = 'keyword-only'\nAUTHOR=Ann Example\nGCRYCTL_GET_KEYLEN = 6,",
+            "KEYWORD_ONLY = 'keyword-only'\nAUTHOR=Ann Example\nGCRYCTL_GET_KEYLEN = 6,"},
+        ShapeCase{"UsagePlaceholder", "  --labels=[KEY=VALUE,...]", "  --labels=[KEY=VALUE,...]"},
+        ShapeCase{"ConstantsOfABuild", "'HAVE_STRUCT_PASSWD_PW_GECOS': 1,\n'MODULE_PWD_STATE': 'yes',\n    secret = b''",
+            "'HAVE_STRUCT_PASSWD_PW_GECOS': 1,\n'MODULE_PWD_STATE': 'yes',\n    secret = b''"},
+        ShapeCase{"IdentifiersOfWords", "class SHA256WithRSAEncryptionSignatureVerifier2048 x509WithProviderTls13PasswordCertificate2",
+            "class SHA256WithRSAEncryptionSignatureVerifier2048 x509WithProviderTls13PasswordCertificate2"},
+        ShapeCase{"GeneratedRunStillGoes", "id wJalrXUtnFEMIK7MDENGbPxRfiCY4q8Lm2Tk9Rw", "id [secret]"}),
+    name);
+
+// The password of an address runs to the last at sign of the address's own run; a second address
+// in the run ends the first one's. Redacting again, after the later password became the mark,
+// must not reach the first one's run anew.
+// Screen text keeps a heading whose value is prose rather than dropping its line, and still drops
+// a line whose value no rule took.
+TEST(SecretsScreen, HeadingsWithProseKeepTheirLines)
+{
+    EXPECT_EQ(redactRecognizedText("Password: at least 12 characters\nToken: the basic unit of text\nnext"),
+        "Password: at least 12 characters\nToken: the basic unit of text\nnext");
+    EXPECT_EQ(redactRecognizedText("first\ndb PASSWORD hunter2\nlast"), "first\nlast");
+}
+
+TEST(SecretsTwice, AnAddressReachingPastALaterAddressIsDecidedOnTheTextsOwnRuns)
+{
+    const std::string text = "see x://u:s3cr3t" + std::string(200, 'a') + "-x://v:" + std::string(100, 'b') + "@h";
+    const std::string once = redactSecrets(text);
+    EXPECT_EQ(once, "see x://u:s3cr3t" + std::string(200, 'a') + "-x://v:[secret]@h");
+    EXPECT_EQ(redactSecrets(once), once);
+    // A long password is taken whole, however far its at sign is.
+    const std::string longPassword = "x://u:" + std::string(300, 'p') + "@host/path";
+    EXPECT_EQ(redactSecrets(longPassword), "x://u:[secret]@host/path");
+}
+
+// A later rule that puts the mark into a text a window counts over (a command's words, a label's)
+// must not change what an earlier rule decides on the second redaction.
+TEST(SecretsTwice, LaterReplacementsInsideAnEarlierRulesReachChangeNothingMore)
+{
+    const std::string texts[] = {
+        "password for \x01sk-adbcefghisswor3ey-eyyJ-eyPASSJ-eyJ-eyJ:e",
+        "Enter password (sk-abcdefghijklmnopqrstuvwxyz0123): hunter2",
+        "mysql " + std::string(190, 'x') + " 4111 1111 1111 1111 -pHunter2",
+        "password = hunter2 +wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY",
+    };
+    for (const auto& text : texts) {
+        const std::string once = redactSecrets(text);
+        EXPECT_EQ(redactSecrets(once), once) << text;
+    }
+}
+
+// Processor time of a redaction, for ratios measured in one test.
+template <typename Function>
+double processorSeconds(Function&& function)
+{
+    const std::clock_t started = std::clock();
+    function();
+    return double(std::clock() - started) / CLOCKS_PER_SEC;
+}
+
+std::string repeatedLines(const std::string& line, std::size_t length)
+{
+    std::string text;
+    while (text.size() < length)
+        text += line + '\n';
+    return text;
+}
+
+// Screen text once rescanned a run of short body-like lines from every line in it, and retried a
+// capital name at every word of a line of capital words: 200 KB of either took seconds. Each now
+// costs a small multiple of 200 KB of prose.
+TEST(SecretsLinear, ScreenTextOfBodyLinesAndCapitalWordsCostsAsLittleAsProse)
+{
+    const std::string prose = repeatedLines("The quick brown fox jumps over the lazy dog, and the token of trust is kept.", 200'000);
+    // Lines that read as a key's body, none long enough to make a block of them.
+    const std::string bodies = repeatedLines("b3BlbnNzaC1rZXktdjEA", 200'000);
+    std::string capitals;
+    while (capitals.size() < 1900)
+        capitals += "AWS SECRET KEY ";
+    const std::string capitalLines = repeatedLines(capitals, 200'000);
+    redactRecognizedText("warm up the patterns");
+    double reference = 0;
+    for (int i = 0; i < 3; ++i)
+        reference += processorSeconds([&] { redactRecognizedText(prose); });
+    reference /= 3;
+    EXPECT_LT(processorSeconds([&] { redactRecognizedText(bodies); }), 4 * reference + 0.05);
+    EXPECT_LT(processorSeconds([&] { redactRecognizedText(capitalLines); }), 4 * reference + 0.05);
+}
+
+} // namespace
