@@ -184,7 +184,13 @@ TEST_F(ImportTest, FileRowsAreMadeAsTheyScrollIntoView)
 
     QScrollBar* bar = review.verticalScrollBar();
     bar->setValue(bar->maximum());
-    settle(20);
+    // The rows come as the view's move is handled. (Asking for a row would make it.)
+    const auto lastRowPlaced = [&] {
+        const auto shown = review.fileRows();
+        return !shown.isEmpty() && shown.back()->file().name == "f1999.sh" && shown.back()->geometry() == list->rowRect(1999)
+            && list->height() == list->rowRect(1999).bottom() + 1;
+    };
+    EXPECT_TRUE(waitFor([&] { return lastRowPlaced() && review.fileRows().back()->isVisible(); }, 30000));
     const auto rows = review.fileRows();
     EXPECT_LT(rows.size(), 120);
     ASSERT_FALSE(rows.isEmpty());
@@ -193,10 +199,13 @@ TEST_F(ImportTest, FileRowsAreMadeAsTheyScrollIntoView)
     for (const std::size_t i : {std::size_t(0), std::size_t(1000), std::size_t(1999)})
         EXPECT_EQ(list->row(i)->geometry(), list->rowRect(i)) << i;
 
-    // The first rows were read whole: one opens and those below it move down by its preview.
+    // The first rows were read whole: one opens and those below it move down by its preview, once
+    // the relayout it asks for has run.
     const int lastTop = list->rowRect(1999).top();
     list->row(3)->setOpen(true);
-    settle(20);
+    EXPECT_TRUE(waitFor([&] {
+        return list->rowRect(1999).top() != lastTop && list->row(3)->geometry() == list->rowRect(3) && lastRowPlaced();
+    }, 30000));
     EXPECT_GT(list->row(3)->height(), list->rowRect(0).height());
     EXPECT_EQ(list->rowRect(1999).top(), lastTop + list->row(3)->height() - list->rowRect(0).height());
     EXPECT_EQ(list->row(1999)->geometry(), list->rowRect(1999));
@@ -215,14 +224,17 @@ TEST_F(ImportTest, RowsLeftFarBehindGoAgainButAnOpenedOne)
     ImportReviewPage& review = showPage(1000, 900);
     FileList* list = review.fileList();
     list->row(0)->setOpen(true);
-    settle(20);
+    ASSERT_TRUE(waitFor([&] { return list->rowRect(1).top() > list->rowRect(0).top() + list->rowRect(2).height() + FileList::spacing; }, 30000));
     QScrollBar* bar = review.verticalScrollBar();
     for (int top = 0; top < bar->maximum(); top += bar->pageStep()) {
         bar->setValue(top);
         QApplication::processEvents();
     }
     bar->setValue(bar->maximum());
-    settle(20);
+    EXPECT_TRUE(waitFor([&] {
+        const auto shown = review.fileRows();
+        return !shown.isEmpty() && shown.back()->file().name == "f1999.sh" && shown.back()->geometry() == list->rowRect(1999);
+    }, 30000));
     const auto rows = review.fileRows();
     EXPECT_LT(rows.size(), 150) << "of 2000";
     ASSERT_FALSE(rows.isEmpty());
