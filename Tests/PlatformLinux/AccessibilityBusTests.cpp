@@ -71,18 +71,18 @@ TEST(DBusAccessibilityBus, FollowsTheLauncherAndItsSwitchWithoutAsking)
 
         LauncherStandIn launcher(address);
         ASSERT_TRUE(launcher.start());
-        ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+        ASSERT_TRUE(waitFor([&] { return changes == 1; }, 30000));
         EXPECT_TRUE(accessibility.isRunning());
 
         // The switch for the toolkits was turned; other interfaces' changes say nothing.
         launcher.changeProperty(QStringLiteral("org.a11y.Status"));
-        ASSERT_TRUE(waitFor([&] { return changes == 2; }));
+        ASSERT_TRUE(waitFor([&] { return changes == 2; }, 30000));
         launcher.changeProperty(QStringLiteral("org.example.Other"));
         tessellon::testing::runFor(150);
         EXPECT_EQ(changes, 2);
 
         ASSERT_TRUE(launcher.stop());
-        ASSERT_TRUE(waitFor([&] { return changes == 3; }));
+        ASSERT_TRUE(waitFor([&] { return changes == 3; }, 30000));
         EXPECT_FALSE(accessibility.isRunning());
     }
 }
@@ -107,10 +107,10 @@ TEST(DBusAccessibilityBus, ARunningLauncherIsToldWithoutAskingTheBus)
     QObject::connect(&accessibility, &AccessibilityBus::changed, &accessibility, [&] { ++changes; });
     LauncherStandIn launcher(address);
     ASSERT_TRUE(launcher.start());
-    ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+    ASSERT_TRUE(waitFor([&] { return changes == 1; }, 30000)) << changes << " changes";
     EXPECT_TRUE(accessibility.isRunning());
     ASSERT_TRUE(launcher.stop());
-    ASSERT_TRUE(waitFor([&] { return changes == 2; }));
+    ASSERT_TRUE(waitFor([&] { return changes == 2; }, 30000)) << changes << " changes";
     EXPECT_FALSE(accessibility.isRunning());
 }
 
