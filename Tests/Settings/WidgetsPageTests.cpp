@@ -29,6 +29,7 @@
 #include <QStyle>
 #include <QTest>
 
+#include <cmath>
 #include <fstream>
 
 #include <archive.h>
@@ -593,6 +594,11 @@ TEST_P(WidgetsPicture, WidgetsPage)
     const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
     QDir().mkpath(path);
     EXPECT_TRUE(image.save(path + (GetParam() ? QStringLiteral("/widgets-page-dark.png") : QStringLiteral("/widgets-page-light.png"))));
+    // The search field's placeholder reads on the page.
+    const QColor placeholder = page->searchField()->palette().color(QPalette::PlaceholderText);
+    const int ground = qGray(page->palette().color(QPalette::Window).rgb());
+    const double shown = placeholder.alphaF() * qGray(placeholder.rgb()) + (1 - placeholder.alphaF()) * ground;
+    EXPECT_GE(std::abs(shown - ground), 60) << placeholder.name(QColor::HexArgb).toStdString();
 
     // A card with a note: the raised hand stands before the note, which replaces the shortcut.
     GridCard noted(QStringLiteral("Meeting Notes"), QStringLiteral("Opens the notes of the meeting you are in, with its agenda, who comes, the links its invitation shares and what was said last time"),

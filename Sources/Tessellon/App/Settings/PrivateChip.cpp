@@ -207,6 +207,7 @@ AddSite::AddSite(std::function<bool(const QString& text)> add, std::function<voi
     layout->addWidget(textLabel(QStringLiteral("Which site?"), systemFont(13, QFont::DemiBold), primaryColor(this), this));
     m_field->setPlaceholderText(QStringLiteral("example.com or a link to it"));
     m_field->setAccessibleName(QStringLiteral("Site"));
+    keepPlaceholderReadable(m_field);
     m_field->setFrame(false);
     m_field->setTextMargins(10, 7, 10, 7);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 8px; background: %1; border: 1px solid %2; }")

@@ -244,6 +244,7 @@ WidgetsPage::WidgetsPage(AppModel& app, widgets::WidgetController& widgets, Impo
     m_search->setPlaceholderText(QStringLiteral("Search"));
     m_search->setAccessibleName(QStringLiteral("Search widgets"));
     m_search->setClearButtonEnabled(true);
+    keepPlaceholderReadable(m_search);
     // Drawn at twice the size, so the glass stays sharp on a scaled display.
     QImage glass(28, 28, QImage::Format_ARGB32_Premultiplied);
     glass.fill(Qt::transparent);
