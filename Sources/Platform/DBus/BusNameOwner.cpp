@@ -13,6 +13,7 @@ namespace tessellon::platform {
 namespace {
 constexpr int askTimeoutMs = 2000;
 constexpr int lastRetryMs = 30000;
+constexpr int maxQuestions = 10; // about three minutes of asking
 } // namespace
 
 BusNameOwner::BusNameOwner(QDBusConnection bus, QString name, QObject* parent)
@@ -48,8 +49,9 @@ void BusNameOwner::ask()
             m_known = true;
             m_again.stop();
             set(reply.isValid() ? reply.value() : QString());
-        } else if (!m_known) {
-            // Unanswered, and no notice came meanwhile.
+        } else if (!m_known && ++m_asked < maxQuestions) {
+            // Unanswered, and no notice came meanwhile. A bus that never answers is not asked
+            // for ever: the application at rest keeps no timer going.
             m_again.start(m_retryMs);
             m_retryMs = std::min(m_retryMs * 2, lastRetryMs);
         }

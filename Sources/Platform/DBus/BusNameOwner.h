@@ -15,8 +15,8 @@ namespace tessellon::platform {
 // by path alone instead and checked here against the owner, so a look-alike signal from another
 // program counts for nothing. A question about the owner that gets no answer (a busy bus lets it
 // time out, a policy refuses it) is asked again, later each time, until an answer or a notice of
-// the owner's change tells it: a name owned before the first question has no notice to come.
-// Main thread only.
+// the owner's change tells it (a name owned before the first question has no notice to come), or
+// until ten questions went unanswered. Main thread only.
 class BusNameOwner final : public QObject {
     Q_OBJECT
 
@@ -42,6 +42,7 @@ private:
     bool m_known = false; // an answer or a notice told who owns the name
     QTimer m_again;
     int m_retryMs = 500; // doubled at each unanswered question, up to half a minute
+    int m_asked = 0;     // questions that got no answer
 };
 
 } // namespace tessellon::platform
