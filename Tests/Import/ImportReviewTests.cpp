@@ -96,8 +96,7 @@ TEST_F(ImportTest, ImportingAZipShowsTheReviewPage)
     EXPECT_EQ(pending->summaryState(), State::working);
     EXPECT_TRUE(review.summaryCard()->showsProgress());
     ASSERT_TRUE(summaryEnds(*pending));
-    settle(20);
-    EXPECT_EQ(review.summaryCard()->shownVerdict(), spec::Verdict::checkBeforeInstalling);
+    EXPECT_TRUE(waitFor([&] { return review.summaryCard()->shownVerdict() == spec::Verdict::checkBeforeInstalling; }, 30000));
     EXPECT_TRUE(review.summaryCard()->badge()->isVisibleTo(&review));
     // The agent got that name on the header line of its own block, its line breaks escaped.
     const auto texts = prompts();
@@ -184,7 +183,13 @@ TEST_F(ImportTest, FileRowsAreMadeAsTheyScrollIntoView)
 
     QScrollBar* bar = review.verticalScrollBar();
     bar->setValue(bar->maximum());
-    settle(20);
+    // The rows come as the view's move is handled. (Asking for a row would make it.)
+    const auto lastRowPlaced = [&] {
+        const auto shown = review.fileRows();
+        return !shown.isEmpty() && shown.back()->file().name == "f1999.sh" && shown.back()->geometry() == list->rowRect(1999)
+            && list->height() == list->rowRect(1999).bottom() + 1;
+    };
+    EXPECT_TRUE(waitFor([&] { return lastRowPlaced() && review.fileRows().back()->isVisible(); }, 30000));
     const auto rows = review.fileRows();
     EXPECT_LT(rows.size(), 120);
     ASSERT_FALSE(rows.isEmpty());
@@ -193,10 +198,13 @@ TEST_F(ImportTest, FileRowsAreMadeAsTheyScrollIntoView)
     for (const std::size_t i : {std::size_t(0), std::size_t(1000), std::size_t(1999)})
         EXPECT_EQ(list->row(i)->geometry(), list->rowRect(i)) << i;
 
-    // The first rows were read whole: one opens and those below it move down by its preview.
+    // The first rows were read whole: one opens and those below it move down by its preview, once
+    // the relayout it asks for has run.
     const int lastTop = list->rowRect(1999).top();
     list->row(3)->setOpen(true);
-    settle(20);
+    EXPECT_TRUE(waitFor([&] {
+        return list->rowRect(1999).top() != lastTop && list->row(3)->geometry() == list->rowRect(3) && lastRowPlaced();
+    }, 30000));
     EXPECT_GT(list->row(3)->height(), list->rowRect(0).height());
     EXPECT_EQ(list->rowRect(1999).top(), lastTop + list->row(3)->height() - list->rowRect(0).height());
     EXPECT_EQ(list->row(1999)->geometry(), list->rowRect(1999));
@@ -215,14 +223,17 @@ TEST_F(ImportTest, RowsLeftFarBehindGoAgainButAnOpenedOne)
     ImportReviewPage& review = showPage(1000, 900);
     FileList* list = review.fileList();
     list->row(0)->setOpen(true);
-    settle(20);
+    ASSERT_TRUE(waitFor([&] { return list->rowRect(1).top() > list->rowRect(0).top() + list->rowRect(2).height() + FileList::spacing; }, 30000));
     QScrollBar* bar = review.verticalScrollBar();
     for (int top = 0; top < bar->maximum(); top += bar->pageStep()) {
         bar->setValue(top);
         QApplication::processEvents();
     }
     bar->setValue(bar->maximum());
-    settle(20);
+    EXPECT_TRUE(waitFor([&] {
+        const auto shown = review.fileRows();
+        return !shown.isEmpty() && shown.back()->file().name == "f1999.sh" && shown.back()->geometry() == list->rowRect(1999);
+    }, 30000));
     const auto rows = review.fileRows();
     EXPECT_LT(rows.size(), 150) << "of 2000";
     ASSERT_FALSE(rows.isEmpty());
@@ -267,16 +278,16 @@ TEST_F(ImportTest, FileRowsOpenTheirTextAndCloseAgain)
     QTest::mouseClick(notes->header(), Qt::LeftButton);
     ASSERT_TRUE(notes->isOpen());
     ASSERT_TRUE(notes->preview());
-    settle(20);
     ASSERT_TRUE(waitFor([&] { return !notes->preview()->toPlainText().isEmpty(); }, 30000));
-    settle(20);
     EXPECT_EQ(notes->preview()->toPlainText().size(), 2000 + 1 + 400) << "the whole text";
-    EXPECT_EQ(notes->preview()->height(), FileRow::maxPreviewHeight) << "a long text scrolls inside the cap";
+    EXPECT_TRUE(waitFor([&] { return notes->preview()->height() == FileRow::maxPreviewHeight; }, 30000))
+        << "a long text scrolls inside the cap: " << notes->preview()->height();
     // The scroll ranges follow once the visible lines are laid out.
     EXPECT_TRUE(waitFor([&] { return notes->preview()->horizontalScrollBar()->maximum() > 0; }, 30000)) << "scrolls sideways";
     EXPECT_TRUE(waitFor([&] { return notes->preview()->verticalScrollBar()->maximum() > 0; }, 30000)) << "and down";
     QTest::mouseClick(script->header(), Qt::LeftButton);
-    settle(20);
+    ASSERT_TRUE(script->preview());
+    EXPECT_TRUE(waitFor([&] { return !script->preview()->toPlainText().isEmpty(); }, 30000));
     EXPECT_LT(script->preview()->height(), FileRow::maxPreviewHeight) << "a short text gets a short preview";
     QTest::mouseClick(notes->header(), Qt::LeftButton);
     EXPECT_FALSE(notes->isOpen());
@@ -369,7 +380,14 @@ TEST_F(ImportTest, TheGlanceFitsItsColumnsToTheWidth)
     ASSERT_TRUE(import(pomodoroZip()));
     for (const auto& [width, columns] : std::vector<std::pair<int, int>>{{400, 1}, {560, 2}, {1000, 4}, {1700, 6}}) {
         ImportReviewPage& review = showPage(width, 1200);
-        settle(20);
+        // Laid out once the page has its width.
+        const auto columnsShown = [&] {
+            std::set<int> at;
+            for (const auto* tile : review.tiles())
+                at.insert(tile->x());
+            return int(at.size());
+        };
+        EXPECT_TRUE(waitFor([&] { return columnsShown() == std::min(columns, int(review.tiles().size())); }, 30000));
         std::set<int> lefts;
         for (const auto* tile : review.tiles()) {
             lefts.insert(tile->x());
@@ -407,8 +425,7 @@ TEST_F(ImportTest, AnImportOnItsWayWhenTheFlowEndsLeavesNothingBehind)
         }
         imports.reset();
         QThreadPool::globalInstance()->waitForDone();
-        settle(20);
-        EXPECT_EQ(leftOver(), std::vector<std::string>{}) << (workerDone ? "worker done" : "worker busy");
+        EXPECT_TRUE(waitFor([&] { return leftOver().empty(); }, 30000)) << (workerDone ? "worker done" : "worker busy");
     }
 }
 

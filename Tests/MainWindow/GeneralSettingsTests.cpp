@@ -3,6 +3,7 @@
 
 #include "IslandSpec/KeyCombo.h"
 #include "Support/ControllerHostStub.h"
+#include "Support/ScreenReader.h"
 #include "Tessellon/App/MainWindow/GeneralSettings.h"
 #include "Tessellon/App/MainWindow/ShortcutButton.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace tessellon::app::testing {
@@ -91,6 +93,7 @@ TEST_F(GeneralPageTest, RecordingOffShowsTheNoticeAndTurnOnTurnsItBack)
     EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("Record activity"))->isChecked());
 }
 
+// The pointer and a screen reader's toggle (as AT-SPI reaches it) both change the settings.
 TEST_F(GeneralPageTest, SwitchesDriveTheModel)
 {
     bool registered = false;
@@ -102,14 +105,24 @@ TEST_F(GeneralPageTest, SwitchesDriveTheModel)
     auto* login = find<QAbstractButton>(QStringLiteral("Start at login"));
     auto* records = find<QAbstractButton>(QStringLiteral("Record activity"));
     ASSERT_TRUE(login && records);
-    QSignalSpy told(app.get(), &AppModel::loginItemChanged);
-    QTest::mouseClick(login, Qt::LeftButton);
-    ASSERT_TRUE(told.wait());
-    EXPECT_TRUE(registered);
-    EXPECT_TRUE(login->isChecked());
-    QTest::mouseClick(records, Qt::LeftButton);
-    EXPECT_FALSE(app->recordsActivity());
-    EXPECT_FALSE(records->isChecked());
+    const std::pair<const char*, std::function<void(QAbstractButton*)>> ways[] = {
+        {"pointer", [](QAbstractButton* toggle) { QTest::mouseClick(toggle, Qt::LeftButton); }},
+        {"screen reader", [](QAbstractButton* toggle) { EXPECT_TRUE(tessellon::testing::toggleAsScreenReader(toggle)); }},
+        {"screen reader again", [](QAbstractButton* toggle) { EXPECT_TRUE(tessellon::testing::toggleAsScreenReader(toggle)); }},
+    };
+    for (const auto& [way, change] : ways) {
+        SCOPED_TRACE(way);
+        const bool wasRegistered = registered;
+        QSignalSpy told(app.get(), &AppModel::loginItemChanged);
+        change(login);
+        ASSERT_TRUE(told.wait());
+        EXPECT_EQ(registered, !wasRegistered);
+        EXPECT_EQ(login->isChecked(), !wasRegistered);
+        const bool wasRecording = app->recordsActivity();
+        change(records);
+        EXPECT_EQ(app->recordsActivity(), !wasRecording);
+        EXPECT_EQ(records->isChecked(), !wasRecording);
+    }
 }
 
 TEST_F(GeneralPageTest, LoginSwitchSpringsBackWhenTheChangeFails)

@@ -86,7 +86,10 @@ TEST(ShortcutStepX11, AClashWithAnotherClientShowsAndAFreeCombinationCountsPress
     appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
     controller.attachKeyTap(&tap);
 
-    ShortcutStep step(controller, app, std::nullopt);
+    AgentSettings agents(defaults, AgentSettings::Host{.shell = {.home = scratch.path().string(), .shell = "/bin/false"},
+                                       .executable = std::nullopt, .temporaryFolder = scratch.path().string(),
+                                       .serverEnvironment = {}});
+    ShortcutStep step(controller, app, agents);
     step.resize(520, 540);
     step.show();
     EXPECT_TRUE(waitFor([&] { return !step.warning().isEmpty(); }, std::chrono::seconds(5)));

@@ -4,6 +4,7 @@
 #include "IslandSpec/KeyCombo.h"
 #include "Platform/Fake/FakeKeyTap.h"
 #include "Support/ControllerHostStub.h"
+#include "Support/ScreenReader.h"
 #include "Tessellon/App/MainWindow/ShortcutButton.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/Onboarding/AgentStep.h"
@@ -20,6 +21,7 @@
 #include "Tessellon/Widgets/Model/SymbolSet.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -221,6 +223,15 @@ TEST_F(OnboardingStepTest, WidgetCardsSwitchWidgetsAndTheIslandFollows)
     step.cards()[1]->toggle()->click();
     settle();
     EXPECT_TRUE(controller->isOn("meeting"));
+
+    // A screen reader's toggle (as AT-SPI reaches it) switches it the same way.
+    ASSERT_TRUE(tessellon::testing::toggleAsScreenReader(step.cards()[1]->toggle()));
+    settle();
+    EXPECT_FALSE(controller->isOn("meeting"));
+    EXPECT_FALSE(step.cards()[1]->toggle()->isChecked());
+    ASSERT_TRUE(tessellon::testing::toggleAsScreenReader(step.cards()[1]->toggle()));
+    settle();
+    EXPECT_TRUE(controller->isOn("meeting"));
 }
 
 TEST_F(OnboardingStepTest, AWidgetCardShowsTwoLinesOfItsDescription)
@@ -239,6 +250,8 @@ TEST_F(OnboardingStepTest, AWidgetCardShowsTwoLinesOfItsDescription)
     EXPECT_EQ(lines.size(), 2) << shown->text().toStdString();
     EXPECT_TRUE(lines.back().endsWith(u'\u2026')) << shown->text().toStdString();
     EXPECT_EQ(step.cards()[0]->accessibleDescription(), QString::fromStdString(longText)) << "read whole";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(shown)->text(QAccessible::Name), QString::fromStdString(longText))
+        << "the label read whole too";
 }
 
 TEST_F(OnboardingStepTest, SwitchingOffTheWidgetTheIslandShowsTakesItAway)
@@ -367,7 +380,7 @@ TEST_F(OnboardingStepTest, ShortcutStepCountsOnlyPressesAfterItCameOnScreen)
     controller->keyPressed(combo, false); // before the step
     settle();
     ASSERT_EQ(controller->launcherPresses(), 1);
-    auto& step = show<ShortcutStep>(*controller, model(), std::nullopt);
+    auto& step = show<ShortcutStep>(*controller, model(), agents());
     EXPECT_EQ(step.before(), QStringLiteral("1"));
     EXPECT_EQ(step.caps().join(u','), QStringLiteral("Ctrl,Space"));
     EXPECT_FALSE(step.tried());
@@ -384,7 +397,7 @@ TEST_F(OnboardingStepTest, ShortcutStepWarnsOfDeafKeysFirstThenOfAClash)
     appHost.desktopShortcuts = [] { return std::vector<std::string>{"<Primary>space"}; };
     ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
     model().setPermissions(permissions(false, false, true));
-    auto& step = show<ShortcutStep>(*controller, model(), std::nullopt);
+    auto& step = show<ShortcutStep>(*controller, model(), agents());
     EXPECT_EQ(step.warning(), QStringLiteral("Tessellon needs Input Monitoring to hear its shortcut."));
     model().setPermissions(permissions(true, false, true)); // either one lets the keys be heard
     ASSERT_TRUE(appHost.readDesktopKeys());
@@ -429,7 +442,7 @@ TEST_F(OnboardingStepTest, RecordingKeysAnotherProgramHoldsSaysSo)
     platform::FakeKeyTap keys;
     keys.holdElsewhere(*spec::KeyCombo::parse("cmd+k"));
     controller->attachKeyTap(&keys);
-    auto& step = show<ShortcutStep>(*controller, model(), std::nullopt);
+    auto& step = show<ShortcutStep>(*controller, model(), agents());
     auto* button = step.findChild<ShortcutButton*>();
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button->button(), Qt::LeftButton);

@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "Onboarding/OnboardingSetup.h"
 
+#include "Support/ScreenReader.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/App/Onboarding/AgentStep.h"
 #include "Tessellon/App/Onboarding/DoneStep.h"
 #include "Tessellon/App/Onboarding/FallbackStep.h"
+#include "Tessellon/App/Onboarding/OnboardingPieces.h"
 #include "Tessellon/App/Onboarding/RecordingStep.h"
 #include "Tessellon/App/Onboarding/ShortcutStep.h"
 #include "Tessellon/App/Onboarding/WelcomeStep.h"
 #include "Tessellon/App/Onboarding/WidgetsStep.h"
 #include "Tessellon/Widgets/Model/SymbolSet.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QPointer>
@@ -157,6 +160,11 @@ TEST_F(OnboardingWindowTest, DoneFinishesOnceWithTheChoiceToOpenAtLogin)
     EXPECT_TRUE(step->loginSwitch()->isChecked());
     step->loginSwitch()->click();
     EXPECT_FALSE(shown.model().opensAtLogin());
+    // A screen reader's toggle (as AT-SPI reaches it) changes the choice the same way.
+    ASSERT_TRUE(tessellon::testing::toggleAsScreenReader(step->loginSwitch()));
+    EXPECT_TRUE(shown.model().opensAtLogin());
+    ASSERT_TRUE(tessellon::testing::toggleAsScreenReader(step->loginSwitch()));
+    EXPECT_FALSE(shown.model().opensAtLogin());
     int finishes = 0;
     shown.model().onFinish = [&] { ++finishes; };
     QTest::mouseClick(shown.continueButton(), Qt::LeftButton);
@@ -173,6 +181,59 @@ TEST_F(OnboardingWindowTest, ARelaunchResumesOnTheStoredStep)
     EXPECT_EQ(again.model().step(), Step::fallback);
     EXPECT_NE(qobject_cast<FallbackStep*>(again.stepView()), nullptr);
     EXPECT_EQ(again.dots()->current(), Step::fallback);
+}
+
+// A relaunch that resumes on the shortcut step shows it before the search for agents ends: its
+// text names the agent once the search finds it.
+TEST_F(OnboardingWindowTest, TheShortcutStepNamesTheAgentFoundAfterItShowed)
+{
+    install("claude");
+    defaults.setString(OnboardingModel::stepKey, QStringLiteral("shortcut"));
+    auto& shown = makeWindow();
+    auto* step = qobject_cast<ShortcutStep*>(shown.stepView());
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->title()->detail(), ShortcutStep::detail(std::nullopt)) << "nothing found yet";
+    detectAgents();
+    ASSERT_TRUE(agents().selected());
+    const QString named = ShortcutStep::detail(QString::fromStdString(agents().selected()->name));
+    EXPECT_TRUE(named.contains(QStringLiteral("Claude Code"))) << named.toStdString();
+    EXPECT_TRUE(waitFor([&] { return step->title()->detail() == named; })) << step->title()->detail().toStdString();
+}
+
+// The keyboard is on the step's main button as each step comes, walked by Return, and never on
+// Back; Back pressed from the keyboard keeps it.
+TEST_F(OnboardingWindowTest, EachStepComesWithTheKeyboardOnContinue)
+{
+    install("claude");
+    detectAgents();
+    grant(true);
+    auto& shown = makeWindow();
+    shown.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &shown; }));
+    // Each step's own controls had the keyboard before it moved on, as a keyboard user's would.
+    for (const Step step : OnboardingModel::allSteps) {
+        SCOPED_TRACE(OnboardingModel::name(step).toStdString());
+        ASSERT_EQ(shown.model().step(), step);
+        EXPECT_EQ(QApplication::focusWidget(), shown.continueButton())
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : std::string("nothing"));
+        if (step == Step::done)
+            break;
+        for (QWidget* control : shown.stepView()->findChildren<QWidget*>())
+            if (control->focusPolicy() & Qt::TabFocus && control->isVisibleTo(&shown) && control->isEnabled()) {
+                control->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &shown, Qt::Key_Return);
+        settle();
+        if (shown.model().step() == step) // the control took Return for itself
+            QTest::mouseClick(shown.continueButton(), Qt::LeftButton);
+        settle();
+    }
+    shown.backButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(shown.backButton(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(shown.model().step(), Step::shortcut);
+    EXPECT_EQ(QApplication::focusWidget(), shown.backButton());
 }
 
 // What a label of a step needs: its wrapped height at its width, or its one line's width.

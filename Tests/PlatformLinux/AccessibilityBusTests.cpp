@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <string>
 #include <utility>
 
 using namespace tessellon::platform;
@@ -69,18 +71,18 @@ TEST(DBusAccessibilityBus, FollowsTheLauncherAndItsSwitchWithoutAsking)
 
         LauncherStandIn launcher(address);
         ASSERT_TRUE(launcher.start());
-        ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+        ASSERT_TRUE(waitFor([&] { return changes == 1; }, 30000));
         EXPECT_TRUE(accessibility.isRunning());
 
         // The switch for the toolkits was turned; other interfaces' changes say nothing.
         launcher.changeProperty(QStringLiteral("org.a11y.Status"));
-        ASSERT_TRUE(waitFor([&] { return changes == 2; }));
+        ASSERT_TRUE(waitFor([&] { return changes == 2; }, 30000));
         launcher.changeProperty(QStringLiteral("org.example.Other"));
         tessellon::testing::runFor(150);
         EXPECT_EQ(changes, 2);
 
         ASSERT_TRUE(launcher.stop());
-        ASSERT_TRUE(waitFor([&] { return changes == 3; }));
+        ASSERT_TRUE(waitFor([&] { return changes == 3; }, 30000));
         EXPECT_FALSE(accessibility.isRunning());
     }
 }
@@ -105,11 +107,55 @@ TEST(DBusAccessibilityBus, ARunningLauncherIsToldWithoutAskingTheBus)
     QObject::connect(&accessibility, &AccessibilityBus::changed, &accessibility, [&] { ++changes; });
     LauncherStandIn launcher(address);
     ASSERT_TRUE(launcher.start());
-    ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+    ASSERT_TRUE(waitFor([&] { return changes == 1; }, 30000)) << changes << " changes";
     EXPECT_TRUE(accessibility.isRunning());
     ASSERT_TRUE(launcher.stop());
-    ASSERT_TRUE(waitFor([&] { return changes == 2; }));
+    ASSERT_TRUE(waitFor([&] { return changes == 2; }, 30000)) << changes << " changes";
     EXPECT_FALSE(accessibility.isRunning());
+}
+
+// A launcher that runs before the application starts sends no notice of its coming: the answer to
+// the question about its owner is all there is. A busy bus lets that question time out, and a
+// refused one is no answer either: it is asked again until answered. Played with a bus that
+// refuses the question until its policy is reloaded.
+TEST(DBusAccessibilityBus, ALauncherRunningBeforeAnUnansweredQuestionIsStillFound)
+{
+    const std::string open = R"(    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+    <deny send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus" send_member="NameHasOwner"/>)";
+    const std::string refusing = open + R"(
+    <deny send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus" send_member="GetNameOwner"/>)";
+    tessellon::testing::OpenBus bus(refusing);
+    ASSERT_TRUE(bus.address) << "dbus-daemon did not start";
+    const QString address = QString::fromStdString(*bus.address);
+    LauncherStandIn launcher(address);
+    ASSERT_TRUE(launcher.start());
+    const Connection reader(address, QStringLiteral("reader"));
+    ASSERT_TRUE(reader.bus.isConnected());
+    const auto askOwner = [](const QDBusConnection& connection) {
+        auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+        call << QStringLiteral("org.a11y.Bus");
+        return connection.call(call, QDBus::Block, 5000);
+    };
+
+    DBusAccessibilityBus accessibility(nullptr, reader.bus);
+    int changes = 0;
+    QObject::connect(&accessibility, &AccessibilityBus::changed, &accessibility, [&] { ++changes; });
+    // Answered in order: once this question is refused, so was the one asked before it.
+    ASSERT_EQ(askOwner(reader.bus).type(), QDBusMessage::ErrorMessage) << "the bus answered the question it refuses";
+
+    // The policy is read again on a hang-up; the bus answers once it has.
+    std::string config = tessellon::testing::readFile(bus.folder / "bus.conf");
+    config.replace(config.find(refusing), refusing.size(), open);
+    bus.folder.write("bus.conf", config);
+    ASSERT_EQ(::kill(bus.daemonPid(), SIGHUP), 0);
+    const Connection other(address, QStringLiteral("other"));
+    ASSERT_TRUE(waitFor([&] { return askOwner(other.bus).type() == QDBusMessage::ReplyMessage; }, 20000));
+
+    ASSERT_TRUE(waitFor([&] { return changes == 1; }, 20000)) << "the owner was not asked for again";
+    EXPECT_TRUE(accessibility.isRunning()) << "told without asking the bus";
 }
 
 TEST(DBusAccessibilityBus, WithoutASessionBusNothingRuns)

@@ -4,6 +4,7 @@
 #include "PlatformX11/XSession.h"
 #include "Settings/SettingsSupport.h"
 #include "Support/OwnTime.h"
+#include "Support/ScreenReader.h"
 #include "Tessellon/AgentMachine.h"
 
 #include "Platform/Fake/FakeApplications.h"
@@ -313,6 +314,11 @@ TEST_F(AgentPageTest, OptionsWriteThroughTheSettings)
     EXPECT_TRUE(page->screenshotSwitch().isChecked());
     page->screenshotSwitch().click();
     EXPECT_FALSE(settings().sendsScreenshot());
+    // A screen reader's toggle (as AT-SPI reaches it) does the same.
+    ASSERT_TRUE(tessellon::testing::toggleAsScreenReader(&page->screenshotSwitch()));
+    EXPECT_TRUE(settings().sendsScreenshot());
+    ASSERT_TRUE(tessellon::testing::toggleAsScreenReader(&page->screenshotSwitch()));
+    EXPECT_FALSE(settings().sendsScreenshot());
 
     EXPECT_EQ(titles(page->ideasMenu()), (QStringList{QStringLiteral("Daily"), QStringLiteral("Every 3 Days"),
                                              QStringLiteral("Weekly"), QStringLiteral("Only When I Ask")}));
@@ -353,6 +359,15 @@ TEST_F(DeveloperAgentSwitch, PretendingNoAgentIsInstalledDetectsNoneUntilTurnedO
     page.noAgentsSwitch()->click();
     ASSERT_TRUE(eventually([&] { return !under.settings.detecting(); }));
     EXPECT_EQ(under.settings.detected().size(), 1u);
+
+    // A screen reader's toggle (as AT-SPI reaches it) does the same.
+    ASSERT_TRUE(tessellon::testing::toggleAsScreenReader(page.noAgentsSwitch()));
+    EXPECT_TRUE(under.settings.pretendsNoneInstalled());
+    ASSERT_TRUE(eventually([&] { return !under.settings.detecting(); }));
+    EXPECT_TRUE(under.settings.detected().empty());
+    ASSERT_TRUE(tessellon::testing::toggleAsScreenReader(page.noAgentsSwitch()));
+    EXPECT_FALSE(under.settings.pretendsNoneInstalled());
+    ASSERT_TRUE(eventually([&] { return !under.settings.detecting(); }));
 }
 
 QPalette palette(bool dark)

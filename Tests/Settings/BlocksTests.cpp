@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "Settings/SettingsSupport.h"
 
+#include "Support/AccessibleEventLog.h"
+#include "Support/ScreenReader.h"
 #include "Support/TemporaryFolder.h"
+#include "Tessellon/App/MainWindow/SettingsBlocks.h"
 #include "Tessellon/App/Settings/ChoiceMenu.h"
 #include "Tessellon/App/Settings/ChoiceTile.h"
 #include "Tessellon/App/Settings/IslandStylePicture.h"
 #include "Tessellon/App/Settings/LogoImage.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -264,6 +269,54 @@ TEST(LogoImageLook, TemplateInTheTextColourOrTheTerminal)
             EXPECT_EQ(shot.pixelColor(10, 5).alpha(), 0);
         }
     }
+}
+
+} // namespace
+} // namespace tessellon::app::testing
+
+namespace tessellon::app::testing {
+namespace {
+
+// A switch acts the same whichever way it is changed: whoever listens for `clicked` hears the
+// pointer, the keyboard and a screen reader's toggle, with the new state; a page setting it to
+// show a stored value is no change of the user's.
+TEST(SwitchActions, EveryWayOfChangingItClicksIt)
+{
+    // A screen reader listens from the first switch made on.
+    tessellon::testing::AccessibleEventLog listening;
+    struct Way {
+        const char* name;
+        std::function<void(Switch&)> change;
+    };
+    const Way ways[] = {
+        {"pointer", [](Switch& toggle) { QTest::mouseClick(&toggle, Qt::LeftButton); }},
+        {"space", [](Switch& toggle) { QTest::keyClick(&toggle, Qt::Key_Space); }},
+        {"screen reader", [](Switch& toggle) { ASSERT_TRUE(tessellon::testing::toggleAsScreenReader(&toggle)); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Switch toggle(QStringLiteral("Record activity"));
+        toggle.show();
+        std::vector<bool> heard;
+        QObject::connect(&toggle, &QAbstractButton::clicked, [&](bool on) { heard.push_back(on); });
+        way.change(toggle);
+        way.change(toggle);
+        EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+        EXPECT_FALSE(toggle.isChecked());
+        toggle.setChecked(true);
+        EXPECT_EQ(heard.size(), 2u) << "a stored value shown is no click";
+    }
+    // What a screen reader is told of it.
+    Switch toggle(QStringLiteral("Record activity"));
+    toggle.setChecked(true);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&toggle);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Record activity"));
+    EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(accessible->state().checkable);
+    EXPECT_TRUE(accessible->state().checked);
+    toggle.setEnabled(false);
+    EXPECT_FALSE(tessellon::testing::toggleAsScreenReader(&toggle)) << "a disabled switch offers no toggle";
 }
 
 } // namespace

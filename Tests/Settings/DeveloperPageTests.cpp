@@ -5,12 +5,14 @@
 #include "WidgetController/ControllerSetup.h"
 
 #include "Platform/Fake/FakeApplications.h"
+#include "Support/ScreenReader.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/App/Settings/DeveloperPage.h"
 #include "Tessellon/Widgets/Model/IslandDebug.h"
 
 #include <QApplication>
+#include <functional>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -175,6 +177,32 @@ TEST_F(DeveloperPageTest, DebugChangesKeepTheOtherSwitchesAndStoreAllFive)
     EXPECT_EQ(IslandDebug::load(defaults), expected);
     for (const char* key : {"debug.red", "debug.windowBounds", "debug.mouseArea", "debug.keepOpen", "debug.slowdown"})
         EXPECT_TRUE(defaults.json(QString::fromLatin1(key)).has_value()) << key;
+}
+
+// Each switch of the page answers a screen reader's toggle (as AT-SPI reaches it) as it answers a
+// click: the setting behind it follows both ways.
+TEST_F(DeveloperPageTest, EverySwitchAnswersAScreenReadersToggle)
+{
+    makePage();
+    struct Case {
+        std::string name;
+        Switch* control;
+        std::function<bool()> setting;
+    };
+    std::vector<Case> cases{{"State Tester", &page->testerSwitch(), [this] { return controller->testingStates(); }}};
+    ASSERT_EQ(page->debugSwitches().size(), IslandDebug::keys.size());
+    for (std::size_t i = 0; i < IslandDebug::keys.size(); ++i)
+        cases.push_back({IslandDebug::keys[i].label, page->debugSwitches()[i],
+            [this, field = IslandDebug::keys[i].field] { return windowModel.debug().*field; }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool before = c.setting();
+        ASSERT_TRUE(tessellon::testing::toggleAsScreenReader(c.control));
+        EXPECT_EQ(c.setting(), !before);
+        EXPECT_EQ(c.control->isChecked(), !before);
+        ASSERT_TRUE(tessellon::testing::toggleAsScreenReader(c.control));
+        EXPECT_EQ(c.setting(), before);
+    }
 }
 
 TEST_F(DeveloperPageTest, ErrorsAreListedAndTheFolderOpens)

@@ -9,7 +9,9 @@
 #include "Platform/X11/X11DesktopPicture.h"
 #include "Platform/X11/X11PanelWindows.h"
 #include "Support/AccessibleEventLog.h"
+#include "Support/AtspiReader.h"
 #include "Support/TemporaryFolder.h"
+#include "Tessellon/App/MainWindow/SettingsBlocks.h"
 #include "Tessellon/App/Settings/ChoiceTile.h"
 #include "Tessellon/App/Settings/DesktopPicture.h"
 #include "Tessellon/App/Settings/FallbackCard.h"
@@ -249,6 +251,25 @@ TEST_F(IslandPageOnX11, TheMenusAnnounceTheirNewChoice)
         EXPECT_TRUE(islandWaitFor([&] { return said() == QString::fromUtf8(c.chosen); })) << said().toStdString();
         EXPECT_GE(heard.count(c.menu, QAccessible::DescriptionChanged), 1) << c.chosen;
         open->close();
+    }
+}
+
+// A screen reader on the accessibility bus turns the recordings switch with AT-SPI's Toggle: the
+// setting follows as it follows a click, both ways.
+TEST_F(IslandPageOnX11, AScreenReadersToggleTurnsTheRecordingsSwitch)
+{
+    ASSERT_TRUE(islandWaitFor([] { return QAccessible::isActive(); })) << "Qt's accessibility did not come on";
+    tessellon::testing::AtspiReader reader;
+    ASSERT_TRUE(reader.connected()) << "no accessibility bus";
+    ASSERT_TRUE(reader.findBridge()) << "this process is not on the accessibility bus";
+    Switch* toggle = page->recordingsSwitch();
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_TRUE(toggle->isChecked());
+    for (const bool on : {false, true}) {
+        ASSERT_TRUE(reader.doAction(toggle, QAccessibleActionInterface::toggleAction()));
+        EXPECT_TRUE(islandWaitFor([&] { return defaults->boolValue(QStringLiteral("islandInRecordings")) == on; }))
+            << "the setting did not follow the toggle to " << on;
+        EXPECT_EQ(toggle->isChecked(), on);
     }
 }
 

@@ -17,7 +17,9 @@
 #include "Tessellon/App/Settings/PrivacySettings.h"
 #include "Tessellon/App/Settings/PrivateChip.h"
 #include "TessellonCore/EventStore.h"
+#include "TessellonCore/PrivateApps.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -26,14 +28,38 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
 
 namespace tessellon::app::testing {
 namespace {
 
 using Status = AppModel::AppPermission::Status;
+
+QPalette darkColors()
+{
+    QPalette colors = QApplication::style()->standardPalette();
+    colors.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    colors.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
+    colors.setColor(QPalette::Base, QColor(0x28, 0x28, 0x28));
+    colors.setColor(QPalette::Text, QColor(0xf2, 0xf2, 0xf2));
+    colors.setColor(QPalette::Button, QColor(0x32, 0x32, 0x32));
+    colors.setColor(QPalette::ButtonText, QColor(0xf2, 0xf2, 0xf2));
+    return colors;
+}
+
+QString privacyPictures()
+{
+    const char* folder = std::getenv("TESSELLON_PICTURES");
+    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
+    QDir().mkpath(path);
+    return path;
+}
 
 QStringList names(const QList<PrivateChip*>& chips)
 {
@@ -154,29 +180,41 @@ TEST_F(PrivacyPageTest, BrowserRowsByStatusThenTheFilesRow)
     }
 }
 
-// A chip shows the whole name, on a second line where it needs one, and cuts only a name too long
-// for two: an application that is not installed shows its whole id.
-TEST_F(PrivacyPageTest, ChipNamesAreWholeUnlessTooLongForTwoLines)
+// A chip shows the whole name, on as many lines as it needs, broken only between the parts of an
+// id or a site (or the words of a part too wide for a line), and tells a screen reader the whole name: the default applications (their ids
+// while no entries name them) and a long site, on a wide page and a narrow one.
+TEST_F(PrivacyPageTest, ChipNamesAreWholeAndBrokenOnlyBetweenTheirParts)
 {
-    model().setPrivateApps(
-        {QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("com.bitwarden.desktop"), QStringLiteral("signal-desktop")});
+    QStringList ids;
+    for (const std::string& id : core::PrivateApps::defaults())
+        ids << QString::fromStdString(id);
+    model().setPrivateApps(ids);
     const QString longSite = QStringLiteral("a-very-long-subdomain-of-an-online-bank-that-goes-on-and-on.example.com");
     model().setPrivateSites({QStringLiteral("bank.com"), longSite});
     makePage();
-    for (auto* chip : page->appChips() + page->siteChips()) {
-        const auto* label = chip->findChild<QLabel*>();
-        ASSERT_TRUE(label);
-        SCOPED_TRACE(chip->name().toStdString());
-        QString shown = label->text();
-        if (chip->name() == longSite) {
-            EXPECT_TRUE(shown.contains(QChar(0x2026)));
-            continue;
+    for (const int width : {900, 420}) {
+        page->resize(width, 1400);
+        waitFor([] { return false; }, 30);
+        int broken = 0;
+        for (auto* chip : page->appChips() + page->siteChips()) {
+            const auto* label = chip->findChild<QLabel*>();
+            ASSERT_TRUE(label);
+            SCOPED_TRACE(chip->name().toStdString() + " at " + std::to_string(width));
+            const QStringList lines = label->text().split(QLatin1Char('\n'));
+            EXPECT_EQ(lines.join(QString()), chip->name()) << "nothing left out";
+            // Between parts, or between the words of a part too wide for a line.
+            for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+                EXPECT_TRUE(QStringView(u".-_").contains(lines[i].back()) || (lines[i].back().isLower() && lines[i + 1].front().isUpper()))
+                    << "broken inside a word: " << lines[i].toStdString() << " | " << lines[i + 1].toStdString();
+            for (const QString& line : lines)
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width()) << line.toStdString();
+            EXPECT_GE(label->height(), label->fontMetrics().lineSpacing() * int(lines.size())) << "every line shows";
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(const_cast<QLabel*>(label))->text(QAccessible::Name), chip->name());
+            broken += lines.size() > 1;
         }
-        EXPECT_EQ(shown.remove(QLatin1Char('\n')), chip->name());
-        EXPECT_GE(label->height(), label->fontMetrics().lineSpacing() * int(label->text().count(QLatin1Char('\n')) + 1))
-            << "every line shows";
+        EXPECT_GT(broken, 0) << "some names need a second line";
     }
-    EXPECT_EQ(PrivateChip::shortenedName(QStringLiteral("com.bitwarden.desktop"), QFontMetrics(QFont()), 1000),
+    EXPECT_EQ(PrivateChip::wrappedName(QStringLiteral("com.bitwarden.desktop"), QFontMetrics(QFont()), 1000),
               QStringLiteral("com.bitwarden.desktop"));
 }
 
@@ -253,10 +291,10 @@ TEST_F(PrivacyPageTest, ChipShowsItsRemoveButtonOnlyUnderThePointer)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(chip, &leave);
     EXPECT_FALSE(chip->hovered());
-    // Too long for two lines: shortened in the middle, its beginning and end stay.
+    // Too long for two lines: whole, on more.
     const QString shown = chip->findChild<QLabel*>()->text();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("a-rather")) && shown.endsWith(QStringLiteral("org")) && shown.contains(QChar(0x2026)))
-        << shown.toStdString();
+    EXPECT_EQ(QString(shown).remove(QLatin1Char('\n')), chip->name());
+    EXPECT_GT(shown.count(QLatin1Char('\n')), 1) << shown.toStdString();
 }
 
 TEST(ApplicationPicker, ListsTheDesktopEntriesByNameAndGivesTheChosenIds)
@@ -276,6 +314,75 @@ TEST(ApplicationPicker, ListsTheDesktopEntriesByNameAndGivesTheChosenIds)
     picker.findChild<QLineEdit*>()->setText(QStringLiteral("kee"));
     EXPECT_TRUE(picker.list()->item(0)->isHidden());
     EXPECT_EQ(picker.chosen(), QStringList{QStringLiteral("org.keepassxc.KeePassXC")}) << "only what the search shows";
+}
+
+// From the search field, Down and Up choose among the applications the search shows and Return
+// adds: the chosen one, else the first shown; with none shown, nothing.
+TEST(ApplicationPicker, TheSearchFieldChoosesAndAddsFromTheKeyboard)
+{
+    platform::FakeApplications applications;
+    applications.setInstalled({{QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), QString(), QString(), QString()},
+                               {QStringLiteral("firefox"), QStringLiteral("Firefox"), QString(), QString(), QString()},
+                               {QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("KeePassXC"), QString(), QString(), QString()},
+                               {QStringLiteral("org.gnome.Terminal"), QStringLiteral("Terminal"), QString(), QString(), QString()}});
+    struct Case {
+        const char* name;
+        const char* search;
+        std::vector<Qt::Key> keys;
+        QStringList added; // empty: not accepted
+    };
+    const Case cases[] = {
+        {"return alone adds the first", "", {Qt::Key_Return}, {QStringLiteral("firefox")}},
+        {"down chooses the first", "", {Qt::Key_Down, Qt::Key_Return}, {QStringLiteral("firefox")}},
+        {"down twice, the second", "", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter}, {QStringLiteral("org.keepassxc.KeePassXC")}},
+        {"up goes back", "", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, {QStringLiteral("org.keepassxc.KeePassXC")}},
+        {"only those shown", "te", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, {QStringLiteral("org.gnome.TextEditor")}},
+        {"not past the last", "te", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return},
+         {QStringLiteral("org.gnome.TextEditor")}},
+        {"none shown", "nothing", {Qt::Key_Down, Qt::Key_Return}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationPicker picker(applications);
+        ASSERT_TRUE(waitFor([&] { return picker.loaded(); }));
+        picker.show();
+        picker.search()->setText(QString::fromUtf8(c.search));
+        for (const Qt::Key key : c.keys)
+            QTest::keyClick(picker.search(), key);
+        EXPECT_EQ(picker.result() == QDialog::Accepted, !c.added.isEmpty());
+        if (!c.added.isEmpty()) {
+            EXPECT_EQ(picker.chosen(), c.added);
+        }
+    }
+}
+
+// The search field's placeholder stands out from the field in a dark palette as in a light one.
+TEST(ApplicationPicker, ThePlaceholderReadsInLightAndDark)
+{
+    platform::FakeApplications applications;
+    applications.setInstalled({{QStringLiteral("firefox"), QStringLiteral("Firefox"), QString(), QString(), QString()},
+                               {QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("KeePassXC"), QString(), QString(), QString()}});
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? darkColors() : QApplication::style()->standardPalette());
+        ApplicationPicker picker(applications);
+        ASSERT_TRUE(waitFor([&] { return picker.loaded(); }));
+        picker.list()->item(1)->setSelected(true);
+        picker.setAttribute(Qt::WA_DontShowOnScreen);
+        picker.show();
+        const QPalette colors = picker.search()->palette();
+        const QColor base = colors.color(QPalette::Base);
+        QColor placeholder = colors.color(QPalette::PlaceholderText);
+        // What shows: the placeholder over the field.
+        const double alpha = placeholder.alphaF();
+        const double shown = alpha * qGray(placeholder.rgb()) + (1 - alpha) * qGray(base.rgb());
+        EXPECT_GE(std::abs(shown - qGray(base.rgb())), 60) << "placeholder " << placeholder.name(QColor::HexArgb).toStdString()
+                                                           << " on " << base.name().toStdString();
+        QImage image(picker.size(), QImage::Format_ARGB32);
+        picker.render(&image);
+        image.save(privacyPictures() + (dark ? QStringLiteral("/add-app-dark.png") : QStringLiteral("/add-app-light.png")));
+    }
+    QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
 // The page and the recording over one settings file, as in the application: what the page adds
@@ -376,16 +483,7 @@ class PrivacyPicture : public MainWindowSetup, public ::testing::WithParamInterf
 protected:
     void SetUp() override
     {
-        QPalette colors = QApplication::style()->standardPalette();
-        if (GetParam()) {
-            colors.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
-            colors.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
-            colors.setColor(QPalette::Base, QColor(0x28, 0x28, 0x28));
-            colors.setColor(QPalette::Text, QColor(0xf2, 0xf2, 0xf2));
-            colors.setColor(QPalette::Button, QColor(0x32, 0x32, 0x32));
-            colors.setColor(QPalette::ButtonText, QColor(0xf2, 0xf2, 0xf2));
-        }
-        QApplication::setPalette(colors);
+        QApplication::setPalette(GetParam() ? darkColors() : QApplication::style()->standardPalette());
     }
     void TearDown() override { QApplication::setPalette(QApplication::style()->standardPalette()); }
 };
@@ -397,21 +495,21 @@ TEST_P(PrivacyPicture, PrivacyPage)
     model().setPermissions(permissions);
     model().setAppPermissions({appRow("firefox", "Firefox", "Addresses of the sites you visit", true, Status::granted),
                                appRow("chromium", "Chromium", "Addresses of the sites you visit", true, Status::notOpen)});
-    model().setPrivateApps(
-        {QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("signal-desktop"), QStringLiteral("com.bitwarden.desktop")});
-    model().setPrivateSites({QStringLiteral("bank.com"), QStringLiteral("xn--bcher-kva.example")});
+    QStringList ids;
+    for (const std::string& id : core::PrivateApps::defaults())
+        ids << QString::fromStdString(id);
+    model().setPrivateApps(ids);
+    model().setPrivateSites({QStringLiteral("bank.com"), QStringLiteral("xn--bcher-kva.example"),
+                             QStringLiteral("a-very-long-subdomain-of-an-online-bank-that-goes-on-and-on.example.com")});
     platform::FakeApplications applications;
     PrivacySettings page(model(), &applications);
-    page.resize(900, 1150);
+    page.resize(900, 1400);
     page.setAutoFillBackground(true);
     page.show();
     waitFor([] { return false; }, 80);
     QImage image(page.size(), QImage::Format_ARGB32);
     page.render(&image);
-    const char* folder = std::getenv("TESSELLON_PICTURES");
-    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
-    QDir().mkpath(path);
-    EXPECT_TRUE(image.save(path + (GetParam() ? QStringLiteral("/privacy-page-dark.png") : QStringLiteral("/privacy-page-light.png"))));
+    EXPECT_TRUE(image.save(privacyPictures() + (GetParam() ? QStringLiteral("/privacy-page-dark.png") : QStringLiteral("/privacy-page-light.png"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, PrivacyPicture, ::testing::Values(false, true),

@@ -4,6 +4,7 @@
 
 #include "Platform/Fake/FakeDesktopPicture.h"
 #include "Platform/Fake/FakeScreens.h"
+#include "Support/ScreenReader.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/ZipMaker.h"
 #include "Tessellon/App/MainWindow/SettingsBlocks.h"
@@ -15,6 +16,7 @@
 #include "Tessellon/Widgets/Runtime/SharedWidgets.h"
 #include "TessellonCore/DataPaths.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -23,9 +25,11 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QTest>
 
+#include <cmath>
 #include <fstream>
 
 #include <archive.h>
@@ -156,6 +160,35 @@ TEST_F(WidgetsPageTest, ASwitchTurnsAWidgetOffAndOnAndTheCardFollows)
     EXPECT_FALSE(page->libraryCards()[1]->greyed());
     QTest::mouseClick(page->libraryCards()[1]->onSwitch(), Qt::LeftButton);
     EXPECT_FALSE(controller->isOn("timer"));
+
+    // A screen reader's toggle (as AT-SPI reaches it) switches it the same way.
+    ASSERT_TRUE(tessellon::testing::toggleAsScreenReader(page->libraryCards()[1]->onSwitch()));
+    EXPECT_TRUE(controller->isOn("timer"));
+    settle(30);
+    EXPECT_FALSE(page->libraryCards()[1]->greyed());
+    ASSERT_TRUE(tessellon::testing::toggleAsScreenReader(page->libraryCards()[1]->onSwitch()));
+    EXPECT_FALSE(controller->isOn("timer"));
+}
+
+// A screen reader tells the cards' switches apart by their widget, and names the search field's
+// two symbol buttons.
+TEST_F(WidgetsPageTest, SwitchesAndSearchButtonsAreNamed)
+{
+    makePage();
+    QStringList switches;
+    for (WidgetCard* card : page->libraryCards() + page->mainCards())
+        if (card->onSwitch())
+            switches << QAccessible::queryAccessibleInterface(card->onSwitch())->text(QAccessible::Name);
+    ASSERT_FALSE(switches.isEmpty());
+    EXPECT_TRUE(switches.contains(QStringLiteral("Turn Timer on or off"))) << switches.join(u", ").toStdString();
+    EXPECT_EQ(QSet<QString>(switches.begin(), switches.end()).size(), switches.size()) << "each its own name";
+
+    page->searchField()->setText(QStringLiteral("ti"));
+    QStringList buttons;
+    for (QAbstractButton* button : page->searchField()->findChildren<QAbstractButton*>())
+        buttons << QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Clear search"), QStringLiteral("Search widgets")}));
 }
 
 TEST_F(WidgetsPageTest, NewWidgetOpensTheEditorAndAFailureSaysSo)
@@ -530,6 +563,7 @@ TEST_F(WidgetsPageTest, ACardShowsAtMostTwoLinesOfItsDescriptionEndingInAnEllips
         for (const QString& line : lines)
             EXPECT_LE(shown->fontMetrics().horizontalAdvance(line), c.width) << c.name;
         EXPECT_EQ(card.accessibleDescription(), c.description) << c.name;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(shown)->text(QAccessible::Name), c.description) << c.name << ": read whole";
     }
 }
 
@@ -560,6 +594,11 @@ TEST_P(WidgetsPicture, WidgetsPage)
     const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
     QDir().mkpath(path);
     EXPECT_TRUE(image.save(path + (GetParam() ? QStringLiteral("/widgets-page-dark.png") : QStringLiteral("/widgets-page-light.png"))));
+    // The search field's placeholder reads on the page.
+    const QColor placeholder = page->searchField()->palette().color(QPalette::PlaceholderText);
+    const int ground = qGray(page->palette().color(QPalette::Window).rgb());
+    const double shown = placeholder.alphaF() * qGray(placeholder.rgb()) + (1 - placeholder.alphaF()) * ground;
+    EXPECT_GE(std::abs(shown - ground), 60) << placeholder.name(QColor::HexArgb).toStdString();
 
     // A card with a note: the raised hand stands before the note, which replaces the shortcut.
     GridCard noted(QStringLiteral("Meeting Notes"), QStringLiteral("Opens the notes of the meeting you are in, with its agenda, who comes, the links its invitation shares and what was said last time"),

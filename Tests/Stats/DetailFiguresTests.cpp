@@ -224,7 +224,7 @@ TEST(AppsFigures, PairsAndShortcuts)
     EXPECT_TRUE(pairList({}, name).empty());
 
     const auto shortcuts = shortcutList({{"cmd+shift+k", 3}, {"ctrl+c", 9}, {"alt+tab", 5}});
-    EXPECT_EQ(shortcuts, (std::vector<RankedRow>{{u"\u2303C"_s, u"9\u00d7"_s}, {u"ALT\u21e5"_s, u"5\u00d7"_s}, {u"\u2318\u21e7K"_s, u"3\u00d7"_s}}));
+    EXPECT_EQ(shortcuts, (std::vector<RankedRow>{{u"Ctrl+C"_s, u"9\u00d7"_s}, {u"Alt+Tab"_s, u"5\u00d7"_s}, {u"Shift+Super+K"_s, u"3\u00d7"_s}}));
 }
 
 core::ActivitySpan span(std::int64_t start, std::int64_t end, std::optional<std::string> app, std::optional<std::string> window = "w",

@@ -415,7 +415,7 @@ TEST_F(DetailPagesTest, TheAppsPageRanksTodayAndSwitchesRanges)
     EXPECT_EQ(domains, (QStringList{u"doc.qt.io"_s, u"github.com"_s, u"localhost"_s}));
     EXPECT_FALSE(page.switches()->rows().empty());
     EXPECT_LE(page.switches()->rows().size(), 8u);
-    EXPECT_EQ(page.shortcuts()->rows(), (std::vector<RankedRow>{{u"\u2303\u21e7C"_s, u"1\u00d7"_s}}));
+    EXPECT_EQ(page.shortcuts()->rows(), (std::vector<RankedRow>{{u"Ctrl+Shift+C"_s, u"1\u00d7"_s}}));
     shoot(u"detail-apps-light"_s);
     QApplication::setPalette(detailDarkPalette());
     shoot(u"detail-apps-dark"_s);
@@ -616,28 +616,32 @@ TEST_F(DetailPagesTest, APageLetOnScreenPaintsItsItemsOnce)
     }
 }
 
-// The key glyphs stand as tall as the capitals beside them and on their line, whatever the
-// fixed-width font draws for them.
+// The key glyphs (the arrows up and down) stand as tall as the capitals beside them and on their line,
+// whatever the fixed-width font draws for them.
 TEST(ShortcutListTest, KeyGlyphsStandLikeTheCapitals)
 {
     RankedList list(u"No shortcuts yet"_s, true);
-    list.setRows(shortcutList({{"c", 4}, {"shift", 3}, {"tab", 2}, {"esc", 1}}));
+    list.setRows(shortcutList({{"c", 4}, {"up", 3}, {"down", 2}, {"k", 1}}));
     list.resize(200, list.sizeHint().height());
     QImage picture(list.size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
     list.render(&picture);
     picture.save(detailPicturesFolder() + u"/shortcut-glyphs.png"_s);
 
-    // The ink of each row's label, left of its figure.
-    const int rowPitch = list.sizeHint().height() / 4 + 1;
+    // The ink of each row's label, left of its figure, from the row's own top: a row and the gap
+    // after it are what a list of one row more is taller.
+    RankedList one(u"No shortcuts yet"_s, true);
+    one.setRows(shortcutList({{"c", 1}}));
+    const double rowPitch = (list.sizeHint().height() - one.sizeHint().height()) / 3.0;
     std::vector<QRect> ink;
     for (int row = 0; row < 4; ++row) {
+        const int top = int(std::lround(row * rowPitch));
         QRect bounds;
-        for (int y = row * rowPitch; y < std::min(picture.height(), (row + 1) * rowPitch); ++y)
+        for (int y = top; y < std::min(picture.height(), int(std::lround((row + 1) * rowPitch))); ++y)
             for (int x = 0; x < 60; ++x)
                 if (qGray(picture.pixel(x, y)) < 128)
                     bounds |= QRect(x, y, 1, 1);
-        ink.push_back(bounds.translated(0, -row * rowPitch));
+        ink.push_back(bounds.translated(0, -top));
     }
     const QRect capital = ink[0];
     ASSERT_GT(capital.height(), 5);

@@ -25,24 +25,28 @@ TEST(DurationText, EveryDivisionTruncates)
         EXPECT_EQ(core::formatDuration(ms), text) << ms;
 }
 
-TEST(ShortcutSymbols, WordsBecomeKeyGlyphs)
+// Recorded shortcuts are written as the General page and the island write keys.
+TEST(ShortcutSymbols, WordsAreWrittenTheLinuxWay)
 {
     const std::pair<const char*, const char16_t*> cases[] = {
-        {"cmd+shift+k", u"⌘⇧K"},
-        {"ctrl+opt+space", u"⌃⌥Space"},
-        {"cmd+f5", u"⌘F5"},
-        {"Cmd+k", u"CMDK"},
+        {"cmd+shift+k", u"Shift+Super+K"},
+        {"ctrl+opt+space", u"Ctrl+Alt+Space"},
+        {"cmd+right", u"Super+\u2192"},
+        {"ctrl+1", u"Ctrl+1"},
+        {"cmd+f5", u"Super+F5"},
+        {"Cmd+k", u"Super+K"},
         {"k", u"K"},
-        {"ctrl+return", u"⌃↩"},
-        {"opt+tab", u"⌥⇥"},
-        {"cmd+delete", u"⌘⌫"},
-        {"shift+esc", u"⇧⎋"},
-        {"cmd+left+right+up+down", u"⌘←→↑↓"},
-        {"cmd+ß", u"⌘SS"},
-        {"+cmd++k+", u"⌘K"},
+        {"ctrl+return", u"Ctrl+Return"},
+        {"opt+tab", u"Alt+Tab"},
+        {"cmd+delete", u"Super+Backspace"},
+        {"shift+esc", u"Shift+Esc"},
+        {"cmd+left+right+up+down", u"Super+\u2190+\u2192+\u2191+\u2193"},
+        {"ctrl+key123", u"Ctrl+Key123"},
+        {"cmd+\u00df", u"Super+\u00df"},
+        {"+cmd++k+", u"Super+K"},
         {"", u""},
         {"+++", u""},
-        {"cmd+<b>", u"⌘<B>"},
+        {"cmd+<b>", u"Super+<b>"},
     };
     for (const auto& [shortcut, shown] : cases)
         EXPECT_EQ(shortcutSymbols(shortcut), QString::fromUtf16(shown)) << shortcut;

@@ -6,10 +6,14 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 
+#include <algorithm>
+
 namespace tessellon::platform {
 
 namespace {
 constexpr int askTimeoutMs = 2000;
+constexpr int lastRetryMs = 30000;
+constexpr int maxQuestions = 10; // about three minutes of asking
 } // namespace
 
 BusNameOwner::BusNameOwner(QDBusConnection bus, QString name, QObject* parent)
@@ -20,8 +24,18 @@ BusNameOwner::BusNameOwner(QDBusConnection bus, QString name, QObject* parent)
     if (!m_bus.isConnected())
         return;
     auto* watcher = new QDBusServiceWatcher(m_name, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-        [this](const QString&, const QString&, const QString& now) { set(now); });
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this](const QString&, const QString&, const QString& now) {
+        m_known = true;
+        m_again.stop();
+        set(now);
+    });
+    m_again.setSingleShot(true);
+    connect(&m_again, &QTimer::timeout, this, &BusNameOwner::ask);
+    ask();
+}
+
+void BusNameOwner::ask()
+{
     auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
     call << m_name;
@@ -29,12 +43,18 @@ BusNameOwner::BusNameOwner(QDBusConnection bus, QString name, QObject* parent)
     connect(asked, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
         done->deleteLater();
         // The bus answers in order: a change it told of before this answer is in the answer, and
-        // one told after it comes after it. A question that got no answer tells nothing.
+        // one told after it comes after it.
         const QDBusPendingReply<QString> reply = *done;
-        if (reply.isValid())
-            set(reply.value());
-        else if (reply.error().name() == u"org.freedesktop.DBus.Error.NameHasNoOwner")
-            set(QString());
+        if (reply.isValid() || reply.error().name() == u"org.freedesktop.DBus.Error.NameHasNoOwner") {
+            m_known = true;
+            m_again.stop();
+            set(reply.isValid() ? reply.value() : QString());
+        } else if (!m_known && ++m_asked < maxQuestions) {
+            // Unanswered, and no notice came meanwhile. A bus that never answers is not asked
+            // for ever: the application at rest keeps no timer going.
+            m_again.start(m_retryMs);
+            m_retryMs = std::min(m_retryMs * 2, lastRetryMs);
+        }
     });
 }
 

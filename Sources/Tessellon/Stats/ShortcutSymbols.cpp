@@ -1,44 +1,48 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Stats/ShortcutSymbols.h"
 
+#include "IslandSpec/KeyCombo.h"
+#include "Tessellon/Widgets/Model/IslandColors.h"
+
+#include <QStringList>
+
 #include <array>
-#include <utility>
+#include <string>
+#include <vector>
 
 namespace tessellon::stats {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, char16_t>, 12> glyphs{{
-    {"ctrl", u'\u2303'},
-    {"opt", u'\u2325'},
-    {"shift", u'\u21e7'},
-    {"cmd", u'\u2318'},
-    {"return", u'\u21a9'},
-    {"tab", u'\u21e5'},
-    {"delete", u'\u232b'},
-    {"esc", u'\u238b'},
-    {"left", u'\u2190'},
-    {"right", u'\u2192'},
-    {"up", u'\u2191'},
-    {"down", u'\u2193'},
-}};
+// The glyphs the written keys hold: the arrows.
+constexpr std::array<char16_t, 4> glyphs{u'\u2190', u'\u2192', u'\u2191', u'\u2193'};
 
-QString symbolOf(std::string_view word)
+QString joined(const std::vector<QString>& caps)
 {
-    if (word == "space")
-        return QStringLiteral("Space");
-    for (const auto& [name, glyph] : glyphs) {
-        if (word == name)
-            return QString(QChar(glyph));
-    }
-    return QString::fromUtf8(word.data(), qsizetype(word.size())).toUpper();
+    QStringList names;
+    for (const QString& cap : caps)
+        names << cap;
+    return names.join(QLatin1Char('+'));
+}
+
+// One word of a shortcut that no combination reads whole (a key without a name there, or
+// several keys), as its key cap shows it.
+QString capOf(std::string_view word)
+{
+    if (const auto modified = spec::KeyCombo::parse(std::string(word) + "+a"); modified && modified->modifiers.size() == 1)
+        return app::keycaps(*modified).front();
+    if (const auto key = spec::KeyCombo::parse(word))
+        return app::keycaps(*key).back();
+    QString cap = QString::fromUtf8(word.data(), qsizetype(word.size()));
+    cap[0] = cap[0].toUpper();
+    return cap;
 }
 
 } // namespace
 
 bool isKeyGlyph(QChar character)
 {
-    for (const auto& [name, glyph] : glyphs) {
+    for (const char16_t glyph : glyphs) {
         if (character == QChar(glyph))
             return true;
     }
@@ -47,17 +51,21 @@ bool isKeyGlyph(QChar character)
 
 QString shortcutSymbols(std::string_view shortcut)
 {
-    QString result;
+    if (const auto combo = spec::KeyCombo::parse(shortcut))
+        return joined(app::keycaps(*combo));
+    std::vector<std::string_view> words;
     while (!shortcut.empty()) {
         const std::size_t plus = shortcut.find('+');
-        const std::string_view word = shortcut.substr(0, plus);
-        if (!word.empty())
-            result += symbolOf(word);
+        if (const std::string_view word = shortcut.substr(0, plus); !word.empty())
+            words.push_back(word);
         if (plus == std::string_view::npos)
             break;
         shortcut.remove_prefix(plus + 1);
     }
-    return result;
+    std::vector<QString> caps;
+    for (const std::string_view word : words)
+        caps.push_back(capOf(word));
+    return joined(caps);
 }
 
 } // namespace tessellon::stats

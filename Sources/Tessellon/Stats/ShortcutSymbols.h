@@ -7,12 +7,12 @@
 
 namespace tessellon::stats {
 
-// A recorded shortcut ("cmd+shift+k": words joined by "+") as the key glyphs the shortcut list
-// shows ("⌘⇧K"): each modifier and named key of the glyph table becomes its glyph, any other word
-// is upper-cased in full, and the pieces are joined without separator. Empty pieces are dropped.
-// The table is case-sensitive: "Cmd" is not a modifier word.
+// A recorded shortcut ("cmd+shift+k": words joined by "+") as the application writes keys
+// everywhere, the Linux way: key names joined by "+", modifiers in the order Ctrl, Alt, Shift,
+// Super, arrows as arrows (Super+Shift+K, Ctrl+Alt+Space, Super+→). A key the combinations have no
+// name for keeps its recorded word, capitalised (Ctrl+F5). Empty pieces are dropped.
 QString shortcutSymbols(std::string_view shortcut);
-// One of the glyphs the table gives a modifier or named key.
+// One of the glyphs the written keys hold (the arrows).
 bool isKeyGlyph(QChar character);
 
 } // namespace tessellon::stats

@@ -3,6 +3,8 @@
 
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +19,54 @@ constexpr double noticePadding = 14;
 constexpr double noticeSymbol = 16;
 
 QFont noticeFont() { return systemFont(13, QFont::Medium); }
+
+// Qt's own button interface toggles a checkable button without a click, and so without
+// `clicked`: the switch would move while its setting stayed.
+class SwitchAccessible final : public QAccessibleWidget {
+public:
+    explicit SwitchAccessible(Switch* widget)
+        : QAccessibleWidget(widget, QAccessible::CheckBox)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->isChecked();
+        state.pressed = button()->isDown();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << toggleAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action == toggleAction() || action == pressAction()) {
+            if (widget()->isEnabled())
+                button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+QAccessibleInterface* switchAccessible(const QString& key, QObject* object)
+{
+    if (key != QLatin1String(Switch::staticMetaObject.className()))
+        return nullptr;
+    auto* widget = qobject_cast<Switch*>(object);
+    return widget ? new SwitchAccessible(widget) : nullptr;
+}
 
 } // namespace
 
@@ -104,6 +154,10 @@ OptionRow::OptionRow(const QString& title, QWidget* control, QWidget* parent)
 Switch::Switch(const QString& accessibleName, QWidget* parent)
     : QAbstractButton(parent)
 {
+    // Before the name is set: with a screen reader listening, that asks for the interface, which
+    // is kept for the switch's life.
+    static const bool accessible = (QAccessible::installFactory(switchAccessible), true);
+    (void)accessible;
     setCheckable(true);
     setAccessibleName(accessibleName);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

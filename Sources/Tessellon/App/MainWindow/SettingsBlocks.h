@@ -54,8 +54,11 @@ public:
     OptionRow(const QString& title, QWidget* control, QWidget* parent = nullptr);
 };
 
-// An on/off switch.
+// An on/off switch. It acts the same whichever way it is changed: a screen reader's toggle clicks
+// it, as the mouse and the keyboard do, so whoever listens for `clicked` hears every change.
 class Switch : public QAbstractButton {
+    Q_OBJECT
+
 public:
     explicit Switch(const QString& accessibleName, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {38, 22}; }

@@ -4,6 +4,7 @@
 #include "Tessellon/Widgets/Model/SymbolSet.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,6 +25,40 @@ QColor tintColor(Tint tint)
     case Tint::green: return QColor(0x34, 0xc7, 0x59);
     }
     return QColor(0x00, 0x7a, 0xff);
+}
+
+namespace {
+
+class PlaceholderColor final : public QObject {
+public:
+    using QObject::QObject;
+
+    static void apply(QLineEdit* field)
+    {
+        QPalette colors = field->palette();
+        QColor text = colors.color(QPalette::Text);
+        text.setAlphaF(text.alphaF() * 0.5f);
+        if (colors.color(QPalette::PlaceholderText) == text)
+            return;
+        colors.setColor(QPalette::PlaceholderText, text);
+        field->setPalette(colors);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::PaletteChange)
+            apply(static_cast<QLineEdit*>(watched));
+        return false;
+    }
+};
+
+} // namespace
+
+void keepPlaceholderReadable(QLineEdit* field)
+{
+    PlaceholderColor::apply(field);
+    field->installEventFilter(new PlaceholderColor(field));
 }
 
 QColor primaryColor(const QWidget* widget, double opacity)

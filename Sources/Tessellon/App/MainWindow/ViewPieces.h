@@ -12,6 +12,7 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
 
 class QPainter;
 class QRectF;
@@ -35,6 +36,10 @@ QLabel* plainTextLabel(const QString& text, const QFont& font, std::optional<QCo
     QWidget* parent = nullptr);
 // A plain-text label in a font and colour; wraps unless told otherwise.
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool wraps = true);
+
+// Keeps a field's placeholder in the field's text colour at half strength, so it reads in a dark
+// palette too: Qt's own placeholder colour stays that of the light palette unless a style sets it.
+void keepPlaceholderReadable(QLineEdit* field);
 
 // A dotted symbol name ("gearshape.fill") drawn in `rect` in `color`; an empty name draws the robot.
 void paintSymbol(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color);

@@ -43,7 +43,12 @@ public:
     StepTitle(const QString& title, const QString& detail, QWidget* parent = nullptr);
     QString title() const { return m_title->text(); }
     QString detail() const { return m_detail->text(); }
-    void setTitle(const QString& title) { m_title->setText(title); }
+    void setTitle(const QString& title)
+    {
+        m_title->setText(title);
+        m_title->setAccessibleName(title);
+    }
+    void setDetail(const QString& detail) { m_detail->setText(detail); }
 
 protected:
     void changeEvent(QEvent* event) override;

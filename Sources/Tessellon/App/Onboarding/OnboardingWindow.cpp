@@ -194,10 +194,18 @@ void OnboardingWindow::showStep()
         m_stepView->deleteLater();
         m_stepView = nullptr;
     }
+    const bool wentBack = OnboardingModel::position(m_model->step()) < OnboardingModel::position(m_shownStep);
+    m_shownStep = m_model->step();
     m_stepView = makeStep(m_model->step());
     m_stepArea->layout()->addWidget(m_stepView);
     m_stepView->show();
     updateBar();
+    // The keyboard was on a control of the step that went, and would fall to the next one in the
+    // chain (Back): it goes to the step's main button, unless the new step took it or Back was
+    // just pressed from the keyboard.
+    const QWidget* focus = focusWidget();
+    if (!(focus && m_stepView->isAncestorOf(focus)) && !(wentBack && focus == m_back))
+        m_continue->setFocus(Qt::OtherFocusReason);
 }
 
 QString OnboardingWindow::launcherKeys() const
@@ -224,11 +232,7 @@ QWidget* OnboardingWindow::makeStep(OnboardingModel::Step step)
     }
     case Step::widgets: return new WidgetsStep(m_parts.widgets, m_parts.desktop, m_parts.images, m_parts.widths, m_stepArea);
     case Step::fallback: return new FallbackStep(m_parts.widgets, m_parts.desktop, m_parts.images, m_parts.widths, m_stepArea);
-    case Step::shortcut: {
-        const auto selected = m_parts.agents.selected();
-        return new ShortcutStep(m_parts.widgets, m_parts.app,
-            selected ? std::optional<QString>(QString::fromStdString(selected->name)) : std::nullopt, m_stepArea);
-    }
+    case Step::shortcut: return new ShortcutStep(m_parts.widgets, m_parts.app, m_parts.agents, m_stepArea);
     case Step::done: return new DoneStep(*m_model, launcherKeys(), m_stepArea);
     }
     return new QWidget(m_stepArea);

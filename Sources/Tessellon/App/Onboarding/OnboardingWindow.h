@@ -94,6 +94,7 @@ private:
     OnboardingModel* m_model;
     QWidget* m_stepArea;
     QWidget* m_stepView = nullptr;
+    OnboardingModel::Step m_shownStep = OnboardingModel::Step::welcome;
     StepDots* m_dots;
     TessButton* m_back;
     TessButton* m_continue;

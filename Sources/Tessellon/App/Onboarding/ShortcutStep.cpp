@@ -2,6 +2,7 @@
 #include "Tessellon/App/Onboarding/ShortcutStep.h"
 
 #include "IslandSpec/ShortcutClash.h"
+#include "Tessellon/Agent/AgentSettings.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
 #include "Tessellon/App/MainWindow/GeneralSettings.h"
 #include "Tessellon/App/MainWindow/SettingsBlocks.h"
@@ -104,16 +105,21 @@ bool ShortcutStep::tried(const QString& before, int presses)
     return ok && presses > count;
 }
 
-ShortcutStep::ShortcutStep(widgets::WidgetController& widgets, AppModel& app, std::optional<QString> agent, QWidget* parent)
+ShortcutStep::ShortcutStep(widgets::WidgetController& widgets, AppModel& app, const AgentSettings& agents, QWidget* parent)
     : QWidget(parent)
     , m_widgets(widgets)
     , m_app(app)
+    , m_agents(agents)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(20);
-    m_title = new StepTitle(QStringLiteral("Open Tessellon from anywhere"), detail(agent), this);
+    m_title = new StepTitle(QStringLiteral("Open Tessellon from anywhere"), QString(), this);
     layout->addWidget(m_title);
+    updateDetail();
+    // A relaunch may resume here while the search for agents still runs.
+    connect(&m_agents, &AgentSettings::detectedChanged, this, &ShortcutStep::updateDetail);
+    connect(&m_agents, &AgentSettings::selectedIDChanged, this, &ShortcutStep::updateDetail);
 
     m_tryBlock = new Card(surfaceFill(), 14, this);
     m_tryLayout = new QVBoxLayout(m_tryBlock);
@@ -185,6 +191,12 @@ void ShortcutStep::showEvent(QShowEvent* event)
         m_before = QString::number(m_widgets.launcherPresses());
         evaluate();
     }
+}
+
+void ShortcutStep::updateDetail()
+{
+    const auto agent = m_agents.selected();
+    m_title->setDetail(detail(agent ? std::optional<QString>(QString::fromStdString(agent->name)) : std::nullopt));
 }
 
 void ShortcutStep::evaluate()

@@ -37,6 +37,8 @@ public:
         setFixedHeight(QFontMetrics(font).lineSpacing() * 2);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setToolTip(text);
+        // A screen reader reads the whole text, not the two lines it was cut to.
+        setAccessibleName(text);
     }
 
 protected:

@@ -3,9 +3,11 @@
 
 #include "Platform/Applications.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
+#include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/Base/HandOff.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -29,6 +31,8 @@ ApplicationPicker::ApplicationPicker(const platform::Applications& applications,
     layout->setSpacing(10);
     m_search->setPlaceholderText(QStringLiteral("Search"));
     m_search->setAccessibleName(QStringLiteral("Search"));
+    keepPlaceholderReadable(m_search);
+    m_search->installEventFilter(this);
     layout->addWidget(m_search);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setAccessibleName(QStringLiteral("Applications"));
@@ -47,6 +51,7 @@ ApplicationPicker::ApplicationPicker(const platform::Applications& applications,
     connect(add, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(m_search, &QLineEdit::textChanged, this, &ApplicationPicker::filter);
+    connect(m_search, &QLineEdit::returnPressed, this, &ApplicationPicker::addFromSearch);
 
     // Desktop entries are files; the list keeps no state, so it may be asked on a worker.
     QPointer<ApplicationPicker> self(this);
@@ -84,6 +89,42 @@ QStringList ApplicationPicker::chosen() const
         if (m_list->item(i)->isSelected() && !m_list->item(i)->isHidden())
             ids << m_list->item(i)->data(Qt::UserRole).toString();
     return ids;
+}
+
+bool ApplicationPicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            step(key == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ApplicationPicker::step(int by)
+{
+    // From the chosen one shown (a current row the search hid, or one not chosen, is no place to
+    // start from), else from the list's edge.
+    const QListWidgetItem* current = m_list->currentItem();
+    const bool from = current && !current->isHidden() && current->isSelected();
+    int row = from ? m_list->currentRow() : (by > 0 ? -1 : m_list->count());
+    for (row += by; row >= 0 && row < m_list->count(); row += by) {
+        if (!m_list->item(row)->isHidden()) {
+            m_list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+            m_list->scrollToItem(m_list->item(row));
+            return;
+        }
+    }
+}
+
+void ApplicationPicker::addFromSearch()
+{
+    if (chosen().isEmpty())
+        step(1);
+    if (!chosen().isEmpty())
+        accept();
 }
 
 void ApplicationPicker::filter()

@@ -56,16 +56,18 @@ PrivateChip::PrivateChip(const QString& name, const QString& help, QWidget* icon
     setMinimumHeight(46);
     setAccessibleName(name);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 0, 12, 0);
+    layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(10);
     if (icon) {
         icon->setParent(this);
         layout->addWidget(icon, 0, Qt::AlignVCenter);
     }
+    // A screen reader reads the name whole, not the lines it is broken into.
+    m_label->setAccessibleName(name);
     m_label->setMinimumWidth(20);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // The name is shortened to the room the label has once the chip's layout gave it: the chip's
-    // own resize comes before that.
+    // The name is broken into lines at the room the label has once the chip's layout gave it: the
+    // chip's own resize comes before that.
     m_label->installEventFilter(this);
     layout->addWidget(m_label, 1);
     layout->addSpacing(4);
@@ -81,7 +83,8 @@ void PrivateChip::setName(const QString& name)
     m_name = name;
     setAccessibleName(name);
     m_remove->setAccessibleDescription(name);
-    elide();
+    m_label->setAccessibleName(name);
+    wrap();
 }
 
 QSize PrivateChip::minimumSizeHint() const
@@ -89,37 +92,73 @@ QSize PrivateChip::minimumSizeHint() const
     return {120, 46};
 }
 
-void PrivateChip::elide()
+void PrivateChip::wrap()
 {
-    m_label->setText(shortenedName(m_name, m_label->fontMetrics(), std::max(0, m_label->width())));
+    m_label->setText(wrappedName(m_name, m_label->fontMetrics(), std::max(0, m_label->width())));
 }
 
-QString PrivateChip::shortenedName(const QString& name, const QFontMetrics& metrics, int width)
+QString PrivateChip::wrappedName(const QString& name, const QFontMetrics& metrics, int width)
 {
-    if (metrics.horizontalAdvance(name) <= width)
+    if (width <= 0 || metrics.horizontalAdvance(name) <= width)
         return name;
-    // Two lines, the first as long as it can be, broken after a dot, dash or space where one is
-    // near its end (an application id breaks between its parts).
-    qsizetype fits = 0;
-    while (fits < name.size() && metrics.horizontalAdvance(name.left(fits + 1)) <= width)
-        ++fits;
-    if (fits == 0)
-        return metrics.elidedText(name, Qt::ElideMiddle, width);
-    qsizetype cut = fits;
-    for (qsizetype at = fits; at > fits * 2 / 3; --at) {
-        if (QStringView(u".-_ ").contains(name[at - 1])) {
-            cut = at;
-            break;
+    // The parts, each with the mark that ends it.
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (QStringView(u".-_ ").contains(name[i])) {
+            parts << name.mid(start, i + 1 - start);
+            start = i + 1;
         }
     }
-    const QString rest = name.mid(cut).trimmed();
-    return name.left(cut).trimmed() + QLatin1Char('\n') + metrics.elidedText(rest, Qt::ElideMiddle, width);
+    if (start < name.size())
+        parts << name.mid(start);
+    const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text.trimmed()) <= width; };
+    QStringList lines;
+    QString line;
+    const auto place = [&](const QString& piece) {
+        if (!line.isEmpty() && !fits(line + piece)) {
+            lines << line.trimmed();
+            line.clear();
+        }
+        line += piece;
+    };
+    for (const QString& part : parts) {
+        if (fits(part)) {
+            place(part);
+            continue;
+        }
+        // A part too wide for a line of its own breaks between its words (WhatsApp|Desktop), and
+        // a word too wide where the line ends.
+        qsizetype from = 0;
+        for (qsizetype i = 1; i <= part.size(); ++i) {
+            if (i < part.size() && !(part[i].isUpper() && part[i - 1].isLower()))
+                continue;
+            QString word = part.mid(from, i - from);
+            from = i;
+            if (!fits(word)) {
+                if (!line.isEmpty())
+                    lines << line.trimmed();
+                while (!fits(word)) {
+                    qsizetype room = 1;
+                    while (room < word.size() && metrics.horizontalAdvance(word.left(room + 1)) <= width)
+                        ++room;
+                    lines << word.left(room);
+                    word = word.mid(room);
+                }
+                line.clear();
+            }
+            place(word);
+        }
+    }
+    if (!line.trimmed().isEmpty())
+        lines << line.trimmed();
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool PrivateChip::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_label && event->type() == QEvent::Resize)
-        elide();
+        wrap();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -168,6 +207,7 @@ AddSite::AddSite(std::function<bool(const QString& text)> add, std::function<voi
     layout->addWidget(textLabel(QStringLiteral("Which site?"), systemFont(13, QFont::DemiBold), primaryColor(this), this));
     m_field->setPlaceholderText(QStringLiteral("example.com or a link to it"));
     m_field->setAccessibleName(QStringLiteral("Site"));
+    keepPlaceholderReadable(m_field);
     m_field->setFrame(false);
     m_field->setTextMargins(10, 7, 10, 7);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { border-radius: 8px; background: %1; border: 1px solid %2; }")

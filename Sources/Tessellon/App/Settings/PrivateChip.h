@@ -14,8 +14,8 @@ namespace tessellon::app {
 
 class TessButton;
 
-// One entry of a privacy list: an icon, the name (on two lines, then shortened in the middle, when
-// it does not fit on one), and a remove button
+// One entry of a privacy list: an icon, the whole name (on as many lines as it needs when it does
+// not fit on one), and a remove button
 // that shows only while the pointer is over the chip, with `help` as its tooltip. Knows nothing of
 // the list it shows: `remove` does the removing. Main thread only.
 class PrivateChip : public QWidget {
@@ -30,9 +30,11 @@ public:
     bool hovered() const { return m_hover; }
     QAbstractButton* removeButton() const { return m_remove; }
     QSize minimumSizeHint() const override;
-    // The name in `width`: whole, else on two lines (broken between the parts of an id), and only
-    // what does not fit then is cut in the middle.
-    static QString shortenedName(const QString& name, const QFontMetrics& metrics, int width);
+    // The name in `width`: on one line, else on as many as it needs, broken only after a dot, dash,
+    // underscore or space (between the parts of an id or a site); a part wider than a line on its
+    // own breaks between its words (before a capital that follows a small letter), and a word
+    // wider than a line where the line ends. Nothing is left out.
+    static QString wrappedName(const QString& name, const QFontMetrics& metrics, int width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,7 +44,7 @@ protected:
 
 private:
     void setHover(bool on);
-    void elide();
+    void wrap();
 
     QString m_name;
     QLabel* m_label;

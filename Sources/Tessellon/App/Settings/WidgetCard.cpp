@@ -97,6 +97,8 @@ void GridCard::setTexts(const QString& title, const std::optional<QString>& desc
     setAccessibleName(title);
     m_descriptionText = description.value_or(QString());
     m_description->setText(m_descriptionText);
+    // Read whole, also where the card cuts it to two lines.
+    m_description->setAccessibleName(m_descriptionText);
     setAccessibleDescription(description.value_or(QString()));
     m_trailing->setText(m_note ? *m_note : shortcut.value_or(QString()));
     resizeEvent(nullptr);
@@ -195,7 +197,7 @@ WidgetCard::WidgetCard(widgets::WidgetController& widgets, std::string id, bool 
     m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_view->setPausesUnseen(true);
     if (showsSwitch) {
-        m_switch = new Switch(QStringLiteral("On"), this);
+        m_switch = new Switch(QString(), this);
         m_switch->resize(m_switch->sizeHint());
         connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) { m_widgets.setEnabled(m_id, on); });
     }
@@ -232,8 +234,10 @@ void WidgetCard::evaluate()
         shortcut = QStringLiteral("Off");
     }
     setTexts(title, description, shortcut);
-    if (m_switch)
+    if (m_switch) {
+        m_switch->setAccessibleName(QStringLiteral("Turn ") + title + QStringLiteral(" on or off"));
         m_switch->setChecked(on);
+    }
     m_on = on;
     followIsland();
     if (on) {

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -243,6 +244,7 @@ WidgetsPage::WidgetsPage(AppModel& app, widgets::WidgetController& widgets, Impo
     m_search->setPlaceholderText(QStringLiteral("Search"));
     m_search->setAccessibleName(QStringLiteral("Search widgets"));
     m_search->setClearButtonEnabled(true);
+    keepPlaceholderReadable(m_search);
     // Drawn at twice the size, so the glass stays sharp on a scaled display.
     QImage glass(28, 28, QImage::Format_ARGB32_Premultiplied);
     glass.fill(Qt::transparent);
@@ -250,7 +252,11 @@ WidgetsPage::WidgetsPage(AppModel& app, widgets::WidgetController& widgets, Impo
         QPainter painter(&glass);
         SymbolSet::standard().paint(painter, QRectF(glass.rect()), "magnifyingglass", secondaryColor(this));
     }
-    m_search->addAction(QIcon(QPixmap::fromImage(glass)), QLineEdit::LeadingPosition)->setObjectName(QStringLiteral("searchGlass"));
+    QAction* glassAction = m_search->addAction(QIcon(QPixmap::fromImage(glass)), QLineEdit::LeadingPosition);
+    glassAction->setObjectName(QStringLiteral("searchGlass"));
+    // The field shows its two symbols as buttons of its own, which a screen reader lists.
+    for (QToolButton* button : m_search->findChildren<QToolButton*>())
+        button->setAccessibleName(button->defaultAction() == glassAction ? QStringLiteral("Search widgets") : QStringLiteral("Clear search"));
     m_search->setFixedWidth(240);
     m_search->setFixedHeight(28);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: 8px; padding: 0 10px 0 2px; background: %1; }")

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Support/AccessibilityBus.h"
+#include "Support/EventWait.h"
+
+#include <QAccessible>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace tessellon::testing {
+
+// This process's own controls as a screen reader on the accessibility bus reaches them: through a
+// connection of its own to that bus, to the bus name Qt's bridge serves this process under. The
+// bridge answers on the main thread, so every call to it is answered while the loop turns.
+class AtspiReader {
+public:
+    AtspiReader()
+    {
+        const std::string address = accessibilityBusAddress();
+        if (!address.empty())
+            m_bus = QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("screen-reader"));
+    }
+    ~AtspiReader() { QDBusConnection::disconnectFromBus(QStringLiteral("screen-reader")); }
+    AtspiReader(const AtspiReader&) = delete;
+    AtspiReader& operator=(const AtspiReader&) = delete;
+
+    bool connected() const { return m_bus.isConnected(); }
+
+    // Finds this process's bridge on the bus; false when none serves within `milliseconds`.
+    bool findBridge(int milliseconds = 10000)
+    {
+        return waitForEvents([this] { return !(m_bridge = bridge()).isEmpty(); }, milliseconds);
+    }
+
+    // AT-SPI's DoAction, with the index of the action named `name` among the control's; false when
+    // the bridge offers no such action or did not say it was done.
+    bool doAction(QWidget* control, const QString& name)
+    {
+        const QString path = pathOf(control);
+        const QDBusMessage count = call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+            {QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("NActions")});
+        if (count.type() != QDBusMessage::ReplyMessage || count.arguments().isEmpty())
+            return false;
+        const int actions = count.arguments().first().value<QDBusVariant>().variant().toInt();
+        for (int i = 0; i < actions; ++i) {
+            const QDBusMessage named = call(path, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetName"), {i});
+            if (named.type() != QDBusMessage::ReplyMessage || named.arguments().value(0).toString() != name)
+                continue;
+            const QDBusMessage done = call(path, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {i});
+            return done.type() == QDBusMessage::ReplyMessage && done.arguments().value(0).toBool();
+        }
+        return false;
+    }
+
+private:
+    // The bridge's object path of a control.
+    static QString pathOf(QWidget* control)
+    {
+        return QStringLiteral("/org/a11y/atspi/accessible/")
+            + QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(control)));
+    }
+
+    QDBusMessage call(const QString& path, const QString& interface, const QString& member, const QVariantList& arguments,
+        const QString& service = QString())
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(service.isEmpty() ? m_bridge : service, path, interface, member);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = m_bus.asyncCall(message, 10000);
+        waitForEvents([&pending] { return pending.isFinished(); }, 15000);
+        return pending.isFinished() ? pending.reply() : QDBusMessage();
+    }
+
+    // The connection of this process, other than the reader's own, that serves an application root.
+    QString bridge()
+    {
+        if (!m_bus.isConnected())
+            return {};
+        const auto names = m_bus.interface()->registeredServiceNames();
+        if (!names.isValid())
+            return {};
+        for (const QString& name : names.value()) {
+            if (!name.startsWith(QLatin1Char(':')) || name == m_bus.baseService())
+                continue;
+            const auto pid = m_bus.interface()->servicePid(name);
+            if (!pid.isValid() || pid.value() != uint(::getpid()))
+                continue;
+            const QDBusMessage role = call(QStringLiteral("/org/a11y/atspi/accessible/root"), QStringLiteral("org.a11y.atspi.Accessible"),
+                QStringLiteral("GetRole"), {}, name);
+            if (role.type() == QDBusMessage::ReplyMessage)
+                return name;
+        }
+        return {};
+    }
+
+    QDBusConnection m_bus{QStringLiteral("screen-reader-none")};
+    QString m_bridge;
+};
+
+} // namespace tessellon::testing
