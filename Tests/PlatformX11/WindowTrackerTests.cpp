@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -471,6 +472,68 @@ TEST(X11WindowTracker, AFrontClearedJustBeforeTheNextIsNamedIsToldAsTheNextOnly)
     }
     windows.close(first);
     windows.close(second);
+}
+
+} // namespace
+
+namespace {
+
+// A closed front window leaves nothing in front, though the window manager may leave it named
+// (openbox does when no window takes its place). The next window to take the front is read afresh,
+// also one under the closed one's id (the server gives a new client the ids of one that left); and
+// a front window closed while another remains hands the front to that one, with no moment of
+// nothing between. Each window is a client of its own, gone with its connection as a program's.
+TEST(X11WindowTracker, AClosedFrontWindowLeavesNothingInFrontUntilTheNextTakesIt)
+{
+    if (const auto reason = X11TrackerDriver::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    QTemporaryDir folder;
+    const ApplicationIds ids(QStringList{folder.path()});
+    x11::X11WindowTracker tracker(ids);
+    const auto front = [&] {
+        const auto window = tracker.frontWindow();
+        return window ? window->title.toStdString() : std::string("nothing");
+    };
+    std::vector<std::string> told;
+    QObject::connect(&tracker, &WindowTracker::frontWindowChanged, [&] { told.push_back(front()); });
+    const auto show = [&](TestWindows& client, const std::string& title) {
+        const auto id = client.open(title, "Closer", QRect(40, 40, 300, 200));
+        tracker.activate(id);
+        EXPECT_TRUE(waitFor([&] { return front() == title; })) << front();
+        return id;
+    };
+
+    // Nothing else on the desktop to take the front: the session's other windows are minimised.
+    std::vector<quint64> others;
+    for (const auto& window : tracker.windows()) {
+        if (window.isShown) {
+            others.push_back(window.id);
+            XSession::instance().run({"xdotool", "windowminimize", "--sync", std::to_string(window.id)});
+        }
+    }
+    const auto restore = qScopeGuard([&] {
+        for (const auto id : others)
+            XSession::instance().run({"xdotool", "windowmap", "--sync", std::to_string(id)});
+    });
+
+    auto first = std::make_unique<TestWindows>();
+    const auto firstId = show(*first, "first client");
+    first.reset();
+    EXPECT_TRUE(waitFor([&] { return front() == "nothing"; })) << front();
+
+    auto second = std::make_unique<TestWindows>();
+    const auto secondId = show(*second, "second client");
+    EXPECT_EQ(secondId, firstId) << "the server gave the new client other ids: the order is not played";
+    EXPECT_EQ(tracker.frontWindow()->pid, ::getpid());
+
+    auto third = std::make_unique<TestWindows>();
+    show(*third, "third client");
+    waitFor([] { return false; }, std::chrono::milliseconds(100));
+    told.clear();
+    third.reset();
+    EXPECT_TRUE(waitFor([&] { return front() == "second client"; })) << front();
+    waitFor([] { return false; }, std::chrono::milliseconds(150));
+    EXPECT_EQ(told, std::vector<std::string>{"second client"});
 }
 
 } // namespace
