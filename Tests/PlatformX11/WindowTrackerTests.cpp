@@ -537,3 +537,38 @@ TEST(X11WindowTracker, AClosedFrontWindowLeavesNothingInFrontUntilTheNextTakesIt
 }
 
 } // namespace
+
+namespace {
+
+// A title given to xterm in UTF-8 reaches its legacy name as compound text (a set per script, and
+// UTF-8 segments for the rest); with no UTF-8 name beside it, the front window's title is that
+// text decoded, as the window manager shows it, a token's zero-width spaces and all.
+TEST(X11WindowTracker, AnXtermTitleIsReadAsTheWindowManagerShowsIt)
+{
+    if (const auto reason = X11TrackerDriver::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    if (auto lacking = XSession::lacking("xprop"); !lacking.empty())
+        GTEST_SKIP() << lacking;
+    QTemporaryDir folder;
+    const ApplicationIds ids(QStringList{folder.path()});
+    x11::X11WindowTracker tracker(ids);
+    const std::string title = "\u041f\u0440\u0438\u0432\u0435\u0442 ghp_\u200bA1b2C3d4E5f6\u200bG7h8I9j0K1l2 \u65e5\u672c \u2014 caf\u00e9";
+    XSession::instance().launch({"xterm", "-class", "TitleProbe", "-T", "starting", "-e", "sh", "-c",
+                                    "printf '\\033]2;%s\\007' \"$TITLE\"; sleep 600"},
+        {"LC_ALL=C.UTF-8", "TITLE=" + title});
+    const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--class", "TitleProbe"});
+    const auto id = found.substr(0, found.find('\n'));
+    ASSERT_TRUE(waitFor([&] {
+        return XSession::instance().read({"xprop", "-id", id, "WM_NAME"}).find("COMPOUND_TEXT") != std::string::npos;
+    }));
+    XSession::instance().run({"xprop", "-id", id, "-remove", "_NET_WM_NAME"});
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", id});
+    const auto front = [&] {
+        const auto window = tracker.frontWindow();
+        return window ? window->title.toStdString() : std::string("nothing");
+    };
+    EXPECT_TRUE(waitFor([&] { return front() == title; })) << front();
+    XSession::instance().run({"xdotool", "windowclose", id});
+}
+
+} // namespace

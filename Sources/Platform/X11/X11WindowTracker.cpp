@@ -29,7 +29,7 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X1
 {
     if (!m_x->isOpen())
         return;
-    m_x->internAtoms({"_NET_ACTIVE_WINDOW", "_NET_WM_NAME", "_NET_CLIENT_LIST"});
+    m_x->internAtoms({"_NET_ACTIVE_WINDOW", "_NET_WM_NAME", "_NET_CLIENT_LIST", "UTF8_STRING", "COMPOUND_TEXT"});
     m_reads = std::make_unique<X11Connection>();
     if (!m_reads->isOpen())
         m_reads.reset();
