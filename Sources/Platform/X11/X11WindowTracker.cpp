@@ -81,7 +81,8 @@ void X11WindowTracker::followClicksOn(std::shared_ptr<X11SharedConnection> point
     m_pointers = std::move(pointers);
     // WM_NAME and WM_CLASS are predefined; the others in one round trip.
     X11Connection& x = m_pointers->x();
-    x.internAtoms({"_NET_WM_NAME", "_NET_WM_PID", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "_NET_FRAME_EXTENTS", "UTF8_STRING"});
+    x.internAtoms({"_NET_WM_NAME", "_NET_WM_PID", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "_NET_FRAME_EXTENTS", "UTF8_STRING",
+        "COMPOUND_TEXT"});
     m_readAtoms = {x.atom("_NET_WM_NAME"), XCB_ATOM_WM_NAME, x.atom("_NET_WM_PID"), XCB_ATOM_WM_CLASS, x.atom("_GTK_APPLICATION_ID"),
         x.atom("_KDE_NET_WM_DESKTOP_FILE"), x.atom("_NET_FRAME_EXTENTS")};
     m_pointerHandler = m_pointers->addHandler([this](xcb_generic_event_t* event) { clickedWindowEvent(event); });
