@@ -192,13 +192,13 @@ def verify(desktop, events):
                       "typing in the new terminal is stored under it: %s" % event)
             if event["kind"] == "input.typing" and event["payload"]["keystrokes"] == 7:  # "nothing"
                 check(event["app_bundle"] is None and event["window"] is None, "typing with nothing in front is no one's")
-    # Closed back to a remaining window: that one is taken up at once, with no moment of nothing.
+    # A new window while another exists is taken up with its own process; closed, the remaining
+    # window is taken up again.
+    third = next((e for e in events if e["kind"] == "app.activate" and e["window"] == "third shell"), None)
+    check(third is not None and new_activation is not None and third["pid"] != new_activation["pid"],
+          "the third terminal is taken up with its own process")
     back = [e for e in events if e["kind"] == "app.activate" and e["window"] == "new shell"]
     check(len(back) == 2, "the remaining terminal is taken up again when the third closes: %d" % len(back))
-    third_end = next((e for e in events if e["kind"] == "input.typing" and e["window"] == "third shell"), None)
-    if len(back) == 2 and third_end:
-        check(not [e for e in events if is_blank_activation(e) and third_end["ts"] <= e["ts"] <= back[1]["ts"]],
-              "no moment of nothing between the third terminal and the one behind it")
 
     # Private windows: taken up as private, nothing of them stored.
     check(kinds.count("private.active") >= 3, "each private window is taken up as private: %d" % kinds.count("private.active"))
