@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -503,13 +504,16 @@ TEST(X11WindowTracker, AClosedFrontWindowLeavesNothingInFrontUntilTheNextTakesIt
         return id;
     };
 
-    // Nothing else on the desktop to take the front: the session's other windows are minimised.
+    // Nothing else on the desktop to take the front: the session's other windows (its probe of the
+    // window manager, which may still be mapping it) are minimised once they show.
+    waitFor([&] {
+        const auto listed = tracker.windows();
+        return !listed.isEmpty() && std::all_of(listed.begin(), listed.end(), [](const WindowInfo& window) { return window.isShown; });
+    });
     std::vector<quint64> others;
     for (const auto& window : tracker.windows()) {
-        if (window.isShown) {
-            others.push_back(window.id);
-            XSession::instance().run({"xdotool", "windowminimize", "--sync", std::to_string(window.id)});
-        }
+        others.push_back(window.id);
+        XSession::instance().run({"xdotool", "windowminimize", "--sync", std::to_string(window.id)});
     }
     const auto restore = qScopeGuard([&] {
         for (const auto id : others)
