@@ -125,7 +125,11 @@ void ActivityRecording::build(RecordingPlatform platform, Recorder::Writer write
     m_nothingInFront.setSingleShot(true);
     m_nothingInFront.setInterval(nothingInFrontMs);
     m_nothingInFront.setTimerType(Qt::CoarseTimer);
-    connect(&m_nothingInFront, &QTimer::timeout, this, &ActivityRecording::updateWidgetContext);
+    connect(&m_nothingInFront, &QTimer::timeout, this, [this] {
+        // The stretch of the window that went ends where it went: an activation of no application.
+        m_recorder->record(Kind::appActivate, {}, m_nothingSince, Context{});
+        updateWidgetContext();
+    });
 }
 
 void ActivityRecording::readSettings()
@@ -423,8 +427,10 @@ void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)
                 m_front.reset();
                 m_windows->stop();
                 contextChanged("switch");
-                if (!m_nothingInFront.isActive())
+                if (!m_nothingInFront.isActive()) {
+                    m_nothingSince = m_recorder->nowMs();
                     m_nothingInFront.start();
+                }
             } else if constexpr (std::is_same_v<T, WorkspaceSource::Launched> || std::is_same_v<T, WorkspaceSource::Quit>) {
                 const auto id = value.app.id.empty() ? std::nullopt : std::optional<std::string>(value.app.id);
                 m_recorder->record(std::is_same_v<T, WorkspaceSource::Launched> ? Kind::appLaunch : Kind::appQuit,

@@ -168,9 +168,11 @@ private:
     QTimer m_heartbeatTimer;
     QTimer m_dailyTimer;
     QTimer m_checkTimer;
-    // The widgets hear of "nothing in front" only when no window follows it at once: a switch
-    // between windows passes through nothing on some window managers.
+    // The widgets hear of "nothing in front", and it is stored (from when it began), only when no
+    // window follows it at once: a switch between windows passes through nothing on some window
+    // managers.
     QTimer m_nothingInFront;
+    std::int64_t m_nothingSince = 0;
 };
 
 } // namespace tessellon::recorder

@@ -81,6 +81,8 @@ public:
     static bool isPrivate(const Context& at, const platform::ApplicationSet& bundles, const std::vector<std::string>& sites);
     bool isPrivate() const { return isPrivate(context, privateBundles, privateSites); }
     bool isOn() const { return m_on; }
+    // The wall-clock time events are stamped with now, ms since 1970.
+    std::int64_t nowMs() const { return m_clock.nowMs(); }
     std::int64_t eventsThisSession() const { return m_eventsThisSession; }
     const std::optional<std::string>& lastWriteError() const { return m_lastWriteError; }
     std::size_t bufferedCount() const { return m_buffer.size(); }

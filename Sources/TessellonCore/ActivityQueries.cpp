@@ -208,6 +208,7 @@ public:
     struct What {
         std::string text;
         bool withSuffix = true;
+        bool named = true; // the line names the application first
     };
 
     std::optional<std::string> describe(const Event& event, const std::optional<std::string>& inWindow)
@@ -229,7 +230,13 @@ public:
         const std::string_view kind = event.kind.rawValue;
         const Event::Payload& payload = event.payload;
 
-        if (kind == "app.activate") {
+        bool named = true;
+        if (kind == "app.activate" && !event.appBundle && !event.window) {
+            // The front window went and none took its place (private activations have a kind of their own).
+            what = "nothing in front";
+            withSuffix = false;
+            named = false;
+        } else if (kind == "app.activate") {
             what = "switched to it" + inWindowSuffix(event, app, inWindow);
             withSuffix = false;
         } else if (kind == "window.focus" || kind == "window.title") {
@@ -272,7 +279,7 @@ public:
 
         if (m_query && !m_query->isIn(what))
             return std::nullopt;
-        return What{std::move(what), withSuffix};
+        return What{std::move(what), withSuffix, named};
     }
 
     std::string line(const Event& event, const What& what, const std::optional<std::string>& inWindow)
@@ -281,7 +288,9 @@ public:
             m_timestamp = std::make_unique<LocalTimeFormat>("yyyy-MM-dd HH:mm:ss");
         const std::string_view app = appName(event.appBundle);
         std::string line = m_timestamp->format(event.ts);
-        line.append("  ").append(app).append("  ").append(what.text);
+        if (what.named)
+            line.append("  ").append(app);
+        line.append("  ").append(what.text);
         if (what.withSuffix)
             line.append(inWindowSuffix(event, app, inWindow));
         return line;
@@ -412,7 +421,7 @@ bool containsCaseless(std::string_view text, std::string_view run)
 std::string_view fixedWords(std::string_view kind)
 {
     static constexpr std::pair<std::string_view, std::string_view> words[] = {
-        {"app.activate", "switched to it (in"},
+        {"app.activate", "switched to it (in) nothing in front"},
         {"window.focus", "window:"},
         {"window.title", "window:"},
         {"browser.url", "opened"},

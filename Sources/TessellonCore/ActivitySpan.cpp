@@ -63,10 +63,11 @@ void SpanBuilder::add(const Event& event)
     if (restart && m_open)
         close(before);
     // A private window's events carry no application; neither does time with nothing in front,
-    // which belongs to no application at all.
+    // which belongs to no application at all. An activation without one is nothing coming to the
+    // front, also after a private application.
     if (event.kind.rawValue == "private.active")
         m_private = true;
-    else if (event.appBundle || event.kind.rawValue == "recorder.start")
+    else if (event.appBundle || event.kind.rawValue == "recorder.start" || event.kind.rawValue == "app.activate")
         m_private = false;
     if (role == Role::Suspending) {
         if (m_open)

@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -471,6 +473,106 @@ TEST(X11WindowTracker, AFrontClearedJustBeforeTheNextIsNamedIsToldAsTheNextOnly)
     }
     windows.close(first);
     windows.close(second);
+}
+
+} // namespace
+
+namespace {
+
+// A closed front window leaves nothing in front, though the window manager may leave it named
+// (openbox does when no window takes its place). The next window to take the front is read afresh,
+// also one under the closed one's id (the server gives a new client the ids of one that left); and
+// a front window closed while another remains hands the front to that one, with no moment of
+// nothing between. Each window is a client of its own, gone with its connection as a program's.
+TEST(X11WindowTracker, AClosedFrontWindowLeavesNothingInFrontUntilTheNextTakesIt)
+{
+    if (const auto reason = X11TrackerDriver::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    QTemporaryDir folder;
+    const ApplicationIds ids(QStringList{folder.path()});
+    x11::X11WindowTracker tracker(ids);
+    const auto front = [&] {
+        const auto window = tracker.frontWindow();
+        return window ? window->title.toStdString() : std::string("nothing");
+    };
+    std::vector<std::string> told;
+    QObject::connect(&tracker, &WindowTracker::frontWindowChanged, [&] { told.push_back(front()); });
+    const auto show = [&](TestWindows& client, const std::string& title) {
+        const auto id = client.open(title, "Closer", QRect(40, 40, 300, 200));
+        tracker.activate(id);
+        EXPECT_TRUE(waitFor([&] { return front() == title; })) << front();
+        return id;
+    };
+
+    // Nothing else on the desktop to take the front: the session's other windows (its probe of the
+    // window manager, which may still be mapping it) are minimised once they show.
+    waitFor([&] {
+        const auto listed = tracker.windows();
+        return !listed.isEmpty() && std::all_of(listed.begin(), listed.end(), [](const WindowInfo& window) { return window.isShown; });
+    });
+    std::vector<quint64> others;
+    for (const auto& window : tracker.windows()) {
+        others.push_back(window.id);
+        XSession::instance().run({"xdotool", "windowminimize", "--sync", std::to_string(window.id)});
+    }
+    const auto restore = qScopeGuard([&] {
+        for (const auto id : others)
+            XSession::instance().run({"xdotool", "windowmap", "--sync", std::to_string(id)});
+    });
+
+    auto first = std::make_unique<TestWindows>();
+    const auto firstId = show(*first, "first client");
+    first.reset();
+    EXPECT_TRUE(waitFor([&] { return front() == "nothing"; })) << front();
+
+    auto second = std::make_unique<TestWindows>();
+    const auto secondId = show(*second, "second client");
+    EXPECT_EQ(secondId, firstId) << "the server gave the new client other ids: the order is not played";
+    EXPECT_EQ(tracker.frontWindow()->pid, ::getpid());
+
+    auto third = std::make_unique<TestWindows>();
+    show(*third, "third client");
+    waitFor([] { return false; }, std::chrono::milliseconds(100));
+    told.clear();
+    third.reset();
+    EXPECT_TRUE(waitFor([&] { return front() == "second client"; })) << front();
+    waitFor([] { return false; }, std::chrono::milliseconds(150));
+    EXPECT_EQ(told, std::vector<std::string>{"second client"});
+}
+
+} // namespace
+
+namespace {
+
+// A title given to xterm in UTF-8 reaches its legacy name as compound text (a set per script, and
+// UTF-8 segments for the rest); with no UTF-8 name beside it, the front window's title is that
+// text decoded, as the window manager shows it, a token's zero-width spaces and all.
+TEST(X11WindowTracker, AnXtermTitleIsReadAsTheWindowManagerShowsIt)
+{
+    if (const auto reason = X11TrackerDriver::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    if (auto lacking = XSession::lacking("xprop"); !lacking.empty())
+        GTEST_SKIP() << lacking;
+    QTemporaryDir folder;
+    const ApplicationIds ids(QStringList{folder.path()});
+    x11::X11WindowTracker tracker(ids);
+    const std::string title = "\u041f\u0440\u0438\u0432\u0435\u0442 ghp_\u200bA1b2C3d4E5f6\u200bG7h8I9j0K1l2 \u65e5\u672c \u2014 caf\u00e9";
+    XSession::instance().launch({"xterm", "-class", "TitleProbe", "-T", "starting", "-e", "sh", "-c",
+                                    "printf '\\033]2;%s\\007' \"$TITLE\"; sleep 600"},
+        {"LC_ALL=C.UTF-8", "TITLE=" + title});
+    const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--class", "TitleProbe"});
+    const auto id = found.substr(0, found.find('\n'));
+    ASSERT_TRUE(waitFor([&] {
+        return XSession::instance().read({"xprop", "-id", id, "WM_NAME"}).find("COMPOUND_TEXT") != std::string::npos;
+    }));
+    XSession::instance().run({"xprop", "-id", id, "-remove", "_NET_WM_NAME"});
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", id});
+    const auto front = [&] {
+        const auto window = tracker.frontWindow();
+        return window ? window->title.toStdString() : std::string("nothing");
+    };
+    EXPECT_TRUE(waitFor([&] { return front() == title; })) << front();
+    XSession::instance().run({"xdotool", "windowclose", id});
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Platform/Fake/FakePointerWatch.h"
 #include "Platform/Fake/FakeSession.h"
 #include "Platform/Fake/FakeWindowTracker.h"
+#include "TessellonCore/ActivitySpan.h"
 #include "TessellonCore/EventStore.h"
 
 #include <QDateTime>
@@ -646,6 +647,115 @@ TEST_F(ActivityRecordingTest, TheContextLeavesAClosedWindow)
     const auto typing = std::find_if(all.begin(), all.end(), [](const core::Event& event) { return event.kind == Kind::inputTyping; });
     ASSERT_NE(typing, all.end());
     EXPECT_FALSE(typing->appBundle || typing->window);
+}
+
+// The front window closes with nothing else on the desktop, then a window of the same application
+// takes the front: its stretch ends where the window went (a stretch of no application follows),
+// and the new window is taken up afresh, its privacy decided by itself, not by the one before.
+TEST_F(ActivityRecordingTest, AWindowAfterNothingInFrontIsTakenUpAfresh)
+{
+    struct Case {
+        const char* what;
+        platform::WindowInfo before;
+        platform::WindowInfo after;
+        bool afterIsPrivate;
+    };
+    auto neverRemembers = window(32, "firefox", 301, "Start page \u2014 Mozilla Firefox");
+    neverRemembers.privateBrowsing = true;
+    const Case cases[] = {
+        {"a terminal, the next one in another process", window(10, "xterm", 110, "~ old shell"),
+            window(11, "xterm", 111, "~ new shell"), false},
+        {"a terminal, the next one in the same process under the same X id", window(12, "xterm", 112, "~ old shell"),
+            window(12, "xterm", 112, "~ new shell"), false},
+        {"a browser's private window of the same process", window(30, "firefox", 300, "News \u2014 Mozilla Firefox"),
+            window(31, "firefox", 300, "Secret page \u2014 Mozilla Firefox Private Browsing"), true},
+        {"a browser whose profile never remembers history", window(30, "firefox", 300, "News \u2014 Mozilla Firefox"),
+            neverRemembers, true},
+    };
+    const auto isBlank = [](const core::Event& event) { return event.kind == Kind::appActivate && !event.appBundle; };
+    const auto isTakenUp = [](const core::Event& event) {
+        return event.kind == Kind::privateActive || (event.kind == Kind::appActivate && event.appBundle);
+    };
+    std::int64_t from = 0;
+    const auto since = [&](std::int64_t ts) {
+        auto all = events();
+        std::erase_if(all, [&](const core::Event& event) { return event.ts < ts; });
+        return all;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        windows.open(c.before);
+        windows.focus(c.before.id);
+        ASSERT_TRUE(testing::waitFor([&] {
+            const auto all = since(from);
+            return std::any_of(all.begin(), all.end(), [&](const core::Event& event) {
+                return event.kind == Kind::appActivate && event.appBundle == c.before.applicationId.toStdString();
+            });
+        }));
+        keys.press(key(0, {}, "a"));
+        windows.close(c.before.id);
+        ASSERT_TRUE(testing::waitFor([&] {
+            const auto all = since(from);
+            return std::any_of(all.begin(), all.end(), isBlank);
+        })) << "nothing in front is stored";
+        keys.press(key(0, {}, "b"));
+        windows.open(c.after);
+        windows.focus(c.after.id);
+        ASSERT_TRUE(testing::waitFor([&] {
+            const auto all = since(from);
+            const auto blank = std::find_if(all.begin(), all.end(), isBlank);
+            return std::find_if(blank, all.end(), isTakenUp) != all.end();
+        })) << "the new window is taken up";
+        keys.press(key(0, {}, "c"));
+        recording->input().finishBursts();
+        EXPECT_EQ(recording->recorder().isPrivate(), c.afterIsPrivate);
+
+        const auto all = since(from);
+        const auto blank = std::find_if(all.begin(), all.end(), isBlank);
+        std::string told;
+        for (const auto& event : all)
+            told += event.kind.rawValue.str() + " " + event.appBundle.value_or("-") + " " + event.window.value_or("-") + " "
+                + std::to_string(event.ts) + "\n";
+        SCOPED_TRACE(told);
+        const auto taken = std::find_if(blank, all.end(), isTakenUp);
+        ASSERT_NE(taken, all.end());
+        EXPECT_FALSE(blank->window || blank->url || blank->pid);
+        EXPECT_EQ(taken->kind, c.afterIsPrivate ? Kind::privateActive : Kind::appActivate);
+        const std::string afterTitle = c.after.title.toStdString();
+        // The closed window's stretches end where it went; nothing runs until the next is taken up.
+        const auto now = QDateTime::currentMSecsSinceEpoch();
+        const auto spans = core::deriveSpans(all, now);
+        ASSERT_FALSE(spans.empty());
+        for (const auto& span : spans) {
+            if (span.start < blank->ts) {
+                EXPECT_EQ(span.appBundle, c.before.applicationId.toStdString());
+                EXPECT_LE(span.end, blank->ts);
+            } else {
+                EXPECT_GE(span.start, taken->ts) << "a stretch while nothing was in front";
+            }
+        }
+        EXPECT_EQ(spans.back().appBundle, c.afterIsPrivate ? std::nullopt : std::optional(c.after.applicationId.toStdString()));
+        EXPECT_EQ(spans.back().end, now);
+        // In the store's order: typed in the closed window, with nothing in front, in the new one.
+        for (auto event = all.begin(); event != all.end(); ++event) {
+            if (event->kind != Kind::inputTyping)
+                continue;
+            if (event > taken) {
+                EXPECT_EQ(event->window, c.afterIsPrivate ? std::nullopt : std::optional(afterTitle));
+                EXPECT_EQ(event->pid, c.afterIsPrivate ? std::nullopt : std::optional(std::int32_t(c.after.pid)));
+            } else if (event > blank) {
+                EXPECT_FALSE(event->appBundle || event->window) << "typed with nothing in front";
+            } else {
+                EXPECT_EQ(event->window, c.before.title.toStdString());
+            }
+        }
+        windows.close(c.after.id);
+        ASSERT_TRUE(testing::waitFor([&] {
+            const auto later = since(taken->ts + 1);
+            return std::any_of(later.begin(), later.end(), isBlank);
+        }));
+        from = QDateTime::currentMSecsSinceEpoch();
+    }
 }
 
 // A window manager switches through "nothing in front": the recorder still closes the burst

@@ -3,6 +3,7 @@
 
 #include "Platform/BrowserProcesses.h"
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11TextProperty.h"
 #include "Platform/X11/X11WindowIdentities.h"
 #include "TessellonCore/PrivateSites.h"
 
@@ -43,6 +44,24 @@ QString utf8(const std::string& bytes)
     return QString::fromUtf8(bytes.data(), qsizetype(length));
 }
 
+// A text property as its type says it is encoded.
+QString takeText(X11Connection& x, xcb_get_property_cookie_t cookie)
+{
+    auto reply = adopt(xcb_get_property_reply(x.get(), cookie, nullptr));
+    if (!reply || reply->type == XCB_NONE || reply->format != 8)
+        return {};
+    const std::string_view bytes(static_cast<const char*>(xcb_get_property_value(reply.get())),
+        std::size_t(xcb_get_property_value_length(reply.get())));
+    // STRING is told apart first: COMPOUND_TEXT's interning costs a round trip, once per
+    // connection, only where a window uses another type.
+    auto encoding = TextEncoding::other;
+    if (reply->type != XCB_ATOM_STRING && reply->type == x.atom("UTF8_STRING"))
+        encoding = TextEncoding::utf8;
+    else if (reply->type != XCB_ATOM_STRING && reply->type == x.atom("COMPOUND_TEXT"))
+        encoding = TextEncoding::compoundText;
+    return decodeTextProperty(bytes, encoding);
+}
+
 qint64 takePid(X11Connection& x, xcb_get_property_cookie_t cookie)
 {
     auto reply = adopt(xcb_get_property_reply(x.get(), cookie, nullptr));
@@ -67,7 +86,7 @@ Cookies request(X11Connection& x, xcb_window_t window)
     auto* c = x.get();
     const xcb_atom_t utf8String = x.atom("UTF8_STRING");
     return Cookies{
-        xcb_get_property(c, 0, window, x.atom("_NET_WM_NAME"), utf8String, 0, 1024),
+        xcb_get_property(c, 0, window, x.atom("_NET_WM_NAME"), XCB_ATOM_ANY, 0, 1024),
         xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 1024),
         xcb_get_property(c, 0, window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
         xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
@@ -122,11 +141,11 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
 {
     WindowInfo info;
     info.id = window;
-    QString title = utf8(takeBytes(x, c.netName));
-    const std::string legacyName = takeBytes(x, c.name);
-    if (title.isEmpty())
-        title = utf8(legacyName);
-    info.title = title;
+    // As window managers show it: the UTF-8 name, else the legacy one decoded by its type
+    // (xterm writes non-Latin-1 titles there as compound text).
+    QString title = takeText(x, c.netName);
+    QString legacyName = takeText(x, c.name);
+    info.title = title.isEmpty() ? std::move(legacyName) : std::move(title);
     info.pid = takePid(x, c.pid);
     const std::string wmClass = takeBytes(x, c.wmClass);
     const std::string gtkId = takeBytes(x, c.gtkId);

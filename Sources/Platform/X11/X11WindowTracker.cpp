@@ -30,7 +30,7 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X1
 {
     if (!m_x->isOpen())
         return;
-    m_x->internAtoms({"_NET_ACTIVE_WINDOW", "_NET_WM_NAME", "_NET_CLIENT_LIST"});
+    m_x->internAtoms({"_NET_ACTIVE_WINDOW", "_NET_WM_NAME", "_NET_CLIENT_LIST", "UTF8_STRING", "COMPOUND_TEXT"});
     m_reads = std::make_unique<X11Connection>();
     if (!m_reads->isOpen())
         m_reads.reset();
@@ -38,7 +38,15 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X1
     const xcb_atom_t names[] = {m_x->atom("_NET_WM_NAME"), XCB_ATOM_WM_NAME};
     const xcb_atom_t clientList = m_x->atom("_NET_CLIENT_LIST");
     m_handler = m_shared->addHandler([this, active, names, clientList](xcb_generic_event_t* event) {
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        const auto type = event->response_type & 0x7f;
+        if (type == XCB_DESTROY_NOTIFY || type == XCB_UNMAP_NOTIFY) {
+            const xcb_window_t window = type == XCB_DESTROY_NOTIFY ? reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window
+                                                                   : reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window;
+            if (window != XCB_NONE && window == m_watched)
+                frontGone(window);
+            return;
+        }
+        if (type != XCB_PROPERTY_NOTIFY)
             return;
         const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
         if (property->window == m_x->root() && property->atom == clientList && !m_windowsNoticePending.exchange(true)) {
@@ -78,7 +86,8 @@ void X11WindowTracker::followClicksOn(std::shared_ptr<X11SharedConnection> point
     m_pointers = std::move(pointers);
     // WM_NAME and WM_CLASS are predefined; the others in one round trip.
     X11Connection& x = m_pointers->x();
-    x.internAtoms({"_NET_WM_NAME", "_NET_WM_PID", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "_NET_FRAME_EXTENTS", "UTF8_STRING"});
+    x.internAtoms({"_NET_WM_NAME", "_NET_WM_PID", "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "_NET_FRAME_EXTENTS", "UTF8_STRING",
+        "COMPOUND_TEXT"});
     m_readAtoms = {x.atom("_NET_WM_NAME"), XCB_ATOM_WM_NAME, x.atom("_NET_WM_PID"), XCB_ATOM_WM_CLASS, x.atom("_GTK_APPLICATION_ID"),
         x.atom("_KDE_NET_WM_DESKTOP_FILE"), x.atom("_NET_FRAME_EXTENTS")};
     m_pointerHandler = m_pointers->addHandler([this](xcb_generic_event_t* event) { clickedWindowEvent(event); });
@@ -206,22 +215,59 @@ void X11WindowTracker::refreshFront(bool readAgain, std::optional<std::uint32_t>
     if (!readAgain && activeWindow == m_watched)
         return;
     // The root's events are the shared connection's to select.
+    std::optional<xcb_void_cookie_t> followed;
     if (activeWindow != m_watched && activeWindow != m_x->root()) {
-        // Title changes of the front window come as property events on it; a window that left the
-        // front wakes this thread no more (an error if it is gone, which no handler reads).
+        // Title changes of the front window come as property events on it, and its end as a
+        // destroy or unmap; a window that left the front wakes this thread no more (an error if
+        // it is gone, which no handler reads).
         if (m_watched != XCB_NONE && m_watched != m_x->root()) {
             const std::uint32_t none[] = {0};
             xcb_change_window_attributes(m_x->get(), m_watched, XCB_CW_EVENT_MASK, none);
         }
         if (activeWindow != XCB_NONE) {
-            const std::uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
-            xcb_change_window_attributes(m_x->get(), activeWindow, XCB_CW_EVENT_MASK, mask);
+            const std::uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+            followed = xcb_change_window_attributes_checked(m_x->get(), activeWindow, XCB_CW_EVENT_MASK, mask);
         }
     }
     m_watched = activeWindow;
     std::optional<WindowInfo> front;
     if (activeWindow != XCB_NONE)
         front = readWindowInfos(*m_x, {activeWindow}, m_ids, &m_identities).front();
+    // A window named that no longer exists (a window manager may leave a closed one named) is
+    // nothing in front. Its answer came with the reads': no round trip of its own.
+    if (followed) {
+        if (auto* error = xcb_request_check(m_x->get(), *followed)) {
+            std::free(error);
+            front.reset();
+            m_watched = XCB_NONE;
+        }
+    }
+    setFront(std::move(front));
+}
+
+void X11WindowTracker::frontGone(xcb_window_t window)
+{
+    std::lock_guard refreshing(m_refreshing);
+    if (m_watched != window)
+        return;
+    // Window managers need not clear the front when its window goes (openbox leaves a closed one
+    // named until another takes the focus): the front is empty unless the next is named within a
+    // moment. A later naming of the same id is read afresh, as another window: X reuses ids.
+    m_watched = XCB_NONE;
+    const xcb_window_t root = m_x->root();
+    const xcb_atom_t active = m_x->atom("_NET_ACTIVE_WINDOW");
+    const auto named = [root, active](const xcb_generic_event_t* event) {
+        const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        return (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && property->window == root && property->atom == active;
+    };
+    // The naming is handed out after this event, and read then.
+    if (m_shared->awaitEvent(frontGap, named))
+        return;
+    setFront(std::nullopt);
+}
+
+void X11WindowTracker::setFront(std::optional<WindowInfo> front)
+{
     {
         std::lock_guard lock(m_mutex);
         if (front == m_front)

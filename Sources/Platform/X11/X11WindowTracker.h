@@ -58,6 +58,10 @@ private:
     // `readAgain`: the front window is read even when it is the one read last. `changedAt`: the
     // sequence of the event that said the front window changed, when one did.
     void refreshFront(bool readAgain, std::optional<std::uint32_t> changedAt = std::nullopt);
+    // The followed front window was destroyed or unmapped (event thread).
+    void frontGone(xcb_window_t window);
+    // Keeps the front as read and tells the main thread when it changed (under m_refreshing).
+    void setFront(std::optional<WindowInfo> front);
     // The root's front window id as the server says it now; 0 for none.
     std::uint32_t readActiveWindow();
     void remember(const WindowPlacement& placement) const;
