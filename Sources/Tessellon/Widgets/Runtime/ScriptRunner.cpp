@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Runtime/ScriptRunner.h"
 
+#include "Tessellon/Widgets/Runtime/KeeperProtocol.h"
 #include "TessellonCore/DataPaths.h"
 #include "TessellonCore/Graphemes.h"
+#include "TessellonCore/Modules.h"
 #include "TessellonCore/NumberText.h"
 
 #include <QElapsedTimer>
@@ -20,20 +22,25 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <variant>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/signalfd.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,12 +183,23 @@ void lift(int& fd)
     }
 }
 
+// A run's keeper, once it runs: the run's side of its pipes, its control socket and its end.
 struct Spawned {
     pid_t pid = -1;
     int pidfd = -1;
     int output = -1;
     int error = -1;
-    int lifeline = -1; // closing it ends the run: the keeper kills what is left
+    int control = -1; // closing it ends the run: the keeper kills what is left
+};
+using Outcome = std::variant<Spawned, std::string>;
+
+// What starting a run needs, made on the runner's thread (the environment is read there).
+struct Plan {
+    std::filesystem::path script;
+    std::filesystem::path folder;
+    std::filesystem::path storage;
+    std::vector<std::string> environment;
+    std::chrono::milliseconds drain{0};
 };
 
 // This process's environment with the given variables laid over it, as "NAME=value" entries.
@@ -200,262 +218,205 @@ std::vector<std::string> environmentWith(const std::map<std::string, std::string
     return entries;
 }
 
-// What the keeper needs, all made before the fork: after it only async-signal-safe calls may run,
-// as the application's other threads may hold locks.
-struct KeeperPlan {
-    char* const* argv;
-    char* const* envp;
-    const char* folder;
-    int input;    // /dev/null
-    int output;   // the pipes' write ends
-    int error;
-    int lifeline; // read end of the run's lifeline
-    int failure;  // the shell's start failure (errno) goes here
-    int drainMs;
-};
 
-// The signals the application may block or ignore; the script starts with a clean slate.
-constexpr int cleanSignals[] = {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM,
-                                SIGTSTP, SIGTTIN, SIGTTOU};
-
-std::int64_t monotonicMs()
+// The keeper program: beside the executable in a build, else in the library folder of an
+// installed tree. Empty, and what was looked for in `problem`, when neither holds it.
+std::filesystem::path keeperProgram(std::string& problem)
 {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    static const std::pair<std::filesystem::path, std::string> found = [] {
+        const auto folder = core::executableFolder();
+        const std::filesystem::path places[] = {folder / TESSELLON_KEEPER_NAME, folder / TESSELLON_KEEPER_INSTALLED};
+        std::string looked;
+        for (const auto& place : places) {
+            if (::access(place.c_str(), X_OK) == 0)
+                return std::pair{place.lexically_normal(), std::string()};
+            looked += (looked.empty() ? "" : " nor ") + place.lexically_normal().string();
+        }
+        return std::pair{std::filesystem::path(), "the script keeper is missing: there is no " + looked};
+    }();
+    problem = found.second;
+    return found.first;
 }
 
-// Kills every child of the keeper, and theirs as they come back to it, and reaps them all.
-void endTree()
+// Makes the widget's storage folder and starts the run's keeper, which starts `/bin/sh <script>`
+// in the widget's folder with standard input from /dev/null and the two output pipes; nothing
+// else of ours reaches it. posix_spawn shares the application's memory with the child until it
+// runs the keeper, so nothing of it is copied. The error's text when the keeper could not start.
+Outcome spawnKeeper(const Plan& plan)
 {
-    char path[64] = "/proc/self/task/";
-    std::size_t length = std::strlen(path);
-    char digits[16];
-    int count = 0;
-    for (pid_t self = ::getpid(); self > 0; self /= 10)
-        digits[count++] = char('0' + self % 10);
-    while (count > 0)
-        path[length++] = digits[--count];
-    for (const char c : std::string_view("/children"))
-        path[length++] = c;
-    path[length] = '\0';
+    std::error_code ignored;
+    std::filesystem::create_directories(plan.storage, ignored);
+    std::string problem;
+    const auto program = keeperProgram(problem);
+    if (program.empty())
+        return problem;
 
-    for (int round = 0; round < 100000; ++round) {
-        if (const int fd = ::open(path, O_RDONLY | O_CLOEXEC); fd >= 0) {
-            char buffer[4096];
-            pid_t pid = 0;
-            ssize_t n;
-            while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-                for (ssize_t i = 0; i < n; ++i) {
-                    if (buffer[i] >= '0' && buffer[i] <= '9') {
-                        pid = pid * 10 + (buffer[i] - '0');
-                    } else if (pid > 0) {
-                        ::kill(pid, SIGKILL);
-                        pid = 0;
-                    }
-                }
-            }
-            if (pid > 0)
-                ::kill(pid, SIGKILL);
-            ::close(fd);
-        }
-        int status = 0;
-        pid_t reaped;
-        while ((reaped = ::waitpid(-1, &status, WNOHANG)) > 0) {
-        }
-        if (reaped < 0 && errno == ECHILD)
-            return;
-        const timespec moment{0, 1000000};
-        ::nanosleep(&moment, nullptr);
-    }
-}
-
-// Ends the keeper as the shell ended: with its exit status, or by its signal.
-[[noreturn]] void endAs(int status)
-{
-    if (!WIFSIGNALED(status))
-        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
-    const int signal = WTERMSIG(status);
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    ::sigaction(signal, &action, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::kill(::getpid(), signal);
-    ::_exit(128 + signal);
-}
-
-// The run's keeper, a fork of the application: it leads the run's session and process group and
-// is the subreaper of everything the script starts, so a child that left the group (setsid, a
-// daemon's double fork) comes back to it instead of to init. It starts the script's shell, reaps
-// what ends, and once the shell has ended and what it left had the drain time, or at once when the
-// run's lifeline closes (the runner ends the run, or the application is gone however it ended),
-// kills and reaps everything left. It ends as the shell ended.
-[[noreturn]] void keep(const KeeperPlan& plan)
-{
-    ::setsid();
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
-    const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-    struct sigaction defaults {};
-    defaults.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal)
-        if (signal != SIGKILL && signal != SIGSTOP)
-            ::sigaction(signal, &defaults, nullptr);
-    // 0 to 2 the shell's, 3 the lifeline, 4 the failure pipe; nothing else of the application.
-    ::dup2(plan.input, 0);
-    ::dup2(plan.output, 1);
-    ::dup2(plan.error, 2);
-    ::dup2(plan.lifeline, 3);
-    ::dup2(plan.failure, 4);
-    ::fcntl(4, F_SETFD, FD_CLOEXEC);
-    ::close_range(5, ~0U, 0);
-    sigset_t children;
-    sigemptyset(&children);
-    sigaddset(&children, SIGCHLD);
-    ::sigprocmask(SIG_BLOCK, &children, nullptr);
-    const int ended = ::signalfd(-1, &children, SFD_CLOEXEC | SFD_NONBLOCK);
-    // The group's SIGTERM is for the script; the keeper ends with it.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE})
-        ::sigaction(signal, &ignore, nullptr);
-
-    const pid_t shell = ::fork();
-    if (shell == 0) {
-        ::close(3);
-        if (ended >= 0)
-            ::close(ended);
-        for (const int signal : cleanSignals)
-            ::sigaction(signal, &defaults, nullptr);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (::chdir(plan.folder) == 0)
-            ::execve("/bin/sh", plan.argv, plan.envp);
-        const int why = errno;
-        (void)!::write(4, &why, sizeof why);
-        ::_exit(127);
-    }
-    if (shell < 0) {
-        const int why = errno;
-        (void)!::write(4, &why, sizeof why);
-        ::_exit(127);
-    }
-    ::close(4);
-    ::dup2(0, 1);
-    ::dup2(0, 2);
-
-    int shellStatus = 0;
-    bool shellDone = false;
-    std::int64_t deadline = 0;
-    for (;;) {
-        bool childrenLeft = true;
-        for (;;) {
-            int status = 0;
-            const pid_t reaped = ::waitpid(-1, &status, WNOHANG);
-            if (reaped == shell) {
-                shellStatus = status;
-                shellDone = true;
-                deadline = monotonicMs() + plan.drainMs;
-            }
-            if (reaped > 0)
-                continue;
-            childrenLeft = !(reaped < 0 && errno == ECHILD);
-            break;
-        }
-        if (shellDone && (!childrenLeft || monotonicMs() >= deadline))
-            break;
-        pollfd watched[2] = {{3, POLLIN, 0}, {ended, POLLIN, 0}};
-        const int wait = shellDone ? int(std::max<std::int64_t>(0, deadline - monotonicMs())) : (ended >= 0 ? -1 : 50);
-        if (::poll(watched, 2, wait) < 0 && errno != EINTR)
-            break;
-        if (watched[0].revents)
-            break;
-        if (watched[1].revents & POLLIN) {
-            signalfd_siginfo info;
-            (void)!::read(ended, &info, sizeof info);
-        }
-    }
-    endTree();
-    // A shell that had not ended was killed with the rest: the status of a SIGKILL.
-    endAs(shellDone ? shellStatus : SIGKILL);
-}
-
-// Starts the run's keeper, which starts `/bin/sh <script>` in the widget's folder with standard
-// input from /dev/null and the two output pipes; nothing else of ours reaches the script. The
-// error's text when the shell could not start.
-std::variant<Spawned, std::string> spawn(const std::filesystem::path& script, const std::filesystem::path& folder,
-                                         const std::vector<std::string>& environment, std::chrono::milliseconds drain)
-{
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
-    int life[2] = {-1, -1};
-    int failure[2] = {-1, -1};
+    int control[2] = {-1, -1};
     int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     auto closeAll = [&] {
-        for (int* fd : {&out[0], &out[1], &err[0], &err[1], &life[0], &life[1], &failure[0], &failure[1], &input})
+        for (int* fd : {&out[0], &out[1], &err[0], &err[1], &control[0], &control[1], &input})
             closeFD(*fd);
     };
-    if (input < 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(life, O_CLOEXEC) != 0
-        || ::pipe2(failure, O_CLOEXEC) != 0) {
+    if (input < 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0
+        || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) {
         const std::string why = std::strerror(errno);
         closeAll();
         return why;
     }
-    for (int* fd : {&out[1], &err[1], &life[0], &failure[1], &input})
+    for (int* fd : {&out[1], &err[1], &control[1], &input})
         lift(*fd);
 
-    const std::string scriptPath = script.string();
-    const std::string folderPath = folder.string();
-    std::vector<char*> argv{const_cast<char*>("/bin/sh"), const_cast<char*>(scriptPath.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addchdir_np(&actions, plan.folder.c_str());
+    ::posix_spawn_file_actions_adddup2(&actions, input, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    ::posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    ::posix_spawn_file_actions_adddup2(&actions, control[1], keeper::controlDescriptor);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, keeper::controlDescriptor + 1);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::string programPath = program.string();
+    std::string version = keeper::version;
+    std::string drain = std::to_string(std::clamp<std::int64_t>(plan.drain.count(), 0, 600000));
+    std::string scriptPath = plan.script.string();
+    char* argv[] = {programPath.data(), version.data(), drain.data(), scriptPath.data(), nullptr};
     std::vector<char*> envp;
-    for (const auto& entry : environment)
+    for (const auto& entry : plan.environment)
         envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
-    const KeeperPlan plan{argv.data(), envp.data(), folderPath.c_str(), input, out[1], err[1], life[0], failure[1],
-                          int(std::clamp<std::int64_t>(drain.count(), 0, 600000))};
-
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        keep(plan);
-    const int forkError = errno;
-    for (int* fd : {&out[1], &err[1], &life[0], &failure[1], &input})
+    pid_t pid = -1;
+    const int failure = ::posix_spawn(&pid, programPath.c_str(), &actions, &attributes, argv, envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    for (int* fd : {&out[1], &err[1], &control[1], &input})
         closeFD(*fd);
-    if (pid < 0) {
+    if (failure != 0) {
         closeAll();
-        return std::string(std::strerror(forkError));
+        return std::string(std::strerror(failure));
     }
-    // The pipe closes when the shell has become the script; a number on it says why it did not.
-    int why = 0;
-    ssize_t got;
-    do {
-        got = ::read(failure[0], &why, sizeof why);
-    } while (got < 0 && errno == EINTR);
-    closeFD(failure[0]);
-    const auto reap = [pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    };
-    if (got == sizeof why) {
-        closeAll(); // the lifeline too: the keeper ends
-        reap();
-        return std::string(std::strerror(why));
-    }
-    Spawned spawned{pid, static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), out[0], err[0], life[1]};
+    Spawned spawned{pid, static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), out[0], err[0], control[0]};
     if (spawned.pidfd < 0) {
         const std::string text = std::strerror(errno);
-        closeAll();
-        reap();
+        closeAll(); // the control socket too: the keeper ends
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
         return text;
     }
-    ::fcntl(spawned.pidfd, F_SETFD, FD_CLOEXEC);
-    for (int fd : {spawned.output, spawned.error})
+    for (int fd : {spawned.output, spawned.error, spawned.control})
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     return spawned;
+}
+
+// The numbers in a /proc list such as a task's children.
+std::vector<pid_t> idsIn(const char* path)
+{
+    std::vector<pid_t> ids;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ids;
+    std::string text;
+    drain(fd, text);
+    ::close(fd);
+    pid_t id = 0;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            id = id * 10 + (c - '0');
+        } else if (id > 0) {
+            ids.push_back(id);
+            id = 0;
+        }
+    }
+    if (id > 0)
+        ids.push_back(id);
+    return ids;
+}
+
+// A process's state and session from /proc; nothing when it is gone.
+struct ProcessFacts {
+    char state = 0;
+    pid_t session = 0;
+};
+
+std::optional<ProcessFacts> factsOf(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char text[1024];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0)
+        return std::nullopt;
+    text[got] = '\0';
+    const char* close = std::strrchr(text, ')');
+    ProcessFacts facts;
+    int parent = 0;
+    int group = 0;
+    int session = 0;
+    if (!close || std::sscanf(close + 1, " %c %d %d %d", &facts.state, &parent, &group, &session) != 4)
+        return std::nullopt;
+    facts.session = session;
+    return facts;
+}
+
+// Kills every process of the keeper's session but the keeper: for a run whose keeper is gone or
+// held, its group and whatever the script moved to another group of the session. The keeper's id
+// still names the session: the runner has not reaped it.
+void endSession(pid_t keeper)
+{
+    if (DIR* processes = ::opendir("/proc")) {
+        while (const dirent* entry = ::readdir(processes)) {
+            char* end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            if (pid <= 0 || *end != '\0' || pid == keeper)
+                continue;
+            const auto facts = factsOf(pid_t(pid));
+            if (facts && facts->session == keeper)
+                ::kill(pid_t(pid), SIGKILL);
+        }
+        ::closedir(processes);
+    }
+    // The group last: it holds the keeper.
+    ::kill(-keeper, SIGKILL);
+}
+
+// Ends a run whose keeper does not answer. The keeper is held still, so what leaves a dying process
+// of the run comes to it (it is their subreaper) and is found at the next look; then the rest of
+// its session goes, and the keeper last. It waits for the kills to land: on the starter's thread,
+// or at quit.
+void endFromOutside(pid_t keeper)
+{
+    ::kill(keeper, SIGSTOP);
+    char children[96];
+    std::snprintf(children, sizeof children, "/proc/%d/task/%d/children", int(keeper), int(keeper));
+    for (int round = 0; round < 2000; ++round) {
+        bool live = false;
+        for (const pid_t child : idsIn(children)) {
+            const auto facts = factsOf(child);
+            if (facts && facts->state != 'Z') {
+                ::kill(child, SIGKILL);
+                live = true;
+            }
+        }
+        if (!live)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    endSession(keeper);
+    ::kill(keeper, SIGKILL);
 }
 
 QFuture<ScriptRunner::Result> finishedWith(ScriptRunner::Result result)
@@ -469,85 +430,232 @@ QFuture<ScriptRunner::Result> finishedWith(ScriptRunner::Result result)
 
 } // namespace
 
-// One script under way: its pipes, its end and its deadlines, followed on the event loop.
+// The runner's thread of its own: it makes each run's storage folder and starts its keeper, and
+// ends the runs whose keeper does not answer, so the runner's thread never waits for the system
+// to start a program or for a kill to land. It sleeps while there is nothing to do.
+class ScriptRunner::Starter {
+public:
+    explicit Starter(ScriptRunner& owner)
+        : m_owner(&owner)
+        , m_thread([this] { loop(); })
+    {
+    }
+    ~Starter() { (void)close(); }
+    Starter(const Starter&) = delete;
+    Starter& operator=(const Starter&) = delete;
+
+    void start(std::uint64_t run, Plan plan) { post(Job{run, std::move(plan), -1}); }
+    void endFromOutside(pid_t keeper) { post(Job{0, {}, keeper}); }
+
+    // Takes no more jobs and hands back the runs whose keeper was not started yet; the start under
+    // way and the pending ends are done first, then the thread ends.
+    std::vector<std::uint64_t> close()
+    {
+        std::vector<std::uint64_t> unstarted;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closing = true;
+            std::erase_if(m_jobs, [&](const Job& job) {
+                if (job.keeper > 0)
+                    return false;
+                unstarted.push_back(job.run);
+                return true;
+            });
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return unstarted;
+    }
+
+    std::vector<std::pair<std::uint64_t, Outcome>> takeStarted()
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_started, {});
+    }
+
+private:
+    struct Job {
+        std::uint64_t run = 0;
+        Plan plan;
+        pid_t keeper = -1; // a keeper to end from outside, else a run to start
+    };
+
+    void post(Job job)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
+    void loop()
+    {
+        ::pthread_setname_np(::pthread_self(), "script starter");
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_closing || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            if (job.keeper > 0) {
+                tessellon::widgets::endFromOutside(job.keeper);
+                continue;
+            }
+            auto outcome = spawnKeeper(job.plan);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_started.emplace_back(job.run, std::move(outcome));
+            }
+            QMetaObject::invokeMethod(m_owner, [owner = m_owner] { owner->collect(); }, Qt::QueuedConnection);
+        }
+    }
+
+    ScriptRunner* m_owner;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    std::vector<std::pair<std::uint64_t, Outcome>> m_started;
+    bool m_closing = false;
+    std::thread m_thread; // last: it starts once the rest is made
+};
+
+// One script under way: its pipes, its keeper's word and end, and its deadlines, followed on the
+// event loop.
 class ScriptRunner::Run : public QObject {
 public:
-    Run(ScriptRunner& owner, Spawned spawned, OutputHandler onOutput, const Limits& limits)
+    Run(ScriptRunner& owner, std::uint64_t id, OutputHandler onOutput, const Limits& limits)
         : QObject(&owner)
         , m_owner(owner)
-        , m_pid(spawned.pid)
-        , m_pidfd(spawned.pidfd)
-        , m_output(spawned.output)
-        , m_error(spawned.error)
-        , m_lifeline(spawned.lifeline)
+        , m_id(id)
         , m_onOutput(std::move(onOutput))
         , m_limits(limits)
         , m_kept(limits)
         , m_decoder(QStringDecoder::Utf8)
     {
         m_promise.start();
-        m_outputNotifier = std::make_unique<QSocketNotifier>(m_output, QSocketNotifier::Read);
-        connect(m_outputNotifier.get(), &QSocketNotifier::activated, this, [this] { readOutput(); });
-        m_errorNotifier = std::make_unique<QSocketNotifier>(m_error, QSocketNotifier::Read);
-        connect(m_errorNotifier.get(), &QSocketNotifier::activated, this, [this] { readErrors(); });
-        m_endNotifier = std::make_unique<QSocketNotifier>(m_pidfd, QSocketNotifier::Read);
-        connect(m_endNotifier.get(), &QSocketNotifier::activated, this, [this] { shellEnded(); });
-
-        m_deadline.setSingleShot(true);
-        m_deadline.setTimerType(Qt::CoarseTimer);
+        for (auto* timer : {&m_deadline, &m_phase, &m_answer}) {
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::CoarseTimer);
+        }
         connect(&m_deadline, &QTimer::timeout, this, [this] { overdue(); });
-        m_deadline.start(m_limits.watchdog);
+        connect(&m_answer, &QTimer::timeout, this, [this] { unanswered(); });
     }
 
     ~Run() override { settle(); }
 
+    std::uint64_t id() const { return m_id; }
     QFuture<Result> future() { return m_promise.future(); }
+    bool runs() const { return m_pid > 0; }
     pid_t group() const { return m_pid; }
+    int control() const { return m_control; }
     int pidfd() const { return m_pidfd; }
+    bool shellEnded() const { return m_shellEnded; }
+
+    void started(Spawned spawned)
+    {
+        m_pid = spawned.pid;
+        m_pidfd = spawned.pidfd;
+        m_output = spawned.output;
+        m_error = spawned.error;
+        m_control = spawned.control;
+        m_outputNotifier = std::make_unique<QSocketNotifier>(m_output, QSocketNotifier::Read);
+        connect(m_outputNotifier.get(), &QSocketNotifier::activated, this, [this] { readOutput(); });
+        m_errorNotifier = std::make_unique<QSocketNotifier>(m_error, QSocketNotifier::Read);
+        connect(m_errorNotifier.get(), &QSocketNotifier::activated, this, [this] { readErrors(); });
+        m_controlNotifier = std::make_unique<QSocketNotifier>(m_control, QSocketNotifier::Read);
+        connect(m_controlNotifier.get(), &QSocketNotifier::activated, this, [this] { heard(); });
+        m_endNotifier = std::make_unique<QSocketNotifier>(m_pidfd, QSocketNotifier::Read);
+        connect(m_endNotifier.get(), &QSocketNotifier::activated, this, [this] { keeperEnded(); });
+        m_deadline.start(m_limits.watchdog);
+    }
+
+    // The run ends before a keeper ran: status -1 and why.
+    void refuse(std::string why)
+    {
+        m_done = true;
+        m_deadline.stop();
+        m_promise.addResult(Result{-1, {}, std::move(why)});
+        m_promise.finish();
+    }
 
     // Sends the signal to every process of the group; sound while the keeper is not reaped.
     void signalGroup(int signal) const
     {
-        if (!m_reaped)
+        if (m_pid > 0 && !m_reaped)
             ::kill(-m_pid, signal);
     }
 
-    // Asks the keeper to kill everything of the run now, also what left the group.
-    void endNow() { closeFD(m_lifeline); }
-
-    // Whether the keeper (so the shell too) has ended, seen without reaping it, so its group
-    // stays ours to signal.
-    bool checkShell()
+    // Asks the keeper to kill everything of the run now, also what left the group, and to end.
+    void endNow()
     {
-        if (m_shellEnded)
-            return true;
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid)
-            m_shellEnded = true;
-        return m_shellEnded;
+        closeControl();
+        if (m_pid > 0 && !m_reaped && !m_done)
+            await(Awaiting::end, m_limits.reply);
     }
 
-    // Takes what the pipes still hold, kills what is left of the group, reaps the shell and
-    // gives the result. Runs once.
+    // Takes what the keeper said, without acting on it.
+    void hear()
+    {
+        keeper::Message message{};
+        while (m_control >= 0) {
+            const ssize_t got = ::recv(m_control, &message, sizeof message, MSG_DONTWAIT);
+            if (got == sizeof message) {
+                if (message.kind == keeper::failed)
+                    m_failure = std::strerror(message.value);
+                else if (message.kind == keeper::ended) {
+                    m_shellEnded = true;
+                    m_shellStatus = message.value;
+                } else if (message.kind == keeper::alive) {
+                    m_answered = true;
+                }
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            closeControl(); // the keeper is gone; its end tells the rest
+        }
+    }
+
+    // Whether the keeper has ended, seen without reaping it, so its session stays ours to end.
+    bool keeperExited() const
+    {
+        if (m_reaped)
+            return true;
+        pollfd end{m_pidfd, POLLIN, 0};
+        return m_pidfd >= 0 && ::poll(&end, 1, 0) > 0 && (end.revents & POLLIN);
+    }
+
+    // Takes what the pipes still hold, has the keeper end (or ends the run itself when the keeper
+    // does not), reaps it and gives the result. Runs once; waits only when the keeper has not ended.
     void settle()
     {
         if (m_done)
             return;
         m_done = true;
-        m_deadline.stop();
-        m_phase.stop();
-        for (auto* notifier : {m_outputNotifier.get(), m_errorNotifier.get(), m_endNotifier.get()})
+        for (auto* timer : {&m_deadline, &m_phase, &m_answer})
+            timer->stop();
+        for (auto* notifier : {m_outputNotifier.get(), m_errorNotifier.get(), m_controlNotifier.get(), m_endNotifier.get()})
             if (notifier)
                 notifier->setEnabled(false);
-        // The keeper kills what is left, wherever it went; it is given a moment before the group
-        // goes, as the last resort, while no one else can have the group's number. Then the pipes
-        // give what was written before the end.
-        endNow();
-        if (!checkShell()) {
-            pollfd end{m_pidfd, POLLIN, 0};
-            ::poll(&end, 1, 500);
+        if (m_pid > 0 && !m_reaped) {
+            hear();
+            closeControl();
+            if (!keeperExited()) {
+                pollfd end{m_pidfd, POLLIN, 0};
+                ::poll(&end, 1, 500);
+            }
+            if (!keeperExited())
+                tessellon::widgets::endFromOutside(m_pid);
+            reap();
         }
-        signalGroup(SIGKILL);
         if (m_output >= 0) {
             std::string chunk;
             drain(m_output, chunk);
@@ -555,24 +663,24 @@ public:
         }
         if (m_error >= 0)
             drain(m_error, m_errors);
-        int status = 0;
-        pid_t reaped;
-        do {
-            reaped = ::waitpid(m_pid, &status, 0);
-        } while (reaped < 0 && errno == EINTR);
-        m_reaped = true;
-        closeFD(m_lifeline);
         closeFD(m_output);
         closeFD(m_error);
-        closeFD(m_pidfd);
 
         const QString rest = m_decoder.decode(QByteArrayView());
         if (m_onOutput && !rest.isEmpty())
             m_onOutput(rest.toStdString());
         Result result;
-        if (reaped == m_pid)
-            result.status = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
-        result.stderr = lastCharacters(decoded(m_errors), 500);
+        if (!m_failure.empty() || m_wrongBuild) {
+            result.stderr = m_wrongBuild ? "the script keeper is from another build of Tessellon" : m_failure;
+            m_promise.addResult(std::move(result));
+            m_promise.finish();
+            return;
+        }
+        // A shell whose end the keeper never told was killed with the rest: the status of a SIGKILL.
+        result.status = !m_shellEnded ? SIGKILL
+            : WIFSIGNALED(m_shellStatus) ? WTERMSIG(m_shellStatus)
+                                         : WEXITSTATUS(m_shellStatus);
+        result.stderr = lastCharacters(decoded(m_errors), errorCharacters);
         const bool cut = m_kept.wasCut();
         result.stdout = std::move(m_kept).output();
         if (cut) {
@@ -585,6 +693,24 @@ public:
     }
 
 private:
+    // What the runner waits for from the keeper, past which it ends the run itself.
+    enum class Awaiting { nothing, answer, end };
+
+    void await(Awaiting what, std::chrono::milliseconds within)
+    {
+        if (m_awaiting == Awaiting::end && what == Awaiting::answer)
+            return;
+        m_awaiting = what;
+        m_answer.start(within);
+    }
+
+    void closeControl()
+    {
+        if (m_controlNotifier)
+            m_controlNotifier->setEnabled(false);
+        closeFD(m_control);
+    }
+
     void take(std::string chunk)
     {
         const std::string passed = m_kept.take(std::move(chunk));
@@ -603,6 +729,7 @@ private:
         if (!more) {
             m_outputNotifier->setEnabled(false);
             closeFD(m_output);
+            pipesClosed();
         }
         goOn();
     }
@@ -616,39 +743,110 @@ private:
         if (!more) {
             m_errorNotifier->setEnabled(false);
             closeFD(m_error);
+            pipesClosed();
         }
         goOn();
     }
 
-    void shellEnded()
+    // The shell closed its output, ended most likely: the keeper says so soon, or answers that it
+    // is there. One that says nothing is held or gone.
+    void pipesClosed()
     {
+        if (m_output >= 0 || m_error >= 0 || m_shellEnded || m_control < 0 || m_done)
+            return;
+        const keeper::Message ping{keeper::ping, 0};
+        if (::send(m_control, &ping, sizeof ping, MSG_NOSIGNAL | MSG_DONTWAIT) == sizeof ping)
+            await(Awaiting::answer, m_limits.reply);
+    }
+
+    void heard()
+    {
+        if (m_done)
+            return;
+        hear();
+        if (m_answered) {
+            m_answered = false;
+            if (m_awaiting == Awaiting::answer) {
+                m_awaiting = Awaiting::nothing;
+                m_answer.stop();
+            }
+        }
+        if (m_shellEnded && !m_shellSeen) {
+            m_shellSeen = true;
+            m_deadline.stop();
+            m_phase.stop();
+            // The keeper ends once what the shell left has had the drain time.
+            await(Awaiting::end, m_limits.drain + m_limits.reply);
+        }
+    }
+
+    // The keeper is held, hung or gone: the runner ends the run itself, away from this thread,
+    // and the keeper's end follows.
+    void unanswered()
+    {
+        if (m_done || m_gaveUp || m_reaped)
+            return;
+        m_gaveUp = true;
+        m_awaiting = Awaiting::nothing;
+        closeControl();
+        if (m_owner.m_starter)
+            m_owner.m_starter->endFromOutside(m_pid);
+        else
+            tessellon::widgets::endFromOutside(m_pid);
+    }
+
+    void keeperEnded()
+    {
+        if (m_done)
+            return;
         m_endNotifier->setEnabled(false);
-        checkShell();
-        m_shellEnded = true;
-        m_deadline.stop();
-        m_phase.stop();
-        // What still holds the pipes (the script's own background jobs) gets a moment to finish
-        // writing before the group goes.
-        disconnect(&m_phase, nullptr, this, nullptr);
-        connect(&m_phase, &QTimer::timeout, this, [this] { end(); });
-        m_phase.setSingleShot(true);
-        m_phase.start(m_limits.drain);
+        for (auto* timer : {&m_deadline, &m_phase, &m_answer})
+            timer->stop();
+        hear(); // what it said before it went is still in the socket
+        reap();
+        // What still holds the pipes (a process the keeper could not reach) gets a moment to
+        // finish writing before the run ends.
+        if (m_output >= 0 || m_error >= 0) {
+            disconnect(&m_phase, nullptr, this, nullptr);
+            connect(&m_phase, &QTimer::timeout, this, [this] { end(); });
+            m_phase.start(m_limits.drain);
+        }
         goOn();
     }
 
-    // The watchdog: asked to stop, then killed after the grace.
+    // Reaps the keeper. One that did not end its run itself (killed) leaves the run's session to
+    // the runner, which ends it first, while the keeper's id still names it.
+    void reap()
+    {
+        if (m_reaped)
+            return;
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid) {
+            const bool exited = info.si_code == CLD_EXITED;
+            m_wrongBuild = exited && info.si_status == keeper::wrongBuild;
+            if (!exited && !m_gaveUp)
+                endSession(m_pid);
+        }
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_reaped = true;
+        closeControl();
+        closeFD(m_pidfd);
+    }
+
+    // The watchdog: asked to stop, then ended by the keeper after the grace.
     void overdue()
     {
         signalGroup(SIGTERM);
         disconnect(&m_phase, nullptr, this, nullptr);
         connect(&m_phase, &QTimer::timeout, this, [this] { endNow(); });
-        m_phase.setSingleShot(true);
         m_phase.start(m_limits.grace);
     }
 
     void goOn()
     {
-        if (m_shellEnded && m_output < 0 && m_error < 0)
+        if (m_reaped && m_output < 0 && m_error < 0)
             end();
     }
 
@@ -661,23 +859,33 @@ private:
     }
 
     ScriptRunner& m_owner;
-    pid_t m_pid;
-    int m_pidfd;
-    int m_output;
-    int m_error;
-    int m_lifeline;
+    std::uint64_t m_id;
+    pid_t m_pid = -1;
+    int m_pidfd = -1;
+    int m_output = -1;
+    int m_error = -1;
+    int m_control = -1;
     OutputHandler m_onOutput;
     Limits m_limits;
     OutputKeeper m_kept;
     QStringDecoder m_decoder;
     std::string m_errors;
+    std::string m_failure; // why the shell did not start
     std::unique_ptr<QSocketNotifier> m_outputNotifier;
     std::unique_ptr<QSocketNotifier> m_errorNotifier;
+    std::unique_ptr<QSocketNotifier> m_controlNotifier;
     std::unique_ptr<QSocketNotifier> m_endNotifier;
     QTimer m_deadline;
-    QTimer m_phase; // the grace after the watchdog, or the drain after the shell's end
+    QTimer m_phase;  // the grace after the watchdog, or the drain after the keeper's end
+    QTimer m_answer; // see Awaiting
+    Awaiting m_awaiting = Awaiting::nothing;
     QPromise<Result> m_promise;
+    int m_shellStatus = 0;
     bool m_shellEnded = false;
+    bool m_shellSeen = false;
+    bool m_answered = false;
+    bool m_gaveUp = false;
+    bool m_wrongBuild = false;
     bool m_reaped = false;
     bool m_done = false;
 };
@@ -698,19 +906,35 @@ QFuture<ScriptRunner::Result> ScriptRunner::run(const std::filesystem::path& scr
 {
     if (m_stopped)
         return finishedWith(Result{-1, {}, std::string(stoppedText)});
-    const auto storage = storageFolder(folder);
-    std::error_code ignored;
-    std::filesystem::create_directories(storage, ignored);
-    std::map<std::string, std::string> variables{{"TESSELLON_STORAGE", storage.string()}};
+    Plan plan{script, folder, storageFolder(folder), {}, limits.drain};
+    std::map<std::string, std::string> variables{{"TESSELLON_STORAGE", plan.storage.string()}};
     for (auto& [name, value] : environment)
         variables.insert_or_assign(name, std::move(value));
-
-    auto spawned = spawn(script, folder, environmentWith(variables), limits.drain);
-    if (auto* failure = std::get_if<std::string>(&spawned))
-        return finishedWith(Result{-1, {}, std::move(*failure)});
-    auto* started = new Run(*this, std::get<Spawned>(spawned), std::move(onOutput), limits);
+    plan.environment = environmentWith(variables);
+    if (!m_starter)
+        m_starter = std::make_unique<Starter>(*this);
+    auto* started = new Run(*this, ++m_nextRun, std::move(onOutput), limits);
     m_runs.push_back(started);
+    m_starter->start(started->id(), std::move(plan));
     return started->future();
+}
+
+void ScriptRunner::collect()
+{
+    if (!m_starter)
+        return;
+    for (auto& [id, outcome] : m_starter->takeStarted()) {
+        const auto found = std::find_if(m_runs.begin(), m_runs.end(), [id = id](const Run* run) { return run->id() == id; });
+        if (found == m_runs.end())
+            continue; // only stop() ends a run before its keeper starts, and it takes every start first
+        Run* run = *found;
+        if (auto* failure = std::get_if<std::string>(&outcome)) {
+            run->refuse(std::move(*failure));
+            finished(run);
+        } else {
+            run->started(std::get<Spawned>(outcome));
+        }
+    }
 }
 
 void ScriptRunner::finished(Run* run)
@@ -723,31 +947,61 @@ std::vector<int> ScriptRunner::groups() const
 {
     std::vector<int> ids;
     for (const auto* run : m_runs)
-        ids.push_back(run->group());
+        if (run->runs())
+            ids.push_back(run->group());
     return ids;
 }
 
 void ScriptRunner::stop(std::chrono::milliseconds deadline)
 {
     m_stopped = true;
-    for (auto* run : m_runs)
-        run->signalGroup(SIGTERM);
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        std::vector<pollfd> ends;
-        for (auto* run : m_runs)
-            if (!run->checkShell())
-                ends.push_back({run->pidfd(), POLLIN, 0});
-        const auto left = deadline.count() - waited.elapsed();
-        if (ends.empty() || left <= 0)
-            break;
-        ::poll(ends.data(), ends.size(), static_cast<int>(std::min<qint64>(left, 50)));
+    if (m_starter) {
+        for (const auto id : m_starter->close()) {
+            const auto found = std::find_if(m_runs.begin(), m_runs.end(), [id](const Run* run) { return run->id() == id; });
+            if (found != m_runs.end()) {
+                (*found)->refuse(std::string(stoppedText));
+                finished(*found);
+            }
+        }
+        collect();
+        m_starter.reset();
     }
     const auto runs = m_runs;
     m_runs.clear();
     for (auto* run : runs)
+        run->signalGroup(SIGTERM);
+    // The shells end, or the deadline passes.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        std::vector<pollfd> watched;
+        for (auto* run : runs) {
+            if (run->shellEnded() || run->keeperExited())
+                continue;
+            watched.push_back({run->control(), POLLIN, 0});
+            watched.push_back({run->pidfd(), POLLIN, 0});
+        }
+        const auto left = deadline.count() - waited.elapsed();
+        if (watched.empty() || left <= 0)
+            break;
+        ::poll(watched.data(), watched.size(), static_cast<int>(std::min<qint64>(left, 50)));
+        for (auto* run : runs)
+            run->hear();
+    }
+    // Each keeper kills what is left and ends; settle() ends the run itself where one does not.
+    for (auto* run : runs)
         run->endNow();
+    waited.restart();
+    for (;;) {
+        std::vector<pollfd> ends;
+        for (auto* run : runs)
+            if (!run->keeperExited())
+                ends.push_back({run->pidfd(), POLLIN, 0});
+        const auto left = 1000 - waited.elapsed();
+        if (ends.empty() || left <= 0)
+            break;
+        ::poll(ends.data(), ends.size(), static_cast<int>(std::min<qint64>(left, 50)));
+    }
     for (auto* run : runs) {
         run->settle();
         run->deleteLater();
