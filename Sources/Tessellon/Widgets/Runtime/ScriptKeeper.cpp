@@ -137,11 +137,17 @@ void ignoreGroupSignals()
         }
         ::_exit(0);
     }
-    while (::waitpid(shell, &status, 0) < 0) {
+    // The end is told before the shell is reaped: should this process die in between (the
+    // script's kill lands as its shell ends), the shell is still there for the keeper to reap.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(shell), &info, WEXITED | WNOWAIT) < 0) {
         if (errno != EINTR)
             ::_exit(0);
     }
+    status = info.si_code == CLD_EXITED ? (info.si_status & 0xff) << 8 : (info.si_status & 0x7f) | (info.si_code == CLD_DUMPED ? 0x80 : 0);
     tell(report, protocol::ended, status);
+    while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) {
+    }
     ::_exit(0);
 }
 
@@ -244,7 +250,9 @@ int main(int argc, char** argv)
     const auto readReports = [&] {
         protocol::Message message{};
         for (;;) {
-            const ssize_t got = report[0] >= 0 ? ::read(report[0], &message, sizeof message) : -1;
+            if (report[0] < 0)
+                return;
+            const ssize_t got = ::read(report[0], &message, sizeof message);
             if (got == sizeof message) {
                 if (message.kind == protocol::started) {
                     shell = message.value;
