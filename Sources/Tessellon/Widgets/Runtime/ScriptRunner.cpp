@@ -7,13 +7,10 @@
 #include "TessellonCore/Modules.h"
 #include "TessellonCore/NumberText.h"
 
-#include <QElapsedTimer>
 #include <QPromise>
 #include <QRegularExpression>
-#include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QStringList>
-#include <QTimer>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -31,6 +28,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -40,7 +38,9 @@
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -244,8 +244,11 @@ std::filesystem::path keeperProgram(std::string& problem)
 // runs the keeper, so nothing of it is copied. The error's text when the keeper could not start.
 Outcome spawnKeeper(const Plan& plan)
 {
-    std::error_code ignored;
-    std::filesystem::create_directories(plan.storage, ignored);
+    // Mostly there already: one call finds it so.
+    if (::mkdir(plan.storage.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::error_code ignored;
+        std::filesystem::create_directories(plan.storage, ignored);
+    }
     std::string problem;
     const auto program = keeperProgram(problem);
     if (program.empty())
@@ -260,7 +263,7 @@ Outcome spawnKeeper(const Plan& plan)
             closeFD(*fd);
     };
     if (input < 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0
-        || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) {
+        || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, control) != 0) {
         const std::string why = std::strerror(errno);
         closeAll();
         return why;
@@ -313,8 +316,8 @@ Outcome spawnKeeper(const Plan& plan)
         }
         return text;
     }
-    for (int fd : {spawned.output, spawned.error, spawned.control})
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    for (int fd : {spawned.output, spawned.error})
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
     return spawned;
 }
 
@@ -430,189 +433,356 @@ QFuture<ScriptRunner::Result> finishedWith(ScriptRunner::Result result)
 
 } // namespace
 
-// The runner's thread of its own: it makes each run's storage folder and starts its keeper, and
-// ends the runs whose keeper does not answer, so the runner's thread never waits for the system
-// to start a program or for a kill to land. It sleeps while there is nothing to do.
-class ScriptRunner::Starter {
+
+// A run's promise and output handler, on the thread that owns the runner.
+struct ScriptRunner::Pending {
+    QPromise<Result> promise;
+    OutputHandler onOutput;
+};
+
+namespace {
+
+// What the runner's thread of its own hands the owner's: output to pass on, or the result.
+struct Delivery {
+    std::uint64_t run = 0;
+    std::string text;
+    std::optional<ScriptResult> result;
+};
+
+} // namespace
+
+// The runner's thread of its own. It makes each run's storage folder and starts its keeper, follows
+// the run's pipes, its keeper's word and end and its deadlines in one poll loop, and hands the
+// owner's thread the output to pass on and the result, so that thread wakes once a run for its
+// result and never waits for a program to start or a kill to land. It sleeps while nothing happens.
+class ScriptRunner::Worker {
 public:
-    explicit Starter(ScriptRunner& owner)
+    explicit Worker(ScriptRunner& owner)
         : m_owner(&owner)
+        , m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
         , m_thread([this] { loop(); })
     {
     }
-    ~Starter() { (void)close(); }
-    Starter(const Starter&) = delete;
-    Starter& operator=(const Starter&) = delete;
+    ~Worker() { stop(std::chrono::milliseconds(0)); }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
 
-    void start(std::uint64_t run, Plan plan) { post(Job{run, std::move(plan), -1}); }
-    void endFromOutside(pid_t keeper) { post(Job{0, {}, keeper}); }
-
-    // Takes no more jobs and hands back the runs whose keeper was not started yet; the start under
-    // way and the pending ends are done first, then the thread ends.
-    std::vector<std::uint64_t> close()
+    void start(std::uint64_t run, Plan plan, const Limits& limits, bool streams)
     {
-        std::vector<std::uint64_t> unstarted;
         {
             const std::lock_guard lock(m_mutex);
-            m_closing = true;
-            std::erase_if(m_jobs, [&](const Job& job) {
-                if (job.keeper > 0)
-                    return false;
-                unstarted.push_back(job.run);
-                return true;
-            });
+            m_jobs.push_back(Job{run, std::move(plan), limits, streams});
         }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-        return unstarted;
+        wake();
     }
 
-    std::vector<std::pair<std::uint64_t, Outcome>> takeStarted()
+    // Ends every run as ScriptRunner::stop() says, hands over every result and ends the thread.
+    void stop(std::chrono::milliseconds deadline)
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = deadline;
+        }
+        wake();
+        m_thread.join();
+        closeFD(m_wake);
+    }
+
+    std::vector<Delivery> take()
     {
         const std::lock_guard lock(m_mutex);
-        return std::exchange(m_started, {});
+        return std::exchange(m_delivered, {});
+    }
+
+    std::vector<int> groups() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_groups;
     }
 
 private:
     struct Job {
-        std::uint64_t run = 0;
+        std::uint64_t id = 0;
         Plan plan;
-        pid_t keeper = -1; // a keeper to end from outside, else a run to start
+        Limits limits;
+        bool streams = false;
     };
 
-    void post(Job job)
+    // What the runner waits for from a keeper, past which it ends the run itself: the shell's end
+    // once its output closed (then it asks), an answer, the keeper's end.
+    enum class Awaiting { nothing, quiet, answer, end };
+
+    struct Run {
+        Run(std::uint64_t run, const Limits& given, bool streaming)
+            : id(run)
+            , limits(given)
+            , streams(streaming)
+            , kept(given)
+            , decoder(QStringDecoder::Utf8)
+        {
+        }
+        std::uint64_t id;
+        Limits limits;
+        bool streams; // its output is passed on as it comes
+        OutputKeeper kept;
+        QStringDecoder decoder;
+        std::string errors;
+        std::string failure; // why the shell did not start
+        pid_t pid = -1;
+        int pidfd = -1;
+        int output = -1;
+        int error = -1;
+        int control = -1;
+        int shellStatus = 0;
+        bool shellEnded = false;
+        bool shellSeen = false;
+        bool answered = false;
+        bool overdue = false;
+        bool gaveUp = false;
+        bool wrongBuild = false;
+        bool reaped = false;
+        bool done = false;
+        Awaiting awaiting = Awaiting::nothing;
+        Clock::time_point answerBy;
+        Clock::time_point overdueAt;
+        std::optional<Clock::time_point> graceEnds; // after the watchdog's SIGTERM
+        std::optional<Clock::time_point> drainEnds; // after the keeper's end, for the pipes
+    };
+
+    void wake() const
     {
+        const std::uint64_t one = 1;
+        (void)!::write(m_wake, &one, sizeof one);
+    }
+
+    void deliver(Delivery delivery)
+    {
+        bool first = false;
         {
             const std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
+            first = m_delivered.empty();
+            m_delivered.push_back(std::move(delivery));
         }
-        m_wake.notify_one();
+        if (first)
+            QMetaObject::invokeMethod(m_owner, [owner = m_owner] { owner->deliver(); }, Qt::QueuedConnection);
     }
 
     void loop()
     {
-        ::pthread_setname_np(::pthread_self(), "script starter");
+        ::pthread_setname_np(::pthread_self(), "script runs");
         for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_closing || !m_jobs.empty(); });
-                if (m_jobs.empty())
-                    return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            if (job.keeper > 0) {
-                tessellon::widgets::endFromOutside(job.keeper);
-                continue;
-            }
-            auto outcome = spawnKeeper(job.plan);
+            std::deque<Job> jobs;
+            std::optional<std::chrono::milliseconds> stopping;
             {
                 const std::lock_guard lock(m_mutex);
-                m_started.emplace_back(job.run, std::move(outcome));
+                jobs.swap(m_jobs);
+                stopping = m_stop;
             }
-            QMetaObject::invokeMethod(m_owner, [owner = m_owner] { owner->collect(); }, Qt::QueuedConnection);
+            if (stopping) {
+                for (const auto& job : jobs)
+                    deliver({job.id, {}, Result{-1, {}, std::string(stoppedText)}});
+                endAll(*stopping);
+                return;
+            }
+            for (auto& job : jobs)
+                begin(std::move(job));
+            turn();
         }
     }
 
-    ScriptRunner* m_owner;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Job> m_jobs;
-    std::vector<std::pair<std::uint64_t, Outcome>> m_started;
-    bool m_closing = false;
-    std::thread m_thread; // last: it starts once the rest is made
-};
-
-// One script under way: its pipes, its keeper's word and end, and its deadlines, followed on the
-// event loop.
-class ScriptRunner::Run : public QObject {
-public:
-    Run(ScriptRunner& owner, std::uint64_t id, OutputHandler onOutput, const Limits& limits)
-        : QObject(&owner)
-        , m_owner(owner)
-        , m_id(id)
-        , m_onOutput(std::move(onOutput))
-        , m_limits(limits)
-        , m_kept(limits)
-        , m_decoder(QStringDecoder::Utf8)
+    void begin(Job job)
     {
-        m_promise.start();
-        for (auto* timer : {&m_deadline, &m_phase, &m_answer}) {
-            timer->setSingleShot(true);
-            timer->setTimerType(Qt::CoarseTimer);
+        auto outcome = spawnKeeper(job.plan);
+        if (auto* failure = std::get_if<std::string>(&outcome)) {
+            deliver({job.id, {}, Result{-1, {}, std::move(*failure)}});
+            return;
         }
-        connect(&m_deadline, &QTimer::timeout, this, [this] { overdue(); });
-        connect(&m_answer, &QTimer::timeout, this, [this] { unanswered(); });
+        const auto& spawned = std::get<Spawned>(outcome);
+        auto run = std::make_unique<Run>(job.id, job.limits, job.streams);
+        run->pid = spawned.pid;
+        run->pidfd = spawned.pidfd;
+        run->output = spawned.output;
+        run->error = spawned.error;
+        run->control = spawned.control;
+        run->overdueAt = Clock::now() + job.limits.watchdog;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_groups.push_back(run->pid);
+        }
+        m_runs.push_back(std::move(run));
     }
 
-    ~Run() override { settle(); }
-
-    std::uint64_t id() const { return m_id; }
-    QFuture<Result> future() { return m_promise.future(); }
-    bool runs() const { return m_pid > 0; }
-    pid_t group() const { return m_pid; }
-    int control() const { return m_control; }
-    int pidfd() const { return m_pidfd; }
-    bool shellEnded() const { return m_shellEnded; }
-
-    void started(Spawned spawned)
+    // One wait for whatever comes first, and what it brought.
+    void turn()
     {
-        m_pid = spawned.pid;
-        m_pidfd = spawned.pidfd;
-        m_output = spawned.output;
-        m_error = spawned.error;
-        m_control = spawned.control;
-        m_outputNotifier = std::make_unique<QSocketNotifier>(m_output, QSocketNotifier::Read);
-        connect(m_outputNotifier.get(), &QSocketNotifier::activated, this, [this] { readOutput(); });
-        m_errorNotifier = std::make_unique<QSocketNotifier>(m_error, QSocketNotifier::Read);
-        connect(m_errorNotifier.get(), &QSocketNotifier::activated, this, [this] { readErrors(); });
-        m_controlNotifier = std::make_unique<QSocketNotifier>(m_control, QSocketNotifier::Read);
-        connect(m_controlNotifier.get(), &QSocketNotifier::activated, this, [this] { heard(); });
-        m_endNotifier = std::make_unique<QSocketNotifier>(m_pidfd, QSocketNotifier::Read);
-        connect(m_endNotifier.get(), &QSocketNotifier::activated, this, [this] { keeperEnded(); });
-        m_deadline.start(m_limits.watchdog);
+        enum Role { output, error, end, control };
+        std::vector<pollfd> watched{{m_wake, POLLIN, 0}};
+        std::vector<std::pair<Run*, Role>> owners{{nullptr, output}};
+        std::optional<Clock::time_point> next;
+        const auto due = [&](Clock::time_point at) { next = next ? std::min(*next, at) : at; };
+        for (const auto& run : m_runs) {
+            const auto watch = [&](int fd, Role role) {
+                if (fd >= 0) {
+                    watched.push_back({fd, POLLIN, 0});
+                    owners.emplace_back(run.get(), role);
+                }
+            };
+            watch(run->output, output);
+            watch(run->error, error);
+            if (!run->reaped)
+                watch(run->pidfd, end);
+            if (run->awaiting == Awaiting::answer)
+                watch(run->control, control);
+            if (!run->overdue && !run->reaped && !run->shellSeen)
+                due(run->overdueAt);
+            if (run->graceEnds)
+                due(*run->graceEnds);
+            if (run->awaiting != Awaiting::nothing)
+                due(run->answerBy);
+            if (run->drainEnds)
+                due(*run->drainEnds);
+        }
+        int timeout = -1;
+        if (next)
+            timeout = int(std::clamp<std::int64_t>(
+                std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count(), 0, 600000));
+        if (::poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR)
+            return;
+        if (watched[0].revents) {
+            std::uint64_t count = 0;
+            (void)!::read(m_wake, &count, sizeof count);
+        }
+        for (std::size_t i = 1; i < watched.size(); ++i) {
+            if (!watched[i].revents)
+                continue;
+            Run& run = *owners[i].first;
+            if (run.done)
+                continue;
+            switch (owners[i].second) {
+            case output:
+                readOutput(run);
+                break;
+            case error:
+                readErrors(run);
+                break;
+            case end:
+                keeperEnded(run);
+                break;
+            case control:
+                heard(run);
+                break;
+            }
+        }
+        const auto now = Clock::now();
+        for (const auto& pointer : m_runs) {
+            Run& run = *pointer;
+            if (run.done)
+                continue;
+            if (!run.overdue && !run.reaped && !run.shellSeen && now >= run.overdueAt) {
+                // The watchdog: asked to stop, then ended by the keeper after the grace.
+                run.overdue = true;
+                signalGroup(run, SIGTERM);
+                run.graceEnds = now + run.limits.grace;
+            }
+            if (run.graceEnds && now >= *run.graceEnds) {
+                run.graceEnds.reset();
+                endNow(run);
+            }
+            if (run.awaiting != Awaiting::nothing && now >= run.answerBy)
+                unanswered(run);
+            if ((run.drainEnds && now >= *run.drainEnds) || (run.reaped && run.output < 0 && run.error < 0))
+                finish(run);
+        }
+        std::erase_if(m_runs, [](const auto& run) { return run->done; });
     }
 
-    // The run ends before a keeper ran: status -1 and why.
-    void refuse(std::string why)
+    // The stop: every group is asked to end, the shells get up to the deadline, then each keeper
+    // kills what is left and ends, and one that does not within a second is ended from outside.
+    void endAll(std::chrono::milliseconds deadline)
     {
-        m_done = true;
-        m_deadline.stop();
-        m_promise.addResult(Result{-1, {}, std::move(why)});
-        m_promise.finish();
+        for (const auto& run : m_runs)
+            signalGroup(*run, SIGTERM);
+        const auto until = Clock::now() + deadline;
+        for (;;) {
+            std::vector<pollfd> watched;
+            for (const auto& run : m_runs) {
+                if (run->shellEnded || exited(*run))
+                    continue;
+                watched.push_back({run->control, POLLIN, 0});
+                watched.push_back({run->pidfd, POLLIN, 0});
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (watched.empty() || left <= 0)
+                break;
+            ::poll(watched.data(), watched.size(), int(std::min<std::int64_t>(left, 50)));
+            for (const auto& run : m_runs)
+                hear(*run);
+        }
+        for (const auto& run : m_runs)
+            closeFD(run->control);
+        const auto answered = Clock::now() + std::chrono::seconds(1);
+        for (;;) {
+            std::vector<pollfd> ends;
+            for (const auto& run : m_runs)
+                if (!exited(*run))
+                    ends.push_back({run->pidfd, POLLIN, 0});
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(answered - Clock::now()).count();
+            if (ends.empty() || left <= 0)
+                break;
+            ::poll(ends.data(), ends.size(), int(std::min<std::int64_t>(left, 50)));
+        }
+        for (const auto& run : m_runs)
+            finish(*run);
+        m_runs.clear();
     }
 
     // Sends the signal to every process of the group; sound while the keeper is not reaped.
-    void signalGroup(int signal) const
+    static void signalGroup(const Run& run, int signal)
     {
-        if (m_pid > 0 && !m_reaped)
-            ::kill(-m_pid, signal);
+        if (!run.reaped)
+            ::kill(-run.pid, signal);
+    }
+
+    static bool exited(const Run& run)
+    {
+        if (run.reaped)
+            return true;
+        pollfd end{run.pidfd, POLLIN, 0};
+        return ::poll(&end, 1, 0) > 0 && (end.revents & POLLIN);
+    }
+
+    static void await(Run& run, Awaiting what, std::chrono::milliseconds within)
+    {
+        if (run.awaiting == Awaiting::end && what != Awaiting::end)
+            return;
+        run.awaiting = what;
+        run.answerBy = Clock::now() + within;
     }
 
     // Asks the keeper to kill everything of the run now, also what left the group, and to end.
-    void endNow()
+    static void endNow(Run& run)
     {
-        closeControl();
-        if (m_pid > 0 && !m_reaped && !m_done)
-            await(Awaiting::end, m_limits.reply);
+        closeFD(run.control);
+        if (!run.reaped)
+            await(run, Awaiting::end, run.limits.reply);
     }
 
     // Takes what the keeper said, without acting on it.
-    void hear()
+    static void hear(Run& run)
     {
         keeper::Message message{};
-        while (m_control >= 0) {
-            const ssize_t got = ::recv(m_control, &message, sizeof message, MSG_DONTWAIT);
+        while (run.control >= 0) {
+            const ssize_t got = ::recv(run.control, &message, sizeof message, MSG_DONTWAIT);
             if (got == sizeof message) {
-                if (message.kind == keeper::failed)
-                    m_failure = std::strerror(message.value);
-                else if (message.kind == keeper::ended) {
-                    m_shellEnded = true;
-                    m_shellStatus = message.value;
+                if (message.kind == keeper::failed) {
+                    run.failure = std::strerror(message.value);
+                } else if (message.kind == keeper::ended) {
+                    run.shellEnded = true;
+                    run.shellStatus = message.value;
                 } else if (message.kind == keeper::alive) {
-                    m_answered = true;
+                    run.answered = true;
                 }
                 continue;
             }
@@ -620,274 +790,184 @@ public:
                 continue;
             if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 return;
-            closeControl(); // the keeper is gone; its end tells the rest
+            closeFD(run.control); // the keeper is gone; its end tells the rest
         }
     }
 
-    // Whether the keeper has ended, seen without reaping it, so its session stays ours to end.
-    bool keeperExited() const
+    void take(Run& run, std::string chunk)
     {
-        if (m_reaped)
-            return true;
-        pollfd end{m_pidfd, POLLIN, 0};
-        return m_pidfd >= 0 && ::poll(&end, 1, 0) > 0 && (end.revents & POLLIN);
+        const std::string passed = run.kept.take(std::move(chunk));
+        if (passed.empty() || !run.streams)
+            return;
+        const QString text = run.decoder.decode(QByteArrayView(passed.data(), static_cast<qsizetype>(passed.size())));
+        if (!text.isEmpty())
+            deliver({run.id, text.toStdString(), std::nullopt});
+    }
+
+    void readOutput(Run& run)
+    {
+        std::string chunk;
+        const bool more = drain(run.output, chunk, readPerTurn);
+        take(run, std::move(chunk));
+        if (!more) {
+            closeFD(run.output);
+            pipesClosed(run);
+        }
+    }
+
+    void readErrors(Run& run)
+    {
+        const bool more = drain(run.error, run.errors, readPerTurn);
+        // Only the tail is kept; a generous byte window so no character is split early.
+        if (run.errors.size() > 64 * 1024)
+            run.errors.erase(0, run.errors.size() - 16 * 1024);
+        if (!more) {
+            closeFD(run.error);
+            pipesClosed(run);
+        }
+    }
+
+    // The shell closed its output, ended most likely: the keeper ends soon. One that has not after
+    // a while is asked whether it is there; one that says nothing is held or gone.
+    static void pipesClosed(Run& run)
+    {
+        if (run.output < 0 && run.error < 0 && run.control >= 0 && !run.reaped && run.awaiting == Awaiting::nothing)
+            await(run, Awaiting::quiet, run.limits.reply);
+    }
+
+    static void heard(Run& run)
+    {
+        hear(run);
+        if (run.shellEnded && !run.shellSeen) {
+            // The keeper ends once what the shell left has had the drain time.
+            run.shellSeen = true;
+            run.graceEnds.reset();
+            run.answered = false;
+            await(run, Awaiting::end, run.limits.drain + run.limits.reply);
+        } else if (run.answered && run.awaiting == Awaiting::answer) {
+            // There, with a shell that runs on without its output.
+            run.answered = false;
+            run.awaiting = Awaiting::nothing;
+        }
+    }
+
+    static void unanswered(Run& run)
+    {
+        if (run.awaiting == Awaiting::quiet) {
+            const keeper::Message ping{keeper::ping, 0};
+            if (run.control >= 0 && ::send(run.control, &ping, sizeof ping, MSG_NOSIGNAL | MSG_DONTWAIT) == sizeof ping) {
+                await(run, Awaiting::answer, run.limits.reply);
+                heard(run); // what it said meanwhile
+                return;
+            }
+        }
+        // The keeper is held, hung or gone: the runner ends the run itself, and the keeper's end
+        // follows.
+        run.gaveUp = true;
+        run.awaiting = Awaiting::nothing;
+        closeFD(run.control);
+        endFromOutside(run.pid);
+    }
+
+    static void keeperEnded(Run& run)
+    {
+        hear(run); // what it said before it went is still in the socket
+        reap(run);
+        run.graceEnds.reset();
+        run.awaiting = Awaiting::nothing;
+        // What still holds the pipes (a process the keeper could not reach) gets a moment to
+        // finish writing before the run ends.
+        if (run.output >= 0 || run.error >= 0)
+            run.drainEnds = Clock::now() + run.limits.drain;
+    }
+
+    // Reaps the keeper. One that did not end its run itself (killed) leaves the run's session to
+    // the runner, which ends it first, while the keeper's id still names it.
+    static void reap(Run& run)
+    {
+        if (run.reaped)
+            return;
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid) {
+            const bool exitedItself = info.si_code == CLD_EXITED;
+            run.wrongBuild = exitedItself && info.si_status == keeper::wrongBuild;
+            if (!exitedItself && !run.gaveUp)
+                endSession(run.pid);
+        }
+        int status = 0;
+        while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.reaped = true;
+        closeFD(run.control);
+        closeFD(run.pidfd);
     }
 
     // Takes what the pipes still hold, has the keeper end (or ends the run itself when the keeper
-    // does not), reaps it and gives the result. Runs once; waits only when the keeper has not ended.
-    void settle()
+    // does not), reaps it and hands over the result. Waits only when the keeper has not ended.
+    void finish(Run& run)
     {
-        if (m_done)
+        if (run.done)
             return;
-        m_done = true;
-        for (auto* timer : {&m_deadline, &m_phase, &m_answer})
-            timer->stop();
-        for (auto* notifier : {m_outputNotifier.get(), m_errorNotifier.get(), m_controlNotifier.get(), m_endNotifier.get()})
-            if (notifier)
-                notifier->setEnabled(false);
-        if (m_pid > 0 && !m_reaped) {
-            hear();
-            closeControl();
-            if (!keeperExited()) {
-                pollfd end{m_pidfd, POLLIN, 0};
+        run.done = true;
+        if (!run.reaped) {
+            hear(run);
+            closeFD(run.control);
+            if (!exited(run)) {
+                pollfd end{run.pidfd, POLLIN, 0};
                 ::poll(&end, 1, 500);
             }
-            if (!keeperExited())
-                tessellon::widgets::endFromOutside(m_pid);
-            reap();
+            if (!exited(run))
+                endFromOutside(run.pid);
+            reap(run);
         }
-        if (m_output >= 0) {
+        if (run.output >= 0) {
             std::string chunk;
-            drain(m_output, chunk);
-            take(std::move(chunk));
+            drain(run.output, chunk);
+            take(run, std::move(chunk));
         }
-        if (m_error >= 0)
-            drain(m_error, m_errors);
-        closeFD(m_output);
-        closeFD(m_error);
-
-        const QString rest = m_decoder.decode(QByteArrayView());
-        if (m_onOutput && !rest.isEmpty())
-            m_onOutput(rest.toStdString());
+        if (run.error >= 0)
+            drain(run.error, run.errors);
+        closeFD(run.output);
+        closeFD(run.error);
+        {
+            const std::lock_guard lock(m_mutex);
+            std::erase(m_groups, run.pid);
+        }
+        if (run.streams) {
+            const QString rest = run.decoder.decode(QByteArrayView());
+            if (!rest.isEmpty())
+                deliver({run.id, rest.toStdString(), std::nullopt});
+        }
         Result result;
-        if (!m_failure.empty() || m_wrongBuild) {
-            result.stderr = m_wrongBuild ? "the script keeper is from another build of Tessellon" : m_failure;
-            m_promise.addResult(std::move(result));
-            m_promise.finish();
+        if (!run.failure.empty() || run.wrongBuild) {
+            result.stderr = run.wrongBuild ? "the script keeper is from another build of Tessellon" : run.failure;
+            deliver({run.id, {}, std::move(result)});
             return;
         }
         // A shell whose end the keeper never told was killed with the rest: the status of a SIGKILL.
-        result.status = !m_shellEnded ? SIGKILL
-            : WIFSIGNALED(m_shellStatus) ? WTERMSIG(m_shellStatus)
-                                         : WEXITSTATUS(m_shellStatus);
-        result.stderr = lastCharacters(decoded(m_errors), errorCharacters);
-        const bool cut = m_kept.wasCut();
-        result.stdout = std::move(m_kept).output();
+        result.status = !run.shellEnded ? SIGKILL
+            : WIFSIGNALED(run.shellStatus) ? WTERMSIG(run.shellStatus)
+                                           : WEXITSTATUS(run.shellStatus);
+        result.stderr = lastCharacters(decoded(run.errors), errorCharacters);
+        const bool cut = run.kept.wasCut();
+        result.stdout = std::move(run.kept).output();
         if (cut) {
             if (!result.stderr.empty() && result.stderr.back() != '\n')
                 result.stderr += '\n';
             result.stderr += outputCutNote;
         }
-        m_promise.addResult(std::move(result));
-        m_promise.finish();
+        deliver({run.id, {}, std::move(result)});
     }
 
-private:
-    // What the runner waits for from the keeper, past which it ends the run itself.
-    enum class Awaiting { nothing, answer, end };
-
-    void await(Awaiting what, std::chrono::milliseconds within)
-    {
-        if (m_awaiting == Awaiting::end && what == Awaiting::answer)
-            return;
-        m_awaiting = what;
-        m_answer.start(within);
-    }
-
-    void closeControl()
-    {
-        if (m_controlNotifier)
-            m_controlNotifier->setEnabled(false);
-        closeFD(m_control);
-    }
-
-    void take(std::string chunk)
-    {
-        const std::string passed = m_kept.take(std::move(chunk));
-        if (passed.empty())
-            return;
-        const QString text = m_decoder.decode(QByteArrayView(passed.data(), static_cast<qsizetype>(passed.size())));
-        if (m_onOutput && !text.isEmpty())
-            m_onOutput(text.toStdString());
-    }
-
-    void readOutput()
-    {
-        std::string chunk;
-        const bool more = drain(m_output, chunk, readPerTurn);
-        take(std::move(chunk));
-        if (!more) {
-            m_outputNotifier->setEnabled(false);
-            closeFD(m_output);
-            pipesClosed();
-        }
-        goOn();
-    }
-
-    void readErrors()
-    {
-        const bool more = drain(m_error, m_errors, readPerTurn);
-        // Only the tail is kept; a generous byte window so no character is split early.
-        if (m_errors.size() > 64 * 1024)
-            m_errors.erase(0, m_errors.size() - 16 * 1024);
-        if (!more) {
-            m_errorNotifier->setEnabled(false);
-            closeFD(m_error);
-            pipesClosed();
-        }
-        goOn();
-    }
-
-    // The shell closed its output, ended most likely: the keeper says so soon, or answers that it
-    // is there. One that says nothing is held or gone.
-    void pipesClosed()
-    {
-        if (m_output >= 0 || m_error >= 0 || m_shellEnded || m_control < 0 || m_done)
-            return;
-        const keeper::Message ping{keeper::ping, 0};
-        if (::send(m_control, &ping, sizeof ping, MSG_NOSIGNAL | MSG_DONTWAIT) == sizeof ping)
-            await(Awaiting::answer, m_limits.reply);
-    }
-
-    void heard()
-    {
-        if (m_done)
-            return;
-        hear();
-        if (m_answered) {
-            m_answered = false;
-            if (m_awaiting == Awaiting::answer) {
-                m_awaiting = Awaiting::nothing;
-                m_answer.stop();
-            }
-        }
-        if (m_shellEnded && !m_shellSeen) {
-            m_shellSeen = true;
-            m_deadline.stop();
-            m_phase.stop();
-            // The keeper ends once what the shell left has had the drain time.
-            await(Awaiting::end, m_limits.drain + m_limits.reply);
-        }
-    }
-
-    // The keeper is held, hung or gone: the runner ends the run itself, away from this thread,
-    // and the keeper's end follows.
-    void unanswered()
-    {
-        if (m_done || m_gaveUp || m_reaped)
-            return;
-        m_gaveUp = true;
-        m_awaiting = Awaiting::nothing;
-        closeControl();
-        if (m_owner.m_starter)
-            m_owner.m_starter->endFromOutside(m_pid);
-        else
-            tessellon::widgets::endFromOutside(m_pid);
-    }
-
-    void keeperEnded()
-    {
-        if (m_done)
-            return;
-        m_endNotifier->setEnabled(false);
-        for (auto* timer : {&m_deadline, &m_phase, &m_answer})
-            timer->stop();
-        hear(); // what it said before it went is still in the socket
-        reap();
-        // What still holds the pipes (a process the keeper could not reach) gets a moment to
-        // finish writing before the run ends.
-        if (m_output >= 0 || m_error >= 0) {
-            disconnect(&m_phase, nullptr, this, nullptr);
-            connect(&m_phase, &QTimer::timeout, this, [this] { end(); });
-            m_phase.start(m_limits.drain);
-        }
-        goOn();
-    }
-
-    // Reaps the keeper. One that did not end its run itself (killed) leaves the run's session to
-    // the runner, which ends it first, while the keeper's id still names it.
-    void reap()
-    {
-        if (m_reaped)
-            return;
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid) {
-            const bool exited = info.si_code == CLD_EXITED;
-            m_wrongBuild = exited && info.si_status == keeper::wrongBuild;
-            if (!exited && !m_gaveUp)
-                endSession(m_pid);
-        }
-        int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        m_reaped = true;
-        closeControl();
-        closeFD(m_pidfd);
-    }
-
-    // The watchdog: asked to stop, then ended by the keeper after the grace.
-    void overdue()
-    {
-        signalGroup(SIGTERM);
-        disconnect(&m_phase, nullptr, this, nullptr);
-        connect(&m_phase, &QTimer::timeout, this, [this] { endNow(); });
-        m_phase.start(m_limits.grace);
-    }
-
-    void goOn()
-    {
-        if (m_reaped && m_output < 0 && m_error < 0)
-            end();
-    }
-
-    void end()
-    {
-        if (m_done)
-            return;
-        settle();
-        m_owner.finished(this);
-    }
-
-    ScriptRunner& m_owner;
-    std::uint64_t m_id;
-    pid_t m_pid = -1;
-    int m_pidfd = -1;
-    int m_output = -1;
-    int m_error = -1;
-    int m_control = -1;
-    OutputHandler m_onOutput;
-    Limits m_limits;
-    OutputKeeper m_kept;
-    QStringDecoder m_decoder;
-    std::string m_errors;
-    std::string m_failure; // why the shell did not start
-    std::unique_ptr<QSocketNotifier> m_outputNotifier;
-    std::unique_ptr<QSocketNotifier> m_errorNotifier;
-    std::unique_ptr<QSocketNotifier> m_controlNotifier;
-    std::unique_ptr<QSocketNotifier> m_endNotifier;
-    QTimer m_deadline;
-    QTimer m_phase;  // the grace after the watchdog, or the drain after the keeper's end
-    QTimer m_answer; // see Awaiting
-    Awaiting m_awaiting = Awaiting::nothing;
-    QPromise<Result> m_promise;
-    int m_shellStatus = 0;
-    bool m_shellEnded = false;
-    bool m_shellSeen = false;
-    bool m_answered = false;
-    bool m_gaveUp = false;
-    bool m_wrongBuild = false;
-    bool m_reaped = false;
-    bool m_done = false;
+    ScriptRunner* m_owner;
+    int m_wake;
+    mutable std::mutex m_mutex;
+    std::deque<Job> m_jobs;
+    std::vector<Delivery> m_delivered;
+    std::vector<int> m_groups;
+    std::optional<std::chrono::milliseconds> m_stop;
+    std::vector<std::unique_ptr<Run>> m_runs; // the thread's own
+    std::thread m_thread;                     // last: it starts once the rest is made
 };
 
 ScriptRunner::ScriptRunner(QObject* parent)
@@ -911,100 +991,58 @@ QFuture<ScriptRunner::Result> ScriptRunner::run(const std::filesystem::path& scr
     for (auto& [name, value] : environment)
         variables.insert_or_assign(name, std::move(value));
     plan.environment = environmentWith(variables);
-    if (!m_starter)
-        m_starter = std::make_unique<Starter>(*this);
-    auto* started = new Run(*this, ++m_nextRun, std::move(onOutput), limits);
-    m_runs.push_back(started);
-    m_starter->start(started->id(), std::move(plan));
-    return started->future();
+    if (!m_worker)
+        m_worker = std::make_unique<Worker>(*this);
+    const bool streams = bool(onOutput);
+    auto pending = std::make_unique<Pending>();
+    pending->promise.start();
+    pending->onOutput = std::move(onOutput);
+    auto future = pending->promise.future();
+    const auto id = ++m_nextRun;
+    m_pending.emplace(id, std::move(pending));
+    m_worker->start(id, std::move(plan), limits, streams);
+    return future;
 }
 
-void ScriptRunner::collect()
+void ScriptRunner::deliver()
 {
-    if (!m_starter)
+    if (!m_worker)
         return;
-    for (auto& [id, outcome] : m_starter->takeStarted()) {
-        const auto found = std::find_if(m_runs.begin(), m_runs.end(), [id = id](const Run* run) { return run->id() == id; });
-        if (found == m_runs.end())
-            continue; // only stop() ends a run before its keeper starts, and it takes every start first
-        Run* run = *found;
-        if (auto* failure = std::get_if<std::string>(&outcome)) {
-            run->refuse(std::move(*failure));
-            finished(run);
-        } else {
-            run->started(std::get<Spawned>(outcome));
+    for (auto& delivery : m_worker->take()) {
+        const auto found = m_pending.find(delivery.run);
+        if (found == m_pending.end())
+            continue;
+        auto& pending = *found->second;
+        if (!delivery.result) {
+            if (pending.onOutput)
+                pending.onOutput(delivery.text);
+            continue;
         }
+        // Off the map first: what the result wakes may start another run.
+        const auto finished = std::move(found->second);
+        m_pending.erase(found);
+        finished->promise.addResult(std::move(*delivery.result));
+        finished->promise.finish();
     }
-}
-
-void ScriptRunner::finished(Run* run)
-{
-    std::erase(m_runs, run);
-    run->deleteLater();
 }
 
 std::vector<int> ScriptRunner::groups() const
 {
-    std::vector<int> ids;
-    for (const auto* run : m_runs)
-        if (run->runs())
-            ids.push_back(run->group());
-    return ids;
+    return m_worker ? m_worker->groups() : std::vector<int>{};
 }
 
 void ScriptRunner::stop(std::chrono::milliseconds deadline)
 {
     m_stopped = true;
-    if (m_starter) {
-        for (const auto id : m_starter->close()) {
-            const auto found = std::find_if(m_runs.begin(), m_runs.end(), [id](const Run* run) { return run->id() == id; });
-            if (found != m_runs.end()) {
-                (*found)->refuse(std::string(stoppedText));
-                finished(*found);
-            }
-        }
-        collect();
-        m_starter.reset();
-    }
-    const auto runs = m_runs;
-    m_runs.clear();
-    for (auto* run : runs)
-        run->signalGroup(SIGTERM);
-    // The shells end, or the deadline passes.
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        std::vector<pollfd> watched;
-        for (auto* run : runs) {
-            if (run->shellEnded() || run->keeperExited())
-                continue;
-            watched.push_back({run->control(), POLLIN, 0});
-            watched.push_back({run->pidfd(), POLLIN, 0});
-        }
-        const auto left = deadline.count() - waited.elapsed();
-        if (watched.empty() || left <= 0)
-            break;
-        ::poll(watched.data(), watched.size(), static_cast<int>(std::min<qint64>(left, 50)));
-        for (auto* run : runs)
-            run->hear();
-    }
-    // Each keeper kills what is left and ends; settle() ends the run itself where one does not.
-    for (auto* run : runs)
-        run->endNow();
-    waited.restart();
-    for (;;) {
-        std::vector<pollfd> ends;
-        for (auto* run : runs)
-            if (!run->keeperExited())
-                ends.push_back({run->pidfd(), POLLIN, 0});
-        const auto left = 1000 - waited.elapsed();
-        if (ends.empty() || left <= 0)
-            break;
-        ::poll(ends.data(), ends.size(), static_cast<int>(std::min<qint64>(left, 50)));
-    }
-    for (auto* run : runs) {
-        run->settle();
-        run->deleteLater();
+    if (!m_worker)
+        return;
+    m_worker->stop(deadline);
+    deliver();
+    m_worker.reset();
+    // Nothing is left; should a run have been missed, its caller still hears.
+    for (auto& [id, pending] : std::exchange(m_pending, {})) {
+        pending->promise.addResult(Result{-1, {}, std::string(stoppedText)});
+        pending->promise.finish();
     }
 }
 

@@ -43,15 +43,16 @@ struct ScriptLimits {
 // The one way a widget script is started, fed, watched and harvested, and the owner of every
 // script that runs. A script runs as `/bin/sh <script>` in the widget's folder, in a session and
 // process group of its own, with standard input from /dev/null; its output pipes, its end and its
-// deadlines are followed on the event loop of the thread that owns the runner (the main thread),
-// so no thread waits for a script.
+// deadlines are followed on a thread of the runner's own, which hands the thread that owns the
+// runner (the main thread) the output and the result: that thread wakes once a run and never
+// waits for a script.
 //
 // Nothing a script starts outlives its run or the application. Each run has a keeper, a small
 // program of its own (tessellon-keeper, beside the executable in a build, in the library folder
 // once installed) that leads the run's session and group and is the subreaper of all the script
 // starts: what leaves the group (setsid, a daemon's double fork) comes back to it, not to init.
-// Keepers are started with posix_spawn on a thread of the runner's own, so neither the calling
-// thread nor the application's memory is copied for a run. When the script's shell has ended and
+// Keepers are started with posix_spawn on the runner's thread, so no run copies the application's
+// memory or holds the calling thread. When the script's shell has ended and
 // what it left had the drain time, or when the run's control socket closes, the keeper kills and
 // reaps everything left. The socket closes when the runner ends the run (its deadline, its end,
 // stop() at quit) and when the application ends however it ends. The runner keeps the run's
@@ -92,7 +93,7 @@ public:
     void stop(std::chrono::milliseconds deadline);
     bool isStopped() const { return m_stopped; }
     // The runs under way, those whose keeper is still being started too.
-    std::size_t running() const { return m_runs.size(); }
+    std::size_t running() const { return m_pending.size(); }
     // The process groups of the runs under way whose keeper runs (each the id of its keeper).
     std::vector<int> groups() const;
 
@@ -115,15 +116,14 @@ public:
     static std::optional<core::JSONValue::Object> jsonResult(std::string_view output);
 
 private:
-    class Run;
-    class Starter;
-    void collect();
-    void finished(Run* run);
+    class Worker;
+    struct Pending;
+    void deliver();
 
     bool m_stopped = false;
     std::uint64_t m_nextRun = 0;
-    std::vector<Run*> m_runs; // children of the runner
-    std::unique_ptr<Starter> m_starter;
+    std::map<std::uint64_t, std::unique_ptr<Pending>> m_pending; // the runs under way
+    std::unique_ptr<Worker> m_worker;
 };
 
 } // namespace tessellon::widgets
