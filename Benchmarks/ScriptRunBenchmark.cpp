@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -165,9 +167,23 @@ void startRuns(widgets::ScriptRunner& runner, ShellLoop& shell, int runs, int& a
     turn(tick);
 }
 
+// Memory the process holds and has written, as the application's heap: what a fork of it would
+// copy the page tables of.
+std::vector<std::unique_ptr<char[]>> heldMemory(int megabytes)
+{
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (int i = 0; i < megabytes; ++i) {
+        blocks.push_back(std::make_unique<char[]>(1024 * 1024));
+        std::fill_n(blocks.back().get(), 1024 * 1024, char(i));
+    }
+    return blocks;
+}
+
+// Arguments: the runs, and the megabytes of memory the process holds meanwhile.
 void scriptRunCost(benchmark::State& state)
 {
     const int runs = int(state.range(0));
+    const auto held = heldMemory(int(state.range(1)));
     widgets::ScriptRunner runner;
     double app = 0;
     double mainThread = 0;
@@ -199,7 +215,7 @@ void scriptRunCost(benchmark::State& state)
     state.counters["answered"] = double(answered);
     state.counters["load"] = loadAverage();
 }
-BENCHMARK(scriptRunCost)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(scriptRunCost)->Args({500, 0})->Args({500, 300})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void mainThreadWhileScriptsRun(benchmark::State& state)
 {
