@@ -52,9 +52,8 @@ struct ScriptLimits {
 // once installed) that leads the run's session and group and is the subreaper of all the script
 // starts: what leaves the group (setsid, a daemon's double fork) comes back to it, not to init.
 // Keepers are started with posix_spawn on the runner's thread, so no run copies the application's
-// memory or holds the calling thread. When the script's shell has ended and
-// what it left had the drain time, or when the run's control socket closes, the keeper kills and
-// reaps everything left. The socket closes when the runner ends the run (its deadline, its end,
+// memory or holds the calling thread. When the script's shell has ended and what it left had the
+// drain time, or when the run's control socket closes, the keeper kills and reaps everything left. The socket closes when the runner ends the run (its deadline, its end,
 // stop() at quit) and when the application ends however it ends. The runner keeps the run's
 // session and group (the keeper's id, its child until the end) and ends them itself when the
 // keeper is gone or does not answer. The application itself adopts nothing: the programs it
@@ -67,7 +66,7 @@ public:
     using Limits = ScriptLimits;
 
     // Called once per chunk of standard output, decoded (a character split between chunks is
-    // kept whole for the next one), on the runner's thread while the script runs. Output past
+    // kept whole for the next one), on the thread that owns the runner while the script runs. Output past
     // Limits::output is not passed on.
     using OutputHandler = std::function<void(const std::string& text)>;
 
