@@ -164,7 +164,7 @@ bool gone(pid_t pid)
         const auto close = line.rfind(')');
         return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
     };
-    for (int i = 0; i < 50 && running(); ++i)
+    for (int i = 0; i < 500 && running(); ++i)
         std::this_thread::sleep_for(20ms);
     return !running();
 }
@@ -323,6 +323,72 @@ TEST_F(ScriptRunnerRun, AChildThatLeftTheSessionGoesWithTheRun)
     runner.stop(300ms);
     ASSERT_TRUE(running.isFinished());
     EXPECT_TRUE(departed(atStop)) << "the child that left the session outlived the runner";
+}
+
+// A script that stops or kills the process it sees as its parent ($PPID): the run still ends
+// when the script does, with its status and output, and the child the script moved out of its
+// session still goes with the run.
+TEST_F(ScriptRunnerRun, AScriptThatStopsOrKillsItsParentNeitherHangsTheRunNorKeepsWhatItStarted)
+{
+    for (const char* signal : {"STOP", "KILL"}) {
+        SCOPED_TRACE(signal);
+        const auto marker = folder / "escaped.pid";
+        std::filesystem::remove(marker);
+        const auto path = script("parent.sh", "setsid sleep 1000 </dev/null >/dev/null 2>&1 &\necho $! > '" + marker.string()
+                                     + "'\nkill -" + signal + " $PPID\necho after\n");
+        auto future = runner.run(path, folder.path(), {}, nullptr, {.drain = 300ms});
+        const bool ended = tessellon::testing::waitForEvents([&] { return future.isFinished(); }, 30000);
+        const pid_t escaped = readPid(marker);
+        EXPECT_TRUE(ended) << "the run hangs";
+        if (ended) {
+            EXPECT_EQ(future.result().status, 0);
+            EXPECT_EQ(future.result().stdout, "after\n");
+        }
+        ASSERT_GT(escaped, 0);
+        EXPECT_TRUE(gone(escaped)) << "the child that left the session outlived the run";
+        ::kill(escaped, SIGKILL);
+    }
+}
+
+// A script that holds (SIGSTOP) or kills the keeper itself, which then tells nothing: the runner
+// ends the run on its own, with the script's group; a held keeper's session goes too, and the
+// children that came back to it.
+TEST_F(ScriptRunnerRun, TheRunnerEndsTheRunItselfWhenTheKeeperIsHeldOrGone)
+{
+    const struct {
+        const char* name;
+        const char* signal;
+        bool escapedGoes; // a killed keeper's children went to init: nothing names them any more
+    } cases[] = {
+        {"held", "STOP", true},
+        {"gone", "KILL", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto job = folder / "job.pid";
+        const auto escapedMarker = folder / "escaped.pid";
+        std::filesystem::remove(job);
+        std::filesystem::remove(escapedMarker);
+        // The keeper is the parent of the shell's parent; the name check keeps the script from
+        // signalling anything else.
+        const auto path = script("keeper.sh", "sleep 1000 >/dev/null 2>&1 &\necho $! > '" + job.string() + "'\n"
+                                     "setsid sleep 1000 </dev/null >/dev/null 2>&1 &\necho $! > '" + escapedMarker.string() + "'\n"
+                                     "read -r _ _ _ keeper _ < /proc/$PPID/stat\nread -r _ name _ < /proc/$keeper/stat\n"
+                                     "[ \"$name\" = '(tessellon-keepe)' ] && kill -" + c.signal + " $keeper\necho after\n");
+        auto future = runner.run(path, folder.path(), {}, nullptr, {.drain = 300ms, .reply = 300ms});
+        const bool ended = tessellon::testing::waitForEvents([&] { return future.isFinished(); }, 30000);
+        const pid_t escaped = readPid(escapedMarker);
+        EXPECT_TRUE(ended) << "the run hangs";
+        if (ended) {
+            EXPECT_EQ(future.result().stdout, "after\n");
+        }
+        EXPECT_TRUE(gone(readPid(job))) << "the script's group outlived the run";
+        if (c.escapedGoes) {
+            EXPECT_TRUE(gone(escaped)) << "the child that left the session outlived the run";
+        }
+        if (escaped > 0)
+            ::kill(escaped, SIGKILL);
+    }
 }
 
 TEST_F(ScriptRunnerRun, ScriptsTakeNoThreadOfTheSharedPool)

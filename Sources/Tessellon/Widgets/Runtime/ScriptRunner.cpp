@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Runtime/ScriptRunner.h"
 
+#include "Tessellon/Widgets/Runtime/KeeperProtocol.h"
 #include "TessellonCore/DataPaths.h"
 #include "TessellonCore/Graphemes.h"
+#include "TessellonCore/Modules.h"
 #include "TessellonCore/NumberText.h"
 
-#include <QElapsedTimer>
 #include <QPromise>
 #include <QRegularExpression>
-#include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QStringList>
-#include <QTimer>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -20,20 +19,28 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
 #include <variant>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/signalfd.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,12 +183,23 @@ void lift(int& fd)
     }
 }
 
+// A run's keeper, once it runs: the run's side of its pipes, its control socket and its end.
 struct Spawned {
     pid_t pid = -1;
     int pidfd = -1;
     int output = -1;
     int error = -1;
-    int lifeline = -1; // closing it ends the run: the keeper kills what is left
+    int control = -1; // closing it ends the run: the keeper kills what is left
+};
+using Outcome = std::variant<Spawned, std::string>;
+
+// What starting a run needs, made on the runner's thread (the environment is read there).
+struct Plan {
+    std::filesystem::path script;
+    std::filesystem::path folder;
+    std::filesystem::path storage;
+    std::vector<std::string> environment;
+    std::chrono::milliseconds drain{0};
 };
 
 // This process's environment with the given variables laid over it, as "NAME=value" entries.
@@ -200,262 +218,208 @@ std::vector<std::string> environmentWith(const std::map<std::string, std::string
     return entries;
 }
 
-// What the keeper needs, all made before the fork: after it only async-signal-safe calls may run,
-// as the application's other threads may hold locks.
-struct KeeperPlan {
-    char* const* argv;
-    char* const* envp;
-    const char* folder;
-    int input;    // /dev/null
-    int output;   // the pipes' write ends
-    int error;
-    int lifeline; // read end of the run's lifeline
-    int failure;  // the shell's start failure (errno) goes here
-    int drainMs;
-};
 
-// The signals the application may block or ignore; the script starts with a clean slate.
-constexpr int cleanSignals[] = {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM,
-                                SIGTSTP, SIGTTIN, SIGTTOU};
-
-std::int64_t monotonicMs()
+// The keeper program: beside the executable in a build, else in the library folder of an
+// installed tree. Empty, and what was looked for in `problem`, when neither holds it.
+std::filesystem::path keeperProgram(std::string& problem)
 {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    static const std::pair<std::filesystem::path, std::string> found = [] {
+        const auto folder = core::executableFolder();
+        const std::filesystem::path places[] = {folder / TESSELLON_KEEPER_NAME, folder / TESSELLON_KEEPER_INSTALLED};
+        std::string looked;
+        for (const auto& place : places) {
+            if (::access(place.c_str(), X_OK) == 0)
+                return std::pair{place.lexically_normal(), std::string()};
+            looked += (looked.empty() ? "" : " nor ") + place.lexically_normal().string();
+        }
+        return std::pair{std::filesystem::path(), "the script keeper is missing: there is no " + looked};
+    }();
+    problem = found.second;
+    return found.first;
 }
 
-// Kills every child of the keeper, and theirs as they come back to it, and reaps them all.
-void endTree()
+// Makes the widget's storage folder and starts the run's keeper, which starts `/bin/sh <script>`
+// in the widget's folder with standard input from /dev/null and the two output pipes; nothing
+// else of ours reaches it. posix_spawn shares the application's memory with the child until it
+// runs the keeper, so nothing of it is copied. The error's text when the keeper could not start.
+Outcome spawnKeeper(const Plan& plan)
 {
-    char path[64] = "/proc/self/task/";
-    std::size_t length = std::strlen(path);
-    char digits[16];
-    int count = 0;
-    for (pid_t self = ::getpid(); self > 0; self /= 10)
-        digits[count++] = char('0' + self % 10);
-    while (count > 0)
-        path[length++] = digits[--count];
-    for (const char c : std::string_view("/children"))
-        path[length++] = c;
-    path[length] = '\0';
-
-    for (int round = 0; round < 100000; ++round) {
-        if (const int fd = ::open(path, O_RDONLY | O_CLOEXEC); fd >= 0) {
-            char buffer[4096];
-            pid_t pid = 0;
-            ssize_t n;
-            while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-                for (ssize_t i = 0; i < n; ++i) {
-                    if (buffer[i] >= '0' && buffer[i] <= '9') {
-                        pid = pid * 10 + (buffer[i] - '0');
-                    } else if (pid > 0) {
-                        ::kill(pid, SIGKILL);
-                        pid = 0;
-                    }
-                }
-            }
-            if (pid > 0)
-                ::kill(pid, SIGKILL);
-            ::close(fd);
-        }
-        int status = 0;
-        pid_t reaped;
-        while ((reaped = ::waitpid(-1, &status, WNOHANG)) > 0) {
-        }
-        if (reaped < 0 && errno == ECHILD)
-            return;
-        const timespec moment{0, 1000000};
-        ::nanosleep(&moment, nullptr);
+    // Mostly there already: one call finds it so.
+    if (::mkdir(plan.storage.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::error_code ignored;
+        std::filesystem::create_directories(plan.storage, ignored);
     }
-}
+    std::string problem;
+    const auto program = keeperProgram(problem);
+    if (program.empty())
+        return problem;
 
-// Ends the keeper as the shell ended: with its exit status, or by its signal.
-[[noreturn]] void endAs(int status)
-{
-    if (!WIFSIGNALED(status))
-        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
-    const int signal = WTERMSIG(status);
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    ::sigaction(signal, &action, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::kill(::getpid(), signal);
-    ::_exit(128 + signal);
-}
-
-// The run's keeper, a fork of the application: it leads the run's session and process group and
-// is the subreaper of everything the script starts, so a child that left the group (setsid, a
-// daemon's double fork) comes back to it instead of to init. It starts the script's shell, reaps
-// what ends, and once the shell has ended and what it left had the drain time, or at once when the
-// run's lifeline closes (the runner ends the run, or the application is gone however it ended),
-// kills and reaps everything left. It ends as the shell ended.
-[[noreturn]] void keep(const KeeperPlan& plan)
-{
-    ::setsid();
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
-    const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-    struct sigaction defaults {};
-    defaults.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal)
-        if (signal != SIGKILL && signal != SIGSTOP)
-            ::sigaction(signal, &defaults, nullptr);
-    // 0 to 2 the shell's, 3 the lifeline, 4 the failure pipe; nothing else of the application.
-    ::dup2(plan.input, 0);
-    ::dup2(plan.output, 1);
-    ::dup2(plan.error, 2);
-    ::dup2(plan.lifeline, 3);
-    ::dup2(plan.failure, 4);
-    ::fcntl(4, F_SETFD, FD_CLOEXEC);
-    ::close_range(5, ~0U, 0);
-    sigset_t children;
-    sigemptyset(&children);
-    sigaddset(&children, SIGCHLD);
-    ::sigprocmask(SIG_BLOCK, &children, nullptr);
-    const int ended = ::signalfd(-1, &children, SFD_CLOEXEC | SFD_NONBLOCK);
-    // The group's SIGTERM is for the script; the keeper ends with it.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE})
-        ::sigaction(signal, &ignore, nullptr);
-
-    const pid_t shell = ::fork();
-    if (shell == 0) {
-        ::close(3);
-        if (ended >= 0)
-            ::close(ended);
-        for (const int signal : cleanSignals)
-            ::sigaction(signal, &defaults, nullptr);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (::chdir(plan.folder) == 0)
-            ::execve("/bin/sh", plan.argv, plan.envp);
-        const int why = errno;
-        (void)!::write(4, &why, sizeof why);
-        ::_exit(127);
-    }
-    if (shell < 0) {
-        const int why = errno;
-        (void)!::write(4, &why, sizeof why);
-        ::_exit(127);
-    }
-    ::close(4);
-    ::dup2(0, 1);
-    ::dup2(0, 2);
-
-    int shellStatus = 0;
-    bool shellDone = false;
-    std::int64_t deadline = 0;
-    for (;;) {
-        bool childrenLeft = true;
-        for (;;) {
-            int status = 0;
-            const pid_t reaped = ::waitpid(-1, &status, WNOHANG);
-            if (reaped == shell) {
-                shellStatus = status;
-                shellDone = true;
-                deadline = monotonicMs() + plan.drainMs;
-            }
-            if (reaped > 0)
-                continue;
-            childrenLeft = !(reaped < 0 && errno == ECHILD);
-            break;
-        }
-        if (shellDone && (!childrenLeft || monotonicMs() >= deadline))
-            break;
-        pollfd watched[2] = {{3, POLLIN, 0}, {ended, POLLIN, 0}};
-        const int wait = shellDone ? int(std::max<std::int64_t>(0, deadline - monotonicMs())) : (ended >= 0 ? -1 : 50);
-        if (::poll(watched, 2, wait) < 0 && errno != EINTR)
-            break;
-        if (watched[0].revents)
-            break;
-        if (watched[1].revents & POLLIN) {
-            signalfd_siginfo info;
-            (void)!::read(ended, &info, sizeof info);
-        }
-    }
-    endTree();
-    // A shell that had not ended was killed with the rest: the status of a SIGKILL.
-    endAs(shellDone ? shellStatus : SIGKILL);
-}
-
-// Starts the run's keeper, which starts `/bin/sh <script>` in the widget's folder with standard
-// input from /dev/null and the two output pipes; nothing else of ours reaches the script. The
-// error's text when the shell could not start.
-std::variant<Spawned, std::string> spawn(const std::filesystem::path& script, const std::filesystem::path& folder,
-                                         const std::vector<std::string>& environment, std::chrono::milliseconds drain)
-{
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
-    int life[2] = {-1, -1};
-    int failure[2] = {-1, -1};
+    int control[2] = {-1, -1};
     int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     auto closeAll = [&] {
-        for (int* fd : {&out[0], &out[1], &err[0], &err[1], &life[0], &life[1], &failure[0], &failure[1], &input})
+        for (int* fd : {&out[0], &out[1], &err[0], &err[1], &control[0], &control[1], &input})
             closeFD(*fd);
     };
-    if (input < 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(life, O_CLOEXEC) != 0
-        || ::pipe2(failure, O_CLOEXEC) != 0) {
+    if (input < 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0
+        || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, control) != 0) {
         const std::string why = std::strerror(errno);
         closeAll();
         return why;
     }
-    for (int* fd : {&out[1], &err[1], &life[0], &failure[1], &input})
+    for (int* fd : {&out[1], &err[1], &control[1], &input})
         lift(*fd);
 
-    const std::string scriptPath = script.string();
-    const std::string folderPath = folder.string();
-    std::vector<char*> argv{const_cast<char*>("/bin/sh"), const_cast<char*>(scriptPath.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addchdir_np(&actions, plan.folder.c_str());
+    ::posix_spawn_file_actions_adddup2(&actions, input, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    ::posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    ::posix_spawn_file_actions_adddup2(&actions, control[1], keeper::controlDescriptor);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, keeper::controlDescriptor + 1);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::string programPath = program.string();
+    std::string version = keeper::version;
+    std::string drain = std::to_string(std::clamp<std::int64_t>(plan.drain.count(), 0, 600000));
+    std::string scriptPath = plan.script.string();
+    char* argv[] = {programPath.data(), version.data(), drain.data(), scriptPath.data(), nullptr};
     std::vector<char*> envp;
-    for (const auto& entry : environment)
+    for (const auto& entry : plan.environment)
         envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
-    const KeeperPlan plan{argv.data(), envp.data(), folderPath.c_str(), input, out[1], err[1], life[0], failure[1],
-                          int(std::clamp<std::int64_t>(drain.count(), 0, 600000))};
-
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        keep(plan);
-    const int forkError = errno;
-    for (int* fd : {&out[1], &err[1], &life[0], &failure[1], &input})
+    pid_t pid = -1;
+    const int failure = ::posix_spawn(&pid, programPath.c_str(), &actions, &attributes, argv, envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    for (int* fd : {&out[1], &err[1], &control[1], &input})
         closeFD(*fd);
-    if (pid < 0) {
+    if (failure != 0) {
         closeAll();
-        return std::string(std::strerror(forkError));
+        return std::string(std::strerror(failure));
     }
-    // The pipe closes when the shell has become the script; a number on it says why it did not.
-    int why = 0;
-    ssize_t got;
-    do {
-        got = ::read(failure[0], &why, sizeof why);
-    } while (got < 0 && errno == EINTR);
-    closeFD(failure[0]);
-    const auto reap = [pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    };
-    if (got == sizeof why) {
-        closeAll(); // the lifeline too: the keeper ends
-        reap();
-        return std::string(std::strerror(why));
-    }
-    Spawned spawned{pid, static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), out[0], err[0], life[1]};
+    Spawned spawned{pid, static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), out[0], err[0], control[0]};
     if (spawned.pidfd < 0) {
         const std::string text = std::strerror(errno);
-        closeAll();
-        reap();
+        closeAll(); // the control socket too: the keeper ends
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
         return text;
     }
-    ::fcntl(spawned.pidfd, F_SETFD, FD_CLOEXEC);
     for (int fd : {spawned.output, spawned.error})
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
     return spawned;
+}
+
+// The numbers in a /proc list such as a task's children.
+std::vector<pid_t> idsIn(const char* path)
+{
+    std::vector<pid_t> ids;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ids;
+    std::string text;
+    drain(fd, text);
+    ::close(fd);
+    pid_t id = 0;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            id = id * 10 + (c - '0');
+        } else if (id > 0) {
+            ids.push_back(id);
+            id = 0;
+        }
+    }
+    if (id > 0)
+        ids.push_back(id);
+    return ids;
+}
+
+// A process's state and session from /proc; nothing when it is gone.
+struct ProcessFacts {
+    char state = 0;
+    pid_t session = 0;
+};
+
+std::optional<ProcessFacts> factsOf(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char text[1024];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0)
+        return std::nullopt;
+    text[got] = '\0';
+    const char* close = std::strrchr(text, ')');
+    ProcessFacts facts;
+    int parent = 0;
+    int group = 0;
+    int session = 0;
+    if (!close || std::sscanf(close + 1, " %c %d %d %d", &facts.state, &parent, &group, &session) != 4)
+        return std::nullopt;
+    facts.session = session;
+    return facts;
+}
+
+// Kills every process of the keeper's session but the keeper: for a run whose keeper is gone or
+// held, its group and whatever the script moved to another group of the session. The keeper's id
+// still names the session: the runner has not reaped it.
+void endSession(pid_t keeper)
+{
+    if (DIR* processes = ::opendir("/proc")) {
+        while (const dirent* entry = ::readdir(processes)) {
+            char* end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            if (pid <= 0 || *end != '\0' || pid == keeper)
+                continue;
+            const auto facts = factsOf(pid_t(pid));
+            if (facts && facts->session == keeper)
+                ::kill(pid_t(pid), SIGKILL);
+        }
+        ::closedir(processes);
+    }
+    // The group last: it holds the keeper.
+    ::kill(-keeper, SIGKILL);
+}
+
+// Ends a run whose keeper does not answer. The keeper is held still, so what leaves a dying process
+// of the run comes to it (it is their subreaper) and is found at the next look; then the rest of
+// its session goes, and the keeper last. It waits for the kills to land: on the starter's thread,
+// or at quit.
+void endFromOutside(pid_t keeper)
+{
+    ::kill(keeper, SIGSTOP);
+    char children[96];
+    std::snprintf(children, sizeof children, "/proc/%d/task/%d/children", int(keeper), int(keeper));
+    for (int round = 0; round < 2000; ++round) {
+        bool live = false;
+        for (const pid_t child : idsIn(children)) {
+            const auto facts = factsOf(child);
+            if (facts && facts->state != 'Z') {
+                ::kill(child, SIGKILL);
+                live = true;
+            }
+        }
+        if (!live)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    endSession(keeper);
+    ::kill(keeper, SIGKILL);
 }
 
 QFuture<ScriptRunner::Result> finishedWith(ScriptRunner::Result result)
@@ -469,217 +433,541 @@ QFuture<ScriptRunner::Result> finishedWith(ScriptRunner::Result result)
 
 } // namespace
 
-// One script under way: its pipes, its end and its deadlines, followed on the event loop.
-class ScriptRunner::Run : public QObject {
-public:
-    Run(ScriptRunner& owner, Spawned spawned, OutputHandler onOutput, const Limits& limits)
-        : QObject(&owner)
-        , m_owner(owner)
-        , m_pid(spawned.pid)
-        , m_pidfd(spawned.pidfd)
-        , m_output(spawned.output)
-        , m_error(spawned.error)
-        , m_lifeline(spawned.lifeline)
-        , m_onOutput(std::move(onOutput))
-        , m_limits(limits)
-        , m_kept(limits)
-        , m_decoder(QStringDecoder::Utf8)
-    {
-        m_promise.start();
-        m_outputNotifier = std::make_unique<QSocketNotifier>(m_output, QSocketNotifier::Read);
-        connect(m_outputNotifier.get(), &QSocketNotifier::activated, this, [this] { readOutput(); });
-        m_errorNotifier = std::make_unique<QSocketNotifier>(m_error, QSocketNotifier::Read);
-        connect(m_errorNotifier.get(), &QSocketNotifier::activated, this, [this] { readErrors(); });
-        m_endNotifier = std::make_unique<QSocketNotifier>(m_pidfd, QSocketNotifier::Read);
-        connect(m_endNotifier.get(), &QSocketNotifier::activated, this, [this] { shellEnded(); });
 
-        m_deadline.setSingleShot(true);
-        m_deadline.setTimerType(Qt::CoarseTimer);
-        connect(&m_deadline, &QTimer::timeout, this, [this] { overdue(); });
-        m_deadline.start(m_limits.watchdog);
+// A run's promise and output handler, on the thread that owns the runner.
+struct ScriptRunner::Pending {
+    QPromise<Result> promise;
+    OutputHandler onOutput;
+};
+
+namespace {
+
+// What the runner's thread of its own hands the owner's: output to pass on, or the result.
+struct Delivery {
+    std::uint64_t run = 0;
+    std::string text;
+    std::optional<ScriptResult> result;
+};
+
+} // namespace
+
+// The runner's thread of its own. It makes each run's storage folder and starts its keeper, follows
+// the run's pipes, its keeper's word and end and its deadlines in one poll loop, and hands the
+// owner's thread the output to pass on and the result, so that thread wakes once a run for its
+// result and never waits for a program to start or a kill to land. It sleeps while nothing happens.
+class ScriptRunner::Worker {
+public:
+    explicit Worker(ScriptRunner& owner)
+        : m_owner(&owner)
+        , m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+        , m_thread([this] { loop(); })
+    {
+    }
+    ~Worker() { stop(std::chrono::milliseconds(0)); }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    void start(std::uint64_t run, Plan plan, const Limits& limits, bool streams)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_back(Job{run, std::move(plan), limits, streams});
+        }
+        wake();
     }
 
-    ~Run() override { settle(); }
+    // Ends every run as ScriptRunner::stop() says, hands over every result and ends the thread.
+    void stop(std::chrono::milliseconds deadline)
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = deadline;
+        }
+        wake();
+        m_thread.join();
+        closeFD(m_wake);
+    }
 
-    QFuture<Result> future() { return m_promise.future(); }
-    pid_t group() const { return m_pid; }
-    int pidfd() const { return m_pidfd; }
+    std::vector<Delivery> take()
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_delivered, {});
+    }
+
+    std::vector<int> groups() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_groups;
+    }
+
+private:
+    struct Job {
+        std::uint64_t id = 0;
+        Plan plan;
+        Limits limits;
+        bool streams = false;
+    };
+
+    // What the runner waits for from a keeper, past which it ends the run itself: the shell's end
+    // once its output closed (then it asks), an answer, the keeper's end.
+    enum class Awaiting { nothing, quiet, answer, end };
+
+    struct Run {
+        Run(std::uint64_t run, const Limits& given, bool streaming)
+            : id(run)
+            , limits(given)
+            , streams(streaming)
+            , kept(given)
+            , decoder(QStringDecoder::Utf8)
+        {
+        }
+        std::uint64_t id;
+        Limits limits;
+        bool streams; // its output is passed on as it comes
+        OutputKeeper kept;
+        QStringDecoder decoder;
+        std::string errors;
+        std::string failure; // why the shell did not start
+        pid_t pid = -1;
+        int pidfd = -1;
+        int output = -1;
+        int error = -1;
+        int control = -1;
+        int shellStatus = 0;
+        bool shellEnded = false;
+        bool shellSeen = false;
+        bool answered = false;
+        bool overdue = false;
+        bool gaveUp = false;
+        bool wrongBuild = false;
+        bool reaped = false;
+        bool done = false;
+        Awaiting awaiting = Awaiting::nothing;
+        Clock::time_point answerBy;
+        Clock::time_point overdueAt;
+        std::optional<Clock::time_point> graceEnds; // after the watchdog's SIGTERM
+        std::optional<Clock::time_point> drainEnds; // after the keeper's end, for the pipes
+    };
+
+    void wake() const
+    {
+        const std::uint64_t one = 1;
+        (void)!::write(m_wake, &one, sizeof one);
+    }
+
+    void deliver(Delivery delivery)
+    {
+        bool first = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            first = m_delivered.empty();
+            m_delivered.push_back(std::move(delivery));
+        }
+        if (first)
+            QMetaObject::invokeMethod(m_owner, [owner = m_owner] { owner->deliver(); }, Qt::QueuedConnection);
+    }
+
+    void loop()
+    {
+        ::pthread_setname_np(::pthread_self(), "script runs");
+        for (;;) {
+            std::deque<Job> jobs;
+            std::optional<std::chrono::milliseconds> stopping;
+            {
+                const std::lock_guard lock(m_mutex);
+                jobs.swap(m_jobs);
+                stopping = m_stop;
+            }
+            if (stopping) {
+                for (const auto& job : jobs)
+                    deliver({job.id, {}, Result{-1, {}, std::string(stoppedText)}});
+                endAll(*stopping);
+                return;
+            }
+            for (auto& job : jobs)
+                begin(std::move(job));
+            turn();
+        }
+    }
+
+    void begin(Job job)
+    {
+        auto outcome = spawnKeeper(job.plan);
+        if (auto* failure = std::get_if<std::string>(&outcome)) {
+            deliver({job.id, {}, Result{-1, {}, std::move(*failure)}});
+            return;
+        }
+        const auto& spawned = std::get<Spawned>(outcome);
+        auto run = std::make_unique<Run>(job.id, job.limits, job.streams);
+        run->pid = spawned.pid;
+        run->pidfd = spawned.pidfd;
+        run->output = spawned.output;
+        run->error = spawned.error;
+        run->control = spawned.control;
+        run->overdueAt = Clock::now() + job.limits.watchdog;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_groups.push_back(run->pid);
+        }
+        m_runs.push_back(std::move(run));
+    }
+
+    // One wait for whatever comes first, and what it brought.
+    void turn()
+    {
+        enum Role { output, error, end, control };
+        std::vector<pollfd> watched{{m_wake, POLLIN, 0}};
+        std::vector<std::pair<Run*, Role>> owners{{nullptr, output}};
+        std::optional<Clock::time_point> next;
+        const auto due = [&](Clock::time_point at) { next = next ? std::min(*next, at) : at; };
+        for (const auto& run : m_runs) {
+            const auto watch = [&](int fd, Role role) {
+                if (fd >= 0) {
+                    watched.push_back({fd, POLLIN, 0});
+                    owners.emplace_back(run.get(), role);
+                }
+            };
+            watch(run->output, output);
+            watch(run->error, error);
+            if (!run->reaped)
+                watch(run->pidfd, end);
+            if (run->awaiting == Awaiting::answer)
+                watch(run->control, control);
+            if (!run->overdue && !run->reaped && !run->shellSeen)
+                due(run->overdueAt);
+            if (run->graceEnds)
+                due(*run->graceEnds);
+            if (run->awaiting != Awaiting::nothing)
+                due(run->answerBy);
+            if (run->drainEnds)
+                due(*run->drainEnds);
+        }
+        int timeout = -1;
+        if (next)
+            timeout = int(std::clamp<std::int64_t>(
+                std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count(), 0, 600000));
+        if (::poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR)
+            return;
+        if (watched[0].revents) {
+            std::uint64_t count = 0;
+            (void)!::read(m_wake, &count, sizeof count);
+        }
+        for (std::size_t i = 1; i < watched.size(); ++i) {
+            if (!watched[i].revents)
+                continue;
+            Run& run = *owners[i].first;
+            if (run.done)
+                continue;
+            switch (owners[i].second) {
+            case output:
+                readOutput(run);
+                break;
+            case error:
+                readErrors(run);
+                break;
+            case end:
+                keeperEnded(run);
+                break;
+            case control:
+                heard(run);
+                break;
+            }
+        }
+        const auto now = Clock::now();
+        for (const auto& pointer : m_runs) {
+            Run& run = *pointer;
+            if (run.done)
+                continue;
+            if (!run.overdue && !run.reaped && !run.shellSeen && now >= run.overdueAt) {
+                // The watchdog: asked to stop, then ended by the keeper after the grace.
+                run.overdue = true;
+                signalGroup(run, SIGTERM);
+                run.graceEnds = now + run.limits.grace;
+            }
+            if (run.graceEnds && now >= *run.graceEnds) {
+                run.graceEnds.reset();
+                endNow(run);
+            }
+            if (run.awaiting != Awaiting::nothing && now >= run.answerBy)
+                unanswered(run);
+            if ((run.drainEnds && now >= *run.drainEnds) || (run.reaped && run.output < 0 && run.error < 0))
+                finish(run);
+        }
+        std::erase_if(m_runs, [](const auto& run) { return run->done; });
+    }
+
+    // The stop: every group is asked to end, the shells get up to the deadline, then each keeper
+    // kills what is left and ends, and one that does not within a second is ended from outside.
+    void endAll(std::chrono::milliseconds deadline)
+    {
+        for (const auto& run : m_runs)
+            signalGroup(*run, SIGTERM);
+        const auto until = Clock::now() + deadline;
+        for (;;) {
+            std::vector<pollfd> watched;
+            for (const auto& run : m_runs) {
+                if (run->shellEnded || exited(*run))
+                    continue;
+                watched.push_back({run->control, POLLIN, 0});
+                watched.push_back({run->pidfd, POLLIN, 0});
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (watched.empty() || left <= 0)
+                break;
+            ::poll(watched.data(), watched.size(), int(std::min<std::int64_t>(left, 50)));
+            for (const auto& run : m_runs)
+                hear(*run);
+        }
+        for (const auto& run : m_runs)
+            closeFD(run->control);
+        const auto answered = Clock::now() + std::chrono::seconds(1);
+        for (;;) {
+            std::vector<pollfd> ends;
+            for (const auto& run : m_runs)
+                if (!exited(*run))
+                    ends.push_back({run->pidfd, POLLIN, 0});
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(answered - Clock::now()).count();
+            if (ends.empty() || left <= 0)
+                break;
+            ::poll(ends.data(), ends.size(), int(std::min<std::int64_t>(left, 50)));
+        }
+        for (const auto& run : m_runs)
+            finish(*run);
+        m_runs.clear();
+    }
 
     // Sends the signal to every process of the group; sound while the keeper is not reaped.
-    void signalGroup(int signal) const
+    static void signalGroup(const Run& run, int signal)
     {
-        if (!m_reaped)
-            ::kill(-m_pid, signal);
+        if (!run.reaped)
+            ::kill(-run.pid, signal);
     }
 
-    // Asks the keeper to kill everything of the run now, also what left the group.
-    void endNow() { closeFD(m_lifeline); }
-
-    // Whether the keeper (so the shell too) has ended, seen without reaping it, so its group
-    // stays ours to signal.
-    bool checkShell()
+    static bool exited(const Run& run)
     {
-        if (m_shellEnded)
+        if (run.reaped)
             return true;
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid)
-            m_shellEnded = true;
-        return m_shellEnded;
+        pollfd end{run.pidfd, POLLIN, 0};
+        return ::poll(&end, 1, 0) > 0 && (end.revents & POLLIN);
     }
 
-    // Takes what the pipes still hold, kills what is left of the group, reaps the shell and
-    // gives the result. Runs once.
-    void settle()
+    static void await(Run& run, Awaiting what, std::chrono::milliseconds within)
     {
-        if (m_done)
+        if (run.awaiting == Awaiting::end && what != Awaiting::end)
             return;
-        m_done = true;
-        m_deadline.stop();
-        m_phase.stop();
-        for (auto* notifier : {m_outputNotifier.get(), m_errorNotifier.get(), m_endNotifier.get()})
-            if (notifier)
-                notifier->setEnabled(false);
-        // The keeper kills what is left, wherever it went; it is given a moment before the group
-        // goes, as the last resort, while no one else can have the group's number. Then the pipes
-        // give what was written before the end.
-        endNow();
-        if (!checkShell()) {
-            pollfd end{m_pidfd, POLLIN, 0};
-            ::poll(&end, 1, 500);
-        }
-        signalGroup(SIGKILL);
-        if (m_output >= 0) {
-            std::string chunk;
-            drain(m_output, chunk);
-            take(std::move(chunk));
-        }
-        if (m_error >= 0)
-            drain(m_error, m_errors);
-        int status = 0;
-        pid_t reaped;
-        do {
-            reaped = ::waitpid(m_pid, &status, 0);
-        } while (reaped < 0 && errno == EINTR);
-        m_reaped = true;
-        closeFD(m_lifeline);
-        closeFD(m_output);
-        closeFD(m_error);
-        closeFD(m_pidfd);
+        run.awaiting = what;
+        run.answerBy = Clock::now() + within;
+    }
 
-        const QString rest = m_decoder.decode(QByteArrayView());
-        if (m_onOutput && !rest.isEmpty())
-            m_onOutput(rest.toStdString());
+    // Asks the keeper to kill everything of the run now, also what left the group, and to end.
+    static void endNow(Run& run)
+    {
+        closeFD(run.control);
+        if (!run.reaped)
+            await(run, Awaiting::end, run.limits.reply);
+    }
+
+    // Takes what the keeper said, without acting on it.
+    static void hear(Run& run)
+    {
+        keeper::Message message{};
+        while (run.control >= 0) {
+            const ssize_t got = ::recv(run.control, &message, sizeof message, MSG_DONTWAIT);
+            if (got == sizeof message) {
+                if (message.kind == keeper::failed) {
+                    run.failure = std::strerror(message.value);
+                } else if (message.kind == keeper::ended) {
+                    run.shellEnded = true;
+                    run.shellStatus = message.value;
+                } else if (message.kind == keeper::alive) {
+                    run.answered = true;
+                }
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            closeFD(run.control); // the keeper is gone; its end tells the rest
+        }
+    }
+
+    void take(Run& run, std::string chunk)
+    {
+        const std::string passed = run.kept.take(std::move(chunk));
+        if (passed.empty() || !run.streams)
+            return;
+        const QString text = run.decoder.decode(QByteArrayView(passed.data(), static_cast<qsizetype>(passed.size())));
+        if (!text.isEmpty())
+            deliver({run.id, text.toStdString(), std::nullopt});
+    }
+
+    void readOutput(Run& run)
+    {
+        std::string chunk;
+        const bool more = drain(run.output, chunk, readPerTurn);
+        take(run, std::move(chunk));
+        if (!more) {
+            closeFD(run.output);
+            pipesClosed(run);
+        }
+    }
+
+    void readErrors(Run& run)
+    {
+        const bool more = drain(run.error, run.errors, readPerTurn);
+        // Only the tail is kept; a generous byte window so no character is split early.
+        if (run.errors.size() > 64 * 1024)
+            run.errors.erase(0, run.errors.size() - 16 * 1024);
+        if (!more) {
+            closeFD(run.error);
+            pipesClosed(run);
+        }
+    }
+
+    // The shell closed its output, ended most likely: the keeper ends soon. One that has not after
+    // a while is asked whether it is there; one that says nothing is held or gone.
+    static void pipesClosed(Run& run)
+    {
+        if (run.output < 0 && run.error < 0 && run.control >= 0 && !run.reaped && run.awaiting == Awaiting::nothing)
+            await(run, Awaiting::quiet, run.limits.reply);
+    }
+
+    static void heard(Run& run)
+    {
+        hear(run);
+        if (run.shellEnded && !run.shellSeen) {
+            // The keeper ends once what the shell left has had the drain time.
+            run.shellSeen = true;
+            run.graceEnds.reset();
+            run.answered = false;
+            await(run, Awaiting::end, run.limits.drain + run.limits.reply);
+        } else if (run.answered && run.awaiting == Awaiting::answer) {
+            // There, with a shell that runs on without its output.
+            run.answered = false;
+            run.awaiting = Awaiting::nothing;
+        }
+    }
+
+    static void unanswered(Run& run)
+    {
+        if (run.awaiting == Awaiting::quiet) {
+            const keeper::Message ping{keeper::ping, 0};
+            if (run.control >= 0 && ::send(run.control, &ping, sizeof ping, MSG_NOSIGNAL | MSG_DONTWAIT) == sizeof ping) {
+                await(run, Awaiting::answer, run.limits.reply);
+                heard(run); // what it said meanwhile
+                return;
+            }
+        }
+        // The keeper is held, hung or gone: the runner ends the run itself, and the keeper's end
+        // follows.
+        run.gaveUp = true;
+        run.awaiting = Awaiting::nothing;
+        closeFD(run.control);
+        endFromOutside(run.pid);
+    }
+
+    static void keeperEnded(Run& run)
+    {
+        hear(run); // what it said before it went is still in the socket
+        reap(run);
+        run.graceEnds.reset();
+        run.awaiting = Awaiting::nothing;
+        // What still holds the pipes (a process the keeper could not reach) gets a moment to
+        // finish writing before the run ends.
+        if (run.output >= 0 || run.error >= 0)
+            run.drainEnds = Clock::now() + run.limits.drain;
+    }
+
+    // Reaps the keeper. One that did not end its run itself (killed) leaves the run's session to
+    // the runner, which ends it first, while the keeper's id still names it.
+    static void reap(Run& run)
+    {
+        if (run.reaped)
+            return;
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid) {
+            const bool exitedItself = info.si_code == CLD_EXITED;
+            run.wrongBuild = exitedItself && info.si_status == keeper::wrongBuild;
+            if (!exitedItself && !run.gaveUp)
+                endSession(run.pid);
+        }
+        int status = 0;
+        while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.reaped = true;
+        closeFD(run.control);
+        closeFD(run.pidfd);
+    }
+
+    // Takes what the pipes still hold, has the keeper end (or ends the run itself when the keeper
+    // does not), reaps it and hands over the result. Waits only when the keeper has not ended.
+    void finish(Run& run)
+    {
+        if (run.done)
+            return;
+        run.done = true;
+        if (!run.reaped) {
+            hear(run);
+            closeFD(run.control);
+            if (!exited(run)) {
+                pollfd end{run.pidfd, POLLIN, 0};
+                ::poll(&end, 1, 500);
+            }
+            if (!exited(run))
+                endFromOutside(run.pid);
+            reap(run);
+        }
+        if (run.output >= 0) {
+            std::string chunk;
+            drain(run.output, chunk);
+            take(run, std::move(chunk));
+        }
+        if (run.error >= 0)
+            drain(run.error, run.errors);
+        closeFD(run.output);
+        closeFD(run.error);
+        {
+            const std::lock_guard lock(m_mutex);
+            std::erase(m_groups, run.pid);
+        }
+        if (run.streams) {
+            const QString rest = run.decoder.decode(QByteArrayView());
+            if (!rest.isEmpty())
+                deliver({run.id, rest.toStdString(), std::nullopt});
+        }
         Result result;
-        if (reaped == m_pid)
-            result.status = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
-        result.stderr = lastCharacters(decoded(m_errors), 500);
-        const bool cut = m_kept.wasCut();
-        result.stdout = std::move(m_kept).output();
+        if (!run.failure.empty() || run.wrongBuild) {
+            result.stderr = run.wrongBuild ? "the script keeper is from another build of Tessellon" : run.failure;
+            deliver({run.id, {}, std::move(result)});
+            return;
+        }
+        // A shell whose end the keeper never told was killed with the rest: the status of a SIGKILL.
+        result.status = !run.shellEnded ? SIGKILL
+            : WIFSIGNALED(run.shellStatus) ? WTERMSIG(run.shellStatus)
+                                           : WEXITSTATUS(run.shellStatus);
+        result.stderr = lastCharacters(decoded(run.errors), errorCharacters);
+        const bool cut = run.kept.wasCut();
+        result.stdout = std::move(run.kept).output();
         if (cut) {
             if (!result.stderr.empty() && result.stderr.back() != '\n')
                 result.stderr += '\n';
             result.stderr += outputCutNote;
         }
-        m_promise.addResult(std::move(result));
-        m_promise.finish();
+        deliver({run.id, {}, std::move(result)});
     }
 
-private:
-    void take(std::string chunk)
-    {
-        const std::string passed = m_kept.take(std::move(chunk));
-        if (passed.empty())
-            return;
-        const QString text = m_decoder.decode(QByteArrayView(passed.data(), static_cast<qsizetype>(passed.size())));
-        if (m_onOutput && !text.isEmpty())
-            m_onOutput(text.toStdString());
-    }
-
-    void readOutput()
-    {
-        std::string chunk;
-        const bool more = drain(m_output, chunk, readPerTurn);
-        take(std::move(chunk));
-        if (!more) {
-            m_outputNotifier->setEnabled(false);
-            closeFD(m_output);
-        }
-        goOn();
-    }
-
-    void readErrors()
-    {
-        const bool more = drain(m_error, m_errors, readPerTurn);
-        // Only the tail is kept; a generous byte window so no character is split early.
-        if (m_errors.size() > 64 * 1024)
-            m_errors.erase(0, m_errors.size() - 16 * 1024);
-        if (!more) {
-            m_errorNotifier->setEnabled(false);
-            closeFD(m_error);
-        }
-        goOn();
-    }
-
-    void shellEnded()
-    {
-        m_endNotifier->setEnabled(false);
-        checkShell();
-        m_shellEnded = true;
-        m_deadline.stop();
-        m_phase.stop();
-        // What still holds the pipes (the script's own background jobs) gets a moment to finish
-        // writing before the group goes.
-        disconnect(&m_phase, nullptr, this, nullptr);
-        connect(&m_phase, &QTimer::timeout, this, [this] { end(); });
-        m_phase.setSingleShot(true);
-        m_phase.start(m_limits.drain);
-        goOn();
-    }
-
-    // The watchdog: asked to stop, then killed after the grace.
-    void overdue()
-    {
-        signalGroup(SIGTERM);
-        disconnect(&m_phase, nullptr, this, nullptr);
-        connect(&m_phase, &QTimer::timeout, this, [this] { endNow(); });
-        m_phase.setSingleShot(true);
-        m_phase.start(m_limits.grace);
-    }
-
-    void goOn()
-    {
-        if (m_shellEnded && m_output < 0 && m_error < 0)
-            end();
-    }
-
-    void end()
-    {
-        if (m_done)
-            return;
-        settle();
-        m_owner.finished(this);
-    }
-
-    ScriptRunner& m_owner;
-    pid_t m_pid;
-    int m_pidfd;
-    int m_output;
-    int m_error;
-    int m_lifeline;
-    OutputHandler m_onOutput;
-    Limits m_limits;
-    OutputKeeper m_kept;
-    QStringDecoder m_decoder;
-    std::string m_errors;
-    std::unique_ptr<QSocketNotifier> m_outputNotifier;
-    std::unique_ptr<QSocketNotifier> m_errorNotifier;
-    std::unique_ptr<QSocketNotifier> m_endNotifier;
-    QTimer m_deadline;
-    QTimer m_phase; // the grace after the watchdog, or the drain after the shell's end
-    QPromise<Result> m_promise;
-    bool m_shellEnded = false;
-    bool m_reaped = false;
-    bool m_done = false;
+    ScriptRunner* m_owner;
+    int m_wake;
+    mutable std::mutex m_mutex;
+    std::deque<Job> m_jobs;
+    std::vector<Delivery> m_delivered;
+    std::vector<int> m_groups;
+    std::optional<std::chrono::milliseconds> m_stop;
+    std::vector<std::unique_ptr<Run>> m_runs; // the thread's own
+    std::thread m_thread;                     // last: it starts once the rest is made
 };
 
 ScriptRunner::ScriptRunner(QObject* parent)
@@ -698,59 +986,63 @@ QFuture<ScriptRunner::Result> ScriptRunner::run(const std::filesystem::path& scr
 {
     if (m_stopped)
         return finishedWith(Result{-1, {}, std::string(stoppedText)});
-    const auto storage = storageFolder(folder);
-    std::error_code ignored;
-    std::filesystem::create_directories(storage, ignored);
-    std::map<std::string, std::string> variables{{"TESSELLON_STORAGE", storage.string()}};
+    Plan plan{script, folder, storageFolder(folder), {}, limits.drain};
+    std::map<std::string, std::string> variables{{"TESSELLON_STORAGE", plan.storage.string()}};
     for (auto& [name, value] : environment)
         variables.insert_or_assign(name, std::move(value));
-
-    auto spawned = spawn(script, folder, environmentWith(variables), limits.drain);
-    if (auto* failure = std::get_if<std::string>(&spawned))
-        return finishedWith(Result{-1, {}, std::move(*failure)});
-    auto* started = new Run(*this, std::get<Spawned>(spawned), std::move(onOutput), limits);
-    m_runs.push_back(started);
-    return started->future();
+    plan.environment = environmentWith(variables);
+    if (!m_worker)
+        m_worker = std::make_unique<Worker>(*this);
+    const bool streams = bool(onOutput);
+    auto pending = std::make_unique<Pending>();
+    pending->promise.start();
+    pending->onOutput = std::move(onOutput);
+    auto future = pending->promise.future();
+    const auto id = ++m_nextRun;
+    m_pending.emplace(id, std::move(pending));
+    m_worker->start(id, std::move(plan), limits, streams);
+    return future;
 }
 
-void ScriptRunner::finished(Run* run)
+void ScriptRunner::deliver()
 {
-    std::erase(m_runs, run);
-    run->deleteLater();
+    if (!m_worker)
+        return;
+    for (auto& delivery : m_worker->take()) {
+        const auto found = m_pending.find(delivery.run);
+        if (found == m_pending.end())
+            continue;
+        auto& pending = *found->second;
+        if (!delivery.result) {
+            if (pending.onOutput)
+                pending.onOutput(delivery.text);
+            continue;
+        }
+        // Off the map first: what the result wakes may start another run.
+        const auto finished = std::move(found->second);
+        m_pending.erase(found);
+        finished->promise.addResult(std::move(*delivery.result));
+        finished->promise.finish();
+    }
 }
 
 std::vector<int> ScriptRunner::groups() const
 {
-    std::vector<int> ids;
-    for (const auto* run : m_runs)
-        ids.push_back(run->group());
-    return ids;
+    return m_worker ? m_worker->groups() : std::vector<int>{};
 }
 
 void ScriptRunner::stop(std::chrono::milliseconds deadline)
 {
     m_stopped = true;
-    for (auto* run : m_runs)
-        run->signalGroup(SIGTERM);
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        std::vector<pollfd> ends;
-        for (auto* run : m_runs)
-            if (!run->checkShell())
-                ends.push_back({run->pidfd(), POLLIN, 0});
-        const auto left = deadline.count() - waited.elapsed();
-        if (ends.empty() || left <= 0)
-            break;
-        ::poll(ends.data(), ends.size(), static_cast<int>(std::min<qint64>(left, 50)));
-    }
-    const auto runs = m_runs;
-    m_runs.clear();
-    for (auto* run : runs)
-        run->endNow();
-    for (auto* run : runs) {
-        run->settle();
-        run->deleteLater();
+    if (!m_worker)
+        return;
+    m_worker->stop(deadline);
+    deliver();
+    m_worker.reset();
+    // Nothing is left; should a run have been missed, its caller still hears.
+    for (auto& [id, pending] : std::exchange(m_pending, {})) {
+        pending->promise.addResult(Result{-1, {}, std::string(stoppedText)});
+        pending->promise.finish();
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -31,6 +32,8 @@ struct ScriptLimits {
     std::chrono::milliseconds watchdog{120'000}; // then SIGTERM to the whole group
     std::chrono::milliseconds grace{5'000};      // then SIGKILL
     std::chrono::milliseconds drain{2'000};      // for what the shell left, after it ended; then it is killed
+    // For the keeper to answer, or to end once it should have: past it the runner ends the run.
+    std::chrono::milliseconds reply{2'000};
     // Standard output kept. Past it the start is kept and the last `answer` bytes, from a
     // line's start, follow it after a line break, so the answer (the last line) survives.
     std::size_t output = 4 * 1024 * 1024;
@@ -40,18 +43,21 @@ struct ScriptLimits {
 // The one way a widget script is started, fed, watched and harvested, and the owner of every
 // script that runs. A script runs as `/bin/sh <script>` in the widget's folder, in a session and
 // process group of its own, with standard input from /dev/null; its output pipes, its end and its
-// deadlines are followed on the event loop of the thread that owns the runner (the main thread),
-// so no thread waits for a script.
+// deadlines are followed on a thread of the runner's own, which hands the thread that owns the
+// runner (the main thread) the output and the result: that thread wakes once a run and never
+// waits for a script.
 //
-// Nothing a script starts outlives its run or the application. Each run has a keeper, a fork of
-// the application that leads the run's session and group and is the subreaper of all the script
-// starts: what leaves the group (setsid, a daemon's double fork) comes back to the keeper, not to
-// init. When the script's shell has ended and what it left had the drain time, or when the run's
-// lifeline (a pipe only the runner writes to) closes, the keeper kills and reaps everything left
-// and ends as the shell ended. The lifeline closes when the runner ends the run (its deadline, its
-// end, stop() at quit) and when the application ends however it ends. The application itself
-// adopts nothing: the programs it launches keep their own lives, and no exit status of another of
-// its children is reaped here.
+// Nothing a script starts outlives its run or the application. Each run has a keeper, a small
+// program of its own (tessellon-keeper, beside the executable in a build, in the library folder
+// once installed) that leads the run's session and group and is the subreaper of all the script
+// starts: what leaves the group (setsid, a daemon's double fork) comes back to it, not to init.
+// Keepers are started with posix_spawn on the runner's thread, so no run copies the application's
+// memory or holds the calling thread. When the script's shell has ended and what it left had the
+// drain time, or when the run's control socket closes, the keeper kills and reaps everything left. The socket closes when the runner ends the run (its deadline, its end,
+// stop() at quit) and when the application ends however it ends. The runner keeps the run's
+// session and group (the keeper's id, its child until the end) and ends them itself when the
+// keeper is gone or does not answer. The application itself adopts nothing: the programs it
+// launches keep their own lives, and no exit status of another of its children is reaped here.
 class ScriptRunner : public QObject {
     Q_OBJECT
 
@@ -60,7 +66,7 @@ public:
     using Limits = ScriptLimits;
 
     // Called once per chunk of standard output, decoded (a character split between chunks is
-    // kept whole for the next one), on the runner's thread while the script runs. Output past
+    // kept whole for the next one), on the thread that owns the runner while the script runs. Output past
     // Limits::output is not passed on.
     using OutputHandler = std::function<void(const std::string& text)>;
 
@@ -79,14 +85,15 @@ public:
                         std::map<std::string, std::string> environment, OutputHandler onOutput, const Limits& limits = {});
 
     // Stops taking runs, asks every running group to end (SIGTERM), waits up to `deadline` for
-    // them to go, has each keeper kill (SIGKILL) what is left and reaps every keeper. When it
-    // returns no process of any run is left and every run's future has its result. Blocks the
-    // calling thread for at most the deadline (and the moment the kills take); meant for quitting.
+    // their shells to end, has each keeper kill (SIGKILL) what is left and reaps every keeper. When
+    // it returns no process of any run is left and every run's future has its result. Blocks the
+    // calling thread for at most the deadline and a second for keepers that do not answer (and
+    // the moment the kills take); meant for quitting.
     void stop(std::chrono::milliseconds deadline);
     bool isStopped() const { return m_stopped; }
-    // The runs under way.
-    std::size_t running() const { return m_runs.size(); }
-    // The process groups of the runs under way (each the id of its keeper).
+    // The runs under way, those whose keeper is still being started too.
+    std::size_t running() const { return m_pending.size(); }
+    // The process groups of the runs under way whose keeper runs (each the id of its keeper).
     std::vector<int> groups() const;
 
     // TESSELLON_DATA (the whole data as JSON), then one variable per string, number or Boolean
@@ -108,11 +115,14 @@ public:
     static std::optional<core::JSONValue::Object> jsonResult(std::string_view output);
 
 private:
-    class Run;
-    void finished(Run* run);
+    class Worker;
+    struct Pending;
+    void deliver();
 
     bool m_stopped = false;
-    std::vector<Run*> m_runs; // children of the runner
+    std::uint64_t m_nextRun = 0;
+    std::map<std::uint64_t, std::unique_ptr<Pending>> m_pending; // the runs under way
+    std::unique_ptr<Worker> m_worker;
 };
 
 } // namespace tessellon::widgets

@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: MIT
+// Widget script runs started as a watch starts them, from the main thread's event loop, and
+// their answer read: what each run costs the application (the processor time of all its threads,
+// ended ones too, from /proc/PID/stat) against a sh loop that starts the same script at the same
+// moments, side by side in the same run (its own time, from its /proc/PID/stat); and the main
+// thread's longest turn while runs go on.
+// Targets: a run costs the application at most twice what it costs the loop; no turn of the
+// main thread takes 8 ms.
+#include "MainThreadStall.h"
+#include "Tessellon/Widgets/Runtime/ScriptRunner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFuture>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <ctime>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace tessellon;
+using tessellon::benchmarks::TimedApplication;
+
+namespace {
+
+// A watch script of the usual kind: reads a figure, answers with one line of JSON.
+constexpr const char* scriptText = "read -r one five fifteen rest < /proc/loadavg\n"
+                                   "echo \"{\\\"load\\\": \\\"$one\\\", \\\"runs\\\": \\\"$rest\\\"}\"\n";
+
+std::filesystem::path widgetFolder()
+{
+    static const std::filesystem::path made = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tessellon-script-runs-XXXXXX").string();
+        std::filesystem::path folder = ::mkdtemp(pattern.data());
+        std::ofstream(folder / "poll.sh") << scriptText;
+        return folder;
+    }();
+    return made;
+}
+
+// Processor time of the process, all its threads (ended ones too), not its children's, in ms.
+double processCpuMs(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; fields >> field && index <= 15; ++index)
+        if (index == 14 || index == 15)
+            ticks += std::stod(field);
+    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The times the main thread went to sleep: each a wake-up when it runs again.
+double mainThreadSleeps()
+{
+    std::ifstream status("/proc/thread-self/status");
+    std::string name;
+    while (status >> name) {
+        if (name == "voluntary_ctxt_switches:") {
+            double count = 0;
+            status >> count;
+            return count;
+        }
+        std::getline(status, name);
+    }
+    return 0;
+}
+
+double loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    return load;
+}
+
+// `sh`, starting the script once for every line it reads; the benchmark feeds it a line at each
+// run it starts itself, so both start the script at the same moments.
+struct ShellLoop {
+    pid_t pid = -1;
+    int feed = -1;
+
+    ShellLoop()
+    {
+        int lines[2];
+        if (::pipe2(lines, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, lines[0], 0);
+        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_addchdir_np(&actions, widgetFolder().c_str());
+        std::string script = (widgetFolder() / "poll.sh").string();
+        char shell[] = "/bin/sh";
+        char flag[] = "-c";
+        char loop[] = "while read -r _; do /bin/sh \"$0\" >/dev/null; done";
+        char* argv[] = {shell, flag, loop, script.data(), nullptr};
+        if (::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ) != 0)
+            pid = -1;
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(lines[0]);
+        feed = lines[1];
+    }
+
+    void startOne() const { (void)!::write(feed, "\n", 1); }
+
+    // Ends the loop once it has read every line, and gives its own processor time in ms.
+    double finish()
+    {
+        ::close(feed);
+        siginfo_t info{};
+        ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+        const double cpu = processCpuMs(pid);
+        ::waitpid(pid, nullptr, 0);
+        return cpu;
+    }
+};
+
+// Starts `runs` script runs, one every 20 ms from a timer of the main thread, each fed to the
+// shell loop as well; `turn` starts the timer and turns the event loop until all have answered.
+void startRuns(widgets::ScriptRunner& runner, ShellLoop& shell, int runs, int& answered, const std::function<void(QTimer&)>& turn)
+{
+    const auto folder = widgetFolder();
+    int started = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (started == runs)
+            return;
+        ++started;
+        shell.startOne();
+        runner.run(folder / "poll.sh", folder, {}, nullptr).then(&runner, [&answered](const widgets::ScriptRunner::Result& result) {
+            if (widgets::ScriptRunner::jsonResult(result.stdout))
+                ++answered;
+        });
+    });
+    turn(tick);
+}
+
+// Memory the process holds and has written, as the application's heap: what a fork of it would
+// copy the page tables of.
+std::vector<std::unique_ptr<char[]>> heldMemory(int megabytes)
+{
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (int i = 0; i < megabytes; ++i) {
+        blocks.push_back(std::make_unique<char[]>(1024 * 1024));
+        std::fill_n(blocks.back().get(), 1024 * 1024, char(i));
+    }
+    return blocks;
+}
+
+// Arguments: the runs, and the megabytes of memory the process holds meanwhile.
+void scriptRunCost(benchmark::State& state)
+{
+    const int runs = int(state.range(0));
+    const auto held = heldMemory(int(state.range(1)));
+    widgets::ScriptRunner runner;
+    double app = 0;
+    double mainThread = 0;
+    double wakeUps = 0;
+    double loop = 0;
+    int answered = 0;
+    for (auto _ : state) {
+        ShellLoop shell;
+        const double appBefore = processCpuMs(::getpid());
+        const double mainBefore = threadCpuMs();
+        const double sleepsBefore = mainThreadSleeps();
+        const int target = answered + runs;
+        startRuns(runner, shell, runs, answered, [&](QTimer& tick) {
+            tick.start();
+            while (answered < target)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        });
+        app += processCpuMs(::getpid()) - appBefore;
+        mainThread += threadCpuMs() - mainBefore;
+        wakeUps += mainThreadSleeps() - sleepsBefore;
+        loop += shell.finish();
+    }
+    const double total = double(runs) * double(state.iterations());
+    state.counters["app_ms_per_run"] = app / total;
+    state.counters["main_thread_ms_per_run"] = mainThread / total;
+    state.counters["main_thread_wake_ups_per_run"] = wakeUps / total;
+    state.counters["sh_loop_ms_per_run"] = loop / total;
+    state.counters["app_vs_sh_loop"] = loop > 0 ? app / loop : 0;
+    state.counters["answered"] = double(answered);
+    state.counters["load"] = loadAverage();
+}
+BENCHMARK(scriptRunCost)->Args({500, 0})->Args({500, 300})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void mainThreadWhileScriptsRun(benchmark::State& state)
+{
+    const int runs = int(state.range(0));
+    widgets::ScriptRunner runner;
+    double longestGap = 0;
+    double longestGapCpu = 0;
+    double longestEvent = 0;
+    double longestEventCpu = 0;
+    int answered = 0;
+    for (auto _ : state) {
+        ShellLoop shell;
+        TimedApplication::instance()->takeLongestMs();
+        TimedApplication::instance()->takeLongestCpuMs();
+        const int target = answered + runs;
+        startRuns(runner, shell, runs, answered, [&](QTimer& tick) {
+            double cpu = 0;
+            longestGap = std::max(longestGap, benchmarks::longestStallMs([&] { tick.start(); }, [&] { return answered >= target; }, &cpu));
+            longestGapCpu = std::max(longestGapCpu, cpu);
+        });
+        longestEvent = std::max(longestEvent, TimedApplication::instance()->takeLongestMs());
+        longestEventCpu = std::max(longestEventCpu, TimedApplication::instance()->takeLongestCpuMs());
+        shell.finish();
+    }
+    state.counters["longest_gap_ms"] = longestGap;
+    state.counters["longest_gap_cpu_ms"] = longestGapCpu;
+    state.counters["longest_event_ms"] = longestEvent;
+    state.counters["longest_event_cpu_ms"] = longestEventCpu;
+    state.counters["load"] = loadAverage();
+}
+BENCHMARK(mainThreadWhileScriptsRun)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TimedApplication application(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("sh.tessellon.*=false"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(widgetFolder());
+    return 0;
+}

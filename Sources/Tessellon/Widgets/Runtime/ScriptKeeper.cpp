@@ -1,0 +1,330 @@
+// SPDX-License-Identifier: MIT
+// tessellon-keeper: the keeper of one widget script run, started by the script runner with its
+// descriptors in place (0 /dev/null, 1 and 2 the run's output pipes, 3 the control socket), in the
+// widget's folder, with the script's environment, as the leader of a session and process group
+// of its own: the run's. Usage: tessellon-keeper VERSION DRAIN_MS SCRIPT
+//
+// It runs as two processes. The keeper is the subreaper of everything the script starts, so what
+// leaves the group (setsid, a daemon's double fork) comes back to it and not to init. Its child,
+// the shell's parent, starts `/bin/sh SCRIPT` and reports the shell's end. The script sees the
+// shell's parent as $PPID: when a script stops or kills it, the keeper kills it, takes the shell
+// over and reaps it itself, so the run neither hangs nor loses what it started.
+//
+// Once the shell has ended and what it left had DRAIN_MS to end, or at once when the control
+// socket closes (the runner ends the run, or the application is gone however it ended), the keeper
+// kills and reaps everything left below it and exits with status 0.
+#include "Tessellon/Widgets/Runtime/KeeperProtocol.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace protocol = tessellon::widgets::keeper;
+
+constexpr int control = protocol::controlDescriptor;
+
+std::int64_t monotonicMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void tell(int fd, char kind, std::int32_t value)
+{
+    const protocol::Message message{kind, value};
+    if (fd == control)
+        (void)!::send(fd, &message, sizeof message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    else
+        (void)!::write(fd, &message, sizeof message);
+}
+
+// Signals sent to the run's group (the watchdog's SIGTERM, a script's `kill 0`) are for the script:
+// the keeper's two processes ignore every signal that would end them, but for faults of their own.
+void ignoreGroupSignals()
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        switch (signal) {
+        case SIGKILL:
+        case SIGSTOP:
+        case SIGCHLD:
+        case SIGCONT:
+        case SIGSEGV:
+        case SIGBUS:
+        case SIGFPE:
+        case SIGILL:
+        case SIGTRAP:
+        case SIGSYS:
+        case SIGABRT:
+            continue;
+        default:
+            ::sigaction(signal, &ignore, nullptr);
+        }
+    }
+}
+
+// The shell's parent: starts the shell, tells the keeper its id before it can run a line (so a
+// script that kills this process at once still leaves its shell known), then its end.
+[[noreturn]] void parentOfShell(char* script, int report)
+{
+    int go[2];
+    int execution[2];
+    if (::pipe2(go, O_CLOEXEC) != 0 || ::pipe2(execution, O_CLOEXEC) != 0) {
+        tell(report, protocol::failed, errno);
+        ::_exit(0);
+    }
+    const pid_t shell = ::fork();
+    if (shell == 0) {
+        struct sigaction defaults {};
+        defaults.sa_handler = SIG_DFL;
+        for (int signal = 1; signal < NSIG; ++signal)
+            if (signal != SIGKILL && signal != SIGSTOP)
+                ::sigaction(signal, &defaults, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        char byte = 0;
+        while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        char shellPath[] = "/bin/sh";
+        char* argv[] = {shellPath, script, nullptr};
+        ::execve("/bin/sh", argv, environ);
+        const int why = errno;
+        (void)!::write(execution[1], &why, sizeof why);
+        ::_exit(127);
+    }
+    if (shell < 0) {
+        tell(report, protocol::failed, errno);
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    ::close(execution[1]);
+    // The output pipes are the shell's alone: their end is the end of what writes to them.
+    ::dup2(0, 1);
+    ::dup2(0, 2);
+    tell(report, protocol::started, shell);
+    (void)!::write(go[1], "g", 1);
+    ::close(go[1]);
+    int why = 0;
+    ssize_t got;
+    do {
+        got = ::read(execution[0], &why, sizeof why);
+    } while (got < 0 && errno == EINTR);
+    int status = 0;
+    if (got == sizeof why) {
+        tell(report, protocol::failed, why);
+        while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    // The end is told before the shell is reaped: should this process die in between (the
+    // script's kill lands as its shell ends), the shell is still there for the keeper to reap.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(shell), &info, WEXITED | WNOWAIT) < 0) {
+        if (errno != EINTR)
+            ::_exit(0);
+    }
+    status = info.si_code == CLD_EXITED ? (info.si_status & 0xff) << 8 : (info.si_status & 0x7f) | (info.si_code == CLD_DUMPED ? 0x80 : 0);
+    tell(report, protocol::ended, status);
+    while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::_exit(0);
+}
+
+// Kills every child of the keeper and what comes back to it as they die, and reaps them all. A
+// dying process's children are the keeper's before the keeper can reap it, so each reaped child
+// is followed by a fresh look.
+void endTree()
+{
+    char path[64];
+    const pid_t self = ::getpid();
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", int(self), int(self));
+    for (int round = 0; round < 100000; ++round) {
+        int killed = 0;
+        if (const int fd = ::open(path, O_RDONLY | O_CLOEXEC); fd >= 0) {
+            char buffer[4096];
+            pid_t pid = 0;
+            ssize_t n;
+            while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+                for (ssize_t i = 0; i < n; ++i) {
+                    if (buffer[i] >= '0' && buffer[i] <= '9') {
+                        pid = pid * 10 + (buffer[i] - '0');
+                    } else if (pid > 0) {
+                        ::kill(pid, SIGKILL);
+                        ++killed;
+                        pid = 0;
+                    }
+                }
+            }
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ++killed;
+            }
+            ::close(fd);
+        }
+        int status = 0;
+        const pid_t reaped = ::waitpid(-1, &status, killed > 0 ? 0 : WNOHANG);
+        if (reaped < 0 && errno == ECHILD)
+            return;
+        if (reaped <= 0 && killed == 0) {
+            // Children that the list did not show (no /proc): a moment, then look again.
+            const timespec moment{0, 1000000};
+            ::nanosleep(&moment, nullptr);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4 || std::strcmp(argv[1], protocol::version) != 0)
+        return protocol::wrongBuild;
+    char* end = nullptr;
+    const long drainMs = std::strtol(argv[2], &end, 10);
+    if (end == argv[2] || *end != '\0' || drainMs < 0)
+        return protocol::wrongBuild;
+
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ignoreGroupSignals();
+    ::fcntl(control, F_SETFD, FD_CLOEXEC);
+    sigset_t children;
+    sigemptyset(&children);
+    sigaddset(&children, SIGCHLD);
+    ::sigprocmask(SIG_BLOCK, &children, nullptr);
+    const int childEnded = ::signalfd(-1, &children, SFD_CLOEXEC | SFD_NONBLOCK);
+    int report[2] = {-1, -1};
+    if (childEnded < 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+        tell(control, protocol::failed, errno);
+        return 0;
+    }
+    const pid_t parent = ::fork();
+    if (parent == 0) {
+        ::close(control);
+        ::close(childEnded);
+        ::close(report[0]);
+        parentOfShell(argv[3], report[1]);
+    }
+    if (parent < 0) {
+        tell(control, protocol::failed, errno);
+        return 0;
+    }
+    ::close(report[1]);
+    ::fcntl(report[0], F_SETFL, O_NONBLOCK);
+    ::dup2(0, 1);
+    ::dup2(0, 2);
+
+    pid_t shell = -1;
+    bool parentGone = false;
+    bool shellDone = false;
+    std::int64_t deadline = 0;
+    const auto shellEnded = [&](int status) {
+        if (shellDone)
+            return;
+        shellDone = true;
+        deadline = monotonicMs() + drainMs;
+        tell(control, protocol::ended, status);
+    };
+    const auto readReports = [&] {
+        protocol::Message message{};
+        for (;;) {
+            if (report[0] < 0)
+                return;
+            const ssize_t got = ::read(report[0], &message, sizeof message);
+            if (got == sizeof message) {
+                if (message.kind == protocol::started) {
+                    shell = message.value;
+                } else if (message.kind == protocol::failed) {
+                    tell(control, protocol::failed, message.value);
+                    shellDone = true;
+                    deadline = monotonicMs();
+                } else if (message.kind == protocol::ended) {
+                    shellEnded(message.value);
+                }
+                continue;
+            }
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+                ::close(report[0]);
+                report[0] = -1;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            return;
+        }
+    };
+
+    for (;;) {
+        readReports();
+        bool childrenLeft = true;
+        for (;;) {
+            int status = 0;
+            const pid_t reaped = ::waitpid(-1, &status, WNOHANG | WUNTRACED);
+            if (reaped > 0) {
+                if (WIFSTOPPED(status)) {
+                    // The script stopped the shell's parent: it ends, and the shell comes here.
+                    if (reaped == parent)
+                        ::kill(parent, SIGKILL);
+                    continue;
+                }
+                if (reaped == parent) {
+                    parentGone = true;
+                    // What it said before it went counts; the shell, if it still runs, is ours now.
+                    readReports();
+                } else if (reaped == shell) {
+                    shellEnded(status);
+                }
+                continue;
+            }
+            childrenLeft = !(reaped < 0 && errno == ECHILD);
+            break;
+        }
+        // Gone before it named a shell: nothing of the script can have started.
+        if (parentGone && shell < 0 && !shellDone)
+            shellEnded(SIGKILL);
+        if (shellDone && (!childrenLeft || monotonicMs() >= deadline))
+            break;
+        pollfd watched[3] = {{control, POLLIN, 0}, {childEnded, POLLIN, 0}, {report[0], POLLIN, 0}};
+        const int wait = shellDone ? int(std::max<std::int64_t>(0, deadline - monotonicMs())) : -1;
+        if (::poll(watched, report[0] >= 0 ? 3 : 2, wait) < 0 && errno != EINTR)
+            break;
+        if (watched[0].revents & POLLIN) {
+            protocol::Message message{};
+            const ssize_t got = ::recv(control, &message, sizeof message, MSG_DONTWAIT);
+            if (got == sizeof message && message.kind == protocol::ping)
+                tell(control, protocol::alive, 0);
+            else if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+                break;
+        } else if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            break;
+        }
+        if (watched[1].revents & POLLIN) {
+            signalfd_siginfo info;
+            while (::read(childEnded, &info, sizeof info) > 0) {
+            }
+        }
+    }
+    endTree();
+    return 0;
+}
