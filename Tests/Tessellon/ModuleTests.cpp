@@ -208,7 +208,8 @@ fs::path releaseArchive(const TemporaryFolder& work, const std::vector<std::stri
     const auto stage = work / "stage";
     const std::vector<std::pair<fs::path, std::string>> files{{TESSELLON_EXECUTABLE, "bin/tessellon"},
         {standIns / "app-installed.so", (moduleFolder / "tessellon-app.so").string()},
-        {standIns / "screen-same.so", (moduleFolder / "libtessellon-screen.so").string()}};
+        {standIns / "screen-same.so", (moduleFolder / "libtessellon-screen.so").string()},
+        {TESSELLON_EXECUTABLE, (moduleFolder / "tessellon-keeper").string()}};
     for (const auto& [from, to] : files) {
         if (std::find(leaveOut.begin(), leaveOut.end(), to) == leaveOut.end())
             place(from, stage / to);
@@ -249,6 +250,7 @@ TEST(UpdateArchive, RefusesArchivesWithoutTheModulesOrWithOtherLibraries)
     const std::vector<Case> cases{
         {"no application module", {(moduleFolder / "tessellon-app.so").string()}, nullptr, "lacks the modules"},
         {"no screen module", {(moduleFolder / "libtessellon-screen.so").string()}, nullptr, "lacks the modules"},
+        {"no script keeper", {(moduleFolder / "tessellon-keeper").string()}, nullptr, "tessellon-keeper program"},
         {"another library", {}, "lib/libc.so.6", "outside bin, share and"},
         {"beside the module folder", {}, "lib/tessellon-other/x.so", "outside bin, share and"},
     };

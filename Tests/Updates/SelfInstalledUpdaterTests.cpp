@@ -164,7 +164,8 @@ struct SelfInstalled : ::testing::Test {
     std::vector<Entry> goodTree() const
     {
         return {{"bin/tessellon", standIn, 0755}, {"lib/tessellon/tessellon-app.so", "application module"},
-            {"lib/tessellon/libtessellon-screen.so", "screen module"}, {"share/tessellon/CHANGELOG.md", "## 1.3.0\n- Faster island\n"}};
+            {"lib/tessellon/libtessellon-screen.so", "screen module"}, {"lib/tessellon/tessellon-keeper", standIn, 0755},
+            {"share/tessellon/CHANGELOG.md", "## 1.3.0\n- Faster island\n"}};
     }
 };
 
@@ -269,6 +270,14 @@ TEST_F(SelfInstalled, BadDownloadInstallsNothingAndSaysWhy)
              t.publish(archive, t.sign(archive));
          },
          "no bin/tessellon"},
+        {"no keeper",
+         [](SelfInstalled& t) {
+             auto entries = t.goodTree();
+             std::erase_if(entries, [](const Entry& entry) { return entry.name == "lib/tessellon/tessellon-keeper"; });
+             const auto archive = archiveOf(entries);
+             t.publish(archive, t.sign(archive));
+         },
+         "no lib/tessellon/tessellon-keeper program"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,6 +19,8 @@ const std::filesystem::path executable = "bin/tessellon";
 // The executable runs only modules of its own build, so they come and go together.
 const std::filesystem::path moduleFolder = TESSELLON_MODULE_FOLDER;
 const std::filesystem::path modules[] = {moduleFolder / TESSELLON_APP_MODULE, moduleFolder / TESSELLON_SCREEN_MODULE};
+// Every widget script runs under it: an old keeper speaks another build's protocol.
+const std::filesystem::path keeper = moduleFolder / TESSELLON_KEEPER;
 
 // Whether an entry belongs to the install tree: bin/, share/ and the modules' folder (the folders
 // above it included).
@@ -114,6 +116,7 @@ bool signatureMatches(const QByteArray& data, const QByteArray& signature, const
 void unpack(const std::filesystem::path& archiveFile, const std::filesystem::path& target, const Limits& limits)
 {
     bool hasExecutable = false;
+    bool hasKeeper = false;
     std::size_t modulesFound = 0;
     SafeArchive::Rules rules;
     rules.readTar = true;
@@ -127,6 +130,8 @@ void unpack(const std::filesystem::path& archiveFile, const std::filesystem::pat
             throw Error("it holds files outside bin, share and " + moduleFolder.string());
         if (!entry.folder && entry.path == executable)
             hasExecutable = entry.executable;
+        if (!entry.folder && entry.path == keeper)
+            hasKeeper = entry.executable;
         if (!entry.folder && std::find(std::begin(modules), std::end(modules), entry.path) != std::end(modules))
             ++modulesFound;
     };
@@ -139,6 +144,8 @@ void unpack(const std::filesystem::path& archiveFile, const std::filesystem::pat
         throw Error("it has no bin/tessellon program");
     if (modulesFound != std::size(modules))
         throw Error("it lacks the modules in " + moduleFolder.string() + " that its program needs");
+    if (!hasKeeper)
+        throw Error("it has no " + keeper.string() + " program");
 }
 
 void install(const std::filesystem::path& tree, const std::filesystem::path& prefix)

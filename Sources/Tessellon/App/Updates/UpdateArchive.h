@@ -11,8 +11,8 @@
 namespace tessellon::app {
 
 // A downloaded release archive (zip or tar, any compression libarchive reads) holding an install
-// tree relative to the prefix: "bin/tessellon", its modules in "lib/tessellon/" (the library folder
-// of the build) and "share/…". The archive comes from the network,
+// tree relative to the prefix: "bin/tessellon", its modules and script keeper in "lib/tessellon/"
+// (the library folder of the build) and "share/…". The archive comes from the network,
 // so nothing in it is trusted until its signature matches, and even then it is unpacked under
 // the rules of shared widget zips, stricter: an entry those rules would skip (a link, a device,
 // a path that leaves the tree) refuses the whole archive.
@@ -31,8 +31,8 @@ struct Limits {
 // Ed25519 (libsodium) over the archive's bytes with the 32-byte public key.
 bool signatureMatches(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKey);
 
-// Unpacks into `target`, which must not exist yet (made 0700). The program and both modules must
-// be there. Throws Error; `target` may then hold part of the tree, which the caller removes.
+// Unpacks into `target`, which must not exist yet (made 0700). The program, both modules and the
+// keeper program must be there. Throws Error; `target` may then hold part of the tree, which the caller removes.
 void unpack(const std::filesystem::path& archive, const std::filesystem::path& target, const Limits& limits = {});
 
 // Moves every file of an unpacked tree to the same place under `prefix` (each by rename, so a
