@@ -131,11 +131,20 @@ bool ScreenTextSource::mayRead(const platform::WindowInfo& window, const QList<p
     // window say, may have come to the front since), and nothing private about it.
     if (title != context.window.value_or(std::string()) || isPrivateWindow(window) || core::showsSecretsFile(title))
         return false;
-    // Nor a private window over it, which a capture without compositing would picture.
+    // Nor a private window over it, which a capture without compositing would picture: as in
+    // whole-screen pictures, a browser window's address is unread there, so while private sites are
+    // set any browser may show one.
+    const auto mayBePrivate = [&](const platform::WindowInfo& other) {
+        if (isPrivateWindow(other))
+            return true;
+        const auto family = core::browserFamily(other.applicationId.toStdString());
+        return family != core::BrowserFamily::none
+            && (!privacy.sites.empty() || core::browserWindowPrivacy(family, other.title.toStdString()) != core::WindowPrivacy::normal);
+    };
     for (const auto& other : windows) {
         if (other.id == window.id)
             return true;
-        if (other.frame.intersects(window.frame) && isPrivateWindow(other))
+        if (other.frame.intersects(window.frame) && mayBePrivate(other))
             return false;
     }
     return true;

@@ -604,6 +604,52 @@ TEST(ScreenTextRace, NothingOfAPrivateWindowThatComesToTheFrontAroundTheCaptureI
     EXPECT_EQ(*stored.front().payload.at("ocr_text").string(), "Release notes");
 }
 
+// A capture without compositing pictures what lies over the window: a browser there is judged as
+// whole-screen pictures judge it, its address unread.
+TEST(ScreenTextRace, ABrowserOverTheWindowKeepsItUnreadWhileItMayShowSomethingPrivate)
+{
+    application();
+    const WindowInfo editor{7, QStringLiteral("notes"), QStringLiteral("org.editor"), textEditorPid, QRect(100, 100, 400, 300), false};
+    const ScreenTextSource::Context inEditor{"org.editor", textEditorPid, std::string("notes"), std::nullopt, false};
+    WindowInfo web{13, QStringLiteral("Statement — Web"), QStringLiteral("org.gnome.Epiphany"), 950, QRect(150, 150, 300, 200), false};
+    WindowInfo incognito = web;
+    incognito.privateBrowsing = true;
+    WindowInfo aside = web;
+    aside.frame = QRect(600, 100, 200, 200);
+    struct Case {
+        const char* what;
+        WindowInfo over;
+        std::vector<std::string> sites;
+        const char* stored; // what the reading stores, if anything
+    };
+    const Case cases[] = {
+        {"a browser while private sites are set", web, {"bank.example"}, nullptr},
+        {"a browser's private window", incognito, {}, nullptr},
+        // Pictured as any window over it would be.
+        {"a browser with no private sites set", web, {}, "Private account statement"},
+        {"a browser beside it", aside, {"bank.example"}, "Invoice 2041 is ready"},
+    };
+    for (const Case& c : cases) {
+        SwitchingWindows windows;
+        ScreenAreaCapture capture(windows);
+        auto recognizer = std::make_unique<WindowWords>();
+        recognizer->words = {{7, "Invoice 2041 is ready"}, {13, "Private account statement"}};
+        ScreenTextSource source({windows, capture}, std::move(recognizer));
+        source.setPrivacy({ApplicationSet(), c.sites});
+        source.setAllowedContext([&] { return std::optional(inEditor); });
+        std::vector<Event> stored;
+        source.setSink([&](Event event) { stored.push_back(std::move(event)); });
+        windows.show({c.over, editor});
+        QSignalSpy ended(&source, &ScreenTextSource::readingEnded);
+        source.read(QStringLiteral("switch"));
+        ASSERT_TRUE(ended.wait(5000)) << c.what;
+        ASSERT_EQ(stored.size(), c.stored ? 1u : 0u) << c.what;
+        if (c.stored) {
+            EXPECT_EQ(*stored.front().payload.at("ocr_text").string(), c.stored) << c.what;
+        }
+    }
+}
+
 TEST(ScreenTextSizes, RecognitionPicturesKeepTheLongerSideWithinLimitsAndNeverMoreThanDouble)
 {
     EXPECT_EQ(ScreenTextSource::pictureSize(400, 300), (std::pair{800, 600}));
