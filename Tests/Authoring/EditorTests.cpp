@@ -328,6 +328,7 @@ TEST_F(Editor, TheSwitchTurnsItOffWithTheNoticeAndHelpAtOnce)
     userWidget("timer", timer("Timer"));
     WidgetEditor& editor = open("timer");
     EXPECT_EQ(editor.onSwitch()->toolTip(), QStringLiteral("Turn it off"));
+    EXPECT_EQ(editor.onSwitch()->accessibleName(), QStringLiteral("Turn Timer on or off"));
     EXPECT_FALSE(editor.offNotice()->isVisible());
     editor.onSwitch()->click();
     settle();

@@ -430,6 +430,8 @@ void WidgetEditor::refreshHeader()
     const bool on = m_widgets.isOn(m_id);
     m_switch->setChecked(on);
     m_switch->setToolTip(on ? QStringLiteral("Turn it off") : QStringLiteral("Turn it on"));
+    // Named as the Widgets page names the same switch: "On" alone says nothing of what it turns on.
+    m_switch->setAccessibleName(QStringLiteral("Turn ") + m_title->text() + QStringLiteral(" on or off"));
     const auto error = widgets::WidgetEditing(m_widgets).loadError(m_id);
     m_loadError->setText(error ? QStringLiteral("\u26A0 ") + QString::fromStdString(*error) : QString());
     m_loadError->setVisible(error.has_value());
