@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 """The whole application while the user types at a steady 16 keys a second, beside a bare listener
 of the same keys (Benchmarks/RawInputListener.c: the floor of hearing every key on this machine) in
-the same run, on a private desktop (Xvfb, openbox, a session bus of its own): CPU over every thread,
-and wake-ups per input event (a press or a release), by thread.
+the same run, on a private desktop (Xvfb, openbox, a session bus of its own): the CPU of each
+process by its totals (threads that ended in the window too: a pool thread retires 30 s after its
+last reading), and wake-ups per input event (a press or a release), by thread.
 
 Screen text is on, as it is by default: the readings typing causes (the periodic one a minute after
 the last, the picture having changed) are part of the whole. Each run lists the screen text it
@@ -28,7 +29,7 @@ import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
-from desktop_session import Desktop, spent, take_option, threads  # noqa: E402
+from desktop_session import Desktop, Usage, take_option, used  # noqa: E402
 
 TEXT = "the fox "  # typed again and again, each time counted
 DELAY_MS = 110  # xdotool waits half of it after a press and half after a release: about 16 keys a second
@@ -71,9 +72,9 @@ def measure(desktop, program, listener_program, seconds, label, text_folder=None
     time.sleep(3)
     since = typed(counter)
     start = time.monotonic()
-    before = [threads(application.pid), threads(listener.pid)]
+    before = [Usage(application.pid), Usage(listener.pid)]
     time.sleep(seconds)
-    after = [threads(application.pid), threads(listener.pid)]
+    after = [Usage(application.pid), Usage(listener.pid)]
     elapsed = time.monotonic() - start
     keys = typed(counter) - since
     if os.environ.get("TYPING_STACKS"):
@@ -89,20 +90,23 @@ def measure(desktop, program, listener_program, seconds, label, text_folder=None
     except subprocess.TimeoutExpired:
         application.kill()
     texts = screen_texts(database)
-    (app_ns, app_threads), (listener_ns, listener_threads) = (spent(before[0], after[0], str(application.pid)),
-                                                              spent(before[1], after[1]))
+    (app_ns, app_children, app_threads), (listener_ns, _, listener_threads) = (used(before[0], after[0]),
+                                                                               used(before[1], after[1]))
+    app_ns += app_children
     app_wakeups = sum(count for count, _ in app_threads.values())
     listener_wakeups = sum(count for count, _ in listener_threads.values())
     events = 2 * keys  # a press and a release each
     app_cpu, listener_cpu = app_ns / 1e9 / elapsed * 100, listener_ns / 1e9 / elapsed * 100
     print(f"{label}: {keys / elapsed:.1f} keys/s typed, load average {os.getloadavg()[0]:.1f}")
-    print(f"    application {app_cpu:.3f} % of one core, {app_wakeups / max(events, 1):.2f} wake-ups per input event")
-    # Every thread that woke or ran, busiest first: one that wakes per key shows near 1 per event.
+    print(f"    application {app_cpu:.3f} % of one core ({app_ns / 1e6:.0f} ms, children {app_children / 1e6:.0f} ms),"
+          f" {app_wakeups / max(events, 1):.2f} wake-ups per input event")
+    # Every thread that woke or ran, busiest first (information: the total above is the process's
+    # own): one that wakes per key shows near 1 per event.
     busiest = sorted(app_threads.items(), key=lambda item: item[1], reverse=True)
     for name, (count, ns) in busiest[:10]:
         if count or ns:
             print(f"        {name:<28} {count / max(events, 1):.3f} per event, {ns / 1e9 / elapsed * 100:.3f} % CPU")
-    print(f"    bare listener (reference) {listener_cpu:.3f} % of one core,"
+    print(f"    bare listener (reference) {listener_cpu:.3f} % of one core ({listener_ns / 1e6:.0f} ms),"
           f" {listener_wakeups / max(events, 1):.2f} wake-ups per input event")
     print(f"    ratio {app_cpu / max(listener_cpu, 1e-9):.2f}x the bare listener's CPU,"
           f" {app_wakeups / max(listener_wakeups, 1):.2f}x its wake-ups", flush=True)
