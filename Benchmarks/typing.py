@@ -4,7 +4,10 @@
 of the same keys (Benchmarks/RawInputListener.c: the floor of hearing every key on this machine) in
 the same run, on a private desktop (Xvfb, openbox, a session bus of its own): the CPU of each
 process by its totals (threads that ended in the window too: a pool thread retires 30 s after its
-last reading), and wake-ups per input event (a press or a release), by thread.
+last job), and wake-ups per input event (a press or a release), by thread; the readings' threads
+apart from the rest (the key path). At the end of each run the terminal's picture is read by
+Tesseract's own API and by the source's reading in one process (Benchmarks/ReadingReference.cpp):
+a reading's cost beside the library's on the same picture.
 
 Screen text is on, as it is by default: the readings typing causes (the periodic one a minute after
 the last, the picture having changed) are part of the whole. Each run lists the screen text it
@@ -51,7 +54,7 @@ def screen_texts(database):
     return [(found.get("reason", ""), found.get("ocr_text", "")) for found in (json.loads(row[0]) for row in rows)]
 
 
-def measure(desktop, program, listener_program, seconds, label, text_folder=None):
+def measure(desktop, program, listener_program, reference_program, shell, seconds, label, text_folder=None):
     data = os.path.join(desktop.folder, "data")
     subprocess.run(["rm", "-rf", os.path.join(data, "Tessellon")], check=False)
     database = os.path.join(data, "Tessellon", "tessellon.sqlite")
@@ -106,6 +109,10 @@ def measure(desktop, program, listener_program, seconds, label, text_folder=None
     for name, (count, ns) in busiest[:10]:
         if count or ns:
             print(f"        {name:<28} {count / max(events, 1):.3f} per event, {ns / 1e9 / elapsed * 100:.3f} % CPU")
+    # The readings run on pool threads (which may end meanwhile): what the rest costs is the key path.
+    reading_ns = sum(ns for name, (_, ns) in app_threads.items() if name.startswith(("Thread (pooled)", "(threads that ended)")))
+    print(f"    readings' threads {reading_ns / 1e6:.0f} ms ({reading_ns / 1e6 / max(len(texts), 1):.0f} ms a reading stored),"
+          f" the rest {(app_ns - reading_ns) / 1e6:.0f} ms ({(app_ns - reading_ns) / max(listener_ns, 1):.2f}x the bare listener)")
     print(f"    bare listener (reference) {listener_cpu:.3f} % of one core ({listener_ns / 1e6:.0f} ms),"
           f" {listener_wakeups / max(events, 1):.2f} wake-ups per input event")
     print(f"    ratio {app_cpu / max(listener_cpu, 1e-9):.2f}x the bare listener's CPU,"
@@ -124,6 +131,11 @@ def measure(desktop, program, listener_program, seconds, label, text_folder=None
             name = "".join(c if c.isalnum() else "-" for c in label)[-40:]
             with open(os.path.join(text_folder, f"{name}.{number}.txt"), "w") as file:
                 file.write(text)
+    # The terminal's picture now, read by Tesseract's own API and by the source's reading in one
+    # process: what a reading costs beside the library on the same picture.
+    reference = subprocess.run([reference_program, shell], env=desktop.env, capture_output=True, text=True)
+    for line in (reference.stdout.splitlines() if reference.returncode == 0 else [reference.stderr.strip()]):
+        print(f"    the window's picture at the end: {line}")
     sys.stdout.flush()
 
 
@@ -136,6 +148,7 @@ def main():
     build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
     seconds = float(arguments[1]) if len(arguments) > 1 else 60
     listener = os.path.join(build, "Benchmarks", "RawInputListener")
+    reference = os.path.join(build, "Benchmarks", "ReadingReference")
     desktop = Desktop(None, None, os.path.join(root, "Tests", "PlatformLinux", "standins.py"), {"onboarded": True})
     try:
         shell = desktop.xterm("typing")
@@ -148,7 +161,7 @@ def main():
             desktop.run("xdotool", "key", "ctrl+c")
             desktop.run("xdotool", "type", "printf '\\033c'\n")
             time.sleep(0.5)
-            measure(desktop, program, listener, seconds, name, text_folder)
+            measure(desktop, program, listener, reference, shell, seconds, name, text_folder)
     finally:
         desktop.close()
     return 0
