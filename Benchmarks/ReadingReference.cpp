@@ -6,9 +6,10 @@
 //                   thread (OMP_THREAD_LIMIT=1: with its own threads on a busy machine one
 //                   picture took minutes, each of its many parallel loops waiting for threads
 //                   the scheduler had set aside);
-//   reading_whole   the source's reading of a window it never read before;
+//   reading_new_window  the source's reading of a window it never read before;
 //   reading_rows    the source's reading after one that saw the picture without its last
 //                   quarter of text rows: what a window that gained rows costs.
+// Each reading says how many bands of rows the picture has and how many went to recognition.
 // Each is run once to load what it loads (its CPU time is first_cpu_ms: the language data is read
 // then), then timed `rounds` times (default 3); the median of the process's CPU time (every
 // thread, the library's helpers too) and of the wall time is printed per way, in ms, with the
@@ -140,8 +141,17 @@ int main(int argc, char** argv)
     }
 
     const auto recognizer = screen::makeTesseractRecognizer();
-    measure("reading_whole", rounds, [&] { return screen::BandedReading::read(*recognizer, *picture, nullptr).text.size(); });
+    screen::BandedReading reading;
+    measure("reading_new_window", rounds, [&] {
+        reading = screen::BandedReading::read(*recognizer, *picture, nullptr);
+        return reading.text.size();
+    });
+    std::printf("    bands %d, recognized %d, %s\n", reading.bands, reading.recognized, reading.whole ? "read whole" : "by band");
     const auto before = screen::BandedReading::read(*recognizer, withoutLastRows(*picture), nullptr);
-    measure("reading_rows", rounds, [&] { return screen::BandedReading::read(*recognizer, *picture, before.memory.get()).text.size(); });
+    measure("reading_rows", rounds, [&] {
+        reading = screen::BandedReading::read(*recognizer, *picture, before.memory.get());
+        return reading.text.size();
+    });
+    std::printf("    bands %d, recognized %d, %s\n", reading.bands, reading.recognized, reading.whole ? "read whole" : "by band");
     return 0;
 }
