@@ -20,7 +20,12 @@ shipped widgets that are on by default) in fresh data and settings folders; xdot
 terminal. With --also PROGRAM another build (an installed `bin/tessellon`, e.g. the one before a
 change) is measured the same way in the same run.
 
-Usage: Benchmarks/typing.py [--also PROGRAM] [--text FOLDER] [BUILD_DIR] [SECONDS]   (default build/release, 60 s)"""
+With --settle S the window starts S seconds after the application's first events (default 5):
+the first periodic reading, a minute after launch, loads the recognizer (once per process); with
+--settle 70 that is behind the window, which then holds the readings of a recognizer loaded.
+
+Usage: Benchmarks/typing.py [--also PROGRAM] [--text FOLDER] [--settle S] [BUILD_DIR] [SECONDS]
+       (default build/release, 60 s)"""
 
 import hashlib
 import json
@@ -54,7 +59,7 @@ def screen_texts(database):
     return [(found.get("reason", ""), found.get("ocr_text", "")) for found in (json.loads(row[0]) for row in rows)]
 
 
-def measure(desktop, program, listener_program, reference_program, shell, seconds, label, text_folder=None):
+def measure(desktop, program, listener_program, reference_program, shell, seconds, label, text_folder=None, settle=5.0):
     data = os.path.join(desktop.folder, "data")
     subprocess.run(["rm", "-rf", os.path.join(data, "Tessellon")], check=False)
     database = os.path.join(data, "Tessellon", "tessellon.sqlite")
@@ -67,7 +72,7 @@ def measure(desktop, program, listener_program, reference_program, shell, second
         except sqlite3.Error:
             return False
     desktop.wait(started, "the application's first events", 60)
-    time.sleep(5)
+    time.sleep(settle)
     listener = desktop.spawn([listener_program], stdout=subprocess.PIPE)
     assert listener.stdout.readline().strip() == b"ready", "the reference listener did not start"
     counter = os.path.join(desktop.folder, "typed")
@@ -143,6 +148,7 @@ def main():
     arguments = sys.argv[1:]
     also = take_option(arguments, "--also")
     also = also and os.path.abspath(also)
+    settle = float(take_option(arguments, "--settle", 5))
     text_folder = take_option(arguments, "--text")
     text_folder = text_folder and os.path.abspath(text_folder)
     build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
@@ -161,7 +167,7 @@ def main():
             desktop.run("xdotool", "key", "ctrl+c")
             desktop.run("xdotool", "type", "printf '\\033c'\n")
             time.sleep(0.5)
-            measure(desktop, program, listener, reference, shell, seconds, name, text_folder)
+            measure(desktop, program, listener, reference, shell, seconds, name, text_folder, settle)
     finally:
         desktop.close()
     return 0
