@@ -9,6 +9,7 @@
 // Before the first opening the pages' first needs are read ahead, as the application does at
 // launch; DETAIL_PAGES_UNPREPARED=1 leaves that out. A page opens as the main window opens it: made
 // hidden in the page area in one turn of the loop, put in the area's layout and shown at the next.
+// DETAIL_PAGES_FIRST=NAME (trend, hours, apps, sessions) opens that page first in the process.
 // Beside the gap: the longest event the main thread handled meanwhile, and the two turns' own time
 // (build, swap).
 #include "ActivitySamples.h"
@@ -37,6 +38,7 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -163,6 +165,13 @@ void BM_OpenDetailPages(benchmark::State& state)
         {"sessions_", {Range::day}, [&icons](Models& m, QWidget* area) { return new stats::SessionsPage(m.day, &icons, area); },
             [](Models& m) { return std::vector{&m.day}; }, {}, 0},
     };
+    // The page the process opens first (DETAIL_PAGES_FIRST=sessions, say): the user's first
+    // opening of it after launch, fonts and formats read then.
+    if (const QByteArray first = qgetenv("DETAIL_PAGES_FIRST"); !first.isEmpty()) {
+        const auto named = std::find_if(std::begin(pages), std::end(pages), [&](const Page& page) { return first + '_' == page.name; });
+        if (named != std::end(pages))
+            std::rotate(std::begin(pages), named, named + 1);
+    }
     double idleGap = 0;
     double idleGapCpu = 0;
     double idleEvent = 0;

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """The whole application at rest, beside conky in the same run, on a private desktop (Xvfb,
-openbox, a session bus of its own): CPU over every thread and every child process, wake-ups per
-second of each thread, and every program started while nothing happens.
+openbox, a session bus of its own): CPU of the process by its totals (threads that ended too) and
+of every child process, wake-ups per second of each thread, and every program started while nothing happens.
 
 The application starts as a login item would (`tessellon --background`, onboarding done, the
 shipped widgets that are on by default), in fresh data and settings folders, twice: once on its
@@ -35,41 +35,21 @@ import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
-from desktop_session import Desktop, take_option, threads  # noqa: E402
+from desktop_session import Desktop, Usage, take_option, used  # noqa: E402
 
-TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def process_ticks(pid):
-    """CPU ticks of the process (its threads, the ended ones too) and of its waited-for children."""
-    with open(f"/proc/{pid}/stat") as file:
-        fields = file.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12]), int(fields[13]) + int(fields[14])
-
-
-class Sample:
-    def __init__(self, pid):
-        self.at = time.monotonic()
-        self.threads = threads(pid)
-        self.own, self.children = process_ticks(pid)
+Sample = Usage
 
 
 def compare(pid, before, after):
-    """CPU in % of one core (threads exactly, children by the tick), and wake-ups a second by
-    thread name (threads of one name summed; a thread that ended meanwhile is left out)."""
+    """CPU in % of one core of the process by its totals (its threads that ended meanwhile too)
+    and of its waited-for children (by the tick), and wake-ups a second by thread name (threads of
+    one name summed; only threads alive at the end can be asked for theirs)."""
     elapsed = after.at - before.at
-    ran = 0
+    own, children, _ = used(before, after)
     wakeups = collections.Counter()
     for task, (name, ns, voluntary) in after.threads.items():
-        if task in before.threads:
-            ran += ns - before.threads[task][1]
-            wakeups[name] += voluntary - before.threads[task][2]
-        else:
-            ran += ns
-            wakeups[name] += voluntary
-    own = ran / 1e9 / elapsed * 100
-    children = (after.children - before.children) / TICKS / elapsed * 100
-    return own, children, {name: count / elapsed for name, count in wakeups.items()}
+        wakeups[name] += voluntary - before.threads.get(task, (name, 0, 0))[2]
+    return own / 1e9 / elapsed * 100, children / 1e9 / elapsed * 100, {name: count / elapsed for name, count in wakeups.items()}
 
 
 def started_programs(log, since, until):

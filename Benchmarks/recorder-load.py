@@ -10,9 +10,9 @@ With --application the whole application (`tessellon --background`, onboarding d
 widgets) is measured instead of the recording alone.
 
 With --clicks N a burst of N clicks (xdotool, one every CLICK_DELAY_MS, default 10) goes into a
-terminal while the whole application runs, beside the bare listener: the CPU of every thread of
-each per click, counted from the burst's first click until its last event is written, and the
-wake-ups per click by thread. --also PROGRAM measures another build (an installed
+terminal while the whole application runs, beside the bare listener: the CPU of each process by
+its totals (threads that ended meanwhile too) per click, counted from the burst's first click until
+its last event is written, with its threads' CPU and wake-ups per click as information. --also PROGRAM measures another build (an installed
 `bin/tessellon`, e.g. the one before a change) the same way in the same run, and --rounds R
 repeats both R times to show the spread. --others K opens K more terminals behind it first (a
 desktop with more windows, each of which the click's window look-up reads).
@@ -32,19 +32,11 @@ import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
-from desktop_session import Desktop, spent, take_option, threads  # noqa: E402
+from desktop_session import Desktop, Usage, process_ns, take_option, used  # noqa: E402
 
 def cpu_seconds(pid):
-    """The time every thread of the process ran, from the scheduler's own count (exact, where the
-    tick-sampled /proc/PID/stat misses most of many short runs)."""
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/schedstat") as file:
-                total += int(file.read().split()[0])
-        except FileNotFoundError:
-            pass
-    return total / 1e9
+    """The time the process ran, its threads that ended too, from the scheduler's own count."""
+    return process_ns(pid) / 1e9
 
 
 def measure(pids, seconds):
@@ -73,13 +65,13 @@ def click_burst(desktop, program, listener_program, clicks, delay, label):
     time.sleep(5)
     listener = desktop.spawn([listener_program], stdout=subprocess.PIPE)
     assert listener.stdout.readline().strip() == b"ready", "the reference listener did not start"
-    before = [threads(application.pid), threads(listener.pid)]
+    before = [Usage(application.pid), Usage(listener.pid)]
     start = time.monotonic()
     subprocess.run(["xdotool", "click", "--repeat", str(clicks), "--delay", str(delay), "1"], env=desktop.env, check=True)
     clicked = time.monotonic() - start
     # The last batch is written at most 2 s after its first event.
     time.sleep(3)
-    after = [threads(application.pid), threads(listener.pid)]
+    after = [Usage(application.pid), Usage(listener.pid)]
     heard = recorded("input.click")
     listener.kill()
     application.terminate()
@@ -87,8 +79,9 @@ def click_burst(desktop, program, listener_program, clicks, delay, label):
         application.wait(20)
     except subprocess.TimeoutExpired:
         application.kill()
-    (app_ns, app_threads), (listener_ns, listener_threads) = (spent(before[0], after[0], str(application.pid)),
-                                                              spent(before[1], after[1]))
+    (app_ns, app_children, app_threads), (listener_ns, _, listener_threads) = (used(before[0], after[0]),
+                                                                               used(before[1], after[1]))
+    app_ns += app_children
     app_wakeups = sum(count for count, _ in app_threads.values())
     listener_wakeups = sum(count for count, _ in listener_threads.values())
     app_ms, listener_ms = app_ns / 1e6 / clicks, listener_ns / 1e6 / clicks

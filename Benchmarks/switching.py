@@ -5,15 +5,16 @@ a bare listener of the same switches (Benchmarks/EwmhListener.c: it follows _NET
 reads each new window's title, class and process, the least a recorder must do) in the same run,
 and beside the same listener in a Qt application (Benchmarks/QtEwmhListener.cpp: the switch is
 handed to the main thread's event loop, where the application's recorder and widgets live), on
-a private desktop (Xvfb, openbox, a session bus of its own): CPU over every thread and every child
-process, the busiest threads, and every program started while switching.
+a private desktop (Xvfb, openbox, a session bus of its own): CPU of each process by its totals
+(threads that ended in the window too) and of every child process, the busiest threads, and
+every program started while switching.
 
 The application starts as a login item would (`tessellon --background`, onboarding done, the
 shipped widgets that are on by default) in fresh data and settings folders, twice: once on its own
 for the CPU, once under strace, which stops it at program starts, for every program its scripts
 run. strace's seccomp filter does not hold for the threads a traced process starts: each of their
-system calls stops it, which would multiply what their threads cost. xdotool brings one of three terminals to the front each second, each of its own application (its
-window class). With --also PROGRAM another build (an installed `bin/tessellon`, e.g. the one before
+system calls stops it, which would multiply what their threads cost. xdotool brings one of three
+terminals to the front each second, each of its own application (its window class). With --also PROGRAM another build (an installed `bin/tessellon`, e.g. the one before
 a change) is measured the same way in the same run.
 
 Usage: Benchmarks/switching.py [--also PROGRAM] [BUILD_DIR] [SECONDS]   (default build/release, 20 s;
@@ -41,13 +42,17 @@ INTERVAL = 1.0  # seconds between switches
 
 
 def busiest(before, after, elapsed, count=6):
-    """The threads that ran most between two samples, as (name, % of one core, wake-ups)."""
+    """The threads that ran most between two samples, as (name, % of one core, wake-ups); the time
+    of threads that ended between them as one row."""
     ran = collections.Counter()
     woken = collections.Counter()
     for task, (name, ns, voluntary) in after.threads.items():
         earlier = before.threads.get(task, (name, 0, 0))
         ran[f"{name} {task}"] += ns - earlier[1]
         woken[f"{name} {task}"] += voluntary - earlier[2]
+    ended = (after.total - before.total) - sum(ran.values())
+    if ended > 0:
+        ran["(threads that ended)"] = ended
     return [(name, ns / 1e9 / elapsed * 100, woken[name]) for name, ns in ran.most_common(count) if ns]
 
 

@@ -2,8 +2,12 @@
 # SPDX-License-Identifier: MIT
 """The whole application while the user types at a steady 16 keys a second, beside a bare listener
 of the same keys (Benchmarks/RawInputListener.c: the floor of hearing every key on this machine) in
-the same run, on a private desktop (Xvfb, openbox, a session bus of its own): CPU over every thread,
-and wake-ups per input event (a press or a release), by thread.
+the same run, on a private desktop (Xvfb, openbox, a session bus of its own): the CPU of each
+process by its totals (threads that ended in the window too: a pool thread retires 30 s after its
+last job), and wake-ups per input event (a press or a release), by thread; the readings' threads
+apart from the rest (the key path). At the end of each run the terminal's picture is read by
+Tesseract's own API and by the source's reading in one process (Benchmarks/ReadingReference.cpp):
+a reading's cost beside the library's on the same picture.
 
 Screen text is on, as it is by default: the readings typing causes (the periodic one a minute after
 the last, the picture having changed) are part of the whole. Each run lists the screen text it
@@ -16,7 +20,12 @@ shipped widgets that are on by default) in fresh data and settings folders; xdot
 terminal. With --also PROGRAM another build (an installed `bin/tessellon`, e.g. the one before a
 change) is measured the same way in the same run.
 
-Usage: Benchmarks/typing.py [--also PROGRAM] [--text FOLDER] [BUILD_DIR] [SECONDS]   (default build/release, 60 s)"""
+With --settle S the window starts S seconds after the application's first events (default 5):
+the first periodic reading, a minute after launch, loads the recognizer (once per process); with
+--settle 70 that is behind the window, which then holds the readings of a recognizer loaded.
+
+Usage: Benchmarks/typing.py [--also PROGRAM] [--text FOLDER] [--settle S] [BUILD_DIR] [SECONDS]
+       (default build/release, 60 s)"""
 
 import hashlib
 import json
@@ -28,7 +37,7 @@ import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
-from desktop_session import Desktop, spent, take_option, threads  # noqa: E402
+from desktop_session import Desktop, Usage, take_option, used  # noqa: E402
 
 TEXT = "the fox "  # typed again and again, each time counted
 DELAY_MS = 110  # xdotool waits half of it after a press and half after a release: about 16 keys a second
@@ -50,7 +59,7 @@ def screen_texts(database):
     return [(found.get("reason", ""), found.get("ocr_text", "")) for found in (json.loads(row[0]) for row in rows)]
 
 
-def measure(desktop, program, listener_program, seconds, label, text_folder=None):
+def measure(desktop, program, listener_program, reference_program, shell, seconds, label, text_folder=None, settle=5.0):
     data = os.path.join(desktop.folder, "data")
     subprocess.run(["rm", "-rf", os.path.join(data, "Tessellon")], check=False)
     database = os.path.join(data, "Tessellon", "tessellon.sqlite")
@@ -63,7 +72,7 @@ def measure(desktop, program, listener_program, seconds, label, text_folder=None
         except sqlite3.Error:
             return False
     desktop.wait(started, "the application's first events", 60)
-    time.sleep(5)
+    time.sleep(settle)
     listener = desktop.spawn([listener_program], stdout=subprocess.PIPE)
     assert listener.stdout.readline().strip() == b"ready", "the reference listener did not start"
     counter = os.path.join(desktop.folder, "typed")
@@ -71,9 +80,9 @@ def measure(desktop, program, listener_program, seconds, label, text_folder=None
     time.sleep(3)
     since = typed(counter)
     start = time.monotonic()
-    before = [threads(application.pid), threads(listener.pid)]
+    before = [Usage(application.pid), Usage(listener.pid)]
     time.sleep(seconds)
-    after = [threads(application.pid), threads(listener.pid)]
+    after = [Usage(application.pid), Usage(listener.pid)]
     elapsed = time.monotonic() - start
     keys = typed(counter) - since
     if os.environ.get("TYPING_STACKS"):
@@ -89,20 +98,27 @@ def measure(desktop, program, listener_program, seconds, label, text_folder=None
     except subprocess.TimeoutExpired:
         application.kill()
     texts = screen_texts(database)
-    (app_ns, app_threads), (listener_ns, listener_threads) = (spent(before[0], after[0], str(application.pid)),
-                                                              spent(before[1], after[1]))
+    (app_ns, app_children, app_threads), (listener_ns, _, listener_threads) = (used(before[0], after[0]),
+                                                                               used(before[1], after[1]))
+    app_ns += app_children
     app_wakeups = sum(count for count, _ in app_threads.values())
     listener_wakeups = sum(count for count, _ in listener_threads.values())
     events = 2 * keys  # a press and a release each
     app_cpu, listener_cpu = app_ns / 1e9 / elapsed * 100, listener_ns / 1e9 / elapsed * 100
     print(f"{label}: {keys / elapsed:.1f} keys/s typed, load average {os.getloadavg()[0]:.1f}")
-    print(f"    application {app_cpu:.3f} % of one core, {app_wakeups / max(events, 1):.2f} wake-ups per input event")
-    # Every thread that woke or ran, busiest first: one that wakes per key shows near 1 per event.
+    print(f"    application {app_cpu:.3f} % of one core ({app_ns / 1e6:.0f} ms, children {app_children / 1e6:.0f} ms),"
+          f" {app_wakeups / max(events, 1):.2f} wake-ups per input event")
+    # Every thread that woke or ran, busiest first (information: the total above is the process's
+    # own): one that wakes per key shows near 1 per event.
     busiest = sorted(app_threads.items(), key=lambda item: item[1], reverse=True)
     for name, (count, ns) in busiest[:10]:
         if count or ns:
             print(f"        {name:<28} {count / max(events, 1):.3f} per event, {ns / 1e9 / elapsed * 100:.3f} % CPU")
-    print(f"    bare listener (reference) {listener_cpu:.3f} % of one core,"
+    # The readings run on pool threads (which may end meanwhile): what the rest costs is the key path.
+    reading_ns = sum(ns for name, (_, ns) in app_threads.items() if name.startswith(("Thread (pooled)", "(threads that ended)")))
+    print(f"    readings' threads {reading_ns / 1e6:.0f} ms ({reading_ns / 1e6 / max(len(texts), 1):.0f} ms a reading stored),"
+          f" the rest {(app_ns - reading_ns) / 1e6:.0f} ms ({(app_ns - reading_ns) / max(listener_ns, 1):.2f}x the bare listener)")
+    print(f"    bare listener (reference) {listener_cpu:.3f} % of one core ({listener_ns / 1e6:.0f} ms),"
           f" {listener_wakeups / max(events, 1):.2f} wake-ups per input event")
     print(f"    ratio {app_cpu / max(listener_cpu, 1e-9):.2f}x the bare listener's CPU,"
           f" {app_wakeups / max(listener_wakeups, 1):.2f}x its wake-ups", flush=True)
@@ -120,6 +136,11 @@ def measure(desktop, program, listener_program, seconds, label, text_folder=None
             name = "".join(c if c.isalnum() else "-" for c in label)[-40:]
             with open(os.path.join(text_folder, f"{name}.{number}.txt"), "w") as file:
                 file.write(text)
+    # The terminal's picture now, read by Tesseract's own API and by the source's reading in one
+    # process: what a reading costs beside the library on the same picture.
+    reference = subprocess.run([reference_program, shell], env=desktop.env, capture_output=True, text=True)
+    for line in (reference.stdout.splitlines() if reference.returncode == 0 else [reference.stderr.strip()]):
+        print(f"    the window's picture at the end: {line}")
     sys.stdout.flush()
 
 
@@ -127,11 +148,13 @@ def main():
     arguments = sys.argv[1:]
     also = take_option(arguments, "--also")
     also = also and os.path.abspath(also)
+    settle = float(take_option(arguments, "--settle", 5))
     text_folder = take_option(arguments, "--text")
     text_folder = text_folder and os.path.abspath(text_folder)
     build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
     seconds = float(arguments[1]) if len(arguments) > 1 else 60
     listener = os.path.join(build, "Benchmarks", "RawInputListener")
+    reference = os.path.join(build, "Benchmarks", "ReadingReference")
     desktop = Desktop(None, None, os.path.join(root, "Tests", "PlatformLinux", "standins.py"), {"onboarded": True})
     try:
         shell = desktop.xterm("typing")
@@ -144,7 +167,7 @@ def main():
             desktop.run("xdotool", "key", "ctrl+c")
             desktop.run("xdotool", "type", "printf '\\033c'\n")
             time.sleep(0.5)
-            measure(desktop, program, listener, seconds, name, text_folder)
+            measure(desktop, program, listener, reference, shell, seconds, name, text_folder, settle)
     finally:
         desktop.close()
     return 0

@@ -5,7 +5,8 @@ bus, so Now Playing's preview stands at rest; then with Now Playing turned off, 
 greyed; then with a stand-in media player playing, so that the island shows Now Playing and its
 preview moves as the island's equaliser does), beside the same window left open on the Activity
 page in the same run (the reference, alone and with the same player playing), on a private desktop
-(Xvfb, openbox, a session bus of its own): CPU over every thread, wake-ups per second of each thread (Qt's painting pool is "Thread (pooled)"), and
+(Xvfb, openbox, a session bus of its own): CPU of the process by its totals (threads that ended
+too), wake-ups per second of each thread (Qt's painting pool is "Thread (pooled)"), and
 the longest the main thread left the window waiting, timed from outside by WindowPing (the
 window manager's ping, asked again a millisecond after each answer) for as long again after the
 CPU is measured, as its answers wake the main thread.

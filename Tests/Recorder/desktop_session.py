@@ -61,9 +61,50 @@ def threads(pid):
     return found
 
 
+def process_ns(pid):
+    """CPU the process has run in all, in ns: the kernel's clock of the whole thread group, which
+    keeps the time of threads that ended (a pool thread that did one reading and retired), where a
+    sum over /proc/PID/task holds only the living. Its waited-for children are not in it."""
+    # clock_getcpuclockid(pid): the process's CPU-time clock, by the kernel's encoding of the id.
+    return time.clock_gettime_ns(((~pid) << 3) | 2)
+
+
+def children_ns(pid):
+    """CPU of the process's children that it waited for, in ns (by the tick)."""
+    with open(f"/proc/{pid}/stat") as file:
+        fields = file.read().rsplit(")", 1)[1].split()
+    return (int(fields[13]) + int(fields[14])) * 1_000_000_000 // os.sysconf("SC_CLK_TCK")
+
+
+class Usage:
+    """One sample of a process's CPU: its total (ended threads too), its waited-for children's,
+    and each live thread's, for the breakdown."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.at = time.monotonic()
+        self.threads = threads(pid)
+        self.total = process_ns(pid)
+        self.children = children_ns(pid)
+
+
+def used(before, after):
+    """ns the process ran between two Usage samples (its own threads, the ended ones too), ns its
+    children ran, and by thread (name and id; the main thread so marked) (wake-ups, ns run) of
+    the threads alive at the end, with the time of threads that ended (or began and ended)
+    between the samples as one more row."""
+    total = after.total - before.total
+    live, by_thread = spent(before.threads, after.threads, str(after.pid))
+    ended = total - live
+    if ended > 0:
+        by_thread["(threads that ended)"] = [0, ended]
+    return total, after.children - before.children, by_thread
+
+
 def spent(before, after, main=None):
-    """ns run in all, and (wake-ups, ns run) by thread (name and id; the main thread so marked),
-    between two samples."""
+    """ns run by the threads alive at the end, and (wake-ups, ns run) by thread (name and id; the
+    main thread so marked), between two samples of threads(). A thread that ended between them is
+    not in it: count a process by Usage."""
     ran = 0
     by_thread = collections.defaultdict(lambda: [0, 0])
     for task, (name, ns, voluntary) in after.items():
