@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Support/PicturesFolder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -10,15 +12,6 @@
 #include <string>
 
 namespace tessellon::testing {
-
-// Where the pictures of the views go, to be looked at.
-inline QString picturesFolder()
-{
-    const char* folder = std::getenv("TESSELLON_PICTURES");
-    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
-    QDir().mkpath(path);
-    return path;
-}
 
 inline QImage savePicture(QWidget& widget, const std::string& name)
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../Tessellon/AgentMachine.h"
+#include "Support/PicturesFolder.h"
 #include "MainWindow/MainWindowSetup.h"
 #include "Settings/SettingsSupport.h"
 
@@ -173,9 +174,7 @@ protected:
         widget.setAutoFillBackground(true);
         QImage image(widget.size(), QImage::Format_ARGB32);
         widget.render(&image);
-        const char* folder = std::getenv("TESSELLON_PICTURES");
-        const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
-        QDir().mkpath(path);
+        const QString path = tessellon::testing::picturesFolder();
         EXPECT_TRUE(image.save(path + QStringLiteral("/") + name + QStringLiteral(".png")));
     }
 

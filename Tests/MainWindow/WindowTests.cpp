@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "MainWindow/MainWindowSetup.h"
+#include "Support/PicturesFolder.h"
 
 #include "Tessellon/App/MainWindow/GeneralSettings.h"
 #include "Tessellon/App/MainWindow/MainView.h"
@@ -27,14 +28,7 @@ namespace tessellon::app::testing {
 namespace {
 
 using Page = AppModel::Page;
-
-QString picturesFolder()
-{
-    const char* folder = std::getenv("TESSELLON_PICTURES");
-    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
-    QDir().mkpath(path);
-    return path;
-}
+using tessellon::testing::picturesFolder;
 
 // Share of pixels that differ from the top-left one: something was drawn.
 double ink(const QImage& image, const QRect& area)

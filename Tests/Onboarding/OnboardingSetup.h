@@ -2,6 +2,7 @@
 #pragma once
 
 #include "MainWindow/MainWindowSetup.h"
+#include "Support/PicturesFolder.h"
 
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/Agent/AgentSettings.h"
@@ -20,14 +21,7 @@
 #include <memory>
 
 namespace tessellon::app::testing {
-
-inline QString picturesFolder()
-{
-    const char* folder = std::getenv("TESSELLON_PICTURES");
-    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
-    QDir().mkpath(path);
-    return path;
-}
+using tessellon::testing::picturesFolder;
 
 inline QPalette darkPalette(QPalette palette)
 {

@@ -2,6 +2,7 @@
 // The Agent page over the real agent settings on a private X server, with stand-in agent
 // programs on the login shell's search path that speak the protocol through the scripted peer.
 #include "PlatformX11/XSession.h"
+#include "Support/PicturesFolder.h"
 #include "Settings/SettingsSupport.h"
 #include "Support/OwnTime.h"
 #include "Support/ScreenReader.h"
@@ -70,14 +71,7 @@ ChoiceTile* tileNamed(const AgentPage& page, const QString& name)
             return tile;
     return nullptr;
 }
-
-QString picturesFolder()
-{
-    const char* folder = std::getenv("TESSELLON_PICTURES");
-    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
-    QDir().mkpath(path);
-    return path;
-}
+using tessellon::testing::picturesFolder;
 
 class AgentPageTest : public ::testing::Test {
 protected:

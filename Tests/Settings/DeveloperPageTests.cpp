@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Developer page over a widget controller with widgets of the user's own.
 #include "PlatformX11/XSession.h"
+#include "Support/PicturesFolder.h"
 #include "Settings/SettingsSupport.h"
 #include "WidgetController/ControllerSetup.h"
 
@@ -237,9 +238,7 @@ TEST_P(DeveloperPagePictures, DrawsThePage)
     waitFor([] { return false; }, 200);
     QImage image(page->size(), QImage::Format_ARGB32);
     page->render(&image);
-    const char* folder = std::getenv("TESSELLON_PICTURES");
-    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
-    QDir().mkpath(path);
+    const QString path = tessellon::testing::picturesFolder();
     image.save(path + (GetParam() ? QStringLiteral("/developer-page-dark.png") : QStringLiteral("/developer-page-light.png")));
     QApplication::setPalette(QApplication::style()->standardPalette());
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every building block and the Island page drawn in light and dark, written as PNGs to look at.
 #include "Settings/SettingsSupport.h"
+#include "Support/PicturesFolder.h"
 #include "WidgetController/ControllerSetup.h"
 
 #include "Platform/Fake/FakeDesktopPicture.h"
@@ -36,14 +37,7 @@
 
 namespace tessellon::app::testing {
 namespace {
-
-QString picturesFolder()
-{
-    const char* folder = std::getenv("TESSELLON_PICTURES");
-    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
-    QDir().mkpath(path);
-    return path;
-}
+using tessellon::testing::picturesFolder;
 
 // Share of pixels that differ from the top-left one: something was drawn.
 double ink(const QImage& image)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "MainWindow/MainWindowSetup.h"
+#include "Support/PicturesFolder.h"
 #include "Settings/SettingsSupport.h"
 
 #include "Platform/Fake/FakeAccessibility.h"
@@ -51,14 +52,6 @@ QPalette darkColors()
     colors.setColor(QPalette::Button, QColor(0x32, 0x32, 0x32));
     colors.setColor(QPalette::ButtonText, QColor(0xf2, 0xf2, 0xf2));
     return colors;
-}
-
-QString privacyPictures()
-{
-    const char* folder = std::getenv("TESSELLON_PICTURES");
-    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
-    QDir().mkpath(path);
-    return path;
 }
 
 QStringList names(const QList<PrivateChip*>& chips)
@@ -380,7 +373,7 @@ TEST(ApplicationPicker, ThePlaceholderReadsInLightAndDark)
                                                            << " on " << base.name().toStdString();
         QImage image(picker.size(), QImage::Format_ARGB32);
         picker.render(&image);
-        image.save(privacyPictures() + (dark ? QStringLiteral("/add-app-dark.png") : QStringLiteral("/add-app-light.png")));
+        image.save(tessellon::testing::picturesFolder() + (dark ? QStringLiteral("/add-app-dark.png") : QStringLiteral("/add-app-light.png")));
     }
     QApplication::setPalette(QApplication::style()->standardPalette());
 }
@@ -509,7 +502,7 @@ TEST_P(PrivacyPicture, PrivacyPage)
     waitFor([] { return false; }, 80);
     QImage image(page.size(), QImage::Format_ARGB32);
     page.render(&image);
-    EXPECT_TRUE(image.save(privacyPictures() + (GetParam() ? QStringLiteral("/privacy-page-dark.png") : QStringLiteral("/privacy-page-light.png"))));
+    EXPECT_TRUE(image.save(tessellon::testing::picturesFolder() + (GetParam() ? QStringLiteral("/privacy-page-dark.png") : QStringLiteral("/privacy-page-light.png"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, PrivacyPicture, ::testing::Values(false, true),

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "MainWindow/MainWindowSetup.h"
+#include "Support/PicturesFolder.h"
 #include "Settings/SettingsSupport.h"
 
 #include "Platform/Fake/FakeDesktopPicture.h"
@@ -398,9 +399,7 @@ TEST_F(PreviewMotionTest, APlayingPreviewRedrawsOnlyItsEqualizerAndOnlyWhileSeen
     EXPECT_TRUE(log.drawn.contains(equalizer->toAlignedRect())) << "all of the equaliser";
     EXPECT_EQ(still.paints, 0) << "nothing of the still preview is drawn again";
     // Two moments of the window as it stands, drawn frame by frame: only the equaliser differs.
-    const char* folder = std::getenv("TESSELLON_PICTURES");
-    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
-    QDir().mkpath(path);
+    const QString path = tessellon::testing::picturesFolder();
     for (const char* name : {"/widgets-page-playing-1.png", "/widgets-page-playing-2.png"}) {
         EXPECT_TRUE(page->screen()->grabWindow(page->winId()).save(path + QString::fromUtf8(name)));
         settle(130);
@@ -590,9 +589,7 @@ TEST_P(WidgetsPicture, WidgetsPage)
     page->setAutoFillBackground(true);
     QImage image(page->size(), QImage::Format_ARGB32);
     page->render(&image);
-    const char* folder = std::getenv("TESSELLON_PICTURES");
-    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
-    QDir().mkpath(path);
+    const QString path = tessellon::testing::picturesFolder();
     EXPECT_TRUE(image.save(path + (GetParam() ? QStringLiteral("/widgets-page-dark.png") : QStringLiteral("/widgets-page-light.png"))));
     // The search field's placeholder reads on the page.
     const QColor placeholder = page->searchField()->palette().color(QPalette::PlaceholderText);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Stats/StatsFixture.h"
+#include "Support/PicturesFolder.h"
 
 #include "Tessellon/Stats/ActivityPage.h"
 #include "Tessellon/Stats/AppIcons.h"
@@ -33,14 +34,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using Target = ActivityShell::Target;
-
-QString activityPicturesFolder()
-{
-    const char* folder = std::getenv("TESSELLON_PICTURES");
-    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
-    QDir().mkpath(path);
-    return path;
-}
 
 QPalette activityDarkPalette()
 {
@@ -161,7 +154,7 @@ protected:
             focused->clearFocus();
         QApplication::processEvents();
         const QImage image = m_page->grab().toImage();
-        image.save(activityPicturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+        image.save(tessellon::testing::picturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
         return image;
     }
 
@@ -363,7 +356,7 @@ TEST_F(ActivityPageTest, AShortWindowScrollsRatherThanSqueezes)
     for (Card* card : page->cards())
         EXPECT_EQ(card->content()->height(), card->content()->parentWidget()->height() - 2 * Card::padding);
     EXPECT_GT(column->height(), page->viewport()->height());
-    window.grab().toImage().save(activityPicturesFolder() + u"/activity-page-short.png"_s);
+    window.grab().toImage().save(tessellon::testing::picturesFolder() + u"/activity-page-short.png"_s);
 }
 
 TEST_F(ActivityPageTest, CardsOpenThePagesBehindThem)
@@ -409,7 +402,7 @@ TEST_F(ActivityPageTest, ABusyDaysTimelineShowsEachBlockInItsColour)
 
     QWidget& chart = *timeline.chart();
     const QImage image = chart.grab().toImage();
-    image.save(activityPicturesFolder() + u"/activity-timeline-busy.png"_s);
+    image.save(tessellon::testing::picturesFolder() + u"/activity-timeline-busy.png"_s);
     const auto window = timelineWindow(timeline.blocks(), now, core::CalendarDays());
     ASSERT_TRUE(window);
     int wrong = 0;

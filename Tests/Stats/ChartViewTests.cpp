@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Stats/StatsFixture.h"
+#include "Support/PicturesFolder.h"
 
 #include "Tessellon/Stats/ChartState.h"
 #include "Tessellon/Stats/DailyChart.h"
@@ -28,14 +29,6 @@ namespace tessellon::stats::testing {
 namespace {
 
 using Range = StatsModel::Range;
-
-QString chartPicturesFolder()
-{
-    const char* folder = std::getenv("TESSELLON_PICTURES");
-    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
-    QDir().mkpath(path);
-    return path;
-}
 
 QPalette chartDarkPalette()
 {
@@ -89,7 +82,7 @@ protected:
     {
         QApplication::processEvents();
         const QImage image = m_window->grab().toImage();
-        image.save(chartPicturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+        image.save(tessellon::testing::picturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
         return image;
     }
 

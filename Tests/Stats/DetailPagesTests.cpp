@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Stats/StatsFixture.h"
+#include "Support/PicturesFolder.h"
 
 #include "Tessellon/Stats/AppIcons.h"
 #include "Tessellon/Stats/AppsPage.h"
@@ -46,14 +47,6 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const QString pageDash = u"\u2013"_s;
-
-QString detailPicturesFolder()
-{
-    const char* folder = std::getenv("TESSELLON_PICTURES");
-    const QString path = folder ? QString::fromLocal8Bit(folder) : QDir::tempPath() + QStringLiteral("/tessellon-pictures");
-    QDir().mkpath(path);
-    return path;
-}
 
 QPalette detailDarkPalette()
 {
@@ -184,7 +177,7 @@ protected:
             focused->clearFocus();
         // Layouts settle level by level, each on its own posted request.
         QTest::qWait(30);
-        m_page->grab().toImage().save(detailPicturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+        m_page->grab().toImage().save(tessellon::testing::picturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
     static void moveTo(QWidget& widget, QPointF at)
@@ -626,7 +619,7 @@ TEST(ShortcutListTest, KeyGlyphsStandLikeTheCapitals)
     QImage picture(list.size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
     list.render(&picture);
-    picture.save(detailPicturesFolder() + u"/shortcut-glyphs.png"_s);
+    picture.save(tessellon::testing::picturesFolder() + u"/shortcut-glyphs.png"_s);
 
     // The ink of each row's label, left of its figure, from the row's own top: a row and the gap
     // after it are what a list of one row more is taller.
@@ -680,7 +673,7 @@ TEST_F(DetailPagesTest, TopApplicationsOfTheActivityPage)
         EXPECT_LE(card->rows()[i].second, card->rows()[i - 1].second);
     EXPECT_DOUBLE_EQ(card->barLength(0, 150), 150);
     EXPECT_TRUE(card->accessibleDescription().startsWith(u"Text Editor, 1h00m; Terminal <b>, 53m"_s));
-    card->grab().toImage().save(detailPicturesFolder() + u"/top-apps.png"_s);
+    card->grab().toImage().save(tessellon::testing::picturesFolder() + u"/top-apps.png"_s);
 }
 
 } // namespace

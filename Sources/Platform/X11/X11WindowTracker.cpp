@@ -200,16 +200,8 @@ void X11WindowTracker::refreshFront(bool readAgain, std::optional<std::uint32_t>
     auto activeWindow = readActiveWindow();
     // Window managers clear the front window just before they name the next one (openbox at every
     // switch): an empty front is told only when no window is named within a moment.
-    if (changedAt && activeWindow == XCB_NONE && m_watched != XCB_NONE && m_watched != m_x->root()) {
-        const xcb_window_t root = m_x->root();
-        const xcb_atom_t active = m_x->atom("_NET_ACTIVE_WINDOW");
-        const auto named = [root, active](const xcb_generic_event_t* event) {
-            const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-            return (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && property->window == root && property->atom == active;
-        };
-        if (m_shared->awaitEvent(frontGap, named))
-            activeWindow = readActiveWindow();
-    }
+    if (changedAt && activeWindow == XCB_NONE && m_watched != XCB_NONE && m_watched != m_x->root() && frontNamedSoon())
+        activeWindow = readActiveWindow();
     // Window managers say the same front window again (openbox twice per switch): its title is
     // followed by its own events, so it is not read again.
     if (!readAgain && activeWindow == m_watched)
@@ -254,16 +246,20 @@ void X11WindowTracker::frontGone(xcb_window_t window)
     // named until another takes the focus): the front is empty unless the next is named within a
     // moment. A later naming of the same id is read afresh, as another window: X reuses ids.
     m_watched = XCB_NONE;
-    const xcb_window_t root = m_x->root();
-    const xcb_atom_t active = m_x->atom("_NET_ACTIVE_WINDOW");
-    const auto named = [root, active](const xcb_generic_event_t* event) {
-        const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        return (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && property->window == root && property->atom == active;
-    };
     // The naming is handed out after this event, and read then.
-    if (m_shared->awaitEvent(frontGap, named))
+    if (frontNamedSoon())
         return;
     setFront(std::nullopt);
+}
+
+bool X11WindowTracker::frontNamedSoon()
+{
+    const xcb_window_t root = m_x->root();
+    const xcb_atom_t active = m_x->atom("_NET_ACTIVE_WINDOW");
+    return m_shared->awaitEvent(frontGap, [root, active](const xcb_generic_event_t* event) {
+        const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        return (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && property->window == root && property->atom == active;
+    });
 }
 
 void X11WindowTracker::setFront(std::optional<WindowInfo> front)

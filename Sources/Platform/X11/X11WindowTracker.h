@@ -60,6 +60,9 @@ private:
     void refreshFront(bool readAgain, std::optional<std::uint32_t> changedAt = std::nullopt);
     // The followed front window was destroyed or unmapped (event thread).
     void frontGone(xcb_window_t window);
+    // Whether a window manager names a front window within the gap it leaves between clearing the
+    // front and naming the next (X event thread).
+    bool frontNamedSoon();
     // Keeps the front as read and tells the main thread when it changed (under m_refreshing).
     void setFront(std::optional<WindowInfo> front);
     // The root's front window id as the server says it now; 0 for none.
