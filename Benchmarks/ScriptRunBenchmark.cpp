@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -70,6 +71,37 @@ double processCpuMs(pid_t pid)
         if (index == 14 || index == 15)
             ticks += std::stod(field);
     return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The same account at nanosecond grain: all the process's threads, ended ones too.
+double processCpuExactMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// A single task's time on a processor, in ms, at nanosecond grain (/proc/.../schedstat); for a
+// single-threaded process such as sh, the whole process's.
+double taskCpuMs(const std::string& task)
+{
+    std::ifstream stat(task + "/schedstat");
+    double ns = 0;
+    stat >> ns;
+    return ns / 1e6;
+}
+
+// The runner's thread, by its name.
+std::string runnerThread()
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "script runs")
+            return entry.path().string();
+    }
+    return {};
 }
 
 double threadCpuMs()
@@ -133,13 +165,16 @@ struct ShellLoop {
 
     void startOne() const { (void)!::write(feed, "\n", 1); }
 
-    // Ends the loop once it has read every line, and gives its own processor time in ms.
-    double finish()
+    // Ends the loop once it has read every line, and gives its own processor time in ms: from
+    // /proc/PID/stat, and at nanosecond grain (its one thread's schedstat) as `exact`.
+    double finish(double* exact = nullptr)
     {
         ::close(feed);
         siginfo_t info{};
         ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
         const double cpu = processCpuMs(pid);
+        if (exact)
+            *exact = taskCpuMs("/proc/" + std::to_string(pid));
         ::waitpid(pid, nullptr, 0);
         return cpu;
     }
@@ -147,6 +182,8 @@ struct ShellLoop {
 
 // Starts `runs` script runs, one every 20 ms from a timer of the main thread, each fed to the
 // shell loop as well; `turn` starts the timer and turns the event loop until all have answered.
+// A negative count ticks that many times and starts nothing but the loop's runs: what the ticks
+// themselves cost.
 void startRuns(widgets::ScriptRunner& runner, ShellLoop& shell, int runs, int& answered, const std::function<void(QTimer&)>& turn)
 {
     const auto folder = widgetFolder();
@@ -155,10 +192,14 @@ void startRuns(widgets::ScriptRunner& runner, ShellLoop& shell, int runs, int& a
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(20);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (started == runs)
+        if (started == std::abs(runs))
             return;
         ++started;
         shell.startOne();
+        if (runs < 0) { // the tick alone
+            ++answered;
+            return;
+        }
         runner.run(folder / "poll.sh", folder, {}, nullptr).then(&runner, [&answered](const widgets::ScriptRunner::Result& result) {
             if (widgets::ScriptRunner::jsonResult(result.stdout))
                 ++answered;
@@ -179,43 +220,63 @@ std::vector<std::unique_ptr<char[]>> heldMemory(int megabytes)
     return blocks;
 }
 
-// Arguments: the runs, and the megabytes of memory the process holds meanwhile.
+// Arguments: the runs (see below), and the megabytes of memory the process holds meanwhile.
+// The `exact_` figures are the same accounts at nanosecond grain (a clock tick is 0.02 ms of a
+// run at 500 runs, a fifth of the loop's own figure). A negative run count measures the ticks
+// alone: the timer's turn and the line fed to the loop, with no run.
 void scriptRunCost(benchmark::State& state)
 {
     const int runs = int(state.range(0));
     const auto held = heldMemory(int(state.range(1)));
     widgets::ScriptRunner runner;
     double app = 0;
+    double appExact = 0;
     double mainThread = 0;
+    double runnerCpu = 0;
     double wakeUps = 0;
     double loop = 0;
+    double loopExact = 0;
     int answered = 0;
     for (auto _ : state) {
         ShellLoop shell;
         const double appBefore = processCpuMs(::getpid());
+        const double appExactBefore = processCpuExactMs();
         const double mainBefore = threadCpuMs();
         const double sleepsBefore = mainThreadSleeps();
-        const int target = answered + runs;
+        std::string runnerTask = runnerThread();
+        const double runnerBefore = runnerTask.empty() ? 0 : taskCpuMs(runnerTask);
+        const int target = answered + std::abs(runs);
         startRuns(runner, shell, runs, answered, [&](QTimer& tick) {
             tick.start();
             while (answered < target)
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         });
         app += processCpuMs(::getpid()) - appBefore;
+        appExact += processCpuExactMs() - appExactBefore;
         mainThread += threadCpuMs() - mainBefore;
         wakeUps += mainThreadSleeps() - sleepsBefore;
-        loop += shell.finish();
+        if (runnerTask.empty())
+            runnerTask = runnerThread();
+        if (!runnerTask.empty())
+            runnerCpu += taskCpuMs(runnerTask) - runnerBefore;
+        double exact = 0;
+        loop += shell.finish(&exact);
+        loopExact += exact;
     }
-    const double total = double(runs) * double(state.iterations());
+    const double total = double(std::abs(runs)) * double(state.iterations());
     state.counters["app_ms_per_run"] = app / total;
+    state.counters["exact_app_ms_per_run"] = appExact / total;
     state.counters["main_thread_ms_per_run"] = mainThread / total;
+    state.counters["runner_thread_ms_per_run"] = runnerCpu / total;
     state.counters["main_thread_wake_ups_per_run"] = wakeUps / total;
     state.counters["sh_loop_ms_per_run"] = loop / total;
+    state.counters["exact_sh_loop_ms_per_run"] = loopExact / total;
     state.counters["app_vs_sh_loop"] = loop > 0 ? app / loop : 0;
+    state.counters["exact_app_vs_sh_loop"] = loopExact > 0 ? appExact / loopExact : 0;
     state.counters["answered"] = double(answered);
     state.counters["load"] = loadAverage();
 }
-BENCHMARK(scriptRunCost)->Args({500, 0})->Args({500, 300})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(scriptRunCost)->Args({500, 0})->Args({500, 300})->Args({-500, 0})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void mainThreadWhileScriptsRun(benchmark::State& state)
 {

@@ -170,17 +170,30 @@ void closeFD(int& fd)
     }
 }
 
-// Moves a descriptor to 10 or above, so that placing the keeper's descriptors at 0 to 4 never
-// overwrites one of them.
+// Moves a descriptor that placing the keeper's descriptors could overwrite before it is placed
+// itself, or that would be placed onto itself: they go to 0, 1, 2 and last to the control
+// descriptor, so only those up to it are at risk. The application's own 0 to 2 are open and 3 is
+// taken early, so this mostly costs no call.
 void lift(int& fd)
 {
-    if (fd < 0 || fd >= 10)
+    if (fd < 0 || fd > keeper::controlDescriptor)
         return;
     const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
     if (high >= 0) {
         ::close(fd);
         fd = high;
     }
+}
+
+// /dev/null for the keeper's standard input, opened once: every run shares it.
+int nullInput()
+{
+    static const int fd = [] {
+        int opened = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        lift(opened);
+        return opened;
+    }();
+    return fd;
 }
 
 // A run's keeper, once it runs: the run's side of its pipes, its control socket and its end.
@@ -257,18 +270,20 @@ Outcome spawnKeeper(const Plan& plan)
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
     int control[2] = {-1, -1};
-    int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int input = nullInput();
     auto closeAll = [&] {
-        for (int* fd : {&out[0], &out[1], &err[0], &err[1], &control[0], &control[1], &input})
+        for (int* fd : {&out[0], &out[1], &err[0], &err[1], &control[0], &control[1]})
             closeFD(*fd);
     };
-    if (input < 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0
+    if (input < 0)
+        return std::string("/dev/null cannot be opened");
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0
         || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, control) != 0) {
         const std::string why = std::strerror(errno);
         closeAll();
         return why;
     }
-    for (int* fd : {&out[1], &err[1], &control[1], &input})
+    for (int* fd : {&out[1], &err[1], &control[1]})
         lift(*fd);
 
     posix_spawn_file_actions_t actions;
@@ -302,7 +317,7 @@ Outcome spawnKeeper(const Plan& plan)
     const int failure = ::posix_spawn(&pid, programPath.c_str(), &actions, &attributes, argv, envp.data());
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
-    for (int* fd : {&out[1], &err[1], &control[1], &input})
+    for (int* fd : {&out[1], &err[1], &control[1]})
         closeFD(*fd);
     if (failure != 0) {
         closeAll();
@@ -617,9 +632,10 @@ private:
     // One wait for whatever comes first, and what it brought.
     void turn()
     {
-        enum Role { output, error, end, control };
-        std::vector<pollfd> watched{{m_wake, POLLIN, 0}};
-        std::vector<std::pair<Run*, Role>> owners{{nullptr, output}};
+        auto& watched = m_watched;
+        auto& owners = m_owners;
+        watched.assign(1, {m_wake, POLLIN, 0});
+        owners.assign(1, {nullptr, Role::output});
         std::optional<Clock::time_point> next;
         const auto due = [&](Clock::time_point at) { next = next ? std::min(*next, at) : at; };
         for (const auto& run : m_runs) {
@@ -629,12 +645,12 @@ private:
                     owners.emplace_back(run.get(), role);
                 }
             };
-            watch(run->output, output);
-            watch(run->error, error);
+            watch(run->output, Role::output);
+            watch(run->error, Role::error);
             if (!run->reaped)
-                watch(run->pidfd, end);
+                watch(run->pidfd, Role::end);
             if (run->awaiting == Awaiting::answer)
-                watch(run->control, control);
+                watch(run->control, Role::control);
             if (!run->overdue && !run->reaped && !run->shellSeen)
                 due(run->overdueAt);
             if (run->graceEnds)
@@ -661,16 +677,16 @@ private:
             if (run.done)
                 continue;
             switch (owners[i].second) {
-            case output:
+            case Role::output:
                 readOutput(run);
                 break;
-            case error:
+            case Role::error:
                 readErrors(run);
                 break;
-            case end:
+            case Role::end:
                 keeperEnded(run);
                 break;
-            case control:
+            case Role::control:
                 heard(run);
                 break;
             }
@@ -967,6 +983,10 @@ private:
     std::vector<int> m_groups;
     std::optional<std::chrono::milliseconds> m_stop;
     std::vector<std::unique_ptr<Run>> m_runs; // the thread's own
+    // A turn's poll list and whose each entry is, kept from turn to turn.
+    enum class Role { output, error, end, control };
+    std::vector<pollfd> m_watched;
+    std::vector<std::pair<Run*, Role>> m_owners;
     std::thread m_thread;                     // last: it starts once the rest is made
 };
 
