@@ -94,16 +94,25 @@ ChildProcess::ChildProcess(const Launch& launch)
         posix_spawn_file_actions_addchdir_np(&setup.actions, launch.directory.c_str());
 
     // The calling thread may block signals (our worker blocks SIGPIPE) or the application may
-    // ignore some; the child starts with a clean slate.
-    sigset_t empty;
-    sigemptyset(&empty);
+    // ignore some; the child starts with a clean slate. Only the terminal's stop signals stay
+    // blocked: the child's group is in the background of our terminal, if we were started from
+    // one, and a child that opens /dev/tty gets an error there instead of being stopped for good.
+    sigset_t terminalStops;
+    sigemptyset(&terminalStops);
+    sigaddset(&terminalStops, SIGTTIN);
+    sigaddset(&terminalStops, SIGTTOU);
     sigset_t defaults;
     sigemptyset(&defaults);
     for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM, SIGTSTP, SIGTTIN, SIGTTOU})
         sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&setup.attributes, &empty);
+    posix_spawnattr_setsigmask(&setup.attributes, &terminalStops);
     posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A group of its own, not a session: a new session gets a scheduling group of its own
+    // (autogroup), and on a loaded machine the kernel left such a fresh group unscheduled for
+    // tens of seconds, the child still inside posix_spawn or the agent idle with our request
+    // unread. In our session the child shares our share of the processor.
+    posix_spawnattr_setpgroup(&setup.attributes, 0);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(launch.program.c_str()));
