@@ -23,6 +23,15 @@ namespace tessellon::agents {
 
 namespace {
 
+bool hasControllingTerminal()
+{
+    const int terminal = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0)
+        return false;
+    ::close(terminal);
+    return true;
+}
+
 std::string systemText(int error)
 {
     return std::strerror(error);
@@ -94,25 +103,27 @@ ChildProcess::ChildProcess(const Launch& launch)
         posix_spawn_file_actions_addchdir_np(&setup.actions, launch.directory.c_str());
 
     // The calling thread may block signals (our worker blocks SIGPIPE) or the application may
-    // ignore some; the child starts with a clean slate. Only the terminal's stop signals stay
-    // blocked: the child's group is in the background of our terminal, if we were started from
-    // one, and a child that opens /dev/tty gets an error there instead of being stopped for good.
-    sigset_t terminalStops;
-    sigemptyset(&terminalStops);
-    sigaddset(&terminalStops, SIGTTIN);
-    sigaddset(&terminalStops, SIGTTOU);
+    // ignore some; the child starts with a clean slate.
+    sigset_t empty;
+    sigemptyset(&empty);
     sigset_t defaults;
     sigemptyset(&defaults);
     for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM, SIGTSTP, SIGTTIN, SIGTTOU})
         sigaddset(&defaults, signal);
-    posix_spawnattr_setsigmask(&setup.attributes, &terminalStops);
+    posix_spawnattr_setsigmask(&setup.attributes, &empty);
     posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    // A group of its own, not a session: a new session gets a scheduling group of its own
-    // (autogroup), and on a loaded machine the kernel left such a fresh group unscheduled for
-    // tens of seconds, the child still inside posix_spawn or the agent idle with our request
-    // unread. In our session the child shares our share of the processor.
-    posix_spawnattr_setpgroup(&setup.attributes, 0);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // Started from a terminal, the child gets a session of its own, so it can never reach that
+    // terminal. Otherwise it leads only a group in our session: a new session also gets a
+    // scheduling group of its own (autogroup), and on a loaded machine the kernel left such fresh
+    // groups unscheduled for tens of seconds, the agent idle with our request unread.
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (hasControllingTerminal()) {
+        flags |= POSIX_SPAWN_SETSID;
+    } else {
+        posix_spawnattr_setpgroup(&setup.attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&setup.attributes, flags);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(launch.program.c_str()));

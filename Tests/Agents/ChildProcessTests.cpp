@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace tessellon::agents;
@@ -23,8 +24,9 @@ std::string firstLine(const std::filesystem::path& file)
 }
 
 // A child in a session of its own also gets a scheduling group of its own, which a loaded
-// machine left unscheduled for tens of seconds: the child stays in ours, leading only a group.
-TEST(ChildProcess, LeadsItsOwnGroupInOurSessionAndSchedulingGroup)
+// machine left unscheduled for tens of seconds: without a terminal to keep it from, the child
+// stays in our session, leading only a group; with one, it gets a session of its own.
+TEST(ChildProcess, LeadsItsOwnGroupInOurSessionUnlessWeHaveATerminal)
 {
     ChildProcess child({.program = "/bin/cat", .arguments = {}, .directory = {}, .environment = {},
         .input = ChildProcess::Stream::Pipe, .output = ChildProcess::Stream::Null, .error = ChildProcess::Stream::Null});
@@ -41,12 +43,17 @@ TEST(ChildProcess, LeadsItsOwnGroupInOurSessionAndSchedulingGroup)
     ASSERT_EQ(std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &state, &parent, &group, &session), 4) << stat;
     EXPECT_EQ(parent, ::getpid());
     EXPECT_EQ(group, child.pid());
-    EXPECT_EQ(session, ::getsid(0));
-
-    // "/autogroup-N nice K", where the kernel has scheduling groups per session.
-    const std::string ours = firstLine("/proc/self/autogroup");
-    if (!ours.empty()) {
-        EXPECT_EQ(firstLine(proc / "autogroup").substr(0, ours.find(' ')), ours.substr(0, ours.find(' ')));
+    const int terminal = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal >= 0) {
+        ::close(terminal);
+        EXPECT_EQ(session, child.pid());
+    } else {
+        EXPECT_EQ(session, ::getsid(0));
+        // "/autogroup-N nice K", where the kernel has scheduling groups per session.
+        const std::string ours = firstLine("/proc/self/autogroup");
+        if (!ours.empty()) {
+            EXPECT_EQ(firstLine(proc / "autogroup").substr(0, ours.find(' ')), ours.substr(0, ours.find(' ')));
+        }
     }
 
     child.closeInput();
