@@ -23,6 +23,15 @@ namespace tessellon::agents {
 
 namespace {
 
+bool hasControllingTerminal()
+{
+    const int terminal = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0)
+        return false;
+    ::close(terminal);
+    return true;
+}
+
 std::string systemText(int error)
 {
     return std::strerror(error);
@@ -103,7 +112,18 @@ ChildProcess::ChildProcess(const Launch& launch)
         sigaddset(&defaults, signal);
     posix_spawnattr_setsigmask(&setup.attributes, &empty);
     posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // Started from a terminal, the child gets a session of its own, so it can never reach that
+    // terminal. Otherwise it leads only a group in our session: a new session also gets a
+    // scheduling group of its own (autogroup), and on a loaded machine the kernel left such fresh
+    // groups unscheduled for tens of seconds, the agent idle with our request unread.
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (hasControllingTerminal()) {
+        flags |= POSIX_SPAWN_SETSID;
+    } else {
+        posix_spawnattr_setpgroup(&setup.attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&setup.attributes, flags);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(launch.program.c_str()));

@@ -17,8 +17,9 @@ struct ChildProcessError : std::runtime_error {
 };
 
 // A child process started from an argv array, never through a shell, as the leader of a new
-// session (so of its own process group, with no controlling terminal). Its pipes are
-// non-blocking and close-on-exec on our side; a pidfd reports its end to poll(2).
+// process group: in a session of its own (no controlling terminal) when we have a terminal, else
+// in our session and so in our scheduling group. Its pipes are non-blocking and close-on-exec on
+// our side; a pidfd reports its end to poll(2).
 // Not thread-safe: one thread owns it. Destroying it kills the whole group and reaps the child
 // (unless it was reaped already).
 class ChildProcess {
