@@ -627,11 +627,20 @@ TEST_F(ActivityRecordingTest, AnApplicationQuitsWhenItsProcessEndsNotWithItsLast
         windows.focus(7);
         windows.close(7);
     }
-    EXPECT_EQ(kinds(events()), (std::vector<std::string>{"app.launch", "app.activate", "app.activate", "app.activate"}));
+    // Once the last window has closed, an activation of no application may say that nothing is in
+    // front, before or after the quit: it is not the application's.
+    const auto ofTheApplication = [this] {
+        auto all = events();
+        std::erase_if(all, [](const core::Event& event) { return event.kind == Kind::appActivate && !event.appBundle && !event.window; });
+        return all;
+    };
+    EXPECT_EQ(kinds(ofTheApplication()), (std::vector<std::string>{"app.launch", "app.activate", "app.activate", "app.activate"}));
+    // The order a loaded machine gave: nothing in front is stored first, then the process ends.
+    EXPECT_TRUE(testing::waitFor([&] { return events().size() == 5; }));
     app.kill();
     app.waitForFinished();
-    EXPECT_TRUE(testing::waitFor([&] { return kinds(events()).size() == 5; }));
-    const auto all = events();
+    EXPECT_TRUE(testing::waitFor([&] { return kinds(ofTheApplication()).size() == 5; }));
+    const auto all = ofTheApplication();
     ASSERT_EQ(kinds(all).back(), "app.quit");
     EXPECT_EQ(all.back().payload.at("bundle"), core::JSONValue("org.example.Feedback"));
 }
