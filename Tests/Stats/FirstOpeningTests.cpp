@@ -5,16 +5,19 @@
 
 #include "Tessellon/Stats/ActivityPage.h"
 #include "Tessellon/Stats/AppIcons.h"
+#include "Tessellon/Stats/AppsPage.h"
 #include "Tessellon/Stats/DetailFrame.h"
 #include "Tessellon/Stats/OverviewModel.h"
 #include "Tessellon/Stats/PageBlocks.h"
 #include "Tessellon/Stats/PageReadAhead.h"
 #include "Tessellon/Stats/SessionsPage.h"
 #include "Tessellon/Stats/StatsModel.h"
+#include "Tessellon/Stats/TrendPage.h"
 #include "Tessellon/Stats/WorkHoursPage.h"
 #include "TessellonCore/CalendarDays.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -22,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace tessellon::stats::testing {
 namespace {
@@ -60,11 +65,12 @@ struct Opening {
         const auto clock = [now = fixture.now] { return now; };
         day = std::make_unique<StatsModel>(StatsModel::Range::day, StatsModel::storeLoader(fixture.database, clock), clock);
         week = std::make_unique<StatsModel>(StatsModel::Range::week, StatsModel::storeLoader(fixture.database, clock), clock);
+        month = std::make_unique<StatsModel>(StatsModel::Range::month, StatsModel::storeLoader(fixture.database, clock), clock);
         auto [today, days] = OverviewModel::storeLoaders(fixture.database, clock);
         overview = std::make_unique<OverviewModel>(today, days, clock);
     }
 
-    // Makes the three pages in a window and shows it.
+    // Makes the pages in a window.
     void open(QWidget& window)
     {
         sessions = new SessionsPage(*day, &icons, &window);
@@ -73,19 +79,35 @@ struct Opening {
         hours->setGeometry(0, 0, 1100, 900);
         activity = new ActivityPage(shell, *overview, &icons, &window);
         activity->setGeometry(0, 0, 1100, 900);
+        trend = new TrendPage(*month, &window);
+        trend->setGeometry(0, 0, 1100, 900);
+        apps = new AppsPage(*day, *week, *month, &icons, &window);
+        apps->setGeometry(0, 0, 1100, 900);
     }
 
-    bool built() const { return sessions->widget() && hours->widget() && activity->widget(); }
-    bool loaded() const { return day->hasFigures() && !day->loading() && week->hasFigures() && !overview->placeholder() && !overview->placeholder(true); }
+    std::vector<QScrollArea*> pages() const { return {sessions, hours, activity, trend, apps}; }
+    bool built() const
+    {
+        const std::vector<QScrollArea*> made = pages();
+        return std::all_of(made.begin(), made.end(), [](QScrollArea* page) { return page->widget() != nullptr; });
+    }
+    bool loaded() const
+    {
+        return day->hasFigures() && !day->loading() && week->hasFigures() && month->hasFigures() && !overview->placeholder()
+            && !overview->placeholder(true);
+    }
 
     AppIcons icons{nullptr};
     QuietShell shell;
     std::unique_ptr<StatsModel> day;
     std::unique_ptr<StatsModel> week;
+    std::unique_ptr<StatsModel> month;
     std::unique_ptr<OverviewModel> overview;
     SessionsPage* sessions = nullptr;
     WorkHoursPage* hours = nullptr;
     ActivityPage* activity = nullptr;
+    TrendPage* trend = nullptr;
+    AppsPage* apps = nullptr;
 };
 
 class FirstOpeningTest : public ::testing::Test, protected WeekFixture {
@@ -109,8 +131,7 @@ TEST_F(FirstOpeningTest, PagesOpenedBeforeTheReadAheadShowTheFiguresOfPagesOpene
     window.show();
     ASSERT_FALSE(prepareForPages().isFinished()) << "the first page starts the read-ahead";
     QApplication::processEvents();
-    for (QScrollArea* page : {static_cast<QScrollArea*>(early.sessions), static_cast<QScrollArea*>(early.hours),
-             static_cast<QScrollArea*>(early.activity)})
+    for (QScrollArea* page : early.pages())
         EXPECT_EQ(page->widget(), nullptr) << page->accessibleName().toStdString() << ": nothing is laid out before the read-ahead is done";
     delete closed.data();
 
@@ -137,8 +158,11 @@ TEST_F(FirstOpeningTest, PagesOpenedBeforeTheReadAheadShowTheFiguresOfPagesOpene
     EXPECT_TRUE(early.activity->summary()->accessibleName().contains(QStringLiteral("Alpha")))
         << early.activity->summary()->accessibleName().toStdString();
     EXPECT_EQ(values(early.activity->tiles()), values(late.activity->tiles()));
-    for (QScrollArea* page : {static_cast<QScrollArea*>(early.sessions), static_cast<QScrollArea*>(early.hours),
-             static_cast<QScrollArea*>(early.activity)})
+    EXPECT_EQ(values(early.trend->tiles()), values(late.trend->tiles()));
+    EXPECT_EQ(early.apps->table()->rows(), late.apps->table()->rows());
+    EXPECT_EQ(early.apps->table()->rows().size(), 2u);
+    EXPECT_EQ(early.apps->rangeMenu()->count(), 3);
+    for (QScrollArea* page : early.pages())
         EXPECT_EQ(page->widget()->size().width(), 1100) << page->accessibleName().toStdString() << ": the column fills the page once in";
 }
 
