@@ -10,7 +10,8 @@
 // the same size. The database is made once, in a child process, and kept between runs. Before the
 // first opening the page's first needs are read on a worker, as the application does at launch
 // (its time and the main thread's longest gap meanwhile are reported); ACTIVITY_PAGE_UNPREPARED=1
-// leaves that out, for a page opened at the very start of a process. ACTIVITY_PAGE_PICTURE=file.png
+// leaves that out, for a page opened at the very start of a process, which starts it itself (the
+// time until the page's items are in is given). ACTIVITY_PAGE_PICTURE=file.png
 // keeps the window as its first opening left it on screen, figures in, to compare builds.
 #include "ActivitySamples.h"
 #include "MainThreadStall.h"
@@ -97,6 +98,7 @@ public:
 struct Opening : benchmarks::PageOpening {
     double firstPaintMs = 0;
     double figuresInMs = 0;
+    double builtMs = 0; // until the page's items are in: later than its making when the read-ahead was not done
     double repaintMs = 0; // the whole page painted again into a picture, its figures in
 };
 
@@ -123,6 +125,7 @@ Opening open(stats::OverviewModel& model, stats::AppIcons& icons)
     const auto b = QObject::connect(&model, &stats::OverviewModel::daysChanged, [&] { days = true; });
     Opening opening;
     QElapsedTimer took;
+    stats::ActivityPage* page = nullptr;
     // Shown before the clocks start: the page is opened in a window already on screen.
     benchmarks::pageArea();
     timedApplication()->takeLongestMs();
@@ -131,15 +134,17 @@ Opening open(stats::OverviewModel& model, stats::AppIcons& icons)
     opening.longestGapMs = longestStallMs(
         [&] {
             took.start();
-            auto* page = new stats::ActivityPage(shell, model, &icons, &benchmarks::pageArea());
+            page = new stats::ActivityPage(shell, model, &icons, &benchmarks::pageArea());
             page->hide();
             opening.buildMs = double(took.nsecsElapsed()) / 1e6;
             benchmarks::swapInNextTurn(page, &opening.swapMs);
         },
         [&] {
+            if (page->widget() && opening.builtMs == 0)
+                opening.builtMs = double(took.nsecsElapsed()) / 1e6;
             if (today && days && opening.figuresInMs == 0)
                 opening.figuresInMs = double(took.nsecsElapsed()) / 1e6;
-            return today && days;
+            return today && days && page->widget();
         },
         &opening.longestGapCpuMs);
     opening.longestEventMs = timedApplication()->takeLongestMs();
@@ -162,6 +167,7 @@ void report(benchmark::State& state, const std::string& name, const Opening& ope
     opening.report(state, name);
     state.counters[name + "first_paint_ms"] = opening.firstPaintMs;
     state.counters[name + "figures_in_ms"] = opening.figuresInMs;
+    state.counters[name + "built_ms"] = opening.builtMs;
     state.counters[name + "repaint_ms"] = opening.repaintMs;
 }
 
@@ -170,6 +176,7 @@ void keepLongest(Opening& kept, const Opening& opening)
     kept.PageOpening::keepLongest(opening);
     kept.firstPaintMs = std::max(kept.firstPaintMs, opening.firstPaintMs);
     kept.figuresInMs = std::max(kept.figuresInMs, opening.figuresInMs);
+    kept.builtMs = std::max(kept.builtMs, opening.builtMs);
     kept.repaintMs = std::max(kept.repaintMs, opening.repaintMs);
 }
 
@@ -269,5 +276,6 @@ int main(int argc, char** argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    stats::ActivityPage::finishPreparing();
     return 0;
 }

@@ -7,7 +7,8 @@
 // the longest and the mean frame, beside the same scroll over a column as tall that paints nothing. The
 // database is the statistics benchmark's, made once in a child process and kept between runs.
 // Before the first opening the pages' first needs are read ahead, as the application does at
-// launch; DETAIL_PAGES_UNPREPARED=1 leaves that out. A page opens as the main window opens it: made
+// launch; DETAIL_PAGES_UNPREPARED=1 leaves that out, and the first page opened starts it (the
+// time until its items are in is given). A page opens as the main window opens it: made
 // hidden in the page area in one turn of the loop, put in the area's layout and shown at the next.
 // DETAIL_PAGES_FIRST=NAME (trend, hours, apps, sessions) opens that page first in the process.
 // Beside the gap: the longest event the main thread handled meanwhile, and the two turns' own time
@@ -69,12 +70,14 @@ std::int64_t now()
 
 struct Opening : benchmarks::PageOpening {
     double figuresInMs = 0;
+    double builtMs = 0; // until the page's items are in: later than its making when the read-ahead was not done
 };
 
 void keepLongest(Opening& kept, const Opening& opening)
 {
     kept.PageOpening::keepLongest(opening);
     kept.figuresInMs = std::max(kept.figuresInMs, opening.figuresInMs);
+    kept.builtMs = std::max(kept.builtMs, opening.builtMs);
 }
 
 benchmarks::TimedApplication& timed()
@@ -83,8 +86,8 @@ benchmarks::TimedApplication& timed()
 }
 
 // Opens the page that `make` builds in the window's page area, in place of the page shown before,
-// and waits until each of `models` has published.
-Opening open(const std::function<QWidget*(QWidget*)>& make, const std::vector<stats::StatsModel*>& models)
+// and waits until each of `models` has published and the page's items are in.
+Opening open(const std::function<QScrollArea*(QWidget*)>& make, const std::vector<stats::StatsModel*>& models)
 {
     std::vector<int> published(models.size(), 0);
     std::vector<QMetaObject::Connection> connections;
@@ -92,11 +95,12 @@ Opening open(const std::function<QWidget*(QWidget*)>& make, const std::vector<st
         connections.push_back(QObject::connect(models[i], &stats::StatsModel::figuresChanged, [&published, i] { ++published[i]; }));
     Opening opening;
     QElapsedTimer took;
+    QScrollArea* page = nullptr;
     const auto done = [&] {
         for (int count : published)
             if (count == 0)
                 return false;
-        return true;
+        return page->widget() != nullptr;
     };
     // Shown before the clocks start: the page is opened in a window already on screen.
     benchmarks::pageArea();
@@ -105,11 +109,13 @@ Opening open(const std::function<QWidget*(QWidget*)>& make, const std::vector<st
     opening.longestGapMs = benchmarks::longestStallMs(
         [&] {
             took.start();
-            QWidget* page = make(&benchmarks::pageArea());
+            page = make(&benchmarks::pageArea());
             opening.buildMs = double(took.nsecsElapsed()) / 1e6;
             benchmarks::swapInNextTurn(page, &opening.swapMs);
         },
         [&] {
+            if (page->widget() && opening.builtMs == 0)
+                opening.builtMs = double(took.nsecsElapsed()) / 1e6;
             if (done() && opening.figuresInMs == 0)
                 opening.figuresInMs = double(took.nsecsElapsed()) / 1e6;
             return done();
@@ -151,7 +157,7 @@ void BM_OpenDetailPages(benchmark::State& state)
     struct Page {
         const char* name;
         std::vector<Range> ranges;
-        std::function<QWidget*(Models&, QWidget*)> make;
+        std::function<QScrollArea*(Models&, QWidget*)> make;
         std::function<std::vector<stats::StatsModel*>(Models&)> models;
         Opening first; // the first opening in this process: fonts, symbols and formats are read then
         Opening kept;
@@ -211,6 +217,7 @@ void BM_OpenDetailPages(benchmark::State& state)
         page.kept.report(state, page.name);
         state.counters[std::string(page.name) + "reference_loads_on_one_thread_ms"] = page.reference;
         page.first.report(state, "process_first_" + std::string(page.name));
+        state.counters["process_first_" + std::string(page.name) + "built_ms"] = page.first.builtMs;
     }
     state.counters["reference_longest_gap_idle_ms"] = idleGap;
     state.counters["reference_longest_gap_cpu_idle_ms"] = idleGapCpu;
@@ -299,7 +306,7 @@ void BM_ScrollStretches(benchmark::State& state)
                     qWarning("built in %.2f ms", double(built.nsecsElapsed()) / 1e6);
                 benchmarks::swapInNextTurn(page.get(), &swap);
             },
-            [&] { return in; }, &gapCpu);
+            [&] { return in && page->widget(); }, &gapCpu);
         if (qEnvironmentVariableIsSet("STALL_TRACE_MS"))
             qWarning("opened: longest gap %.2f ms (%.2f ms on the processor)", gap, gapCpu);
         const bool first = iteration++ == 0;
@@ -354,5 +361,6 @@ int main(int argc, char** argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    stats::ActivityPage::finishPreparing();
     return 0;
 }

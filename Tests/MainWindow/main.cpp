@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Support/TemporaryFolder.h"
+#include "Tessellon/Stats/PageReadAhead.h"
 
 #include <QApplication>
 
@@ -13,6 +14,11 @@ int main(int argc, char** argv)
     tessellon::testing::TemporaryFolder data;
     ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
     QApplication application(argc, argv);
+    // As at the application's launch: the pages' read-ahead is done before a page is made, so a
+    // page is built at once.
+    const QFuture<void> prepared = tessellon::stats::prepareForPages();
+    while (!prepared.isFinished())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Support/AccessibilityBus.h"
 #include "Support/TemporaryFolder.h"
+#include "Tessellon/Stats/PageReadAhead.h"
 
 #include <QApplication>
 
@@ -28,5 +29,10 @@ int main(int argc, char** argv)
         tessellon::testing::accessibilityBusAddress();
     ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
     QApplication application(argc, argv);
+    // As at the application's launch: the pages' read-ahead is done before a page is made, so a
+    // page is built at once.
+    const QFuture<void> prepared = tessellon::stats::prepareForPages();
+    while (!prepared.isFinished())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     return RUN_ALL_TESTS();
 }

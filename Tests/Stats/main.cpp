@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Support/TemporaryFolder.h"
+#include "Tessellon/Stats/PageReadAhead.h"
 
 #include <QApplication>
 
@@ -9,7 +10,7 @@
 
 #include <cstdlib>
 
-// The charts need a widget application; each run gets its own data folder, emptied with it. Texts
+// The charts need a widget application, the pages the read-ahead; each run gets its own data folder, emptied with it. Texts
 // are those of American English unless a test says otherwise.
 int main(int argc, char** argv)
 {
@@ -18,6 +19,11 @@ int main(int argc, char** argv)
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("en_US"), status);
     QApplication application(argc, argv);
+    // As at the application's launch: the pages' read-ahead is done before a page is made, so a
+    // page is built at once.
+    const QFuture<void> prepared = tessellon::stats::prepareForPages();
+    while (!prepared.isFinished())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

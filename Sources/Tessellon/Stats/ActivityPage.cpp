@@ -7,32 +7,18 @@
 #include "Tessellon/Stats/HoursChart.h"
 #include "Tessellon/Stats/OverviewModel.h"
 #include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/PageReadAhead.h"
 #include "Tessellon/Stats/PermissionBanner.h"
 #include "Tessellon/Stats/RecentList.h"
 #include "Tessellon/Stats/SeriesColor.h"
 #include "Tessellon/Stats/TopAppsCard.h"
 #include "Tessellon/Stats/YearGrid.h"
-#include "Tessellon/Widgets/Model/SymbolSet.h"
 
-#include <QApplication>
 #include <QEvent>
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
-#include <QPromise>
-#include <QTextDocument>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <unicode/dtfmtsym.h>
-#include <unicode/dtptngen.h>
-#include <unicode/numfmt.h>
-
-#include <array>
-#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -75,117 +61,6 @@ void fill(QWidget* holder, QWidget* content)
         layout->addWidget(content);
 }
 
-// The fonts of the statistics pages' pieces, by pixel size and weight, and those the settings pages
-// add (small buttons, headings of rows).
-constexpr std::pair<double, QFont::Weight> pageFonts[] = {{26, QFont::DemiBold}, {24, QFont::DemiBold}, {15, QFont::Normal},
-    {14, QFont::Normal}, {13, QFont::Normal}, {13, QFont::Medium}, {13, QFont::DemiBold}, {12, QFont::Normal},
-    {12, QFont::Medium}, {12, QFont::DemiBold}, {11, QFont::Normal}, {11, QFont::Medium}, {10, QFont::Normal},
-    {9, QFont::Normal}};
-
-// The pages' fonts, then the widgets' own (buttons, menus, scroll areas) and the fixed-width one
-// of the shortcut lists.
-std::vector<QFont> drawnFonts()
-{
-    std::vector<QFont> fonts;
-    for (const auto& [pixels, weight] : pageFonts)
-        fonts.push_back(pageFont(pixels, weight));
-    fonts.push_back(QApplication::font());
-    fonts.push_back(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    return fonts;
-}
-
-// What any thread may read ahead for the main thread: the symbol set, and what the font database
-// and ICU keep for every thread (families, styles and fallbacks; a locale's data).
-void readAhead()
-{
-    app::SymbolSet::standard();
-    QImage scratch(16, 16, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&scratch);
-    for (const QFont& font : drawnFonts()) {
-        painter.setFont(font);
-        painter.drawText(0, 12, QStringLiteral("Ag0"));
-    }
-    painter.end();
-    const icu::Locale locale = icu::Locale::getDefault();
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator>(icu::DateTimePatternGenerator::createInstance(locale, status));
-    status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat>(icu::NumberFormat::createInstance(locale, status));
-    status = U_ZERO_ERROR;
-    icu::DateFormatSymbols symbols(locale, status);
-}
-
-// Glyphs are kept per position between two pixels, in quarters.
-constexpr double glyphOffsets[] = {0.0, 0.25, 0.5, 0.75};
-
-// Every character a page's own texts and figures use, in two halves.
-const std::array<QString, 2>& pageCharacters()
-{
-    static const std::array<QString, 2> halves = [] {
-        QString all(0x7f - 0x20, QLatin1Char(' '));
-        for (int c = 0x20; c < 0x7f; ++c)
-            all[c - 0x20] = QLatin1Char(char(c));
-        all.append(QStringLiteral("\u2013\u2014\u00b7\u2026\u2019\u201c\u201d\u2022\u00d7\u2212"));
-        return std::array<QString, 2>{all.left(all.size() / 2), all.mid(all.size() / 2)};
-    }();
-    return halves;
-}
-
-// Draws `characters` in `font`, `offset` right of a pixel, into a window-like (opaque) picture:
-// the glyphs are then drawn once, not during a page's first paint.
-void drawGlyphs(const QFont& font, const QString& characters, double offset)
-{
-    const QFontMetricsF metrics(font);
-    QImage scratch(int(std::ceil(metrics.horizontalAdvance(characters))) + 4, int(std::ceil(metrics.height())) + 2, QImage::Format_RGB32);
-    scratch.fill(Qt::white);
-    QPainter painter(&scratch);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QPointF(offset, metrics.ascent()), characters);
-}
-
-// The date skeletons the pages write with.
-constexpr const char* pageSkeletons[] = {"j", "jm", "jmm", "EEE", "EEEd", "MMM", "MMMd", "EEEMMMd", "EEEEMMMd"};
-
-// Font engines, shaping, drawn glyphs and date formats are kept per thread: the main thread loads
-// the pages' own a step a turn of its loop (a millisecond or two each): a font's engine, then its
-// glyphs, half of them at one offset a step; then the date formats and the number formats, one a
-// step, the first rich text (the summary's) and the first drawn symbol.
-void warmMainThread(std::shared_ptr<QPromise<void>> promise, std::size_t next)
-{
-    // Made again each step: fonts kept in statics would outlive the application's font database.
-    const std::vector<QFont> fonts = drawnFonts();
-    constexpr std::size_t fontSteps = 1 + std::size(glyphOffsets) * 2;
-    const std::size_t glyphSteps = fonts.size() * fontSteps;
-    const std::size_t dateSteps = glyphSteps + std::size(pageSkeletons);
-    if (next < glyphSteps) {
-        const QFont& font = fonts[next / fontSteps];
-        const std::size_t step = next % fontSteps;
-        if (step == 0)
-            QFontMetricsF(font).boundingRect(QStringLiteral("Activity today 0123456789 ago"));
-        else
-            drawGlyphs(font, pageCharacters()[(step - 1) % 2], glyphOffsets[(step - 1) / 2]);
-    } else if (next < dateSteps) {
-        DateText().format(0, pageSkeletons[next - glyphSteps]);
-    } else if (next == dateSteps) {
-        DateText().grouped(1234);
-    } else if (next == dateSteps + 1) {
-        DateText().number(1.5, 1);
-    } else if (next == dateSteps + 2) {
-        QTextDocument text;
-        text.setDefaultFont(pageFont(15));
-        text.setHtml(run(QStringLiteral("Active"), Qt::black));
-        text.size();
-    } else {
-        QImage scratch(16, 16, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&scratch);
-        paintSymbol(painter, QRectF(0, 0, 10, 10), QStringLiteral("chevron.right"), Qt::black);
-        promise->finish();
-        return;
-    }
-    QMetaObject::invokeMethod(qApp, [promise = std::move(promise), next] { warmMainThread(promise, next + 1); }, Qt::QueuedConnection);
-}
-
 } // namespace
 
 ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons* icons, QWidget* parent)
@@ -203,6 +78,12 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAccessibleName(QStringLiteral("Activity"));
     viewport()->setAutoFillBackground(false);
+    // Its loads start when it shows, whether built or not.
+    whenPagesPrepared(*this, [this] { build(); });
+}
+
+void ActivityPage::build()
+{
     m_column->setMaximumWidth(maxWidth);
     m_items->setContentsMargins(32, 34, 32, 32);
     m_items->setSpacing(20);
@@ -242,6 +123,8 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     m_ideasSlot = slot(m_column);
     m_items->addWidget(m_ideasSlot);
 
+    OverviewModel& model = m_model;
+    AppIcons* icons = m_icons.data();
     m_timeline = new DayTimeline(model, icons, m_column);
     connect(m_timeline, &DayTimeline::opened, this, [this] { m_shell.open(ActivityShell::Target::sessions); });
     m_items->addWidget(m_timeline);
@@ -283,6 +166,7 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     setWidget(m_column);
     // The column fills its background itself (the scroll area turns the filling on).
     m_column->setAutoFillBackground(false);
+    updateGeometry();
 
     connect(&model, &OverviewModel::todayChanged, this, &ActivityPage::refreshToday);
     connect(&model, &OverviewModel::daysChanged, this, &ActivityPage::refreshDays);
@@ -291,7 +175,7 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
         refreshDays();
         refreshError();
     });
-    connect(&shell, &ActivityShell::changed, this, &ActivityPage::refreshShell);
+    connect(&m_shell, &ActivityShell::changed, this, &ActivityPage::refreshShell);
     // After every piece of the page has taken the figures in.
     connect(&model, &OverviewModel::todayChanged, this, &ActivityPage::layOutNow);
     connect(&model, &OverviewModel::daysChanged, this, &ActivityPage::layOutNow);
@@ -307,36 +191,31 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     refreshDays();
     refreshError();
     refreshShell();
+    // Built after it came on screen: laid out in this turn, painted in the next.
+    if (isVisible())
+        layOutNow();
 }
 
-ActivityPage::~ActivityPage() = default;
-
-namespace {
-
-QFuture<void>& readingAhead()
+QSize ActivityPage::sizeHint() const
 {
-    static QFuture<void> worker;
-    return worker;
+    return widget() ? QScrollArea::sizeHint() : QSize();
 }
 
-} // namespace
+ActivityPage::~ActivityPage()
+{
+    // Not yet the scroll area's when the page goes before it was built.
+    if (widget() != m_column)
+        delete m_column;
+}
 
 QFuture<void> ActivityPage::prepare()
 {
-    static const QFuture<void> prepared = [] {
-        auto promise = std::make_shared<QPromise<void>>();
-        promise->start();
-        QFuture<void> future = promise->future();
-        readingAhead() = QtConcurrent::run(readAhead);
-        readingAhead().then(qApp, [promise] { warmMainThread(promise, 0); });
-        return future;
-    }();
-    return prepared;
+    return prepareForPages();
 }
 
 void ActivityPage::finishPreparing()
 {
-    readingAhead().waitForFinished();
+    finishPreparingForPages();
 }
 
 QWidget* ActivityPage::topAppsView()

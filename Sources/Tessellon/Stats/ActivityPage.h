@@ -70,7 +70,9 @@ signals:
 // and widget ideas, five figure tiles, today's timeline, the past year, and the cards of today's
 // hours, top applications and recent applications; then widget errors in developer mode. Its
 // figures come from the overview model, reloaded each time the page comes on screen; the page
-// itself keeps nothing. Every card's header opens the page behind it. Main thread only.
+// itself keeps nothing. Every card's header opens the page behind it. Its pieces are made once the
+// pages' read-ahead is done: opened in the first moments after launch, it shows nothing until
+// then. Main thread only.
 class ActivityPage : public QScrollArea {
     Q_OBJECT
 
@@ -78,14 +80,9 @@ public:
     ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons* icons, QWidget* parent = nullptr);
     ~ActivityPage() override;
 
-    // Reads ahead what the first build of a page would otherwise read on the main thread in one
-    // go: on a worker the symbol set, the font database's families and fallbacks and the locale's
-    // date and number data; then on the main thread, one font a turn of its loop, the font engines
-    // and the shared date patterns (kept per thread). Starts once per process; later calls return
-    // the same future. Call it well before the page is first shown (at launch). Main thread.
+    // The pages' read-ahead (prepareForPages), for the launch to start. Main thread.
     static QFuture<void> prepare();
-    // Waits for the worker's part of the read-ahead, if one started: the font database it reads
-    // goes with the GUI application, so whoever started it waits before that ends. Main thread.
+    // Waits for the read-ahead's worker (finishPreparingForPages). Main thread.
     static void finishPreparing();
 
     // The pieces, for tests and pictures.
@@ -101,12 +98,17 @@ public:
     RecentList* recentList() const { return m_recent; }
     const std::vector<Card*>& cards() const { return m_cards; }
 
+    // None before the column is in: a scroll area's own measures with the font.
+    QSize sizeHint() const override;
+
     static constexpr int maxWidth = 1400;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The page's pieces, once the pages' read-ahead lets them be measured without loading fonts here.
+    void build();
     void refreshToday();
     void refreshDays();
     void refreshError();
@@ -124,11 +126,11 @@ private:
     QVBoxLayout* m_items;
     QLabel* m_summary;
     std::unique_ptr<DateText> m_text;
-    QWidget* m_loadSlot;
-    QWidget* m_statusSlot;
-    QWidget* m_loginSlot;
-    QWidget* m_ideasSlot;
-    QWidget* m_errorsSlot;
+    QWidget* m_loadSlot = nullptr;
+    QWidget* m_statusSlot = nullptr;
+    QWidget* m_loginSlot = nullptr;
+    QWidget* m_ideasSlot = nullptr;
+    QWidget* m_errorsSlot = nullptr;
     QPointer<Notice> m_errorNotice; // the activity could not be read
     QPointer<Notice> m_statusNotice;
     QPointer<PermissionBanner> m_banner;
@@ -136,11 +138,11 @@ private:
     QPointer<Notice> m_ideasNotice;
     QPointer<Notice> m_errorsNotice;
     std::vector<Tile*> m_tiles;
-    DayTimeline* m_timeline;
-    YearGrid* m_grid;
-    HoursChart* m_hours;
-    QWidget* m_topApps;
-    RecentList* m_recent;
+    DayTimeline* m_timeline = nullptr;
+    YearGrid* m_grid = nullptr;
+    HoursChart* m_hours = nullptr;
+    QWidget* m_topApps = nullptr;
+    RecentList* m_recent = nullptr;
     std::vector<Card*> m_cards;
     // Lets the column paint again once the loop has turned; a timer, as a queued call would run
     // in the same turn.

@@ -187,42 +187,44 @@ AppsPage::AppsPage(StatsModel& day, StatsModel& week, StatsModel& month, AppIcon
     , m_month(month)
     , m_menu(new QComboBox(column()))
 {
-    for (const auto range : {StatsModel::Range::day, StatsModel::Range::week, StatsModel::Range::month})
-        m_menu->addItem(StatsModel::title(range), QVariant::fromValue(range));
-    m_menu->setAccessibleName(QStringLiteral("Range"));
-    setTrailing(m_menu);
+    buildWhenPrepared([this, icons = QPointer<AppIcons>(icons)] {
+        for (const auto range : {StatsModel::Range::day, StatsModel::Range::week, StatsModel::Range::month})
+            m_menu->addItem(StatsModel::title(range), QVariant::fromValue(range));
+        m_menu->setAccessibleName(QStringLiteral("Range"));
+        setTrailing(m_menu);
 
-    auto* card = new TableCard(column());
-    auto* inside = new QVBoxLayout(card);
-    inside->setContentsMargins(18, 18, 18, 18);
-    m_table = new AppTable(icons, card);
-    inside->addWidget(m_table);
-    addItem(card);
+        auto* card = new TableCard(column());
+        auto* inside = new QVBoxLayout(card);
+        inside->setContentsMargins(18, 18, 18, 18);
+        m_table = new AppTable(icons, card);
+        inside->addWidget(m_table);
+        addItem(card);
 
-    auto* websites = new Section(QStringLiteral("Websites"), column());
-    m_websites = new RankedList(QStringLiteral("No websites yet"), false, websites);
-    websites->add(m_websites);
-    auto* switches = new Section(QStringLiteral("Most common switches"), column());
-    m_switches = new RankedList(QStringLiteral("No switches yet"), false, switches);
-    switches->add(m_switches);
-    auto* shortcuts = new Section(QStringLiteral("Shortcuts"), column());
-    m_shortcuts = new RankedList(QStringLiteral("No shortcuts yet"), true, shortcuts);
-    shortcuts->add(m_shortcuts);
-    m_websites->setAccessibleName(QStringLiteral("Websites"));
-    m_switches->setAccessibleName(QStringLiteral("Most common switches"));
-    m_shortcuts->setAccessibleName(QStringLiteral("Shortcuts"));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(14);
-    for (Section* section : {websites, switches, shortcuts})
-        row->addWidget(section, 1, Qt::AlignTop);
-    addRow(row);
+        auto* websites = new Section(QStringLiteral("Websites"), column());
+        m_websites = new RankedList(QStringLiteral("No websites yet"), false, websites);
+        websites->add(m_websites);
+        auto* switches = new Section(QStringLiteral("Most common switches"), column());
+        m_switches = new RankedList(QStringLiteral("No switches yet"), false, switches);
+        switches->add(m_switches);
+        auto* shortcuts = new Section(QStringLiteral("Shortcuts"), column());
+        m_shortcuts = new RankedList(QStringLiteral("No shortcuts yet"), true, shortcuts);
+        shortcuts->add(m_shortcuts);
+        m_websites->setAccessibleName(QStringLiteral("Websites"));
+        m_switches->setAccessibleName(QStringLiteral("Most common switches"));
+        m_shortcuts->setAccessibleName(QStringLiteral("Shortcuts"));
+        auto* row = new QHBoxLayout;
+        row->setSpacing(14);
+        for (Section* section : {websites, switches, shortcuts})
+            row->addWidget(section, 1, Qt::AlignTop);
+        addRow(row);
 
-    connect(m_menu, &QComboBox::activated, this, [this](int index) {
-        setRange(m_menu->itemData(index).value<StatsModel::Range>());
+        connect(m_menu, &QComboBox::activated, this, [this](int index) {
+            setRange(m_menu->itemData(index).value<StatsModel::Range>());
+        });
+        for (StatsModel* model : {&m_month, &m_week, &m_day})
+            showErrorsOf(*model);
+        setRange(StatsModel::Range::day);
     });
-    for (StatsModel* model : {&month, &week, &day})
-        showErrorsOf(*model);
-    setRange(StatsModel::Range::day);
 }
 
 StatsModel& AppsPage::shown() const

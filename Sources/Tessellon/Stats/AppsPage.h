@@ -87,10 +87,10 @@ private:
     StatsModel& m_month;
     StatsModel::Range m_range = StatsModel::Range::day;
     QComboBox* m_menu;
-    AppTable* m_table;
-    RankedList* m_websites;
-    RankedList* m_switches;
-    RankedList* m_shortcuts;
+    AppTable* m_table = nullptr;
+    RankedList* m_websites = nullptr;
+    RankedList* m_switches = nullptr;
+    RankedList* m_shortcuts = nullptr;
     QMetaObject::Connection m_figures;
 };
 

@@ -4,6 +4,7 @@
 #include "Tessellon/Stats/DateText.h"
 #include "Tessellon/Stats/DetailFigures.h"
 #include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/PageReadAhead.h"
 #include "Tessellon/Stats/SeriesColor.h"
 #include "Tessellon/Stats/StatsModel.h"
 #include "Tessellon/Widgets/Island/PaintBands.h"
@@ -314,10 +315,6 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
     // Items go in above this: a tall window leaves its room at the bottom.
     m_items->addStretch(1);
 
-    setWidget(m_column);
-    // The column fills its background itself (the scroll area turns the filling on).
-    m_column->setAutoFillBackground(false);
-
     m_paintHold.setSingleShot(true);
     m_paintHold.setInterval(0);
     connect(&m_paintHold, &QTimer::timeout, this, [this] {
@@ -328,19 +325,55 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
         else
             setUpdatesEnabled(true);
     });
+    whenPagesPrepared(*this, [this] { putColumnIn(); });
 }
 
-DetailPage::~DetailPage() = default;
+DetailPage::~DetailPage()
+{
+    // Not yet the scroll area's when the page goes before it was built.
+    if (widget() != m_column)
+        delete m_column;
+}
+
+void DetailPage::buildWhenPrepared(std::function<void()> build)
+{
+    if (widget())
+        build();
+    else
+        m_build = std::move(build);
+}
+
+void DetailPage::putColumnIn()
+{
+    if (m_build)
+        std::exchange(m_build, {})();
+    setWidget(m_column);
+    // The column fills its background itself (the scroll area turns the filling on).
+    m_column->setAutoFillBackground(false);
+    updateGeometry();
+    // Built after it came on screen: laid out in this turn, painted a turn later, as new figures.
+    if (isVisible())
+        holdPaint();
+}
+
+QSize DetailPage::sizeHint() const
+{
+    return widget() ? QScrollArea::sizeHint() : QSize();
+}
+
+void DetailPage::holdPaint()
+{
+    setUpdatesEnabled(false);
+    m_column->seeThroughUntilPainted();
+    m_paintHoldFresh = true;
+    m_paintHold.start();
+}
 
 void DetailPage::paintFiguresNextTurn(StatsModel& model)
 {
     connect(&model, &StatsModel::figuresChanged, this, [this] {
-        if (!isVisible())
-            return;
-        setUpdatesEnabled(false);
-        m_column->seeThroughUntilPainted();
-        m_paintHoldFresh = true;
-        m_paintHold.start();
+        if (isVisible())
+            holdPaint();
     });
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -90,7 +91,9 @@ private:
 // The frame of the statistics detail pages: a vertically scrolling column at most 1400 wide at the
 // left, padded 32 (34 at the top), with the back link to the Activity page, the title row (title,
 // subtitle, a trailing control, the day stepper of a model) and the page's items, 20 apart. The
-// frame keeps nothing of its own. Main thread only.
+// column goes in, and the items are made, once the pages' read-ahead is done: a page opened in the
+// first moments after launch shows nothing until then. The frame keeps nothing of its own. Main
+// thread only.
 class DetailPage : public QScrollArea {
     Q_OBJECT
 
@@ -112,12 +115,20 @@ public:
     // New figures of `model` are painted a turn after they come in, not in the turn that fits the
     // page to them. Asked before anything else of the page listens to the model.
     void paintFiguresNextTurn(StatsModel& model);
+    // Makes the page's items with `build` once the pages' read-ahead lets them be measured and
+    // painted without loading fonts on this thread (whenPagesPrepared): at once when it does, else
+    // later, the column going into the page then, which shows nothing until then. A page calls it
+    // once, at the end of its constructor, and makes everything that listens to its models in `build`.
+    void buildWhenPrepared(std::function<void()> build);
 
     QAbstractButton* backLink() const { return m_backLink; }
     QLabel* titleLabel() const { return m_title; }
     QLabel* subtitleLabel() const { return m_subtitle; }
     DayStepper* stepper() const { return m_stepper; }
     QWidget* column() const { return m_column; }
+
+    // None before the column is in: a scroll area's own measures with the font.
+    QSize sizeHint() const override;
 
     static constexpr int maxWidth = 1400;
 
@@ -131,6 +142,9 @@ protected:
     virtual bool prepareHeldPaint() { return false; }
 
 private:
+    void putColumnIn();
+    void holdPaint();
+
     PageColumn* m_column;
     QVBoxLayout* m_items;
     QAbstractButton* m_backLink;
@@ -138,6 +152,7 @@ private:
     QLabel* m_subtitle;
     QHBoxLayout* m_titleRow;
     QPointer<DayStepper> m_stepper;
+    std::function<void()> m_build; // the page's items, to make before the column goes in
     QTimer m_paintHold; // lets the page paint again, a turn after its figures came in
     // The hold's timer has not fired since the figures came in: it may fire in their turn.
     bool m_paintHoldFresh = false;

@@ -176,31 +176,33 @@ SessionsPage::SessionsPage(StatsModel& day, AppIcons* icons, QWidget* parent)
     : DetailPage(QStringLiteral("Sessions"), std::nullopt, parent)
     , m_day(day)
 {
-    // A day's stretches fill the turn they come in: rows, lanes and heights.
-    paintFiguresNextTurn(day);
-    setStepper(&day);
-    for (int i = 0; i < 3; ++i)
-        m_tiles.push_back(new Tile(QString(), QString(), column()));
-    addRow(tileRow({m_tiles[0], m_tiles[1], m_tiles[2]}));
+    buildWhenPrepared([this, icons = QPointer<AppIcons>(icons)] {
+        // A day's stretches fill the turn they come in: rows, lanes and heights.
+        paintFiguresNextTurn(m_day);
+        setStepper(&m_day);
+        for (int i = 0; i < 3; ++i)
+            m_tiles.push_back(new Tile(QString(), QString(), column()));
+        addRow(tileRow({m_tiles[0], m_tiles[1], m_tiles[2]}));
 
-    auto* timeline = new Section(QStringLiteral("Timeline"), column());
-    m_timeline = new TimelineChart(day, icons, timeline);
-    timeline->add(m_timeline);
-    addItem(timeline);
+        auto* timeline = new Section(QStringLiteral("Timeline"), column());
+        m_timeline = new TimelineChart(m_day, icons, timeline);
+        timeline->add(m_timeline);
+        addItem(timeline);
 
-    auto* every = new Section(QStringLiteral("Every stretch"), column());
-    m_empty = new SecondaryText(QStringLiteral("Nothing recorded"), every);
-    every->add(m_empty);
-    m_list = new StretchList(m_stretches, icons, every);
-    every->add(m_list);
-    addItem(every);
+        auto* every = new Section(QStringLiteral("Every stretch"), column());
+        m_empty = new SecondaryText(QStringLiteral("Nothing recorded"), every);
+        every->add(m_empty);
+        m_list = new StretchList(m_stretches, icons, every);
+        every->add(m_list);
+        addItem(every);
 
-    if (icons)
-        connect(icons, &AppIcons::changed, m_list->viewport(), qOverload<>(&QWidget::update));
-    connect(&day, &StatsModel::figuresChanged, this, &SessionsPage::refresh);
-    connect(&day, &StatsModel::errorChanged, this, &SessionsPage::refresh);
-    showErrorsOf(day);
-    refresh();
+        if (icons)
+            connect(icons, &AppIcons::changed, m_list->viewport(), qOverload<>(&QWidget::update));
+        connect(&m_day, &StatsModel::figuresChanged, this, &SessionsPage::refresh);
+        connect(&m_day, &StatsModel::errorChanged, this, &SessionsPage::refresh);
+        showErrorsOf(m_day);
+        refresh();
+    });
 }
 
 SessionsPage::~SessionsPage() = default;
@@ -213,7 +215,7 @@ void SessionsPage::showEvent(QShowEvent* event)
 
 bool SessionsPage::prepareHeldPaint()
 {
-    return m_timeline->prepare();
+    return m_timeline && m_timeline->prepare();
 }
 
 void SessionsPage::refresh()

@@ -94,10 +94,10 @@ private:
 
     StatsModel& m_day;
     std::vector<Tile*> m_tiles;
-    TimelineChart* m_timeline;
+    TimelineChart* m_timeline = nullptr;
     StretchListModel m_stretches;
-    StretchList* m_list;
-    QLabel* m_empty;
+    StretchList* m_list = nullptr;
+    QLabel* m_empty = nullptr;
 };
 
 } // namespace tessellon::stats

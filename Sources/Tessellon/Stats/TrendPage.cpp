@@ -95,24 +95,26 @@ TrendPage::TrendPage(StatsModel& month, QWidget* parent)
     , m_month(month)
     , m_text(std::make_unique<DateText>())
 {
-    for (int i = 0; i < 4; ++i)
-        m_tiles.push_back(new Tile(QString(), QString(), column()));
-    addRow(tileRow({m_tiles[0], m_tiles[1], m_tiles[2], m_tiles[3]}));
+    buildWhenPrepared([this] {
+        for (int i = 0; i < 4; ++i)
+            m_tiles.push_back(new Tile(QString(), QString(), column()));
+        addRow(tileRow({m_tiles[0], m_tiles[1], m_tiles[2], m_tiles[3]}));
 
-    auto* daily = new Section(QStringLiteral("Active hours per day"), column());
-    m_daily = new DailyChart(month, daily);
-    daily->add(m_daily);
-    addItem(daily);
+        auto* daily = new Section(QStringLiteral("Active hours per day"), column());
+        m_daily = new DailyChart(m_month, daily);
+        daily->add(m_daily);
+        addItem(daily);
 
-    auto* weekdays = new Section(QStringLiteral("Average by weekday"), column());
-    m_weekdays = new WeekdayChart(month, weekdays);
-    weekdays->add(m_weekdays);
-    addItem(weekdays);
+        auto* weekdays = new Section(QStringLiteral("Average by weekday"), column());
+        m_weekdays = new WeekdayChart(m_month, weekdays);
+        weekdays->add(m_weekdays);
+        addItem(weekdays);
 
-    connect(&month, &StatsModel::figuresChanged, this, &TrendPage::refresh);
-    connect(&month, &StatsModel::errorChanged, this, &TrendPage::refresh);
-    showErrorsOf(month);
-    refresh();
+        connect(&m_month, &StatsModel::figuresChanged, this, &TrendPage::refresh);
+        connect(&m_month, &StatsModel::errorChanged, this, &TrendPage::refresh);
+        showErrorsOf(m_month);
+        refresh();
+    });
 }
 
 TrendPage::~TrendPage() = default;

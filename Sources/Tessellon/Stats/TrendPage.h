@@ -59,8 +59,8 @@ private:
     StatsModel& m_month;
     std::unique_ptr<DateText> m_text;
     std::vector<Tile*> m_tiles;
-    DailyChart* m_daily;
-    WeekdayChart* m_weekdays;
+    DailyChart* m_daily = nullptr;
+    WeekdayChart* m_weekdays = nullptr;
 };
 
 } // namespace tessellon::stats

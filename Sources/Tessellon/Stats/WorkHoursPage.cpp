@@ -18,33 +18,35 @@ WorkHoursPage::WorkHoursPage(StatsModel& day, StatsModel& week, QWidget* parent)
     , m_week(week)
     , m_text(std::make_unique<DateText>())
 {
-    setStepper(&day);
-    for (int i = 0; i < 3; ++i)
-        m_tiles.push_back(new Tile(QString(), QString(), column()));
-    addRow(tileRow({m_tiles[0], m_tiles[1], m_tiles[2]}));
+    buildWhenPrepared([this] {
+        setStepper(&m_day);
+        for (int i = 0; i < 3; ++i)
+            m_tiles.push_back(new Tile(QString(), QString(), column()));
+        addRow(tileRow({m_tiles[0], m_tiles[1], m_tiles[2]}));
 
-    auto* active = new Section(QStringLiteral("Active minutes per hour"), column());
-    m_active = new HourlyChart(day, HourlyChart::Metric::active, active);
-    active->add(m_active);
-    auto* keystrokes = new Section(QStringLiteral("Keystrokes per hour"), column());
-    m_keystrokes = new HourlyChart(day, HourlyChart::Metric::keystrokes, keystrokes);
-    keystrokes->add(m_keystrokes);
-    auto* charts = new QHBoxLayout;
-    charts->setSpacing(14);
-    charts->addWidget(active, 1, Qt::AlignTop);
-    charts->addWidget(keystrokes, 1, Qt::AlignTop);
-    addRow(charts);
+        auto* active = new Section(QStringLiteral("Active minutes per hour"), column());
+        m_active = new HourlyChart(m_day, HourlyChart::Metric::active, active);
+        active->add(m_active);
+        auto* keystrokes = new Section(QStringLiteral("Keystrokes per hour"), column());
+        m_keystrokes = new HourlyChart(m_day, HourlyChart::Metric::keystrokes, keystrokes);
+        keystrokes->add(m_keystrokes);
+        auto* charts = new QHBoxLayout;
+        charts->setSpacing(14);
+        charts->addWidget(active, 1, Qt::AlignTop);
+        charts->addWidget(keystrokes, 1, Qt::AlignTop);
+        addRow(charts);
 
-    auto* lastWeek = new Section(QStringLiteral("The last 7 days"), column());
-    m_heatmap = new HeatmapChart(week, lastWeek);
-    lastWeek->add(m_heatmap);
-    addItem(lastWeek);
+        auto* lastWeek = new Section(QStringLiteral("The last 7 days"), column());
+        m_heatmap = new HeatmapChart(m_week, lastWeek);
+        lastWeek->add(m_heatmap);
+        addItem(lastWeek);
 
-    connect(&day, &StatsModel::figuresChanged, this, &WorkHoursPage::refresh);
-    connect(&day, &StatsModel::errorChanged, this, &WorkHoursPage::refresh);
-    showErrorsOf(week);
-    showErrorsOf(day);
-    refresh();
+        connect(&m_day, &StatsModel::figuresChanged, this, &WorkHoursPage::refresh);
+        connect(&m_day, &StatsModel::errorChanged, this, &WorkHoursPage::refresh);
+        showErrorsOf(m_week);
+        showErrorsOf(m_day);
+        refresh();
+    });
 }
 
 WorkHoursPage::~WorkHoursPage() = default;

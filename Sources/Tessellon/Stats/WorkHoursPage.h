@@ -38,9 +38,9 @@ private:
     StatsModel& m_week;
     std::unique_ptr<DateText> m_text;
     std::vector<Tile*> m_tiles;
-    HourlyChart* m_active;
-    HourlyChart* m_keystrokes;
-    HeatmapChart* m_heatmap;
+    HourlyChart* m_active = nullptr;
+    HourlyChart* m_keystrokes = nullptr;
+    HeatmapChart* m_heatmap = nullptr;
 };
 
 } // namespace tessellon::stats

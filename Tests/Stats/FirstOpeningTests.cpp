@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+// Pages opened before the pages' read-ahead is done, as in the first moments after launch. Each
+// test runs in a process of its own whose main starts no read-ahead: the first page made starts it.
+#include "Stats/StatsFixture.h"
+
+#include "Tessellon/Stats/ActivityPage.h"
+#include "Tessellon/Stats/AppIcons.h"
+#include "Tessellon/Stats/AppsPage.h"
+#include "Tessellon/Stats/DetailFrame.h"
+#include "Tessellon/Stats/OverviewModel.h"
+#include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/PageReadAhead.h"
+#include "Tessellon/Stats/SessionsPage.h"
+#include "Tessellon/Stats/StatsModel.h"
+#include "Tessellon/Stats/TrendPage.h"
+#include "Tessellon/Stats/WorkHoursPage.h"
+#include "TessellonCore/CalendarDays.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace tessellon::stats::testing {
+namespace {
+
+class QuietShell : public ActivityShell {
+public:
+    State state() const override { return {}; }
+    void turnOnRecording() override {}
+    void turnOnLoginItem() override {}
+    void dismissLoginNotice() override {}
+    void open(Target) override {}
+    void explain(const PermissionGap&) override {}
+};
+
+QStringList values(const std::vector<Tile*>& tiles)
+{
+    QStringList shown;
+    for (const Tile* tile : tiles)
+        shown << tile->value();
+    return shown;
+}
+
+QStringList rows(SessionsPage& page)
+{
+    QStringList shown;
+    for (int i = 0; i < page.stretches().rowCount(); ++i)
+        shown << page.stretches().data(page.stretches().index(i), Qt::DisplayRole).toString();
+    return shown;
+}
+
+// The models and pages of one opening over the fixture's store.
+struct Opening {
+    explicit Opening(const WeekFixture& fixture)
+    {
+        const auto clock = [now = fixture.now] { return now; };
+        day = std::make_unique<StatsModel>(StatsModel::Range::day, StatsModel::storeLoader(fixture.database, clock), clock);
+        week = std::make_unique<StatsModel>(StatsModel::Range::week, StatsModel::storeLoader(fixture.database, clock), clock);
+        month = std::make_unique<StatsModel>(StatsModel::Range::month, StatsModel::storeLoader(fixture.database, clock), clock);
+        auto [today, days] = OverviewModel::storeLoaders(fixture.database, clock);
+        overview = std::make_unique<OverviewModel>(today, days, clock);
+    }
+
+    // Makes the pages in a window.
+    void open(QWidget& window)
+    {
+        sessions = new SessionsPage(*day, &icons, &window);
+        sessions->setGeometry(0, 0, 1100, 900);
+        hours = new WorkHoursPage(*day, *week, &window);
+        hours->setGeometry(0, 0, 1100, 900);
+        activity = new ActivityPage(shell, *overview, &icons, &window);
+        activity->setGeometry(0, 0, 1100, 900);
+        trend = new TrendPage(*month, &window);
+        trend->setGeometry(0, 0, 1100, 900);
+        apps = new AppsPage(*day, *week, *month, &icons, &window);
+        apps->setGeometry(0, 0, 1100, 900);
+    }
+
+    std::vector<QScrollArea*> pages() const { return {sessions, hours, activity, trend, apps}; }
+    bool built() const
+    {
+        const std::vector<QScrollArea*> made = pages();
+        return std::all_of(made.begin(), made.end(), [](QScrollArea* page) { return page->widget() != nullptr; });
+    }
+    bool loaded() const
+    {
+        return day->hasFigures() && !day->loading() && week->hasFigures() && month->hasFigures() && !overview->placeholder()
+            && !overview->placeholder(true);
+    }
+
+    AppIcons icons{nullptr};
+    QuietShell shell;
+    std::unique_ptr<StatsModel> day;
+    std::unique_ptr<StatsModel> week;
+    std::unique_ptr<StatsModel> month;
+    std::unique_ptr<OverviewModel> overview;
+    SessionsPage* sessions = nullptr;
+    WorkHoursPage* hours = nullptr;
+    ActivityPage* activity = nullptr;
+    TrendPage* trend = nullptr;
+    AppsPage* apps = nullptr;
+};
+
+class FirstOpeningTest : public ::testing::Test, protected WeekFixture {
+protected:
+    void TearDown() override
+    {
+        // Its worker reads the font database, which goes with the application.
+        finishPreparingForPages();
+    }
+};
+
+// The figures of pages opened before the read-ahead, whose loads may finish before they are built,
+// are those of pages opened after it; a page closed before it is built goes quietly.
+TEST_F(FirstOpeningTest, PagesOpenedBeforeTheReadAheadShowTheFiguresOfPagesOpenedAfter)
+{
+    Opening early(*this);
+    QWidget window;
+    window.resize(1100, 900);
+    early.open(window);
+    QPointer<QWidget> closed = new SessionsPage(*early.day, &early.icons, &window);
+    window.show();
+    ASSERT_FALSE(prepareForPages().isFinished()) << "the first page starts the read-ahead";
+    QApplication::processEvents();
+    for (QScrollArea* page : early.pages())
+        EXPECT_EQ(page->widget(), nullptr) << page->accessibleName().toStdString() << ": nothing is laid out before the read-ahead is done";
+    delete closed.data();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return early.built() && early.loaded(); }, 20000));
+    EXPECT_TRUE(prepareForPages().isFinished());
+    QTest::qWait(30);
+
+    Opening late(*this);
+    QWidget again;
+    again.resize(1100, 900);
+    late.open(again);
+    ASSERT_TRUE(late.built()) << "pages made after the read-ahead are built at once";
+    again.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return late.loaded(); }, 20000));
+    QTest::qWait(30);
+
+    EXPECT_EQ(values(early.sessions->tiles()), values(late.sessions->tiles()));
+    EXPECT_FALSE(values(early.sessions->tiles()).contains(pendingFigureText(false)));
+    EXPECT_EQ(rows(*early.sessions), rows(*late.sessions));
+    EXPECT_EQ(rows(*early.sessions).size(), 2) << "today's two stretches";
+    EXPECT_TRUE(early.sessions->list()->isVisibleTo(early.sessions));
+    EXPECT_EQ(values(early.hours->tiles()), values(late.hours->tiles()));
+    EXPECT_EQ(early.activity->summary()->accessibleName(), late.activity->summary()->accessibleName());
+    EXPECT_TRUE(early.activity->summary()->accessibleName().contains(QStringLiteral("Alpha")))
+        << early.activity->summary()->accessibleName().toStdString();
+    EXPECT_EQ(values(early.activity->tiles()), values(late.activity->tiles()));
+    EXPECT_EQ(values(early.trend->tiles()), values(late.trend->tiles()));
+    EXPECT_EQ(early.apps->table()->rows(), late.apps->table()->rows());
+    EXPECT_EQ(early.apps->table()->rows().size(), 2u);
+    EXPECT_EQ(early.apps->rangeMenu()->count(), 3);
+    for (QScrollArea* page : early.pages())
+        EXPECT_EQ(page->widget()->size().width(), 1100) << page->accessibleName().toStdString() << ": the column fills the page once in";
+}
+
+// A step to another day while the page waits for the read-ahead drops the load of the day before
+// it, whichever finishes first: once built, the page shows the day stepped to.
+TEST_F(FirstOpeningTest, ADaySteppedToBeforeThePageIsBuiltIsTheOneItShows)
+{
+    Opening early(*this);
+    QWidget window;
+    window.resize(1100, 900);
+    early.open(window);
+    window.show(); // today's load starts
+    ASSERT_FALSE(prepareForPages().isFinished());
+    const std::int64_t sunday = day(3, 31);
+    early.day->setDay(sunday);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return early.built() && early.loaded(); }, 20000));
+    QTest::qWait(30);
+
+    Opening late(*this);
+    late.day->setDay(sunday);
+    late.day->reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return late.day->hasFigures() && !late.day->loading(); }, 20000));
+    auto* reference = new SessionsPage(*late.day, &late.icons, &window);
+
+    EXPECT_EQ(early.day->day(), sunday);
+    EXPECT_EQ(rows(*early.sessions), rows(*reference));
+    EXPECT_EQ(rows(*early.sessions).size(), 3) << "Sunday's stretches of Beta, a private application and Alpha, not today's two";
+    EXPECT_EQ(values(early.sessions->tiles()), values(reference->tiles()));
+    ASSERT_NE(early.sessions->stepper(), nullptr);
+    EXPECT_EQ(early.sessions->stepper()->label()->text(), reference->stepper()->label()->text());
+    EXPECT_NE(early.sessions->stepper()->label()->text(), QStringLiteral("Today"));
+}
+
+} // namespace
+} // namespace tessellon::stats::testing
