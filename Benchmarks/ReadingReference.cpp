@@ -11,7 +11,8 @@
 //                   quarter of text rows: what a window that gained rows costs.
 // Each reading says how many bands of rows the picture has and how many went to recognition.
 // Each is run once to load what it loads (its CPU time is first_cpu_ms: the language data is read
-// then), then timed `rounds` times (default 3); the median of the process's CPU time (every
+// then; this program links Tesseract, so the recognizer's Init here builds the legacy engine's
+// tables that the application's spares: RecognizerLoadBenchmark measures that load), then timed `rounds` times (default 3); the median of the process's CPU time (every
 // thread, the library's helpers too) and of the wall time is printed per way, in ms, with the
 // characters read, one line each:
 //   tesseract_api cpu_ms 412.3 wall_ms 415.2 characters 1878 first_cpu_ms 590.1

@@ -3,7 +3,10 @@
 
 #include <tesseract/capi.h>
 
+#include "TessellonCore/Modules.h"
+
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -28,7 +31,7 @@ std::string trimmed(std::string_view text)
 struct Tesseract {
     decltype(&TessBaseAPICreate) create = nullptr;
     decltype(&TessBaseAPIDelete) destroy = nullptr;
-    decltype(&TessBaseAPIInit3) init = nullptr;
+    decltype(&TessBaseAPIInit2) init = nullptr;
     decltype(&TessBaseAPIEnd) end = nullptr;
     decltype(&TessBaseAPIGetAvailableLanguagesAsVector) languages = nullptr;
     decltype(&TessDeleteTextArray) deleteTexts = nullptr;
@@ -52,6 +55,7 @@ struct Tesseract {
     static const Tesseract* load()
     {
         static const std::unique_ptr<const Tesseract> loaded = [] {
+            loadLstmOnly();
             void* library = ::dlopen("libtesseract.so.5", RTLD_NOW | RTLD_LOCAL);
             if (!library)
                 return std::unique_ptr<const Tesseract>();
@@ -64,7 +68,7 @@ struct Tesseract {
             };
             bind(found->create, "TessBaseAPICreate");
             bind(found->destroy, "TessBaseAPIDelete");
-            bind(found->init, "TessBaseAPIInit3");
+            bind(found->init, "TessBaseAPIInit2");
             bind(found->end, "TessBaseAPIEnd");
             bind(found->languages, "TessBaseAPIGetAvailableLanguagesAsVector");
             bind(found->deleteTexts, "TessDeleteTextArray");
@@ -85,6 +89,23 @@ struct Tesseract {
             return complete ? std::unique_ptr<const Tesseract>(std::move(found)) : std::unique_ptr<const Tesseract>();
         }();
         return loaded.get();
+    }
+
+    // The module that spares Tesseract's Init the legacy engine's tables (TesseractLstmOnly.cpp),
+    // into the global scope so the library binds it: beside the object that holds this code (the
+    // application's module, or a test's executable), or beside the executable. Without it
+    // Tesseract loads as it comes, a little slower.
+    static void loadLstmOnly()
+    {
+        std::vector<std::filesystem::path> places;
+        Dl_info here{};
+        if (::dladdr(reinterpret_cast<void*>(&loadLstmOnly), &here) && here.dli_fname && here.dli_fname[0] == '/')
+            places.push_back(std::filesystem::path(here.dli_fname).parent_path() / TESSELLON_LSTM_ONLY_MODULE);
+        if (const auto folder = core::executableFolder(); !folder.empty())
+            places.push_back(folder / TESSELLON_LSTM_ONLY_MODULE);
+        for (const auto& place : places)
+            if (::dlopen(place.c_str(), RTLD_NOW | RTLD_GLOBAL))
+                return;
     }
 };
 
@@ -167,7 +188,10 @@ private:
             t.destroy(api);
         };
         std::unique_ptr<TessBaseAPI, decltype(destroy)> api(t.create(), destroy);
-        if (!api || t.init(api.get(), nullptr, "eng") != 0) {
+        // The LSTM engine alone, as Tesseract picks it for the language data Debian ships; named,
+        // so the legacy engine never runs where the module above left its tables out.
+        const auto init = [&](const char* languages) { return t.init(api.get(), nullptr, languages, tesseract::OEM_LSTM_ONLY) == 0; };
+        if (!api || !init("eng")) {
             m_failed = true;
             return false;
         }
@@ -180,7 +204,7 @@ private:
             }
             t.deleteTexts(installed);
         }
-        if (languages != "eng" && t.init(api.get(), nullptr, languages.c_str()) != 0 && t.init(api.get(), nullptr, "eng") != 0) {
+        if (languages != "eng" && !init(languages.c_str()) && !init("eng")) {
             m_failed = true;
             return false;
         }

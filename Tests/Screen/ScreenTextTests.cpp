@@ -5,6 +5,7 @@
 #include "Screen/BandedReading.h"
 #include "Screen/TextRecognizer.h"
 
+#include "Readings.h"
 #include "XSession.h"
 
 #include "Platform/Fake/FakeAccessibility.h"
@@ -15,10 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -690,6 +696,44 @@ TEST(TesseractRecognizer, LoadsItsLibraryAtTheFirstPicture)
     const tessellon::core::PixelBuffer blank{64, 48, 64 * 4, std::vector<std::uint8_t>(64 * 48 * 4, 255)};
     EXPECT_EQ(recognizer->recognize(blank), "");
     EXPECT_TRUE(tesseractLoaded());
+}
+
+// How many of Tesseract's Inits in this process were spared the legacy engine's tables.
+int universalAmbiguitiesSkipped()
+{
+    using Count = int (*)();
+    const auto count = reinterpret_cast<Count>(::dlsym(RTLD_DEFAULT, "tessellonUniversalAmbiguitiesSkipped"));
+    return count ? count() : 0;
+}
+
+// Spared the legacy engine's tables, Tesseract reads every picture as it does with them: the same
+// lines at the same places, read as a page, as rows and by band, character for character. Another
+// program paints the pictures and reads them first with Tesseract as it comes.
+TEST(TesseractRecognizer, ReadsWhatTesseractWithAllItsTablesReads)
+{
+    application();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcess asItComes;
+    asItComes.start(QStringLiteral(TESSELLON_TESSERACT_AS_IT_COMES), {folder.path()});
+    ASSERT_TRUE(asItComes.waitForFinished(600000));
+    ASSERT_EQ(asItComes.exitCode(), 0) << asItComes.readAllStandardError().toStdString();
+    std::string theirs = asItComes.readAllStandardOutput().toStdString();
+    const auto theirSkips = theirs.rfind("skipped ");
+    ASSERT_NE(theirSkips, std::string::npos) << theirs;
+    EXPECT_EQ(theirs.substr(theirSkips), "skipped 0\n") << "the other program's Tesseract should build its tables";
+    theirs.resize(theirSkips);
+
+    std::string mine;
+    const QDir pictures(folder.path());
+    const QStringList names = pictures.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 5);
+    for (const QString& name : names)
+        mine += "== " + name.toStdString() + "\n" + tessellon::testing::readAll(QImage(pictures.filePath(name)));
+    EXPECT_EQ(universalAmbiguitiesSkipped(), 1) << "this process's Tesseract should be spared its tables";
+    EXPECT_EQ(mine, theirs);
+    // Something to compare: every picture gave lines.
+    EXPECT_GT(std::count(mine.begin(), mine.end(), '\n'), 150) << mine;
 }
 
 } // namespace
