@@ -2,7 +2,7 @@
 // The real application with a widget script running (a long foreground command, a background
 // job and a child that left the session with setsid), on an X server and a session bus of its
 // own: quitting ends it at once and takes all the script started along, and so does killing the
-// application outright.
+// application outright; the launcher of the runs' keepers goes too.
 #include "Support/ChildProcess.h"
 #include "Support/TemporaryFolder.h"
 
@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -59,6 +60,25 @@ std::optional<pid_t> parentOf(pid_t pid)
     if (close == std::string::npos || std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2)
         return std::nullopt;
     return static_cast<pid_t>(parent);
+}
+
+// The application's children running the keeper program other than the run's keeper: its
+// launcher.
+std::vector<pid_t> launchersOf(pid_t application, pid_t keeper)
+{
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const auto name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const auto pid = static_cast<pid_t>(std::stol(name));
+        std::ifstream comm(entry.path() / "comm");
+        std::string command;
+        std::getline(comm, command);
+        if (pid != keeper && command == "tessellon-keepe" && parentOf(pid) == application)
+            found.push_back(pid);
+    }
+    return found;
 }
 
 // Whether any process of the group is left. This test process is the subreaper of everything it
@@ -139,6 +159,9 @@ protected:
         ASSERT_TRUE(parent);
         application = *parent;
         ASSERT_TRUE(alive(application) && alive(group) && alive(job) && alive(escaped));
+        const auto found = launchersOf(application, group);
+        ASSERT_EQ(found.size(), 1u) << "the runner's launcher";
+        launcher = found.front();
     }
 
     void TearDown() override
@@ -150,6 +173,8 @@ protected:
             ::kill(escaped, SIGKILL);
         if (application > 0)
             ::kill(application, SIGKILL);
+        if (launcher > 0)
+            ::kill(launcher, SIGKILL);
         // With the application gone the session ends by itself, and xvfb-run then ends its X
         // server; a SIGTERM to xvfb-run would end the script alone and leave the server running.
         if (session > 0 && !within(10s, [&] { return ::waitpid(session, nullptr, WNOHANG) == session; })) {
@@ -184,6 +209,7 @@ protected:
     pid_t group = -1;
     pid_t job = -1;
     pid_t escaped = -1; // left the script's session
+    pid_t launcher = -1; // starts the runs' keepers
 };
 
 TEST_F(ScriptShutdown, QuittingWithAScriptRunningEndsWithinASecondAndLeavesNothingOfItsGroup)
@@ -209,6 +235,7 @@ TEST_F(ScriptShutdown, QuittingWithAScriptRunningEndsWithinASecondAndLeavesNothi
     EXPECT_TRUE(within(10s, [&] { return !groupLeft(group); })) << "a process of the script's group is left";
     EXPECT_TRUE(within(10s, [&] { return !alive(job); }));
     EXPECT_TRUE(within(10s, [&] { return !alive(escaped); })) << "the child that left the session outlived the application";
+    EXPECT_TRUE(within(10s, [&] { return !alive(launcher); })) << "the launcher outlived the application";
 }
 
 TEST_F(ScriptShutdown, KillingTheApplicationLeavesNoScript)
@@ -217,6 +244,7 @@ TEST_F(ScriptShutdown, KillingTheApplicationLeavesNoScript)
     EXPECT_TRUE(within(10s, [&] { return !groupLeft(group); })) << "the script outlived the application";
     EXPECT_TRUE(within(10s, [&] { return !alive(job); }));
     EXPECT_TRUE(within(10s, [&] { return !alive(escaped); })) << "the child that left the session outlived the application";
+    EXPECT_TRUE(within(10s, [&] { return !alive(launcher); })) << "the launcher outlived the application";
 }
 
 } // namespace

@@ -39,6 +39,7 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -170,30 +171,18 @@ void closeFD(int& fd)
     }
 }
 
-// Moves a descriptor that placing the keeper's descriptors could overwrite before it is placed
-// itself, or that would be placed onto itself: they go to 0, 1, 2 and last to the control
-// descriptor, so only those up to it are at risk. The application's own 0 to 2 are open and 3 is
-// taken early, so this mostly costs no call.
+// Moves a descriptor that placing the launcher's descriptors could overwrite before it is placed
+// itself, or that would be placed onto itself: 0 to 2 go to /dev/null and the request socket to
+// 3, so only those up to it are at risk.
 void lift(int& fd)
 {
-    if (fd < 0 || fd > keeper::controlDescriptor)
+    if (fd < 0 || fd > keeper::requestDescriptor)
         return;
     const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
     if (high >= 0) {
         ::close(fd);
         fd = high;
     }
-}
-
-// /dev/null for the keeper's standard input, opened once: every run shares it.
-int nullInput()
-{
-    static const int fd = [] {
-        int opened = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        lift(opened);
-        return opened;
-    }();
-    return fd;
 }
 
 // A run's keeper, once it runs: the run's side of its pipes, its control socket and its end.
@@ -251,90 +240,238 @@ std::filesystem::path keeperProgram(std::string& problem)
     return found.first;
 }
 
-// Makes the widget's storage folder and starts the run's keeper, which starts `/bin/sh <script>`
-// in the widget's folder with standard input from /dev/null and the two output pipes; nothing
-// else of ours reaches it. posix_spawn shares the application's memory with the child until it
-// runs the keeper, so nothing of it is copied. The error's text when the keeper could not start.
-Outcome spawnKeeper(const Plan& plan)
-{
-    // Mostly there already: one call finds it so.
-    if (::mkdir(plan.storage.c_str(), 0777) != 0 && errno != EEXIST) {
-        std::error_code ignored;
-        std::filesystem::create_directories(plan.storage, ignored);
-    }
-    std::string problem;
-    const auto program = keeperProgram(problem);
-    if (program.empty())
-        return problem;
+constexpr std::string_view otherBuild = "the script keeper is from another build of Tessellon";
 
-    int out[2] = {-1, -1};
-    int err[2] = {-1, -1};
-    int control[2] = {-1, -1};
-    const int input = nullInput();
-    auto closeAll = [&] {
-        for (int* fd : {&out[0], &out[1], &err[0], &err[1], &control[0], &control[1]})
-            closeFD(*fd);
-    };
-    if (input < 0)
-        return std::string("/dev/null cannot be opened");
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0
-        || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, control) != 0) {
-        const std::string why = std::strerror(errno);
-        closeAll();
-        return why;
-    }
-    for (int* fd : {&out[1], &err[1], &control[1]})
-        lift(*fd);
+// The launcher: the keeper program, started once with posix_spawn (on the runner's thread, so the
+// application's memory is never copied and no other thread waits), which forks itself into each
+// run's keeper, a child of this process. It sees nothing of the application but its request
+// socket, and ends when that closes. One that has gone is started again at the next run; one that
+// does not answer in time is killed, and the run fails.
+class Launcher {
+public:
+    Launcher() = default;
+    Launcher(const Launcher&) = delete;
+    Launcher& operator=(const Launcher&) = delete;
+    ~Launcher() { end(); }
 
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addchdir_np(&actions, plan.folder.c_str());
-    ::posix_spawn_file_actions_adddup2(&actions, input, 0);
-    ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    ::posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    ::posix_spawn_file_actions_adddup2(&actions, control[1], keeper::controlDescriptor);
-    ::posix_spawn_file_actions_addclosefrom_np(&actions, keeper::controlDescriptor + 1);
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setsigdefault(&attributes, &all);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // The request socket, to watch for the launcher's end; -1 while there is none.
+    int socket() const { return m_socket; }
 
-    std::string programPath = program.string();
-    std::string version = keeper::version;
-    std::string drain = std::to_string(std::clamp<std::int64_t>(plan.drain.count(), 0, 600000));
-    std::string scriptPath = plan.script.string();
-    char* argv[] = {programPath.data(), version.data(), drain.data(), scriptPath.data(), nullptr};
-    std::vector<char*> envp;
-    for (const auto& entry : plan.environment)
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int failure = ::posix_spawn(&pid, programPath.c_str(), &actions, &attributes, argv, envp.data());
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attributes);
-    for (int* fd : {&out[1], &err[1], &control[1]})
-        closeFD(*fd);
-    if (failure != 0) {
-        closeAll();
-        return std::string(std::strerror(failure));
-    }
-    Spawned spawned{pid, static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), out[0], err[0], control[0]};
-    if (spawned.pidfd < 0) {
-        const std::string text = std::strerror(errno);
-        closeAll(); // the control socket too: the keeper ends
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    // Has the launcher start the run's keeper with the run's descriptors, in the widget's folder,
+    // with the script's environment; the keeper makes the widget's storage folder. Waits for the
+    // launcher's answer, up to `reply`. The error's text when the keeper could not start.
+    Outcome start(const Plan& plan, std::chrono::milliseconds reply)
+    {
+        int out[2] = {-1, -1};
+        int err[2] = {-1, -1};
+        int control[2] = {-1, -1};
+        int strings = -1;
+        auto closeAll = [&] {
+            for (int* fd : {&out[0], &out[1], &err[0], &err[1], &control[0], &control[1], &strings})
+                closeFD(*fd);
+        };
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0
+            || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, control) != 0) {
+            const std::string why = std::strerror(errno);
+            closeAll();
+            return why;
         }
-        return text;
+        std::string text;
+        for (const auto* part : {&plan.folder, &plan.storage, &plan.script})
+            text.append(part->string()).push_back('\0');
+        for (const auto& entry : plan.environment)
+            text.append(entry).push_back('\0');
+        const keeper::Request request{++m_sequence, std::int32_t(std::clamp<std::int64_t>(plan.drain.count(), 0, 600000))};
+        if (text.size() > keeper::packetLimit) {
+            // Too long for a packet: the strings go in a memory file.
+            strings = ::memfd_create("tessellon-script-run", MFD_CLOEXEC);
+            std::size_t written = 0;
+            while (strings >= 0 && written < text.size()) {
+                const ssize_t n = ::write(strings, text.data() + written, text.size() - written);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    closeFD(strings);
+                    break;
+                }
+                written += std::size_t(n);
+            }
+            if (strings < 0) {
+                const std::string why = std::strerror(errno);
+                closeAll();
+                return why;
+            }
+            text.clear();
+        }
+        int sent = -1;
+        for (int attempt = 0; attempt < 2 && sent < 0; ++attempt) {
+            if (m_socket < 0) {
+                if (auto failure = launch()) {
+                    closeAll();
+                    return std::move(*failure);
+                }
+            }
+            sent = send(request, text, {out[1], err[1], control[1], strings});
+            // Gone since the last run: a new one takes the request.
+            if (sent < 0 && (errno == EPIPE || errno == ECONNRESET))
+                end();
+            else
+                break;
+        }
+        if (sent < 0) {
+            const std::string why = errno == EAGAIN ? "the script launcher does not take requests" : std::strerror(errno);
+            if (errno == EAGAIN)
+                end();
+            closeAll();
+            return why;
+        }
+        for (int* fd : {&out[1], &err[1], &control[1], &strings})
+            closeFD(*fd);
+
+        const auto answer = this->answer(request.sequence, reply);
+        if (auto* failure = std::get_if<std::string>(&answer)) {
+            closeAll(); // the control socket too: a keeper it made after all ends at once
+            return *failure;
+        }
+        const pid_t pid = std::get<pid_t>(answer);
+        // Our child until we reap it, so the id cannot name another process meanwhile.
+        Spawned spawned{pid, static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), out[0], err[0], control[0]};
+        if (spawned.pidfd < 0) {
+            const std::string why = std::strerror(errno);
+            closeAll(); // the control socket too: the keeper ends
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            return why;
+        }
+        for (int fd : {spawned.output, spawned.error})
+            ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        return spawned;
     }
-    for (int fd : {spawned.output, spawned.error})
-        ::fcntl(fd, F_SETFL, O_NONBLOCK);
-    return spawned;
-}
+
+    // Closes the request socket and ends the launcher; it is reaped here.
+    void end()
+    {
+        closeFD(m_socket);
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            m_pid = -1;
+        }
+    }
+
+private:
+    std::optional<std::string> launch()
+    {
+        std::string problem;
+        const auto program = keeperProgram(problem);
+        if (program.empty())
+            return problem;
+        int pair[2] = {-1, -1};
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+            return std::string(std::strerror(errno));
+        lift(pair[1]);
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_addchdir_np(&actions, "/");
+        ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_adddup2(&actions, pair[1], keeper::requestDescriptor);
+        ::posix_spawn_file_actions_addclosefrom_np(&actions, keeper::requestDescriptor + 1);
+        posix_spawnattr_t attributes;
+        ::posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t all;
+        sigfillset(&all);
+        ::posix_spawnattr_setsigmask(&attributes, &none);
+        ::posix_spawnattr_setsigdefault(&attributes, &all);
+        // A session of its own: no terminal's signals reach it.
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        std::string programPath = program.string();
+        std::string version = keeper::version;
+        std::string mode = keeper::launcherMode;
+        char* argv[] = {programPath.data(), version.data(), mode.data(), nullptr};
+        char* envp[] = {nullptr};
+        pid_t pid = -1;
+        const int failure = ::posix_spawn(&pid, programPath.c_str(), &actions, &attributes, argv, envp);
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::posix_spawnattr_destroy(&attributes);
+        closeFD(pair[1]);
+        if (failure != 0) {
+            closeFD(pair[0]);
+            return std::string(std::strerror(failure));
+        }
+        m_pid = pid;
+        m_socket = pair[0];
+        return std::nullopt;
+    }
+
+    // The request with its descriptors (the memory file last, when there is one).
+    int send(const keeper::Request& request, const std::string& text, std::array<int, 4> descriptors) const
+    {
+        const std::size_t count = descriptors[3] >= 0 ? 4 : 3;
+        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 4)] = {};
+        iovec parts[2] = {{const_cast<keeper::Request*>(&request), sizeof request}, {const_cast<char*>(text.data()), text.size()}};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = text.empty() ? 1 : 2;
+        message.msg_control = space;
+        message.msg_controllen = CMSG_SPACE(sizeof(int) * count);
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int) * count);
+        std::memcpy(CMSG_DATA(header), descriptors.data(), sizeof(int) * count);
+        ssize_t n;
+        do {
+            n = ::sendmsg(m_socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+        return n < 0 ? -1 : 0;
+    }
+
+    // The launcher's answer to the request: the keeper's id, or why there is none. A launcher that
+    // has ended or does not answer in time is done with.
+    std::variant<pid_t, std::string> answer(std::uint32_t sequence, std::chrono::milliseconds within)
+    {
+        const auto until = Clock::now() + within;
+        for (;;) {
+            keeper::Reply reply{};
+            const ssize_t got = ::recv(m_socket, &reply, sizeof reply, MSG_DONTWAIT);
+            if (got == sizeof reply) {
+                if (reply.sequence != sequence)
+                    continue; // the answer to a request given up on
+                if (reply.pid < 0)
+                    return std::string(std::strerror(-reply.pid));
+                return pid_t(reply.pid);
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got == 0 || (got < 0 && errno != EAGAIN)) {
+                // Ended: one of another build refuses at once.
+                closeFD(m_socket);
+                int status = 0;
+                while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                m_pid = -1;
+                if (WIFEXITED(status) && WEXITSTATUS(status) == keeper::wrongBuild)
+                    return std::string(otherBuild);
+                return std::string("the script launcher ended");
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+            pollfd readable{m_socket, POLLIN, 0};
+            if (left <= 0 || (::poll(&readable, 1, int(std::min<std::int64_t>(left, 600000))) == 0 && Clock::now() >= until)) {
+                end();
+                return std::string("the script launcher did not answer");
+            }
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_socket = -1;
+    std::uint32_t m_sequence = 0;
+};
 
 // The numbers in a /proc list such as a task's children.
 std::vector<pid_t> idsIn(const char* path)
@@ -556,7 +693,6 @@ private:
         bool answered = false;
         bool overdue = false;
         bool gaveUp = false;
-        bool wrongBuild = false;
         bool reaped = false;
         bool done = false;
         Awaiting awaiting = Awaiting::nothing;
@@ -609,7 +745,7 @@ private:
 
     void begin(Job job)
     {
-        auto outcome = spawnKeeper(job.plan);
+        auto outcome = m_launcher.start(job.plan, job.limits.reply);
         if (auto* failure = std::get_if<std::string>(&outcome)) {
             deliver({job.id, {}, Result{-1, {}, std::move(*failure)}});
             return;
@@ -636,6 +772,11 @@ private:
         auto& owners = m_owners;
         watched.assign(1, {m_wake, POLLIN, 0});
         owners.assign(1, {nullptr, Role::output});
+        if (m_launcher.socket() >= 0) {
+            // Its end only: it answers a request while the request is made.
+            watched.push_back({m_launcher.socket(), 0, 0});
+            owners.emplace_back(nullptr, Role::launcher);
+        }
         std::optional<Clock::time_point> next;
         const auto due = [&](Clock::time_point at) { next = next ? std::min(*next, at) : at; };
         for (const auto& run : m_runs) {
@@ -673,6 +814,10 @@ private:
         for (std::size_t i = 1; i < watched.size(); ++i) {
             if (!watched[i].revents)
                 continue;
+            if (owners[i].second == Role::launcher) {
+                m_launcher.end(); // gone: the next run starts another
+                continue;
+            }
             Run& run = *owners[i].first;
             if (run.done)
                 continue;
@@ -688,6 +833,8 @@ private:
                 break;
             case Role::control:
                 heard(run);
+                break;
+            case Role::launcher:
                 break;
             }
         }
@@ -752,6 +899,7 @@ private:
         for (const auto& run : m_runs)
             finish(*run);
         m_runs.clear();
+        m_launcher.end();
     }
 
     // Sends the signal to every process of the group; sound while the keeper is not reaped.
@@ -905,9 +1053,7 @@ private:
             return;
         siginfo_t info{};
         if (::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid) {
-            const bool exitedItself = info.si_code == CLD_EXITED;
-            run.wrongBuild = exitedItself && info.si_status == keeper::wrongBuild;
-            if (!exitedItself && !run.gaveUp)
+            if (info.si_code != CLD_EXITED && !run.gaveUp)
                 endSession(run.pid);
         }
         int status = 0;
@@ -955,8 +1101,8 @@ private:
                 deliver({run.id, rest.toStdString(), std::nullopt});
         }
         Result result;
-        if (!run.failure.empty() || run.wrongBuild) {
-            result.stderr = run.wrongBuild ? "the script keeper is from another build of Tessellon" : run.failure;
+        if (!run.failure.empty()) {
+            result.stderr = run.failure;
             deliver({run.id, {}, std::move(result)});
             return;
         }
@@ -983,8 +1129,9 @@ private:
     std::vector<int> m_groups;
     std::optional<std::chrono::milliseconds> m_stop;
     std::vector<std::unique_ptr<Run>> m_runs; // the thread's own
+    Launcher m_launcher;                      // the thread's own
     // A turn's poll list and whose each entry is, kept from turn to turn.
-    enum class Role { output, error, end, control };
+    enum class Role { output, error, end, control, launcher };
     std::vector<pollfd> m_watched;
     std::vector<std::pair<Run*, Role>> m_owners;
     std::thread m_thread;                     // last: it starts once the rest is made
