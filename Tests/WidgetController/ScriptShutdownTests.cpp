@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -62,23 +62,33 @@ std::optional<pid_t> parentOf(pid_t pid)
     return static_cast<pid_t>(parent);
 }
 
-// The application's children running the keeper program other than the run's keeper: its
-// launcher.
-std::vector<pid_t> launchersOf(pid_t application, pid_t keeper)
+// The application's launcher of keepers: the oldest of its children that run the keeper program
+// (every keeper is forked from it, so is younger).
+std::optional<pid_t> launcherOf(pid_t application)
 {
-    std::vector<pid_t> found;
+    std::optional<pid_t> oldest;
+    unsigned long long oldestStart = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const auto name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const auto pid = static_cast<pid_t>(std::stol(name));
-        std::ifstream comm(entry.path() / "comm");
-        std::string command;
-        std::getline(comm, command);
-        if (pid != keeper && command == "tessellon-keepe" && parentOf(pid) == application)
-            found.push_back(pid);
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.find("(tessellon-keepe)") == std::string::npos || parentOf(pid) != application)
+            continue;
+        // The start time is the 22nd field, the 20th after the name.
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        for (int i = 0; i < 19 && fields >> field; ++i) {
+        }
+        unsigned long long start = 0;
+        if (fields >> start && (!oldest || start < oldestStart)) {
+            oldest = pid;
+            oldestStart = start;
+        }
     }
-    return found;
+    return oldest;
 }
 
 // Whether any process of the group is left. This test process is the subreaper of everything it
@@ -159,9 +169,9 @@ protected:
         ASSERT_TRUE(parent);
         application = *parent;
         ASSERT_TRUE(alive(application) && alive(group) && alive(job) && alive(escaped));
-        const auto found = launchersOf(application, group);
-        ASSERT_EQ(found.size(), 1u) << "the runner's launcher";
-        launcher = found.front();
+        const auto found = launcherOf(application);
+        ASSERT_TRUE(found && *found != group) << "the runner's launcher";
+        launcher = *found;
     }
 
     void TearDown() override

@@ -28,7 +28,8 @@ struct Request {
 inline constexpr int requestDescriptors = 3;
 inline constexpr std::uint32_t packetLimit = 32 * 1024; // larger strings go in the memory file
 
-// The launcher's answer to each request, in order: the keeper's process id, or -errno.
+// The launcher's answer to each request, in order: the keeper's process id, or -errno. The runner
+// reads the answers when it wakes for something else, not as they come.
 struct Reply {
     std::uint32_t sequence;
     std::int32_t pid;
@@ -37,9 +38,12 @@ struct Reply {
 // A keeper's descriptors: 0 /dev/null, 1 and 2 the output pipes, 3 the control socket.
 inline constexpr int controlDescriptor = 3;
 
+// Each names the keeper that sends it, so the runner knows the run's keeper by its first word
+// even when the launcher's answer is late.
 struct Message {
     char kind;
     std::int32_t value;
+    std::int32_t pid;
 };
 
 // From the keeper.

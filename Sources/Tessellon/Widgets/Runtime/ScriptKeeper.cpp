@@ -65,7 +65,7 @@ std::int64_t monotonicMs()
 
 void tell(int fd, char kind, std::int32_t value)
 {
-    const protocol::Message message{kind, value};
+    const protocol::Message message{kind, value, std::int32_t(::getpid())};
     if (fd == control)
         (void)!::send(fd, &message, sizeof message, MSG_NOSIGNAL | MSG_DONTWAIT);
     else
@@ -358,6 +358,9 @@ void makeFolders(char* path)
     ::dup2(descriptors[0], 1);
     ::dup2(descriptors[1], 2);
     ::dup2(descriptors[2], control); // over the request socket: the keeper has no say in other runs
+    // The runner reads its side without blocking; the shell writes to this side as to any pipe.
+    ::fcntl(1, F_SETFL, 0);
+    ::fcntl(2, F_SETFL, 0);
     ::close_range(control + 1, ~0U, 0);
     ::fcntl(control, F_SETFD, FD_CLOEXEC);
     ::setsid();

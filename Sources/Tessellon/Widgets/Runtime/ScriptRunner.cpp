@@ -96,6 +96,8 @@ bool drain(int fd, std::string& into, std::size_t most = std::string::npos)
 }
 
 constexpr std::size_t readPerTurn = 256 * 1024;
+// How long the output of a run that does not stream waits in its pipes before they are watched.
+constexpr std::chrono::milliseconds unwatchedOutput{20};
 
 // Standard output within its cap: the start, and once past the cap, a window of the last bytes.
 class OutputKeeper {
@@ -185,15 +187,15 @@ void lift(int& fd)
     }
 }
 
-// A run's keeper, once it runs: the run's side of its pipes, its control socket and its end.
-struct Spawned {
-    pid_t pid = -1;
-    int pidfd = -1;
+// A run whose keeper the launcher was asked for: the run's side of its pipes and control socket,
+// and the request's number, which the launcher's answer (the keeper's id) carries.
+struct Requested {
+    std::uint32_t sequence = 0;
     int output = -1;
     int error = -1;
     int control = -1; // closing it ends the run: the keeper kills what is left
 };
-using Outcome = std::variant<Spawned, std::string>;
+using Outcome = std::variant<Requested, std::string>;
 
 // What starting a run needs, made on the runner's thread (the environment is read there).
 struct Plan {
@@ -246,7 +248,7 @@ constexpr std::string_view otherBuild = "the script keeper is from another build
 // application's memory is never copied and no other thread waits), which forks itself into each
 // run's keeper, a child of this process. It sees nothing of the application but its request
 // socket, and ends when that closes. One that has gone is started again at the next run; one that
-// does not answer in time is killed, and the run fails.
+// does not answer in time is killed (see the worker).
 class Launcher {
 public:
     Launcher() = default;
@@ -254,13 +256,13 @@ public:
     Launcher& operator=(const Launcher&) = delete;
     ~Launcher() { end(); }
 
-    // The request socket, to watch for the launcher's end; -1 while there is none.
+    // The request socket, to watch for the launcher's end and its answers; -1 while there is none.
     int socket() const { return m_socket; }
 
-    // Has the launcher start the run's keeper with the run's descriptors, in the widget's folder,
-    // with the script's environment; the keeper makes the widget's storage folder. Waits for the
-    // launcher's answer, up to `reply`. The error's text when the keeper could not start.
-    Outcome start(const Plan& plan, std::chrono::milliseconds reply)
+    // Asks the launcher for the run's keeper, with the run's descriptors, in the widget's folder,
+    // with the script's environment; the keeper makes the widget's storage folder. Does not wait:
+    // the answer comes with replies(). The error's text when the request could not be made.
+    Outcome request(const Plan& plan)
     {
         int out[2] = {-1, -1};
         int err[2] = {-1, -1};
@@ -270,7 +272,7 @@ public:
             for (int* fd : {&out[0], &out[1], &err[0], &err[1], &control[0], &control[1], &strings})
                 closeFD(*fd);
         };
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0
+        if (::pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0
             || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, control) != 0) {
             const std::string why = std::strerror(errno);
             closeAll();
@@ -313,39 +315,46 @@ public:
             }
             sent = send(request, text, {out[1], err[1], control[1], strings});
             // Gone since the last run: a new one takes the request.
-            if (sent < 0 && (errno == EPIPE || errno == ECONNRESET))
+            if (sent < 0 && (errno == EPIPE || errno == ECONNRESET || errno == EAGAIN))
                 end();
             else
                 break;
         }
         if (sent < 0) {
-            const std::string why = errno == EAGAIN ? "the script launcher does not take requests" : std::strerror(errno);
-            if (errno == EAGAIN)
-                end();
+            const std::string why = std::strerror(errno);
             closeAll();
             return why;
         }
         for (int* fd : {&out[1], &err[1], &control[1], &strings})
             closeFD(*fd);
+        return Requested{request.sequence, out[0], err[0], control[0]};
+    }
 
-        const auto answer = this->answer(request.sequence, reply);
-        if (auto* failure = std::get_if<std::string>(&answer)) {
-            closeAll(); // the control socket too: a keeper it made after all ends at once
-            return *failure;
-        }
-        const pid_t pid = std::get<pid_t>(answer);
-        // Our child until we reap it, so the id cannot name another process meanwhile.
-        Spawned spawned{pid, static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), out[0], err[0], control[0]};
-        if (spawned.pidfd < 0) {
-            const std::string why = std::strerror(errno);
-            closeAll(); // the control socket too: the keeper ends
-            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    // The answers that came, without waiting. Should the launcher have ended, it is reaped and the
+    // socket closed; `refused` then says whether it refused this build.
+    std::vector<keeper::Reply> replies(bool* refused = nullptr)
+    {
+        std::vector<keeper::Reply> answers;
+        while (m_socket >= 0) {
+            keeper::Reply reply{};
+            const ssize_t got = ::recv(m_socket, &reply, sizeof reply, MSG_DONTWAIT);
+            if (got == sizeof reply) {
+                answers.push_back(reply);
+                continue;
             }
-            return why;
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            closeFD(m_socket);
+            int status = 0;
+            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            m_pid = -1;
+            if (refused)
+                *refused = WIFEXITED(status) && WEXITSTATUS(status) == keeper::wrongBuild;
         }
-        for (int fd : {spawned.output, spawned.error})
-            ::fcntl(fd, F_SETFL, O_NONBLOCK);
-        return spawned;
+        return answers;
     }
 
     // Closes the request socket and ends the launcher; it is reaped here.
@@ -429,43 +438,6 @@ private:
             n = ::sendmsg(m_socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         } while (n < 0 && errno == EINTR);
         return n < 0 ? -1 : 0;
-    }
-
-    // The launcher's answer to the request: the keeper's id, or why there is none. A launcher that
-    // has ended or does not answer in time is done with.
-    std::variant<pid_t, std::string> answer(std::uint32_t sequence, std::chrono::milliseconds within)
-    {
-        const auto until = Clock::now() + within;
-        for (;;) {
-            keeper::Reply reply{};
-            const ssize_t got = ::recv(m_socket, &reply, sizeof reply, MSG_DONTWAIT);
-            if (got == sizeof reply) {
-                if (reply.sequence != sequence)
-                    continue; // the answer to a request given up on
-                if (reply.pid < 0)
-                    return std::string(std::strerror(-reply.pid));
-                return pid_t(reply.pid);
-            }
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got == 0 || (got < 0 && errno != EAGAIN)) {
-                // Ended: one of another build refuses at once.
-                closeFD(m_socket);
-                int status = 0;
-                while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-                }
-                m_pid = -1;
-                if (WIFEXITED(status) && WEXITSTATUS(status) == keeper::wrongBuild)
-                    return std::string(otherBuild);
-                return std::string("the script launcher ended");
-            }
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-            pollfd readable{m_socket, POLLIN, 0};
-            if (left <= 0 || (::poll(&readable, 1, int(std::min<std::int64_t>(left, 600000))) == 0 && Clock::now() >= until)) {
-                end();
-                return std::string("the script launcher did not answer");
-            }
-        }
     }
 
     pid_t m_pid = -1;
@@ -682,12 +654,16 @@ private:
         QStringDecoder decoder;
         std::string errors;
         std::string failure; // why the shell did not start
-        pid_t pid = -1;
-        int pidfd = -1;
+        std::uint32_t sequence = 0; // of its request to the launcher
+        pid_t pid = -1;             // its keeper's, once the launcher or the keeper said it
+        pid_t toldPid = -1;         // the id the keeper's words carry
+        int pidfd = -1;             // opened when the keeper's end is waited for
         int output = -1;
         int error = -1;
         int control = -1;
         int shellStatus = 0;
+        bool pipesWatched = false;
+        bool hungUp = false; // the keeper's side of the control socket closed
         bool shellEnded = false;
         bool shellSeen = false;
         bool answered = false;
@@ -698,6 +674,8 @@ private:
         Awaiting awaiting = Awaiting::nothing;
         Clock::time_point answerBy;
         Clock::time_point overdueAt;
+        std::optional<Clock::time_point> pidBy;       // for the launcher's answer or the keeper's word
+        std::optional<Clock::time_point> watchPipesAt; // a run that does not stream
         std::optional<Clock::time_point> graceEnds; // after the watchdog's SIGTERM
         std::optional<Clock::time_point> drainEnds; // after the keeper's end, for the pipes
     };
@@ -745,24 +723,70 @@ private:
 
     void begin(Job job)
     {
-        auto outcome = m_launcher.start(job.plan, job.limits.reply);
+        auto outcome = m_launcher.request(job.plan);
         if (auto* failure = std::get_if<std::string>(&outcome)) {
             deliver({job.id, {}, Result{-1, {}, std::move(*failure)}});
             return;
         }
-        const auto& spawned = std::get<Spawned>(outcome);
+        const auto& requested = std::get<Requested>(outcome);
         auto run = std::make_unique<Run>(job.id, job.limits, job.streams);
-        run->pid = spawned.pid;
-        run->pidfd = spawned.pidfd;
-        run->output = spawned.output;
-        run->error = spawned.error;
-        run->control = spawned.control;
-        run->overdueAt = Clock::now() + job.limits.watchdog;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_groups.push_back(run->pid);
-        }
+        run->sequence = requested.sequence;
+        run->output = requested.output;
+        run->error = requested.error;
+        run->control = requested.control;
+        const auto now = Clock::now();
+        run->overdueAt = now + job.limits.watchdog;
+        run->pidBy = now + job.limits.reply;
+        // Output that is not passed on as it comes waits in the pipes a moment, so a short run
+        // wakes this thread once, at its keeper's end: the pipes hold what it wrote by then.
+        run->pipesWatched = job.streams;
+        if (!job.streams)
+            run->watchPipesAt = now + unwatchedOutput;
         m_runs.push_back(std::move(run));
+    }
+
+    void known(Run& run, pid_t pid)
+    {
+        if (run.pid > 0 || pid <= 0)
+            return;
+        run.pid = pid;
+        run.pidBy.reset();
+        const std::lock_guard lock(m_mutex);
+        m_groups.push_back(pid);
+    }
+
+    // Takes the launcher's answers that came: each names its run's keeper, or says why there is
+    // none. A launcher of another build refuses at once: the runs waiting on it fail.
+    void answers()
+    {
+        if (m_launcher.socket() < 0 || std::none_of(m_runs.begin(), m_runs.end(), [](const auto& run) { return run->pid < 0; }))
+            return;
+        bool refused = false;
+        for (const auto& reply : m_launcher.replies(&refused)) {
+            for (const auto& run : m_runs) {
+                if (run->sequence != reply.sequence || run->pid > 0 || run->done)
+                    continue;
+                if (reply.pid > 0) {
+                    known(*run, reply.pid);
+                } else {
+                    noKeeper(*run, std::strerror(-reply.pid));
+                }
+            }
+        }
+        if (refused)
+            for (const auto& run : m_runs)
+                if (run->pid < 0 && !run->done)
+                    noKeeper(*run, std::string(otherBuild));
+    }
+
+    // A run that has no keeper: it fails with the reason.
+    void noKeeper(Run& run, std::string why)
+    {
+        run.failure = std::move(why);
+        closeFD(run.control); // a keeper made after all ends at once
+        run.reaped = true;    // nothing of ours to reap
+        run.awaiting = Awaiting::nothing;
+        finish(run);
     }
 
     // One wait for whatever comes first, and what it brought.
@@ -773,25 +797,29 @@ private:
         watched.assign(1, {m_wake, POLLIN, 0});
         owners.assign(1, {nullptr, Role::output});
         if (m_launcher.socket() >= 0) {
-            // Its end only: it answers a request while the request is made.
+            // Its end only: its answers are read whenever this thread wakes.
             watched.push_back({m_launcher.socket(), 0, 0});
             owners.emplace_back(nullptr, Role::launcher);
         }
         std::optional<Clock::time_point> next;
         const auto due = [&](Clock::time_point at) { next = next ? std::min(*next, at) : at; };
         for (const auto& run : m_runs) {
-            const auto watch = [&](int fd, Role role) {
+            const auto watch = [&](int fd, short events, Role role) {
                 if (fd >= 0) {
-                    watched.push_back({fd, POLLIN, 0});
+                    watched.push_back({fd, events, 0});
                     owners.emplace_back(run.get(), role);
                 }
             };
-            watch(run->output, Role::output);
-            watch(run->error, Role::error);
+            if (run->pipesWatched) {
+                watch(run->output, POLLIN, Role::output);
+                watch(run->error, POLLIN, Role::error);
+            }
             if (!run->reaped)
-                watch(run->pidfd, Role::end);
-            if (run->awaiting == Awaiting::answer)
-                watch(run->control, Role::control);
+                watch(run->pidfd, POLLIN, Role::end);
+            // Its end (the keeper's, which holds the only other side), and an answer when one
+            // is awaited; what it tells meanwhile is read then.
+            if (!run->reaped)
+                watch(run->control, run->awaiting == Awaiting::answer ? POLLIN : 0, Role::control);
             if (!run->overdue && !run->reaped && !run->shellSeen)
                 due(run->overdueAt);
             if (run->graceEnds)
@@ -800,6 +828,10 @@ private:
                 due(run->answerBy);
             if (run->drainEnds)
                 due(*run->drainEnds);
+            if (run->pidBy)
+                due(*run->pidBy);
+            if (run->watchPipesAt)
+                due(*run->watchPipesAt);
         }
         int timeout = -1;
         if (next)
@@ -811,11 +843,14 @@ private:
             std::uint64_t count = 0;
             (void)!::read(m_wake, &count, sizeof count);
         }
+        answers();
         for (std::size_t i = 1; i < watched.size(); ++i) {
             if (!watched[i].revents)
                 continue;
             if (owners[i].second == Role::launcher) {
-                m_launcher.end(); // gone: the next run starts another
+                // Gone: the next run starts another. Runs it did not answer ask their keeper.
+                if (m_launcher.socket() >= 0 && (watched[i].revents & (POLLHUP | POLLERR | POLLNVAL)))
+                    m_launcher.end();
                 continue;
             }
             Run& run = *owners[i].first;
@@ -833,6 +868,7 @@ private:
                 break;
             case Role::control:
                 heard(run);
+                learn(run);
                 break;
             case Role::launcher:
                 break;
@@ -843,6 +879,17 @@ private:
             Run& run = *pointer;
             if (run.done)
                 continue;
+            if (run.watchPipesAt && now >= *run.watchPipesAt) {
+                run.watchPipesAt.reset();
+                run.pipesWatched = true;
+            }
+            if (run.pidBy && now >= *run.pidBy) {
+                // Neither the launcher's answer nor a word of the keeper: the keeper, if there is
+                // one, is asked; with no answer either, the launcher is done with.
+                run.pidBy.reset();
+                if (run.awaiting == Awaiting::nothing || run.awaiting == Awaiting::quiet)
+                    await(run, Awaiting::quiet, std::chrono::milliseconds(0));
+            }
             if (!run.overdue && !run.reaped && !run.shellSeen && now >= run.overdueAt) {
                 // The watchdog: asked to stop, then ended by the keeper after the grace.
                 run.overdue = true;
@@ -855,42 +902,64 @@ private:
             }
             if (run.awaiting != Awaiting::nothing && now >= run.answerBy)
                 unanswered(run);
+            if (run.hungUp && !run.reaped && run.pid > 0)
+                keeperEnded(run);
             if ((run.drainEnds && now >= *run.drainEnds) || (run.reaped && run.output < 0 && run.error < 0))
                 finish(run);
         }
         std::erase_if(m_runs, [](const auto& run) { return run->done; });
     }
 
+    // The keeper's id from its own word, when the launcher's answer has not come.
+    void learn(Run& run)
+    {
+        if (run.pid < 0 && run.toldPid > 0)
+            known(run, run.toldPid);
+    }
+
     // The stop: every group is asked to end, the shells get up to the deadline, then each keeper
     // kills what is left and ends, and one that does not within a second is ended from outside.
     void endAll(std::chrono::milliseconds deadline)
     {
+        answers();
         for (const auto& run : m_runs)
             signalGroup(*run, SIGTERM);
         const auto until = Clock::now() + deadline;
         for (;;) {
             std::vector<pollfd> watched;
+            bool unnamed = false;
             for (const auto& run : m_runs) {
-                if (run->shellEnded || exited(*run))
+                if (run->done || run->shellEnded || exited(*run))
                     continue;
+                unnamed = unnamed || run->pid < 0;
                 watched.push_back({run->control, POLLIN, 0});
+                watchEnd(*run);
                 watched.push_back({run->pidfd, POLLIN, 0});
             }
+            if (unnamed && m_launcher.socket() >= 0)
+                watched.push_back({m_launcher.socket(), POLLIN, 0});
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
             if (watched.empty() || left <= 0)
                 break;
             ::poll(watched.data(), watched.size(), int(std::min<std::int64_t>(left, 50)));
-            for (const auto& run : m_runs)
+            answers();
+            for (const auto& run : m_runs) {
                 hear(*run);
+                learn(*run);
+            }
         }
         for (const auto& run : m_runs)
             closeFD(run->control);
         const auto answered = Clock::now() + std::chrono::seconds(1);
         for (;;) {
             std::vector<pollfd> ends;
-            for (const auto& run : m_runs)
-                if (!exited(*run))
+            for (const auto& run : m_runs) {
+                if (run->done || exited(*run))
+                    continue;
+                watchEnd(*run);
+                if (run->pidfd >= 0)
                     ends.push_back({run->pidfd, POLLIN, 0});
+            }
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(answered - Clock::now()).count();
             if (ends.empty() || left <= 0)
                 break;
@@ -902,10 +971,18 @@ private:
         m_launcher.end();
     }
 
+    // Watches for the keeper's end on its own, once its control socket no longer tells it.
+    static void watchEnd(Run& run)
+    {
+        // Our child until we reap it, so the id cannot name another process meanwhile.
+        if (run.pidfd < 0 && run.pid > 0 && !run.reaped)
+            run.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, run.pid, 0));
+    }
+
     // Sends the signal to every process of the group; sound while the keeper is not reaped.
     static void signalGroup(const Run& run, int signal)
     {
-        if (!run.reaped)
+        if (!run.reaped && run.pid > 0)
             ::kill(-run.pid, signal);
     }
 
@@ -913,8 +990,10 @@ private:
     {
         if (run.reaped)
             return true;
-        pollfd end{run.pidfd, POLLIN, 0};
-        return ::poll(&end, 1, 0) > 0 && (end.revents & POLLIN);
+        if (run.pid < 0)
+            return false;
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid;
     }
 
     static void await(Run& run, Awaiting what, std::chrono::milliseconds within)
@@ -929,6 +1008,7 @@ private:
     static void endNow(Run& run)
     {
         closeFD(run.control);
+        watchEnd(run);
         if (!run.reaped)
             await(run, Awaiting::end, run.limits.reply);
     }
@@ -940,6 +1020,7 @@ private:
         while (run.control >= 0) {
             const ssize_t got = ::recv(run.control, &message, sizeof message, MSG_DONTWAIT);
             if (got == sizeof message) {
+                run.toldPid = message.pid;
                 if (message.kind == keeper::failed) {
                     run.failure = std::strerror(message.value);
                 } else if (message.kind == keeper::ended) {
@@ -954,7 +1035,8 @@ private:
                 continue;
             if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 return;
-            closeFD(run.control); // the keeper is gone; its end tells the rest
+            closeFD(run.control); // the keeper's side closed: it is ending, as nothing else closes it
+            run.hungUp = true;
         }
     }
 
@@ -1015,30 +1097,48 @@ private:
         }
     }
 
-    static void unanswered(Run& run)
+    void unanswered(Run& run)
     {
         if (run.awaiting == Awaiting::quiet) {
-            const keeper::Message ping{keeper::ping, 0};
+            const keeper::Message ping{keeper::ping, 0, 0};
             if (run.control >= 0 && ::send(run.control, &ping, sizeof ping, MSG_NOSIGNAL | MSG_DONTWAIT) == sizeof ping) {
                 await(run, Awaiting::answer, run.limits.reply);
                 heard(run); // what it said meanwhile
                 return;
             }
         }
-        // The keeper is held, hung or gone: the runner ends the run itself, and the keeper's end
-        // follows.
         run.gaveUp = true;
         run.awaiting = Awaiting::nothing;
         closeFD(run.control);
+        if (run.pid < 0) {
+            // Neither the launcher nor a keeper answered: the launcher is done with, and a keeper
+            // it made after all ends as its control socket has closed.
+            m_launcher.end();
+            noKeeper(run, "the script launcher did not answer");
+            return;
+        }
+        // The keeper is held, hung or gone: the runner ends the run itself.
         endFromOutside(run.pid);
+        keeperEnded(run);
     }
 
-    static void keeperEnded(Run& run)
+    // The keeper has ended or is ending: what it said is taken, it is reaped, and the pipes are
+    // read to their end.
+    void keeperEnded(Run& run)
     {
         hear(run); // what it said before it went is still in the socket
+        learn(run);
+        if (run.pid < 0)
+            return; // reaped once the launcher's answer names it
         reap(run);
         run.graceEnds.reset();
         run.awaiting = Awaiting::nothing;
+        run.watchPipesAt.reset();
+        run.pipesWatched = true;
+        if (run.output >= 0)
+            readOutput(run);
+        if (run.error >= 0)
+            readErrors(run);
         // What still holds the pipes (a process the keeper could not reach) gets a moment to
         // finish writing before the run ends.
         if (run.output >= 0 || run.error >= 0)
@@ -1051,11 +1151,14 @@ private:
     {
         if (run.reaped)
             return;
+        // Called once the keeper has ended or is ending: the wait is for its last moment at most.
         siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid) {
-            if (info.si_code != CLD_EXITED && !run.gaveUp)
-                endSession(run.pid);
-        }
+        int got;
+        do {
+            got = ::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOWAIT);
+        } while (got < 0 && errno == EINTR);
+        if (got == 0 && info.si_pid == run.pid && info.si_code != CLD_EXITED && !run.gaveUp)
+            endSession(run.pid);
         int status = 0;
         while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -1073,14 +1176,19 @@ private:
         run.done = true;
         if (!run.reaped) {
             hear(run);
+            if (run.pid < 0 && run.toldPid > 0)
+                run.pid = run.toldPid;
             closeFD(run.control);
-            if (!exited(run)) {
-                pollfd end{run.pidfd, POLLIN, 0};
-                ::poll(&end, 1, 500);
+            if (run.pid > 0) {
+                watchEnd(run);
+                if (!exited(run)) {
+                    pollfd end{run.pidfd, POLLIN, 0};
+                    ::poll(&end, 1, 500);
+                }
+                if (!exited(run))
+                    endFromOutside(run.pid);
+                reap(run);
             }
-            if (!exited(run))
-                endFromOutside(run.pid);
-            reap(run);
         }
         if (run.output >= 0) {
             std::string chunk;
