@@ -38,11 +38,13 @@
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -261,9 +263,18 @@ public:
 
     // Asks the launcher for the run's keeper, with the run's descriptors, in the widget's folder,
     // with the script's environment; the keeper makes the widget's storage folder. Does not wait:
-    // the answer comes with replies(). The error's text when the request could not be made.
-    Outcome request(const Plan& plan)
+    // the answer comes with replies(). The error's text when the request could not be made. With
+    // `quick`, as the main thread asks, nothing is done that takes a moment: no launcher is started
+    // or ended and no memory file written; an empty text then says to ask again off that thread.
+    Outcome request(const Plan& plan, bool quick = false)
     {
+        std::string text;
+        for (const auto* part : {&plan.folder, &plan.storage, &plan.script})
+            text.append(part->string()).push_back('\0');
+        for (const auto& entry : plan.environment)
+            text.append(entry).push_back('\0');
+        if (quick && (m_socket < 0 || text.size() > keeper::packetLimit))
+            return std::string();
         int out[2] = {-1, -1};
         int err[2] = {-1, -1};
         int control[2] = {-1, -1};
@@ -276,13 +287,8 @@ public:
             || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, control) != 0) {
             const std::string why = std::strerror(errno);
             closeAll();
-            return why;
+            return quick ? std::string() : why;
         }
-        std::string text;
-        for (const auto* part : {&plan.folder, &plan.storage, &plan.script})
-            text.append(part->string()).push_back('\0');
-        for (const auto& entry : plan.environment)
-            text.append(entry).push_back('\0');
         const keeper::Request request{++m_sequence, std::int32_t(std::clamp<std::int64_t>(plan.drain.count(), 0, 600000))};
         if (text.size() > keeper::packetLimit) {
             // Too long for a packet: the strings go in a memory file.
@@ -315,7 +321,7 @@ public:
             }
             sent = send(request, text, {out[1], err[1], control[1], strings});
             // Gone since the last run: a new one takes the request.
-            if (sent < 0 && (errno == EPIPE || errno == ECONNRESET || errno == EAGAIN))
+            if (sent < 0 && !quick && (errno == EPIPE || errno == ECONNRESET || errno == EAGAIN))
                 end();
             else
                 break;
@@ -323,7 +329,7 @@ public:
         if (sent < 0) {
             const std::string why = std::strerror(errno);
             closeAll();
-            return why;
+            return quick ? std::string() : why;
         }
         for (int* fd : {&out[1], &err[1], &control[1], &strings})
             closeFD(*fd);
@@ -358,14 +364,21 @@ public:
     }
 
     // Closes the request socket and ends the launcher; it is reaped here.
-    void end()
+    void end() { bury(detach()); }
+
+    // Closes the request socket; the launcher's id, for bury().
+    pid_t detach()
     {
         closeFD(m_socket);
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+        return std::exchange(m_pid, -1);
+    }
+
+    static void bury(pid_t launcher)
+    {
+        if (launcher > 0) {
+            ::kill(launcher, SIGKILL);
+            while (::waitpid(launcher, nullptr, 0) < 0 && errno == EINTR) {
             }
-            m_pid = -1;
         }
     }
 
@@ -575,27 +588,53 @@ struct Delivery {
 
 } // namespace
 
-// The runner's thread of its own. It makes each run's storage folder and starts its keeper, follows
-// the run's pipes, its keeper's word and end and its deadlines in one poll loop, and hands the
-// owner's thread the output to pass on and the result, so that thread wakes once a run for its
-// result and never waits for a program to start or a kill to land. It sleeps while nothing happens.
+// The runner's thread of its own. It follows each run's pipes, its keeper's word and end and its
+// deadlines in one epoll set with one timer, and hands the owner's thread the output to pass on
+// and the result, so that thread wakes once a run for its result and never waits for a program to
+// start or a kill to land. The owner's thread asks the launcher for a run's keeper itself while
+// that takes no moment (see start()); else this thread does, and starts the launcher when there
+// is none. It sleeps while nothing happens: the timer is set only while a run has a deadline.
 class ScriptRunner::Worker {
 public:
     explicit Worker(ScriptRunner& owner)
         : m_owner(&owner)
         , m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-        , m_thread([this] { loop(); })
+        , m_epoll(::epoll_create1(EPOLL_CLOEXEC))
+        , m_timer(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK))
+        , m_thread([this] {
+            add(m_wake, EPOLLIN, &m_wakeWatch);
+            add(m_timer, EPOLLIN, &m_timerWatch);
+            loop();
+        })
     {
     }
-    ~Worker() { stop(std::chrono::milliseconds(0)); }
+    ~Worker()
+    {
+        stop(std::chrono::milliseconds(0));
+        closeFD(m_epoll);
+        closeFD(m_timer);
+    }
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    void start(std::uint64_t run, Plan plan, const Limits& limits, bool streams)
+    // Starts the run. While a launcher runs and nothing is queued, the calling thread asks it
+    // itself and puts the run's descriptors and first deadline in this thread's set and timer,
+    // so this thread is not woken until the run has news; else the run is queued for this thread.
+    void start(std::uint64_t id, Plan plan, const Limits& limits, bool streams)
     {
         {
             const std::lock_guard lock(m_mutex);
-            m_jobs.push_back(Job{run, std::move(plan), limits, streams});
+            if (!m_stop && m_jobs.empty()) {
+                auto outcome = m_launcher.request(plan, true);
+                if (const auto* requested = std::get_if<Requested>(&outcome)) {
+                    auto run = made(id, *requested, limits, streams);
+                    watchIn(*run);
+                    armBy(firstDeadline(*run));
+                    m_handed.push_back(std::move(run));
+                    return;
+                }
+            }
+            m_jobs.push_back(Job{id, std::move(plan), limits, streams});
         }
         wake();
     }
@@ -638,6 +677,14 @@ private:
     // once its output closed (then it asks), an answer, the keeper's end.
     enum class Awaiting { nothing, quiet, answer, end };
 
+    // What a descriptor in the thread's epoll set is: the data of its entry.
+    enum class Role { output, error, end, control, wake, timer, launcher };
+    struct Run;
+    struct Watch {
+        Run* run;
+        Role role;
+    };
+
     struct Run {
         Run(std::uint64_t run, const Limits& given, bool streaming)
             : id(run)
@@ -664,6 +711,12 @@ private:
         int shellStatus = 0;
         bool pipesWatched = false;
         bool hungUp = false; // the keeper's side of the control socket closed
+        // Its entries in the epoll set: what each descriptor is, and whether it is in the set.
+        Watch watches[4] = {{this, Role::output}, {this, Role::error}, {this, Role::end}, {this, Role::control}};
+        bool outputIn = false;
+        bool errorIn = false;
+        bool endIn = false;
+        int controlEvents = -1; // -1: not in the set
         bool shellEnded = false;
         bool shellSeen = false;
         bool answered = false;
@@ -708,6 +761,9 @@ private:
                 const std::lock_guard lock(m_mutex);
                 jobs.swap(m_jobs);
                 stopping = m_stop;
+                for (auto& run : m_handed)
+                    m_runs.push_back(std::move(run));
+                m_handed.clear();
             }
             if (stopping) {
                 for (const auto& job : jobs)
@@ -723,26 +779,113 @@ private:
 
     void begin(Job job)
     {
-        auto outcome = m_launcher.request(job.plan);
+        Outcome outcome;
+        {
+            const std::lock_guard lock(m_mutex);
+            outcome = m_launcher.request(job.plan);
+        }
         if (auto* failure = std::get_if<std::string>(&outcome)) {
             deliver({job.id, {}, Result{-1, {}, std::move(*failure)}});
             return;
         }
-        const auto& requested = std::get<Requested>(outcome);
-        auto run = std::make_unique<Run>(job.id, job.limits, job.streams);
+        m_runs.push_back(made(job.id, std::get<Requested>(outcome), job.limits, job.streams));
+    }
+
+    static std::unique_ptr<Run> made(std::uint64_t id, const Requested& requested, const Limits& limits, bool streams)
+    {
+        auto run = std::make_unique<Run>(id, limits, streams);
         run->sequence = requested.sequence;
         run->output = requested.output;
         run->error = requested.error;
         run->control = requested.control;
         const auto now = Clock::now();
-        run->overdueAt = now + job.limits.watchdog;
-        run->pidBy = now + job.limits.reply;
+        run->overdueAt = now + limits.watchdog;
+        run->pidBy = now + limits.reply;
         // Output that is not passed on as it comes waits in the pipes a moment, so a short run
         // wakes this thread once, at its keeper's end: the pipes hold what it wrote by then.
-        run->pipesWatched = job.streams;
-        if (!job.streams)
+        run->pipesWatched = streams;
+        if (!streams)
             run->watchPipesAt = now + unwatchedOutput;
-        m_runs.push_back(std::move(run));
+        return run;
+    }
+
+    // The earliest of the run's deadlines.
+    static std::optional<Clock::time_point> firstDeadline(const Run& run)
+    {
+        std::optional<Clock::time_point> next;
+        const auto due = [&](Clock::time_point at) { next = next ? std::min(*next, at) : at; };
+        if (!run.overdue && !run.reaped && !run.shellSeen)
+            due(run.overdueAt);
+        if (run.graceEnds)
+            due(*run.graceEnds);
+        if (run.awaiting != Awaiting::nothing)
+            due(run.answerBy);
+        if (run.drainEnds)
+            due(*run.drainEnds);
+        if (run.pidBy)
+            due(*run.pidBy);
+        if (run.watchPipesAt)
+            due(*run.watchPipesAt);
+        return next;
+    }
+
+    // Sets the timer to go off by then, at the latest. Under the lock.
+    void armBy(std::optional<Clock::time_point> at)
+    {
+        if (at && *at < m_armed)
+            arm(*at);
+    }
+
+    // Sets the timer to go off then; never, without a time. Under the lock.
+    void arm(std::optional<Clock::time_point> at)
+    {
+        itimerspec when{};
+        if (at) {
+            const auto since = std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::nanoseconds>(at->time_since_epoch()).count());
+            when.it_value.tv_sec = since / 1000000000;
+            when.it_value.tv_nsec = since % 1000000000;
+        }
+        ::timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &when, nullptr);
+        m_armed = at.value_or(Clock::time_point::max());
+    }
+
+    void add(int fd, std::uint32_t events, Watch* watch) const
+    {
+        epoll_event entry{};
+        entry.events = events;
+        entry.data.ptr = watch;
+        ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &entry);
+    }
+
+    // Puts the run's descriptors in the set as its state asks: the control socket always (for its
+    // end, and for an answer when one is awaited), the pipes once watched, the keeper's pidfd once
+    // opened. A descriptor leaves the set as it is closed.
+    void watchIn(Run& run) const
+    {
+        if (run.pipesWatched && run.output >= 0 && !run.outputIn) {
+            add(run.output, EPOLLIN, &run.watches[0]);
+            run.outputIn = true;
+        }
+        if (run.pipesWatched && run.error >= 0 && !run.errorIn) {
+            add(run.error, EPOLLIN, &run.watches[1]);
+            run.errorIn = true;
+        }
+        if (run.pidfd >= 0 && !run.endIn && !run.reaped) {
+            add(run.pidfd, EPOLLIN, &run.watches[2]);
+            run.endIn = true;
+        }
+        if (run.control >= 0) {
+            const int events = run.awaiting == Awaiting::answer ? int(EPOLLIN) : 0;
+            if (run.controlEvents < 0) {
+                add(run.control, std::uint32_t(events), &run.watches[3]);
+            } else if (run.controlEvents != events) {
+                epoll_event entry{};
+                entry.events = std::uint32_t(events);
+                entry.data.ptr = &run.watches[3];
+                ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, run.control, &entry);
+            }
+            run.controlEvents = events;
+        }
     }
 
     void known(Run& run, pid_t pid)
@@ -762,7 +905,12 @@ private:
         if (m_launcher.socket() < 0 || std::none_of(m_runs.begin(), m_runs.end(), [](const auto& run) { return run->pid < 0; }))
             return;
         bool refused = false;
-        for (const auto& reply : m_launcher.replies(&refused)) {
+        std::vector<keeper::Reply> replies;
+        {
+            const std::lock_guard lock(m_mutex);
+            replies = m_launcher.replies(&refused);
+        }
+        for (const auto& reply : replies) {
             for (const auto& run : m_runs) {
                 if (run->sequence != reply.sequence || run->pid > 0 || run->done)
                     continue;
@@ -789,74 +937,71 @@ private:
         finish(run);
     }
 
+    // Takes the runs the owner's thread started meanwhile.
+    void takeHanded()
+    {
+        const std::lock_guard lock(m_mutex);
+        for (auto& run : m_handed)
+            m_runs.push_back(std::move(run));
+        m_handed.clear();
+    }
+
     // One wait for whatever comes first, and what it brought.
     void turn()
     {
-        auto& watched = m_watched;
-        auto& owners = m_owners;
-        watched.assign(1, {m_wake, POLLIN, 0});
-        owners.assign(1, {nullptr, Role::output});
-        if (m_launcher.socket() >= 0) {
+        for (const auto& run : m_runs)
+            watchIn(*run);
+        if (m_launcher.socket() != m_launcherWatched) {
             // Its end only: its answers are read whenever this thread wakes.
-            watched.push_back({m_launcher.socket(), 0, 0});
-            owners.emplace_back(nullptr, Role::launcher);
+            if (m_launcher.socket() >= 0)
+                add(m_launcher.socket(), 0, &m_launcherWatch);
+            m_launcherWatched = m_launcher.socket();
         }
-        std::optional<Clock::time_point> next;
-        const auto due = [&](Clock::time_point at) { next = next ? std::min(*next, at) : at; };
-        for (const auto& run : m_runs) {
-            const auto watch = [&](int fd, short events, Role role) {
-                if (fd >= 0) {
-                    watched.push_back({fd, events, 0});
-                    owners.emplace_back(run.get(), role);
-                }
-            };
-            if (run->pipesWatched) {
-                watch(run->output, POLLIN, Role::output);
-                watch(run->error, POLLIN, Role::error);
+        {
+            // The runs handed over meanwhile count too: their first deadline may have set it.
+            const std::lock_guard lock(m_mutex);
+            for (auto& run : m_handed)
+                m_runs.push_back(std::move(run));
+            m_handed.clear();
+            std::optional<Clock::time_point> next;
+            for (const auto& run : m_runs) {
+                const auto due = firstDeadline(*run);
+                if (due && (!next || *due < *next))
+                    next = due;
             }
-            if (!run->reaped)
-                watch(run->pidfd, POLLIN, Role::end);
-            // Its end (the keeper's, which holds the only other side), and an answer when one
-            // is awaited; what it tells meanwhile is read then.
-            if (!run->reaped)
-                watch(run->control, run->awaiting == Awaiting::answer ? POLLIN : 0, Role::control);
-            if (!run->overdue && !run->reaped && !run->shellSeen)
-                due(run->overdueAt);
-            if (run->graceEnds)
-                due(*run->graceEnds);
-            if (run->awaiting != Awaiting::nothing)
-                due(run->answerBy);
-            if (run->drainEnds)
-                due(*run->drainEnds);
-            if (run->pidBy)
-                due(*run->pidBy);
-            if (run->watchPipesAt)
-                due(*run->watchPipesAt);
+            if (next.value_or(Clock::time_point::max()) != m_armed)
+                arm(next);
         }
-        int timeout = -1;
-        if (next)
-            timeout = int(std::clamp<std::int64_t>(
-                std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count(), 0, 600000));
-        if (::poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR)
+        std::array<epoll_event, 64> events;
+        const int count = ::epoll_wait(m_epoll, events.data(), int(events.size()), -1);
+        if (count < 0 && errno != EINTR)
             return;
-        if (watched[0].revents) {
-            std::uint64_t count = 0;
-            (void)!::read(m_wake, &count, sizeof count);
-        }
+        takeHanded();
         answers();
-        for (std::size_t i = 1; i < watched.size(); ++i) {
-            if (!watched[i].revents)
-                continue;
-            if (owners[i].second == Role::launcher) {
-                // Gone: the next run starts another. Runs it did not answer ask their keeper.
-                if (m_launcher.socket() >= 0 && (watched[i].revents & (POLLHUP | POLLERR | POLLNVAL)))
-                    m_launcher.end();
+        for (int i = 0; i < count; ++i) {
+            const auto& watch = *static_cast<const Watch*>(events[std::size_t(i)].data.ptr);
+            const auto happened = events[std::size_t(i)].events;
+            if (watch.role == Role::wake || watch.role == Role::timer) {
+                std::uint64_t ticks = 0;
+                (void)!::read(watch.role == Role::wake ? m_wake : m_timer, &ticks, sizeof ticks);
                 continue;
             }
-            Run& run = *owners[i].first;
+            if (watch.role == Role::launcher) {
+                // Gone: the next run starts another. Runs it did not answer ask their keeper.
+                if (m_launcher.socket() >= 0 && (happened & (EPOLLHUP | EPOLLERR))) {
+                    pid_t gone = -1;
+                    {
+                        const std::lock_guard lock(m_mutex);
+                        gone = m_launcher.detach();
+                    }
+                    Launcher::bury(gone);
+                }
+                continue;
+            }
+            Run& run = *watch.run;
             if (run.done)
                 continue;
-            switch (owners[i].second) {
+            switch (watch.role) {
             case Role::output:
                 readOutput(run);
                 break;
@@ -870,6 +1015,8 @@ private:
                 heard(run);
                 learn(run);
                 break;
+            case Role::wake:
+            case Role::timer:
             case Role::launcher:
                 break;
             }
@@ -968,7 +1115,12 @@ private:
         for (const auto& run : m_runs)
             finish(*run);
         m_runs.clear();
-        m_launcher.end();
+        pid_t launcher = -1;
+        {
+            const std::lock_guard lock(m_mutex);
+            launcher = m_launcher.detach();
+        }
+        Launcher::bury(launcher);
     }
 
     // Watches for the keeper's end on its own, once its control socket no longer tells it.
@@ -1113,7 +1265,12 @@ private:
         if (run.pid < 0) {
             // Neither the launcher nor a keeper answered: the launcher is done with, and a keeper
             // it made after all ends as its control socket has closed.
-            m_launcher.end();
+            pid_t held = -1;
+            {
+                const std::lock_guard lock(m_mutex);
+                held = m_launcher.detach();
+            }
+            Launcher::bury(held);
             noKeeper(run, "the script launcher did not answer");
             return;
         }
@@ -1231,17 +1388,21 @@ private:
 
     ScriptRunner* m_owner;
     int m_wake;
+    int m_epoll;
+    int m_timer; // the next deadline of any run
+    Watch m_wakeWatch{nullptr, Role::wake};
+    Watch m_timerWatch{nullptr, Role::timer};
+    Watch m_launcherWatch{nullptr, Role::launcher};
+    int m_launcherWatched = -1; // the request socket in the set
     mutable std::mutex m_mutex;
     std::deque<Job> m_jobs;
+    std::vector<std::unique_ptr<Run>> m_handed; // requested by the owner's thread, not yet taken
+    Clock::time_point m_armed = Clock::time_point::max(); // when the timer goes off
     std::vector<Delivery> m_delivered;
     std::vector<int> m_groups;
     std::optional<std::chrono::milliseconds> m_stop;
+    Launcher m_launcher;                      // its socket is used by both threads, under the lock
     std::vector<std::unique_ptr<Run>> m_runs; // the thread's own
-    Launcher m_launcher;                      // the thread's own
-    // A turn's poll list and whose each entry is, kept from turn to turn.
-    enum class Role { output, error, end, control, launcher };
-    std::vector<pollfd> m_watched;
-    std::vector<std::pair<Run*, Role>> m_owners;
     std::thread m_thread;                     // last: it starts once the rest is made
 };
 
