@@ -201,29 +201,31 @@ using Outcome = std::variant<Requested, std::string>;
 
 // What starting a run needs, made on the runner's thread (the environment is read there).
 struct Plan {
-    std::filesystem::path script;
-    std::filesystem::path folder;
-    std::filesystem::path storage;
-    std::vector<std::string> environment;
+    std::string strings; // what the launcher is told: see keeper::Request
     std::chrono::milliseconds drain{0};
 };
 
-// This process's environment with the given variables laid over it, as "NAME=value" entries.
-std::vector<std::string> environmentWith(const std::map<std::string, std::string>& overrides)
+// The request's strings: the widget's folder, its storage folder, the script, then this
+// process's environment with the given variables laid over it, as "NAME=value" entries; each
+// ended by a NUL.
+std::string requestStrings(const std::filesystem::path& folder, const std::filesystem::path& storage, const std::filesystem::path& script,
+                           const std::map<std::string, std::string, std::less<>>& overrides)
 {
-    std::vector<std::string> entries;
+    std::string text;
+    text.reserve(8192);
+    for (const auto* part : {&folder, &storage, &script})
+        text.append(part->native()).push_back('\0');
     for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string_view text(*entry);
-        const auto equals = text.find('=');
-        if (equals != std::string_view::npos && overrides.count(std::string(text.substr(0, equals))))
+        const std::string_view variable(*entry);
+        const auto equals = variable.find('=');
+        if (equals != std::string_view::npos && overrides.find(variable.substr(0, equals)) != overrides.end())
             continue;
-        entries.emplace_back(text);
+        text.append(variable).push_back('\0');
     }
     for (const auto& [name, value] : overrides)
-        entries.push_back(name + "=" + value);
-    return entries;
+        text.append(name).append("=").append(value).push_back('\0');
+    return text;
 }
-
 
 // The keeper program: beside the executable in a build, else in the library folder of an
 // installed tree. Empty, and what was looked for in `problem`, when neither holds it.
@@ -268,11 +270,7 @@ public:
     // or ended and no memory file written; an empty text then says to ask again off that thread.
     Outcome request(const Plan& plan, bool quick = false)
     {
-        std::string text;
-        for (const auto* part : {&plan.folder, &plan.storage, &plan.script})
-            text.append(part->string()).push_back('\0');
-        for (const auto& entry : plan.environment)
-            text.append(entry).push_back('\0');
+        std::string_view text = plan.strings;
         if (quick && (m_socket < 0 || text.size() > keeper::packetLimit))
             return std::string();
         int out[2] = {-1, -1};
@@ -309,7 +307,7 @@ public:
                 closeAll();
                 return why;
             }
-            text.clear();
+            text = {};
         }
         int sent = -1;
         for (int attempt = 0; attempt < 2 && sent < 0; ++attempt) {
@@ -431,7 +429,7 @@ private:
     }
 
     // The request with its descriptors (the memory file last, when there is one).
-    int send(const keeper::Request& request, const std::string& text, std::array<int, 4> descriptors) const
+    int send(const keeper::Request& request, std::string_view text, std::array<int, 4> descriptors) const
     {
         const std::size_t count = descriptors[3] >= 0 ? 4 : 3;
         alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 4)] = {};
@@ -1422,11 +1420,11 @@ QFuture<ScriptRunner::Result> ScriptRunner::run(const std::filesystem::path& scr
 {
     if (m_stopped)
         return finishedWith(Result{-1, {}, std::string(stoppedText)});
-    Plan plan{script, folder, storageFolder(folder), {}, limits.drain};
-    std::map<std::string, std::string> variables{{"TESSELLON_STORAGE", plan.storage.string()}};
+    const auto storage = storageFolder(folder);
+    std::map<std::string, std::string, std::less<>> variables{{"TESSELLON_STORAGE", storage.string()}};
     for (auto& [name, value] : environment)
         variables.insert_or_assign(name, std::move(value));
-    plan.environment = environmentWith(variables);
+    Plan plan{requestStrings(folder, storage, script, variables), limits.drain};
     if (!m_worker)
         m_worker = std::make_unique<Worker>(*this);
     const bool streams = bool(onOutput);
