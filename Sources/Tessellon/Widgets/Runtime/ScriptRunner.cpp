@@ -262,6 +262,9 @@ public:
 
     // The request socket, to watch for the launcher's end and its answers; -1 while there is none.
     int socket() const { return m_socket; }
+    pid_t pid() const { return m_pid; }
+    // The epoll set the socket is put in: it is taken out before it is closed.
+    void watchedBy(int epoll) { m_epoll = epoll; }
 
     // Asks the launcher for the run's keeper, with the run's descriptors, in the widget's folder,
     // with the script's environment; the keeper makes the widget's storage folder. Does not wait:
@@ -350,7 +353,7 @@ public:
                 continue;
             if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 break;
-            closeFD(m_socket);
+            closeSocket();
             int status = 0;
             while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
             }
@@ -367,7 +370,7 @@ public:
     // Closes the request socket; the launcher's id, for bury().
     pid_t detach()
     {
-        closeFD(m_socket);
+        closeSocket();
         return std::exchange(m_pid, -1);
     }
 
@@ -451,8 +454,16 @@ private:
         return n < 0 ? -1 : 0;
     }
 
+    void closeSocket()
+    {
+        if (m_socket >= 0 && m_epoll >= 0)
+            ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_socket, nullptr);
+        closeFD(m_socket);
+    }
+
     pid_t m_pid = -1;
     int m_socket = -1;
+    int m_epoll = -1;
     std::uint32_t m_sequence = 0;
 };
 
@@ -600,6 +611,7 @@ public:
         , m_epoll(::epoll_create1(EPOLL_CLOEXEC))
         , m_timer(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK))
         , m_thread([this] {
+            m_launcher.watchedBy(m_epoll);
             add(m_wake, EPOLLIN, &m_wakeWatch);
             add(m_timer, EPOLLIN, &m_timerWatch);
             loop();
@@ -711,10 +723,24 @@ private:
         bool hungUp = false; // the keeper's side of the control socket closed
         // Its entries in the epoll set: what each descriptor is, and whether it is in the set.
         Watch watches[4] = {{this, Role::output}, {this, Role::error}, {this, Role::end}, {this, Role::control}};
+        int epoll = -1; // the set its descriptors are in
         bool outputIn = false;
         bool errorIn = false;
         bool endIn = false;
         int controlEvents = -1; // -1: not in the set
+
+        // Takes the descriptor out of the set, then closes it. Closing alone would leave it there
+        // while a process being started elsewhere in the application still holds a copy.
+        void close(int& fd)
+        {
+            if (fd < 0)
+                return;
+            const bool in = (&fd == &output && outputIn) || (&fd == &error && errorIn) || (&fd == &pidfd && endIn)
+                || (&fd == &control && controlEvents >= 0);
+            if (in)
+                ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
+            closeFD(fd);
+        }
         bool shellEnded = false;
         bool shellSeen = false;
         bool answered = false;
@@ -860,6 +886,7 @@ private:
     // opened. A descriptor leaves the set as it is closed.
     void watchIn(Run& run) const
     {
+        run.epoll = m_epoll;
         if (run.pipesWatched && run.output >= 0 && !run.outputIn) {
             add(run.output, EPOLLIN, &run.watches[0]);
             run.outputIn = true;
@@ -929,7 +956,7 @@ private:
     void noKeeper(Run& run, std::string why)
     {
         run.failure = std::move(why);
-        closeFD(run.control); // a keeper made after all ends at once
+        run.close(run.control); // a keeper made after all ends at once
         run.reaped = true;    // nothing of ours to reap
         run.awaiting = Awaiting::nothing;
         finish(run);
@@ -949,11 +976,10 @@ private:
     {
         for (const auto& run : m_runs)
             watchIn(*run);
-        if (m_launcher.socket() != m_launcherWatched) {
+        if (m_launcher.socket() >= 0 && m_launcher.pid() != m_launcherWatched) {
             // Its end only: its answers are read whenever this thread wakes.
-            if (m_launcher.socket() >= 0)
-                add(m_launcher.socket(), 0, &m_launcherWatch);
-            m_launcherWatched = m_launcher.socket();
+            add(m_launcher.socket(), 0, &m_launcherWatch);
+            m_launcherWatched = m_launcher.pid();
         }
         {
             // The runs handed over meanwhile count too: their first deadline may have set it.
@@ -1094,7 +1120,7 @@ private:
             }
         }
         for (const auto& run : m_runs)
-            closeFD(run->control);
+            run->close(run->control);
         const auto answered = Clock::now() + std::chrono::seconds(1);
         for (;;) {
             std::vector<pollfd> ends;
@@ -1157,7 +1183,7 @@ private:
     // Asks the keeper to kill everything of the run now, also what left the group, and to end.
     static void endNow(Run& run)
     {
-        closeFD(run.control);
+        run.close(run.control);
         watchEnd(run);
         if (!run.reaped)
             await(run, Awaiting::end, run.limits.reply);
@@ -1185,7 +1211,7 @@ private:
                 continue;
             if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 return;
-            closeFD(run.control); // the keeper's side closed: it is ending, as nothing else closes it
+            run.close(run.control); // the keeper's side closed: it is ending, as nothing else closes it
             run.hungUp = true;
         }
     }
@@ -1206,7 +1232,7 @@ private:
         const bool more = drain(run.output, chunk, readPerTurn);
         take(run, std::move(chunk));
         if (!more) {
-            closeFD(run.output);
+            run.close(run.output);
             pipesClosed(run);
         }
     }
@@ -1218,7 +1244,7 @@ private:
         if (run.errors.size() > 64 * 1024)
             run.errors.erase(0, run.errors.size() - 16 * 1024);
         if (!more) {
-            closeFD(run.error);
+            run.close(run.error);
             pipesClosed(run);
         }
     }
@@ -1259,7 +1285,7 @@ private:
         }
         run.gaveUp = true;
         run.awaiting = Awaiting::nothing;
-        closeFD(run.control);
+        run.close(run.control);
         if (run.pid < 0) {
             // Neither the launcher nor a keeper answered: the launcher is done with, and a keeper
             // it made after all ends as its control socket has closed.
@@ -1318,8 +1344,8 @@ private:
         while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
         }
         run.reaped = true;
-        closeFD(run.control);
-        closeFD(run.pidfd);
+        run.close(run.control);
+        run.close(run.pidfd);
     }
 
     // Takes what the pipes still hold, has the keeper end (or ends the run itself when the keeper
@@ -1333,7 +1359,7 @@ private:
             hear(run);
             if (run.pid < 0 && run.toldPid > 0)
                 run.pid = run.toldPid;
-            closeFD(run.control);
+            run.close(run.control);
             if (run.pid > 0) {
                 watchEnd(run);
                 if (!exited(run)) {
@@ -1352,8 +1378,8 @@ private:
         }
         if (run.error >= 0)
             drain(run.error, run.errors);
-        closeFD(run.output);
-        closeFD(run.error);
+        run.close(run.output);
+        run.close(run.error);
         {
             const std::lock_guard lock(m_mutex);
             std::erase(m_groups, run.pid);
@@ -1391,7 +1417,7 @@ private:
     Watch m_wakeWatch{nullptr, Role::wake};
     Watch m_timerWatch{nullptr, Role::timer};
     Watch m_launcherWatch{nullptr, Role::launcher};
-    int m_launcherWatched = -1; // the request socket in the set
+    pid_t m_launcherWatched = -1; // the launcher whose request socket is in the set
     mutable std::mutex m_mutex;
     std::deque<Job> m_jobs;
     std::vector<std::unique_ptr<Run>> m_handed; // requested by the owner's thread, not yet taken
