@@ -578,6 +578,21 @@ TEST_F(ScriptRunnerRun, TheAnswerAfterAFloodIsKept)
     }
 }
 
+// Output that is not passed on as it comes waits in the pipes only a moment: a run that writes more
+// than a pipe holds still runs on and ends.
+TEST_F(ScriptRunnerRun, AFloodThatIsNotStreamedStillDrains)
+{
+    const auto path = script("flood.sh", "head -c 300000 /dev/zero | tr '\\0' x\necho\necho '{\"n\": \"last\"}'\n");
+    const auto begun = std::chrono::steady_clock::now();
+    const auto result = finish(runner.run(path, folder.path(), {}, nullptr, {.watchdog = 60s}));
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 20s);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.stdout.size(), 300000u + 1 + 14);
+    const auto answer = ScriptRunner::jsonResult(result.stdout);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->at("n"), JSONValue("last"));
+}
+
 TEST_F(ScriptRunnerRun, ACharacterSplitAcrossChunksArrivesWhole)
 {
     // The first write ends inside "é"; the rest follows after a pause.

@@ -729,18 +729,6 @@ private:
         bool endIn = false;
         int controlEvents = -1; // -1: not in the set
 
-        // Takes the descriptor out of the set, then closes it. Closing alone would leave it there
-        // while a process being started elsewhere in the application still holds a copy.
-        void close(int& fd)
-        {
-            if (fd < 0)
-                return;
-            const bool in = (&fd == &output && outputIn) || (&fd == &error && errorIn) || (&fd == &pidfd && endIn)
-                || (&fd == &control && controlEvents >= 0);
-            if (in)
-                ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
-            closeFD(fd);
-        }
         bool shellEnded = false;
         bool shellSeen = false;
         bool answered = false;
@@ -755,6 +743,19 @@ private:
         std::optional<Clock::time_point> watchPipesAt; // a run that does not stream
         std::optional<Clock::time_point> graceEnds; // after the watchdog's SIGTERM
         std::optional<Clock::time_point> drainEnds; // after the keeper's end, for the pipes
+
+        // Takes the descriptor out of the set, then closes it. Closing alone would leave it there
+        // while a process being started elsewhere in the application still holds a copy.
+        void close(int& fd)
+        {
+            if (fd < 0)
+                return;
+            const bool in = (&fd == &output && outputIn) || (&fd == &error && errorIn) || (&fd == &pidfd && endIn)
+                || (&fd == &control && controlEvents >= 0);
+            if (in)
+                ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
+            closeFD(fd);
+        }
     };
 
     void wake() const
@@ -785,9 +786,7 @@ private:
                 const std::lock_guard lock(m_mutex);
                 jobs.swap(m_jobs);
                 stopping = m_stop;
-                for (auto& run : m_handed)
-                    m_runs.push_back(std::move(run));
-                m_handed.clear();
+                takeHanded();
             }
             if (stopping) {
                 for (const auto& job : jobs)
@@ -962,10 +961,9 @@ private:
         finish(run);
     }
 
-    // Takes the runs the owner's thread started meanwhile.
+    // Takes the runs the owner's thread started meanwhile. Under the lock.
     void takeHanded()
     {
-        const std::lock_guard lock(m_mutex);
         for (auto& run : m_handed)
             m_runs.push_back(std::move(run));
         m_handed.clear();
@@ -984,9 +982,7 @@ private:
         {
             // The runs handed over meanwhile count too: their first deadline may have set it.
             const std::lock_guard lock(m_mutex);
-            for (auto& run : m_handed)
-                m_runs.push_back(std::move(run));
-            m_handed.clear();
+            takeHanded();
             std::optional<Clock::time_point> next;
             for (const auto& run : m_runs) {
                 const auto due = firstDeadline(*run);
@@ -1000,7 +996,10 @@ private:
         const int count = ::epoll_wait(m_epoll, events.data(), int(events.size()), -1);
         if (count < 0 && errno != EINTR)
             return;
-        takeHanded();
+        {
+            const std::lock_guard lock(m_mutex);
+            takeHanded();
+        }
         answers();
         for (int i = 0; i < count; ++i) {
             const auto& watch = *static_cast<const Watch*>(events[std::size_t(i)].data.ptr);

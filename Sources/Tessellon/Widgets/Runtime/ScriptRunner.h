@@ -85,7 +85,9 @@ public:
     ~ScriptRunner() override;
 
     // Starts the script and returns at once; the future ends with the result on this thread.
-    // After stop() it ends at once with status -1 and stoppedText.
+    // After stop() it ends at once with status -1 and stoppedText. While the launcher runs, the
+    // request is made here (the run's pipes and socket, one message; nothing that waits), so the
+    // runner's thread is not woken until the run has news.
     QFuture<Result> run(const std::filesystem::path& script, const std::filesystem::path& folder,
                         std::map<std::string, std::string> environment, OutputHandler onOutput, const Limits& limits = {});
 
