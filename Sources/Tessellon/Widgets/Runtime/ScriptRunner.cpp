@@ -192,6 +192,7 @@ void lift(int& fd)
 // A run whose keeper the launcher was asked for: the run's side of its pipes and control socket,
 // and the request's number, which the launcher's answer (the keeper's id) carries.
 struct Requested {
+    pid_t launcher = -1; // the launcher asked
     std::uint32_t sequence = 0;
     int output = -1;
     int error = -1;
@@ -334,7 +335,7 @@ public:
         }
         for (int* fd : {&out[1], &err[1], &control[1], &strings})
             closeFD(*fd);
-        return Requested{request.sequence, out[0], err[0], control[0]};
+        return Requested{m_pid, request.sequence, out[0], err[0], control[0]};
     }
 
     // The answers that came, without waiting. Should the launcher have ended, it is reaped and the
@@ -711,6 +712,7 @@ private:
         QStringDecoder decoder;
         std::string errors;
         std::string failure; // why the shell did not start
+        pid_t launcher = -1;        // the launcher its keeper was asked of
         std::uint32_t sequence = 0; // of its request to the launcher
         pid_t pid = -1;             // its keeper's, once the launcher or the keeper said it
         pid_t toldPid = -1;         // the id the keeper's words carry
@@ -817,6 +819,7 @@ private:
     static std::unique_ptr<Run> made(std::uint64_t id, const Requested& requested, const Limits& limits, bool streams)
     {
         auto run = std::make_unique<Run>(id, limits, streams);
+        run->launcher = requested.launcher;
         run->sequence = requested.sequence;
         run->output = requested.output;
         run->error = requested.error;
@@ -1286,12 +1289,14 @@ private:
         run.awaiting = Awaiting::nothing;
         run.close(run.control);
         if (run.pid < 0) {
-            // Neither the launcher nor a keeper answered: the launcher is done with, and a keeper
-            // it made after all ends as its control socket has closed.
+            // Neither the launcher nor a keeper answered: the launcher is done with (unless another
+            // has taken its place), and a keeper it made after all ends as its control socket has
+            // closed.
             pid_t held = -1;
             {
                 const std::lock_guard lock(m_mutex);
-                held = m_launcher.detach();
+                if (m_launcher.pid() == run.launcher)
+                    held = m_launcher.detach();
             }
             Launcher::bury(held);
             noKeeper(run, "the script launcher did not answer");
