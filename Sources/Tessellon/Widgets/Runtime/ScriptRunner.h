@@ -100,7 +100,8 @@ public:
     bool isStopped() const { return m_stopped; }
     // The runs under way, those whose keeper is still being started too.
     std::size_t running() const { return m_pending.size(); }
-    // The process groups of the runs under way whose keeper runs (each the id of its keeper).
+    // The process groups of the runs under way whose keeper the runner knows (each the id of its
+    // keeper): the launcher's answer is read when the runner's thread next wakes.
     std::vector<int> groups() const;
 
     // TESSELLON_DATA (the whole data as JSON), then one variable per string, number or Boolean
