@@ -198,7 +198,10 @@ struct Requested {
     int error = -1;
     int control = -1; // closing it ends the run: the keeper kills what is left
 };
-using Outcome = std::variant<Requested, std::string>;
+// No launcher took the request: none runs, or the one that ran has gone.
+struct NoLauncher {
+};
+using Outcome = std::variant<Requested, std::string, NoLauncher>;
 
 // What starting a run needs, made on the runner's thread (the environment is read there).
 struct Plan {
@@ -259,7 +262,11 @@ public:
     Launcher() = default;
     Launcher(const Launcher&) = delete;
     Launcher& operator=(const Launcher&) = delete;
-    ~Launcher() { end(); }
+    ~Launcher()
+    {
+        end();
+        bury(takeGone());
+    }
 
     // The request socket, to watch for the launcher's end and its answers; -1 while there is none.
     int socket() const { return m_socket; }
@@ -269,14 +276,15 @@ public:
 
     // Asks the launcher for the run's keeper, with the run's descriptors, in the widget's folder,
     // with the script's environment; the keeper makes the widget's storage folder. Does not wait:
-    // the answer comes with replies(). The error's text when the request could not be made. With
-    // `quick`, as the main thread asks, nothing is done that takes a moment: no launcher is started
-    // or ended and no memory file written; an empty text then says to ask again off that thread.
+    // the answer comes with replies(). The error's text when the request could not be made;
+    // NoLauncher when there is no launcher, or it has gone (then takeGone() names it). With
+    // `quick`, as the main thread asks, nothing is done that takes a moment (no memory file is
+    // written) and every failure is NoLauncher: the request is made again off that thread.
     Outcome request(const Plan& plan, bool quick = false)
     {
         std::string_view text = plan.strings;
-        if (quick && (m_socket < 0 || text.size() > keeper::packetLimit))
-            return std::string();
+        if (m_socket < 0 || (quick && text.size() > keeper::packetLimit))
+            return NoLauncher{};
         int out[2] = {-1, -1};
         int err[2] = {-1, -1};
         int control[2] = {-1, -1};
@@ -289,7 +297,7 @@ public:
             || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, control) != 0) {
             const std::string why = std::strerror(errno);
             closeAll();
-            return quick ? std::string() : why;
+            return quick ? Outcome(NoLauncher{}) : Outcome(why);
         }
         const keeper::Request request{++m_sequence, std::int32_t(std::clamp<std::int64_t>(plan.drain.count(), 0, 600000))};
         if (text.size() > keeper::packetLimit) {
@@ -313,34 +321,24 @@ public:
             }
             text = {};
         }
-        int sent = -1;
-        for (int attempt = 0; attempt < 2 && sent < 0; ++attempt) {
-            if (m_socket < 0) {
-                if (auto failure = launch()) {
-                    closeAll();
-                    return std::move(*failure);
-                }
-            }
-            sent = send(request, text, {out[1], err[1], control[1], strings});
-            // Gone since the last run: a new one takes the request.
-            if (sent < 0 && !quick && (errno == EPIPE || errno == ECONNRESET || errno == EAGAIN))
-                end();
-            else
-                break;
-        }
-        if (sent < 0) {
-            const std::string why = std::strerror(errno);
+        if (send(request, text, {out[1], err[1], control[1], strings}) < 0) {
+            const int why = errno;
             closeAll();
-            return quick ? std::string() : why;
+            // Gone since the last run, or taking no more: a new one takes the request.
+            if (!quick && (why == EPIPE || why == ECONNRESET || why == EAGAIN))
+                m_gone = detach();
+            if (quick || why == EPIPE || why == ECONNRESET || why == EAGAIN)
+                return NoLauncher{};
+            return std::string(std::strerror(why));
         }
         for (int* fd : {&out[1], &err[1], &control[1], &strings})
             closeFD(*fd);
         return Requested{m_pid, request.sequence, out[0], err[0], control[0]};
     }
 
-    // The answers that came, without waiting. Should the launcher have ended, it is reaped and the
-    // socket closed; `refused` then says whether it refused this build.
-    std::vector<keeper::Reply> replies(bool* refused = nullptr)
+    // The answers that came, without waiting. Should the launcher have ended, the socket is
+    // closed and takeGone() names it.
+    std::vector<keeper::Reply> replies()
     {
         std::vector<keeper::Reply> answers;
         while (m_socket >= 0) {
@@ -354,16 +352,13 @@ public:
                 continue;
             if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 break;
-            closeSocket();
-            int status = 0;
-            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            m_pid = -1;
-            if (refused)
-                *refused = WIFEXITED(status) && WEXITSTATUS(status) == keeper::wrongBuild;
+            m_gone = detach();
         }
         return answers;
     }
+
+    // The launcher that has gone, to bury(); -1 when none has.
+    pid_t takeGone() { return std::exchange(m_gone, -1); }
 
     // Closes the request socket and ends the launcher; it is reaped here.
     void end() { bury(detach()); }
@@ -375,17 +370,33 @@ public:
         return std::exchange(m_pid, -1);
     }
 
-    static void bury(pid_t launcher)
+    // Ends and reaps a launcher taken off with detach() or takeGone(); whether it had refused to
+    // serve this build. Takes a moment: not under the worker's lock.
+    static bool bury(pid_t launcher)
     {
-        if (launcher > 0) {
-            ::kill(launcher, SIGKILL);
-            while (::waitpid(launcher, nullptr, 0) < 0 && errno == EINTR) {
-            }
+        if (launcher <= 0)
+            return false;
+        ::kill(launcher, SIGKILL);
+        int status = 0;
+        while (::waitpid(launcher, &status, 0) < 0 && errno == EINTR) {
         }
+        return WIFEXITED(status) && WEXITSTATUS(status) == keeper::wrongBuild;
     }
 
-private:
-    std::optional<std::string> launch()
+    struct Spawned {
+        pid_t pid;
+        int socket;
+    };
+
+    // Takes on a launcher made with spawn().
+    void adopt(Spawned spawned)
+    {
+        m_pid = spawned.pid;
+        m_socket = spawned.socket;
+    }
+
+    // Starts a launcher. Takes a moment: not under the worker's lock.
+    static std::variant<Spawned, std::string> spawn()
     {
         std::string problem;
         const auto program = keeperProgram(problem);
@@ -427,10 +438,10 @@ private:
             closeFD(pair[0]);
             return std::string(std::strerror(failure));
         }
-        m_pid = pid;
-        m_socket = pair[0];
-        return std::nullopt;
+        return Spawned{pid, pair[0]};
     }
+
+private:
 
     // The request with its descriptors (the memory file last, when there is one).
     int send(const keeper::Request& request, std::string_view text, std::array<int, 4> descriptors) const
@@ -463,6 +474,7 @@ private:
     }
 
     pid_t m_pid = -1;
+    pid_t m_gone = -1; // taken off, not yet buried
     int m_socket = -1;
     int m_epoll = -1;
     std::uint32_t m_sequence = 0;
@@ -804,11 +816,31 @@ private:
 
     void begin(Job job)
     {
-        Outcome outcome;
-        {
+        Outcome outcome = NoLauncher{};
+        for (int attempt = 0; attempt < 2 && std::holds_alternative<NoLauncher>(outcome); ++attempt) {
+            pid_t gone = -1;
+            {
+                const std::lock_guard lock(m_mutex);
+                outcome = m_launcher.request(job.plan);
+                gone = m_launcher.takeGone();
+            }
+            if (Launcher::bury(gone)) {
+                outcome = std::string(otherBuild);
+                break;
+            }
+            if (!std::holds_alternative<NoLauncher>(outcome))
+                break;
+            // Started off the lock: the owner's thread may take it meanwhile.
+            auto spawned = Launcher::spawn();
+            if (auto* failure = std::get_if<std::string>(&spawned)) {
+                outcome = std::move(*failure);
+                break;
+            }
             const std::lock_guard lock(m_mutex);
-            outcome = m_launcher.request(job.plan);
+            m_launcher.adopt(std::get<Launcher::Spawned>(spawned));
         }
+        if (std::holds_alternative<NoLauncher>(outcome))
+            outcome = std::string("the script launcher takes no requests");
         if (auto* failure = std::get_if<std::string>(&outcome)) {
             deliver({job.id, {}, Result{-1, {}, std::move(*failure)}});
             return;
@@ -925,18 +957,21 @@ private:
         m_groups.push_back(pid);
     }
 
-    // Takes the launcher's answers that came: each names its run's keeper, or says why there is
-    // none. A launcher of another build refuses at once: the runs waiting on it fail.
-    void answers()
+    // Takes the launcher's answers that came (when a run waits for one, or `always`): each names
+    // its run's keeper, or says why there is none. A launcher that has gone is reaped; one of
+    // another build refuses at once, and the runs waiting on it fail.
+    void answers(bool always = false)
     {
-        if (m_launcher.socket() < 0 || std::none_of(m_runs.begin(), m_runs.end(), [](const auto& run) { return run->pid < 0; }))
+        if (m_launcher.socket() < 0 || (!always && std::none_of(m_runs.begin(), m_runs.end(), [](const auto& run) { return run->pid < 0; })))
             return;
-        bool refused = false;
         std::vector<keeper::Reply> replies;
+        pid_t gone = -1;
         {
             const std::lock_guard lock(m_mutex);
-            replies = m_launcher.replies(&refused);
+            replies = m_launcher.replies();
+            gone = m_launcher.takeGone();
         }
+        const bool refused = Launcher::bury(gone);
         for (const auto& reply : replies) {
             for (const auto& run : m_runs) {
                 if (run->sequence != reply.sequence || run->pid > 0 || run->done)
@@ -1013,10 +1048,12 @@ private:
                 continue;
             }
             if (watch.role == Role::launcher) {
-                // Gone: the next run starts another. Runs it did not answer ask their keeper.
-                if (m_launcher.socket() >= 0 && (happened & (EPOLLHUP | EPOLLERR))) {
+                // Gone: what it answered is taken, and the next run starts another. Runs it did
+                // not answer ask their keeper.
+                if (happened & (EPOLLHUP | EPOLLERR)) {
+                    answers(true);
                     pid_t gone = -1;
-                    {
+                    if (m_launcher.socket() >= 0) {
                         const std::lock_guard lock(m_mutex);
                         gone = m_launcher.detach();
                     }
