@@ -111,10 +111,11 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// The times the main thread went to sleep: each a wake-up when it runs again.
-double mainThreadSleeps()
+// The times a thread (the calling one when none is named) went to sleep: each a wake-up when it
+// runs again.
+double threadSleeps(const std::string& task = "/proc/thread-self")
 {
-    std::ifstream status("/proc/thread-self/status");
+    std::ifstream status(task + "/status");
     std::string name;
     while (status >> name) {
         if (name == "voluntary_ctxt_switches:") {
@@ -234,6 +235,7 @@ void scriptRunCost(benchmark::State& state)
     double mainThread = 0;
     double runnerCpu = 0;
     double wakeUps = 0;
+    double runnerWakeUps = 0;
     double loop = 0;
     double loopExact = 0;
     int answered = 0;
@@ -242,9 +244,10 @@ void scriptRunCost(benchmark::State& state)
         const double appBefore = processCpuMs(::getpid());
         const double appExactBefore = processCpuExactMs();
         const double mainBefore = threadCpuMs();
-        const double sleepsBefore = mainThreadSleeps();
+        const double sleepsBefore = threadSleeps();
         std::string runnerTask = runnerThread();
         const double runnerBefore = runnerTask.empty() ? 0 : taskCpuMs(runnerTask);
+        const double runnerSleepsBefore = runnerTask.empty() ? 0 : threadSleeps(runnerTask);
         const int target = answered + std::abs(runs);
         startRuns(runner, shell, runs, answered, [&](QTimer& tick) {
             tick.start();
@@ -254,11 +257,13 @@ void scriptRunCost(benchmark::State& state)
         app += processCpuMs(::getpid()) - appBefore;
         appExact += processCpuExactMs() - appExactBefore;
         mainThread += threadCpuMs() - mainBefore;
-        wakeUps += mainThreadSleeps() - sleepsBefore;
+        wakeUps += threadSleeps() - sleepsBefore;
         if (runnerTask.empty())
             runnerTask = runnerThread();
-        if (!runnerTask.empty())
+        if (!runnerTask.empty()) {
             runnerCpu += taskCpuMs(runnerTask) - runnerBefore;
+            runnerWakeUps += threadSleeps(runnerTask) - runnerSleepsBefore;
+        }
         double exact = 0;
         loop += shell.finish(&exact);
         loopExact += exact;
@@ -269,6 +274,7 @@ void scriptRunCost(benchmark::State& state)
     state.counters["main_thread_ms_per_run"] = mainThread / total;
     state.counters["runner_thread_ms_per_run"] = runnerCpu / total;
     state.counters["main_thread_wake_ups_per_run"] = wakeUps / total;
+    state.counters["runner_thread_wake_ups_per_run"] = runnerWakeUps / total;
     state.counters["sh_loop_ms_per_run"] = loop / total;
     state.counters["exact_sh_loop_ms_per_run"] = loopExact / total;
     state.counters["app_vs_sh_loop"] = loop > 0 ? app / loop : 0;

@@ -2,7 +2,7 @@
 // The real application with a widget script running (a long foreground command, a background
 // job and a child that left the session with setsid), on an X server and a session bus of its
 // own: quitting ends it at once and takes all the script started along, and so does killing the
-// application outright.
+// application outright; the launcher of the runs' keepers goes too.
 #include "Support/ChildProcess.h"
 #include "Support/TemporaryFolder.h"
 
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -59,6 +60,35 @@ std::optional<pid_t> parentOf(pid_t pid)
     if (close == std::string::npos || std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2)
         return std::nullopt;
     return static_cast<pid_t>(parent);
+}
+
+// The application's launcher of keepers: the oldest of its children that run the keeper program
+// (every keeper is forked from it, so is younger).
+std::optional<pid_t> launcherOf(pid_t application)
+{
+    std::optional<pid_t> oldest;
+    unsigned long long oldestStart = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const auto name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const auto pid = static_cast<pid_t>(std::stol(name));
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.find("(tessellon-keepe)") == std::string::npos || parentOf(pid) != application)
+            continue;
+        // The start time is the 22nd field, the 20th after the name.
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        for (int i = 0; i < 19 && fields >> field; ++i) {
+        }
+        unsigned long long start = 0;
+        if (fields >> start && (!oldest || start < oldestStart)) {
+            oldest = pid;
+            oldestStart = start;
+        }
+    }
+    return oldest;
 }
 
 // Whether any process of the group is left. This test process is the subreaper of everything it
@@ -139,6 +169,9 @@ protected:
         ASSERT_TRUE(parent);
         application = *parent;
         ASSERT_TRUE(alive(application) && alive(group) && alive(job) && alive(escaped));
+        const auto found = launcherOf(application);
+        ASSERT_TRUE(found && *found != group) << "the runner's launcher";
+        launcher = *found;
     }
 
     void TearDown() override
@@ -150,6 +183,8 @@ protected:
             ::kill(escaped, SIGKILL);
         if (application > 0)
             ::kill(application, SIGKILL);
+        if (launcher > 0)
+            ::kill(launcher, SIGKILL);
         // With the application gone the session ends by itself, and xvfb-run then ends its X
         // server; a SIGTERM to xvfb-run would end the script alone and leave the server running.
         if (session > 0 && !within(10s, [&] { return ::waitpid(session, nullptr, WNOHANG) == session; })) {
@@ -184,6 +219,7 @@ protected:
     pid_t group = -1;
     pid_t job = -1;
     pid_t escaped = -1; // left the script's session
+    pid_t launcher = -1; // starts the runs' keepers
 };
 
 TEST_F(ScriptShutdown, QuittingWithAScriptRunningEndsWithinASecondAndLeavesNothingOfItsGroup)
@@ -209,6 +245,7 @@ TEST_F(ScriptShutdown, QuittingWithAScriptRunningEndsWithinASecondAndLeavesNothi
     EXPECT_TRUE(within(10s, [&] { return !groupLeft(group); })) << "a process of the script's group is left";
     EXPECT_TRUE(within(10s, [&] { return !alive(job); }));
     EXPECT_TRUE(within(10s, [&] { return !alive(escaped); })) << "the child that left the session outlived the application";
+    EXPECT_TRUE(within(10s, [&] { return !alive(launcher); })) << "the launcher outlived the application";
 }
 
 TEST_F(ScriptShutdown, KillingTheApplicationLeavesNoScript)
@@ -217,6 +254,7 @@ TEST_F(ScriptShutdown, KillingTheApplicationLeavesNoScript)
     EXPECT_TRUE(within(10s, [&] { return !groupLeft(group); })) << "the script outlived the application";
     EXPECT_TRUE(within(10s, [&] { return !alive(job); }));
     EXPECT_TRUE(within(10s, [&] { return !alive(escaped); })) << "the child that left the session outlived the application";
+    EXPECT_TRUE(within(10s, [&] { return !alive(launcher); })) << "the launcher outlived the application";
 }
 
 } // namespace

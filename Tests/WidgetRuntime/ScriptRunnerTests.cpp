@@ -17,7 +17,9 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 namespace tessellon::widgets {
 namespace {
@@ -169,6 +171,33 @@ bool gone(pid_t pid)
     return !running();
 }
 
+// This process's children that run the keeper program and lead no run's group: the runner's
+// launcher, once it has started one.
+std::vector<pid_t> launchers(const std::vector<int>& groups)
+{
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const auto name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        const auto open = line.find('(');
+        const auto close = line.rfind(')');
+        char state = 0;
+        long parent = 0;
+        if (open == std::string::npos || close == std::string::npos || std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2)
+            continue;
+        const pid_t pid = pid_t(std::stol(name));
+        if (parent == ::getpid() && state != 'Z' && line.substr(open + 1, close - open - 1) == "tessellon-keepe"
+            && std::find(groups.begin(), groups.end(), pid) == groups.end())
+            found.push_back(pid);
+    }
+    return found;
+}
+
 // The result, once the event loop has carried the run to its end.
 ScriptRunner::Result finish(QFuture<ScriptRunner::Result> future)
 {
@@ -218,6 +247,21 @@ TEST_F(ScriptRunnerRun, PassesTheEnvironmentAndRunsInTheWidgetFolder)
     EXPECT_EQ(result.stdout, "7|" + folder.path().string() + "|" + storage.string());
     EXPECT_TRUE(std::filesystem::is_directory(storage));
     EXPECT_EQ(streamed(), result.stdout);
+}
+
+// An environment too large for one request packet reaches the script whole as well.
+TEST_F(ScriptRunnerRun, ALargeEnvironmentReachesTheScriptWhole)
+{
+    const auto path = script("env.sh", "printf '%s|%s|%s' \"${#TESSELLON_A}\" \"${#TESSELLON_E}\" \"$TESSELLON_LAST\"\n");
+    for (const std::size_t size : {std::size_t(10), std::size_t(30 * 1024)}) {
+        SCOPED_TRACE(size);
+        std::map<std::string, std::string> variables{{"TESSELLON_LAST", "end"}};
+        for (const char* name : {"TESSELLON_A", "TESSELLON_B", "TESSELLON_C", "TESSELLON_D", "TESSELLON_E"})
+            variables[name] = std::string(size, 'v');
+        const auto result = run(path, {}, variables);
+        EXPECT_EQ(result.status, 0) << result.stderr;
+        EXPECT_EQ(result.stdout, std::to_string(size) + "|" + std::to_string(size) + "|end");
+    }
 }
 
 TEST_F(ScriptRunnerRun, KeepsTheLastFiveHundredCharactersOfALargeErrorStream)
@@ -391,6 +435,76 @@ TEST_F(ScriptRunnerRun, TheRunnerEndsTheRunItselfWhenTheKeeperIsHeldOrGone)
     }
 }
 
+// The launcher that starts each run's keeper, killed or held (SIGSTOP): the run under way still
+// ends as it would and takes what it started along, a run started meanwhile ends at once and
+// says why when it does not start, and the next one starts with a new launcher.
+TEST_F(ScriptRunnerRun, TheLauncherKilledOrHeldHangsNoRunAndIsReplaced)
+{
+    for (const char* signal : {"KILL", "STOP"}) {
+        SCOPED_TRACE(signal);
+        ASSERT_EQ(run(script("first.sh", "echo first\n")).status, 0);
+        const auto before = launchers(runner.groups());
+        ASSERT_EQ(before.size(), 1u);
+        const pid_t launcher = before.front();
+
+        const auto job = folder / "job.pid";
+        std::filesystem::remove(job);
+        auto longer = runner.run(script("longer.sh", "sleep 1000 >/dev/null 2>&1 &\necho $! > '" + job.string() + "'\n"
+                                                     "while [ ! -e '" + (folder / "go").string() + "' ]; do sleep 0.02; done\necho done\n"),
+                                 folder.path(), {}, nullptr, {.drain = 300ms});
+        ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return std::filesystem::exists(job); }, 10000));
+        ::kill(launcher, std::string(signal) == "KILL" ? SIGKILL : SIGSTOP);
+
+        const auto begun = std::chrono::steady_clock::now();
+        const auto meanwhile = run(script("meanwhile.sh", "echo meanwhile\n"), {.reply = 300ms});
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, 10s);
+        if (meanwhile.status != 0) {
+            EXPECT_EQ(meanwhile.status, -1);
+            EXPECT_NE(meanwhile.stderr.find("launcher"), std::string::npos) << meanwhile.stderr;
+        }
+        EXPECT_EQ(run(script("next.sh", "echo next\n")).stdout, "next\n");
+        EXPECT_TRUE(gone(launcher)) << "the held launcher is left";
+
+        std::ofstream(folder / "go") << "";
+        const auto ended = finish(longer);
+        std::filesystem::remove(folder / "go");
+        EXPECT_EQ(ended.status, 0);
+        EXPECT_EQ(ended.stdout, "done\n");
+        EXPECT_TRUE(gone(readPid(job))) << "the job went with the run";
+    }
+}
+
+// Nothing of the application's reaches the launcher, the keeper or the script: not a descriptor
+// the application left open across exec, not the launcher's request socket nor the run's control
+// socket.
+TEST_F(ScriptRunnerRun, NoDescriptorOfTheApplicationReachesALauncherAKeeperOrAScript)
+{
+    const auto marker = folder / "marker";
+    std::ofstream(marker) << "x";
+    const int leaky = ::open(marker.c_str(), O_RDONLY); // no O_CLOEXEC
+    ASSERT_GE(leaky, 0);
+    ScriptRunner fresh; // its launcher starts while the descriptor is open
+    const auto path = script("fds.sh", "for f in /proc/$$/fd/*; do echo \"shell $(readlink \"$f\")\"; done\n"
+                                       "read -r _ _ _ keeper _ < /proc/$PPID/stat\n"
+                                       "for f in /proc/$keeper/fd/*; do echo \"keeper $(readlink \"$f\")\"; done\n");
+    const auto result = finish(fresh.run(path, folder.path(), {}, nullptr));
+    ::close(leaky);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.stdout.find(marker.string()), std::string::npos) << result.stdout;
+    EXPECT_NE(result.stdout.find("keeper socket:"), std::string::npos) << "the keeper's control socket is seen\n" << result.stdout;
+    EXPECT_EQ(result.stdout.find("shell socket:"), std::string::npos) << result.stdout;
+    const auto found = launchers(fresh.groups());
+    ASSERT_EQ(found.size(), 1u);
+    std::vector<std::string> held;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(found.front()) + "/fd"))
+        held.push_back(entry.path().filename().string() + " " + std::filesystem::read_symlink(entry.path()).string());
+    std::sort(held.begin(), held.end());
+    ASSERT_EQ(held.size(), 4u) << "0 to 2 on /dev/null and the request socket";
+    for (int fd = 0; fd < 3; ++fd)
+        EXPECT_EQ(held[std::size_t(fd)], std::to_string(fd) + " /dev/null");
+    EXPECT_EQ(held[3].substr(0, 9), "3 socket:");
+}
+
 TEST_F(ScriptRunnerRun, ScriptsTakeNoThreadOfTheSharedPool)
 {
     std::vector<QFuture<ScriptRunner::Result>> runs;
@@ -462,6 +576,21 @@ TEST_F(ScriptRunnerRun, TheAnswerAfterAFloodIsKept)
             EXPECT_FALSE(answer);
         }
     }
+}
+
+// Output that is not passed on as it comes waits in the pipes only a moment: a run that writes more
+// than a pipe holds still runs on and ends.
+TEST_F(ScriptRunnerRun, AFloodThatIsNotStreamedStillDrains)
+{
+    const auto path = script("flood.sh", "head -c 300000 /dev/zero | tr '\\0' x\necho\necho '{\"n\": \"last\"}'\n");
+    const auto begun = std::chrono::steady_clock::now();
+    const auto result = finish(runner.run(path, folder.path(), {}, nullptr, {.watchdog = 60s}));
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 20s);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.stdout.size(), 300000u + 1 + 14);
+    const auto answer = ScriptRunner::jsonResult(result.stdout);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->at("n"), JSONValue("last"));
 }
 
 TEST_F(ScriptRunnerRun, ACharacterSplitAcrossChunksArrivesWhole)

@@ -1,23 +1,49 @@
 // SPDX-License-Identifier: MIT
-// What the script runner and a run's keeper (the tessellon-keeper program) say to each other over
-// the run's control socket, a sequenced-packet pair: one message a packet.
+// What the script runner, its launcher and a run's keeper (both the tessellon-keeper program) say
+// to each other over sequenced-packet socket pairs: one message a packet.
 #pragma once
 
 #include <cstdint>
 
 namespace tessellon::widgets::keeper {
 
-// The keeper's first argument; a keeper of another build refuses to run (exit status
+// The program's first argument; a program of another build refuses to run (exit status
 // wrongBuild) rather than misread the runner.
-inline constexpr const char* version = "tessellon-keeper-1";
+inline constexpr const char* version = "tessellon-keeper-2";
 inline constexpr int wrongBuild = 64;
 
-// The keeper's descriptors: 0 /dev/null, 1 and 2 the output pipes, 3 the control socket.
+// The launcher: `tessellon-keeper VERSION launcher`, started once by the runner with 0 to 2 on
+// /dev/null and its request socket as descriptor 3. It ends when that socket closes.
+inline constexpr const char* launcherMode = "launcher";
+inline constexpr int requestDescriptor = 3;
+
+// A request: this header, then NUL-ended strings: the widget's folder, its storage folder, the
+// script, and the script's environment entries. It carries the run's descriptors (standard
+// output, standard error, the control socket) and, when the strings are too long for a packet, a
+// memory file after them that holds the strings instead.
+struct Request {
+    std::uint32_t sequence;
+    std::int32_t drainMs;
+};
+inline constexpr int requestDescriptors = 3;
+inline constexpr std::uint32_t packetLimit = 32 * 1024; // larger strings go in the memory file
+
+// The launcher's answer to each request, in order: the keeper's process id, or -errno. The runner
+// reads the answers when it wakes for something else, not as they come.
+struct Reply {
+    std::uint32_t sequence;
+    std::int32_t pid;
+};
+
+// A keeper's descriptors: 0 /dev/null, 1 and 2 the output pipes, 3 the control socket.
 inline constexpr int controlDescriptor = 3;
 
+// Each names the keeper that sends it, so the runner knows the run's keeper by its first word
+// even when the launcher's answer is late.
 struct Message {
     char kind;
     std::int32_t value;
+    std::int32_t pid;
 };
 
 // From the keeper.

@@ -1,8 +1,18 @@
 // SPDX-License-Identifier: MIT
-// tessellon-keeper: the keeper of one widget script run, started by the script runner with its
-// descriptors in place (0 /dev/null, 1 and 2 the run's output pipes, 3 the control socket), in the
-// widget's folder, with the script's environment, as the leader of a session and process group
-// of its own: the run's. Usage: tessellon-keeper VERSION DRAIN_MS SCRIPT
+// tessellon-keeper: the script runner's launcher, and the keeper of each widget script run.
+// Usage: tessellon-keeper VERSION launcher
+//
+// The launcher is started once by the runner, with its request socket as descriptor 3 (0 to 2 on
+// /dev/null), in a session of its own. For each request it forks itself into the run's keeper as
+// a child of the runner's process (CLONE_PARENT), so the runner reaps the keeper and its id names
+// the run's session and group for as long as the runner needs it, and answers with the keeper's
+// id. Being a small program, its fork copies next to nothing, and the application itself never
+// forks. It ends when the request socket closes: the runner stopped, or the application is gone
+// however it ended.
+//
+// The keeper places the run's descriptors (0 /dev/null, 1 and 2 the run's output pipes, 3 the
+// control socket), closes every other, leads a session and process group of its own (the run's),
+// enters the widget's folder, makes its storage folder and takes the script's environment.
 //
 // It runs as two processes. The keeper is the subreaper of everything the script starts, so what
 // leaves the group (setsid, a daemon's double fork) comes back to it and not to init. Its child,
@@ -10,7 +20,7 @@
 // shell's parent as $PPID: when a script stops or kills it, the keeper kills it, takes the shell
 // over and reaps it itself, so the run neither hangs nor loses what it started.
 //
-// Once the shell has ended and what it left had DRAIN_MS to end, or at once when the control
+// Once the shell has ended and what it left had the drain time to end, or at once when the control
 // socket closes (the runner ends the run, or the application is gone however it ended), the keeper
 // kills and reaps everything left below it and exits with status 0.
 #include "Tessellon/Widgets/Runtime/KeeperProtocol.h"
@@ -23,12 +33,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,7 +65,7 @@ std::int64_t monotonicMs()
 
 void tell(int fd, char kind, std::int32_t value)
 {
-    const protocol::Message message{kind, value};
+    const protocol::Message message{kind, value, std::int32_t(::getpid())};
     if (fd == control)
         (void)!::send(fd, &message, sizeof message, MSG_NOSIGNAL | MSG_DONTWAIT);
     else
@@ -194,17 +209,9 @@ void endTree()
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The run's keeper, its descriptors and place already taken.
+[[noreturn]] void keep(long drainMs, char* script)
 {
-    if (argc != 4 || std::strcmp(argv[1], protocol::version) != 0)
-        return protocol::wrongBuild;
-    char* end = nullptr;
-    const long drainMs = std::strtol(argv[2], &end, 10);
-    if (end == argv[2] || *end != '\0' || drainMs < 0)
-        return protocol::wrongBuild;
-
     ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
@@ -218,18 +225,18 @@ int main(int argc, char** argv)
     int report[2] = {-1, -1};
     if (childEnded < 0 || ::pipe2(report, O_CLOEXEC) != 0) {
         tell(control, protocol::failed, errno);
-        return 0;
+        ::_exit(0);
     }
     const pid_t parent = ::fork();
     if (parent == 0) {
         ::close(control);
         ::close(childEnded);
         ::close(report[0]);
-        parentOfShell(argv[3], report[1]);
+        parentOfShell(script, report[1]);
     }
     if (parent < 0) {
         tell(control, protocol::failed, errno);
-        return 0;
+        ::_exit(0);
     }
     ::close(report[1]);
     ::fcntl(report[0], F_SETFL, O_NONBLOCK);
@@ -326,5 +333,150 @@ int main(int argc, char** argv)
         }
     }
     endTree();
-    return 0;
+    ::_exit(0);
+}
+
+// Makes the folder and the folders above it that are missing; what cannot be made stays so.
+void makeFolders(char* path)
+{
+    if (::mkdir(path, 0777) == 0 || errno == EEXIST)
+        return;
+    for (char* slash = path + 1; *slash; ++slash) {
+        if (*slash != '/')
+            continue;
+        *slash = '\0';
+        (void)::mkdir(path, 0777);
+        *slash = '/';
+    }
+    (void)::mkdir(path, 0777);
+}
+
+// The forked launcher becomes the run's keeper: the run's descriptors in place and nothing else,
+// the run's own session, the widget's folder, the script's environment.
+[[noreturn]] void becomeKeeper(const int (&descriptors)[protocol::requestDescriptors], long drainMs, char* strings, std::size_t size)
+{
+    ::dup2(descriptors[0], 1);
+    ::dup2(descriptors[1], 2);
+    ::dup2(descriptors[2], control); // over the request socket: the keeper has no say in other runs
+    // The runner reads its side without blocking; the shell writes to this side as to any pipe.
+    ::fcntl(1, F_SETFL, 0);
+    ::fcntl(2, F_SETFL, 0);
+    ::close_range(control + 1, ~0U, 0);
+    ::fcntl(control, F_SETFD, FD_CLOEXEC);
+    ::setsid();
+    // The strings: folder, storage, script, then the environment, each ended by a NUL.
+    char* fields[3] = {};
+    std::size_t at = 0;
+    for (char*& field : fields) {
+        if (at >= size) {
+            tell(control, protocol::failed, EINVAL);
+            ::_exit(0);
+        }
+        field = strings + at;
+        at += std::strlen(field) + 1;
+    }
+    std::size_t count = 0;
+    for (std::size_t i = at; i < size; i += std::strlen(strings + i) + 1)
+        ++count;
+    char** environment = static_cast<char**>(std::calloc(count + 1, sizeof(char*)));
+    if (!environment) {
+        tell(control, protocol::failed, ENOMEM);
+        ::_exit(0);
+    }
+    for (std::size_t i = at, n = 0; i < size; i += std::strlen(strings + i) + 1)
+        environment[n++] = strings + i;
+    if (::chdir(fields[0]) != 0) {
+        tell(control, protocol::failed, errno);
+        ::_exit(0);
+    }
+    makeFolders(fields[1]);
+    environ = environment;
+    keep(drainMs, fields[2]);
+}
+
+// Takes requests until the runner closes the socket, and forks a keeper for each.
+int launch()
+{
+    const int requests = protocol::requestDescriptor;
+    ::fcntl(requests, F_SETFD, FD_CLOEXEC);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    static char packet[protocol::packetLimit + sizeof(protocol::Request)];
+    for (;;) {
+        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * (protocol::requestDescriptors + 1))];
+        iovec data{packet, sizeof packet - 1};
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = space;
+        message.msg_controllen = sizeof space;
+        const ssize_t got = ::recvmsg(requests, &message, MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return 0;
+        int received[protocol::requestDescriptors + 1] = {-1, -1, -1, -1};
+        std::size_t count = 0;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+                continue;
+            const std::size_t fds = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            const int* given = reinterpret_cast<const int*>(CMSG_DATA(header));
+            for (std::size_t i = 0; i < fds; ++i) {
+                if (count < std::size(received))
+                    received[count++] = given[i];
+                else
+                    ::close(given[i]);
+            }
+        }
+        protocol::Request request{};
+        protocol::Reply reply{0, -EINVAL};
+        char* strings = nullptr;
+        std::size_t size = 0;
+        void* mapped = MAP_FAILED;
+        struct stat file {};
+        if (std::size_t(got) >= sizeof request && count >= protocol::requestDescriptors && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
+            std::memcpy(&request, packet, sizeof request);
+            reply.sequence = request.sequence;
+            if (count == protocol::requestDescriptors) {
+                strings = packet + sizeof request;
+                size = std::size_t(got) - sizeof request;
+            } else if (::fstat(received[protocol::requestDescriptors], &file) == 0 && file.st_size > 0) {
+                size = std::size_t(file.st_size);
+                mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, received[protocol::requestDescriptors], 0);
+                if (mapped != MAP_FAILED)
+                    strings = static_cast<char*>(mapped);
+            }
+            // Every string ends with a NUL, so none runs past the end.
+            if (strings && (size == 0 || strings[size - 1] != '\0'))
+                strings = nullptr;
+        }
+        if (strings && request.drainMs >= 0) {
+            // A child of the runner's process, not of this one: the runner reaps it. A plain clone,
+            // not fork(): the keeper calls nothing of libc that needs its own thread id (raise,
+            // abort), and its own fork() sets that right for the shell's side.
+            const long pid = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+            if (pid == 0) {
+                const int run[protocol::requestDescriptors] = {received[0], received[1], received[2]};
+                becomeKeeper(run, request.drainMs, strings, size);
+            }
+            reply.pid = pid > 0 ? std::int32_t(pid) : -errno;
+        }
+        if (mapped != MAP_FAILED)
+            ::munmap(mapped, size);
+        for (const int fd : received)
+            if (fd >= 0)
+                ::close(fd);
+        while (::send(requests, &reply, sizeof reply, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 || std::strcmp(argv[1], protocol::version) != 0 || std::strcmp(argv[2], protocol::launcherMode) != 0)
+        return protocol::wrongBuild;
+    return launch();
 }

@@ -38,10 +38,13 @@
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +98,8 @@ bool drain(int fd, std::string& into, std::size_t most = std::string::npos)
 }
 
 constexpr std::size_t readPerTurn = 256 * 1024;
+// How long the output of a run that does not stream waits in its pipes before they are watched.
+constexpr std::chrono::milliseconds unwatchedOutput{20};
 
 // Standard output within its cap: the start, and once past the cap, a window of the last bytes.
 class OutputKeeper {
@@ -170,13 +175,12 @@ void closeFD(int& fd)
     }
 }
 
-// Moves a descriptor that placing the keeper's descriptors could overwrite before it is placed
-// itself, or that would be placed onto itself: they go to 0, 1, 2 and last to the control
-// descriptor, so only those up to it are at risk. The application's own 0 to 2 are open and 3 is
-// taken early, so this mostly costs no call.
+// Moves a descriptor that placing the launcher's descriptors could overwrite before it is placed
+// itself, or that would be placed onto itself: 0 to 2 go to /dev/null and the request socket to
+// 3, so only those up to it are at risk.
 void lift(int& fd)
 {
-    if (fd < 0 || fd > keeper::controlDescriptor)
+    if (fd < 0 || fd > keeper::requestDescriptor)
         return;
     const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
     if (high >= 0) {
@@ -185,52 +189,47 @@ void lift(int& fd)
     }
 }
 
-// /dev/null for the keeper's standard input, opened once: every run shares it.
-int nullInput()
-{
-    static const int fd = [] {
-        int opened = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        lift(opened);
-        return opened;
-    }();
-    return fd;
-}
-
-// A run's keeper, once it runs: the run's side of its pipes, its control socket and its end.
-struct Spawned {
-    pid_t pid = -1;
-    int pidfd = -1;
+// A run whose keeper the launcher was asked for: the run's side of its pipes and control socket,
+// and the request's number, which the launcher's answer (the keeper's id) carries.
+struct Requested {
+    pid_t launcher = -1; // the launcher asked
+    std::uint32_t sequence = 0;
     int output = -1;
     int error = -1;
     int control = -1; // closing it ends the run: the keeper kills what is left
 };
-using Outcome = std::variant<Spawned, std::string>;
+// No launcher took the request: none runs, or the one that ran has gone.
+struct NoLauncher {
+};
+using Outcome = std::variant<Requested, std::string, NoLauncher>;
 
 // What starting a run needs, made on the runner's thread (the environment is read there).
 struct Plan {
-    std::filesystem::path script;
-    std::filesystem::path folder;
-    std::filesystem::path storage;
-    std::vector<std::string> environment;
+    std::string strings; // what the launcher is told: see keeper::Request
     std::chrono::milliseconds drain{0};
 };
 
-// This process's environment with the given variables laid over it, as "NAME=value" entries.
-std::vector<std::string> environmentWith(const std::map<std::string, std::string>& overrides)
+// The request's strings: the widget's folder, its storage folder, the script, then this
+// process's environment with the given variables laid over it, as "NAME=value" entries; each
+// ended by a NUL.
+std::string requestStrings(const std::filesystem::path& folder, const std::filesystem::path& storage, const std::filesystem::path& script,
+                           const std::map<std::string, std::string, std::less<>>& overrides)
 {
-    std::vector<std::string> entries;
+    std::string text;
+    text.reserve(8192);
+    for (const auto* part : {&folder, &storage, &script})
+        text.append(part->native()).push_back('\0');
     for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string_view text(*entry);
-        const auto equals = text.find('=');
-        if (equals != std::string_view::npos && overrides.count(std::string(text.substr(0, equals))))
+        const std::string_view variable(*entry);
+        const auto equals = variable.find('=');
+        if (equals != std::string_view::npos && overrides.find(variable.substr(0, equals)) != overrides.end())
             continue;
-        entries.emplace_back(text);
+        text.append(variable).push_back('\0');
     }
     for (const auto& [name, value] : overrides)
-        entries.push_back(name + "=" + value);
-    return entries;
+        text.append(name).append("=").append(value).push_back('\0');
+    return text;
 }
-
 
 // The keeper program: beside the executable in a build, else in the library folder of an
 // installed tree. Empty, and what was looked for in `problem`, when neither holds it.
@@ -251,90 +250,235 @@ std::filesystem::path keeperProgram(std::string& problem)
     return found.first;
 }
 
-// Makes the widget's storage folder and starts the run's keeper, which starts `/bin/sh <script>`
-// in the widget's folder with standard input from /dev/null and the two output pipes; nothing
-// else of ours reaches it. posix_spawn shares the application's memory with the child until it
-// runs the keeper, so nothing of it is copied. The error's text when the keeper could not start.
-Outcome spawnKeeper(const Plan& plan)
-{
-    // Mostly there already: one call finds it so.
-    if (::mkdir(plan.storage.c_str(), 0777) != 0 && errno != EEXIST) {
-        std::error_code ignored;
-        std::filesystem::create_directories(plan.storage, ignored);
-    }
-    std::string problem;
-    const auto program = keeperProgram(problem);
-    if (program.empty())
-        return problem;
+constexpr std::string_view otherBuild = "the script keeper is from another build of Tessellon";
 
-    int out[2] = {-1, -1};
-    int err[2] = {-1, -1};
-    int control[2] = {-1, -1};
-    const int input = nullInput();
-    auto closeAll = [&] {
-        for (int* fd : {&out[0], &out[1], &err[0], &err[1], &control[0], &control[1]})
-            closeFD(*fd);
-    };
-    if (input < 0)
-        return std::string("/dev/null cannot be opened");
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0
-        || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, control) != 0) {
-        const std::string why = std::strerror(errno);
-        closeAll();
-        return why;
+// The launcher: the keeper program, started once with posix_spawn (on the runner's thread, so the
+// application's memory is never copied and no other thread waits), which forks itself into each
+// run's keeper, a child of this process. It sees nothing of the application but its request
+// socket, and ends when that closes. One that has gone is started again at the next run; one that
+// does not answer in time is killed (see the worker).
+class Launcher {
+public:
+    Launcher() = default;
+    Launcher(const Launcher&) = delete;
+    Launcher& operator=(const Launcher&) = delete;
+    ~Launcher()
+    {
+        end();
+        bury(takeGone());
     }
-    for (int* fd : {&out[1], &err[1], &control[1]})
-        lift(*fd);
 
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addchdir_np(&actions, plan.folder.c_str());
-    ::posix_spawn_file_actions_adddup2(&actions, input, 0);
-    ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    ::posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    ::posix_spawn_file_actions_adddup2(&actions, control[1], keeper::controlDescriptor);
-    ::posix_spawn_file_actions_addclosefrom_np(&actions, keeper::controlDescriptor + 1);
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setsigdefault(&attributes, &all);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // The request socket, to watch for the launcher's end and its answers; -1 while there is none.
+    int socket() const { return m_socket; }
+    pid_t pid() const { return m_pid; }
+    // The epoll set the socket is put in: it is taken out before it is closed.
+    void watchedBy(int epoll) { m_epoll = epoll; }
 
-    std::string programPath = program.string();
-    std::string version = keeper::version;
-    std::string drain = std::to_string(std::clamp<std::int64_t>(plan.drain.count(), 0, 600000));
-    std::string scriptPath = plan.script.string();
-    char* argv[] = {programPath.data(), version.data(), drain.data(), scriptPath.data(), nullptr};
-    std::vector<char*> envp;
-    for (const auto& entry : plan.environment)
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int failure = ::posix_spawn(&pid, programPath.c_str(), &actions, &attributes, argv, envp.data());
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attributes);
-    for (int* fd : {&out[1], &err[1], &control[1]})
-        closeFD(*fd);
-    if (failure != 0) {
-        closeAll();
-        return std::string(std::strerror(failure));
-    }
-    Spawned spawned{pid, static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), out[0], err[0], control[0]};
-    if (spawned.pidfd < 0) {
-        const std::string text = std::strerror(errno);
-        closeAll(); // the control socket too: the keeper ends
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    // Asks the launcher for the run's keeper, with the run's descriptors, in the widget's folder,
+    // with the script's environment; the keeper makes the widget's storage folder. Does not wait:
+    // the answer comes with replies(). The error's text when the request could not be made;
+    // NoLauncher when there is no launcher, or it has gone (then takeGone() names it). With
+    // `quick`, as the main thread asks, nothing is done that takes a moment (no memory file is
+    // written) and every failure is NoLauncher: the request is made again off that thread.
+    Outcome request(const Plan& plan, bool quick = false)
+    {
+        std::string_view text = plan.strings;
+        if (m_socket < 0 || (quick && text.size() > keeper::packetLimit))
+            return NoLauncher{};
+        int out[2] = {-1, -1};
+        int err[2] = {-1, -1};
+        int control[2] = {-1, -1};
+        int strings = -1;
+        auto closeAll = [&] {
+            for (int* fd : {&out[0], &out[1], &err[0], &err[1], &control[0], &control[1], &strings})
+                closeFD(*fd);
+        };
+        if (::pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0
+            || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, control) != 0) {
+            const std::string why = std::strerror(errno);
+            closeAll();
+            return quick ? Outcome(NoLauncher{}) : Outcome(why);
         }
-        return text;
+        const keeper::Request request{++m_sequence, std::int32_t(std::clamp<std::int64_t>(plan.drain.count(), 0, 600000))};
+        if (text.size() > keeper::packetLimit) {
+            // Too long for a packet: the strings go in a memory file.
+            strings = ::memfd_create("tessellon-script-run", MFD_CLOEXEC);
+            std::size_t written = 0;
+            while (strings >= 0 && written < text.size()) {
+                const ssize_t n = ::write(strings, text.data() + written, text.size() - written);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    closeFD(strings);
+                    break;
+                }
+                written += std::size_t(n);
+            }
+            if (strings < 0) {
+                const std::string why = std::strerror(errno);
+                closeAll();
+                return why;
+            }
+            text = {};
+        }
+        if (send(request, text, {out[1], err[1], control[1], strings}) < 0) {
+            const int why = errno;
+            closeAll();
+            // Gone since the last run, or taking no more: a new one takes the request.
+            if (!quick && (why == EPIPE || why == ECONNRESET || why == EAGAIN))
+                m_gone = detach();
+            if (quick || why == EPIPE || why == ECONNRESET || why == EAGAIN)
+                return NoLauncher{};
+            return std::string(std::strerror(why));
+        }
+        for (int* fd : {&out[1], &err[1], &control[1], &strings})
+            closeFD(*fd);
+        return Requested{m_pid, request.sequence, out[0], err[0], control[0]};
     }
-    for (int fd : {spawned.output, spawned.error})
-        ::fcntl(fd, F_SETFL, O_NONBLOCK);
-    return spawned;
-}
+
+    // The answers that came, without waiting. Should the launcher have ended, the socket is
+    // closed and takeGone() names it.
+    std::vector<keeper::Reply> replies()
+    {
+        std::vector<keeper::Reply> answers;
+        while (m_socket >= 0) {
+            keeper::Reply reply{};
+            const ssize_t got = ::recv(m_socket, &reply, sizeof reply, MSG_DONTWAIT);
+            if (got == sizeof reply) {
+                answers.push_back(reply);
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            m_gone = detach();
+        }
+        return answers;
+    }
+
+    // The launcher that has gone, to bury(); -1 when none has.
+    pid_t takeGone() { return std::exchange(m_gone, -1); }
+
+    // Closes the request socket and ends the launcher; it is reaped here.
+    void end() { bury(detach()); }
+
+    // Closes the request socket; the launcher's id, for bury().
+    pid_t detach()
+    {
+        closeSocket();
+        return std::exchange(m_pid, -1);
+    }
+
+    // Ends and reaps a launcher taken off with detach() or takeGone(); whether it had refused to
+    // serve this build. Takes a moment: not under the worker's lock.
+    static bool bury(pid_t launcher)
+    {
+        if (launcher <= 0)
+            return false;
+        ::kill(launcher, SIGKILL);
+        int status = 0;
+        while (::waitpid(launcher, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == keeper::wrongBuild;
+    }
+
+    struct Spawned {
+        pid_t pid;
+        int socket;
+    };
+
+    // Takes on a launcher made with spawn().
+    void adopt(Spawned spawned)
+    {
+        m_pid = spawned.pid;
+        m_socket = spawned.socket;
+    }
+
+    // Starts a launcher. Takes a moment: not under the worker's lock.
+    static std::variant<Spawned, std::string> spawn()
+    {
+        std::string problem;
+        const auto program = keeperProgram(problem);
+        if (program.empty())
+            return problem;
+        int pair[2] = {-1, -1};
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+            return std::string(std::strerror(errno));
+        lift(pair[1]);
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_addchdir_np(&actions, "/");
+        ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_adddup2(&actions, pair[1], keeper::requestDescriptor);
+        ::posix_spawn_file_actions_addclosefrom_np(&actions, keeper::requestDescriptor + 1);
+        posix_spawnattr_t attributes;
+        ::posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t all;
+        sigfillset(&all);
+        ::posix_spawnattr_setsigmask(&attributes, &none);
+        ::posix_spawnattr_setsigdefault(&attributes, &all);
+        // A session of its own: no terminal's signals reach it.
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        std::string programPath = program.string();
+        std::string version = keeper::version;
+        std::string mode = keeper::launcherMode;
+        char* argv[] = {programPath.data(), version.data(), mode.data(), nullptr};
+        char* envp[] = {nullptr};
+        pid_t pid = -1;
+        const int failure = ::posix_spawn(&pid, programPath.c_str(), &actions, &attributes, argv, envp);
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::posix_spawnattr_destroy(&attributes);
+        closeFD(pair[1]);
+        if (failure != 0) {
+            closeFD(pair[0]);
+            return std::string(std::strerror(failure));
+        }
+        return Spawned{pid, pair[0]};
+    }
+
+private:
+
+    // The request with its descriptors (the memory file last, when there is one).
+    int send(const keeper::Request& request, std::string_view text, std::array<int, 4> descriptors) const
+    {
+        const std::size_t count = descriptors[3] >= 0 ? 4 : 3;
+        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 4)] = {};
+        iovec parts[2] = {{const_cast<keeper::Request*>(&request), sizeof request}, {const_cast<char*>(text.data()), text.size()}};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = text.empty() ? 1 : 2;
+        message.msg_control = space;
+        message.msg_controllen = CMSG_SPACE(sizeof(int) * count);
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int) * count);
+        std::memcpy(CMSG_DATA(header), descriptors.data(), sizeof(int) * count);
+        ssize_t n;
+        do {
+            n = ::sendmsg(m_socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+        return n < 0 ? -1 : 0;
+    }
+
+    void closeSocket()
+    {
+        if (m_socket >= 0 && m_epoll >= 0)
+            ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_socket, nullptr);
+        closeFD(m_socket);
+    }
+
+    pid_t m_pid = -1;
+    pid_t m_gone = -1; // taken off, not yet buried
+    int m_socket = -1;
+    int m_epoll = -1;
+    std::uint32_t m_sequence = 0;
+};
 
 // The numbers in a /proc list such as a task's children.
 std::vector<pid_t> idsIn(const char* path)
@@ -466,27 +610,54 @@ struct Delivery {
 
 } // namespace
 
-// The runner's thread of its own. It makes each run's storage folder and starts its keeper, follows
-// the run's pipes, its keeper's word and end and its deadlines in one poll loop, and hands the
-// owner's thread the output to pass on and the result, so that thread wakes once a run for its
-// result and never waits for a program to start or a kill to land. It sleeps while nothing happens.
+// The runner's thread of its own. It follows each run's pipes, its keeper's word and end and its
+// deadlines in one epoll set with one timer, and hands the owner's thread the output to pass on
+// and the result, so that thread wakes once a run for its result and never waits for a program to
+// start or a kill to land. The owner's thread asks the launcher for a run's keeper itself while
+// that takes no moment (see start()); else this thread does, and starts the launcher when there
+// is none. It sleeps while nothing happens: the timer is set only while a run has a deadline.
 class ScriptRunner::Worker {
 public:
     explicit Worker(ScriptRunner& owner)
         : m_owner(&owner)
         , m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-        , m_thread([this] { loop(); })
+        , m_epoll(::epoll_create1(EPOLL_CLOEXEC))
+        , m_timer(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK))
+        , m_thread([this] {
+            m_launcher.watchedBy(m_epoll);
+            add(m_wake, EPOLLIN, &m_wakeWatch);
+            add(m_timer, EPOLLIN, &m_timerWatch);
+            loop();
+        })
     {
     }
-    ~Worker() { stop(std::chrono::milliseconds(0)); }
+    ~Worker()
+    {
+        stop(std::chrono::milliseconds(0));
+        closeFD(m_epoll);
+        closeFD(m_timer);
+    }
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    void start(std::uint64_t run, Plan plan, const Limits& limits, bool streams)
+    // Starts the run. While a launcher runs and nothing is queued, the calling thread asks it
+    // itself and puts the run's descriptors and first deadline in this thread's set and timer,
+    // so this thread is not woken until the run has news; else the run is queued for this thread.
+    void start(std::uint64_t id, Plan plan, const Limits& limits, bool streams)
     {
         {
             const std::lock_guard lock(m_mutex);
-            m_jobs.push_back(Job{run, std::move(plan), limits, streams});
+            if (!m_stop && m_jobs.empty()) {
+                auto outcome = m_launcher.request(plan, true);
+                if (const auto* requested = std::get_if<Requested>(&outcome)) {
+                    auto run = made(id, *requested, limits, streams);
+                    watchIn(*run);
+                    armBy(firstDeadline(*run));
+                    m_handed.push_back(std::move(run));
+                    return;
+                }
+            }
+            m_jobs.push_back(Job{id, std::move(plan), limits, streams});
         }
         wake();
     }
@@ -529,6 +700,14 @@ private:
     // once its output closed (then it asks), an answer, the keeper's end.
     enum class Awaiting { nothing, quiet, answer, end };
 
+    // What a descriptor in the thread's epoll set is: the data of its entry.
+    enum class Role { output, error, end, control, wake, timer, launcher };
+    struct Run;
+    struct Watch {
+        Run* run;
+        Role role;
+    };
+
     struct Run {
         Run(std::uint64_t run, const Limits& given, bool streaming)
             : id(run)
@@ -545,25 +724,52 @@ private:
         QStringDecoder decoder;
         std::string errors;
         std::string failure; // why the shell did not start
-        pid_t pid = -1;
-        int pidfd = -1;
+        pid_t launcher = -1;        // the launcher its keeper was asked of
+        std::uint32_t sequence = 0; // of its request to the launcher
+        pid_t pid = -1;             // its keeper's, once the launcher or the keeper said it
+        pid_t toldPid = -1;         // the id the keeper's words carry
+        int pidfd = -1;             // opened when the keeper's end is waited for
         int output = -1;
         int error = -1;
         int control = -1;
         int shellStatus = 0;
+        bool pipesWatched = false;
+        bool hungUp = false; // the keeper's side of the control socket closed
+        // Its entries in the epoll set: what each descriptor is, and whether it is in the set.
+        Watch watches[4] = {{this, Role::output}, {this, Role::error}, {this, Role::end}, {this, Role::control}};
+        int epoll = -1; // the set its descriptors are in
+        bool outputIn = false;
+        bool errorIn = false;
+        bool endIn = false;
+        int controlEvents = -1; // -1: not in the set
+
         bool shellEnded = false;
         bool shellSeen = false;
         bool answered = false;
         bool overdue = false;
         bool gaveUp = false;
-        bool wrongBuild = false;
         bool reaped = false;
         bool done = false;
         Awaiting awaiting = Awaiting::nothing;
         Clock::time_point answerBy;
         Clock::time_point overdueAt;
+        std::optional<Clock::time_point> pidBy;       // for the launcher's answer or the keeper's word
+        std::optional<Clock::time_point> watchPipesAt; // a run that does not stream
         std::optional<Clock::time_point> graceEnds; // after the watchdog's SIGTERM
         std::optional<Clock::time_point> drainEnds; // after the keeper's end, for the pipes
+
+        // Takes the descriptor out of the set, then closes it. Closing alone would leave it there
+        // while a process being started elsewhere in the application still holds a copy.
+        void close(int& fd)
+        {
+            if (fd < 0)
+                return;
+            const bool in = (&fd == &output && outputIn) || (&fd == &error && errorIn) || (&fd == &pidfd && endIn)
+                || (&fd == &control && controlEvents >= 0);
+            if (in)
+                ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
+            closeFD(fd);
+        }
     };
 
     void wake() const
@@ -594,6 +800,7 @@ private:
                 const std::lock_guard lock(m_mutex);
                 jobs.swap(m_jobs);
                 stopping = m_stop;
+                takeHanded();
             }
             if (stopping) {
                 for (const auto& job : jobs)
@@ -609,74 +816,255 @@ private:
 
     void begin(Job job)
     {
-        auto outcome = spawnKeeper(job.plan);
+        Outcome outcome = NoLauncher{};
+        for (int attempt = 0; attempt < 2 && std::holds_alternative<NoLauncher>(outcome); ++attempt) {
+            pid_t gone = -1;
+            {
+                const std::lock_guard lock(m_mutex);
+                outcome = m_launcher.request(job.plan);
+                gone = m_launcher.takeGone();
+            }
+            if (Launcher::bury(gone)) {
+                outcome = std::string(otherBuild);
+                break;
+            }
+            if (!std::holds_alternative<NoLauncher>(outcome))
+                break;
+            // Started off the lock: the owner's thread may take it meanwhile.
+            auto spawned = Launcher::spawn();
+            if (auto* failure = std::get_if<std::string>(&spawned)) {
+                outcome = std::move(*failure);
+                break;
+            }
+            const std::lock_guard lock(m_mutex);
+            m_launcher.adopt(std::get<Launcher::Spawned>(spawned));
+        }
+        if (std::holds_alternative<NoLauncher>(outcome))
+            outcome = std::string("the script launcher takes no requests");
         if (auto* failure = std::get_if<std::string>(&outcome)) {
             deliver({job.id, {}, Result{-1, {}, std::move(*failure)}});
             return;
         }
-        const auto& spawned = std::get<Spawned>(outcome);
-        auto run = std::make_unique<Run>(job.id, job.limits, job.streams);
-        run->pid = spawned.pid;
-        run->pidfd = spawned.pidfd;
-        run->output = spawned.output;
-        run->error = spawned.error;
-        run->control = spawned.control;
-        run->overdueAt = Clock::now() + job.limits.watchdog;
+        m_runs.push_back(made(job.id, std::get<Requested>(outcome), job.limits, job.streams));
+    }
+
+    static std::unique_ptr<Run> made(std::uint64_t id, const Requested& requested, const Limits& limits, bool streams)
+    {
+        auto run = std::make_unique<Run>(id, limits, streams);
+        run->launcher = requested.launcher;
+        run->sequence = requested.sequence;
+        run->output = requested.output;
+        run->error = requested.error;
+        run->control = requested.control;
+        const auto now = Clock::now();
+        run->overdueAt = now + limits.watchdog;
+        run->pidBy = now + limits.reply;
+        // Output that is not passed on as it comes waits in the pipes a moment, so a short run
+        // wakes this thread once, at its keeper's end: the pipes hold what it wrote by then.
+        run->pipesWatched = streams;
+        if (!streams)
+            run->watchPipesAt = now + unwatchedOutput;
+        return run;
+    }
+
+    // The earliest of the run's deadlines.
+    static std::optional<Clock::time_point> firstDeadline(const Run& run)
+    {
+        std::optional<Clock::time_point> next;
+        const auto due = [&](Clock::time_point at) { next = next ? std::min(*next, at) : at; };
+        if (!run.overdue && !run.reaped && !run.shellSeen)
+            due(run.overdueAt);
+        if (run.graceEnds)
+            due(*run.graceEnds);
+        if (run.awaiting != Awaiting::nothing)
+            due(run.answerBy);
+        if (run.drainEnds)
+            due(*run.drainEnds);
+        if (run.pidBy)
+            due(*run.pidBy);
+        if (run.watchPipesAt)
+            due(*run.watchPipesAt);
+        return next;
+    }
+
+    // Sets the timer to go off by then, at the latest. Under the lock.
+    void armBy(std::optional<Clock::time_point> at)
+    {
+        if (at && *at < m_armed)
+            arm(*at);
+    }
+
+    // Sets the timer to go off then; never, without a time. Under the lock.
+    void arm(std::optional<Clock::time_point> at)
+    {
+        itimerspec when{};
+        if (at) {
+            const auto since = std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::nanoseconds>(at->time_since_epoch()).count());
+            when.it_value.tv_sec = since / 1000000000;
+            when.it_value.tv_nsec = since % 1000000000;
+        }
+        ::timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &when, nullptr);
+        m_armed = at.value_or(Clock::time_point::max());
+    }
+
+    void add(int fd, std::uint32_t events, Watch* watch) const
+    {
+        epoll_event entry{};
+        entry.events = events;
+        entry.data.ptr = watch;
+        ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &entry);
+    }
+
+    // Puts the run's descriptors in the set as its state asks: the control socket always (for its
+    // end, and for an answer when one is awaited), the pipes once watched, the keeper's pidfd once
+    // opened. A descriptor leaves the set as it is closed.
+    void watchIn(Run& run) const
+    {
+        run.epoll = m_epoll;
+        if (run.pipesWatched && run.output >= 0 && !run.outputIn) {
+            add(run.output, EPOLLIN, &run.watches[0]);
+            run.outputIn = true;
+        }
+        if (run.pipesWatched && run.error >= 0 && !run.errorIn) {
+            add(run.error, EPOLLIN, &run.watches[1]);
+            run.errorIn = true;
+        }
+        if (run.pidfd >= 0 && !run.endIn && !run.reaped) {
+            add(run.pidfd, EPOLLIN, &run.watches[2]);
+            run.endIn = true;
+        }
+        if (run.control >= 0) {
+            const int events = run.awaiting == Awaiting::answer ? int(EPOLLIN) : 0;
+            if (run.controlEvents < 0) {
+                add(run.control, std::uint32_t(events), &run.watches[3]);
+            } else if (run.controlEvents != events) {
+                epoll_event entry{};
+                entry.events = std::uint32_t(events);
+                entry.data.ptr = &run.watches[3];
+                ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, run.control, &entry);
+            }
+            run.controlEvents = events;
+        }
+    }
+
+    void known(Run& run, pid_t pid)
+    {
+        if (run.pid > 0 || pid <= 0)
+            return;
+        run.pid = pid;
+        run.pidBy.reset();
+        const std::lock_guard lock(m_mutex);
+        m_groups.push_back(pid);
+    }
+
+    // Takes the launcher's answers that came (when a run waits for one, or `always`): each names
+    // its run's keeper, or says why there is none. A launcher that has gone is reaped; one of
+    // another build refuses at once, and the runs waiting on it fail.
+    void answers(bool always = false)
+    {
+        if (m_launcher.socket() < 0 || (!always && std::none_of(m_runs.begin(), m_runs.end(), [](const auto& run) { return run->pid < 0; })))
+            return;
+        std::vector<keeper::Reply> replies;
+        pid_t gone = -1;
         {
             const std::lock_guard lock(m_mutex);
-            m_groups.push_back(run->pid);
+            replies = m_launcher.replies();
+            gone = m_launcher.takeGone();
         }
-        m_runs.push_back(std::move(run));
+        const bool refused = Launcher::bury(gone);
+        for (const auto& reply : replies) {
+            for (const auto& run : m_runs) {
+                if (run->sequence != reply.sequence || run->pid > 0 || run->done)
+                    continue;
+                if (reply.pid > 0) {
+                    known(*run, reply.pid);
+                } else {
+                    noKeeper(*run, std::strerror(-reply.pid));
+                }
+            }
+        }
+        if (refused)
+            for (const auto& run : m_runs)
+                if (run->pid < 0 && !run->done)
+                    noKeeper(*run, std::string(otherBuild));
+    }
+
+    // A run that has no keeper: it fails with the reason.
+    void noKeeper(Run& run, std::string why)
+    {
+        run.failure = std::move(why);
+        run.close(run.control); // a keeper made after all ends at once
+        run.reaped = true;    // nothing of ours to reap
+        run.awaiting = Awaiting::nothing;
+        finish(run);
+    }
+
+    // Takes the runs the owner's thread started meanwhile. Under the lock.
+    void takeHanded()
+    {
+        for (auto& run : m_handed)
+            m_runs.push_back(std::move(run));
+        m_handed.clear();
     }
 
     // One wait for whatever comes first, and what it brought.
     void turn()
     {
-        auto& watched = m_watched;
-        auto& owners = m_owners;
-        watched.assign(1, {m_wake, POLLIN, 0});
-        owners.assign(1, {nullptr, Role::output});
-        std::optional<Clock::time_point> next;
-        const auto due = [&](Clock::time_point at) { next = next ? std::min(*next, at) : at; };
-        for (const auto& run : m_runs) {
-            const auto watch = [&](int fd, Role role) {
-                if (fd >= 0) {
-                    watched.push_back({fd, POLLIN, 0});
-                    owners.emplace_back(run.get(), role);
-                }
-            };
-            watch(run->output, Role::output);
-            watch(run->error, Role::error);
-            if (!run->reaped)
-                watch(run->pidfd, Role::end);
-            if (run->awaiting == Awaiting::answer)
-                watch(run->control, Role::control);
-            if (!run->overdue && !run->reaped && !run->shellSeen)
-                due(run->overdueAt);
-            if (run->graceEnds)
-                due(*run->graceEnds);
-            if (run->awaiting != Awaiting::nothing)
-                due(run->answerBy);
-            if (run->drainEnds)
-                due(*run->drainEnds);
+        for (const auto& run : m_runs)
+            watchIn(*run);
+        if (m_launcher.socket() >= 0 && m_launcher.pid() != m_launcherWatched) {
+            // Its end only: its answers are read whenever this thread wakes.
+            add(m_launcher.socket(), 0, &m_launcherWatch);
+            m_launcherWatched = m_launcher.pid();
         }
-        int timeout = -1;
-        if (next)
-            timeout = int(std::clamp<std::int64_t>(
-                std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count(), 0, 600000));
-        if (::poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR)
+        {
+            // The runs handed over meanwhile count too: their first deadline may have set it.
+            const std::lock_guard lock(m_mutex);
+            takeHanded();
+            std::optional<Clock::time_point> next;
+            for (const auto& run : m_runs) {
+                const auto due = firstDeadline(*run);
+                if (due && (!next || *due < *next))
+                    next = due;
+            }
+            if (next.value_or(Clock::time_point::max()) != m_armed)
+                arm(next);
+        }
+        std::array<epoll_event, 64> events;
+        const int count = ::epoll_wait(m_epoll, events.data(), int(events.size()), -1);
+        if (count < 0 && errno != EINTR)
             return;
-        if (watched[0].revents) {
-            std::uint64_t count = 0;
-            (void)!::read(m_wake, &count, sizeof count);
+        {
+            const std::lock_guard lock(m_mutex);
+            takeHanded();
         }
-        for (std::size_t i = 1; i < watched.size(); ++i) {
-            if (!watched[i].revents)
+        answers();
+        for (int i = 0; i < count; ++i) {
+            const auto& watch = *static_cast<const Watch*>(events[std::size_t(i)].data.ptr);
+            const auto happened = events[std::size_t(i)].events;
+            if (watch.role == Role::wake || watch.role == Role::timer) {
+                std::uint64_t ticks = 0;
+                (void)!::read(watch.role == Role::wake ? m_wake : m_timer, &ticks, sizeof ticks);
                 continue;
-            Run& run = *owners[i].first;
+            }
+            if (watch.role == Role::launcher) {
+                // Gone: what it answered is taken, and the next run starts another. Runs it did
+                // not answer ask their keeper.
+                if (happened & (EPOLLHUP | EPOLLERR)) {
+                    answers(true);
+                    pid_t gone = -1;
+                    if (m_launcher.socket() >= 0) {
+                        const std::lock_guard lock(m_mutex);
+                        gone = m_launcher.detach();
+                    }
+                    Launcher::bury(gone);
+                }
+                continue;
+            }
+            Run& run = *watch.run;
             if (run.done)
                 continue;
-            switch (owners[i].second) {
+            switch (watch.role) {
             case Role::output:
                 readOutput(run);
                 break;
@@ -688,6 +1076,11 @@ private:
                 break;
             case Role::control:
                 heard(run);
+                learn(run);
+                break;
+            case Role::wake:
+            case Role::timer:
+            case Role::launcher:
                 break;
             }
         }
@@ -696,6 +1089,17 @@ private:
             Run& run = *pointer;
             if (run.done)
                 continue;
+            if (run.watchPipesAt && now >= *run.watchPipesAt) {
+                run.watchPipesAt.reset();
+                run.pipesWatched = true;
+            }
+            if (run.pidBy && now >= *run.pidBy) {
+                // Neither the launcher's answer nor a word of the keeper: the keeper, if there is
+                // one, is asked; with no answer either, the launcher is done with.
+                run.pidBy.reset();
+                if (run.awaiting == Awaiting::nothing || run.awaiting == Awaiting::quiet)
+                    await(run, Awaiting::quiet, std::chrono::milliseconds(0));
+            }
             if (!run.overdue && !run.reaped && !run.shellSeen && now >= run.overdueAt) {
                 // The watchdog: asked to stop, then ended by the keeper after the grace.
                 run.overdue = true;
@@ -708,42 +1112,64 @@ private:
             }
             if (run.awaiting != Awaiting::nothing && now >= run.answerBy)
                 unanswered(run);
+            if (run.hungUp && !run.reaped && run.pid > 0)
+                keeperEnded(run);
             if ((run.drainEnds && now >= *run.drainEnds) || (run.reaped && run.output < 0 && run.error < 0))
                 finish(run);
         }
         std::erase_if(m_runs, [](const auto& run) { return run->done; });
     }
 
+    // The keeper's id from its own word, when the launcher's answer has not come.
+    void learn(Run& run)
+    {
+        if (run.pid < 0 && run.toldPid > 0)
+            known(run, run.toldPid);
+    }
+
     // The stop: every group is asked to end, the shells get up to the deadline, then each keeper
     // kills what is left and ends, and one that does not within a second is ended from outside.
     void endAll(std::chrono::milliseconds deadline)
     {
+        answers();
         for (const auto& run : m_runs)
             signalGroup(*run, SIGTERM);
         const auto until = Clock::now() + deadline;
         for (;;) {
             std::vector<pollfd> watched;
+            bool unnamed = false;
             for (const auto& run : m_runs) {
-                if (run->shellEnded || exited(*run))
+                if (run->done || run->shellEnded || exited(*run))
                     continue;
+                unnamed = unnamed || run->pid < 0;
                 watched.push_back({run->control, POLLIN, 0});
+                watchEnd(*run);
                 watched.push_back({run->pidfd, POLLIN, 0});
             }
+            if (unnamed && m_launcher.socket() >= 0)
+                watched.push_back({m_launcher.socket(), POLLIN, 0});
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
             if (watched.empty() || left <= 0)
                 break;
             ::poll(watched.data(), watched.size(), int(std::min<std::int64_t>(left, 50)));
-            for (const auto& run : m_runs)
+            answers();
+            for (const auto& run : m_runs) {
                 hear(*run);
+                learn(*run);
+            }
         }
         for (const auto& run : m_runs)
-            closeFD(run->control);
+            run->close(run->control);
         const auto answered = Clock::now() + std::chrono::seconds(1);
         for (;;) {
             std::vector<pollfd> ends;
-            for (const auto& run : m_runs)
-                if (!exited(*run))
+            for (const auto& run : m_runs) {
+                if (run->done || exited(*run))
+                    continue;
+                watchEnd(*run);
+                if (run->pidfd >= 0)
                     ends.push_back({run->pidfd, POLLIN, 0});
+            }
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(answered - Clock::now()).count();
             if (ends.empty() || left <= 0)
                 break;
@@ -752,12 +1178,26 @@ private:
         for (const auto& run : m_runs)
             finish(*run);
         m_runs.clear();
+        pid_t launcher = -1;
+        {
+            const std::lock_guard lock(m_mutex);
+            launcher = m_launcher.detach();
+        }
+        Launcher::bury(launcher);
+    }
+
+    // Watches for the keeper's end on its own, once its control socket no longer tells it.
+    static void watchEnd(Run& run)
+    {
+        // Our child until we reap it, so the id cannot name another process meanwhile.
+        if (run.pidfd < 0 && run.pid > 0 && !run.reaped)
+            run.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, run.pid, 0));
     }
 
     // Sends the signal to every process of the group; sound while the keeper is not reaped.
     static void signalGroup(const Run& run, int signal)
     {
-        if (!run.reaped)
+        if (!run.reaped && run.pid > 0)
             ::kill(-run.pid, signal);
     }
 
@@ -765,8 +1205,10 @@ private:
     {
         if (run.reaped)
             return true;
-        pollfd end{run.pidfd, POLLIN, 0};
-        return ::poll(&end, 1, 0) > 0 && (end.revents & POLLIN);
+        if (run.pid < 0)
+            return false;
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid;
     }
 
     static void await(Run& run, Awaiting what, std::chrono::milliseconds within)
@@ -780,7 +1222,8 @@ private:
     // Asks the keeper to kill everything of the run now, also what left the group, and to end.
     static void endNow(Run& run)
     {
-        closeFD(run.control);
+        run.close(run.control);
+        watchEnd(run);
         if (!run.reaped)
             await(run, Awaiting::end, run.limits.reply);
     }
@@ -792,6 +1235,7 @@ private:
         while (run.control >= 0) {
             const ssize_t got = ::recv(run.control, &message, sizeof message, MSG_DONTWAIT);
             if (got == sizeof message) {
+                run.toldPid = message.pid;
                 if (message.kind == keeper::failed) {
                     run.failure = std::strerror(message.value);
                 } else if (message.kind == keeper::ended) {
@@ -806,7 +1250,8 @@ private:
                 continue;
             if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 return;
-            closeFD(run.control); // the keeper is gone; its end tells the rest
+            run.close(run.control); // the keeper's side closed: it is ending, as nothing else closes it
+            run.hungUp = true;
         }
     }
 
@@ -826,7 +1271,7 @@ private:
         const bool more = drain(run.output, chunk, readPerTurn);
         take(run, std::move(chunk));
         if (!more) {
-            closeFD(run.output);
+            run.close(run.output);
             pipesClosed(run);
         }
     }
@@ -838,7 +1283,7 @@ private:
         if (run.errors.size() > 64 * 1024)
             run.errors.erase(0, run.errors.size() - 16 * 1024);
         if (!more) {
-            closeFD(run.error);
+            run.close(run.error);
             pipesClosed(run);
         }
     }
@@ -867,30 +1312,55 @@ private:
         }
     }
 
-    static void unanswered(Run& run)
+    void unanswered(Run& run)
     {
         if (run.awaiting == Awaiting::quiet) {
-            const keeper::Message ping{keeper::ping, 0};
+            const keeper::Message ping{keeper::ping, 0, 0};
             if (run.control >= 0 && ::send(run.control, &ping, sizeof ping, MSG_NOSIGNAL | MSG_DONTWAIT) == sizeof ping) {
                 await(run, Awaiting::answer, run.limits.reply);
                 heard(run); // what it said meanwhile
                 return;
             }
         }
-        // The keeper is held, hung or gone: the runner ends the run itself, and the keeper's end
-        // follows.
         run.gaveUp = true;
         run.awaiting = Awaiting::nothing;
-        closeFD(run.control);
+        run.close(run.control);
+        if (run.pid < 0) {
+            // Neither the launcher nor a keeper answered: the launcher is done with (unless another
+            // has taken its place), and a keeper it made after all ends as its control socket has
+            // closed.
+            pid_t held = -1;
+            {
+                const std::lock_guard lock(m_mutex);
+                if (m_launcher.pid() == run.launcher)
+                    held = m_launcher.detach();
+            }
+            Launcher::bury(held);
+            noKeeper(run, "the script launcher did not answer");
+            return;
+        }
+        // The keeper is held, hung or gone: the runner ends the run itself.
         endFromOutside(run.pid);
+        keeperEnded(run);
     }
 
-    static void keeperEnded(Run& run)
+    // The keeper has ended or is ending: what it said is taken, it is reaped, and the pipes are
+    // read to their end.
+    void keeperEnded(Run& run)
     {
         hear(run); // what it said before it went is still in the socket
+        learn(run);
+        if (run.pid < 0)
+            return; // reaped once the launcher's answer names it
         reap(run);
         run.graceEnds.reset();
         run.awaiting = Awaiting::nothing;
+        run.watchPipesAt.reset();
+        run.pipesWatched = true;
+        if (run.output >= 0)
+            readOutput(run);
+        if (run.error >= 0)
+            readErrors(run);
         // What still holds the pipes (a process the keeper could not reach) gets a moment to
         // finish writing before the run ends.
         if (run.output >= 0 || run.error >= 0)
@@ -903,19 +1373,20 @@ private:
     {
         if (run.reaped)
             return;
+        // Called once the keeper has ended or is ending: the wait is for its last moment at most.
         siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid) {
-            const bool exitedItself = info.si_code == CLD_EXITED;
-            run.wrongBuild = exitedItself && info.si_status == keeper::wrongBuild;
-            if (!exitedItself && !run.gaveUp)
-                endSession(run.pid);
-        }
+        int got;
+        do {
+            got = ::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOWAIT);
+        } while (got < 0 && errno == EINTR);
+        if (got == 0 && info.si_pid == run.pid && info.si_code != CLD_EXITED && !run.gaveUp)
+            endSession(run.pid);
         int status = 0;
         while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
         }
         run.reaped = true;
-        closeFD(run.control);
-        closeFD(run.pidfd);
+        run.close(run.control);
+        run.close(run.pidfd);
     }
 
     // Takes what the pipes still hold, has the keeper end (or ends the run itself when the keeper
@@ -927,14 +1398,19 @@ private:
         run.done = true;
         if (!run.reaped) {
             hear(run);
-            closeFD(run.control);
-            if (!exited(run)) {
-                pollfd end{run.pidfd, POLLIN, 0};
-                ::poll(&end, 1, 500);
+            if (run.pid < 0 && run.toldPid > 0)
+                run.pid = run.toldPid;
+            run.close(run.control);
+            if (run.pid > 0) {
+                watchEnd(run);
+                if (!exited(run)) {
+                    pollfd end{run.pidfd, POLLIN, 0};
+                    ::poll(&end, 1, 500);
+                }
+                if (!exited(run))
+                    endFromOutside(run.pid);
+                reap(run);
             }
-            if (!exited(run))
-                endFromOutside(run.pid);
-            reap(run);
         }
         if (run.output >= 0) {
             std::string chunk;
@@ -943,8 +1419,8 @@ private:
         }
         if (run.error >= 0)
             drain(run.error, run.errors);
-        closeFD(run.output);
-        closeFD(run.error);
+        run.close(run.output);
+        run.close(run.error);
         {
             const std::lock_guard lock(m_mutex);
             std::erase(m_groups, run.pid);
@@ -955,8 +1431,8 @@ private:
                 deliver({run.id, rest.toStdString(), std::nullopt});
         }
         Result result;
-        if (!run.failure.empty() || run.wrongBuild) {
-            result.stderr = run.wrongBuild ? "the script keeper is from another build of Tessellon" : run.failure;
+        if (!run.failure.empty()) {
+            result.stderr = run.failure;
             deliver({run.id, {}, std::move(result)});
             return;
         }
@@ -977,16 +1453,21 @@ private:
 
     ScriptRunner* m_owner;
     int m_wake;
+    int m_epoll;
+    int m_timer; // the next deadline of any run
+    Watch m_wakeWatch{nullptr, Role::wake};
+    Watch m_timerWatch{nullptr, Role::timer};
+    Watch m_launcherWatch{nullptr, Role::launcher};
+    pid_t m_launcherWatched = -1; // the launcher whose request socket is in the set
     mutable std::mutex m_mutex;
     std::deque<Job> m_jobs;
+    std::vector<std::unique_ptr<Run>> m_handed; // requested by the owner's thread, not yet taken
+    Clock::time_point m_armed = Clock::time_point::max(); // when the timer goes off
     std::vector<Delivery> m_delivered;
     std::vector<int> m_groups;
     std::optional<std::chrono::milliseconds> m_stop;
+    Launcher m_launcher;                      // its socket is used by both threads, under the lock
     std::vector<std::unique_ptr<Run>> m_runs; // the thread's own
-    // A turn's poll list and whose each entry is, kept from turn to turn.
-    enum class Role { output, error, end, control };
-    std::vector<pollfd> m_watched;
-    std::vector<std::pair<Run*, Role>> m_owners;
     std::thread m_thread;                     // last: it starts once the rest is made
 };
 
@@ -1006,11 +1487,11 @@ QFuture<ScriptRunner::Result> ScriptRunner::run(const std::filesystem::path& scr
 {
     if (m_stopped)
         return finishedWith(Result{-1, {}, std::string(stoppedText)});
-    Plan plan{script, folder, storageFolder(folder), {}, limits.drain};
-    std::map<std::string, std::string> variables{{"TESSELLON_STORAGE", plan.storage.string()}};
+    const auto storage = storageFolder(folder);
+    std::map<std::string, std::string, std::less<>> variables{{"TESSELLON_STORAGE", storage.string()}};
     for (auto& [name, value] : environment)
         variables.insert_or_assign(name, std::move(value));
-    plan.environment = environmentWith(variables);
+    Plan plan{requestStrings(folder, storage, script, variables), limits.drain};
     if (!m_worker)
         m_worker = std::make_unique<Worker>(*this);
     const bool streams = bool(onOutput);

@@ -51,13 +51,18 @@ struct ScriptLimits {
 // program of its own (tessellon-keeper, beside the executable in a build, in the library folder
 // once installed) that leads the run's session and group and is the subreaper of all the script
 // starts: what leaves the group (setsid, a daemon's double fork) comes back to it, not to init.
-// Keepers are started with posix_spawn on the runner's thread, so no run copies the application's
-// memory or holds the calling thread. When the script's shell has ended and what it left had the
-// drain time, or when the run's control socket closes, the keeper kills and reaps everything left. The socket closes when the runner ends the run (its deadline, its end,
-// stop() at quit) and when the application ends however it ends. The runner keeps the run's
-// session and group (the keeper's id, its child until the end) and ends them itself when the
-// keeper is gone or does not answer. The application itself adopts nothing: the programs it
-// launches keep their own lives, and no exit status of another of its children is reaped here.
+// Keepers are made by a launcher, the same program started once with posix_spawn on the runner's
+// thread (and again when it has gone), which forks itself into each run's keeper as a child of
+// the application: no run copies the application's memory, costs it a process start or holds the
+// calling thread. A launcher that does not answer within Limits::reply is killed and that run
+// fails; it ends when the runner stops and when the application ends however it ends.
+// When the script's shell has ended and what it left had the drain time, or when the run's control
+// socket closes, the keeper kills and reaps everything left. The socket closes when the runner
+// ends the run (its deadline, its end, stop() at quit) and when the application ends however it
+// ends. The runner keeps the run's session and group (the keeper's id, its child until the end)
+// and ends them itself when the keeper is gone or does not answer. The application itself adopts
+// nothing: the programs it launches keep their own lives, and no exit status of another of its
+// children is reaped here.
 class ScriptRunner : public QObject {
     Q_OBJECT
 
@@ -80,7 +85,9 @@ public:
     ~ScriptRunner() override;
 
     // Starts the script and returns at once; the future ends with the result on this thread.
-    // After stop() it ends at once with status -1 and stoppedText.
+    // After stop() it ends at once with status -1 and stoppedText. While the launcher runs, the
+    // request is made here (the run's pipes and socket, one message; nothing that waits), so the
+    // runner's thread is not woken until the run has news.
     QFuture<Result> run(const std::filesystem::path& script, const std::filesystem::path& folder,
                         std::map<std::string, std::string> environment, OutputHandler onOutput, const Limits& limits = {});
 
@@ -93,7 +100,8 @@ public:
     bool isStopped() const { return m_stopped; }
     // The runs under way, those whose keeper is still being started too.
     std::size_t running() const { return m_pending.size(); }
-    // The process groups of the runs under way whose keeper runs (each the id of its keeper).
+    // The process groups of the runs under way whose keeper the runner knows (each the id of its
+    // keeper): the launcher's answer is read when the runner's thread next wakes.
     std::vector<int> groups() const;
 
     // TESSELLON_DATA (the whole data as JSON), then one variable per string, number or Boolean
