@@ -132,6 +132,13 @@ def measure(desktop, program, listener_programs, windows, seconds, label, progra
           f" ({qt_reference / max(reference, 1e-9):.1f}x the bare listener)")
     print(f"    ratio {(own + children) / max(reference, 1e-9):.1f}x the bare listener's CPU,"
           f" {(own + children) / max(qt_reference, 1e-9):.1f}x the Qt listener's")
+    # The screen text of a window is read on a pooled worker when the window comes to the front
+    # the first time: whether that falls in the window depends on the run, not on the build.
+    pooled = sum(ns - before[0].threads.get(task, (name, 0, 0))[1] for task, (name, ns, _) in after[0].threads.items()
+                 if name == "Thread (pooled)") / 1e9 / elapsed * 100
+    rest = own + children - pooled
+    print(f"    less its pooled worker threads ({pooled:.3f} %): {rest:.3f} %, {rest / max(qt_reference, 1e-9):.1f}x the Qt"
+          f" listener's")
     if not programs_too:
         return
     listed = ", ".join(f"{name} {n}" for name, n in programs.most_common())
