@@ -147,6 +147,9 @@ def measure(desktop, program, listener_programs, windows, seconds, label, progra
 
 def main():
     arguments = sys.argv[1:]
+    if "--help" in arguments or "-h" in arguments:
+        print(__doc__)
+        return 0
     also = take_option(arguments, "--also")
     also = also and os.path.abspath(also)
     programs_too = "--no-programs" not in arguments
