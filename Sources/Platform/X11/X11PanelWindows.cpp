@@ -58,10 +58,14 @@ X11PanelWindows::X11PanelWindows(std::shared_ptr<X11SharedConnection> shared, QO
     auto owned = adopt(xcb_get_selection_owner_reply(c, owner, nullptr));
     m_compositor = owned && owned->owner != XCB_NONE;
     xcb_flush(m_x->get());
-    m_handler = m_shared->addHandler([this, notify](xcb_generic_event_t* event) {
+    const xcb_atom_t compositorSelection = m_x->atom(compositor.c_str());
+    m_handler = m_shared->addHandler([this, notify, compositorSelection](xcb_generic_event_t* event) {
         const auto type = event->response_type & 0x7f;
         if (notify && type == *notify) {
+            // Other facilities on the connection may follow other selections.
             const auto* changed = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+            if (changed->selection != compositorSelection)
+                return;
             {
                 std::lock_guard lock(m_mutex);
                 m_compositor = changed->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && changed->owner != XCB_NONE;
