@@ -15,9 +15,10 @@ for the CPU, once under strace, which stops it at program starts, for every prog
 run. strace's seccomp filter does not hold for the threads a traced process starts: each of their
 system calls stops it, which would multiply what their threads cost. xdotool brings one of three
 terminals to the front each second, each of its own application (its window class). With --also PROGRAM another build (an installed `bin/tessellon`, e.g. the one before
-a change) is measured the same way in the same run.
+a change) is measured the same way in the same run. With --no-programs the start under strace is
+left out (the CPU figures only, in half the time).
 
-Usage: Benchmarks/switching.py [--also PROGRAM] [BUILD_DIR] [SECONDS]   (default build/release, 20 s;
+Usage: Benchmarks/switching.py [--also PROGRAM] [--no-programs] [BUILD_DIR] [SECONDS]   (default build/release, 20 s;
        the application first settles for 10 s)"""
 
 import collections
@@ -108,9 +109,10 @@ def run_switching(desktop, program, listener_programs, windows, seconds, traced)
     return Run(pid, pids[1:], before, after, switches, followed, programs)
 
 
-def measure(desktop, program, listener_programs, windows, seconds, label):
+def measure(desktop, program, listener_programs, windows, seconds, label, programs_too=True):
     run = run_switching(desktop, program, listener_programs, windows, seconds, False)
-    programs = run_switching(desktop, program, listener_programs, windows, seconds, True).programs
+    programs = (run_switching(desktop, program, listener_programs, windows, seconds, True).programs if programs_too
+                else collections.Counter())
     before, after = run.before, run.after
     elapsed = after[0].at - before[0].at
     own, children, wakeups = at_rest.compare(run.pid, before[0], after[0])
@@ -130,14 +132,28 @@ def measure(desktop, program, listener_programs, windows, seconds, label):
           f" ({qt_reference / max(reference, 1e-9):.1f}x the bare listener)")
     print(f"    ratio {(own + children) / max(reference, 1e-9):.1f}x the bare listener's CPU,"
           f" {(own + children) / max(qt_reference, 1e-9):.1f}x the Qt listener's")
+    # The screen text of a window is read on a pooled worker when the window comes to the front
+    # the first time: whether that falls in the window depends on the run, not on the build.
+    pooled = sum(ns - before[0].threads.get(task, (name, 0, 0))[1] for task, (name, ns, _) in after[0].threads.items()
+                 if name == "Thread (pooled)") / 1e9 / elapsed * 100
+    rest = own + children - pooled
+    print(f"    less its pooled worker threads ({pooled:.3f} %): {rest:.3f} %, {rest / max(qt_reference, 1e-9):.1f}x the Qt"
+          f" listener's")
+    if not programs_too:
+        return
     listed = ", ".join(f"{name} {n}" for name, n in programs.most_common())
     print(f"    programs started: {count} ({count / elapsed * 20:.0f} per 20 s)" + (f": {listed}" if count else ""), flush=True)
 
 
 def main():
     arguments = sys.argv[1:]
+    if "--help" in arguments or "-h" in arguments:
+        print(__doc__)
+        return 0
     also = take_option(arguments, "--also")
     also = also and os.path.abspath(also)
+    programs_too = "--no-programs" not in arguments
+    arguments = [argument for argument in arguments if argument != "--no-programs"]
     build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
     seconds = float(arguments[1]) if len(arguments) > 1 else 20
     listeners = [os.path.join(build, "Benchmarks", name) for name in ("EwmhListener", "QtEwmhListener")]
@@ -147,7 +163,7 @@ def main():
         windows = [desktop.xterm(f"switching {name}", name) for name in APPLICATIONS]
         for name, program in [("this build", os.path.join(build, "Sources", "Tessellon", "tessellon"))] + (
                 [(also, also)] if also else []):
-            measure(desktop, program, listeners, windows, seconds, name)
+            measure(desktop, program, listeners, windows, seconds, name, programs_too)
         print(f"load average at the end: {os.getloadavg()[0]:.1f}")
     finally:
         desktop.close()

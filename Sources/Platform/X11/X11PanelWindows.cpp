@@ -7,6 +7,9 @@
 #include <xcb/shape.h>
 #include <xcb/xfixes.h>
 
+#include <QRect>
+
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -49,13 +52,29 @@ X11PanelWindows::X11PanelWindows(std::shared_ptr<X11SharedConnection> shared, QO
         adopt(xcb_xfixes_query_version_reply(c, fixesVersion, nullptr));
         notify = std::uint8_t(*fixes + XCB_XFIXES_SELECTION_NOTIFY);
     }
+    const auto owner = xcb_get_selection_owner(c, m_x->atom(compositor.c_str()));
     auto version = adopt(xcb_shape_query_version_reply(c, shapeVersion, nullptr));
     m_shape = version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 1));
+    auto owned = adopt(xcb_get_selection_owner_reply(c, owner, nullptr));
+    m_compositor = owned && owned->owner != XCB_NONE;
     xcb_flush(m_x->get());
-    m_handler = m_shared->addHandler([this, notify](xcb_generic_event_t* event) {
+    const xcb_atom_t compositorSelection = m_x->atom(compositor.c_str());
+    m_handler = m_shared->addHandler([this, notify, compositorSelection](xcb_generic_event_t* event) {
         const auto type = event->response_type & 0x7f;
         if (notify && type == *notify) {
+            // Other facilities on the connection may follow other selections.
+            const auto* changed = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+            if (changed->selection != compositorSelection)
+                return;
+            {
+                std::lock_guard lock(m_mutex);
+                m_compositor = changed->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && changed->owner != XCB_NONE;
+                followRestacks();
+            }
             QMetaObject::invokeMethod(this, [this] { emit compositorChanged(); }, Qt::QueuedConnection);
+        } else if (type == XCB_VISIBILITY_NOTIFY) {
+            const auto* visibility = reinterpret_cast<xcb_visibility_notify_event_t*>(event);
+            visibilityChanged(visibility->window, visibility->state != XCB_VISIBILITY_UNOBSCURED);
         } else if (type == XCB_MAP_NOTIFY) {
             const auto* mapped = reinterpret_cast<xcb_map_notify_event_t*>(event);
             if (mapped->event == m_x->root() && !mapped->override_redirect)
@@ -72,15 +91,86 @@ void X11PanelWindows::keepAbove(quint64 window)
 {
     if (!m_x->isOpen() || window == 0)
         return;
+    const auto id = static_cast<xcb_window_t>(window);
+    // Chosen before the window rises: the rise that uncovers it is told.
+    const std::uint32_t visibility[] = {XCB_EVENT_MASK_VISIBILITY_CHANGE};
+    xcb_change_window_attributes(m_x->get(), id, XCB_CW_EVENT_MASK, visibility);
     {
         std::lock_guard lock(m_mutex);
-        if (m_kept.empty())
-            m_shared->setRootMask(m_handler, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
-        m_kept.push_back(static_cast<std::uint32_t>(window));
+        m_kept.push_back(id);
+        followRestacks();
     }
     const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
-    xcb_configure_window(m_x->get(), static_cast<xcb_window_t>(window), XCB_CONFIG_WINDOW_STACK_MODE, above);
+    xcb_configure_window(m_x->get(), id, XCB_CONFIG_WINDOW_STACK_MODE, above);
     xcb_flush(m_x->get());
+}
+
+void X11PanelWindows::followRestacks()
+{
+    const bool follow = !m_kept.empty() && (m_compositor || !m_covered.empty());
+    m_shared->setRootMask(m_handler, follow ? std::uint32_t(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) : 0u);
+}
+
+// Event thread. What covered the window went unheard: it is looked for now, and the restacks are
+// heard until the window is uncovered.
+void X11PanelWindows::visibilityChanged(std::uint32_t window, bool covered)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::find(m_kept.begin(), m_kept.end(), window) == m_kept.end())
+            return;
+        std::erase(m_covered, window);
+        if (covered)
+            m_covered.push_back(window);
+        followRestacks();
+    }
+    if (covered)
+        riseOverManagedWindows(window);
+}
+
+// Event thread. Stacks the kept window right above the highest managed window of another program
+// that overlaps it; what bypasses the window manager (menus) stays above it.
+void X11PanelWindows::riseOverManagedWindows(std::uint32_t kept)
+{
+    xcb_connection_t* c = m_x->get();
+    const auto keptGeometry = xcb_get_geometry(c, kept);
+    auto tree = adopt(xcb_query_tree_reply(c, xcb_query_tree(c, m_x->root()), nullptr));
+    auto place = adopt(xcb_get_geometry_reply(c, keptGeometry, nullptr));
+    if (!tree || !place)
+        return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    // Bottom to top: the windows above the kept one.
+    const auto* at = std::find(children, children + count, kept);
+    if (at == children + count)
+        return;
+    const QRect area(place->x, place->y, place->width + 2 * place->border_width, place->height + 2 * place->border_width);
+    struct Above {
+        xcb_window_t window;
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+    };
+    std::vector<Above> above;
+    for (const xcb_window_t* child = at + 1; child != children + count; ++child) {
+        if ((*child & ~m_idMask) != (kept & ~m_idMask))
+            above.push_back({*child, xcb_get_window_attributes(c, *child), xcb_get_geometry(c, *child)});
+    }
+    xcb_window_t highest = XCB_NONE;
+    for (const Above& each : above) {
+        auto attributes = adopt(xcb_get_window_attributes_reply(c, each.attributes, nullptr));
+        auto geometry = adopt(xcb_get_geometry_reply(c, each.geometry, nullptr));
+        if (!attributes || !geometry || attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        const QRect frame(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+            geometry->height + 2 * geometry->border_width);
+        if (frame.intersects(area))
+            highest = each.window;
+    }
+    if (highest == XCB_NONE)
+        return;
+    const std::uint32_t values[] = {highest, XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(c, kept, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb_flush(c);
 }
 
 // Event thread. A managed window of another program (its id from another client's range) that

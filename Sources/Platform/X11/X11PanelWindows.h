@@ -19,6 +19,10 @@ class X11SharedConnection;
 // compositor's owner and the stacking of kept windows are followed on that connection's event
 // thread; the methods any thread (requests without waiting, but hasCompositor() and
 // setHiddenFromCaptures(), one round trip each).
+//
+// A kept window is followed by its visibility: while nothing covers it, the restacks of other
+// windows (one at every switch and many clicks) are not heard. While something covers it, or while
+// a compositor runs (it makes every window look uncovered), every top-level's restacks are.
 class X11PanelWindows final : public PanelWindows {
     Q_OBJECT
 
@@ -39,12 +43,17 @@ public:
 
 private:
     void restacked(std::uint32_t window, std::uint32_t above, bool created);
+    void visibilityChanged(std::uint32_t window, bool covered);
+    void riseOverManagedWindows(std::uint32_t kept);
+    void followRestacks(); // under m_mutex
 
     std::shared_ptr<X11SharedConnection> m_shared;
     X11Connection* m_x;
     std::uint64_t m_handler = 0;
     std::mutex m_mutex;
     std::vector<std::uint32_t> m_kept;
+    std::vector<std::uint32_t> m_covered; // kept windows something lies over
+    bool m_compositor = false;
     std::uint32_t m_idMask = 0;
     bool m_shape = false;
     int m_screenNumber = 0;
