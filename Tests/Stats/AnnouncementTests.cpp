@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "Stats/QuietShell.h"
 #include "Stats/StatsFixture.h"
 
 #include "Tessellon/Stats/ActivityPage.h"
@@ -26,16 +27,6 @@
 
 namespace tessellon::stats::testing {
 namespace {
-
-class QuietShell : public ActivityShell {
-public:
-    State state() const override { return {}; }
-    void turnOnRecording() override {}
-    void turnOnLoginItem() override {}
-    void dismissLoginNotice() override {}
-    void open(Target) override {}
-    void explain(const PermissionGap&) override {}
-};
 
 // What a screen reader hears: the change events of accessible texts.
 std::vector<std::pair<QObject*, QAccessible::Event>>* heard = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Pages opened before the pages' read-ahead is done, as in the first moments after launch. Each
 // test runs in a process of its own whose main starts no read-ahead: the first page made starts it.
+#include "Stats/QuietShell.h"
 #include "Stats/StatsFixture.h"
 
 #include "Tessellon/Stats/ActivityPage.h"
@@ -31,16 +32,6 @@
 
 namespace tessellon::stats::testing {
 namespace {
-
-class QuietShell : public ActivityShell {
-public:
-    State state() const override { return {}; }
-    void turnOnRecording() override {}
-    void turnOnLoginItem() override {}
-    void dismissLoginNotice() override {}
-    void open(Target) override {}
-    void explain(const PermissionGap&) override {}
-};
 
 QStringList values(const std::vector<Tile*>& tiles)
 {
