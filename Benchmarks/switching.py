@@ -80,6 +80,11 @@ def run_switching(desktop, program, listener_programs, windows, seconds, traced)
     shutil.rmtree(os.path.join(data, "Tessellon"), ignore_errors=True)
     log = os.path.join(desktop.folder, "strace.log")
     desktop.activate(windows[-1])
+    # xdotool's switches are no input, so the server's idle time runs on from the last run: a
+    # later run would turn idle (and skip the minute's screen text reading) sooner than the first.
+    # A pointer nudge gives every run the same start: the user active, the reading in the window.
+    desktop.run("xdotool", "mousemove_relative", "--", "1", "0")
+    desktop.run("xdotool", "mousemove_relative", "--", "-1", "0")
     if traced:
         process, pid = at_rest.start_application(desktop, program, log)
     else:
@@ -132,8 +137,7 @@ def measure(desktop, program, listener_programs, windows, seconds, label, progra
           f" ({qt_reference / max(reference, 1e-9):.1f}x the bare listener)")
     print(f"    ratio {(own + children) / max(reference, 1e-9):.1f}x the bare listener's CPU,"
           f" {(own + children) / max(qt_reference, 1e-9):.1f}x the Qt listener's")
-    # The screen text of a window is read on a pooled worker when the window comes to the front
-    # the first time: whether that falls in the window depends on the run, not on the build.
+    # The minute's screen text reading runs on a pooled worker: what the switches cost without it.
     pooled = sum(ns - before[0].threads.get(task, (name, 0, 0))[1] for task, (name, ns, _) in after[0].threads.items()
                  if name == "Thread (pooled)") / 1e9 / elapsed * 100
     rest = own + children - pooled
