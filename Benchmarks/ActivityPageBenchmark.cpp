@@ -17,6 +17,7 @@
 #include "MainThreadStall.h"
 #include "SideBySide.h"
 #include "Tessellon/Stats/ActivityPage.h"
+#include "Tessellon/Stats/PageReadAhead.h"
 #include "Tessellon/Stats/AppIcons.h"
 #include "Tessellon/Stats/OverviewModel.h"
 #include "TessellonCore/CalendarDays.h"
@@ -266,7 +267,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("ACTIVITY_PAGE_UNPREPARED")) {
         QElapsedTimer took;
         took.start();
-        const QFuture<void> prepared = stats::ActivityPage::prepare();
+        const QFuture<void> prepared = stats::prepareForPages();
         preparation.longestGapMs = longestStallMs([] {}, [&] {
             if (prepared.isFinished() && preparation.ms == 0)
                 preparation.ms = double(took.nsecsElapsed()) / 1e6;
@@ -276,6 +277,6 @@ int main(int argc, char** argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    stats::ActivityPage::finishPreparing();
+    stats::finishPreparingForPages();
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "ActivitySamples.h"
 #include "MainThreadStall.h"
 #include "Tessellon/Stats/ActivityPage.h"
+#include "Tessellon/Stats/PageReadAhead.h"
 #include "Tessellon/Stats/AppIcons.h"
 #include "Tessellon/Stats/AppsPage.h"
 #include "Tessellon/Stats/SessionsPage.h"
@@ -355,12 +356,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     database();
     if (!qEnvironmentVariableIsSet("DETAIL_PAGES_UNPREPARED")) {
-        const QFuture<void> prepared = stats::ActivityPage::prepare();
+        const QFuture<void> prepared = stats::prepareForPages();
         while (!prepared.isFinished())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    stats::ActivityPage::finishPreparing();
+    stats::finishPreparingForPages();
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "Tessellon/App/Settings/DeveloperPage.h"
 #include "Tessellon/App/Settings/PrivacySettings.h"
 #include "Tessellon/Stats/ActivityPage.h"
+#include "Tessellon/Stats/PageReadAhead.h"
 #include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
@@ -229,7 +230,7 @@ int main(int argc, char** argv)
     double preparedGapCpu = 0;
     const bool prepared = !qEnvironmentVariableIsSet("GENERAL_PAGE_UNPREPARED");
     if (prepared) {
-        const QFuture<void> reading = stats::ActivityPage::prepare();
+        const QFuture<void> reading = stats::prepareForPages();
         preparedGap = benchmarks::longestStallMs([] {}, [&] { return reading.isFinished(); }, &preparedGapCpu);
     }
     benchmark::AddCustomContext("prepared", prepared ? "yes" : "no");

@@ -40,25 +40,25 @@ X11PanelWindows::X11PanelWindows(std::shared_ptr<X11SharedConnection> shared, QO
     m_x->internAtoms({compositor.c_str(), "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY",
         "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK",
         "_NET_WM_DESKTOP", hiddenFromCapturesAtom});
+    const xcb_atom_t compositorSelection = m_x->atom(compositor.c_str());
     const auto shapeVersion = xcb_shape_query_version(c);
     // The compositor comes and goes with the owner of its selection.
     std::optional<std::uint8_t> notify;
     const auto fixes = m_x->firstEvent(&xcb_xfixes_id);
     if (fixes) {
         const auto fixesVersion = xcb_xfixes_query_version(c, 5, 0);
-        xcb_xfixes_select_selection_input(c, m_x->helperWindow(), m_x->atom(compositor.c_str()),
+        xcb_xfixes_select_selection_input(c, m_x->helperWindow(), compositorSelection,
             XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
                 | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         adopt(xcb_xfixes_query_version_reply(c, fixesVersion, nullptr));
         notify = std::uint8_t(*fixes + XCB_XFIXES_SELECTION_NOTIFY);
     }
-    const auto owner = xcb_get_selection_owner(c, m_x->atom(compositor.c_str()));
+    const auto owner = xcb_get_selection_owner(c, compositorSelection);
     auto version = adopt(xcb_shape_query_version_reply(c, shapeVersion, nullptr));
     m_shape = version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 1));
     auto owned = adopt(xcb_get_selection_owner_reply(c, owner, nullptr));
     m_compositor = owned && owned->owner != XCB_NONE;
     xcb_flush(m_x->get());
-    const xcb_atom_t compositorSelection = m_x->atom(compositor.c_str());
     m_handler = m_shared->addHandler([this, notify, compositorSelection](xcb_generic_event_t* event) {
         const auto type = event->response_type & 0x7f;
         if (notify && type == *notify) {

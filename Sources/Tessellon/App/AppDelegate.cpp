@@ -45,6 +45,7 @@
 #include "Tessellon/App/Updates/UpdateModel.h"
 #include "Tessellon/App/Updates/Updater.h"
 #include "Tessellon/Stats/ActivityPage.h"
+#include "Tessellon/Stats/PageReadAhead.h"
 #include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/ToolRequests.h"
@@ -169,7 +170,7 @@ AppDelegate::~AppDelegate()
 {
     willTerminate();
     // Before the GUI application ends, which takes the font database the read-ahead reads.
-    stats::ActivityPage::finishPreparing();
+    stats::finishPreparingForPages();
     if (m_islandModel)
         m_islandModel->setAppHost(nullptr);
     if (m_widgets)
@@ -285,7 +286,7 @@ bool AppDelegate::didFinishLaunching()
         m_platform.accessibility->prepare();
     // The Activity page is the main window's first: what its first build reads is read ahead once
     // the launch is done, not while the island is being put up.
-    QTimer::singleShot(0, this, [] { stats::ActivityPage::prepare(); });
+    QTimer::singleShot(0, this, [] { stats::prepareForPages(); });
 
     // 1–7. The data folder, the activity database and the recording over it.
     try {

@@ -208,16 +208,6 @@ ActivityPage::~ActivityPage()
         delete m_column;
 }
 
-QFuture<void> ActivityPage::prepare()
-{
-    return prepareForPages();
-}
-
-void ActivityPage::finishPreparing()
-{
-    finishPreparingForPages();
-}
-
 QWidget* ActivityPage::topAppsView()
 {
     return new TopAppsCard(m_model, m_icons.data(), m_column);

@@ -5,7 +5,6 @@
 #include "Tessellon/Stats/PageBlocks.h"
 #include "Tessellon/Stats/PermissionBanner.h"
 
-#include <QFuture>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -79,11 +78,6 @@ class ActivityPage : public QScrollArea {
 public:
     ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons* icons, QWidget* parent = nullptr);
     ~ActivityPage() override;
-
-    // The pages' read-ahead (prepareForPages), for the launch to start. Main thread.
-    static QFuture<void> prepare();
-    // Waits for the read-ahead's worker (finishPreparingForPages). Main thread.
-    static void finishPreparing();
 
     // The pieces, for tests and pictures.
     QLabel* summary() const { return m_summary; }
