@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/DBus/BusNameOwner.h"
 
+#include "Platform/DBus/OrderedCall.h"
+
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
 
 #include <algorithm>
@@ -39,12 +40,11 @@ void BusNameOwner::ask()
     auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
     call << m_name;
-    auto* asked = new QDBusPendingCallWatcher(m_bus.asyncCall(call, askTimeoutMs), this);
-    connect(asked, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
-        done->deleteLater();
+    // In order with the owner's signals, so none sent after the answer is judged before it.
+    callInOrder(m_bus, call, this, [this](const QDBusMessage& answer) {
         // The bus answers in order: a change it told of before this answer is in the answer, and
         // one told after it comes after it.
-        const QDBusPendingReply<QString> reply = *done;
+        const QDBusReply<QString> reply = answer;
         if (reply.isValid() || reply.error().name() == u"org.freedesktop.DBus.Error.NameHasNoOwner") {
             m_known = true;
             m_again.stop();
@@ -55,7 +55,7 @@ void BusNameOwner::ask()
             m_again.start(m_retryMs);
             m_retryMs = std::min(m_retryMs * 2, lastRetryMs);
         }
-    });
+    }, askTimeoutMs);
 }
 
 bool BusNameOwner::sent(const QDBusMessage& message) const

@@ -2,10 +2,10 @@
 #include "Platform/DBus/DBusOverviewWatch.h"
 
 #include "Platform/DBus/BusNameOwner.h"
+#include "Platform/DBus/OrderedCall.h"
 
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusVariant>
 
 namespace tessellon::platform {
@@ -42,14 +42,13 @@ void DBusOverviewWatch::read()
     auto call = QDBusMessage::createMethodCall(m_shell->owner(), shellPath, shellPropertiesInterface, QStringLiteral("Get"));
     call << interfaceName << activeProperty;
     const quint64 number = ++m_reads;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, number](QDBusPendingCallWatcher* done) {
-        done->deleteLater();
+    // In order with the shell's signals: an answer read before a change is applied before it.
+    callInOrder(m_bus, call, this, [this, number](const QDBusMessage& answer) {
         if (number != m_reads)
             return;
-        const QDBusPendingReply<QDBusVariant> reply = *done;
-        set(!reply.isError() && reply.value().variant().toBool());
-    });
+        const QDBusReply<QDBusVariant> reply = answer;
+        set(reply.isValid() && reply.value().variant().toBool());
+    }, 2000);
 }
 
 void DBusOverviewWatch::propertiesChanged(

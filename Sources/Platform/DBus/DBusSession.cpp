@@ -2,11 +2,13 @@
 #include "Platform/DBus/DBusSession.h"
 
 #include "Platform/DBus/BusNameOwner.h"
+#include "Platform/DBus/OrderedCall.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QLoggingCategory>
 
@@ -48,15 +50,13 @@ DBusSession::DBusSession(QObject* parent, QDBusConnection system, QDBusConnectio
         m_screenSaver = new BusNameOwner(m_session, screenSaver, this);
         m_session.connect(QString(), screenSaverPath, screenSaver, QStringLiteral("ActiveChanged"), this,
             SLOT(onScreenSaverActive(bool, QDBusMessage)));
-        auto* watcher = new QDBusPendingCallWatcher(m_session.asyncCall(QDBusMessage::createMethodCall(
-                                                        screenSaver, screenSaverPath, screenSaver, QStringLiteral("GetActive"))),
-            this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-            call->deleteLater();
-            const QDBusPendingReply<bool> reply = *call;
-            if (reply.isValid())
-                setScreenSaverActive(reply.value());
-        });
+        // State reads come in order with the change signals, so an older answer never follows a newer change.
+        callInOrder(m_session, QDBusMessage::createMethodCall(screenSaver, screenSaverPath, screenSaver, QStringLiteral("GetActive")), this,
+            [this](const QDBusMessage& answer) {
+                const QDBusReply<bool> reply = answer;
+                if (reply.isValid())
+                    setScreenSaverActive(reply.value());
+            });
         m_displays = new BusNameOwner(m_session, displayConfig, this);
         m_session.connect(QString(), displayConfigPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
             SLOT(onDisplayProperties(QString, QVariantMap, QStringList, QDBusMessage)));
@@ -68,10 +68,8 @@ void DBusSession::readDisplayPower()
 {
     QDBusMessage get = QDBusMessage::createMethodCall(displayConfig, displayConfigPath, propertiesInterface, QStringLiteral("Get"));
     get << displayConfig << QStringLiteral("PowerSaveMode");
-    auto* watcher = new QDBusPendingCallWatcher(m_session.asyncCall(get), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *call;
+    callInOrder(m_session, get, this, [this](const QDBusMessage& answer) {
+        const QDBusReply<QDBusVariant> reply = answer;
         if (!reply.isValid())
             return;
         m_displayPower = true;
@@ -144,10 +142,8 @@ void DBusSession::readSession()
 {
     QDBusMessage getAll = QDBusMessage::createMethodCall(logind, m_sessionPath, propertiesInterface, QStringLiteral("GetAll"));
     getAll << sessionInterface;
-    auto* watcher = new QDBusPendingCallWatcher(m_system.asyncCall(getAll), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        const QDBusPendingReply<QVariantMap> reply = *call;
+    callInOrder(m_system, getAll, this, [this](const QDBusMessage& answer) {
+        const QDBusReply<QVariantMap> reply = answer;
         if (reply.isValid())
             sessionPropertiesChanged(reply.value(), {});
     });
