@@ -348,12 +348,13 @@ TEST(X11KeyTap, EveryRepeatOfAHeldKeyIsHeard)
         }
         if (test.delay)
             XSession::instance().run({"xset", "r", "rate", was[1].str(), was[2].str()});
+        // The server sends a window its keys in order: once a later key is in, every repeat is.
+        XSession::instance().run({"xdotool", "key", "z"});
         std::string arrived;
-        waitFor([&] {
-            const auto more = driver.arrived();
-            arrived += more;
-            return !arrived.empty() && more.empty();
-        });
+        ASSERT_TRUE(waitFor([&] {
+            arrived += driver.windows.typed();
+            return arrived.find('z') != std::string::npos;
+        }, std::chrono::seconds(20))) << arrived;
         const auto typed = std::size_t(std::count_if(arrived.begin(), arrived.end(), [](char c) { return c == 'b' || c == 'B'; }));
         waitFor([&] {
             std::lock_guard lock(mutex);
