@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <cstdlib>
 
 namespace tessellon::app::testing {
@@ -53,6 +55,20 @@ protected:
     {
         settle();
         const QImage image = window().grab().toImage();
+        image.save(picturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+        return image;
+    }
+    // A page whose figures come in from its loads: shot once they are drawn in `area`, or after
+    // 20 s; a busy machine can take its time.
+    QImage shootWhenDrawn(const QString& name, const QRect& area)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QImage image;
+        do {
+            settle(20);
+            image = window().grab().toImage();
+        } while (ink(image, area) <= 0.02 && clock.elapsed() < 20000);
         image.save(picturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
         return image;
     }
@@ -116,12 +132,12 @@ TEST_F(MainWindowTest, Pictures)
         Page page;
         const char* name;
     };
+    const QRect content(240, 0, 850, 760);
     app->setPage(Page::today);
-    EXPECT_GT(ink(shoot(QStringLiteral("page-today")), QRect(240, 0, 850, 760)), 0.02) << "the Activity page is drawn";
+    EXPECT_GT(ink(shootWhenDrawn(QStringLiteral("page-today"), content), content), 0.02) << "the Activity page is drawn";
     for (const Shot shot : {Shot{Page::trend, "trend"}, Shot{Page::hours, "hours"}, Shot{Page::apps, "apps"}, Shot{Page::sessions, "sessions"}}) {
         app->setPage(shot.page);
-        settle(100); // the page goes in at the next turn, then its figures come in from its loads
-        EXPECT_GT(ink(shoot(QStringLiteral("page-") + QLatin1String(shot.name)), QRect(240, 0, 850, 760)), 0.02)
+        EXPECT_GT(ink(shootWhenDrawn(QStringLiteral("page-") + QLatin1String(shot.name), content), content), 0.02)
             << shot.name << ": the detail page is drawn";
     }
     for (const Shot shot : {Shot{Page::widgets, "widgets"}, Shot{Page::island, "island"},
