@@ -1,9 +1,20 @@
 // SPDX-License-Identifier: MIT
 // Widget script runs started as a watch starts them, from the main thread's event loop, and
 // their answer read: what each run costs the application (the processor time of all its threads,
-// ended ones too, from /proc/PID/stat) against a sh loop that starts the same script at the same
-// moments, side by side in the same run (its own time, from its /proc/PID/stat); and the main
-// thread's longest turn while runs go on.
+// ended ones too, from /proc/PID/stat) against a sh loop that starts the same script as often,
+// side by side in the same run (its own time, from its /proc/PID/stat); and the main thread's
+// longest turn while runs go on.
+//
+// The loop is paced by a feeder of its own (this program started again with --feed): a process
+// with its own 20 ms timer that writes the loop a line each time. The line and the wake of the
+// loop it costs are the reference's, not the application's, so the benchmark does not write them.
+// The application's own ticks (a watch's timer) stay in its figure; the -500 case gives what they
+// cost alone.
+//
+// The helper processes are reported beside, not in the ratio: `launcher_ms_per_run` is the
+// launcher's own time (/proc/PID/stat, utime+stime); `keepers_ms_per_run` the keepers' (each run's
+// keeper and the shell's parent), estimated as the application's children time less the loop's
+// children time, both having run the same script as often.
 // Targets: a run costs the application at most twice what it costs the loop; no turn of the
 // main thread takes 8 ms.
 #include "MainThreadStall.h"
@@ -16,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -26,10 +38,12 @@
 #include <string>
 
 #include <ctime>
+#include <cstring>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,8 +69,9 @@ std::filesystem::path widgetFolder()
     return made;
 }
 
-// Processor time of the process, all its threads (ended ones too), not its children's, in ms.
-double processCpuMs(pid_t pid)
+// Fields of /proc/PID/stat in clock ticks, summed, turned into ms: 14 and 15 are the process's own
+// processor time (all its threads, ended ones too), 16 and 17 that of the children it reaped.
+double statMs(pid_t pid, int first, int last)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
@@ -67,10 +82,40 @@ double processCpuMs(pid_t pid)
     std::istringstream fields(line.substr(close + 2));
     std::string field;
     double ticks = 0;
-    for (int index = 3; fields >> field && index <= 15; ++index)
-        if (index == 14 || index == 15)
+    for (int index = 3; fields >> field && index <= last; ++index)
+        if (index >= first)
             ticks += std::stod(field);
     return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Processor time of the process, all its threads (ended ones too), not its children's, in ms.
+double processCpuMs(pid_t pid)
+{
+    return statMs(pid, 14, 15);
+}
+
+// Processor time of the children the process reaped, and theirs, in ms.
+double childrenCpuMs(pid_t pid)
+{
+    return statMs(pid, 16, 17);
+}
+
+// The script launcher, a child of this process: the one keeper program running as a launcher
+// while no run is under way (a keeper is a fork of it, so the same command line).
+pid_t launcherProcess()
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        pid_t child = 0;
+        while (children >> child) {
+            std::ifstream command("/proc/" + std::to_string(child) + "/cmdline");
+            std::string line;
+            std::getline(command, line);
+            if (line.find("tessellon-keeper") != std::string::npos && line.ends_with(std::string("launcher") + '\0'))
+                return child;
+        }
+    }
+    return -1;
 }
 
 // The same account at nanosecond grain: all the process's threads, ended ones too.
@@ -136,20 +181,46 @@ double loadAverage()
     return load;
 }
 
-// `sh`, starting the script once for every line it reads; the benchmark feeds it a line at each
-// run it starts itself, so both start the script at the same moments.
+// The feeder (this program with --feed LINES): writes a line to its standard output every 20 ms,
+// from a timer of its own, LINES times; then ends, which ends the loop it feeds.
+int feed(int lines)
+{
+    const int timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    const itimerspec every{{0, 20'000'000}, {0, 20'000'000}};
+    if (timer < 0 || ::timerfd_settime(timer, 0, &every, nullptr) != 0)
+        return 1;
+    for (int written = 0; written < lines;) {
+        std::uint64_t ticks = 0;
+        if (::read(timer, &ticks, sizeof ticks) != sizeof ticks)
+            continue;
+        if (::write(1, "\n", 1) != 1)
+            return 1;
+        ++written;
+    }
+    return 0;
+}
+
+std::string& ownProgram()
+{
+    static std::string path;
+    return path;
+}
+
+// `sh`, starting the script once for every line it reads, and its feeder, which writes it a line
+// every 20 ms, `lines` times: the same moments as the runs the benchmark starts, give or take the
+// feeder's start.
 struct ShellLoop {
     pid_t pid = -1;
-    int feed = -1;
+    pid_t feeder = -1;
 
-    ShellLoop()
+    explicit ShellLoop(int lines)
     {
-        int lines[2];
-        if (::pipe2(lines, O_CLOEXEC) != 0)
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0)
             return;
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_adddup2(&actions, lines[0], 0);
+        ::posix_spawn_file_actions_adddup2(&actions, pipe[0], 0);
         ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         ::posix_spawn_file_actions_addchdir_np(&actions, widgetFolder().c_str());
         std::string script = (widgetFolder() / "poll.sh").string();
@@ -160,32 +231,46 @@ struct ShellLoop {
         if (::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ) != 0)
             pid = -1;
         ::posix_spawn_file_actions_destroy(&actions);
-        ::close(lines[0]);
-        feed = lines[1];
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
+        std::string count = std::to_string(lines);
+        char feedFlag[] = "--feed";
+        char* feederArgv[] = {ownProgram().data(), feedFlag, count.data(), nullptr};
+        if (::posix_spawn(&feeder, ownProgram().c_str(), &actions, nullptr, feederArgv, environ) != 0)
+            feeder = -1;
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[0]);
+        ::close(pipe[1]);
     }
 
-    void startOne() const { (void)!::write(feed, "\n", 1); }
-
-    // Ends the loop once it has read every line, and gives its own processor time in ms: from
-    // /proc/PID/stat, and at nanosecond grain (its one thread's schedstat) as `exact`.
-    double finish(double* exact = nullptr)
+    // Once the loop has read every line and ended: its own processor time in ms, from
+    // /proc/PID/stat, and at nanosecond grain (its one thread's schedstat) as `exact`; and in
+    // `children` that of the scripts it started. Neither it nor the feeder is reaped yet, so this
+    // process's children time does not hold them: see reap().
+    double finish(double* exact = nullptr, double* children = nullptr)
     {
-        ::close(feed);
         siginfo_t info{};
         ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
         const double cpu = processCpuMs(pid);
         if (exact)
             *exact = taskCpuMs("/proc/" + std::to_string(pid));
-        ::waitpid(pid, nullptr, 0);
+        if (children)
+            *children = childrenCpuMs(pid);
         return cpu;
+    }
+
+    void reap()
+    {
+        ::waitpid(pid, nullptr, 0);
+        if (feeder > 0)
+            ::waitpid(feeder, nullptr, 0);
     }
 };
 
-// Starts `runs` script runs, one every 20 ms from a timer of the main thread, each fed to the
-// shell loop as well; `turn` starts the timer and turns the event loop until all have answered.
-// A negative count ticks that many times and starts nothing but the loop's runs: what the ticks
-// themselves cost.
-void startRuns(widgets::ScriptRunner& runner, ShellLoop& shell, int runs, int& answered, const std::function<void(QTimer&)>& turn)
+// Starts `runs` script runs, one every 20 ms from a timer of the main thread; `turn` starts the
+// timer and turns the event loop until all have answered. A negative count ticks that many times
+// and starts nothing: what the ticks themselves cost.
+void startRuns(widgets::ScriptRunner& runner, int runs, int& answered, const std::function<void(QTimer&)>& turn)
 {
     const auto folder = widgetFolder();
     int started = 0;
@@ -196,7 +281,6 @@ void startRuns(widgets::ScriptRunner& runner, ShellLoop& shell, int runs, int& a
         if (started == std::abs(runs))
             return;
         ++started;
-        shell.startOne();
         if (runs < 0) { // the tick alone
             ++answered;
             return;
@@ -224,7 +308,7 @@ std::vector<std::unique_ptr<char[]>> heldMemory(int megabytes)
 // Arguments: the runs (see below), and the megabytes of memory the process holds meanwhile.
 // The `exact_` figures are the same accounts at nanosecond grain (a clock tick is 0.02 ms of a
 // run at 500 runs, a fifth of the loop's own figure). A negative run count measures the ticks
-// alone: the timer's turn and the line fed to the loop, with no run.
+// alone: the timer's turn, with no run (the loop still runs its scripts beside).
 void scriptRunCost(benchmark::State& state)
 {
     const int runs = int(state.range(0));
@@ -238,9 +322,14 @@ void scriptRunCost(benchmark::State& state)
     double runnerWakeUps = 0;
     double loop = 0;
     double loopExact = 0;
+    double launcherCpu = 0;
+    double keepers = 0;
     int answered = 0;
     for (auto _ : state) {
-        ShellLoop shell;
+        ShellLoop shell(std::abs(runs));
+        const pid_t launcherBefore = launcherProcess();
+        const double launcherCpuBefore = launcherBefore > 0 ? processCpuMs(launcherBefore) : 0;
+        const double childrenBefore = childrenCpuMs(::getpid());
         const double appBefore = processCpuMs(::getpid());
         const double appExactBefore = processCpuExactMs();
         const double mainBefore = threadCpuMs();
@@ -249,7 +338,7 @@ void scriptRunCost(benchmark::State& state)
         const double runnerBefore = runnerTask.empty() ? 0 : taskCpuMs(runnerTask);
         const double runnerSleepsBefore = runnerTask.empty() ? 0 : threadSleeps(runnerTask);
         const int target = answered + std::abs(runs);
-        startRuns(runner, shell, runs, answered, [&](QTimer& tick) {
+        startRuns(runner, runs, answered, [&](QTimer& tick) {
             tick.start();
             while (answered < target)
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -264,9 +353,16 @@ void scriptRunCost(benchmark::State& state)
             runnerCpu += taskCpuMs(runnerTask) - runnerBefore;
             runnerWakeUps += threadSleeps(runnerTask) - runnerSleepsBefore;
         }
+        // Every keeper is reaped once its run has answered; the launcher lives on.
+        const double appChildren = childrenCpuMs(::getpid()) - childrenBefore;
+        if (const pid_t launcher = launcherProcess(); launcher > 0)
+            launcherCpu += processCpuMs(launcher) - (launcher == launcherBefore ? launcherCpuBefore : 0);
         double exact = 0;
-        loop += shell.finish(&exact);
+        double loopChildren = 0;
+        loop += shell.finish(&exact, &loopChildren);
         loopExact += exact;
+        keepers += runs > 0 ? appChildren - loopChildren : 0;
+        shell.reap();
     }
     const double total = double(std::abs(runs)) * double(state.iterations());
     state.counters["app_ms_per_run"] = app / total;
@@ -279,6 +375,8 @@ void scriptRunCost(benchmark::State& state)
     state.counters["exact_sh_loop_ms_per_run"] = loopExact / total;
     state.counters["app_vs_sh_loop"] = loop > 0 ? app / loop : 0;
     state.counters["exact_app_vs_sh_loop"] = loopExact > 0 ? appExact / loopExact : 0;
+    state.counters["launcher_ms_per_run"] = launcherCpu / total;
+    state.counters["keepers_ms_per_run"] = keepers / total;
     state.counters["answered"] = double(answered);
     state.counters["load"] = loadAverage();
 }
@@ -294,11 +392,11 @@ void mainThreadWhileScriptsRun(benchmark::State& state)
     double longestEventCpu = 0;
     int answered = 0;
     for (auto _ : state) {
-        ShellLoop shell;
+        ShellLoop shell(runs);
         TimedApplication::instance()->takeLongestMs();
         TimedApplication::instance()->takeLongestCpuMs();
         const int target = answered + runs;
-        startRuns(runner, shell, runs, answered, [&](QTimer& tick) {
+        startRuns(runner, runs, answered, [&](QTimer& tick) {
             double cpu = 0;
             longestGap = std::max(longestGap, benchmarks::longestStallMs([&] { tick.start(); }, [&] { return answered >= target; }, &cpu));
             longestGapCpu = std::max(longestGapCpu, cpu);
@@ -306,6 +404,7 @@ void mainThreadWhileScriptsRun(benchmark::State& state)
         longestEvent = std::max(longestEvent, TimedApplication::instance()->takeLongestMs());
         longestEventCpu = std::max(longestEventCpu, TimedApplication::instance()->takeLongestCpuMs());
         shell.finish();
+        shell.reap();
     }
     state.counters["longest_gap_ms"] = longestGap;
     state.counters["longest_gap_cpu_ms"] = longestGapCpu;
@@ -319,6 +418,9 @@ BENCHMARK(mainThreadWhileScriptsRun)->Arg(200)->Iterations(1)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--feed") == 0)
+        return feed(std::atoi(argv[2]));
+    ownProgram() = std::filesystem::canonical("/proc/self/exe").string();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication application(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("sh.tessellon.*=false"));
