@@ -14,7 +14,9 @@
 // The helper processes are reported beside, not in the ratio: `launcher_ms_per_run` is the
 // launcher's own time (/proc/PID/stat, utime+stime); `keepers_ms_per_run` the keepers' (each run's
 // keeper and the shell's parent), estimated as the application's children time less the loop's
-// children time, both having run the same script as often.
+// children time, both having run the same script as often. `whole_vs_whole` sets everything a
+// run costs on each side against the other: the application with its launcher, keepers and the
+// scripts' shells, against the loop with its shells.
 // Targets: a run costs the application at most twice what it costs the loop; no turn of the
 // main thread takes 8 ms.
 #include "MainThreadStall.h"
@@ -324,6 +326,8 @@ void scriptRunCost(benchmark::State& state)
     double loopExact = 0;
     double launcherCpu = 0;
     double keepers = 0;
+    double appWhole = 0;
+    double loopWhole = 0;
     int answered = 0;
     for (auto _ : state) {
         ShellLoop shell(std::abs(runs));
@@ -355,13 +359,20 @@ void scriptRunCost(benchmark::State& state)
         }
         // Every keeper is reaped once its run has answered; the launcher lives on.
         const double appChildren = childrenCpuMs(::getpid()) - childrenBefore;
+        double launcherNow = 0;
         if (const pid_t launcher = launcherProcess(); launcher > 0)
-            launcherCpu += processCpuMs(launcher) - (launcher == launcherBefore ? launcherCpuBefore : 0);
+            launcherNow = processCpuMs(launcher) - (launcher == launcherBefore ? launcherCpuBefore : 0);
+        launcherCpu += launcherNow;
         double exact = 0;
         double loopChildren = 0;
-        loop += shell.finish(&exact, &loopChildren);
+        const double loopNow = shell.finish(&exact, &loopChildren);
+        loop += loopNow;
         loopExact += exact;
         keepers += runs > 0 ? appChildren - loopChildren : 0;
+        if (runs > 0) {
+            appWhole += (processCpuMs(::getpid()) - appBefore) + appChildren + launcherNow;
+            loopWhole += loopNow + loopChildren;
+        }
         shell.reap();
     }
     const double total = double(std::abs(runs)) * double(state.iterations());
@@ -377,6 +388,10 @@ void scriptRunCost(benchmark::State& state)
     state.counters["exact_app_vs_sh_loop"] = loopExact > 0 ? appExact / loopExact : 0;
     state.counters["launcher_ms_per_run"] = launcherCpu / total;
     state.counters["keepers_ms_per_run"] = keepers / total;
+    // Everything a run costs on either side: the helper processes and the script's shell too.
+    state.counters["whole_app_ms_per_run"] = appWhole / total;
+    state.counters["whole_sh_loop_ms_per_run"] = loopWhole / total;
+    state.counters["whole_vs_whole"] = loopWhole > 0 ? appWhole / loopWhole : 0;
     state.counters["answered"] = double(answered);
     state.counters["load"] = loadAverage();
 }
