@@ -318,8 +318,9 @@ void ActivityRecording::handleInput(InputSource::Activity&& activity)
     // An element asked of another process than the click's is not used. A click the
     // listener asked nothing for (nothing readable was in front) is not asked for later: by then
     // it may be another window's point.
-    const bool isPrivate = Recorder::isPrivate(context, m_recorder->privateBundles, m_recorder->privateSites);
-    if (click.element && !click.element->empty() && !isPrivate && click.targetPid == context.pid.value_or(0))
+    // Privacy is asked last: most clicks (a terminal's, say) bring no element.
+    if (click.element && !click.element->empty() && click.targetPid == context.pid.value_or(0)
+        && !Recorder::isPrivate(context, m_recorder->privateBundles, m_recorder->privateSites))
         click.payload.emplace("target", std::move(*click.element));
     m_recorder->record(Kind::inputClick, std::move(click.payload), click.time, context);
 }

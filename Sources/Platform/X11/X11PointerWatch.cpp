@@ -8,6 +8,8 @@
 
 #include <xcb/xinput.h>
 
+#include <algorithm>
+
 namespace tessellon::platform::x11 {
 
 namespace {
@@ -50,7 +52,8 @@ bool X11PointerWatch::start(Callback callback)
         m_clicks.setInterval(time->second);
     if (auto distance = settings.find("Net/DoubleClickDistance"); distance != settings.end() && distance->second >= 0)
         m_clicks.setDistance(distance->second);
-    m_xtest = xtestDevices(*m_x);
+    const auto xtest = xtestDevices(*m_x);
+    m_xtest.assign(xtest.begin(), xtest.end());
     auto pointer = adopt(xcb_query_pointer_reply(m_x->get(), xcb_query_pointer(m_x->get(), m_x->root()), nullptr));
     if (pointer)
         m_position = QPoint(pointer->root_x, pointer->root_y);
@@ -99,9 +102,6 @@ void X11PointerWatch::handle(void* rawEvent)
         return;
     auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
     PointerEvent pointer;
-    pointer.time = nowMs();
-    pointer.isSynthetic = m_xtest.count(raw->sourceid) > 0;
-    pointer.serverTime = raw->time;
     switch (generic->event_type) {
     case XCB_INPUT_RAW_MOTION: {
         // Raw events carry no position; the watches on this connection ask once for all of them.
@@ -110,24 +110,25 @@ void X11PointerWatch::handle(void* rawEvent)
             return;
         m_position = *position;
         pointer.kind = PointerEvent::Kind::move;
+        pointer.time = nowMs();
         break;
     }
     case XCB_INPUT_RAW_BUTTON_PRESS: {
+        const qint64 heard = nowMs();
         // A warped pointer (xdotool, a window manager) moves without raw motion: a press asks.
         if (raw->detail < 4) {
             if (const auto position = m_shared->pointerPosition())
                 m_position = *position;
         }
-        auto decoded = decodeButton(int(raw->detail), raw->time, m_position, m_clicks);
-        decoded.time = pointer.time;
-        decoded.isSynthetic = pointer.isSynthetic;
-        decoded.serverTime = pointer.serverTime;
-        pointer = decoded;
+        pointer = decodeButton(int(raw->detail), raw->time, m_position, m_clicks);
+        pointer.time = heard;
         break;
     }
     default:
         return;
     }
+    pointer.isSynthetic = std::find(m_xtest.begin(), m_xtest.end(), raw->sourceid) != m_xtest.end();
+    pointer.serverTime = raw->time;
     pointer.position = m_position;
     std::lock_guard lock(m_mutex);
     if (m_callback)

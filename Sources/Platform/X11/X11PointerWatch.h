@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <unordered_set>
+#include <vector>
 
 namespace tessellon::platform::x11 {
 
@@ -47,7 +47,7 @@ private:
     // Event thread only.
     ClickCounter m_clicks;
     QPoint m_position;
-    std::unordered_set<std::uint16_t> m_xtest;
+    std::vector<std::uint16_t> m_xtest; // a device or two: looked through at every event
 };
 
 } // namespace tessellon::platform::x11

@@ -25,6 +25,7 @@
 #include "Platform/X11/X11PointerWatch.h"
 #include "Platform/X11/X11QtKeyboardState.h"
 #include "Platform/X11/X11QtRootProperties.h"
+#include "Platform/X11/X11QtSelectionNotices.h"
 #include "Platform/X11/X11DesktopPicture.h"
 #include "Platform/X11/X11ScreenCapture.h"
 #include "Platform/X11/X11Screens.h"
@@ -85,11 +86,14 @@ LinuxPlatform makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> instan
     // Qt's connection stops hearing the root's property changes once the shared thread runs; that
     // thread hands Qt those it acts on. `finish` holds it, and gives Qt its selection back when it goes.
     auto qtRoot = std::make_shared<platform::x11::X11QtRootProperties>(sharedX);
+    // Nor the primary selection's changes until the application first pastes it (a middle press).
+    auto qtSelection = std::make_shared<platform::x11::X11QtSelectionNotices>();
 
-    made.finish = [sharedX, pointerX, qtRoot](PlatformBundle& rest) {
+    made.finish = [sharedX, pointerX, qtRoot, qtSelection](PlatformBundle& rest) {
         sharedX->startEvents();
         pointerX->startEvents();
         qtRoot->start();
+        qtSelection->start();
         rest.notifications = std::make_unique<platform::DBusNotifications>();
         rest.desktopNotifications = std::make_unique<platform::DBusDesktopNotifications>();
         // The screens' sleep comes from GNOME's display settings where they exist, and from the X server.
