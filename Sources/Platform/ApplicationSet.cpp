@@ -4,6 +4,8 @@
 #include "Platform/ApplicationIds.h"
 
 #include <algorithm>
+#include <atomic>
+#include <string>
 
 namespace tessellon::platform {
 
@@ -11,7 +13,23 @@ namespace {
 
 constexpr qsizetype maxAnswers = 256;
 
+std::atomic<std::uint64_t> lastSerial{0};
+
+// A switch asks about the same application many times over on the same thread: its last answer
+// is kept there, without the lock, the conversion and the hashing.
+template <typename Id>
+struct LastAnswer {
+    std::uint64_t serial = 0;
+    Id id;
+    bool answer = false;
+};
+
 } // namespace
+
+ApplicationSet::Answers::Answers()
+    : serial(++lastSerial)
+{
+}
 
 ApplicationSet::ApplicationSet(const QStringList& listed, const ApplicationIds* ids)
     : m_listed(listed)
@@ -42,6 +60,16 @@ bool ApplicationSet::contains(const QString& applicationId) const
 {
     if (applicationId.isEmpty() || m_listed.isEmpty())
         return false;
+    thread_local LastAnswer<QString> last;
+    if (last.serial == m_answers->serial && last.id == applicationId)
+        return last.answer;
+    const bool answer = answerFor(applicationId);
+    last = {m_answers->serial, applicationId, answer};
+    return answer;
+}
+
+bool ApplicationSet::answerFor(const QString& applicationId) const
+{
     std::lock_guard lock(m_answers->mutex);
     if (const auto known = m_answers->byId.constFind(applicationId); known != m_answers->byId.cend())
         return *known;
@@ -64,7 +92,16 @@ bool ApplicationSet::lookUp(const QString& applicationId) const
 
 bool ApplicationSet::contains(std::string_view applicationId) const
 {
-    return contains(QString::fromUtf8(applicationId.data(), qsizetype(applicationId.size())));
+    if (applicationId.empty() || m_listed.isEmpty())
+        return false;
+    thread_local LastAnswer<std::string> last;
+    if (last.serial == m_answers->serial && last.id == applicationId)
+        return last.answer;
+    const bool answer = answerFor(QString::fromUtf8(applicationId.data(), qsizetype(applicationId.size())));
+    last.serial = m_answers->serial;
+    last.id.assign(applicationId);
+    last.answer = answer;
+    return answer;
 }
 
 } // namespace tessellon::platform
