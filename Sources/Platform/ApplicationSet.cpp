@@ -4,6 +4,7 @@
 #include "Platform/ApplicationIds.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <string>
 
@@ -15,13 +16,34 @@ constexpr qsizetype maxAnswers = 256;
 
 std::atomic<std::uint64_t> lastSerial{0};
 
-// A switch asks about the same application many times over on the same thread: its last answer
-// is kept there, without the lock, the conversion and the hashing.
+// A switch asks the same few lists (the recorder's, the screen text's) about the same application
+// many times over on the same thread: their last answers are kept there, without the lock, the
+// conversion and the hashing.
 template <typename Id>
-struct LastAnswer {
-    std::uint64_t serial = 0;
-    Id id;
-    bool answer = false;
+struct LastAnswers {
+    struct Answer {
+        std::uint64_t serial = 0;
+        Id id;
+        bool answer = false;
+    };
+    std::array<Answer, 4> kept;
+    std::size_t next = 0;
+
+    template <typename Asked>
+    const bool* find(std::uint64_t serial, const Asked& id) const
+    {
+        for (const auto& each : kept) {
+            if (each.serial == serial && each.id == id)
+                return &each.answer;
+        }
+        return nullptr;
+    }
+    Answer& slot()
+    {
+        Answer& free = kept[next];
+        next = (next + 1) % kept.size();
+        return free;
+    }
 };
 
 } // namespace
@@ -60,11 +82,11 @@ bool ApplicationSet::contains(const QString& applicationId) const
 {
     if (applicationId.isEmpty() || m_listed.isEmpty())
         return false;
-    thread_local LastAnswer<QString> last;
-    if (last.serial == m_answers->serial && last.id == applicationId)
-        return last.answer;
+    thread_local LastAnswers<QString> last;
+    if (const bool* known = last.find(m_answers->serial, applicationId))
+        return *known;
     const bool answer = answerFor(applicationId);
-    last = {m_answers->serial, applicationId, answer};
+    last.slot() = {m_answers->serial, applicationId, answer};
     return answer;
 }
 
@@ -94,13 +116,14 @@ bool ApplicationSet::contains(std::string_view applicationId) const
 {
     if (applicationId.empty() || m_listed.isEmpty())
         return false;
-    thread_local LastAnswer<std::string> last;
-    if (last.serial == m_answers->serial && last.id == applicationId)
-        return last.answer;
+    thread_local LastAnswers<std::string> last;
+    if (const bool* known = last.find(m_answers->serial, applicationId))
+        return *known;
     const bool answer = answerFor(QString::fromUtf8(applicationId.data(), qsizetype(applicationId.size())));
-    last.serial = m_answers->serial;
-    last.id.assign(applicationId);
-    last.answer = answer;
+    auto& kept = last.slot();
+    kept.serial = m_answers->serial;
+    kept.id.assign(applicationId);
+    kept.answer = answer;
     return answer;
 }
 
