@@ -4,6 +4,9 @@
 #include "Platform/ApplicationIds.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <string>
 
 namespace tessellon::platform {
 
@@ -11,7 +14,44 @@ namespace {
 
 constexpr qsizetype maxAnswers = 256;
 
+std::atomic<std::uint64_t> lastSerial{0};
+
+// A switch asks the same few lists (the recorder's, the screen text's) about the same application
+// many times over on the same thread: their last answers are kept there, without the lock, the
+// conversion and the hashing.
+template <typename Id>
+struct LastAnswers {
+    struct Answer {
+        std::uint64_t serial = 0;
+        Id id;
+        bool answer = false;
+    };
+    std::array<Answer, 4> kept;
+    std::size_t next = 0;
+
+    template <typename Asked>
+    const bool* find(std::uint64_t serial, const Asked& id) const
+    {
+        for (const auto& each : kept) {
+            if (each.serial == serial && each.id == id)
+                return &each.answer;
+        }
+        return nullptr;
+    }
+    Answer& slot()
+    {
+        Answer& free = kept[next];
+        next = (next + 1) % kept.size();
+        return free;
+    }
+};
+
 } // namespace
+
+ApplicationSet::Answers::Answers()
+    : serial(++lastSerial)
+{
+}
 
 ApplicationSet::ApplicationSet(const QStringList& listed, const ApplicationIds* ids)
     : m_listed(listed)
@@ -42,6 +82,16 @@ bool ApplicationSet::contains(const QString& applicationId) const
 {
     if (applicationId.isEmpty() || m_listed.isEmpty())
         return false;
+    thread_local LastAnswers<QString> last;
+    if (const bool* known = last.find(m_answers->serial, applicationId))
+        return *known;
+    const bool answer = answerFor(applicationId);
+    last.slot() = {m_answers->serial, applicationId, answer};
+    return answer;
+}
+
+bool ApplicationSet::answerFor(const QString& applicationId) const
+{
     std::lock_guard lock(m_answers->mutex);
     if (const auto known = m_answers->byId.constFind(applicationId); known != m_answers->byId.cend())
         return *known;
@@ -64,7 +114,17 @@ bool ApplicationSet::lookUp(const QString& applicationId) const
 
 bool ApplicationSet::contains(std::string_view applicationId) const
 {
-    return contains(QString::fromUtf8(applicationId.data(), qsizetype(applicationId.size())));
+    if (applicationId.empty() || m_listed.isEmpty())
+        return false;
+    thread_local LastAnswers<std::string> last;
+    if (const bool* known = last.find(m_answers->serial, applicationId))
+        return *known;
+    const bool answer = answerFor(QString::fromUtf8(applicationId.data(), qsizetype(applicationId.size())));
+    auto& kept = last.slot();
+    kept.serial = m_answers->serial;
+    kept.id.assign(applicationId);
+    kept.answer = answer;
+    return answer;
 }
 
 } // namespace tessellon::platform

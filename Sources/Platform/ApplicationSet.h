@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,9 @@ public:
 
 private:
     struct Answers {
+        Answers();
+        // Tells this set's answers apart from those of every other set on a thread's last answer.
+        const std::uint64_t serial;
         std::mutex mutex;
         // Every name of every listed application, case-folded; made at the first question, since
         // the ids' entries may still be read when the set is made (on the GUI thread).
@@ -43,6 +47,8 @@ private:
         QHash<QString, bool> byId;
     };
 
+    // Asked under the answers' mutex, kept there.
+    bool answerFor(const QString& applicationId) const;
     // With the answers' mutex held.
     const QSet<QString>& names() const;
     bool lookUp(const QString& applicationId) const;

@@ -198,22 +198,19 @@ bool Recorder::isPrivate(const Context& at, const platform::ApplicationSet& bund
     return at.privateWindow || at.unchecked || (at.bundle && bundles.contains(*at.bundle)) || core::isPrivateSite(at.url, sites);
 }
 
-const std::optional<std::string>& Recorder::redactedWindow(const std::optional<std::string>& window)
+std::optional<core::SharedText> Recorder::redacted(std::vector<RedactedText>& kept, const std::optional<std::string>& text)
 {
-    if (window != m_windowCache.first) {
-        m_windowCache.first = window;
-        m_windowCache.second = window ? std::optional<std::string>(core::redactSecrets(*window)) : std::nullopt;
+    if (!text)
+        return std::nullopt;
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const RedactedText& each) { return each.text == *text; });
+    if (found != kept.end()) {
+        std::rotate(kept.begin(), found, found + 1);
+        return kept.front().redacted;
     }
-    return m_windowCache.second;
-}
-
-const std::optional<std::string>& Recorder::redactedUrl(const std::optional<std::string>& url)
-{
-    if (url != m_urlCache.first) {
-        m_urlCache.first = url;
-        m_urlCache.second = url ? std::optional<std::string>(core::redactSecrets(*url)) : std::nullopt;
-    }
-    return m_urlCache.second;
+    if (kept.size() >= redactionsKept)
+        kept.pop_back();
+    kept.insert(kept.begin(), RedactedText{*text, core::SharedText(core::redactSecrets(*text))});
+    return kept.front().redacted;
 }
 
 bool Recorder::record(const core::Event::Kind& kind, core::Event::Payload payload, std::optional<std::int64_t> ts,
@@ -236,8 +233,8 @@ bool Recorder::record(const core::Event::Kind& kind, core::Event::Payload payloa
     } else {
         event.appBundle = stamp.bundle;
         event.pid = stamp.pid;
-        event.window = redactedWindow(stamp.window);
-        event.url = redactedUrl(stamp.url);
+        event.window = redacted(m_windows, stamp.window);
+        event.url = redacted(m_urls, stamp.url);
     }
     for (auto& [key, value] : payload.members())
         redactStrings(value);

@@ -132,8 +132,14 @@ private:
     void awaitInFlight();
     void emptyLogLater();
     void finishWrite(const std::shared_ptr<Batch>& batch);
-    const std::optional<std::string>& redactedWindow(const std::optional<std::string>& window);
-    const std::optional<std::string>& redactedUrl(const std::optional<std::string>& url);
+    // A text of the context as stored; the redaction of the few texts seen last is kept (the user
+    // goes back and forth between a few windows), and shared by the events that carry it.
+    struct RedactedText {
+        std::string text;
+        core::SharedText redacted;
+    };
+    static constexpr std::size_t redactionsKept = 8;
+    static std::optional<core::SharedText> redacted(std::vector<RedactedText>& kept, const std::optional<std::string>& text);
 
     Writer m_writer;
     std::filesystem::path m_databasePath;
@@ -156,7 +162,7 @@ private:
     QTimer m_logTimer;
     int m_logDelayMs = 0;
     // The last redaction of the context's title and address, kept while they stay the same.
-    std::pair<std::optional<std::string>, std::optional<std::string>> m_windowCache, m_urlCache;
+    std::vector<RedactedText> m_windows, m_urls; // the latest first
 };
 
 } // namespace tessellon::recorder

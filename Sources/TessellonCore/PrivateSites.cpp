@@ -7,6 +7,7 @@
 #include <unicode/uidna.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -129,6 +130,8 @@ namespace {
 struct WebBrowsers {
     std::shared_mutex mutex;
     std::set<std::string, std::less<>> ids; // lower case
+    // Bumped at every change of the ids: an answer kept from before it is asked again.
+    std::atomic<std::uint64_t> generation{0};
 };
 
 WebBrowsers& webBrowsers()
@@ -165,7 +168,9 @@ const std::vector<std::string>& browserApplicationIds(BrowserFamily family)
     return none;
 }
 
-BrowserFamily browserFamily(std::string_view applicationId)
+namespace {
+
+BrowserFamily findBrowserFamily(std::string_view applicationId)
 {
     // Without a desktop entry an id is the window's class, in whatever case it writes it.
     const std::string id = loweredASCII(applicationId);
@@ -184,12 +189,36 @@ BrowserFamily browserFamily(std::string_view applicationId)
     return known.ids.contains(id) ? BrowserFamily::other : BrowserFamily::none;
 }
 
+} // namespace
+
+BrowserFamily browserFamily(std::string_view applicationId)
+{
+    // A switch asks about the same application many times over, on the same thread.
+    struct Last {
+        std::uint64_t generation = 0;
+        std::string id;
+        BrowserFamily family = BrowserFamily::none;
+        bool known = false;
+    };
+    thread_local Last last;
+    const std::uint64_t generation = webBrowsers().generation.load(std::memory_order_acquire);
+    if (last.known && last.generation == generation && last.id == applicationId)
+        return last.family;
+    const BrowserFamily family = findBrowserFamily(applicationId);
+    last.generation = generation;
+    last.id.assign(applicationId);
+    last.family = family;
+    last.known = true;
+    return family;
+}
+
 void addWebBrowsers(const std::vector<std::string>& applicationIds)
 {
     WebBrowsers& known = webBrowsers();
     std::unique_lock lock(known.mutex);
     for (const auto& id : applicationIds)
         known.ids.insert(loweredASCII(id));
+    known.generation.fetch_add(1, std::memory_order_release);
 }
 
 WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std::string>& title, const BrowserWindowMarks* marks)

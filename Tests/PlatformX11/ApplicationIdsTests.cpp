@@ -194,6 +194,20 @@ TEST(ApplicationSet, AnAnswerKeptForAnIdLastsOnlyAsLongAsItsList)
     EXPECT_TRUE(privateApps.contains(editor));
     EXPECT_TRUE(before.contains(vault));
     EXPECT_FALSE(before.contains(editor));
+    // The same id asked of the two lists in turn, each time: each answers for its own.
+    const std::string vaultId = vault.toStdString();
+    for (int ask = 0; ask < 2; ++ask) {
+        EXPECT_FALSE(privateApps.contains(std::string_view(vaultId))) << "ask " << ask;
+        EXPECT_TRUE(before.contains(std::string_view(vaultId))) << "ask " << ask;
+        EXPECT_FALSE(privateApps.contains(vault)) << "ask " << ask;
+        EXPECT_TRUE(before.contains(vault)) << "ask " << ask;
+    }
+    // A list made where the one before it was, and asked the same: it answers for itself.
+    for (const bool listed : {true, false, true, false}) {
+        const ApplicationSet made({listed ? QStringLiteral("keepassxc") : QStringLiteral("org.example.editor")}, &ids);
+        EXPECT_EQ(made.contains(std::string_view(vaultId)), listed);
+        EXPECT_EQ(made.contains(vault), listed);
+    }
 }
 
 // The application reads the entries on a worker while the island comes up. A private list made on

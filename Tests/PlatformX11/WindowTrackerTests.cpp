@@ -450,19 +450,25 @@ TEST(X11WindowTracker, AFrontClearedJustBeforeTheNextIsNamedIsToldAsTheNextOnly)
 
     struct Case {
         const char* what;
+        bool cleared; // the front cleared before the next is named
         int namedAfterMs; // below 0: nothing is named
         std::string expected;
     };
+    // In this order: a window manager that cleared the front last time may name the next at once
+    // this time, and the other way round.
     const Case cases[] = {
-        {"the next named at once", 0, "second in front"},
-        {"the next named a little later", 15, "second in front"},
-        {"nothing named", -1, "nothing"},
+        {"the next named at once", true, 0, "second in front"},
+        {"the next named a little later", true, 15, "second in front"},
+        {"the next named without a clearing", false, 0, "second in front"},
+        {"the next named at once again", true, 0, "second in front"},
+        {"nothing named", true, -1, "nothing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(startFromFirst());
         told.clear();
-        setFront(XCB_NONE);
+        if (c.cleared)
+            setFront(XCB_NONE);
         if (c.namedAfterMs >= 0)
             QTimer::singleShot(c.namedAfterMs, [&] { setFront(second); });
         ASSERT_TRUE(waitFor([&] { return front() == c.expected; })) << front();

@@ -136,6 +136,41 @@ TEST_F(RecorderTest, StampsVersionRedactsTextAndKeepsTheContext)
     EXPECT_EQ((*note)[1], core::JSONValue(3));
 }
 
+// The user goes back and forth between windows, more of them than the redactions kept: every
+// event carries its own window's title and address, redacted, whichever was seen last.
+TEST_F(RecorderTest, WindowsVisitedInTurnEachKeepTheirOwnRedactedTexts)
+{
+    const auto title = [](std::size_t n) { return "window " + std::to_string(n) + " TOKEN=ghp_abcdefghijklmnopqrstuvwxyz01234567" + std::to_string(n % 10); };
+    const auto url = [](std::size_t n) { return "https://example.com/" + std::to_string(n) + "?api_key=sk-abcdefghijklmnopqrstuvwx" + std::to_string(n % 10); };
+    const std::size_t windows = 11;
+    std::vector<std::size_t> visits;
+    for (std::size_t round = 0; round < 3; ++round) {
+        for (std::size_t n = 0; n < windows; ++n)
+            visits.push_back(round == 1 ? windows - 1 - n : n);
+    }
+    visits.push_back(4); // back to one still kept
+    visits.push_back(4);
+    for (const auto n : visits) {
+        recorder.context = Context{"xterm", 7, title(n), url(n), false, false};
+        recorder.record(Kind::appActivate);
+    }
+    recorder.context = Context{"xterm", 7, std::nullopt, std::nullopt, false, false};
+    recorder.record(Kind::appActivate);
+    const auto events = written();
+    ASSERT_EQ(events.size(), visits.size() + 1);
+    for (std::size_t i = 0; i < visits.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto n = std::to_string(visits[i]);
+        ASSERT_TRUE(events[i].window);
+        ASSERT_TRUE(events[i].url);
+        EXPECT_EQ(events[i].window->str(), "window " + n + " TOKEN=[secret]");
+        EXPECT_EQ(events[i].url->find("sk-"), std::string::npos) << events[i].url->str();
+        EXPECT_EQ(events[i].url->find("https://example.com/" + n + "?"), 0u) << events[i].url->str();
+    }
+    EXPECT_FALSE(events.back().window);
+    EXPECT_FALSE(events.back().url);
+}
+
 TEST_F(RecorderTest, MonotonicTimeIsSetBackByTheEventsAge)
 {
     recorder.record(Kind::inputTyping, {}, time.now - 1500);

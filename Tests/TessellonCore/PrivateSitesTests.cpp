@@ -197,6 +197,15 @@ TEST(BrowserWindowPrivacy, TellsPrivateWindowsInAnyLanguage)
         EXPECT_EQ(tessellon::core::browserFamily(id), BrowserFamily::epiphany) << id;
     EXPECT_EQ(tessellon::core::browserFamily("org.gnome.EpiphanyNotes"), BrowserFamily::none);
     EXPECT_EQ(tessellon::core::browserFamily(""), BrowserFamily::none);
+    // Asked again and again, as at every switch: a browser its desktop entry names later is one
+    // from then on, though it was asked about before.
+    const char* surfer = "org.example.SurferSwitchTest";
+    EXPECT_EQ(tessellon::core::browserFamily(surfer), BrowserFamily::none);
+    EXPECT_EQ(tessellon::core::browserFamily(surfer), BrowserFamily::none);
+    tessellon::core::addWebBrowsers({surfer});
+    EXPECT_EQ(tessellon::core::browserFamily(surfer), BrowserFamily::other);
+    EXPECT_EQ(tessellon::core::browserFamily("Chromium"), BrowserFamily::chromium);
+    EXPECT_EQ(tessellon::core::browserFamily(surfer), BrowserFamily::other);
 }
 
 } // namespace

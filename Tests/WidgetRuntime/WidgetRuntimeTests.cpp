@@ -459,6 +459,33 @@ TEST_F(RuntimeFixture, AContextChangeChoosesAgainOnlyWhenAConditionReadsWhatChan
         EXPECT_EQ(shown(), step.shown) << step.what;
         EXPECT_EQ(runtime->data().at("mood"), JSONValue("busy")) << step.what << ": the shown widget has the new value";
     }
+
+    // A widget added later whose condition reads a key no condition read before: a change of that
+    // key chooses again from then on, and the one removed no longer makes its key chosen on.
+    widget("moody", simpleWidget("moody", R"("show_when": {"mood": "stormy"}, "priority": 9)"));
+    std::filesystem::remove_all(root.path() / "nested");
+    load();
+    context = {{"app", terminal}, {"mood", JSONValue("busy")}, {"project", JSONValue(WidgetRuntime::Values{{"name", JSONValue("tessellon")}})}};
+    runtime->contextChanged();
+    ASSERT_EQ(shown(), "amb.main");
+    const struct {
+        const char* what;
+        WidgetRuntime::Values context;
+        bool choosesAgain;
+        const char* shown;
+    } reloaded[] = {
+        {"the key the added widget reads", {{"app", terminal}, {"mood", JSONValue("stormy")}}, true, "moody.main"},
+        {"the key only the removed widget read",
+            {{"app", terminal}, {"mood", JSONValue("stormy")}, {"project", JSONValue(WidgetRuntime::Values{{"name", JSONValue("other")}})}},
+            false, "moody.main"},
+    };
+    for (const auto& step : reloaded) {
+        context = step.context;
+        const int before = choices;
+        runtime->contextChanged();
+        EXPECT_EQ(choices - before, step.choosesAgain ? 1 : 0) << step.what;
+        EXPECT_EQ(shown(), step.shown) << step.what;
+    }
 }
 
 TEST_F(RuntimeFixture, ASelfDismissalWaitsWhileThePointerRestsOnTheIsland)

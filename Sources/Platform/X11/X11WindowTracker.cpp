@@ -197,11 +197,21 @@ void X11WindowTracker::refreshFront(bool readAgain, std::optional<std::uint32_t>
     // A change made before the server took the last read was seen by that read.
     if (changedAt && m_activeReadAt && static_cast<std::int32_t>(*changedAt - *m_activeReadAt) < 0)
         return;
-    auto activeWindow = readActiveWindow();
+    const bool following = m_watched != XCB_NONE && m_watched != m_x->root();
     // Window managers clear the front window just before they name the next one (openbox at every
-    // switch): an empty front is told only when no window is named within a moment.
-    if (changedAt && activeWindow == XCB_NONE && m_watched != XCB_NONE && m_watched != m_x->root() && frontNamedSoon())
+    // switch): an empty front is told only when no window is named within a moment. One that did
+    // so last time is given that moment before the front is read, which then reads the naming
+    // too: a read of the empty front in between would cost a round trip of its own.
+    const bool waited = changedAt && following && m_clearsFirst;
+    const bool namedSoon = waited && frontNamedSoon();
+    auto activeWindow = readActiveWindow();
+    if (changedAt && activeWindow == XCB_NONE && following && !waited && frontNamedSoon()) {
         activeWindow = readActiveWindow();
+        m_clearsFirst = activeWindow != XCB_NONE;
+    } else if (waited && !namedSoon && activeWindow != XCB_NONE && activeWindow != m_watched) {
+        // Another window named without a clearing before it: this one names the next at once.
+        m_clearsFirst = false;
+    }
     // Window managers say the same front window again (openbox twice per switch): its title is
     // followed by its own events, so it is not read again.
     if (!readAgain && activeWindow == m_watched)

@@ -87,6 +87,8 @@ private:
     std::atomic<std::uint32_t> m_watched{0}; // written under m_refreshing
     // The request of the last read of the front window's id (under m_refreshing).
     std::optional<std::uint32_t> m_activeReadAt;
+    // Whether the window manager cleared the front before it named the last one (under m_refreshing).
+    bool m_clearsFirst = false;
     // One notice of each kind waits for the main thread at most: a process whose main thread runs
     // no event loop (the tool server) must not pile them up, and a burst of changes is one notice.
     std::atomic<bool> m_frontNoticePending{false};

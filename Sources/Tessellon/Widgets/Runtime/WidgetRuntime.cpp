@@ -449,6 +449,7 @@ void WidgetRuntime::apply(Reading reading)
     m_stamp = std::move(reading.stamp);
     m_texts = std::move(reading.texts);
     m_widgets = std::move(reading.widgets);
+    noteConditionKeys();
     m_errors = std::move(reading.errors);
     for (const auto& line : m_errors)
         qCCritical(runtimeLog, "%s", line.c_str());
@@ -571,6 +572,33 @@ void WidgetRuntime::evaluate()
     updateNeededScripts(contextObject);
 }
 
+void WidgetRuntime::noteConditionKeys()
+{
+    // Conditions are the only way the choosing, the dismissals and the needed scripts read the
+    // data; a path whose first piece is empty reads all of it.
+    m_conditionKeys.clear();
+    m_conditionsReadAll = false;
+    const auto note = [this](const spec::Conditions* conditions) {
+        if (!conditions)
+            return;
+        for (const auto& field : conditions->fields) {
+            const std::string_view path = field.path;
+            const auto start = path.find_first_not_of('.');
+            const auto key = start == std::string_view::npos ? std::string_view() : path.substr(start, path.find('.', start) - start);
+            if (key.empty())
+                m_conditionsReadAll = true;
+            else
+                m_conditionKeys.emplace(key);
+        }
+    };
+    for (const auto& [id, widget] : m_widgets) {
+        note(widget.spec.showWhen ? &*widget.spec.showWhen : nullptr);
+        note(widget.spec.conditions ? &*widget.spec.conditions : nullptr);
+        for (const auto& trigger : widget.spec.triggers)
+            note(&trigger.when);
+    }
+}
+
 void WidgetRuntime::contextChanged()
 {
     if (!m_evaluatedContext) {
@@ -588,27 +616,11 @@ void WidgetRuntime::contextChanged()
         if (!context.count(key))
             changed.insert(key);
     }
-    // Conditions are the only way the choosing, the dismissals and the needed scripts read the
-    // data; a path whose first piece is empty reads all of it.
-    bool conditioned = false;
-    const auto look = [&](const spec::Conditions* conditions) {
-        if (!conditions || conditioned)
-            return;
-        for (const auto& field : conditions->fields) {
-            const std::string_view path = field.path;
-            const auto start = path.find_first_not_of('.');
-            const auto key = start == std::string_view::npos ? std::string_view() : path.substr(start, path.find('.', start) - start);
-            if (key.empty() || changed.contains(key)) {
-                conditioned = true;
-                return;
-            }
-        }
-    };
-    for (const auto& [id, widget] : m_widgets) {
-        look(widget.spec.showWhen ? &*widget.spec.showWhen : nullptr);
-        look(widget.spec.conditions ? &*widget.spec.conditions : nullptr);
-        for (const auto& trigger : widget.spec.triggers)
-            look(&trigger.when);
+    bool conditioned = m_conditionsReadAll;
+    for (const auto& key : changed) {
+        if (conditioned)
+            break;
+        conditioned = m_conditionKeys.contains(key);
     }
     // The shown widget as the last evaluation left it: else that evaluation is due again.
     const bool settled = showingTask() || (m_active ? m_evaluatedAmbient == m_active->id : !m_evaluatedAmbient);

@@ -248,6 +248,8 @@ private:
     // ends, so the last change is always read.
     void reloadInBackground();
     void apply(Reading reading);
+    // Notes what the loaded widgets' conditions read (m_conditionKeys).
+    void noteConditionKeys();
     void watchRoots(const std::vector<std::filesystem::path>& roots);
     void updateNeededScripts(const std::optional<core::JSONValue>& data);
     void setActive(std::optional<Active> active);
@@ -274,6 +276,10 @@ private:
     std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<WatchSources> m_sources;
     std::map<std::string, Loaded> m_widgets;
+    // The first pieces of the data paths the loaded widgets' conditions read; a switch that
+    // changes none of them re-evaluates nothing. Made again whenever the widgets are.
+    std::set<std::string, std::less<>> m_conditionKeys;
+    bool m_conditionsReadAll = false;
     std::vector<std::string> m_errors;
     std::optional<Active> m_active;
     bool m_previewing = false;
