@@ -696,7 +696,10 @@ TEST(AgentInputOnX11, BorrowedKeycodesGoBackOnEveryWayOut)
         server.write(QByteArray::fromStdString(*JSONValue::object({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/call"},
             {"params", JSONValue::object({{"name", "type"}, {"arguments", JSONValue::object({{"text", text.toStdString()}})}})}}).write()));
         // Mid-typing: once the first keycode is borrowed.
-        ASSERT_TRUE(waitFor([&] { return keyboardMapping() != before; }, std::chrono::seconds(15))) << c.how;
+        // Should none be, what the server answered tells why (the answers of both calls).
+        ASSERT_TRUE(waitFor([&] { return keyboardMapping() != before; }, std::chrono::seconds(15)))
+            << c.how << ": no keycode was borrowed; the server said " << server.line({}, 2000).toStdString() << " then "
+            << server.line({}, 2000).toStdString();
         if (c.signal) {
             ::kill(pid_t(server.pid()), c.signal);
             EXPECT_TRUE(server.endedBySignal()) << c.how;
