@@ -279,6 +279,48 @@ TEST_F(WatchFixture, EventScriptsRunOnClipboardApplicationAndFileChanges)
     EXPECT_EQ(runs("file.sh"), 2);
 }
 
+// A file that changes while its watch's script runs (the run read it before the change): the
+// script runs once more when that run ends, so the value is the file's as it is now.
+TEST_F(WatchFixture, AChangeWhileTheScriptRunsRunsItOnceMoreAfter)
+{
+    const auto storage = core::DataPaths::widgetData() / "w";
+    const auto gate = root / "gate";
+    const auto started = root / "started";
+    root.write("w/read.sh", "v=$(cat '" + (storage / "inbox/state").string() + "')\n"
+                            "echo x >> '" + (root / "read.sh.runs").string() + "'\n"
+                            ": > '" + started.string() + "'\n"
+                            "while [ ! -e '" + gate.string() + "' ]; do sleep 0.01; done\n"
+                            "echo \"{\\\"v\\\": \\\"$v\\\"}\"\n");
+    std::filesystem::create_directories(storage / "inbox");
+    const auto state = [&](const std::string& text) { std::ofstream(storage / "inbox/state") << text; };
+    const auto changed = [&] { watcher->change({QString::fromStdString((storage / "inbox/state").string())}); };
+    const auto value = [&] {
+        const auto found = sources->values().find("state");
+        const JSONValue* v = found == sources->values().end() ? nullptr : found->second["v"];
+        return v && v->string() ? *v->string() : std::string();
+    };
+    state("old");
+    std::ofstream(gate.string()).flush();
+    const std::string json = R"({"script": "read.sh", "on": ["file:inbox/state"], "as": "state"})";
+    install({json});
+    need({{json, false}});
+    settle([&] { return value() == "old"; });
+    ASSERT_EQ(value(), "old");
+    ASSERT_NE(watcher, nullptr);
+
+    std::filesystem::remove(gate);
+    std::filesystem::remove(started);
+    changed();
+    ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return std::filesystem::exists(started); }, 10000)) << "the run read the file";
+    state("new");
+    changed(); // while that run waits
+    changed(); // and again: still one more run, not two
+    std::ofstream(gate.string()).flush();
+    settle([&] { return value() == "new"; });
+    EXPECT_EQ(value(), "new") << "the change made while the script ran was lost";
+    EXPECT_EQ(runs("read.sh"), 3);
+}
+
 TEST_F(WatchFixture, NotificationsBecomeValuesAndEnrichmentIsCached)
 {
     script("enrich.sh", R"({"extra": "yes", "notification": "kept"})");

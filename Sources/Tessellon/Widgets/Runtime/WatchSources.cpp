@@ -456,8 +456,12 @@ void WatchSources::tick()
 void WatchSources::run(const std::string& key)
 {
     const auto script = m_scripts.find(key);
-    if (m_stopped || script == m_scripts.end() || m_running.count(key))
+    if (m_stopped || script == m_scripts.end())
         return;
+    if (m_running.count(key)) {
+        m_again.insert(key);
+        return;
+    }
     m_running.insert(key);
     m_lastRun[key] = m_scheduler->now();
     runScript(key, script->second);
@@ -480,6 +484,9 @@ QCoro::Task<> WatchSources::runScript(std::string key, Script script)
     m_unchangedRuns[key] = fresh ? 0 : before + 1;
     if (value)
         set(key, std::move(*value));
+    // Paused meanwhile, it runs anyway once the pause ends.
+    if (m_again.erase(key) && !paused())
+        run(key);
     schedule();
 }
 

@@ -142,6 +142,9 @@ private:
     std::map<std::string, Script> m_scripts;
     std::map<std::string, bool> m_needed;
     std::set<std::string> m_running;
+    // Asked to run while they ran: each runs once more when its run ends, since that run may have
+    // read what changed before the change.
+    std::set<std::string> m_again;
     std::map<std::string, std::chrono::milliseconds> m_lastRun;
     std::map<std::string, int> m_unchangedRuns;
     Scheduler::Handle m_timer = 0;
