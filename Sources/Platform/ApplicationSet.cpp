@@ -29,20 +29,18 @@ struct LastAnswers {
     std::array<Answer, 4> kept;
     std::size_t next = 0;
 
-    template <typename Asked>
-    const bool* find(std::uint64_t serial, const Asked& id) const
+    // The answer kept for this list and id, else `ask()`'s, kept in place of the oldest.
+    template <typename Asked, typename Ask>
+    bool answer(std::uint64_t serial, const Asked& id, const Ask& ask)
     {
         for (const auto& each : kept) {
             if (each.serial == serial && each.id == id)
-                return &each.answer;
+                return each.answer;
         }
-        return nullptr;
-    }
-    Answer& slot()
-    {
-        Answer& free = kept[next];
+        Answer& slot = kept[next];
         next = (next + 1) % kept.size();
-        return free;
+        slot = {serial, Id(id), ask()};
+        return slot.answer;
     }
 };
 
@@ -83,11 +81,7 @@ bool ApplicationSet::contains(const QString& applicationId) const
     if (applicationId.isEmpty() || m_listed.isEmpty())
         return false;
     thread_local LastAnswers<QString> last;
-    if (const bool* known = last.find(m_answers->serial, applicationId))
-        return *known;
-    const bool answer = answerFor(applicationId);
-    last.slot() = {m_answers->serial, applicationId, answer};
-    return answer;
+    return last.answer(m_answers->serial, applicationId, [&] { return answerFor(applicationId); });
 }
 
 bool ApplicationSet::answerFor(const QString& applicationId) const
@@ -117,14 +111,8 @@ bool ApplicationSet::contains(std::string_view applicationId) const
     if (applicationId.empty() || m_listed.isEmpty())
         return false;
     thread_local LastAnswers<std::string> last;
-    if (const bool* known = last.find(m_answers->serial, applicationId))
-        return *known;
-    const bool answer = answerFor(QString::fromUtf8(applicationId.data(), qsizetype(applicationId.size())));
-    auto& kept = last.slot();
-    kept.serial = m_answers->serial;
-    kept.id.assign(applicationId);
-    kept.answer = answer;
-    return answer;
+    return last.answer(m_answers->serial, applicationId,
+        [&] { return answerFor(QString::fromUtf8(applicationId.data(), qsizetype(applicationId.size()))); });
 }
 
 } // namespace tessellon::platform

@@ -57,13 +57,20 @@ protected:
         REQUIRE_X_SESSION("xclip", "xdotool");
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_TRUE(files.isValid());
+        // A window of ours to paste into, shown before Qt's notices go quiet.
+        window = std::make_unique<PastingWindow>(); // once the application is there
+        window->setGeometry(100, 100, 240, 160);
+        window->show();
+        ASSERT_TRUE(waitFor([&] { return window->isExposed(); }));
+        notices.start();
+        ASSERT_TRUE(notices.isQuiet());
     }
     xcb_window_t owner(xcb_atom_t selection)
     {
         auto* reply = xcb_get_selection_owner_reply(qtX(), xcb_get_selection_owner(qtX(), selection), nullptr);
-        const xcb_window_t window = reply ? reply->owner : XCB_NONE;
+        const xcb_window_t found = reply ? reply->owner : XCB_NONE;
         std::free(reply);
-        return window;
+        return found;
     }
     xcb_atom_t clipboardAtom()
     {
@@ -93,14 +100,16 @@ protected:
             return now != XCB_NONE && now != before;
         }));
     }
-    void middleClick(PastingWindow& window)
+    void middleClick()
     {
-        const std::size_t before = window.reads.size();
-        XSession::instance().run({"xdotool", "mousemove", "--window", std::to_string(window.winId()), "20", "20", "click", "2"});
-        ASSERT_TRUE(waitFor([&] { return window.reads.size() > before; }));
+        const std::size_t before = window->reads.size();
+        XSession::instance().run({"xdotool", "mousemove", "--window", std::to_string(window->winId()), "20", "20", "click", "2"});
+        ASSERT_TRUE(waitFor([&] { return window->reads.size() > before; }));
     }
 
     QTemporaryDir files;
+    std::unique_ptr<PastingWindow> window;
+    x11::X11QtSelectionNotices notices;
 
 private:
     int m_files = 0;
@@ -108,13 +117,6 @@ private:
 
 TEST_F(QtSelectionNotices, QtHearsNoSelectionChangeUntilAMiddlePress)
 {
-    PastingWindow window;
-    window.setGeometry(100, 100, 240, 160);
-    window.show();
-    ASSERT_TRUE(waitFor([&] { return window.isExposed(); }));
-    x11::X11QtSelectionNotices notices;
-    notices.start();
-    ASSERT_TRUE(notices.isQuiet());
     QClipboard* clipboard = QGuiApplication::clipboard();
     QSignalSpy selection(clipboard, &QClipboard::selectionChanged);
     QSignalSpy copied(clipboard, &QClipboard::dataChanged);
@@ -126,9 +128,9 @@ TEST_F(QtSelectionNotices, QtHearsNoSelectionChangeUntilAMiddlePress)
     ASSERT_TRUE(waitFor([&] { return copied.count() > 0; }));
     EXPECT_EQ(selection.count(), 0);
 
-    middleClick(window);
+    middleClick();
     EXPECT_FALSE(notices.isQuiet());
-    EXPECT_EQ(window.reads.back().text.toStdString(), "unheard");
+    EXPECT_EQ(window->reads.back().text.toStdString(), "unheard");
     selectElsewhere("primary", "heard");
     EXPECT_TRUE(waitFor([&] { return selection.count() > 0; }));
 }
@@ -137,13 +139,6 @@ TEST_F(QtSelectionNotices, QtHearsNoSelectionChangeUntilAMiddlePress)
 // the read at a middle press and the change after it are both heard.
 TEST_F(QtSelectionNotices, EachPasteReadsTheSelectionAsItIsNow)
 {
-    PastingWindow window;
-    window.setGeometry(100, 100, 240, 160);
-    window.show();
-    ASSERT_TRUE(waitFor([&] { return window.isExposed(); }));
-    x11::X11QtSelectionNotices notices;
-    notices.start();
-    ASSERT_TRUE(notices.isQuiet());
 
     struct Step {
         const char* text;
@@ -161,8 +156,8 @@ TEST_F(QtSelectionNotices, EachPasteReadsTheSelectionAsItIsNow)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.text);
         selectElsewhere("primary", step.text, step.type);
-        middleClick(window);
-        const auto& read = window.reads.back();
+        middleClick();
+        const auto& read = window->reads.back();
         EXPECT_TRUE(read.formats.contains(QString::fromLatin1(step.format))) << read.formats.join(u' ').toStdString();
         EXPECT_EQ(read.text.toStdString(), step.pasted);
     }
