@@ -38,6 +38,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <ctime>
 #include <cstring>
@@ -396,6 +397,35 @@ void scriptRunCost(benchmark::State& state)
     state.counters["load"] = loadAverage();
 }
 BENCHMARK(scriptRunCost)->Args({500, 0})->Args({500, 300})->Args({-500, 0})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor under every figure above: a thread that wakes every 20 ms from a timer of its own and
+// does nothing else, its processor time per wake. Each turn of the application's event loop and
+// each read of the loop's is one such wake, and more.
+void bareWake(benchmark::State& state)
+{
+    const int wakes = int(state.range(0));
+    double cpu = 0;
+    for (auto _ : state) {
+        std::thread waker([&] {
+            const int timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+            const itimerspec every{{0, 20'000'000}, {0, 20'000'000}};
+            if (timer < 0 || ::timerfd_settime(timer, 0, &every, nullptr) != 0)
+                return;
+            const double before = threadCpuMs();
+            for (int woken = 0; woken < wakes;) {
+                std::uint64_t ticks = 0;
+                if (::read(timer, &ticks, sizeof ticks) == sizeof ticks)
+                    ++woken;
+            }
+            cpu += threadCpuMs() - before;
+            ::close(timer);
+        });
+        waker.join();
+    }
+    state.counters["wake_ms"] = cpu / (double(wakes) * double(state.iterations()));
+    state.counters["load"] = loadAverage();
+}
+BENCHMARK(bareWake)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void mainThreadWhileScriptsRun(benchmark::State& state)
 {
