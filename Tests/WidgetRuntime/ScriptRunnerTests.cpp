@@ -206,21 +206,30 @@ ScriptRunner::Result finish(QFuture<ScriptRunner::Result> future)
     }(std::move(future)));
 }
 
-class ScriptRunnerRun : public ::testing::Test {
+// Each case twice: with the output passed on as it comes (the runner's thread follows the run), and
+// collected for the result alone, as a watch takes it (the owner's thread follows a short run).
+class ScriptRunnerRun : public ::testing::TestWithParam<bool> {
 protected:
     testing::TemporaryFolder folder;
 
     std::filesystem::path script(std::string_view name, std::string_view body) { return folder.write(name, body); }
 
+    bool streams() const { return GetParam(); }
+
+    ScriptRunner::OutputHandler handler()
+    {
+        if (!streams())
+            return nullptr;
+        return [this](const std::string& text) {
+            std::lock_guard lock(mutex);
+            chunks.push_back(text);
+        };
+    }
+
     ScriptRunner::Result run(const std::filesystem::path& path, const ScriptRunner::Limits& limits = {},
                              std::map<std::string, std::string> environment = {})
     {
-        return finish(runner.run(path, folder.path(), std::move(environment),
-                                         [this](const std::string& text) {
-                                             std::lock_guard lock(mutex);
-                                             chunks.push_back(text);
-                                         },
-                                         limits));
+        return finish(runner.run(path, folder.path(), std::move(environment), handler(), limits));
     }
 
     std::string streamed()
@@ -237,7 +246,7 @@ protected:
     std::vector<std::string> chunks;
 };
 
-TEST_F(ScriptRunnerRun, PassesTheEnvironmentAndRunsInTheWidgetFolder)
+TEST_P(ScriptRunnerRun, PassesTheEnvironmentAndRunsInTheWidgetFolder)
 {
     const auto path = script("show.sh", "printf '%s|%s|%s' \"$TESSELLON_SCORE\" \"$(pwd)\" \"$TESSELLON_STORAGE\"\n"
                                         "read line && echo got-input\nexit 3\n");
@@ -246,11 +255,11 @@ TEST_F(ScriptRunnerRun, PassesTheEnvironmentAndRunsInTheWidgetFolder)
     const auto storage = core::DataPaths::widgetData() / folder.path().filename();
     EXPECT_EQ(result.stdout, "7|" + folder.path().string() + "|" + storage.string());
     EXPECT_TRUE(std::filesystem::is_directory(storage));
-    EXPECT_EQ(streamed(), result.stdout);
+    EXPECT_EQ(streamed(), streams() ? result.stdout : "");
 }
 
 // An environment too large for one request packet reaches the script whole as well.
-TEST_F(ScriptRunnerRun, ALargeEnvironmentReachesTheScriptWhole)
+TEST_P(ScriptRunnerRun, ALargeEnvironmentReachesTheScriptWhole)
 {
     const auto path = script("env.sh", "printf '%s|%s|%s' \"${#TESSELLON_A}\" \"${#TESSELLON_E}\" \"$TESSELLON_LAST\"\n");
     for (const std::size_t size : {std::size_t(10), std::size_t(30 * 1024)}) {
@@ -264,7 +273,7 @@ TEST_F(ScriptRunnerRun, ALargeEnvironmentReachesTheScriptWhole)
     }
 }
 
-TEST_F(ScriptRunnerRun, KeepsTheLastFiveHundredCharactersOfALargeErrorStream)
+TEST_P(ScriptRunnerRun, KeepsTheLastFiveHundredCharactersOfALargeErrorStream)
 {
     // 70 KiB to standard error is more than a pipe holds: it must be read while the script runs.
     const auto path = script("err.sh", "i=0\nwhile [ $i -lt 1000 ]; do printf '%070d\\n' $i >&2; i=$((i+1)); done\n"
@@ -278,7 +287,7 @@ TEST_F(ScriptRunnerRun, KeepsTheLastFiveHundredCharactersOfALargeErrorStream)
     EXPECT_EQ(result.stderr, expected);
 }
 
-TEST_F(ScriptRunnerRun, BackgroundJobsNeitherKeepTheRunPendingNorOutliveIt)
+TEST_P(ScriptRunnerRun, BackgroundJobsNeitherKeepTheRunPendingNorOutliveIt)
 {
     const struct {
         const char* name;
@@ -300,7 +309,7 @@ TEST_F(ScriptRunnerRun, BackgroundJobsNeitherKeepTheRunPendingNorOutliveIt)
     }
 }
 
-TEST_F(ScriptRunnerRun, StopEndsEveryRunAndItsGroupAndStartsNoMore)
+TEST_P(ScriptRunnerRun, StopEndsEveryRunAndItsGroupAndStartsNoMore)
 {
     // A background job, and a shell that ignores SIGTERM in a long foreground command.
     const auto path = script("slow.sh", "trap '' TERM\nsleep 1000 >/dev/null 2>&1 &\n"
@@ -309,7 +318,7 @@ TEST_F(ScriptRunnerRun, StopEndsEveryRunAndItsGroupAndStartsNoMore)
     const auto storage = ScriptRunner::storageFolder(folder.path());
     std::vector<QFuture<ScriptRunner::Result>> runs;
     for (const char* n : {"1", "2"})
-        runs.push_back(runner.run(path, folder.path(), {{"N", n}}, nullptr));
+        runs.push_back(runner.run(path, folder.path(), {{"N", n}}, handler()));
     EXPECT_EQ(runner.running(), 2u);
     std::vector<pid_t> jobs;
     for (const char* n : {"1", "2"}) {
@@ -332,7 +341,7 @@ TEST_F(ScriptRunnerRun, StopEndsEveryRunAndItsGroupAndStartsNoMore)
     for (const int group : groups)
         EXPECT_TRUE(gone(group));
 
-    const auto refused = finish(runner.run(path, folder.path(), {}, nullptr));
+    const auto refused = finish(runner.run(path, folder.path(), {}, handler()));
     EXPECT_EQ(refused.status, -1);
     EXPECT_EQ(refused.stderr, ScriptRunner::stoppedText);
 }
@@ -340,7 +349,7 @@ TEST_F(ScriptRunnerRun, StopEndsEveryRunAndItsGroupAndStartsNoMore)
 // A child that left the run's session and group with setsid comes back to the run and goes with
 // it: when the script ends, and when the runner stops while the script runs. Reaped too: no
 // zombie is left.
-TEST_F(ScriptRunnerRun, AChildThatLeftTheSessionGoesWithTheRun)
+TEST_P(ScriptRunnerRun, AChildThatLeftTheSessionGoesWithTheRun)
 {
     const auto marker = folder / "escaped.pid";
     const std::string escape = "setsid sh -c 'echo $$ > \"$0.new\"; mv \"$0.new\" \"$0\"; exec sleep 1000' '" + marker.string()
@@ -360,7 +369,7 @@ TEST_F(ScriptRunnerRun, AChildThatLeftTheSessionGoesWithTheRun)
     EXPECT_TRUE(departed(afterEnd)) << "the child that left the session outlived the run";
 
     std::filesystem::remove(marker);
-    auto running = runner.run(script("runs.sh", escape + "sleep 600\n"), folder.path(), {}, nullptr);
+    auto running = runner.run(script("runs.sh", escape + "sleep 600\n"), folder.path(), {}, handler());
     (void)tessellon::testing::waitForEvents([&] { return std::filesystem::exists(marker); }, 5000);
     const pid_t atStop = readPid(marker);
     ASSERT_GT(atStop, 0);
@@ -372,7 +381,7 @@ TEST_F(ScriptRunnerRun, AChildThatLeftTheSessionGoesWithTheRun)
 // A script that stops or kills the process it sees as its parent ($PPID): the run still ends
 // when the script does, with its status and output, and the child the script moved out of its
 // session still goes with the run.
-TEST_F(ScriptRunnerRun, AScriptThatStopsOrKillsItsParentNeitherHangsTheRunNorKeepsWhatItStarted)
+TEST_P(ScriptRunnerRun, AScriptThatStopsOrKillsItsParentNeitherHangsTheRunNorKeepsWhatItStarted)
 {
     for (const char* signal : {"STOP", "KILL"}) {
         SCOPED_TRACE(signal);
@@ -380,7 +389,7 @@ TEST_F(ScriptRunnerRun, AScriptThatStopsOrKillsItsParentNeitherHangsTheRunNorKee
         std::filesystem::remove(marker);
         const auto path = script("parent.sh", "setsid sleep 1000 </dev/null >/dev/null 2>&1 &\necho $! > '" + marker.string()
                                      + "'\nkill -" + signal + " $PPID\necho after\n");
-        auto future = runner.run(path, folder.path(), {}, nullptr, {.drain = 300ms});
+        auto future = runner.run(path, folder.path(), {}, handler(), {.drain = 300ms});
         const bool ended = tessellon::testing::waitForEvents([&] { return future.isFinished(); }, 30000);
         const pid_t escaped = readPid(marker);
         EXPECT_TRUE(ended) << "the run hangs";
@@ -397,7 +406,7 @@ TEST_F(ScriptRunnerRun, AScriptThatStopsOrKillsItsParentNeitherHangsTheRunNorKee
 // A script that holds (SIGSTOP) or kills the keeper itself, which then tells nothing: the runner
 // ends the run on its own, with the script's group; a held keeper's session goes too, and the
 // children that came back to it.
-TEST_F(ScriptRunnerRun, TheRunnerEndsTheRunItselfWhenTheKeeperIsHeldOrGone)
+TEST_P(ScriptRunnerRun, TheRunnerEndsTheRunItselfWhenTheKeeperIsHeldOrGone)
 {
     const struct {
         const char* name;
@@ -419,7 +428,7 @@ TEST_F(ScriptRunnerRun, TheRunnerEndsTheRunItselfWhenTheKeeperIsHeldOrGone)
                                      "setsid sleep 1000 </dev/null >/dev/null 2>&1 &\necho $! > '" + escapedMarker.string() + "'\n"
                                      "read -r _ _ _ keeper _ < /proc/$PPID/stat\nread -r _ name _ < /proc/$keeper/stat\n"
                                      "[ \"$name\" = '(tessellon-keepe)' ] && kill -" + c.signal + " $keeper\necho after\n");
-        auto future = runner.run(path, folder.path(), {}, nullptr, {.drain = 300ms, .reply = 300ms});
+        auto future = runner.run(path, folder.path(), {}, handler(), {.drain = 300ms, .reply = 300ms});
         const bool ended = tessellon::testing::waitForEvents([&] { return future.isFinished(); }, 30000);
         const pid_t escaped = readPid(escapedMarker);
         EXPECT_TRUE(ended) << "the run hangs";
@@ -438,7 +447,7 @@ TEST_F(ScriptRunnerRun, TheRunnerEndsTheRunItselfWhenTheKeeperIsHeldOrGone)
 // The launcher that starts each run's keeper, killed or held (SIGSTOP): the run under way still
 // ends as it would and takes what it started along, a run started meanwhile ends at once and
 // says why when it does not start, and the next one starts with a new launcher.
-TEST_F(ScriptRunnerRun, TheLauncherKilledOrHeldHangsNoRunAndIsReplaced)
+TEST_P(ScriptRunnerRun, TheLauncherKilledOrHeldHangsNoRunAndIsReplaced)
 {
     for (const char* signal : {"KILL", "STOP"}) {
         SCOPED_TRACE(signal);
@@ -451,7 +460,7 @@ TEST_F(ScriptRunnerRun, TheLauncherKilledOrHeldHangsNoRunAndIsReplaced)
         std::filesystem::remove(job);
         auto longer = runner.run(script("longer.sh", "sleep 1000 >/dev/null 2>&1 &\necho $! > '" + job.string() + "'\n"
                                                      "while [ ! -e '" + (folder / "go").string() + "' ]; do sleep 0.02; done\necho done\n"),
-                                 folder.path(), {}, nullptr, {.drain = 300ms});
+                                 folder.path(), {}, handler(), {.drain = 300ms});
         ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return std::filesystem::exists(job); }, 10000));
         ::kill(launcher, std::string(signal) == "KILL" ? SIGKILL : SIGSTOP);
 
@@ -477,7 +486,7 @@ TEST_F(ScriptRunnerRun, TheLauncherKilledOrHeldHangsNoRunAndIsReplaced)
 // Nothing of the application's reaches the launcher, the keeper or the script: not a descriptor
 // the application left open across exec, not the launcher's request socket nor the run's control
 // socket.
-TEST_F(ScriptRunnerRun, NoDescriptorOfTheApplicationReachesALauncherAKeeperOrAScript)
+TEST_P(ScriptRunnerRun, NoDescriptorOfTheApplicationReachesALauncherAKeeperOrAScript)
 {
     const auto marker = folder / "marker";
     std::ofstream(marker) << "x";
@@ -487,7 +496,7 @@ TEST_F(ScriptRunnerRun, NoDescriptorOfTheApplicationReachesALauncherAKeeperOrASc
     const auto path = script("fds.sh", "for f in /proc/$$/fd/*; do echo \"shell $(readlink \"$f\")\"; done\n"
                                        "read -r _ _ _ keeper _ < /proc/$PPID/stat\n"
                                        "for f in /proc/$keeper/fd/*; do echo \"keeper $(readlink \"$f\")\"; done\n");
-    const auto result = finish(fresh.run(path, folder.path(), {}, nullptr));
+    const auto result = finish(fresh.run(path, folder.path(), {}, handler()));
     ::close(leaky);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.stdout.find(marker.string()), std::string::npos) << result.stdout;
@@ -505,17 +514,17 @@ TEST_F(ScriptRunnerRun, NoDescriptorOfTheApplicationReachesALauncherAKeeperOrASc
     EXPECT_EQ(held[3].substr(0, 9), "3 socket:");
 }
 
-TEST_F(ScriptRunnerRun, ScriptsTakeNoThreadOfTheSharedPool)
+TEST_P(ScriptRunnerRun, ScriptsTakeNoThreadOfTheSharedPool)
 {
     std::vector<QFuture<ScriptRunner::Result>> runs;
     for (int i = 0; i < 8; ++i)
-        runs.push_back(runner.run(script("wait.sh", "sleep 0.3\n"), folder.path(), {}, nullptr));
+        runs.push_back(runner.run(script("wait.sh", "sleep 0.3\n"), folder.path(), {}, handler()));
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
     for (auto& future : runs)
         EXPECT_EQ(finish(future).status, 0);
 }
 
-TEST_F(ScriptRunnerRun, TheWatchdogEndsTheGroupEvenWhenTheScriptTrapsTerm)
+TEST_P(ScriptRunnerRun, TheWatchdogEndsTheGroupEvenWhenTheScriptTrapsTerm)
 {
     const auto marker = folder / "child.pid";
     const auto path = script("stubborn.sh", "trap '' TERM\nsleep 1000 &\necho $! > '" + marker.string() + "'\n"
@@ -539,7 +548,7 @@ TEST_F(ScriptRunnerRun, TheWatchdogEndsTheGroupEvenWhenTheScriptTrapsTerm)
     EXPECT_FALSE(running());
 }
 
-TEST_F(ScriptRunnerRun, CapsStandardOutputAndSaysSo)
+TEST_P(ScriptRunnerRun, CapsStandardOutputAndSaysSo)
 {
     const auto path = script("loop.sh", "while :; do echo 0123456789abcdef; done\n");
     const auto result = run(path, {.watchdog = 1s, .grace = 1s, .output = 64 * 1024, .answer = 8 * 1024});
@@ -548,7 +557,7 @@ TEST_F(ScriptRunnerRun, CapsStandardOutputAndSaysSo)
     EXPECT_NE(result.stderr.find(ScriptRunner::outputCutNote), std::string::npos);
 }
 
-TEST_F(ScriptRunnerRun, TheAnswerAfterAFloodIsKept)
+TEST_P(ScriptRunnerRun, TheAnswerAfterAFloodIsKept)
 {
     const struct {
         const char* name;
@@ -567,7 +576,9 @@ TEST_F(ScriptRunnerRun, TheAnswerAfterAFloodIsKept)
         EXPECT_EQ(result.status, 0);
         EXPECT_NE(result.stderr.find(ScriptRunner::outputCutNote), std::string::npos);
         EXPECT_LE(result.stdout.size(), 64u * 1024 + 1);
-        EXPECT_EQ(result.stdout.substr(0, 10), streamed().substr(0, 10)) << "the start is kept, and what was streamed";
+        if (streams()) {
+            EXPECT_EQ(result.stdout.substr(0, 10), streamed().substr(0, 10)) << "the start is kept, and what was streamed";
+        }
         const auto answer = ScriptRunner::jsonResult(result.stdout);
         if (c.answer) {
             ASSERT_TRUE(answer) << result.stdout.substr(result.stdout.size() - 100);
@@ -579,12 +590,12 @@ TEST_F(ScriptRunnerRun, TheAnswerAfterAFloodIsKept)
 }
 
 // Output that is not passed on as it comes waits in the pipes only a moment: a run that writes more
-// than a pipe holds still runs on and ends.
-TEST_F(ScriptRunnerRun, AFloodThatIsNotStreamedStillDrains)
+// than a pipe holds still runs on and ends, and so does one whose output is passed on.
+TEST_P(ScriptRunnerRun, AFloodThatIsNotStreamedStillDrains)
 {
     const auto path = script("flood.sh", "head -c 300000 /dev/zero | tr '\\0' x\necho\necho '{\"n\": \"last\"}'\n");
     const auto begun = std::chrono::steady_clock::now();
-    const auto result = finish(runner.run(path, folder.path(), {}, nullptr, {.watchdog = 60s}));
+    const auto result = finish(runner.run(path, folder.path(), {}, handler(), {.watchdog = 60s}));
     EXPECT_LT(std::chrono::steady_clock::now() - begun, 20s);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.stdout.size(), 300000u + 1 + 14);
@@ -593,31 +604,31 @@ TEST_F(ScriptRunnerRun, AFloodThatIsNotStreamedStillDrains)
     EXPECT_EQ(answer->at("n"), JSONValue("last"));
 }
 
-TEST_F(ScriptRunnerRun, ACharacterSplitAcrossChunksArrivesWhole)
+TEST_P(ScriptRunnerRun, ACharacterSplitAcrossChunksArrivesWhole)
 {
     // The first write ends inside "é"; the rest follows after a pause.
     const auto path = script("split.sh", "printf 'a\\303'\nsleep 0.3\nprintf '\\251b'\n");
     const auto result = run(path);
     EXPECT_EQ(result.stdout, "a\xC3\xA9" "b");
-    EXPECT_EQ(streamed(), "aéb");
+    EXPECT_EQ(streamed(), streams() ? "aéb" : "");
     for (const auto& chunk : chunks)
         EXPECT_EQ(chunk.find("\xEF\xBF\xBD"), std::string::npos) << chunk;
 }
 
-TEST_F(ScriptRunnerRun, AMissingScriptIsTheShellsFailureAndAMissingFolderFailsToStart)
+TEST_P(ScriptRunnerRun, AMissingScriptIsTheShellsFailureAndAMissingFolderFailsToStart)
 {
     const auto missing = run(folder / "nope.sh");
     EXPECT_NE(missing.status, 0);
     EXPECT_NE(missing.status, -1);
     EXPECT_FALSE(missing.stderr.empty());
 
-    const auto start = finish(runner.run(folder / "x.sh", folder / "no-such-folder", {}, nullptr));
+    const auto start = finish(runner.run(folder / "x.sh", folder / "no-such-folder", {}, handler()));
     EXPECT_EQ(start.status, -1);
     EXPECT_FALSE(start.stderr.empty());
     EXPECT_TRUE(start.stdout.empty());
 }
 
-TEST_F(ScriptRunnerRun, ASilentScriptGivesNothing)
+TEST_P(ScriptRunnerRun, ASilentScriptGivesNothing)
 {
     const auto result = run(script("quiet.sh", "exit 0\n"));
     EXPECT_EQ(result.status, 0);
@@ -625,6 +636,54 @@ TEST_F(ScriptRunnerRun, ASilentScriptGivesNothing)
     EXPECT_TRUE(result.stderr.empty());
     EXPECT_TRUE(chunks.empty());
 }
+
+// More runs in a row than the launcher's answers fill its socket with, beside a run that goes on
+// through them: each answers with its own output, the long one too, and no keeper is left.
+TEST_P(ScriptRunnerRun, ManyRunsInARowEachAnswerWithTheirOwnOutput)
+{
+    const auto go = folder / "go";
+    auto through = runner.run(script("through.sh", "echo begun\nwhile [ ! -e '" + go.string() + "' ]; do sleep 0.01; done\necho through\n"),
+                              folder.path(), {}, handler());
+    const auto path = script("echo.sh", "echo \"$N\"\n");
+    for (int i = 0; i < 600; ++i) {
+        const auto result = run(path, {}, {{"N", std::to_string(i)}});
+        ASSERT_EQ(result.stdout, std::to_string(i) + "\n") << "run " << i << ": " << result.stderr;
+    }
+    std::ofstream(go) << "";
+    const auto ended = finish(through);
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.stdout, "begun\nthrough\n");
+    EXPECT_TRUE(runner.groups().empty());
+    EXPECT_EQ(launchers({}).size(), 1u) << "a keeper is left, or the launcher is not";
+}
+
+// The launcher holds each keeper's control socket until the keeper has ended, so that the socket
+// closes once the keeper can be reaped. A launcher held (SIGSTOP) holds them on: a run that ends
+// meanwhile is still finished once its keeper has, not after the runner's deadlines for answers.
+TEST_P(ScriptRunnerRun, ARunEndsAtItsKeepersEndWhileTheLauncherIsHeld)
+{
+    ASSERT_EQ(run(script("first.sh", "echo first\n")).status, 0);
+    const auto found = launchers(runner.groups());
+    ASSERT_EQ(found.size(), 1u);
+    const pid_t launcher = found.front();
+    const auto go = folder / "go";
+    const auto begun = folder / "begun";
+    auto waiting = runner.run(script("wait.sh", "touch '" + begun.string() + "'\nwhile [ ! -e '" + go.string() + "' ]; do sleep 0.01; done\necho ended\n"),
+                              folder.path(), {}, handler(), {.reply = 600s});
+    ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return std::filesystem::exists(begun); }, 10000));
+    ::kill(launcher, SIGSTOP);
+    std::ofstream(go) << "";
+    // Past the wait, the runner would have had to wait for the answer's deadline.
+    const bool ended = tessellon::testing::waitForEvents([&] { return waiting.isFinished(); }, 60000);
+    ::kill(launcher, SIGCONT);
+    ASSERT_TRUE(ended) << "the run waits for the held launcher";
+    EXPECT_EQ(waiting.result().status, 0);
+    EXPECT_EQ(waiting.result().stdout, "ended\n");
+    EXPECT_EQ(run(script("next.sh", "echo next\n")).stdout, "next\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(, ScriptRunnerRun, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& mode) { return mode.param ? "Streamed" : "Collected"; });
 
 } // namespace
 } // namespace tessellon::widgets

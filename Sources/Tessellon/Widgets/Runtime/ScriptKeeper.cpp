@@ -7,8 +7,9 @@
 // a child of the runner's process (CLONE_PARENT), so the runner reaps the keeper and its id names
 // the run's session and group for as long as the runner needs it, and answers with the keeper's
 // id. Being a small program, its fork copies next to nothing, and the application itself never
-// forks. It ends when the request socket closes: the runner stopped, or the application is gone
-// however it ended.
+// forks. It holds a copy of each keeper's control socket until that keeper has ended, so the
+// runner hears the socket close once the keeper can be reaped, not a moment before. It ends when
+// the request socket closes: the runner stopped, or the application is gone however it ended.
 //
 // The keeper places the run's descriptors (0 /dev/null, 1 and 2 the run's output pipes, 3 the
 // control socket), closes every other, leads a session and process group of its own (the run's),
@@ -34,6 +35,8 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -394,6 +397,12 @@ void makeFolders(char* path)
     keep(drainMs, fields[2]);
 }
 
+// A keeper whose control socket the launcher holds until the keeper has ended.
+struct Held {
+    int pidfd;
+    int control;
+};
+
 // Takes requests until the runner closes the socket, and forks a keeper for each.
 int launch()
 {
@@ -402,7 +411,24 @@ int launch()
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     static char packet[protocol::packetLimit + sizeof(protocol::Request)];
+    std::vector<Held> held;
+    std::vector<pollfd> watched;
     for (;;) {
+        // A request, or a keeper's end: its control socket is let go.
+        watched.assign(1, pollfd{requests, POLLIN, 0});
+        for (const Held& keeper : held)
+            watched.push_back({keeper.pidfd, POLLIN, 0});
+        if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR)
+            return 0;
+        for (std::size_t i = watched.size(); i-- > 1;) {
+            if (watched[i].revents == 0)
+                continue;
+            ::close(held[i - 1].pidfd);
+            ::close(held[i - 1].control);
+            held.erase(held.begin() + std::ptrdiff_t(i - 1));
+        }
+        if (watched[0].revents == 0)
+            continue;
         alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * (protocol::requestDescriptors + 1))];
         iovec data{packet, sizeof packet - 1};
         msghdr message{};
@@ -410,8 +436,8 @@ int launch()
         message.msg_iovlen = 1;
         message.msg_control = space;
         message.msg_controllen = sizeof space;
-        const ssize_t got = ::recvmsg(requests, &message, MSG_CMSG_CLOEXEC);
-        if (got < 0 && errno == EINTR)
+        const ssize_t got = ::recvmsg(requests, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got <= 0)
             return 0;
@@ -455,12 +481,19 @@ int launch()
             // A child of the runner's process, not of this one: the runner reaps it. A plain clone,
             // not fork(): the keeper calls nothing of libc that needs its own thread id (raise,
             // abort), and its own fork() sets that right for the shell's side.
-            const long pid = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+            int pidfd = -1;
+            long pid = ::syscall(SYS_clone, CLONE_PARENT | CLONE_PIDFD | SIGCHLD, nullptr, &pidfd, nullptr, nullptr);
+            if (pid < 0 && errno == EINVAL) // a kernel without pidfds: the socket is let go at once
+                pid = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
             if (pid == 0) {
                 const int run[protocol::requestDescriptors] = {received[0], received[1], received[2]};
                 becomeKeeper(run, request.drainMs, strings, size);
             }
             reply.pid = pid > 0 ? std::int32_t(pid) : -errno;
+            if (pid > 0 && pidfd >= 0) {
+                ::fcntl(pidfd, F_SETFD, FD_CLOEXEC);
+                held.push_back({pidfd, std::exchange(received[2], -1)});
+            }
         }
         if (mapped != MAP_FAILED)
             ::munmap(mapped, size);

@@ -9,6 +9,7 @@
 
 #include <QPromise>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -337,8 +338,9 @@ public:
     }
 
     // The answers that came, without waiting. Should the launcher have ended, the socket is
-    // closed and takeGone() names it.
-    std::vector<keeper::Reply> replies()
+    // closed and takeGone() names it; with `keep`, as the owner's thread asks, it is left to the
+    // runner's thread, which hears the end too.
+    std::vector<keeper::Reply> replies(bool keep = false)
     {
         std::vector<keeper::Reply> answers;
         while (m_socket >= 0) {
@@ -351,6 +353,8 @@ public:
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            if (keep)
                 break;
             m_gone = detach();
         }
@@ -612,10 +616,16 @@ struct Delivery {
 
 // The runner's thread of its own. It follows each run's pipes, its keeper's word and end and its
 // deadlines in one epoll set with one timer, and hands the owner's thread the output to pass on
-// and the result, so that thread wakes once a run for its result and never waits for a program to
-// start or a kill to land. The owner's thread asks the launcher for a run's keeper itself while
-// that takes no moment (see start()); else this thread does, and starts the launcher when there
-// is none. It sleeps while nothing happens: the timer is set only while a run has a deadline.
+// and the result, so that thread never waits for a program to start or a kill to land. The
+// owner's thread asks the launcher for a run's keeper itself while that takes no moment (see
+// start()); else this thread does, and starts the launcher when there is none. It sleeps while
+// nothing happens: the timer is set only while a run has a deadline.
+//
+// A run that does not stream, the usual watch, is followed by the owner's thread until it ends or
+// has a deadline (see followHere()): its keeper's end wakes that thread, which takes the result
+// itself, so a short run wakes it once and this thread not at all. Whatever would have it wait (a
+// keeper that is not reaped at once or did not end its run itself, pipes that something outside
+// the run still holds, a deadline) hands the run to this thread as it stands.
 class ScriptRunner::Worker {
 public:
     explicit Worker(ScriptRunner& owner)
@@ -634,6 +644,9 @@ public:
     ~Worker()
     {
         stop(std::chrono::milliseconds(0));
+        m_hereNotifier.reset();
+        closeFD(m_hereEpoll);
+        closeFD(m_hereTimer);
         closeFD(m_epoll);
         closeFD(m_timer);
     }
@@ -651,6 +664,10 @@ public:
                 auto outcome = m_launcher.request(plan, true);
                 if (const auto* requested = std::get_if<Requested>(&outcome)) {
                     auto run = made(id, *requested, limits, streams);
+                    if (!streams && hereSet()) {
+                        followHere(std::move(run));
+                        return;
+                    }
                     watchIn(*run);
                     armBy(firstDeadline(*run));
                     m_handed.push_back(std::move(run));
@@ -667,6 +684,10 @@ public:
     {
         if (!m_thread.joinable())
             return;
+        while (!m_here.empty()) {
+            handOver(std::move(m_here.back()));
+            m_here.pop_back();
+        }
         {
             const std::lock_guard lock(m_mutex);
             m_stop = deadline;
@@ -786,7 +807,8 @@ private:
             first = m_delivered.empty();
             m_delivered.push_back(std::move(delivery));
         }
-        if (first)
+        // The owner's thread, finishing a run itself, hands the results over at the end of its turn.
+        if (first && std::this_thread::get_id() != m_ownerThread)
             QMetaObject::invokeMethod(m_owner, [owner = m_owner] { owner->deliver(); }, Qt::QueuedConnection);
     }
 
@@ -897,14 +919,32 @@ private:
     // Sets the timer to go off then; never, without a time. Under the lock.
     void arm(std::optional<Clock::time_point> at)
     {
+        setTimer(m_timer, at);
+        m_armed = at.value_or(Clock::time_point::max());
+    }
+
+    // Sets a timer of the steady clock to go off then; never, without a time.
+    static void setTimer(int timer, std::optional<Clock::time_point> at)
+    {
         itimerspec when{};
         if (at) {
             const auto since = std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::nanoseconds>(at->time_since_epoch()).count());
             when.it_value.tv_sec = since / 1000000000;
             when.it_value.tv_nsec = since % 1000000000;
         }
-        ::timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &when, nullptr);
-        m_armed = at.value_or(Clock::time_point::max());
+        ::timerfd_settime(timer, TFD_TIMER_ABSTIME, &when, nullptr);
+    }
+
+    // The earliest deadline of any of the runs.
+    static std::optional<Clock::time_point> firstDeadline(const std::vector<std::unique_ptr<Run>>& runs)
+    {
+        std::optional<Clock::time_point> next;
+        for (const auto& run : runs) {
+            const auto due = firstDeadline(*run);
+            if (due && (!next || *due < *next))
+                next = due;
+        }
+        return next;
     }
 
     void add(int fd, std::uint32_t events, Watch* watch) const
@@ -929,6 +969,10 @@ private:
             add(run.error, EPOLLIN, &run.watches[1]);
             run.errorIn = true;
         }
+        // A known keeper's end is watched as such: the launcher's copy of its control socket,
+        // held until then, holds back the socket's close while the launcher is held.
+        if (run.pid > 0 && !run.reaped)
+            watchEnd(run);
         if (run.pidfd >= 0 && !run.endIn && !run.reaped) {
             add(run.pidfd, EPOLLIN, &run.watches[2]);
             run.endIn = true;
@@ -962,31 +1006,57 @@ private:
     // another build refuses at once, and the runs waiting on it fail.
     void answers(bool always = false)
     {
-        if (m_launcher.socket() < 0 || (!always && std::none_of(m_runs.begin(), m_runs.end(), [](const auto& run) { return run->pid < 0; })))
+        if (!always && std::none_of(m_runs.begin(), m_runs.end(), [](const auto& run) { return run->pid < 0; }))
             return;
-        std::vector<keeper::Reply> replies;
+        std::vector<std::pair<Run*, std::int32_t>> claimed;
         pid_t gone = -1;
         {
             const std::lock_guard lock(m_mutex);
-            replies = m_launcher.replies();
+            keepAnswers(m_launcher.replies());
             gone = m_launcher.takeGone();
+            claim(m_runs, claimed);
         }
         const bool refused = Launcher::bury(gone);
-        for (const auto& reply : replies) {
-            for (const auto& run : m_runs) {
-                if (run->sequence != reply.sequence || run->pid > 0 || run->done)
-                    continue;
-                if (reply.pid > 0) {
-                    known(*run, reply.pid);
-                } else {
-                    noKeeper(*run, std::strerror(-reply.pid));
-                }
-            }
-        }
+        takeAnswers(claimed);
         if (refused)
             for (const auto& run : m_runs)
                 if (run->pid < 0 && !run->done)
                     noKeeper(*run, std::string(otherBuild));
+    }
+
+    // Keeps the launcher's answers, whichever thread read them, for the run each is for. One
+    // for a run that learned its keeper otherwise is never asked for: only the newest are kept.
+    // Under the lock.
+    void keepAnswers(const std::vector<keeper::Reply>& replies)
+    {
+        for (const auto& reply : replies)
+            m_answers.insert_or_assign(reply.sequence, reply.pid);
+        while (m_answers.size() > 1024)
+            m_answers.erase(m_answers.begin());
+    }
+
+    // The answers for those of the runs that wait for one, taken. Under the lock.
+    void claim(const std::vector<std::unique_ptr<Run>>& runs, std::vector<std::pair<Run*, std::int32_t>>& claimed)
+    {
+        for (const auto& run : runs) {
+            if (run->pid > 0 || run->done)
+                continue;
+            if (const auto found = m_answers.find(run->sequence); found != m_answers.end()) {
+                claimed.emplace_back(run.get(), found->second);
+                m_answers.erase(found);
+            }
+        }
+    }
+
+    // Each run's keeper, or why it has none.
+    void takeAnswers(const std::vector<std::pair<Run*, std::int32_t>>& claimed)
+    {
+        for (const auto& [run, pid] : claimed) {
+            if (pid > 0)
+                known(*run, pid);
+            else
+                noKeeper(*run, std::strerror(-pid));
+        }
     }
 
     // A run that has no keeper: it fails with the reason.
@@ -997,6 +1067,170 @@ private:
         run.reaped = true;    // nothing of ours to reap
         run.awaiting = Awaiting::nothing;
         finish(run);
+    }
+
+    // The owner's thread's own set: its runs' control sockets (and a keeper's pidfd while its end
+    // is awaited) and a timer for the first deadline, behind one notifier. Made at the first run
+    // that can be followed there; false when it cannot be made.
+    bool hereSet()
+    {
+        if (m_hereNotifier)
+            return true;
+        m_hereEpoll = ::epoll_create1(EPOLL_CLOEXEC);
+        m_hereTimer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+        epoll_event entry{};
+        entry.events = EPOLLIN;
+        entry.data.ptr = &m_timerWatch;
+        if (m_hereEpoll < 0 || m_hereTimer < 0 || ::epoll_ctl(m_hereEpoll, EPOLL_CTL_ADD, m_hereTimer, &entry) != 0) {
+            closeFD(m_hereEpoll);
+            closeFD(m_hereTimer);
+            return false;
+        }
+        m_hereNotifier = std::make_unique<QSocketNotifier>(m_hereEpoll, QSocketNotifier::Read);
+        QObject::connect(m_hereNotifier.get(), &QSocketNotifier::activated, m_owner, [this] { hereTurn(); });
+        return true;
+    }
+
+    // Follows the run on the owner's thread: only its keeper's end is watched (the socket's hang
+    // up), and its first deadline hands it to this thread.
+    void followHere(std::unique_ptr<Run> run)
+    {
+        run->epoll = m_hereEpoll;
+        epoll_event entry{};
+        entry.data.ptr = &run->watches[3];
+        if (::epoll_ctl(m_hereEpoll, EPOLL_CTL_ADD, run->control, &entry) == 0)
+            run->controlEvents = 0;
+        m_here.push_back(std::move(run));
+        armHere();
+    }
+
+    // The owner's thread's timer, for the first deadline of its runs; off without one.
+    void armHere()
+    {
+        const auto next = firstDeadline(m_here);
+        const auto at = next.value_or(Clock::time_point::max());
+        if (at == m_hereArmed)
+            return;
+        setTimer(m_hereTimer, next);
+        m_hereArmed = at;
+    }
+
+    // On the owner's thread, when its set has news: each of its runs that ended is finished there,
+    // each that would have it wait goes to this thread, and the results are handed over at once.
+    void hereTurn()
+    {
+        std::array<epoll_event, 64> events;
+        const int count = ::epoll_wait(m_hereEpoll, events.data(), int(events.size()), 0);
+        for (int i = 0; i < count; ++i) {
+            if (static_cast<const Watch*>(events[std::size_t(i)].data.ptr)->role == Role::timer) {
+                std::uint64_t ticks = 0;
+                (void)!::read(m_hereTimer, &ticks, sizeof ticks);
+                m_hereArmed = Clock::time_point::max();
+            }
+        }
+        readReplies();
+        const auto now = Clock::now();
+        std::vector<std::unique_ptr<Run>> runs;
+        runs.swap(m_here);
+        for (auto& run : runs) {
+            if (settleHere(*run, now))
+                m_here.push_back(std::move(run));
+            else if (!run->done)
+                handOver(std::move(run));
+        }
+        armHere();
+        bool delivered = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            delivered = !m_delivered.empty();
+        }
+        if (delivered)
+            m_owner->deliver();
+    }
+
+    // A run followed on the owner's thread: finished when its keeper ended it as it should, and
+    // what it wrote is all in the pipes. True while it stays there; false once finished, or when it
+    // is for this thread to follow.
+    bool settleHere(Run& run, Clock::time_point now)
+    {
+        if (run.done)
+            return false;
+        hear(run);
+        learn(run);
+        const auto due = firstDeadline(run);
+        if (!run.hungUp)
+            return !due || now < *due;
+        if (run.pid < 0)
+            return false;
+        siginfo_t info{};
+        const bool ended = ::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid;
+        if (!ended) {
+            // Its socket closes a moment before it can be reaped: its end is awaited here too.
+            watchEnd(run);
+            if (run.pidfd < 0 || (due && now >= *due))
+                return false;
+            if (!run.endIn) {
+                epoll_event entry{};
+                entry.events = EPOLLIN;
+                entry.data.ptr = &run.watches[2];
+                run.endIn = ::epoll_ctl(m_hereEpoll, EPOLL_CTL_ADD, run.pidfd, &entry) == 0;
+            }
+            return run.endIn;
+        }
+        // Killed: what it leaves of the run is this thread's to end.
+        if (info.si_code != CLD_EXITED)
+            return false;
+        int status = 0;
+        if (::waitpid(run.pid, &status, WNOHANG) != run.pid)
+            return false;
+        run.reaped = true;
+        run.close(run.control);
+        run.close(run.pidfd);
+        run.watchPipesAt.reset();
+        run.pipesWatched = true;
+        std::string chunk;
+        if (!drain(run.output, chunk))
+            run.close(run.output);
+        take(run, std::move(chunk));
+        if (!drain(run.error, run.errors))
+            run.close(run.error);
+        if (run.output >= 0 || run.error >= 0) {
+            // Something outside the run holds the pipes: it has the drain time, on this thread.
+            run.drainEnds = now + run.limits.drain;
+            return false;
+        }
+        finish(run);
+        return false;
+    }
+
+    // The launcher's answers, read on the owner's thread too (the launcher waits once its socket is
+    // full), for the runs there and this thread's. Its end is this thread's to find.
+    void readReplies()
+    {
+        std::vector<std::pair<Run*, std::int32_t>> claimed;
+        {
+            const std::lock_guard lock(m_mutex);
+            keepAnswers(m_launcher.replies(true));
+            claim(m_here, claimed);
+        }
+        takeAnswers(claimed);
+    }
+
+    // Hands a run the owner's thread followed to this thread, as it stands.
+    void handOver(std::unique_ptr<Run> run)
+    {
+        if (run->control >= 0 && run->controlEvents >= 0)
+            ::epoll_ctl(m_hereEpoll, EPOLL_CTL_DEL, run->control, nullptr);
+        run->controlEvents = -1;
+        if (run->pidfd >= 0 && run->endIn)
+            ::epoll_ctl(m_hereEpoll, EPOLL_CTL_DEL, run->pidfd, nullptr);
+        run->endIn = false;
+        run->epoll = m_epoll;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_handed.push_back(std::move(run));
+        }
+        wake();
     }
 
     // Takes the runs the owner's thread started meanwhile. Under the lock.
@@ -1021,12 +1255,7 @@ private:
             // The runs handed over meanwhile count too: their first deadline may have set it.
             const std::lock_guard lock(m_mutex);
             takeHanded();
-            std::optional<Clock::time_point> next;
-            for (const auto& run : m_runs) {
-                const auto due = firstDeadline(*run);
-                if (due && (!next || *due < *next))
-                    next = due;
-            }
+            const auto next = firstDeadline(m_runs);
             if (next.value_or(Clock::time_point::max()) != m_armed)
                 arm(next);
         }
@@ -1424,6 +1653,7 @@ private:
         {
             const std::lock_guard lock(m_mutex);
             std::erase(m_groups, run.pid);
+            m_answers.erase(run.sequence);
         }
         if (run.streams) {
             const QString rest = run.decoder.decode(QByteArrayView());
@@ -1468,7 +1698,15 @@ private:
     std::optional<std::chrono::milliseconds> m_stop;
     Launcher m_launcher;                      // its socket is used by both threads, under the lock
     std::vector<std::unique_ptr<Run>> m_runs; // the thread's own
-    std::thread m_thread;                     // last: it starts once the rest is made
+    std::map<std::uint32_t, std::int32_t> m_answers; // the launcher's, by request, not yet taken
+    // The owner's thread's: the runs it follows, and its set.
+    std::vector<std::unique_ptr<Run>> m_here;
+    int m_hereEpoll = -1;
+    int m_hereTimer = -1;
+    Clock::time_point m_hereArmed = Clock::time_point::max();
+    std::unique_ptr<QSocketNotifier> m_hereNotifier;
+    std::thread::id m_ownerThread = std::this_thread::get_id(); // made on the owner's thread
+    std::thread m_thread; // last: it starts once the rest is made
 };
 
 ScriptRunner::ScriptRunner(QObject* parent)

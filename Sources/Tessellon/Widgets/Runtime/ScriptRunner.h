@@ -42,10 +42,12 @@ struct ScriptLimits {
 
 // The one way a widget script is started, fed, watched and harvested, and the owner of every
 // script that runs. A script runs as `/bin/sh <script>` in the widget's folder, in a session and
-// process group of its own, with standard input from /dev/null; its output pipes, its end and its
-// deadlines are followed on a thread of the runner's own, which hands the thread that owns the
-// runner (the main thread) the output and the result: that thread wakes once a run and never
-// waits for a script.
+// process group of its own, with standard input from /dev/null. The thread that owns the runner
+// (the main thread) never waits for a script: a short run whose output is not passed on as it
+// comes (a watch's) wakes it once, at its keeper's end, when it takes the result itself; every
+// other run, and one that goes on or would have it wait, is followed on a thread of the runner's
+// own (its output pipes, its end and its deadlines), which hands that thread the output and the
+// result.
 //
 // Nothing a script starts outlives its run or the application. Each run has a keeper, a small
 // program of its own (tessellon-keeper, beside the executable in a build, in the library folder
