@@ -978,7 +978,9 @@ private:
             run.endIn = true;
         }
         if (run.control >= 0) {
-            const int events = run.awaiting == Awaiting::answer ? int(EPOLLIN) : 0;
+            // The keeper's words too while its id is not known: each names it, so its end can be
+            // watched even while a held launcher neither answers nor lets the socket close.
+            const int events = run.awaiting == Awaiting::answer || run.pid < 0 ? int(EPOLLIN) : 0;
             if (run.controlEvents < 0) {
                 add(run.control, std::uint32_t(events), &run.watches[3]);
             } else if (run.controlEvents != events) {
