@@ -184,17 +184,34 @@ double loadAverage()
     return load;
 }
 
+// A timer that goes off every 20 ms, the runs' pace; -1 when it cannot be made.
+int everyTwentyMs()
+{
+    const int timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    const itimerspec every{{0, 20'000'000}, {0, 20'000'000}};
+    if (timer >= 0 && ::timerfd_settime(timer, 0, &every, nullptr) != 0) {
+        ::close(timer);
+        return -1;
+    }
+    return timer;
+}
+
+// Sleeps until the timer goes off.
+bool waitForTick(int timer)
+{
+    std::uint64_t ticks = 0;
+    return ::read(timer, &ticks, sizeof ticks) == sizeof ticks;
+}
+
 // The feeder (this program with --feed LINES): writes a line to its standard output every 20 ms,
 // from a timer of its own, LINES times; then ends, which ends the loop it feeds.
 int feed(int lines)
 {
-    const int timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-    const itimerspec every{{0, 20'000'000}, {0, 20'000'000}};
-    if (timer < 0 || ::timerfd_settime(timer, 0, &every, nullptr) != 0)
+    const int timer = everyTwentyMs();
+    if (timer < 0)
         return 1;
     for (int written = 0; written < lines;) {
-        std::uint64_t ticks = 0;
-        if (::read(timer, &ticks, sizeof ticks) != sizeof ticks)
+        if (!waitForTick(timer))
             continue;
         if (::write(1, "\n", 1) != 1)
             return 1;
@@ -407,16 +424,12 @@ void bareWake(benchmark::State& state)
     double cpu = 0;
     for (auto _ : state) {
         std::thread waker([&] {
-            const int timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-            const itimerspec every{{0, 20'000'000}, {0, 20'000'000}};
-            if (timer < 0 || ::timerfd_settime(timer, 0, &every, nullptr) != 0)
+            const int timer = everyTwentyMs();
+            if (timer < 0)
                 return;
             const double before = threadCpuMs();
-            for (int woken = 0; woken < wakes;) {
-                std::uint64_t ticks = 0;
-                if (::read(timer, &ticks, sizeof ticks) == sizeof ticks)
-                    ++woken;
-            }
+            for (int woken = 0; woken < wakes;)
+                woken += waitForTick(timer) ? 1 : 0;
             cpu += threadCpuMs() - before;
             ::close(timer);
         });

@@ -161,8 +161,8 @@ private:
     // Tries to empty the database's log again, waiting longer after each failed try.
     QTimer m_logTimer;
     int m_logDelayMs = 0;
-    // The last redaction of the context's title and address, kept while they stay the same.
-    std::vector<RedactedText> m_windows, m_urls; // the latest first
+    // The redactions of the context's last few titles and addresses, the latest first.
+    std::vector<RedactedText> m_windows, m_urls;
 };
 
 } // namespace tessellon::recorder

@@ -437,12 +437,25 @@ TEST_F(RuntimeFixture, AContextChangeChoosesAgainOnlyWhenAConditionReadsWhatChan
     load();
     ASSERT_EQ(shown(), "amb.main");
 
-    const struct {
+    struct Step {
         const char* what;
         WidgetRuntime::Values context;
         bool choosesAgain;
         const char* shown;
-    } steps[] = {
+    };
+    // Each step's context given, whether the widget is chosen again, what shows, and that the
+    // shown widget has the step's value either way.
+    const auto play = [&](const std::vector<Step>& steps) {
+        for (const auto& step : steps) {
+            context = step.context;
+            const int before = choices;
+            runtime->contextChanged();
+            EXPECT_EQ(choices - before, step.choosesAgain ? 1 : 0) << step.what;
+            EXPECT_EQ(shown(), step.shown) << step.what;
+            EXPECT_EQ(runtime->data().at("mood"), step.context.at("mood")) << step.what << ": the shown widget has the new value";
+        }
+    };
+    play({
         {"a key no condition reads", {{"app", terminal}, {"mood", JSONValue("busy")}}, false, "amb.main"},
         {"nothing", {{"app", terminal}, {"mood", JSONValue("busy")}}, false, "amb.main"},
         {"a key a condition reads", {{"app", JSONValue("org.example.Editor")}, {"mood", JSONValue("busy")}}, true, "editor.main"},
@@ -450,15 +463,7 @@ TEST_F(RuntimeFixture, AContextChangeChoosesAgainOnlyWhenAConditionReadsWhatChan
         {"a key only a trigger reads, below its first piece",
             {{"app", terminal}, {"mood", JSONValue("busy")}, {"project", JSONValue(WidgetRuntime::Values{{"name", JSONValue("tessellon")}})}},
             true, "nested.main"},
-    };
-    for (const auto& step : steps) {
-        context = step.context;
-        const int before = choices;
-        runtime->contextChanged();
-        EXPECT_EQ(choices - before, step.choosesAgain ? 1 : 0) << step.what;
-        EXPECT_EQ(shown(), step.shown) << step.what;
-        EXPECT_EQ(runtime->data().at("mood"), JSONValue("busy")) << step.what << ": the shown widget has the new value";
-    }
+    });
 
     // A widget added later whose condition reads a key no condition read before: a change of that
     // key chooses again from then on, and the one removed no longer makes its key chosen on.
@@ -468,24 +473,12 @@ TEST_F(RuntimeFixture, AContextChangeChoosesAgainOnlyWhenAConditionReadsWhatChan
     context = {{"app", terminal}, {"mood", JSONValue("busy")}, {"project", JSONValue(WidgetRuntime::Values{{"name", JSONValue("tessellon")}})}};
     runtime->contextChanged();
     ASSERT_EQ(shown(), "amb.main");
-    const struct {
-        const char* what;
-        WidgetRuntime::Values context;
-        bool choosesAgain;
-        const char* shown;
-    } reloaded[] = {
+    play({
         {"the key the added widget reads", {{"app", terminal}, {"mood", JSONValue("stormy")}}, true, "moody.main"},
         {"the key only the removed widget read",
             {{"app", terminal}, {"mood", JSONValue("stormy")}, {"project", JSONValue(WidgetRuntime::Values{{"name", JSONValue("other")}})}},
             false, "moody.main"},
-    };
-    for (const auto& step : reloaded) {
-        context = step.context;
-        const int before = choices;
-        runtime->contextChanged();
-        EXPECT_EQ(choices - before, step.choosesAgain ? 1 : 0) << step.what;
-        EXPECT_EQ(shown(), step.shown) << step.what;
-    }
+    });
 }
 
 TEST_F(RuntimeFixture, ASelfDismissalWaitsWhileThePointerRestsOnTheIsland)

@@ -1071,8 +1071,8 @@ private:
         finish(run);
     }
 
-    // The owner's thread's own set: its runs' control sockets (and a keeper's pidfd while its end
-    // is awaited) and a timer for the first deadline, behind one notifier. Made at the first run
+    // The owner's thread's own set: its runs' control sockets and a timer for the first deadline,
+    // behind one notifier. Made at the first run
     // that can be followed there; false when it cannot be made.
     bool hereSet()
     {
@@ -1159,48 +1159,24 @@ private:
             return false;
         hear(run);
         learn(run);
-        const auto due = firstDeadline(run);
-        if (!run.hungUp)
+        if (!run.hungUp) {
+            const auto due = firstDeadline(run);
             return !due || now < *due;
+        }
         if (run.pid < 0)
             return false;
+        // The launcher lets the socket go once the keeper can be reaped; a keeper that cannot be yet
+        // (the launcher gone first) is waited for on this thread, and so is one that was killed,
+        // whose leftovers this thread ends.
         siginfo_t info{};
-        const bool ended = ::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid;
-        if (!ended) {
-            // Its socket closes a moment before it can be reaped: its end is awaited here too.
-            watchEnd(run);
-            if (run.pidfd < 0 || (due && now >= *due))
-                return false;
-            if (!run.endIn) {
-                epoll_event entry{};
-                entry.events = EPOLLIN;
-                entry.data.ptr = &run.watches[2];
-                run.endIn = ::epoll_ctl(m_hereEpoll, EPOLL_CTL_ADD, run.pidfd, &entry) == 0;
-            }
-            return run.endIn;
-        }
-        // Killed: what it leaves of the run is this thread's to end.
-        if (info.si_code != CLD_EXITED)
+        if (::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != run.pid
+            || info.si_code != CLD_EXITED)
             return false;
-        int status = 0;
-        if (::waitpid(run.pid, &status, WNOHANG) != run.pid)
+        // Reaped without a wait; pipes that something outside the run still holds get the drain
+        // time on this thread.
+        keeperEnded(run);
+        if (run.output >= 0 || run.error >= 0)
             return false;
-        run.reaped = true;
-        run.close(run.control);
-        run.close(run.pidfd);
-        run.watchPipesAt.reset();
-        run.pipesWatched = true;
-        std::string chunk;
-        if (!drain(run.output, chunk))
-            run.close(run.output);
-        take(run, std::move(chunk));
-        if (!drain(run.error, run.errors))
-            run.close(run.error);
-        if (run.output >= 0 || run.error >= 0) {
-            // Something outside the run holds the pipes: it has the drain time, on this thread.
-            run.drainEnds = now + run.limits.drain;
-            return false;
-        }
         finish(run);
         return false;
     }
@@ -1224,9 +1200,6 @@ private:
         if (run->control >= 0 && run->controlEvents >= 0)
             ::epoll_ctl(m_hereEpoll, EPOLL_CTL_DEL, run->control, nullptr);
         run->controlEvents = -1;
-        if (run->pidfd >= 0 && run->endIn)
-            ::epoll_ctl(m_hereEpoll, EPOLL_CTL_DEL, run->pidfd, nullptr);
-        run->endIn = false;
         run->epoll = m_epoll;
         {
             const std::lock_guard lock(m_mutex);

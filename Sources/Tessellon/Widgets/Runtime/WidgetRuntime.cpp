@@ -616,12 +616,8 @@ void WidgetRuntime::contextChanged()
         if (!context.count(key))
             changed.insert(key);
     }
-    bool conditioned = m_conditionsReadAll;
-    for (const auto& key : changed) {
-        if (conditioned)
-            break;
-        conditioned = m_conditionKeys.contains(key);
-    }
+    const bool conditioned = m_conditionsReadAll
+        || std::any_of(changed.begin(), changed.end(), [this](const auto& key) { return m_conditionKeys.contains(key); });
     // The shown widget as the last evaluation left it: else that evaluation is due again.
     const bool settled = showingTask() || (m_active ? m_evaluatedAmbient == m_active->id : !m_evaluatedAmbient);
     if (conditioned || !settled) {
