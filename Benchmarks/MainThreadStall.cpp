@@ -167,6 +167,8 @@ TimedApplication::TimedApplication(int& argc, char** argv)
 
 bool TimedApplication::notify(QObject* receiver, QEvent* event)
 {
+    if (!m_timed)
+        return QApplication::notify(receiver, event);
     if (event->type() == QEvent::Paint && !m_painted)
         m_painted = m_clock.nsecsElapsed();
     if (m_depth++ > 0 && m_traceNs < 0) {

@@ -79,7 +79,12 @@ public:
 
     static TimedApplication* instance();
 
+    // Off, events are not timed: a benchmark of what the application costs does not count the
+    // two clock reads per event the timing takes.
+    void setTimed(bool timed) { m_timed = timed; }
+
 private:
+    bool m_timed = true;
     int m_depth = 0;
     qint64 m_longest = 0;
     qint64 m_longestCpu = 0;

@@ -347,6 +347,8 @@ void scriptRunCost(benchmark::State& state)
     double appWhole = 0;
     double loopWhole = 0;
     int answered = 0;
+    // The longest turn has a case of its own; here nothing but the runs is counted.
+    TimedApplication::instance()->setTimed(false);
     for (auto _ : state) {
         ShellLoop shell(std::abs(runs));
         const pid_t launcherBefore = launcherProcess();
@@ -393,6 +395,7 @@ void scriptRunCost(benchmark::State& state)
         }
         shell.reap();
     }
+    TimedApplication::instance()->setTimed(true);
     const double total = double(std::abs(runs)) * double(state.iterations());
     state.counters["app_ms_per_run"] = app / total;
     state.counters["exact_app_ms_per_run"] = appExact / total;

@@ -505,10 +505,20 @@ TEST_P(ScriptRunnerRun, NoDescriptorOfTheApplicationReachesALauncherAKeeperOrASc
     const auto found = launchers(fresh.groups());
     ASSERT_EQ(found.size(), 1u);
     std::vector<std::string> held;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(found.front()) + "/fd"))
-        held.push_back(entry.path().filename().string() + " " + std::filesystem::read_symlink(entry.path()).string());
-    std::sort(held.begin(), held.end());
-    ASSERT_EQ(held.size(), 4u) << "0 to 2 on /dev/null and the request socket";
+    const auto look = [&] {
+        held.clear();
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(found.front()) + "/fd"))
+            held.push_back(entry.path().filename().string() + " " + std::filesystem::read_symlink(entry.path()).string());
+        std::sort(held.begin(), held.end());
+        return held.size() == 4;
+    };
+    // The launcher holds a keeper's control socket and its pidfd until it sees the keeper end,
+    // which may come after the run's result: what it keeps between runs is looked at then.
+    (void)tessellon::testing::waitForEvents(look, 10000);
+    std::string list;
+    for (const auto& entry : held)
+        list += entry + "\n";
+    ASSERT_EQ(held.size(), 4u) << "0 to 2 on /dev/null and the request socket\n" << list;
     for (int fd = 0; fd < 3; ++fd)
         EXPECT_EQ(held[std::size_t(fd)], std::to_string(fd) + " /dev/null");
     EXPECT_EQ(held[3].substr(0, 9), "3 socket:");

@@ -176,6 +176,28 @@ void closeFD(int& fd)
     }
 }
 
+// Takes the packets waiting on a socket, up to `count` of `size` bytes each, in one call and
+// without waiting: how many came (each one's length in `lengths`, 0 for the peer's end), or -1
+// with errno. Fewer than asked for means none is left: a run's end costs one call, not two.
+int receivePackets(int fd, void* packets, std::size_t size, unsigned count, unsigned* lengths)
+{
+    std::array<mmsghdr, 16> headers{};
+    std::array<iovec, 16> parts{};
+    count = std::min(count, unsigned(headers.size()));
+    for (unsigned i = 0; i < count; ++i) {
+        parts[i] = {static_cast<char*>(packets) + i * size, size};
+        headers[i].msg_hdr.msg_iov = &parts[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    int got = 0;
+    do {
+        got = ::recvmmsg(fd, headers.data(), count, MSG_DONTWAIT, nullptr);
+    } while (got < 0 && errno == EINTR);
+    for (int i = 0; i < got; ++i)
+        lengths[i] = headers[std::size_t(i)].msg_len;
+    return got;
+}
+
 // Moves a descriptor that placing the launcher's descriptors could overwrite before it is placed
 // itself, or that would be placed onto itself: 0 to 2 go to /dev/null and the request socket to
 // 3, so only those up to it are at risk.
@@ -343,20 +365,26 @@ public:
     std::vector<keeper::Reply> replies(bool keep = false)
     {
         std::vector<keeper::Reply> answers;
+        std::array<keeper::Reply, 16> replies{};
+        std::array<unsigned, 16> lengths{};
         while (m_socket >= 0) {
-            keeper::Reply reply{};
-            const ssize_t got = ::recv(m_socket, &reply, sizeof reply, MSG_DONTWAIT);
-            if (got == sizeof reply) {
-                answers.push_back(reply);
-                continue;
-            }
-            if (got < 0 && errno == EINTR)
-                continue;
+            const int got = receivePackets(m_socket, replies.data(), sizeof(keeper::Reply), replies.size(), lengths.data());
             if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 break;
-            if (keep)
+            bool ended = got < 0;
+            for (int i = 0; i < got && !ended; ++i) {
+                if (lengths[std::size_t(i)] == sizeof(keeper::Reply))
+                    answers.push_back(replies[std::size_t(i)]);
+                else
+                    ended = true;
+            }
+            if (ended) {
+                if (!keep)
+                    m_gone = detach();
                 break;
-            m_gone = detach();
+            }
+            if (got < int(replies.size()))
+                break;
         }
         return answers;
     }
@@ -770,6 +798,7 @@ private:
         bool overdue = false;
         bool gaveUp = false;
         bool reaped = false;
+        bool exited = false; // seen to have ended by itself: reapable without another look
         bool done = false;
         Awaiting awaiting = Awaiting::nothing;
         Clock::time_point answerBy;
@@ -1174,6 +1203,7 @@ private:
             return false;
         // Reaped without a wait; pipes that something outside the run still holds get the drain
         // time on this thread.
+        run.exited = true;
         keeperEnded(run);
         if (run.output >= 0 || run.error >= 0)
             return false;
@@ -1435,10 +1465,18 @@ private:
     // Takes what the keeper said, without acting on it.
     static void hear(Run& run)
     {
-        keeper::Message message{};
+        std::array<keeper::Message, 4> messages{};
+        std::array<unsigned, 4> lengths{};
         while (run.control >= 0) {
-            const ssize_t got = ::recv(run.control, &message, sizeof message, MSG_DONTWAIT);
-            if (got == sizeof message) {
+            const int got = receivePackets(run.control, messages.data(), sizeof(keeper::Message), messages.size(), lengths.data());
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            bool closed = got < 0;
+            for (int i = 0; i < got && !closed; ++i) {
+                const keeper::Message& message = messages[std::size_t(i)];
+                closed = lengths[std::size_t(i)] != sizeof message; // 0: the keeper's side closed
+                if (closed)
+                    break;
                 run.toldPid = message.pid;
                 if (message.kind == keeper::failed) {
                     run.failure = std::strerror(message.value);
@@ -1448,13 +1486,12 @@ private:
                 } else if (message.kind == keeper::alive) {
                     run.answered = true;
                 }
-                continue;
             }
-            if (got < 0 && errno == EINTR)
+            if (!closed && got < int(messages.size()))
+                return; // nothing more waits
+            if (!closed)
                 continue;
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return;
-            run.close(run.control); // the keeper's side closed: it is ending, as nothing else closes it
+            run.close(run.control); // it is ending, as nothing else closes it
             run.hungUp = true;
         }
     }
@@ -1578,13 +1615,15 @@ private:
         if (run.reaped)
             return;
         // Called once the keeper has ended or is ending: the wait is for its last moment at most.
-        siginfo_t info{};
-        int got;
-        do {
-            got = ::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOWAIT);
-        } while (got < 0 && errno == EINTR);
-        if (got == 0 && info.si_pid == run.pid && info.si_code != CLD_EXITED && !run.gaveUp)
-            endSession(run.pid);
+        if (!run.exited) {
+            siginfo_t info{};
+            int got;
+            do {
+                got = ::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOWAIT);
+            } while (got < 0 && errno == EINTR);
+            if (got == 0 && info.si_pid == run.pid && info.si_code != CLD_EXITED && !run.gaveUp)
+                endSession(run.pid);
+        }
         int status = 0;
         while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -1700,11 +1739,14 @@ QFuture<ScriptRunner::Result> ScriptRunner::run(const std::filesystem::path& scr
 {
     if (m_stopped)
         return finishedWith(Result{-1, {}, std::string(stoppedText)});
-    const auto storage = storageFolder(folder);
-    std::map<std::string, std::string, std::less<>> variables{{"TESSELLON_STORAGE", storage.string()}};
+    if (m_storage.empty() || folder.native() != m_storageOf.native()) {
+        m_storage = storageFolder(folder);
+        m_storageOf = folder;
+    }
+    std::map<std::string, std::string, std::less<>> variables{{"TESSELLON_STORAGE", m_storage.native()}};
     for (auto& [name, value] : environment)
         variables.insert_or_assign(name, std::move(value));
-    Plan plan{requestStrings(folder, storage, script, variables), limits.drain};
+    Plan plan{requestStrings(folder, m_storage, script, variables), limits.drain};
     if (!m_worker)
         m_worker = std::make_unique<Worker>(*this);
     const bool streams = bool(onOutput);

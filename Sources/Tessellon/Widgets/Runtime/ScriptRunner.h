@@ -131,6 +131,9 @@ private:
 
     bool m_stopped = false;
     std::uint64_t m_nextRun = 0;
+    // The last widget folder run from and its storage folder: a watch runs from one folder again and again.
+    std::filesystem::path m_storageOf;
+    std::filesystem::path m_storage;
     std::map<std::uint64_t, std::unique_ptr<Pending>> m_pending; // the runs under way
     std::unique_ptr<Worker> m_worker;
 };
