@@ -16,7 +16,9 @@
 // keeper and the shell's parent), estimated as the application's children time less the loop's
 // children time, both having run the same script as often. `whole_vs_whole` sets everything a
 // run costs on each side against the other: the application with its launcher, keepers and the
-// scripts' shells, against the loop with its shells.
+// scripts' shells, against the loop with its shells. A second loop beside it takes each answer
+// (`answer=$(…)`), as a watch must, where the first sends it to /dev/null:
+// `exact_app_vs_answering_sh_loop` and `whole_vs_whole_answering` set the application against it.
 // Targets: a run costs the application at most twice what it costs the loop; no turn of the
 // main thread takes 8 ms.
 #include "MainThreadStall.h"
@@ -228,12 +230,13 @@ std::string& ownProgram()
 
 // `sh`, starting the script once for every line it reads, and its feeder, which writes it a line
 // every 20 ms, `lines` times: the same moments as the runs the benchmark starts, give or take the
-// feeder's start.
+// feeder's start. The script's output goes to /dev/null; an `answering` loop takes it as a watch
+// must (`answer=$(…)`: a pipe, and reading it to its end).
 struct ShellLoop {
     pid_t pid = -1;
     pid_t feeder = -1;
 
-    explicit ShellLoop(int lines)
+    explicit ShellLoop(int lines, bool answering = false)
     {
         int pipe[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0)
@@ -246,8 +249,9 @@ struct ShellLoop {
         std::string script = (widgetFolder() / "poll.sh").string();
         char shell[] = "/bin/sh";
         char flag[] = "-c";
-        char loop[] = "while read -r _; do /bin/sh \"$0\" >/dev/null; done";
-        char* argv[] = {shell, flag, loop, script.data(), nullptr};
+        char discarding[] = "while read -r _; do /bin/sh \"$0\" >/dev/null; done";
+        char taking[] = "while read -r _; do answer=$(/bin/sh \"$0\"); done";
+        char* argv[] = {shell, flag, answering ? taking : discarding, script.data(), nullptr};
         if (::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ) != 0)
             pid = -1;
         ::posix_spawn_file_actions_destroy(&actions);
@@ -346,11 +350,14 @@ void scriptRunCost(benchmark::State& state)
     double keepers = 0;
     double appWhole = 0;
     double loopWhole = 0;
+    double takingExact = 0;
+    double takingWhole = 0;
     int answered = 0;
     // The longest turn has a case of its own; here nothing but the runs is counted.
     TimedApplication::instance()->setTimed(false);
     for (auto _ : state) {
         ShellLoop shell(std::abs(runs));
+        ShellLoop taking(std::abs(runs), true);
         const pid_t launcherBefore = launcherProcess();
         const double launcherCpuBefore = launcherBefore > 0 ? processCpuMs(launcherBefore) : 0;
         const double childrenBefore = childrenCpuMs(::getpid());
@@ -389,11 +396,16 @@ void scriptRunCost(benchmark::State& state)
         loop += loopNow;
         loopExact += exact;
         keepers += runs > 0 ? appChildren - loopChildren : 0;
+        double takingChildren = 0;
+        const double takingNow = taking.finish(&exact, &takingChildren);
+        takingExact += exact;
         if (runs > 0) {
             appWhole += (processCpuMs(::getpid()) - appBefore) + appChildren + launcherNow;
             loopWhole += loopNow + loopChildren;
+            takingWhole += takingNow + takingChildren;
         }
         shell.reap();
+        taking.reap();
     }
     TimedApplication::instance()->setTimed(true);
     const double total = double(std::abs(runs)) * double(state.iterations());
@@ -413,6 +425,10 @@ void scriptRunCost(benchmark::State& state)
     state.counters["whole_app_ms_per_run"] = appWhole / total;
     state.counters["whole_sh_loop_ms_per_run"] = loopWhole / total;
     state.counters["whole_vs_whole"] = loopWhole > 0 ? appWhole / loopWhole : 0;
+    // Against the loop that takes the script's answer, as a watch does.
+    state.counters["exact_answering_sh_loop_ms_per_run"] = takingExact / total;
+    state.counters["exact_app_vs_answering_sh_loop"] = takingExact > 0 ? appExact / takingExact : 0;
+    state.counters["whole_vs_whole_answering"] = takingWhole > 0 ? appWhole / takingWhole : 0;
     state.counters["answered"] = double(answered);
     state.counters["load"] = loadAverage();
 }

@@ -351,8 +351,9 @@ TEST(X11KeyTap, EveryRepeatOfAHeldKeyIsHeard)
         // The server sends a window its keys in order: once a later key is in, every repeat is.
         XSession::instance().run({"xdotool", "key", "z"});
         std::string arrived;
+        std::vector<std::uint32_t> arrivedAt;
         ASSERT_TRUE(waitFor([&] {
-            arrived += driver.windows.typed();
+            arrived += driver.windows.typed(&arrivedAt);
             return arrived.find('z') != std::string::npos;
         }, std::chrono::seconds(20))) << arrived;
         const auto typed = std::size_t(std::count_if(arrived.begin(), arrived.end(), [](char c) { return c == 'b' || c == 'B'; }));
@@ -362,7 +363,14 @@ TEST(X11KeyTap, EveryRepeatOfAHeldKeyIsHeard)
         });
         std::lock_guard lock(mutex);
         ASSERT_GE(typed, 3u) << arrived;
-        EXPECT_EQ(heard.size(), typed) << arrived;
+        // Should they differ, the server times on both sides tell which key it was.
+        std::string times = "window:";
+        for (std::size_t i = 0; i < arrived.size() && i < arrivedAt.size(); ++i)
+            times += " " + std::string(1, arrived[i]) + "@" + std::to_string(arrivedAt[i]);
+        times += "\ntap:";
+        for (const auto& press : heard)
+            times += " " + press.keyText.toStdString() + "@" + std::to_string(press.serverTime) + (press.isRepeat ? "r" : "");
+        EXPECT_EQ(heard.size(), typed) << arrived << "\n" << times;
         for (std::size_t i = 0; i < heard.size(); ++i)
             EXPECT_EQ(heard[i].isRepeat, i > 0) << i;
     }

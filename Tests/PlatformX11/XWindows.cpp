@@ -148,7 +148,7 @@ void TestWindows::grabElsewhere(std::uint32_t keysym, std::uint16_t modifiers)
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
-std::string TestWindows::typed()
+std::string TestWindows::typed(std::vector<std::uint32_t>* times)
 {
     auto* c = conn(m_connection);
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
@@ -158,8 +158,11 @@ std::string TestWindows::typed()
             auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
             const int column = (key->state & XCB_MOD_MASK_SHIFT) ? 1 : 0;
             const xcb_keysym_t sym = xcb_key_symbols_get_keysym(symbols, key->detail, column);
-            if (sym >= 0x20 && sym < 0x7f)
+            if (sym >= 0x20 && sym < 0x7f) {
                 m_typed += char(sym);
+                if (times)
+                    times->push_back(key->time);
+            }
         }
         std::free(event);
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tessellon::testing {
 
@@ -27,8 +28,9 @@ public:
     void setClass(std::uint32_t window, const std::string& wmClass);
     // Takes the key of this keysym with these core modifiers for the test's own connection.
     void grabElsewhere(std::uint32_t keysym, std::uint16_t modifiers);
-    // Key presses that reached a window of ours since the last call, as text (ASCII only).
-    std::string typed();
+    // Key presses that reached a window of ours since the last call, as text (ASCII only); with
+    // `times`, each one's server time is added to it.
+    std::string typed(std::vector<std::uint32_t>* times = nullptr);
 
 private:
     void* m_connection;
