@@ -176,26 +176,35 @@ void closeFD(int& fd)
     }
 }
 
-// Takes the packets waiting on a socket, up to `count` of `size` bytes each, in one call and
-// without waiting: how many came (each one's length in `lengths`, 0 for the peer's end), or -1
-// with errno. Fewer than asked for means none is left: a run's end costs one call, not two.
-int receivePackets(int fd, void* packets, std::size_t size, unsigned count, unsigned* lengths)
+// Takes every packet waiting on a socket, each a `Packet`, without waiting, and gives each to
+// `take`, sixteen to a call: one call when fewer wait, not a second that only finds none. True
+// once the peer has closed its side (a packet of another size, an empty one at its end) or the
+// socket failed; false once none is left.
+template <typename Packet, typename Take>
+bool takePackets(int fd, const Take& take)
 {
-    std::array<mmsghdr, 16> headers{};
+    std::array<Packet, 16> packets{};
     std::array<iovec, 16> parts{};
-    count = std::min(count, unsigned(headers.size()));
-    for (unsigned i = 0; i < count; ++i) {
-        parts[i] = {static_cast<char*>(packets) + i * size, size};
+    std::array<mmsghdr, 16> headers{};
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        parts[i] = {&packets[i], sizeof(Packet)};
         headers[i].msg_hdr.msg_iov = &parts[i];
         headers[i].msg_hdr.msg_iovlen = 1;
     }
-    int got = 0;
-    do {
-        got = ::recvmmsg(fd, headers.data(), count, MSG_DONTWAIT, nullptr);
-    } while (got < 0 && errno == EINTR);
-    for (int i = 0; i < got; ++i)
-        lengths[i] = headers[std::size_t(i)].msg_len;
-    return got;
+    for (;;) {
+        const int got = ::recvmmsg(fd, headers.data(), unsigned(headers.size()), MSG_DONTWAIT, nullptr);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno != EAGAIN && errno != EWOULDBLOCK;
+        for (std::size_t i = 0; i < std::size_t(got); ++i) {
+            if (headers[i].msg_len != sizeof(Packet))
+                return true;
+            take(packets[i]);
+        }
+        if (std::size_t(got) < headers.size())
+            return false;
+    }
 }
 
 // Moves a descriptor that placing the launcher's descriptors could overwrite before it is placed
@@ -365,27 +374,9 @@ public:
     std::vector<keeper::Reply> replies(bool keep = false)
     {
         std::vector<keeper::Reply> answers;
-        std::array<keeper::Reply, 16> replies{};
-        std::array<unsigned, 16> lengths{};
-        while (m_socket >= 0) {
-            const int got = receivePackets(m_socket, replies.data(), sizeof(keeper::Reply), replies.size(), lengths.data());
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                break;
-            bool ended = got < 0;
-            for (int i = 0; i < got && !ended; ++i) {
-                if (lengths[std::size_t(i)] == sizeof(keeper::Reply))
-                    answers.push_back(replies[std::size_t(i)]);
-                else
-                    ended = true;
-            }
-            if (ended) {
-                if (!keep)
-                    m_gone = detach();
-                break;
-            }
-            if (got < int(replies.size()))
-                break;
-        }
+        if (m_socket >= 0 && takePackets<keeper::Reply>(m_socket, [&](const keeper::Reply& reply) { answers.push_back(reply); })
+            && !keep)
+            m_gone = detach();
         return answers;
     }
 
@@ -1465,33 +1456,21 @@ private:
     // Takes what the keeper said, without acting on it.
     static void hear(Run& run)
     {
-        std::array<keeper::Message, 4> messages{};
-        std::array<unsigned, 4> lengths{};
-        while (run.control >= 0) {
-            const int got = receivePackets(run.control, messages.data(), sizeof(keeper::Message), messages.size(), lengths.data());
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return;
-            bool closed = got < 0;
-            for (int i = 0; i < got && !closed; ++i) {
-                const keeper::Message& message = messages[std::size_t(i)];
-                closed = lengths[std::size_t(i)] != sizeof message; // 0: the keeper's side closed
-                if (closed)
-                    break;
-                run.toldPid = message.pid;
-                if (message.kind == keeper::failed) {
-                    run.failure = std::strerror(message.value);
-                } else if (message.kind == keeper::ended) {
-                    run.shellEnded = true;
-                    run.shellStatus = message.value;
-                } else if (message.kind == keeper::alive) {
-                    run.answered = true;
-                }
+        if (run.control < 0)
+            return;
+        const bool closed = takePackets<keeper::Message>(run.control, [&](const keeper::Message& message) {
+            run.toldPid = message.pid;
+            if (message.kind == keeper::failed) {
+                run.failure = std::strerror(message.value);
+            } else if (message.kind == keeper::ended) {
+                run.shellEnded = true;
+                run.shellStatus = message.value;
+            } else if (message.kind == keeper::alive) {
+                run.answered = true;
             }
-            if (!closed && got < int(messages.size()))
-                return; // nothing more waits
-            if (!closed)
-                continue;
-            run.close(run.control); // it is ending, as nothing else closes it
+        });
+        if (closed) {
+            run.close(run.control); // the keeper's side closed: it is ending, as nothing else closes it
             run.hungUp = true;
         }
     }
