@@ -423,11 +423,14 @@ TEST_P(ScriptRunnerRun, TheRunnerEndsTheRunItselfWhenTheKeeperIsHeldOrGone)
         std::filesystem::remove(job);
         std::filesystem::remove(escapedMarker);
         // The keeper is the parent of the shell's parent; the name check keeps the script from
-        // signalling anything else.
+        // signalling anything else. A killed keeper's session ends as soon as the runner sees the
+        // keeper gone, which may come before the script's next line: there the line goes first.
+        const bool killed = std::string_view(c.signal) == "KILL";
+        const std::string signalling = "[ \"$name\" = '(tessellon-keepe)' ] && kill -" + std::string(c.signal) + " $keeper\n";
         const auto path = script("keeper.sh", "sleep 1000 >/dev/null 2>&1 &\necho $! > '" + job.string() + "'\n"
                                      "setsid sleep 1000 </dev/null >/dev/null 2>&1 &\necho $! > '" + escapedMarker.string() + "'\n"
                                      "read -r _ _ _ keeper _ < /proc/$PPID/stat\nread -r _ name _ < /proc/$keeper/stat\n"
-                                     "[ \"$name\" = '(tessellon-keepe)' ] && kill -" + c.signal + " $keeper\necho after\n");
+                                     + (killed ? "echo after\n" + signalling : signalling + "echo after\n"));
         auto future = runner.run(path, folder.path(), {}, handler(), {.drain = 300ms, .reply = 300ms});
         const bool ended = tessellon::testing::waitForEvents([&] { return future.isFinished(); }, 30000);
         const pid_t escaped = readPid(escapedMarker);
