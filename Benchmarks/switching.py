@@ -14,11 +14,16 @@ shipped widgets that are on by default) in fresh data and settings folders, twic
 for the CPU, once under strace, which stops it at program starts, for every program its scripts
 run. strace's seccomp filter does not hold for the threads a traced process starts: each of their
 system calls stops it, which would multiply what their threads cost. xdotool brings one of three
-terminals to the front each second, each of its own application (its window class). With --also PROGRAM another build (an installed `bin/tessellon`, e.g. the one before
-a change) is measured the same way in the same run. With --no-programs the start under strace is
-left out (the CPU figures only, in half the time).
+terminals to the front each second, each of its own application (its window class). With --warm W
+the switching starts W seconds before it is measured, with the pointer nudged now and then (a user
+idle for two minutes is away, and nothing is read): the recognition library's loading and the
+first reading of each window are then behind it (one reading a minute: the three windows take three
+minutes or more), as at any later minute. With --also PROGRAM
+another build (an installed `bin/tessellon`, e.g. the one before a change) is measured the same way
+in the same run. With --no-programs the start under strace is left out (the CPU figures only, in
+half the time).
 
-Usage: Benchmarks/switching.py [--also PROGRAM] [--no-programs] [BUILD_DIR] [SECONDS]   (default build/release, 20 s;
+Usage: Benchmarks/switching.py [--also PROGRAM] [--no-programs] [--warm W] [BUILD_DIR] [SECONDS]   (default build/release, 20 s;
        the application first settles for 10 s)"""
 
 import collections
@@ -57,14 +62,24 @@ def busiest(before, after, elapsed, count=6):
     return [(name, ns / 1e9 / elapsed * 100, woken[name]) for name, ns in ran.most_common(count) if ns]
 
 
-def switch(desktop, windows, seconds):
-    """Brings the next window to the front each INTERVAL for `seconds`; the number of switches."""
+def nudge(desktop):
+    """A pointer move there and back: input, so the user is not taken to be away."""
+    desktop.run("xdotool", "mousemove_relative", "--", "1", "0")
+    desktop.run("xdotool", "mousemove_relative", "--", "-1", "0")
+
+
+def switch(desktop, windows, seconds, nudging=False):
+    """Brings the next window to the front each INTERVAL for `seconds`; the number of switches.
+    Nudging, the pointer moves every 30 switches: a switch is no input, and a user idle for two
+    minutes is away, when no screen text is read."""
     switches = 0
     due = time.monotonic()
     end = due + seconds
     while due < end:
         desktop.run("xdotool", "windowactivate", windows[switches % len(windows)])
         switches += 1
+        if nudging and switches % 30 == 0:
+            nudge(desktop)
         due += INTERVAL
         time.sleep(max(0.0, due - time.monotonic()))
     return switches
@@ -73,9 +88,9 @@ def switch(desktop, windows, seconds):
 Run = collections.namedtuple("Run", "pid listeners before after switches followed programs")
 
 
-def run_switching(desktop, program, listener_programs, windows, seconds, traced):
-    """One start of the application and `seconds` of switching beside the listeners; the programs
-    started are counted only when traced."""
+def run_switching(desktop, program, listener_programs, windows, seconds, traced, warm=0):
+    """One start of the application and `seconds` of switching beside the listeners, after `warm`
+    seconds of switching not measured; the programs started are counted only when traced."""
     data = os.path.join(desktop.folder, "data")
     shutil.rmtree(os.path.join(data, "Tessellon"), ignore_errors=True)
     log = os.path.join(desktop.folder, "strace.log")
@@ -83,13 +98,14 @@ def run_switching(desktop, program, listener_programs, windows, seconds, traced)
     # xdotool's switches are no input, so the server's idle time runs on from the last run: a
     # later run would turn idle (and skip the minute's screen text reading) sooner than the first.
     # A pointer nudge gives every run the same start: the user active, the reading in the window.
-    desktop.run("xdotool", "mousemove_relative", "--", "1", "0")
-    desktop.run("xdotool", "mousemove_relative", "--", "-1", "0")
+    nudge(desktop)
     if traced:
         process, pid = at_rest.start_application(desktop, program, log)
     else:
         process, pid = at_rest.start_untraced(desktop, program)
     time.sleep(10)
+    if warm:
+        switch(desktop, windows, warm, nudging=True)
     # As the application starts: without the accessibility switch the tests turn on.
     environment = dict(desktop.env)
     environment.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
@@ -114,9 +130,9 @@ def run_switching(desktop, program, listener_programs, windows, seconds, traced)
     return Run(pid, pids[1:], before, after, switches, followed, programs)
 
 
-def measure(desktop, program, listener_programs, windows, seconds, label, programs_too=True):
-    run = run_switching(desktop, program, listener_programs, windows, seconds, False)
-    programs = (run_switching(desktop, program, listener_programs, windows, seconds, True).programs if programs_too
+def measure(desktop, program, listener_programs, windows, seconds, label, programs_too=True, warm=0):
+    run = run_switching(desktop, program, listener_programs, windows, seconds, False, warm)
+    programs = (run_switching(desktop, program, listener_programs, windows, seconds, True, warm).programs if programs_too
                 else collections.Counter())
     before, after = run.before, run.after
     elapsed = after[0].at - before[0].at
@@ -124,7 +140,7 @@ def measure(desktop, program, listener_programs, windows, seconds, label, progra
     reference, _, reference_wakeups = at_rest.compare(run.listeners[0], before[1], after[1])
     qt_reference, _, qt_wakeups = at_rest.compare(run.listeners[1], before[2], after[2])
     count = sum(programs.values())
-    print(f"{label}: {run.switches} switches in {elapsed:.1f} s ({run.followed[0]} and {run.followed[1]} followed by the"
+    print(f"{label}: {run.switches} switches in {elapsed:.1f} s" + (f" after {warm:g} s of switching" if warm else "") + f" ({run.followed[0]} and {run.followed[1]} followed by the"
           f" listeners), load average {os.getloadavg()[0]:.1f}")
     print(f"    application {own + children:.3f} % of one core ({own:.3f} own threads, {children:.3f} children),"
           f" {sum(wakeups.values()) * elapsed / run.switches:.1f} wake-ups per switch")
@@ -156,6 +172,7 @@ def main():
         return 0
     also = take_option(arguments, "--also")
     also = also and os.path.abspath(also)
+    warm = float(take_option(arguments, "--warm") or 0)
     programs_too = "--no-programs" not in arguments
     arguments = [argument for argument in arguments if argument != "--no-programs"]
     build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
@@ -167,7 +184,7 @@ def main():
         windows = [desktop.xterm(f"switching {name}", name) for name in APPLICATIONS]
         for name, program in [("this build", os.path.join(build, "Sources", "Tessellon", "tessellon"))] + (
                 [(also, also)] if also else []):
-            measure(desktop, program, listeners, windows, seconds, name, programs_too)
+            measure(desktop, program, listeners, windows, seconds, name, programs_too, warm)
         print(f"load average at the end: {os.getloadavg()[0]:.1f}")
     finally:
         desktop.close()
