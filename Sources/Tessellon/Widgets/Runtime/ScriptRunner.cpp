@@ -1092,8 +1092,8 @@ private:
     }
 
     // The owner's thread's own set: its runs' control sockets and a timer for the first deadline,
-    // behind one notifier. Made at the first run
-    // that can be followed there; false when it cannot be made.
+    // behind one notifier. Made at the first run that can be followed there; false when it cannot
+    // be made.
     bool hereSet()
     {
         if (m_hereNotifier)
