@@ -6,10 +6,14 @@
 #include "Tessellon/App/MainWindow/SidebarRow.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessellon::app {
 
@@ -44,6 +48,14 @@ Sidebar::Sidebar(AppModel& app, QWidget* parent)
                         &AppModel::updateReadyChanged, &AppModel::developerModeChanged})
         connect(&m_app, signal, this, &Sidebar::rebuild);
     rebuild();
+    // As tabbed views do; in the whole window, whatever holds the focus.
+    const std::pair<const char*, int> steps[] = {{"Ctrl+Tab", 1}, {"Ctrl+PgDown", 1}, {"Ctrl+Shift+Tab", -1},
+        {"Ctrl+Shift+Backtab", -1}, {"Ctrl+PgUp", -1}};
+    for (const auto& [keys, step] : steps) {
+        auto* shortcut = new QShortcut(QKeySequence(QLatin1String(keys)), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { stepPage(step); });
+    }
 }
 
 SidebarState Sidebar::state() const
@@ -68,6 +80,88 @@ SidebarRow* Sidebar::row(const QString& title) const
     return nullptr;
 }
 
+SidebarRow* Sidebar::tabStop() const
+{
+    for (SidebarRow* row : rows())
+        if (row->focusPolicy() & Qt::TabFocus)
+            return row;
+    return nullptr;
+}
+
+void Sidebar::setTabStop(SidebarRow* stop)
+{
+    for (SidebarRow* row : rows())
+        row->setFocusPolicy(row == stop ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void Sidebar::updateTabStop()
+{
+    const auto all = rows();
+    if (all.empty())
+        return;
+    const auto focused = std::find_if(all.begin(), all.end(), [](SidebarRow* row) { return row->hasFocus(); });
+    if (focused != all.end()) {
+        setTabStop(*focused);
+        return;
+    }
+    const auto chosen = std::find_if(all.begin(), all.end(), [](SidebarRow* row) { return row->entry().selected; });
+    setTabStop(chosen != all.end() ? *chosen : all.front());
+}
+
+void Sidebar::stepPage(int steps)
+{
+    std::vector<AppModel::Page> pages;
+    std::optional<std::size_t> shown;
+    for (const SidebarEntry& entry : m_entries) {
+        if (entry.kind != SidebarEntry::Kind::row || !entry.page)
+            continue;
+        if (entry.selected)
+            shown = pages.size();
+        pages.push_back(*entry.page);
+    }
+    if (pages.empty())
+        return;
+    const auto count = std::ptrdiff_t(pages.size());
+    // A page no row stands for (the Developer page once its row went) steps from the ends.
+    const std::ptrdiff_t from = shown ? std::ptrdiff_t(*shown) : (steps > 0 ? -1 : count);
+    const std::ptrdiff_t to = ((from + steps) % count + count) % count;
+    m_app.setPage(pages[std::size_t(to)]);
+}
+
+bool Sidebar::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* row = qobject_cast<SidebarRow*>(watched);
+    if (!row)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn) {
+        setTabStop(row);
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto all = rows();
+        const auto at = std::find(all.begin(), all.end(), row);
+        if (at == all.end() || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return QWidget::eventFilter(watched, event);
+        SidebarRow* next = nullptr;
+        switch (key->key()) {
+        case Qt::Key_Up: next = at == all.begin() ? nullptr : *std::prev(at); break;
+        case Qt::Key_Down: next = std::next(at) == all.end() ? nullptr : *std::next(at); break;
+        case Qt::Key_Home: next = all.front(); break;
+        case Qt::Key_End: next = all.back(); break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            row->click();
+            return true;
+        default: return QWidget::eventFilter(watched, event);
+        }
+        if (next && next != row) {
+            setTabStop(next);
+            next->setFocus(Qt::TabFocusReason);
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void Sidebar::rebuild()
 {
     std::vector<SidebarEntry> entries = sidebarEntries(state());
@@ -85,9 +179,12 @@ void Sidebar::rebuild()
             if (auto* row = qobject_cast<SidebarRow*>(m_widgets[i]))
                 row->setEntry(entries[i]);
         m_entries = std::move(entries);
+        updateTabStop();
         return;
     }
 
+    // The focus goes on with the new rows when it was on an old one.
+    const bool hadFocus = std::any_of(m_widgets.begin(), m_widgets.end(), [](QWidget* widget) { return widget && widget->hasFocus(); });
     // Later: the old rows may be the senders of what brought us here.
     for (QWidget* widget : m_widgets)
         if (widget) {
@@ -106,6 +203,7 @@ void Sidebar::rebuild()
         case SidebarEntry::Kind::divider: widget = new Divider(this, 0); break;
         case SidebarEntry::Kind::row: {
             auto* row = new SidebarRow(entry, this);
+            row->installEventFilter(this);
             connect(row, &SidebarRow::clicked, this, [this, row] { clicked(row->entry()); });
             if (entry.hasDeveloperSwitch) {
                 row->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -123,6 +221,10 @@ void Sidebar::rebuild()
         // Spaces take a slot too, so entries and widgets stay index for index.
         m_widgets.push_back(widget ? widget : nullptr);
     }
+    updateTabStop();
+    if (hadFocus)
+        if (SidebarRow* stop = tabStop())
+            stop->setFocus(Qt::OtherFocusReason);
 }
 
 void Sidebar::clicked(const SidebarEntry& entry)

@@ -15,7 +15,10 @@ class SidebarRow;
 
 // The main window's sidebar: "Overview" at the top, "Settings", a divider and "Send Feedback" at
 // the bottom. Rebuilt from the model whenever what it shows changes; a click assigns the row's
-// page. Fixed at 230 pixels wide. Main thread only.
+// page. By keyboard it is one stop of the window's Tab chain (the chosen page's row, or the row
+// last moved to): Up and Down move between the rows, Return or Space acts as a click, and
+// Ctrl+Tab / Ctrl+PageDown (Ctrl+Shift+Tab / Ctrl+PageUp) show the next (previous) page from
+// anywhere in the window. Fixed at 230 pixels wide. Main thread only.
 class Sidebar : public QWidget {
     Q_OBJECT
 
@@ -26,12 +29,20 @@ public:
     // The row widgets in their order (headers, spaces and the divider left out).
     std::vector<SidebarRow*> rows() const;
     SidebarRow* row(const QString& title) const;
+    // The row that Tab reaches.
+    SidebarRow* tabStop() const;
+    // Shows the page `steps` rows on (back when negative), round the ends.
+    void stepPage(int steps);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
+    void setTabStop(SidebarRow* row);
+    // The focused row, else the chosen page's.
+    void updateTabStop();
     void clicked(const SidebarEntry& entry);
     void showContextMenu(const QPoint& at);
 

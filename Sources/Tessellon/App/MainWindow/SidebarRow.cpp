@@ -3,6 +3,8 @@
 
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -22,14 +24,73 @@ constexpr double badgeHeight = 18;
 QFont badgeFont() { return systemFont(11, QFont::Bold); }
 QFont titleFont(bool selected) { return systemFont(14, selected ? QFont::DemiBold : QFont::Medium); }
 
+// Qt's own button interface toggles a checkable button without a click: a screen reader's Toggle
+// would mark a row chosen while its page stayed. Every action here is the click.
+class SidebarRowAccessible final : public QAccessibleWidget {
+public:
+    explicit SidebarRowAccessible(SidebarRow* row)
+        : QAccessibleWidget(row, QAccessible::Button)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && row()->accessibleName().isEmpty())
+            return row()->text();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = row()->isCheckable();
+        state.checked = row()->isChecked();
+        state.pressed = row()->isDown();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << (row()->isCheckable() ? toggleAction() : pressAction());
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action == toggleAction() || action == pressAction()) {
+            if (widget()->isEnabled())
+                row()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    SidebarRow* row() const { return static_cast<SidebarRow*>(widget()); }
+};
+
+QAccessibleInterface* rowAccessible(const QString& key, QObject* object)
+{
+    if (key != QLatin1String(SidebarRow::staticMetaObject.className()))
+        return nullptr;
+    auto* row = qobject_cast<SidebarRow*>(object);
+    return row ? new SidebarRowAccessible(row) : nullptr;
+}
+
 } // namespace
 
 SidebarRow::SidebarRow(const SidebarEntry& entry, QWidget* parent)
     : QAbstractButton(parent)
     , m_entry(entry)
 {
+    // Before the name is set: with a screen reader listening, that asks for the interface.
+    static const bool accessible = (QAccessible::installFactory(rowAccessible), true);
+    (void)accessible;
     setFixedHeight(32);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The sidebar makes one row at a time reachable by Tab.
     setFocusPolicy(Qt::NoFocus);
     // A page's row is chosen or not; the feedback entry only acts.
     setCheckable(entry.page.has_value());
@@ -124,6 +185,8 @@ void SidebarRow::paintEvent(QPaintEvent*)
         painter.setBrush(primaryColor(this, opacity));
         painter.drawRoundedRect(QRectF(rect()), 9, 9);
     }
+    if (hasFocus())
+        paintFocusRing(painter);
 
     const bool selected = m_entry.selected;
     const QColor foreground = selected ? primaryColor(this) : secondaryColor(this);
@@ -172,6 +235,15 @@ void SidebarRow::paintEvent(QPaintEvent*)
         painter.setPen(Qt::white);
         painter.drawText(tag, Qt::AlignCenter, m_entry.tag->text);
     }
+}
+
+void SidebarRow::paintFocusRing(QPainter& painter) const
+{
+    painter.save();
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    painter.restore();
 }
 
 void SidebarRow::enterEvent(QEnterEvent* event)

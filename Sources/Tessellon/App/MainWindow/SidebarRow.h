@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 
+class QPainter;
+
 namespace tessellon::app {
 
 // One clickable sidebar entry: icon, title, an optional count badge and text tag, highlighted
@@ -37,6 +39,7 @@ protected:
 private:
     // What a screen reader is told: the title, what its badge and tag show, whether it is chosen.
     void describe();
+    void paintFocusRing(QPainter& painter) const;
     QSizeF badgeSize() const;
     QSizeF tagSize() const;
 
