@@ -180,7 +180,7 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
             return std::nullopt;
         if (!last || last->converted.id != window->id || last->app != window->applicationId || last->title != window->title) {
             last = LastWindow{window->applicationId, window->title,
-                {window->id, window->applicationId.toStdString(), 0,
+                {window->id, applicationIdOf(*window).toStdString(), 0,
                     window->title.isEmpty() ? std::nullopt : std::optional(window->title.toStdString())}};
         }
         last->converted.pid = window->pid;

@@ -20,12 +20,17 @@
 
 namespace tessellon::recorder {
 
+QString applicationIdOf(const platform::WindowInfo& window)
+{
+    // Our own windows are ours by their process, also where no desktop entry says so (a run from
+    // the build tree gives only the window class).
+    return window.isOwn ? QString::fromLatin1(ownApplicationId) : window.applicationId;
+}
+
 RunningApp applicationOf(const platform::WindowInfo& window, const platform::Applications* applications)
 {
     RunningApp app;
-    // Our own windows are ours by their process, also where no desktop entry says so (a run from
-    // the build tree gives only the window class).
-    const QString id = window.isOwn ? QString::fromLatin1(ownApplicationId) : window.applicationId;
+    const QString id = applicationIdOf(window);
     app.id = id.toStdString();
     app.pid = std::int32_t(window.pid);
     app.privateBrowsing = window.privateBrowsing;
@@ -132,9 +137,9 @@ WorkspaceSource::WorkspaceSource(platform::WindowTracker& windows, platform::Ses
     if (const auto front = m_windows.frontWindow())
         m_front = applicationOf(*front, m_applications);
     for (const auto& window : m_windows.windows()) {
-        if (!window.applicationId.isEmpty()) {
-            m_running[window.applicationId.toStdString()].insert(std::int32_t(window.pid));
-            m_withWindows.insert(window.applicationId.toStdString());
+        if (const QString id = applicationIdOf(window); !id.isEmpty()) {
+            m_running[id.toStdString()].insert(std::int32_t(window.pid));
+            m_withWindows.insert(id.toStdString());
         }
     }
     connect(&m_windows, &platform::WindowTracker::frontWindowChanged, this, &WorkspaceSource::frontChanged);
@@ -175,9 +180,10 @@ void WorkspaceSource::windowsChanged()
     std::map<std::string, std::set<std::int32_t>> withWindows;
     std::vector<RunningApp> launched;
     for (const auto& window : m_windows.windows()) {
-        if (window.applicationId.isEmpty())
+        const QString applicationId = applicationIdOf(window);
+        if (applicationId.isEmpty())
             continue;
-        const auto id = window.applicationId.toStdString();
+        const auto id = applicationId.toStdString();
         auto [entry, first] = withWindows.try_emplace(id);
         entry->second.insert(std::int32_t(window.pid));
         if (first && !m_running.count(id))
@@ -313,7 +319,8 @@ void ClipboardSource::changed()
     for (const auto& type : content.types)
         copy.types.push_back(type.toStdString());
     copy.concealed = content.isConcealed;
-    copy.applicationId = content.applicationId.toStdString();
+    // A copy in one of our own windows is ours, as the window's other events are.
+    copy.applicationId = content.pid == ::getpid() ? std::string(ownApplicationId) : content.applicationId.toStdString();
     copy.pid = std::int32_t(content.pid);
     copy.bytes = content.bytes;
     if (!copy.concealed && content.text)

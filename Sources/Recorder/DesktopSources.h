@@ -40,6 +40,9 @@ struct RunningApp {
 inline constexpr const char* ownApplicationId = "sh.tessellon.Tessellon";
 inline constexpr const char* ownApplicationName = "Tessellon";
 
+// The application id of a window: this program's own for its windows, whatever their class says.
+QString applicationIdOf(const platform::WindowInfo& window);
+
 // The application behind a window.
 RunningApp applicationOf(const platform::WindowInfo& window, const platform::Applications* applications);
 

@@ -191,6 +191,47 @@ TEST_F(ActivityRecordingTest, OwnWindowsAreRecordedUnderTheApplicationsIdAndName
     EXPECT_EQ(name, std::optional<std::string>("Tessellon"));
 }
 
+// Whatever happens in our own window, a click and a copy as much as its activation, belongs to one
+// application: the window's class ("tessellon") is never an application of its own.
+TEST_F(ActivityRecordingTest, EveryEventOfOurOwnWindowsCarriesTheApplicationsOneId)
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    auto own = window(3, "tessellon", pid, "Tessellon");
+    own.isOwn = true;
+    windows.open(own);
+    windows.focus(3);
+    keys.press(key(0, {}, "a"));
+    keys.press(key(9, {Modifier::control}, "c"));
+    windows.setTitle(3, QStringLiteral("Tessellon - Widgets"));
+    pointer.move({10, 10});
+    pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+    const auto clicks = [this] {
+        const auto all = events();
+        return std::count_if(all.begin(), all.end(), [](const core::Event& event) { return event.kind == Kind::inputClick; });
+    };
+    ASSERT_TRUE(testing::waitFor([&] { return clicks() == 1; }));
+    clipboard.copy(QStringLiteral("a line"), QStringLiteral("tessellon"), false, pid);
+    // The window of another application comes in front: a click on ours, behind it, is still ours.
+    auto other = window(4, "org.kde.kate", 400, "notes.txt");
+    other.frame = QRect(500, 0, 300, 300);
+    windows.open(other);
+    windows.focus(4);
+    pointer.move({20, 20});
+    pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+    ASSERT_TRUE(testing::waitFor([&] { return clicks() == 2; }));
+    recording->input().finishBursts();
+    auto all = events();
+    std::erase_if(all, [](const core::Event& event) { return event.kind == Kind::appLaunch || event.appBundle == "xterm" || event.appBundle == "org.kde.kate"; });
+    // The typing burst is stamped with its start: where it falls among the others depends on the clock.
+    auto recorded = kinds(all);
+    std::sort(recorded.begin(), recorded.end());
+    EXPECT_EQ(recorded, (std::vector<std::string>{"app.activate", "clipboard.copy", "input.click", "input.click",
+                            "input.shortcut", "input.typing", "window.title"}));
+    for (const auto& event : all)
+        EXPECT_EQ(event.appBundle, "sh.tessellon.Tessellon") << event.kind.rawValue.str();
+    EXPECT_EQ(all.front().window, "Tessellon") << "its window is followed as any other";
+}
+
 TEST_F(ActivityRecordingTest, ACopyCutAtItsLimitKeepsNoPieceOfASecretTheCutGoesThrough)
 {
     // The copy is cut at 2,000 characters, five into the key: too few for the key's rule alone.
