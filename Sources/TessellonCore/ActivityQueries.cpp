@@ -224,7 +224,7 @@ public:
     {
         if (!describable(event.kind.rawValue))
             return std::nullopt;
-        const std::string_view app = appName(event.appBundle);
+        const std::string_view app = appName(event);
         std::string what;
         bool withSuffix = true;
         const std::string_view kind = event.kind.rawValue;
@@ -286,9 +286,9 @@ public:
     {
         if (!m_timestamp)
             m_timestamp = std::make_unique<LocalTimeFormat>("yyyy-MM-dd HH:mm:ss");
-        const std::string_view app = appName(event.appBundle);
+        const std::string_view app = appName(event);
         std::string line = m_timestamp->format(event.ts);
-        if (what.named)
+        if (what.named && !app.empty())
             line.append("  ").append(app);
         line.append("  ").append(what.text);
         if (what.withSuffix)
@@ -320,9 +320,21 @@ private:
         return found == m_names.end() ? bundle : std::string_view(found->second);
     }
 
-    std::string_view appName(const std::optional<SharedText>& bundle) const
+    // An event without an application is not always a private one. The kinds the recorder drops in
+    // a private context came with nothing in front, or in a window that names no application. The
+    // others it keeps there with a blank context, as it keeps them with nothing in front: which of
+    // the two it was is not known, so the line names nobody.
+    std::string_view appName(const Event& event) const
     {
-        return bundle ? nameOf(*bundle) : std::string_view("Private");
+        if (event.appBundle)
+            return nameOf(*event.appBundle);
+        const std::string_view kind = event.kind.rawValue;
+        static constexpr std::string_view neverPrivate[] = {"input.", "window.", "clipboard.", "browser.", "screenshot", "app.activate"};
+        for (const std::string_view prefix : neverPrivate) {
+            if (kind.starts_with(prefix))
+                return event.window ? "An unnamed application" : "Nothing in front";
+        }
+        return {};
     }
 
     static std::string inWindowSuffix(const Event& event, std::string_view app, const std::optional<std::string>& inWindow)
