@@ -92,6 +92,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineProblemTest,
         ProblemCase{"SingleDashUnknown", {QStringLiteral("-x")}, QStringLiteral("unknown option -x.")}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Whether the widget to edit is there is asked only of "--show widget ID"; without an answer to
+// ask, any id goes.
+TEST(LaunchOptions, AWidgetToEditThatIsNotInstalledIsSaid)
+{
+    const auto installed = [](const QString& id) { return id == u"timer"; };
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases{
+        {"installed", {QStringLiteral("--show"), QStringLiteral("widget"), QStringLiteral("timer")}, std::nullopt},
+        {"not installed", {QStringLiteral("--show"), QStringLiteral("widget"), QStringLiteral("no-such-widget")},
+            QStringLiteral("there is no widget 'no-such-widget'.")},
+        {"the alias too", {QStringLiteral("--show-stats"), QStringLiteral("widget"), QStringLiteral("gone")},
+            QStringLiteral("there is no widget 'gone'.")},
+        {"the editor page alone", {QStringLiteral("--show"), QStringLiteral("widget")}, std::nullopt},
+        {"show alone", {QStringLiteral("--show")}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LaunchOptions::problem(c.arguments, installed), c.expected) << c.name;
+        EXPECT_EQ(LaunchOptions::problem(c.arguments), std::nullopt) << c.name;
+    }
+}
+
 struct UrlCase {
     const char* name;
     QStringList addresses;

@@ -146,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaunchTest,
         LaunchCase{"Background", {QStringLiteral("--background")}, false, false},
         LaunchCase{"AfterAnUpdate", {}, true, false},
         LaunchCase{"AnyOption", {QStringLiteral("--explore"), QStringLiteral("mcp")}, false, false},
+        LaunchCase{"ShowWithoutAPage", {QStringLiteral("--show")}, false, true},
         LaunchCase{"ShowEvenInBackground", {QStringLiteral("--background"), QStringLiteral("--show"), QStringLiteral("apps")}, false, true},
         LaunchCase{"AnAddress", {QStringLiteral("tessellon://privacy")}, false, true}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -237,6 +238,14 @@ TEST_F(DelegateTest, LaterLaunchesAreHandledByTheFirst)
     EXPECT_TRUE(shows(delegate->mainWindow()));
     EXPECT_EQ(delegate->page(), QStringLiteral("widget"));
     EXPECT_EQ(delegate->editingWidget(), QStringLiteral("clock"));
+
+    // "--show" without a page brings the window back on the page it had.
+    delegate->mainWindow()->close();
+    settle();
+    instance.launchAgain({QStringLiteral("--show")});
+    settle();
+    EXPECT_TRUE(shows(delegate->mainWindow()));
+    EXPECT_EQ(delegate->page(), QStringLiteral("widget"));
 }
 
 TEST_F(DelegateTest, AForwardedHostKeepsItsCase)

@@ -109,7 +109,7 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     QStringList given;
     for (int i = 1; i < argc; ++i)
         given << QString::fromLocal8Bit(argv[i]);
-    if (const auto wrong = app::LaunchOptions::problem(given)) {
+    if (const auto wrong = app::LaunchOptions::problem(given, app::isInstalledWidget)) {
         std::fprintf(stderr, "tessellon: %s\nTry 'tessellon --help' for the options.\n", qUtf8Printable(*wrong));
         return 2;
     }

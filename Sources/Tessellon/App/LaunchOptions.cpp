@@ -84,7 +84,7 @@ bool isToolkitOption(const QString& argument, bool& takesValue)
 
 } // namespace
 
-std::optional<QString> problem(const QStringList& arguments)
+std::optional<QString> problem(const QStringList& arguments, const std::function<bool(const QString&)>& isWidget)
 {
     static const QStringList flags{background, feedback, celebrate, QStringLiteral("--states")};
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -98,8 +98,12 @@ std::optional<QString> problem(const QStringList& arguments)
             const QString& page = arguments[++i];
             if (!isPageName(page))
                 return QStringLiteral("'%1' is not a page; the pages are %2.").arg(page, pageNames().join(QStringLiteral(", ")));
-            if (page == u"widget" && i + 1 < arguments.size() && isWord(arguments[i + 1]))
-                ++i;
+            if (page == u"widget" && i + 1 < arguments.size() && isWord(arguments[i + 1])) {
+                const QString& widget = arguments[++i];
+                // The editor of a widget that is not there would keep nothing the user typed.
+                if (isWidget && !isWidget(widget))
+                    return QStringLiteral("there is no widget '%1'.").arg(widget);
+            }
             continue;
         }
         if (argument == u"--preview") {

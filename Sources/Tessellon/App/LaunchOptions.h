@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace tessellon::app {
@@ -41,10 +42,11 @@ bool hasOption(const QStringList& arguments);
 QStringList addresses(const QStringList& arguments);
 
 // What is wrong with a command line, in one sentence, or nothing when every argument is known:
-// the options above, "--show"/"--show-stats" with a page (and for "widget" a widget id),
-// "--preview" with a widget id and a state, "--states", tessellon:// addresses, and the toolkit's
-// own options (a session manager restarts the application with "-session ID").
-std::optional<QString> problem(const QStringList& arguments);
+// the options above, "--show"/"--show-stats" with a page (and for "widget" a widget id that
+// `isWidget` knows, when it is given), "--preview" with a widget id and a state, "--states",
+// tessellon:// addresses, and the toolkit's own options (a session manager restarts the
+// application with "-session ID").
+std::optional<QString> problem(const QStringList& arguments, const std::function<bool(const QString&)>& isWidget = {});
 
 } // namespace LaunchOptions
 

@@ -15,6 +15,7 @@
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/InotifyFolderWatcher.h"
 #include "Platform/MergedSession.h"
+#include "Platform/SettingsFile.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/SyntheticMarker.h"
 #include "Platform/X11/X11Clipboard.h"
@@ -40,7 +41,11 @@
 #include "Tessellon/App/SharedAccessibility.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Window/IslandWindow.h"
+#include "TessellonCore/DataPaths.h"
 #include "TessellonMCP/WidgetCatalogue.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace tessellon::app {
 
@@ -129,6 +134,22 @@ LinuxPlatform makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> instan
             rest.shippedWidgets = *shipped;
     };
     return made;
+}
+
+bool isInstalledWidget(const QString& id)
+{
+    const std::string name = id.toStdString();
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return false;
+    std::vector<std::filesystem::path> roots{core::DataPaths::widgets()};
+    const platform::SettingsFile settings;
+    if (const auto shipped = mcp::WidgetCatalogue([&settings](const std::string& key) { return settings.value(key); }).shippedWidgets()) {
+        roots.push_back(*shipped / "library");
+        roots.push_back(*shipped / "system");
+    }
+    std::error_code error;
+    return std::any_of(roots.begin(), roots.end(),
+        [&](const std::filesystem::path& root) { return std::filesystem::is_regular_file(root / name / "widget.json", error); });
 }
 
 } // namespace tessellon::app

@@ -20,4 +20,8 @@ struct LinuxPlatform {
 };
 LinuxPlatform makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> instance);
 
+// Whether a widget with this id is installed: shipped with the application or the user's own.
+// Reads the folders and the settings file; needs no application object.
+bool isInstalledWidget(const QString& id);
+
 } // namespace tessellon::app
