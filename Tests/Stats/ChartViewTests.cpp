@@ -228,6 +228,25 @@ TEST_F(ChartTest, TwoHourlyChartsKeepTheirOwnSelection)
     shoot(QStringLiteral("hourly-both-metrics"));
 }
 
+// The hour labels never run into each other: a chart as wide as the When you work page gives it in
+// a window of the least width drops every other label rather than let "12 AM" touch "3 AM".
+TEST_F(ChartTest, HourLabelsStandApartAtEveryWidth)
+{
+    StatsModel& model = modelOf(Range::day, dayOfWork(localTime(2024, 4, 9)));
+    struct Case {
+        int width;
+        std::size_t labels;
+    };
+    for (const Case c : {Case{640, 8}, Case{300, 4}, Case{192, 4}, Case{160, 2}}) {
+        auto& chart = show(new HourlyChart(model, HourlyChart::Metric::active), c.width + 32);
+        const auto rects = chart.hourLabelRects();
+        EXPECT_EQ(rects.size(), c.labels) << c.width;
+        for (std::size_t i = 0; i + 1 < rects.size(); ++i)
+            EXPECT_GE(rects[i + 1].left() - rects[i].right(), 8) << c.width << ": labels " << i << " and " << i + 1;
+        shoot(QStringLiteral("hourly-labels-%1").arg(c.width));
+    }
+}
+
 TEST_F(ChartTest, HourlyChartOfAnEmptyDay)
 {
     StatsModel& model = modelOf(Range::day, core::Stats());

@@ -18,6 +18,8 @@ namespace {
 
 constexpr double topRoom = 6;
 constexpr double barRadius = 2;
+// The least room between one hour label's end and the next one's start.
+constexpr double labelSpace = 8;
 
 } // namespace
 
@@ -94,9 +96,42 @@ void HourlyChart::paintEvent(QPaintEvent*)
         painter.drawRoundedRect(bar, radius, radius);
     }
 
-    const double labelTop = at.scale.plot.bottom() + 4;
-    for (std::size_t i = 0; i < at.points.size(); i += hourlyLabelStride)
-        paintTimeLabel(painter, at.scale.x(at.points[i].hourStart), labelTop, text().format(at.points[i].hourStart, "j"), false);
+    for (const HourLabel& label : hourLabels(at))
+        paintTimeLabel(painter, label.rect.left(), label.rect.top(), label.text, false);
+}
+
+std::vector<HourlyChart::HourLabel> HourlyChart::hourLabels(const Layout& at) const
+{
+    const QFontMetrics metrics(axisFont());
+    std::vector<HourLabel> every;
+    for (std::size_t i = 0; i < at.points.size(); i += hourlyLabelStride) {
+        const QString label = text().format(at.points[i].hourStart, "j");
+        every.push_back({QRectF(at.scale.x(at.points[i].hourStart), at.scale.plot.bottom() + 4, metrics.horizontalAdvance(label),
+                             metrics.height()),
+            label});
+    }
+    const auto apart = [&every](std::size_t skip) {
+        for (std::size_t i = 0; i + skip < every.size(); i += skip)
+            if (every[i].rect.right() + labelSpace > every[i + skip].rect.left())
+                return false;
+        return true;
+    };
+    // Every third hour where they fit, else every sixth, else every twelfth.
+    std::size_t skip = 1;
+    while (skip < 4 && !apart(skip))
+        skip *= 2;
+    std::vector<HourLabel> shown;
+    for (std::size_t i = 0; i < every.size(); i += skip)
+        shown.push_back(std::move(every[i]));
+    return shown;
+}
+
+std::vector<QRectF> HourlyChart::hourLabelRects() const
+{
+    std::vector<QRectF> rects;
+    for (const HourLabel& label : hourLabels(layout()))
+        rects.push_back(label.rect);
+    return rects;
 }
 
 void HourlyChart::syncTooltip()

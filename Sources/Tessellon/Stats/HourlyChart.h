@@ -6,6 +6,7 @@
 #include "Tessellon/Stats/HourlyFigures.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace tessellon::stats {
 
@@ -27,6 +28,9 @@ public:
     // Where the plot and a bar lie in the chart, for its layout now.
     QRectF plotRect() const;
     QRectF barRect(std::size_t hour) const;
+    // Where the hour labels are drawn: every third hour, or every sixth or twelfth where the chart
+    // is too narrow for them to stand apart.
+    std::vector<QRectF> hourLabelRects() const;
 
     QString accessibleSummary() const override;
 
@@ -42,6 +46,11 @@ protected:
 private:
     struct Layout;
     Layout layout() const;
+    struct HourLabel {
+        QRectF rect;
+        QString text;
+    };
+    std::vector<HourLabel> hourLabels(const Layout& at) const;
 
     Metric m_metric;
     ChartState<std::int64_t> m_selection;
