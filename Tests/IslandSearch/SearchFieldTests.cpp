@@ -2,6 +2,7 @@
 // The island's search field as the user meets it: typed into on a real island view whose model
 // a real widget runtime fills, over fixture widgets and a temporary XDG application tree, with
 // applications launched by their desktop entries.
+#include "IslandSpec/KeyCombo.h"
 #include "Platform/Xdg/XdgApplications.h"
 #include "Tessellon/Widgets/Model/GlyphWidths.h"
 #include "Tessellon/Widgets/Model/ImageStore.h"
@@ -34,6 +35,9 @@ using namespace tessellon::app;
 using widgets::WidgetRuntime;
 
 namespace {
+
+// The launcher names the key as the cards' keycaps do: one word for it everywhere.
+const std::string returnKey = spec::KeyCombo::parse("return")->caps().back();
 
 const GlyphWidths& widths()
 {
@@ -290,7 +294,7 @@ TEST_F(SearchField, ListsWidgetsCommandsAndApplicationsBestFirst)
     render(QStringLiteral("search-results-pictures"));
 
     type(QStringLiteral("timer"));
-    EXPECT_EQ(hints(), (std::vector<std::string>{"Enter", "Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4"}));
+    EXPECT_EQ(hints(), (std::vector<std::string>{returnKey, "Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4"}));
     const auto rows = input()->rows();
     EXPECT_EQ(rows[0].symbol, QStringLiteral("sparkles"));
     EXPECT_EQ(rows[0].subtitle, QStringLiteral("Ask your agent"));
@@ -314,7 +318,7 @@ TEST_F(SearchField, ArrowsMoveTheHighlightAndTypingBringsItBack)
     for (int i = 0; i < 6; ++i)
         QTest::keyClick(field(), Qt::Key_Down);
     EXPECT_EQ(input()->selected(), 4) << "down on the last result stays there";
-    EXPECT_EQ(hints(), (std::vector<std::string>{"Enter", "Ctrl+1", "Ctrl+2", "Ctrl+3", "Enter"}));
+    EXPECT_EQ(hints(), (std::vector<std::string>{returnKey, "Ctrl+1", "Ctrl+2", "Ctrl+3", returnKey}));
     EXPECT_TRUE(input()->rows()[4].selected);
     QTest::keyClicks(field(), QStringLiteral(" "));
     EXPECT_EQ(input()->selected(), 0);
@@ -348,7 +352,7 @@ TEST_F(SearchField, WithoutAnAgentReturnPicksTheFirstResult)
     type(QStringLiteral("weather"));
     ASSERT_FALSE(input()->matches().empty());
     EXPECT_EQ(input()->selected(), 1);
-    EXPECT_EQ(hints(), (std::vector<std::string>{"", "Enter"})) << "one row says what Return does";
+    EXPECT_EQ(hints(), (std::vector<std::string>{"", returnKey})) << "one row says what Return does";
     QTest::keyClick(field(), Qt::Key_Return);
     EXPECT_EQ(shown(), "weather") << "Return picks the highlighted result";
     EXPECT_EQ(data("asked"), "<none>");
@@ -392,7 +396,7 @@ TEST_F(SearchField, TabCyclesThroughThePhraseBlanks)
     fill(QStringLiteral("remember"), 1);
     EXPECT_TRUE(model.fillingCommand);
     EXPECT_EQ(input()->blankNames(), (std::vector<std::string>{"what", "when"}));
-    EXPECT_EQ(input()->hintLine(), QStringLiteral("Tab next  ·  Enter run  ·  Esc back"));
+    EXPECT_EQ(input()->hintLine(), QStringLiteral("Tab next  ·  %1 run  ·  Esc back").arg(QString::fromStdString(returnKey)));
     EXPECT_FALSE(field()->isVisible());
     EXPECT_EQ(input()->focusedBlank(), "what");
     QTest::keyClick(focusedBlank(), Qt::Key_Tab);
@@ -412,7 +416,7 @@ TEST_F(SearchField, TabCyclesThroughThePhraseBlanks)
     // One blank: Tab keeps the keyboard there.
     model.cancelFill();
     fill(QStringLiteral("timer"), 4);
-    EXPECT_EQ(input()->hintLine(), QStringLiteral("Enter run  ·  Esc back"));
+    EXPECT_EQ(input()->hintLine(), QStringLiteral("%1 run  ·  Esc back").arg(QString::fromStdString(returnKey)));
     QTest::keyClick(focusedBlank(), Qt::Key_Tab);
     EXPECT_EQ(input()->focusedBlank(), "minutes");
 }

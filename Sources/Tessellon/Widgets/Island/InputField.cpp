@@ -24,8 +24,8 @@ using Part = spec::CommandSpec::PhrasePart;
 using W = FontSpec::Weight;
 
 constexpr int maxRows = 9;
-// Linux keyboards: the key hints name the keys that are pressed here.
-const QString enterHint = QStringLiteral("Enter");
+// The key hints name the keys as the cards' keycaps do.
+const QString enterHint = QStringLiteral("Return");
 QString pickHint(int n)
 {
     return QStringLiteral("Ctrl+") + QString::number(n);
@@ -659,8 +659,8 @@ struct InputFieldItem::State {
 
     QString hint() const
     {
-        return names().size() >= 2 ? QStringLiteral("Tab next  ·  Enter run  ·  Esc back")
-                                   : QStringLiteral("Enter run  ·  Esc back");
+        return names().size() >= 2 ? QStringLiteral("Tab next  ·  Return run  ·  Esc back")
+                                   : QStringLiteral("Return run  ·  Esc back");
     }
 
     void paint(QPainter& painter)
