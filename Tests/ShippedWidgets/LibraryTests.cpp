@@ -551,6 +551,13 @@ TEST_F(ShippedFixture, AppNotesKeepANoteForEachApplication)
     ASSERT_TRUE(click("Clear"));
     EXPECT_TRUE(waitFor([&] { return draws("text Nothing noted for this application yet."); }));
 
+    // Over our own window it is named as everywhere else, also with no desktop entry installed.
+    runtime->dismiss("test");
+    context["app"] = JSONValue("sh.tessellon.Tessellon");
+    ASSERT_TRUE(runtime->open("app-notes"));
+    EXPECT_TRUE(waitFor([&] { return draws("header Notes for Tessellon"); })) << ::testing::PrintToString(drawn());
+    EXPECT_THAT(drawn(), Contains("input Add a line for Tessellon"));
+
     context.erase("app");
     runtime->dismiss("test");
     ASSERT_TRUE(runtime->open("app-notes"));

@@ -28,6 +28,10 @@ for dir in "${XDG_DATA_HOME:-$HOME/.local/share}" ${XDG_DATA_DIRS:-/usr/local/sh
   fi
 done
 unset IFS
+# Our own windows are Tessellon's, also when run from where no desktop entry names them.
+if [ -z "$name" ] && [ "$app" = sh.tessellon.Tessellon ]; then
+  name=Tessellon
+fi
 [ -n "$name" ] || name=$app
 touch "$file"
 jq -R -s -c --arg app "$app" --arg name "$name" '
