@@ -13,6 +13,7 @@
 #include "TessellonCore/DataPaths.h"
 
 #include <QAbstractButton>
+#include <QLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -160,6 +161,40 @@ TEST(ConcernTileDetail, NamesTheFirstFilesOfThousandsCutAfterAName)
         const QString shown = whole.left(whole.lastIndexOf(QStringLiteral(", "), 4000)) + QStringLiteral(", \u2026");
         EXPECT_EQ(tile.accessibleDescription(), shown) << name;
         EXPECT_EQ(tile.detailLabel()->toolTip(), shown) << name;
+    }
+}
+
+// A detail longer than two lines ends its second line with "…", at every width a tile can have;
+// one that fits is shown whole.
+TEST(ConcernTileDetail, ALongDetailEndsItsSecondLineWithAnEllipsis)
+{
+    tessellon::testing::application();
+    std::vector<std::string> files;
+    for (int i = 0; i < 40; ++i)
+        files.push_back("scripts/part-" + std::to_string(i) + ".sh");
+    const spec::Concern many = spec::Concern::flag("Only the first 100 files were read", files);
+    const spec::Concern few = spec::Concern::flag("Only the first 100 files were read", {"a.sh"});
+    for (const int width : {210, 260, 340}) {
+        ConcernTile tile(many);
+        tile.resize(width, tile.heightForWidth(width));
+        tile.layout()->activate();
+        tile.show();
+        QCoreApplication::processEvents();
+        const WrappedText* detail = tile.detailLabel();
+        const QString shown = detail->shownText();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << width << ": " << shown.toStdString();
+        const double line = QFontMetricsF(detail->font()).lineSpacing();
+        EXPECT_LE(detail->heightForWidth(detail->width()), detail->height()) << width << ": no line laid out is cut off";
+        EXPECT_LE(detail->height(), std::ceil(2 * line) + 1) << width;
+        EXPECT_GE(detail->height(), std::floor(2 * line) - 1) << width;
+        tile.setAutoFillBackground(true);
+        tile.grab().save(tessellon::testing::picturesFolder() + QStringLiteral("/concern-tile-%1.png").arg(width));
+
+        ConcernTile fits(few);
+        fits.resize(width, fits.heightForWidth(width));
+        fits.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fits.detailLabel()->shownText(), QStringLiteral("1 more, not read: a.sh")) << width;
     }
 }
 

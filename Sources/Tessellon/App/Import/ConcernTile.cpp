@@ -88,8 +88,8 @@ ConcernTile::ConcernTile(spec::Concern concern, QWidget* parent)
     auto* title = new WrappedText(fromUTF8(m_concern.title), systemFont(13, QFont::DemiBold), primaryColor(this), this);
     title->setSelectable(true);
     lines->addWidget(title);
-    // Two lines at most; the rest is cut off.
-    m_detail->setMaximumHeight(int(std::ceil(2 * QFontMetricsF(m_detail->font()).lineSpacing())));
+    // Two lines at most, the second ended with "…" when the detail goes on.
+    m_detail->setMaximumLines(2);
     m_detail->setSelectable(true);
     m_detail->setToolTip(whole);
     lines->addWidget(m_detail);

@@ -62,6 +62,19 @@ WrappedText::WrappedText(const QString& text, const QFont& font, const QColor& c
     setWordWrap(true);
 }
 
+void WrappedText::setMaximumLines(int lines)
+{
+    if (lines == m_maximumLines)
+        return;
+    m_maximumLines = std::max(0, lines);
+    // Laid out and measured again at the next ask.
+    m_laidOutWidth = -1;
+    m_hints.reset();
+    m_heights.clear();
+    updateGeometry();
+    update();
+}
+
 void WrappedText::setSelectable(bool selectable)
 {
     m_selectable = selectable;
@@ -111,9 +124,19 @@ int WrappedText::layOut(int width) const
     const bool fits = m_laidOutWidth >= 0 && (m_measuredAlignment & Qt::AlignLeft) && m_layout.lineCount() == 1
         && m_layout.lineAt(0).naturalTextWidth() <= width;
     if (width != m_laidOutWidth && !fits) {
-        m_layout.setText(laidOutText(text()));
+        const QString whole = laidOutText(text());
+        m_layout.setText(whole);
         m_layout.setFont(font());
-        m_laidOutHeight = text().isEmpty() ? 0 : int(std::ceil(layOutLines(m_layout, width)));
+        double height = text().isEmpty() ? 0 : layOutLines(m_layout, width);
+        if (m_maximumLines > 0 && m_layout.lineCount() > m_maximumLines) {
+            // The lines before the last one stay as they broke; the last takes the rest, cut.
+            const int start = m_layout.lineAt(m_maximumLines - 1).textStart();
+            QString rest = whole.mid(start);
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            m_layout.setText(whole.left(start) + QFontMetricsF(font()).elidedText(rest, Qt::ElideRight, width));
+            height = layOutLines(m_layout, width);
+        }
+        m_laidOutHeight = int(std::ceil(height));
         m_laidOutWidth = width;
     }
     return m_laidOutHeight;

@@ -24,6 +24,12 @@ class WrappedText : public QLabel {
 public:
     WrappedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
 
+    // At most `lines` lines (0: any number), the last of them ended with "…" when the text goes on.
+    void setMaximumLines(int lines);
+    int maximumLines() const { return m_maximumLines; }
+    // The text as drawn at the width laid out last: the whole text, or its start ended with "…".
+    QString shownText() const { return m_layout.text(); }
+
     // Lets the mouse select the text, Ctrl+C and the context menu copy it.
     void setSelectable(bool selectable);
     bool isSelectable() const { return m_selectable; }
@@ -63,6 +69,7 @@ private:
     void copy(QClipboard::Mode mode) const;
 
     bool m_selectable = false;
+    int m_maximumLines = 0;
     // The selection runs from where the mouse went down to where it is; a new text starts without.
     mutable int m_anchor = 0;
     mutable int m_cursor = 0;
