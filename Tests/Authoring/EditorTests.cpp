@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "EditorSetup.h"
+#include "Pictures.h"
 
 #include "Tessellon/App/Authoring/BehaviorSection.h"
 #include "Tessellon/App/Authoring/ChatCard.h"
@@ -635,6 +636,32 @@ TEST_F(Editor, TheAgentSectionListsTheCommandsByName)
     rewrite("timer", timer("Timer"));
     settle();
     EXPECT_EQ(editor.agentSection(), nullptr);
+}
+
+// The page area of a window at its least width (900, less the 231 of the sidebar and its divider)
+// puts the chat under the stage, so the island is not shrunk past reading; a wide one keeps them
+// side by side.
+TEST_F(Editor, ANarrowPageStacksTheStageAboveTheChat)
+{
+    userWidget("timer", timer("Timer"));
+    open("timer").form().setState("idle");
+    struct Case {
+        int width;
+        bool beside;
+    };
+    // Each width is come to from a wider and from a narrower page: the choice is the same.
+    for (const Case c : {Case{669, false}, Case{869, true}, Case{1280, true}, Case{869, true}, Case{669, false}}) {
+        WidgetEditor& editor = *page;
+        editor.resize(c.width, 1400);
+        settle();
+        const QRect stage = editor.stage()->geometry();
+        const QRect card = editor.chatCard()->geometry();
+        EXPECT_EQ(card.left() > stage.right(), c.beside) << c.width;
+        EXPECT_EQ(card.top() > stage.bottom(), !c.beside) << c.width;
+        EXPECT_GE(stage.width(), WidgetEditor::minimumStageWidth) << c.width;
+        EXPECT_GE(editor.stage()->fit().scale(), 0.7) << c.width << ": the island stays readable";
+        tessellon::testing::savePicture(editor, "editor-" + std::to_string(c.width));
+    }
 }
 
 // Preview button ---------------------------------------------------------------------------------

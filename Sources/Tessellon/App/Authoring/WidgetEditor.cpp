@@ -41,6 +41,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -187,7 +189,7 @@ void WidgetEditor::build()
     m_untrusted->hide();
     m_column->addWidget(m_untrusted);
 
-    auto* work = new QHBoxLayout;
+    auto* work = m_work = new QHBoxLayout;
     work->setSpacing(14);
     m_stage = new PreviewStage(*m_preview, m_parts.images);
     m_stage->setDesktopPicture(m_parts.desktop);
@@ -218,6 +220,32 @@ void WidgetEditor::build()
     m_column->addLayout(settings);
     m_column->addStretch(1);
     setWidget(page);
+    arrangeWork();
+}
+
+void WidgetEditor::arrangeWork()
+{
+    if (!m_work)
+        return;
+    // Measured as if the scroll bar showed: the taller stacked page brings it, and a choice that
+    // took its room would not stay made.
+    const QMargins margins = widget()->layout()->contentsMargins();
+    const int inside = width() - 2 * frameWidth() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int column = std::min(inside - margins.left() - margins.right(), contentWidth);
+    const bool beside = column - chatWidth - m_work->spacing() >= minimumStageWidth;
+    const auto direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_work->direction() == direction)
+        return;
+    m_work->setDirection(direction);
+    // Under the stage the chat takes the column's width.
+    m_chatCard->setMinimumWidth(beside ? chatWidth : 0);
+    m_chatCard->setMaximumWidth(beside ? chatWidth : QWIDGETSIZE_MAX);
+}
+
+void WidgetEditor::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    arrangeWork();
 }
 
 QWidget* WidgetEditor::buildHeader()

@@ -18,6 +18,7 @@
 #include <string>
 
 class QAbstractButton;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -78,6 +79,9 @@ public:
     static constexpr int contentWidth = 1400;
     static constexpr int chatWidth = 380;
     static constexpr int fieldWidth = 440;
+    // Below this width beside the chat the stage would shrink the island past reading: the chat
+    // goes under the stage instead.
+    static constexpr int minimumStageWidth = 360;
 
     WidgetEditor(AppModel& app, widgets::WidgetController& widgets, WidgetChat& chat, std::string id, Parts parts,
         QWidget* parent = nullptr);
@@ -148,9 +152,12 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();
+    // The stage beside the chat where the column leaves it room enough, else above it.
+    void arrangeWork();
     QWidget* buildHeader();
     QWidget* buildDetails();
     void schedule();
@@ -177,6 +184,7 @@ private:
     std::string m_sideKey; // what the side column shows now, to rebuild it only on a change
 
     QVBoxLayout* m_column = nullptr;
+    QBoxLayout* m_work = nullptr;
     QLabel* m_title = nullptr;
     QAbstractButton* m_switch = nullptr;
     QAbstractButton* m_previewButton = nullptr;
