@@ -653,12 +653,13 @@ TEST_F(Editor, ANarrowPageStacksTheStageAboveTheChat)
     for (const Case c : {Case{669, false}, Case{869, true}, Case{1280, true}, Case{869, true}, Case{669, false}}) {
         WidgetEditor& editor = *page;
         editor.resize(c.width, 1400);
-        settle();
-        const QRect stage = editor.stage()->geometry();
-        const QRect card = editor.chatCard()->geometry();
-        EXPECT_EQ(card.left() > stage.right(), c.beside) << c.width;
-        EXPECT_EQ(card.top() > stage.bottom(), !c.beside) << c.width;
-        EXPECT_GE(stage.width(), WidgetEditor::minimumStageWidth) << c.width;
+        // Laid out again once the loop turns: waited for, with the arrangement asked for.
+        EXPECT_TRUE(waitUntil([&] {
+            const QRect stage = editor.stage()->geometry();
+            const QRect card = editor.chatCard()->geometry();
+            return (card.left() > stage.right()) == c.beside && (card.top() > stage.bottom()) == !c.beside
+                && stage.width() >= WidgetEditor::minimumStageWidth;
+        })) << c.width << ": stage " << editor.stage()->width() << " wide, chat at x " << editor.chatCard()->x();
         EXPECT_GE(editor.stage()->fit().scale(), 0.7) << c.width << ": the island stays readable";
         tessellon::testing::savePicture(editor, "editor-" + std::to_string(c.width));
     }

@@ -192,6 +192,7 @@ TEST(ConcernTileDetail, ALongDetailEndsItsSecondLineWithAnEllipsis)
 
         ConcernTile fits(few);
         fits.resize(width, fits.heightForWidth(width));
+        fits.layout()->activate();
         fits.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(fits.detailLabel()->shownText(), QStringLiteral("1 more, not read: a.sh")) << width;
