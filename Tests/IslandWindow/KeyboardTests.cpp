@@ -259,6 +259,8 @@ TEST_F(KeyboardTest, ALoaderKeepsTheKeysForItsFieldHoweverItLoads)
         xdotool({"key", "Return"});
         ASSERT_TRUE(waitFor([&] { return shown() == std::string(c.id) + ".first"; })) << shown();
         EXPECT_TRUE(waitFor([&] { return window->keptKeys() == int(line.size()) + 1; })) << "kept while loading: " << window->keptKeys();
+        window->view().settle();
+        screenshot(std::string("loader-") + c.id + "-loading");
         shipped.write("loaded", "");
         if (c.field) {
             EXPECT_TRUE(waitFor([&] { return data("line") == line; }, 10000)) << "the field got the line and its Return: " << data("line");
@@ -300,6 +302,8 @@ TEST_F(KeyboardTest, ACardThatBindsPlainKeysTakesTheKeyboardWhenTheUserOpensIt)
     xdotool({"key", "ctrl+alt+v"});
     ASSERT_TRUE(waitFor([&] { return shown() == "clips.history"; })) << shown();
     EXPECT_TRUE(waitFor([&] { return window->hasKeyboard(); })) << "the island took the keyboard";
+    window->view().settle();
+    screenshot("key-hints-holding-the-keyboard");
     xdotool({"key", "1", "Down", "Return"});
     EXPECT_TRUE(waitFor([&] { return data("hits") == "1"; })) << data("hits");
     xdotool({"key", "2"});

@@ -109,6 +109,7 @@ void KeyRouting::attach(platform::KeyTap* keys)
     }
     m_grabbed.clear();
     m_acting.clear();
+    m_actingWanted.clear();
     m_actingElsewhere.clear();
     m_unheld.clear();
     m_keys = keys;
@@ -172,6 +173,7 @@ void KeyRouting::updateGrabs()
     for (const auto& combo : wanted) {
         if (contains(m_grabbed, combo) || contains(m_acting, combo)) {
             std::erase(m_acting, combo);
+            std::erase(m_actingWanted, combo);
             grabbed.push_back(combo);
             continue;
         }
@@ -203,8 +205,10 @@ void KeyRouting::updateActingGrabs()
         for (const auto& combo : m_runtime.actingKeys())
             if (!contains(m_grabbed, combo))
                 wanted.push_back(combo);
-    if (wanted == m_acting && m_actingElsewhere.empty())
+    // Unchanged: a key another program holds is not asked for again at every render.
+    if (wanted == m_actingWanted)
         return;
+    m_actingWanted = wanted;
     for (const auto& combo : m_acting)
         if (!contains(wanted, combo))
             m_keys->ungrab(combo);
@@ -219,10 +223,10 @@ void KeyRouting::updateActingGrabs()
         if (result == platform::GrabResult::grabbed) {
             acting.push_back(combo);
         } else if (result == platform::GrabResult::heldByAnotherProgram) {
-            // Heard and acted on as before, but the window in front gets it too.
+            // Heard and acted on as before; the press goes where that program's grab sends it.
             if (!contains(m_actingElsewhere, combo))
                 qCWarning(routingLog).noquote() << QString::fromStdString(combo.symbol())
-                                                << "is held by another program: it also reaches the window in front";
+                                                << "is held by another program: it reaches that program too";
             elsewhere.push_back(combo);
         }
     }

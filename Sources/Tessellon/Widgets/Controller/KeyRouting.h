@@ -81,7 +81,8 @@ public:
     void updateActingGrabs();
     // The keys the island would act on that are taken now (the shortcuts aside).
     const std::vector<spec::KeyCombo>& actingGrabbed() const { return m_acting; }
-    // The keys it would act on that another program holds: heard, acted on, never withheld.
+    // The keys it would act on that another program holds: heard and acted on, that program's grab
+    // keeps them from the window in front.
     const std::vector<spec::KeyCombo>& actingHeldElsewhere() const { return m_actingElsewhere; }
 
     // True when the press was used; `canSwallow` says whether it can be withheld.
@@ -103,6 +104,7 @@ private:
     std::vector<spec::KeyCombo> m_unheld; // wanted but not grabbed: heard instead
     std::vector<spec::KeyCombo> m_heldElsewhere; // wanted, but another program's: never acted on
     std::vector<spec::KeyCombo> m_acting; // the island's keys taken now, none of them a shortcut
+    std::vector<spec::KeyCombo> m_actingWanted; // as last asked for
     std::vector<spec::KeyCombo> m_actingElsewhere;
     // Whether the press being handled may be withheld (the runtime's canSwallow answers it).
     bool m_pressSwallowable = false;
