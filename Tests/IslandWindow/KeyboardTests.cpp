@@ -260,6 +260,7 @@ TEST_F(KeyboardTest, ALoaderKeepsTheKeysForItsFieldHoweverItLoads)
         ASSERT_TRUE(waitFor([&] { return shown() == std::string(c.id) + ".first"; })) << shown();
         EXPECT_TRUE(waitFor([&] { return window->keptKeys() == int(line.size()) + 1; })) << "kept while loading: " << window->keptKeys();
         window->view().settle();
+        pump(150);
         screenshot(std::string("loader-") + c.id + "-loading");
         shipped.write("loaded", "");
         if (c.field) {
@@ -303,6 +304,7 @@ TEST_F(KeyboardTest, ACardThatBindsPlainKeysTakesTheKeyboardWhenTheUserOpensIt)
     ASSERT_TRUE(waitFor([&] { return shown() == "clips.history"; })) << shown();
     EXPECT_TRUE(waitFor([&] { return window->hasKeyboard(); })) << "the island took the keyboard";
     window->view().settle();
+    pump(150);
     screenshot("key-hints-holding-the-keyboard");
     xdotool({"key", "1", "Down", "Return"});
     EXPECT_TRUE(waitFor([&] { return data("hits") == "1"; })) << data("hits");
