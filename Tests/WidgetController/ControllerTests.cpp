@@ -574,11 +574,11 @@ TEST_F(KeyFixture, AUsedSwitchingKeyIsWithheldFromTheFrontApplication)
 
 TEST_F(KeyFixture, ListenedKeysAndTheLaunchersClash)
 {
-    // Escape is not held: it is heard, acts on the shown task, and is never withheld.
+    // Escape is held while a task shows: it closes the task and is withheld; then it is free.
     controller->runtime().open("alpha");
-    EXPECT_FALSE(keys.press(pressOf("esc")));
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(keys.press(pressOf("esc")));
     EXPECT_EQ(shown(), "");
+    EXPECT_FALSE(keys.press(pressOf("esc")));
 
     // This machine's own desktop settings stay out of it.
     hosts.desktopShortcuts = [] { return std::vector<std::string>{}; };
@@ -602,6 +602,54 @@ TEST_F(KeyFixture, ListenedKeysAndTheLaunchersClash)
     controller->attachKeyTap(&other);
     EXPECT_EQ(controller->launcherClash(), "another program");
     controller->attachKeyTap(nullptr);
+}
+
+// The island's keys are taken from the tap only while a press of them would act, so that one that
+// acts is withheld from the window in front and every other press goes on to it.
+TEST_F(KeyFixture, TheIslandHoldsItsKeysOnlyWhileTheyCouldAct)
+{
+    userWidget("deck", R"({"id": "deck", "name": "Deck", "initial": "main", "states": {"main": {
+        "compact": {"leading": {"text": "d"}}, "expanded": {"blocks": [{"text": "Deck"}]},
+        "keys": [{"key": "space", "do": []}, {"key": "ctrl+e", "do": []},
+                 {"key": "ctrl+c", "when": "nothing_copied", "do": []}]}}})");
+    controller->runtime().reloadIfChanged(true);
+    ASSERT_TRUE(controller->runtime().widgets().count("deck"));
+    const struct {
+        const char* situation;
+        bool shown;
+        bool task;
+        bool hovering;
+        bool keyboard;
+        const char* held; // of space, ctrl+e, ctrl+c, esc
+    } cases[] = {
+        {"nothing shown", false, false, false, false, "----"},
+        {"shown by itself, card closed", true, false, false, false, "----"},
+        {"card open under the pointer", true, false, true, false, "HH-H"},
+        {"a task, pointer away", true, true, false, false, "-H-H"},
+        {"a task holding the keyboard", true, true, false, true, "HH-H"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        panel.keyboard = c.keyboard;
+        while (controller->runtime().active())
+            controller->runtime().hide();
+        if (c.shown) {
+            WidgetRuntime::Opening how;
+            how.asTask = c.task;
+            how.opensCard = c.task;
+            ASSERT_TRUE(controller->runtime().open("deck", how));
+        }
+        if (c.hovering) {
+            model.setExpanded(true);
+            model.openedByHover = true;
+        }
+        model.setHovering(c.hovering);
+        std::string held;
+        for (const char* key : {"space", "ctrl+e", "ctrl+c", "esc"})
+            held += keys.press(pressOf(key)) ? 'H' : '-';
+        EXPECT_EQ(held, c.held);
+        model.setHovering(false);
+    }
 }
 
 // A combination whose grab another program won is that program's: heard, it opens nothing, and a

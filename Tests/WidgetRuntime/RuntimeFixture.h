@@ -87,12 +87,14 @@ public:
         ++keyboardTakes;
         ++keyboardTakesAhead;
     }
+    void settleKeyboard() override { ++keyboardSettles; }
     bool hasKeyboard() const override { return keyboard; }
     QString focusedFieldText() const override { return fieldText; }
     void setShownInCaptures(bool shown) override { shownInCaptures = shown; }
 
     int keyboardTakes = 0;
     int keyboardTakesAhead = 0; // for a field, also one still to come
+    int keyboardSettles = 0;
     bool keyboard = false;
     QString fieldText;
     bool shownInCaptures = false;

@@ -8,6 +8,7 @@
 #include "Tessellon/App/PlatformBundle.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Window/Confetti.h"
 
 namespace tessellon::app {
@@ -62,8 +63,9 @@ void OnboardingFlow::finish()
 
 void OnboardingFlow::celebrate()
 {
-    m_parts.widgets.runtime().open("welcome", widgets::WidgetRuntime::Opening{});
-    m_panel.takeKeyboardIfNeeded();
+    // Opened for the user, as the island's own list opens widgets: the card takes the keyboard,
+    // and its keys keep it while they are bound.
+    m_parts.widgets.island().openWidget("welcome");
     auto* window = dynamic_cast<QWidget*>(&m_panel);
     if (window && m_platform.screens && m_platform.panels)
         widgets::Confetti::burst(window->frameGeometry(), *m_platform.screens, *m_platform.panels, window);

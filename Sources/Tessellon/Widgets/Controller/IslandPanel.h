@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tessellon::app {
 class IslandModel;
 }
@@ -15,14 +17,20 @@ class IslandPanel {
 public:
     virtual ~IslandPanel() = default;
     virtual app::IslandModel& model() = 0;
-    // Gives the panel the keyboard when the shown content holds a text input.
+    // The user opened what is shown: the panel takes the keyboard when the content holds a text
+    // input, or binds plain keys (held then while the contents bind them, until settleKeyboard).
     virtual void takeKeyboardIfNeeded() = 0;
     // Gives the panel the keyboard now for a widget the user opened whose text field is still to
     // come (it loads first): keys typed before the field shows are kept for it, never left to the
-    // window behind. Without such a field the panel keeps the keyboard until the card opens.
+    // window behind, until the field shows or settleKeyboard.
     virtual void takeKeyboardAhead() { takeKeyboardIfNeeded(); }
+    // The widget the user opened settled in a state without a field, or closed, or another shows:
+    // the kept keys are dropped and the keyboard goes back unless the content holds a field.
+    virtual void settleKeyboard() {}
     // The panel holds the keyboard.
     virtual bool hasKeyboard() const = 0;
+    // `changed` runs after the panel took the keyboard or lost it (one at a time; none: nothing).
+    virtual void watchKeyboard(std::function<void()> changed) { (void)changed; }
     // The text of the panel's focused text field; empty without one.
     virtual QString focusedFieldText() const = 0;
     // Whether our own screen captures may show the island.

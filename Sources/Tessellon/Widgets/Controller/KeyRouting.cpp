@@ -4,7 +4,10 @@
 #include "Platform/KeyTap.h"
 #include "Tessellon/Widgets/Controller/WidgetSettings.h"
 #include "Tessellon/Widgets/Controller/WidgetShortcuts.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
+
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <mutex>
@@ -12,11 +15,24 @@
 
 namespace tessellon::widgets {
 
+namespace {
+
+Q_LOGGING_CATEGORY(routingLog, "sh.tessellon.app.widgets.keys")
+
+bool contains(const std::vector<spec::KeyCombo>& combos, const spec::KeyCombo& combo)
+{
+    return std::find(combos.begin(), combos.end(), combo) != combos.end();
+}
+
+} // namespace
+
 struct KeyRouting::KeyInterest {
     std::mutex mutex;
     bool everyKey = true;
     bool decidingKeys = false; // modifiers with a named key, as a recording takes them
     std::vector<spec::KeyCombo> combos;
+    // Taken from the tap: a press of one comes to the decider, so hearing it too would act twice.
+    std::vector<spec::KeyCombo> taken;
     // The receiver while the routing lives; heard keys are posted to it only under the lock, so
     // none is posted once the routing has let go.
     QObject* target = nullptr;
@@ -28,21 +44,27 @@ struct KeyRouting::KeyInterest {
     {
         std::lock_guard lock(mutex);
         const bool deciding = decidingKeys && !combo.modifiers.empty() && combo.isNamed();
-        if (!target || !(everyKey || deciding || std::find(combos.begin(), combos.end(), combo) != combos.end()))
+        if (!target || !(everyKey || deciding || contains(combos, combo)) || contains(taken, combo))
             return;
         QMetaObject::invokeMethod(target, make(), Qt::QueuedConnection);
     }
 };
 
-KeyRouting::KeyRouting(KeyRoutingHost& host, QObject& receiver, WidgetRuntime& runtime, const WidgetSettings& settings,
-                       WidgetShortcuts& shortcuts, QObject* parent)
+KeyRouting::KeyRouting(KeyRoutingHost& host, QObject& receiver, WidgetRuntime& runtime, app::IslandModel& island,
+                       const WidgetSettings& settings, WidgetShortcuts& shortcuts, QObject* parent)
     : QObject(parent)
     , m_host(host)
     , m_receiver(receiver)
     , m_runtime(runtime)
+    , m_island(island)
     , m_settings(settings)
     , m_shortcuts(shortcuts)
 {
+    // Everything the island's keys hang on.
+    connect(&m_runtime, &WidgetRuntime::stateChanged, this, &KeyRouting::updateActingGrabs);
+    connect(&m_island, &app::IslandModel::contentSet, this, &KeyRouting::updateActingGrabs);
+    connect(&m_island, &app::IslandModel::isExpandedChanged, this, &KeyRouting::updateActingGrabs);
+    connect(&m_island, &app::IslandModel::hoveringChanged, this, &KeyRouting::updateActingGrabs);
 }
 
 KeyRouting::~KeyRouting()
@@ -71,6 +93,8 @@ void KeyRouting::publishInterest()
     // our window.
     m_keyInterest->decidingKeys = m_shortcuts.recording().has_value();
     m_keyInterest->combos = m_unheld;
+    m_keyInterest->taken = m_grabbed;
+    m_keyInterest->taken.insert(m_keyInterest->taken.end(), m_acting.begin(), m_acting.end());
 }
 
 void KeyRouting::attach(platform::KeyTap* keys)
@@ -78,10 +102,15 @@ void KeyRouting::attach(platform::KeyTap* keys)
     if (m_keys) {
         for (const auto& combo : m_grabbed)
             m_keys->ungrab(combo);
+        for (const auto& combo : m_acting)
+            m_keys->ungrab(combo);
         m_keys->setListener({});
         m_keys->setDecider({});
     }
     m_grabbed.clear();
+    m_acting.clear();
+    m_actingWanted.clear();
+    m_actingElsewhere.clear();
     m_unheld.clear();
     m_keys = keys;
     if (!m_keys)
@@ -106,7 +135,7 @@ void KeyRouting::attach(platform::KeyTap* keys)
             return [self, press] {
                 if (!self || self->m_host.isOwnKeyPress(press))
                     return;
-                if (std::find(self->m_grabbed.begin(), self->m_grabbed.end(), press.combo) != self->m_grabbed.end())
+                if (contains(self->m_grabbed, press.combo) || contains(self->m_acting, press.combo))
                     return;
                 // A grab that failed because another program holds the keys: they are that program's.
                 const auto& elsewhere = self->m_heldElsewhere;
@@ -135,13 +164,16 @@ void KeyRouting::updateGrabs()
             want(shortcutOf(id));
     want(shortcutOf("switch.previous"));
     want(shortcutOf("switch.next"));
+    // A key held for the island that became a shortcut stays taken, as the shortcut's.
     for (const auto& combo : m_grabbed)
-        if (std::find(wanted.begin(), wanted.end(), combo) == wanted.end())
+        if (!contains(wanted, combo) && !contains(m_acting, combo))
             m_keys->ungrab(combo);
     std::vector<spec::KeyCombo> grabbed;
     m_heldElsewhere.clear();
     for (const auto& combo : wanted) {
-        if (std::find(m_grabbed.begin(), m_grabbed.end(), combo) != m_grabbed.end()) {
+        if (contains(m_grabbed, combo) || contains(m_acting, combo)) {
+            std::erase(m_acting, combo);
+            std::erase(m_actingWanted, combo);
             grabbed.push_back(combo);
             continue;
         }
@@ -158,6 +190,48 @@ void KeyRouting::updateGrabs()
             m_unheld.push_back(combo);
     m_grabbed = std::move(grabbed);
     m_host.keysGrabbed();
+    publishInterest();
+    // A shortcut given back may be one of the island's keys now.
+    updateActingGrabs();
+}
+
+void KeyRouting::updateActingGrabs()
+{
+    if (!m_keys)
+        return;
+    std::vector<spec::KeyCombo> wanted;
+    // A recording takes its keys in the main window.
+    if (!m_shortcuts.recording())
+        for (const auto& combo : m_runtime.actingKeys())
+            if (!contains(m_grabbed, combo))
+                wanted.push_back(combo);
+    // Unchanged: a key another program holds is not asked for again at every render.
+    if (wanted == m_actingWanted)
+        return;
+    m_actingWanted = wanted;
+    for (const auto& combo : m_acting)
+        if (!contains(wanted, combo))
+            m_keys->ungrab(combo);
+    std::vector<spec::KeyCombo> acting;
+    std::vector<spec::KeyCombo> elsewhere;
+    for (const auto& combo : wanted) {
+        if (contains(m_acting, combo)) {
+            acting.push_back(combo);
+            continue;
+        }
+        const auto result = m_keys->grab(combo);
+        if (result == platform::GrabResult::grabbed) {
+            acting.push_back(combo);
+        } else if (result == platform::GrabResult::heldByAnotherProgram) {
+            // Heard and acted on as before; the press goes where that program's grab sends it.
+            if (!contains(m_actingElsewhere, combo))
+                qCWarning(routingLog).noquote() << QString::fromStdString(combo.symbol())
+                                                << "is held by another program: it reaches that program too";
+            elsewhere.push_back(combo);
+        }
+    }
+    m_acting = std::move(acting);
+    m_actingElsewhere = std::move(elsewhere);
     publishInterest();
 }
 
@@ -205,7 +279,7 @@ void KeyRouting::refuseIfHeldElsewhere(const spec::KeyCombo& combo)
 {
     if (!m_keys || combo.modifiers.empty() || !combo.isNamed())
         return;
-    if (std::find(m_grabbed.begin(), m_grabbed.end(), combo) != m_grabbed.end())
+    if (contains(m_grabbed, combo) || contains(m_acting, combo))
         return;
     const auto result = m_keys->grab(combo);
     if (result == platform::GrabResult::grabbed) {

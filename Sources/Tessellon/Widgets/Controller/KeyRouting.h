@@ -15,6 +15,10 @@ class KeyTap;
 struct KeyPress;
 } // namespace tessellon::platform
 
+namespace tessellon::app {
+class IslandModel;
+}
+
 namespace tessellon::widgets {
 
 class WidgetRuntime;
@@ -43,7 +47,9 @@ protected:
 
 // Which presses of the key tap reach the widgets: the shortcuts in use are taken from the tap (and
 // given back when they are no longer in use) and withheld from the application in front when
-// used; every other press is only listened to, and reaches the main thread only when it can do
+// used. So are the keys the island would act on now (WidgetRuntime::actingKeys), taken only while
+// they could act: a press that finds nothing to do goes on to the window in front unchanged.
+// Every other press is only listened to, and reaches the main thread only when it can do
 // something (a widget shows, the state tester is on, a recording waits, a shortcut we could not
 // hold). A press means, in order: a recording, a widget's shortcut, the state tester's digits, the
 // runtime's keys. Lets go of the tap when it ends (a tap destroyed before it is left alone).
@@ -53,8 +59,8 @@ class KeyRouting : public QObject {
 
 public:
     // Heard keys that can act are posted to `receiver` (the controller), on the main thread.
-    KeyRouting(KeyRoutingHost& host, QObject& receiver, WidgetRuntime& runtime, const WidgetSettings& settings,
-               WidgetShortcuts& shortcuts, QObject* parent = nullptr);
+    KeyRouting(KeyRoutingHost& host, QObject& receiver, WidgetRuntime& runtime, app::IslandModel& island,
+               const WidgetSettings& settings, WidgetShortcuts& shortcuts, QObject* parent = nullptr);
     ~KeyRouting() override;
 
     // Lets go of the tap attached before, and takes `keys` (none: nothing).
@@ -69,6 +75,15 @@ public:
     const std::vector<spec::KeyCombo>& heldElsewhere() const { return m_heldElsewhere; }
     // Tells the tap's thread which heard keys can act now.
     void publishInterest();
+    // Takes the keys the island would act on now, and gives back those it would not; called on
+    // every change of the shown widget, its state, the card, the pointer over the island and the
+    // island's keyboard.
+    void updateActingGrabs();
+    // The keys the island would act on that are taken now (the shortcuts aside).
+    const std::vector<spec::KeyCombo>& actingGrabbed() const { return m_acting; }
+    // The keys it would act on that another program holds: heard and acted on, that program's grab
+    // keeps them from the window in front.
+    const std::vector<spec::KeyCombo>& actingHeldElsewhere() const { return m_actingElsewhere; }
 
     // True when the press was used; `canSwallow` says whether it can be withheld.
     bool keyPressed(const spec::KeyCombo& combo, bool canSwallow);
@@ -81,12 +96,16 @@ private:
     KeyRoutingHost& m_host;
     QObject& m_receiver;
     WidgetRuntime& m_runtime;
+    app::IslandModel& m_island;
     const WidgetSettings& m_settings;
     WidgetShortcuts& m_shortcuts;
     QPointer<platform::KeyTap> m_keys;
     std::vector<spec::KeyCombo> m_grabbed;
     std::vector<spec::KeyCombo> m_unheld; // wanted but not grabbed: heard instead
     std::vector<spec::KeyCombo> m_heldElsewhere; // wanted, but another program's: never acted on
+    std::vector<spec::KeyCombo> m_acting; // the island's keys taken now, none of them a shortcut
+    std::vector<spec::KeyCombo> m_actingWanted; // as last asked for
+    std::vector<spec::KeyCombo> m_actingElsewhere;
     // Whether the press being handled may be withheld (the runtime's canSwallow answers it).
     bool m_pressSwallowable = false;
 

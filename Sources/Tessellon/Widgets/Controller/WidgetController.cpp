@@ -60,14 +60,28 @@ WidgetController::WidgetController(IslandPanel& panel, platform::Defaults& defau
     , m_runtime(runtime ? std::move(runtime) : std::make_unique<WidgetRuntime>(panel.model()))
     , m_settings(defaults, std::move(shipped), *m_runtime)
     , m_shortcuts(defaults, *m_runtime)
-    , m_keyRouting(*this, *this, *m_runtime, m_settings, m_shortcuts)
+    , m_keyRouting(*this, *this, *m_runtime, panel.model(), m_settings, m_shortcuts)
 {
     connect(&m_settings, &WidgetSettings::willChange, this, &WidgetController::willChange);
     connect(&m_shortcuts, &WidgetShortcuts::willChange, this, &WidgetController::willChange);
     connect(&m_shortcuts, &WidgetShortcuts::changed, &m_keyRouting, &KeyRouting::updateGrabs);
     connect(&m_shortcuts, &WidgetShortcuts::recordingChanged, this, [this] {
         m_keyRouting.publishInterest();
+        m_keyRouting.updateActingGrabs();
         emit recordingShortcutChanged();
+    });
+    // Checked once the change is whole: a hand-off gives the next widget the keyboard first.
+    const auto checkKeyboard = [this] {
+        if (!m_keyboardFor || std::exchange(m_keyboardCheck, true))
+            return;
+        QMetaObject::invokeMethod(this, &WidgetController::keyboardFollowsState, Qt::QueuedConnection);
+    };
+    connect(m_runtime.get(), &WidgetRuntime::stateChanged, this, checkKeyboard);
+    connect(m_runtime.get(), &WidgetRuntime::entered, this, checkKeyboard);
+    QPointer<KeyRouting> routing(&m_keyRouting);
+    m_panel.watchKeyboard([routing] {
+        if (routing)
+            routing->updateActingGrabs();
     });
     m_panel.setShownInCaptures(showsInRecordings());
     QPointer<WidgetController> self(this);
@@ -191,32 +205,96 @@ bool showsField(const spec::StateSpec& state)
 
 } // namespace
 
-// The user opened the shown widget. Its field takes the keyboard, also one still to come: a state
-// without a card whose entry actions lead to a state with a field (it loads first) takes the
-// keyboard now. Keys typed before the field has it are kept for the field, never lost to the
-// window behind.
-void WidgetController::takeKeyboardForShown()
+// Whether a state the entry actions lead to from `name` (one after another, however many steps)
+// shows a field: while they run, the widget is loading toward it.
+bool WidgetController::fieldAhead(const std::string& id, const std::string& name) const
+{
+    const auto widget = m_runtime->widgets().find(id);
+    if (widget == m_runtime->widgets().end())
+        return false;
+    const auto& states = widget->second.spec.states;
+    std::vector<std::string> pending{name};
+    std::set<std::string> seen{name};
+    while (!pending.empty()) {
+        const auto found = states.find(pending.back());
+        pending.pop_back();
+        if (found == states.end() || !found->second.onEnter)
+            continue;
+        for (const auto& action : *found->second.onEnter) {
+            for (const auto& target : action.targets()) {
+                if (!seen.insert(target.state).second)
+                    continue;
+                const auto next = states.find(target.state);
+                if (next != states.end() && showsField(next->second))
+                    return true;
+                pending.push_back(target.state);
+            }
+        }
+    }
+    return false;
+}
+
+// What the shown widget needs the keyboard for: a field it shows, or a field it loads toward (a
+// state its running entry actions lead to, however many steps on); else plain keys it binds.
+WidgetController::KeyboardNeed WidgetController::keyboardNeed() const
 {
     const auto& active = m_runtime->active();
-    const auto widget = active ? m_runtime->widgets().find(active->id) : m_runtime->widgets().end();
-    const auto stateOf = [&](const std::string& name) -> const spec::StateSpec* {
-        if (widget == m_runtime->widgets().end())
-            return nullptr;
-        const auto found = widget->second.spec.states.find(name);
-        return found != widget->second.spec.states.end() ? &found->second : nullptr;
-    };
-    const auto* state = active ? stateOf(active->state) : nullptr;
-    bool fieldComes = state && showsField(*state);
-    if (state && !state->expanded && state->onEnter) {
-        for (const auto& action : *state->onEnter)
-            for (const auto& target : action.targets())
-                if (const auto* next = stateOf(target.state); next && showsField(*next))
-                    fieldComes = true;
+    if (!active)
+        return KeyboardNeed::none;
+    const auto widget = m_runtime->widgets().find(active->id);
+    if (widget != m_runtime->widgets().end()) {
+        const auto state = widget->second.spec.states.find(active->state);
+        if (state != widget->second.spec.states.end()
+            && (showsField(state->second) || (m_runtime->entering() && fieldAhead(active->id, active->state))))
+            return KeyboardNeed::field;
     }
-    if (fieldComes)
+    const auto* content = m_panel.model().content();
+    return content && content->bindsPlainKeys() ? KeyboardNeed::keys : KeyboardNeed::none;
+}
+
+// The user opened the shown widget. Its field takes the keyboard, also one still to come: while
+// the widget loads toward it the island takes the keyboard now, and keys typed before the field
+// has it are kept for it, never lost to the window behind. A state that binds plain keys takes it
+// too, so its key hints work.
+void WidgetController::takeKeyboardForShown()
+{
+    const bool heldBefore = std::exchange(m_keyboardFor, std::nullopt).has_value();
+    m_keyboardNeed = keyboardNeed();
+    if (m_keyboardNeed == KeyboardNeed::none) {
+        // What was held for the widget before ends here.
+        if (heldBefore)
+            m_panel.settleKeyboard();
+        m_panel.takeKeyboardIfNeeded();
+        return;
+    }
+    m_keyboardFor = m_runtime->active()->id;
+    if (m_keyboardNeed == KeyboardNeed::field)
         m_panel.takeKeyboardAhead();
     else
         m_panel.takeKeyboardIfNeeded();
+}
+
+// After each change of the shown state and the end of its entry actions, once the change is
+// whole (a hand-off opens the next widget and gives it the keyboard first): the widget the island
+// took the keyboard for settles when it goes, or comes to a state that needs it no more.
+void WidgetController::keyboardFollowsState()
+{
+    m_keyboardCheck = false;
+    if (!m_keyboardFor)
+        return;
+    const auto& active = m_runtime->active();
+    const auto need = active && active->id == *m_keyboardFor ? keyboardNeed() : KeyboardNeed::none;
+    const auto was = std::exchange(m_keyboardNeed, need);
+    if (need == KeyboardNeed::field)
+        return;
+    if (need == KeyboardNeed::keys) {
+        // Loaded into a state that asks for keys, not text: what was kept for a field goes.
+        if (was == KeyboardNeed::field)
+            m_panel.takeKeyboardIfNeeded();
+        return;
+    }
+    m_keyboardFor.reset();
+    m_panel.settleKeyboard();
 }
 
 // Context -------------------------------------------------------------------------------------
@@ -495,6 +573,7 @@ app::IslandModel& WidgetController::island()
 WidgetController::~WidgetController()
 {
     m_runtime->setHost(nullptr);
+    m_panel.watchKeyboard({});
     if (m_panel.model().launcherHost() == this)
         m_panel.model().setLauncherHost(nullptr);
     m_keyRouting.detach();

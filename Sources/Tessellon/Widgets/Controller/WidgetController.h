@@ -202,6 +202,10 @@ private:
 
     void openForUser(const std::string& id);
     void takeKeyboardForShown();
+    bool fieldAhead(const std::string& id, const std::string& state) const;
+    enum class KeyboardNeed { none, field, keys };
+    KeyboardNeed keyboardNeed() const;
+    void keyboardFollowsState();
     QString keycapText(const std::optional<spec::KeyCombo>& combo) const;
 
     // What the key routing asks (see KeyRoutingHost).
@@ -238,6 +242,10 @@ private:
     bool m_readingDesktopKeys = false;
     bool m_readDesktopKeysAgain = false;
     int m_launcherPresses = 0;
+    // The widget the island took the keyboard for, ahead of its field or for its plain keys.
+    std::optional<std::string> m_keyboardFor;
+    KeyboardNeed m_keyboardNeed = KeyboardNeed::none;
+    bool m_keyboardCheck = false; // a check of it is posted
 };
 
 } // namespace tessellon::widgets

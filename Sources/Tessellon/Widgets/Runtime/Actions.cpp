@@ -145,6 +145,32 @@ void WidgetRuntime::performLater(std::vector<spec::Action> actions, Values item)
         Qt::QueuedConnection);
 }
 
+void WidgetRuntime::enterLater(std::vector<spec::Action> actions)
+{
+    const auto entry = ++m_entries;
+    m_entering = !actions.empty() && mayAct();
+    if (!m_entering)
+        return;
+    QPointer<WidgetRuntime> self(this);
+    QMetaObject::invokeMethod(
+        this, [self, entry, actions = std::move(actions)]() mutable {
+            if (self)
+                self->enterList(std::move(actions), entry);
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> WidgetRuntime::enterList(std::vector<spec::Action> actions, std::uint64_t entry)
+{
+    QPointer<WidgetRuntime> self(this);
+    co_await performList(std::move(actions), {});
+    // A later state's entry is its own.
+    if (!self || self->m_entries != entry)
+        co_return;
+    self->m_entering = false;
+    emit self->entered();
+}
+
 QCoro::Task<> WidgetRuntime::performList(std::vector<spec::Action> actions, Values item)
 {
     QPointer<WidgetRuntime> self(this);

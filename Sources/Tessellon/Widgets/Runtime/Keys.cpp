@@ -108,6 +108,43 @@ bool WidgetRuntime::handle(const spec::KeyCombo& key)
     return m_host->pressCanBeWithheld();
 }
 
+// The keys of which handle() would make use now, as it decides them.
+std::vector<spec::KeyCombo> WidgetRuntime::actingKeys() const
+{
+    std::vector<spec::KeyCombo> keys;
+    const auto add = [&keys](const spec::KeyCombo& combo) {
+        if (std::find(keys.begin(), keys.end(), combo) == keys.end())
+            keys.push_back(combo);
+    };
+    if (m_model.fillingCommand)
+        add(escape());
+    if (!m_active)
+        return keys;
+    const bool inUse = showingTask() || m_model.isExpanded();
+    if (!inUse)
+        return keys; // only "nothing_copied" bindings act then, and they never withhold their key
+    const bool plainKeysAct = m_model.hovering() || m_host->islandHasKeyboard();
+    std::vector<spec::KeyCombo> seen;
+    if (const auto* content = m_model.content()) {
+        for (const auto& bound : content->rendered.keys) {
+            // The first binding of a key is the one that answers it.
+            if (std::find(seen.begin(), seen.end(), bound.combo) != seen.end())
+                continue;
+            seen.push_back(bound.combo);
+            if (bound.when && bound.when->str() == "nothing_copied")
+                continue;
+            if (hasActingModifier(bound.combo) || bound.combo == escape() || plainKeysAct)
+                add(bound.combo);
+        }
+    }
+    // Unbound, Escape and the settings key act on the island in use; the switching keys are
+    // shortcuts, held all the time.
+    for (const auto* combo : {&escape(), &settingsKey()})
+        if (std::find(seen.begin(), seen.end(), *combo) == seen.end())
+            add(*combo);
+    return keys;
+}
+
 QCoro::Task<WidgetRuntime::CommandOutcome> WidgetRuntime::runCommand(std::string id, std::string command, Values inputs,
                                                                     std::optional<bool> stay)
 {

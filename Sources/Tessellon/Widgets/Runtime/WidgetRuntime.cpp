@@ -495,11 +495,17 @@ void WidgetRuntime::setActive(std::optional<Active> active)
 {
     const bool widgetChanged = (m_active ? std::optional(m_active->id) : std::nullopt)
                                != (active ? std::optional(active->id) : std::nullopt);
+    const bool changed = m_active != active;
     m_active = std::move(active);
+    // Whatever was entering before, the state shown now enters only by go().
+    m_entering = false;
+    ++m_entries;
     if (widgetChanged) {
         updateNeededScripts(std::nullopt);
         emit activeChanged();
     }
+    if (changed)
+        emit stateChanged();
 }
 
 // Choosing, opening and leaving -------------------------------------------------------------
@@ -733,8 +739,7 @@ void WidgetRuntime::go(const std::string& id, const std::string& stateName, bool
     cancelDismissal();
     if (state->dismissAfter)
         dismissLater(*state->dismissAfter);
-    if (enter && state->onEnter && !state->onEnter->empty())
-        performLater(*state->onEnter, {});
+    enterLater(enter && state->onEnter ? *state->onEnter : std::vector<spec::Action>{});
 }
 
 void WidgetRuntime::putAway(const std::string& id)

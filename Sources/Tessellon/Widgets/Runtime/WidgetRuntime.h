@@ -118,6 +118,8 @@ public:
     const Values& data() const { return m_data; }
     bool previewing() const { return m_previewing; }
     bool summoned() const { return m_summoned; }
+    // The shown state's entry actions are still under way (or queued).
+    bool entering() const { return m_entering; }
     const std::vector<Paused>& paused() const { return m_paused; }
     const std::map<std::string, Paused>& putAside() const { return m_putAside; }
     const std::map<std::string, std::string>& dismissed() const { return m_dismissed; }
@@ -202,6 +204,11 @@ public:
 
     // A key the controller did not take: whether it was used and should be withheld.
     bool handle(const spec::KeyCombo& key);
+    // The keys handle() would use and withhold if pressed now: the shown state's bindings that
+    // may act (but "nothing_copied" ones, whose key goes on first), Escape and the settings key
+    // while the island is in use, Escape while a command's phrase is filled. Changes with the
+    // shown widget and state, the card, the pointer over the island and the island's keyboard.
+    std::vector<spec::KeyCombo> actingKeys() const;
     // Runs one of a widget's commands with checked inputs; `stay` keeps the widget on screen
     // (true), lets it go after a moment (false) or leaves it to the state (none).
     QCoro::Task<CommandOutcome> runCommand(std::string id, std::string command, Values inputs, std::optional<bool> stay);
@@ -223,6 +230,10 @@ signals:
     // A widget came to show or went, another took its place, or the shown one became a preview
     // or stopped being one.
     void activeChanged();
+    // The shown widget or its state changed (after activeChanged when the widget did).
+    void stateChanged();
+    // The shown state's entry actions ended while it is still the state shown.
+    void entered();
 
 private:
     // What the island hands over (see IslandWidgetHost).
@@ -262,6 +273,9 @@ private:
     // Whether the widget shown may run its actions (RuntimeHost::widgetTrusted).
     bool mayAct() const;
     void performLater(std::vector<spec::Action> actions, Values item);
+    // The shown state's entry actions, run as performLater does; `entering` until they end.
+    void enterLater(std::vector<spec::Action> actions);
+    QCoro::Task<> enterList(std::vector<spec::Action> actions, std::uint64_t entry);
     QCoro::Task<> performList(std::vector<spec::Action> actions, Values item);
     const Loaded* loaded(const std::string& id) const;
     const spec::StateSpec* stateOf(const std::string& id, const std::string& state) const;
@@ -295,6 +309,8 @@ private:
     bool m_reading = false;     // a background read is under way
     bool m_readAgain = false;   // the folder watch reported a change while it was
     bool m_summoned = false;
+    bool m_entering = false;
+    std::uint64_t m_entries = 0; // counts the states entered; an entry ends only as the latest
     std::vector<Paused> m_paused;
     std::map<std::string, Paused> m_putAside;
     spec::WidgetChooser m_chooser;

@@ -447,20 +447,41 @@ bool IslandWindow::swiped(QWheelEvent* event)
 void IslandWindow::takeKeyboardIfNeeded()
 {
     const auto* content = m_model.content();
-    if (!content || !content->wantsKeyboard())
+    if (!content)
         return;
-    takeKeyboard(nullptr);
+    if (content->wantsKeyboard()) {
+        takeKeyboard(nullptr);
+    } else if (content->bindsPlainKeys()) {
+        // Its key hints work only with the keyboard, and the keys must not reach the window behind.
+        stopAwaitingField();
+        m_holdsForKeys = true;
+        takeKeyboard(nullptr);
+    }
 }
 
 void IslandWindow::takeKeyboardAhead()
 {
-    const auto* content = m_model.content();
-    // A card already open without a field asks for no text.
-    if (!content || (content->rendered.expanded && !content->wantsKeyboard()))
-        return;
     m_awaitsField = true;
     m_keptKeys.clear();
     takeKeyboard(nullptr);
+}
+
+void IslandWindow::settleKeyboard()
+{
+    stopAwaitingField();
+    m_holdsForKeys = false;
+    const auto* content = m_model.content();
+    if (!content)
+        m_holdsKeyboard = false;
+    // A content without a field may have let it go already.
+    if ((content && content->wantsKeyboard()) || m_resigningOurselves)
+        return;
+    if (isActiveWindow()) {
+        m_resigningOurselves = true;
+        giveUpKeyboard();
+    } else if (m_previousFront) {
+        giveUpKeyboard(); // asked for and not come yet
+    }
 }
 
 // Takes the keyboard for `field`, or for the first field of the card when none is named.
@@ -562,9 +583,12 @@ void IslandWindow::setShownInCaptures(bool shown)
 void IslandWindow::keyboardFollowsContent()
 {
     const auto* content = m_model.content();
-    if (!content) {
+    // The widget the user opened loads, or its keys are still bound: the controller says when it
+    // settled (settleKeyboard).
+    const bool keepsKeys = m_holdsForKeys && content && content->bindsPlainKeys();
+    if (!content && !m_awaitsField) {
         m_holdsKeyboard = false;
-        stopAwaitingField();
+        m_holdsForKeys = false;
     }
     if (content && content->wantsKeyboard()) {
         if (m_holdsKeyboard && !isActiveWindow()) {
@@ -576,10 +600,9 @@ void IslandWindow::keyboardFollowsContent()
         }
         return;
     }
-    // Still loading, nothing opened yet: the field the user opened the widget for may come.
-    if (m_awaitsField && content && !content->rendered.expanded)
+    if (m_awaitsField || keepsKeys)
         return;
-    stopAwaitingField();
+    m_holdsForKeys = false;
     if (isActiveWindow()) {
         m_resigningOurselves = true;
         giveUpKeyboard();
@@ -600,12 +623,17 @@ bool IslandWindow::event(QEvent* event)
         // The keyboard went elsewhere: by our own decision it stays promised to the content.
         if (!m_resigningOurselves) {
             m_holdsKeyboard = false;
+            m_holdsForKeys = false;
             stopAwaitingField();
         }
         m_resigningOurselves = false;
+        if (m_keyboardChanged)
+            m_keyboardChanged();
         break;
     case QEvent::WindowActivate:
         handKeptKeysSoon();
+        if (m_keyboardChanged)
+            m_keyboardChanged();
         break;
     case QEvent::Resize:
         m_view->setGeometry(rect());

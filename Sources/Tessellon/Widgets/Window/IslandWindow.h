@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -79,7 +80,9 @@ public:
     app::IslandModel& model() override { return m_model; }
     void takeKeyboardIfNeeded() override;
     void takeKeyboardAhead() override;
+    void settleKeyboard() override;
     bool hasKeyboard() const override;
+    void watchKeyboard(std::function<void()> changed) override { m_keyboardChanged = std::move(changed); }
     QString focusedFieldText() const override;
     void setShownInCaptures(bool shown) override;
 
@@ -103,6 +106,7 @@ public:
     // Whether pointer events reach the panel anywhere now.
     bool takesPointer() const { return m_takesPointer; }
     bool holdsKeyboard() const { return m_holdsKeyboard; }
+    bool awaitsField() const { return m_awaitsField; }
     // Keys typed while a field was awaited and not yet there, kept for it.
     int keptKeys() const { return int(m_keptKeys.size()); }
     // The most keys kept for a field to come; later ones are dropped.
@@ -156,7 +160,10 @@ private:
     bool m_holdsKeyboard = false;
     // The user opened a widget whose field is still to come: keys go to m_keptKeys until it shows.
     bool m_awaitsField = false;
+    // The user opened a widget whose state binds plain keys: held while its contents bind them.
+    bool m_holdsForKeys = false;
     std::vector<std::unique_ptr<QKeyEvent>> m_keptKeys;
+    std::function<void()> m_keyboardChanged;
     // The server time of the last press that one of our other windows got.
     quint32 m_ownWindowPress = 0;
     bool m_resigningOurselves = false;

@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: MIT
+// The island's keys on a real X server, with a terminal in front that records every byte it gets:
+// a key the island acts on acts once and never reaches the terminal; every other key does.
+#include "WindowFixture.h"
+
+#include "Platform/X11/X11KeyTap.h"
+#include "Support/ChildProcess.h"
+#include "Support/ControllerHostStub.h"
+#include "Support/TemporaryFolder.h"
+#include "Tessellon/Widgets/Controller/WidgetController.h"
+#include "Tessellon/Widgets/Island/IslandView.h"
+
+#include <QStandardPaths>
+
+#include <csignal>
+#include <filesystem>
+
+#include <sys/wait.h>
+
+namespace tessellon::widgets::testing {
+namespace {
+
+using tessellon::testing::XSession;
+
+// Each bound key adds its letter to "hits": what a key did shows there, once per press.
+std::string hit(const char* key, const char* letter)
+{
+    return std::string(R"({"key": ")") + key + R"(", "label": "Hit", "do": [{"set": {"hits": "{{ hits | }})" + letter + R"("}}]})";
+}
+
+class KeyboardTest : public WindowTest {
+protected:
+    void TearDown() override
+    {
+        if (controller)
+            controller->attachKeyTap(nullptr);
+        tap.reset();
+        controller.reset();
+        if (terminal > 0) {
+            ::kill(terminal, SIGTERM);
+            ::waitpid(terminal, nullptr, 0);
+        }
+        WindowTest::TearDown();
+    }
+
+    // The island with the widgets written to `shipped`, the recording terminal in front, the key tap.
+    void start()
+    {
+        makeWindow();
+        defaults->setString(QStringLiteral("fallbackWidget"), QString());
+        controller = std::make_unique<WidgetController>(*window, *defaults, shipped.path(), nullptr, WidgetController::Log{}, nullptr);
+        controller->start({});
+        ASSERT_TRUE(controller->runtime().errors().empty()) << controller->runtime().errors().front();
+        received = shipped / "received";
+        terminal = tessellon::testing::spawnProcess(
+            {QStandardPaths::findExecutable(QStringLiteral("xterm")).toStdString(), "-T", "RecordingTerminal", "-geometry",
+             "80x20+200+600", "-e", "sh", "-c", "stty raw -echo; exec cat > \"$0\"", received.string()},
+            {}, -1, -1, -1);
+        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(received); }, 20000)) << "the terminal did not start";
+        const auto front = XSession::instance().read({"xdotool", "search", "--sync", "--name", "RecordingTerminal"});
+        ASSERT_FALSE(front.empty());
+        XSession::instance().run({"xdotool", "windowactivate", "--sync", front});
+        tap = std::make_unique<platform::x11::X11KeyTap>();
+        ASSERT_TRUE(tap->isSupported());
+        tap->setDecisionTimeout(std::chrono::seconds(5)); // a loaded machine gets time to answer
+        appHost = std::make_unique<tessellon::testing::ControllerHostStub>(*controller);
+        appHost->desktopShortcuts = [] { return std::vector<std::string>{}; };
+        appHost->ulauncherHotkey = [] { return std::optional<std::string>(); };
+        controller->attachKeyTap(tap.get());
+        // Everything typed before this reached the terminal: it records.
+        typeAway("a");
+    }
+
+    std::string got() const { return tessellon::testing::readFile(received); }
+    // Waits until the terminal has received `bytes` in all; false when it got something else.
+    bool terminalGot(const std::string& bytes)
+    {
+        waitFor([&] { return got().size() >= bytes.size(); }, 8000);
+        return got() == bytes;
+    }
+    // A key typed for the terminal: once it has it, every key sent before it had its way. The
+    // bytes before it are what the terminal got until then.
+    std::string typeAway(const std::string& sentinel)
+    {
+        const auto before = got();
+        xdotool({"type", sentinel});
+        EXPECT_TRUE(waitFor([&] { return got().size() >= before.size() + sentinel.size(); }, 8000)) << got();
+        const auto now = got();
+        return now.substr(0, now.size() - sentinel.size());
+    }
+    std::string shown() const
+    {
+        const auto& active = controller->runtime().active();
+        return active ? active->id + "." + active->state : std::string();
+    }
+    std::string data(const std::string& key) const
+    {
+        const auto& values = controller->runtime().data();
+        const auto found = values.find(key);
+        return found != values.end() && found->second.string() ? *found->second.string() : std::string();
+    }
+    void hoverIsland()
+    {
+        window->view().settle();
+        pump(50);
+        const QPoint over = window->islandRect().center().toPoint();
+        xdotool({"mousemove", std::to_string(over.x()), std::to_string(over.y())});
+        ASSERT_TRUE(waitFor([&] { return model->hovering(); }));
+    }
+    void leaveIsland()
+    {
+        xdotool({"mousemove", "1400", "900"});
+        ASSERT_TRUE(waitFor([&] { return !model->hovering(); }));
+    }
+
+    tessellon::testing::TemporaryFolder shipped;
+    std::filesystem::path received;
+    pid_t terminal = -1;
+    std::unique_ptr<WidgetController> controller;
+    std::unique_ptr<platform::x11::X11KeyTap> tap;
+    std::unique_ptr<tessellon::testing::ControllerHostStub> appHost;
+};
+
+// A player shows by itself; the pointer rests on it and its card opens. Its keys act once each and
+// the terminal gets none of them; the pointer away and the card closed, the same keys are the
+// terminal's, untouched. A binding that waits for nothing to be copied lets its key go on first.
+TEST_F(KeyboardTest, KeysOfTheCardUnderThePointerActOnceAndStayFromTheWindowBehind)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    shipped.write("library/player/widget.json", R"({"id": "player", "initial": "playing",
+        "states": {"playing": {"compact": {"leading": {"symbol": "play.fill"}, "trailing": {"text": "Song"}},
+                               "expanded": {"blocks": [{"text": "Now playing"}]},
+                               "keys": [)" + hit("space", "s") + ", " + hit("right", "r") + ", " + hit("m", "m") + ", " + hit("return", "n")
+        + ", " + hit("ctrl+e", "e") + R"(,
+                                        {"key": "ctrl+c", "when": "nothing_copied", "do": []}]}}})");
+    shipped.write("library.json", R"({"on": ["player"]})");
+    start();
+    WidgetRuntime::Opening byItself;
+    byItself.asTask = false;
+    byItself.opensCard = false;
+    ASSERT_TRUE(controller->runtime().open("player", byItself));
+    ASSERT_EQ(shown(), "player.playing");
+    ASSERT_FALSE(controller->runtime().showingTask());
+
+    hoverIsland();
+    ASSERT_TRUE(waitFor([&] { return model->isExpanded(); })) << "the card opens by hover";
+    xdotool({"key", "space", "Right", "m", "Return", "ctrl+e", "ctrl+c"});
+    EXPECT_TRUE(waitFor([&] { return data("hits") == "srmne"; })) << data("hits");
+    leaveIsland();
+    ASSERT_TRUE(waitFor([&] { return !model->isExpanded(); }));
+    EXPECT_EQ(typeAway("z"), "a\x03") << "only the copy key reached the terminal";
+    EXPECT_EQ(data("hits"), "srmne") << "each key acted once";
+
+    // Not in use: every key is the terminal's, Escape too.
+    xdotool({"key", "space", "Right", "m", "Return", "Escape"});
+    EXPECT_EQ(typeAway("y"), "a\x03z \x1b[Cm\r\x1b");
+    EXPECT_EQ(data("hits"), "srmne");
+    EXPECT_EQ(shown(), "player.playing");
+}
+
+// A task shown without the keyboard (started from the launcher, say): Escape closes it and is
+// kept from the terminal; once it is gone nothing is held, and the next Escape is the terminal's.
+TEST_F(KeyboardTest, EscapeClosesATaskWithoutReachingTheWindowBehindAndIsFreeOnceItsGone)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    shipped.write("library/timer/widget.json", R"({"id": "timer", "initial": "running",
+        "states": {"running": {"task": true, "compact": {"leading": {"symbol": "timer"}, "trailing": {"text": "4:59"}},
+                               "expanded": {"blocks": [{"text": "Ends at 12:05"}]},
+                               "keys": [)" + hit("m", "m") + R"(]}}})");
+    shipped.write("library.json", R"({"on": ["timer"]})");
+    start();
+    ASSERT_TRUE(controller->runtime().open("timer"));
+    ASSERT_EQ(shown(), "timer.running");
+    ASSERT_FALSE(window->hasKeyboard());
+
+    // Its plain key acts only under the pointer.
+    xdotool({"key", "m"});
+    EXPECT_EQ(typeAway("z"), "am");
+    EXPECT_EQ(data("hits"), "");
+    hoverIsland();
+    xdotool({"key", "m"});
+    EXPECT_TRUE(waitFor([&] { return data("hits") == "m"; })) << data("hits");
+    leaveIsland();
+    EXPECT_EQ(typeAway("w"), "amz");
+    EXPECT_EQ(data("hits"), "m") << "it acted once";
+
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return shown().empty(); })) << shown();
+    EXPECT_EQ(typeAway("y"), "amzw") << "Escape stayed with the island";
+
+    xdotool({"key", "Escape", "m", "Return"});
+    EXPECT_EQ(typeAway("x"), "amzwy\x1bm\r") << "nothing is held at rest";
+}
+
+// Another program holds one of the card's keys: it is heard and acts as before, and the other
+// program's grab keeps it.
+TEST_F(KeyboardTest, AKeyAnotherProgramHoldsStillActsOnTheCard)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    shipped.write("library/timer/widget.json", R"({"id": "timer", "initial": "running",
+        "states": {"running": {"task": true, "compact": {"leading": {"symbol": "timer"}, "trailing": {"text": "4:59"}},
+                               "expanded": {"blocks": [{"text": "Ends at 12:05"}]},
+                               "keys": [)" + hit("m", "m") + ", " + hit("s", "s") + R"(]}}})");
+    shipped.write("library.json", R"({"on": ["timer"]})");
+    start();
+    tessellon::testing::TestWindows windows;
+    windows.grabElsewhere('m', 0);
+    ASSERT_TRUE(controller->runtime().open("timer"));
+    hoverIsland();
+    xdotool({"key", "m", "s"});
+    EXPECT_TRUE(waitFor([&] { return data("hits") == "ms"; })) << data("hits");
+    leaveIsland();
+    EXPECT_EQ(typeAway("z"), "a");
+}
+
+// The user opens a widget that loads before its field shows, however it loads, and types a line
+// with Return at once: the line goes to the field once it shows, and so does what is typed after;
+// a loader that settles without a field drops the keys and lets the keyboard go. The terminal
+// gets none of it.
+TEST_F(KeyboardTest, ALoaderKeepsTheKeysForItsFieldHoweverItLoads)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    const std::string release = (shipped / "loaded").string();
+    const std::string wait = "while [ ! -e '" + release + "' ]; do sleep 0.02; done\n";
+    const std::string entry = R"("entry": {"task": true, "open": true, "compact": {"leading": {"symbol": "note.text"}},
+        "expanded": {"blocks": [{"input": {"placeholder": "Add a line", "do": [{"set": {"line": "{{ item.text }}"}}]}}]}},
+        "failed": {"task": true, "open": true, "compact": {"leading": {"symbol": "note.text"}},
+                   "expanded": {"blocks": [{"text": "Could not load"}]}})";
+    const std::string card = R"("compact": {"leading": {"symbol": "note.text"}}, "expanded": {"blocks": [{"text": "Loading…"}]})";
+    const struct {
+        const char* id;
+        const char* shortcut;
+        std::string states;
+        bool field;
+    } cases[] = {
+        {"twostep", "ctrl+alt+1", R"("first": {"on_enter": [{"run": "wait.sh", "then": "second"}], "compact": {"leading": {"symbol": "note.text"}}},
+            "second": {"on_enter": [{"run": "ok.sh", "then": "entry"}], "compact": {"leading": {"symbol": "note.text"}}}, )" + entry, true},
+        {"cardfirst", "ctrl+alt+2", R"("first": {"task": true, "open": true, "on_enter": [{"run": "wait.sh", "then": "entry"}], )" + card + "}, " + entry, true},
+        {"fails", "ctrl+alt+3", R"("first": {"task": true, "open": true, "on_enter": [{"run": "fail.sh", "then": "entry", "else": "failed"}], )" + card + "}, " + entry, false},
+        {"stays", "ctrl+alt+4", R"("first": {"task": true, "open": true, "on_enter": [{"run": "fail.sh", "then": "entry"}], )" + card + "}, " + entry, false},
+    };
+    for (const auto& c : cases) {
+        shipped.write(std::string("library/") + c.id + "/widget.json", std::string(R"({"id": ")") + c.id + R"(", "shortcut": ")" + c.shortcut
+            + R"(", "initial": "first", "states": {)" + c.states + "}}");
+        shipped.write(std::string("library/") + c.id + "/wait.sh", wait + "echo '{}'\n");
+        shipped.write(std::string("library/") + c.id + "/ok.sh", "echo '{}'\n");
+        shipped.write(std::string("library/") + c.id + "/fail.sh", wait + "exit 1\n");
+    }
+    shipped.write("library.json", R"({"on": ["twostep", "cardfirst", "fails", "stays"]})");
+    start();
+
+    std::string terminalHas = "a";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::filesystem::remove(release);
+        const std::string line = std::string("echo ") + c.id;
+        // One xdotool run: every key is sent before the shortcut is even decided.
+        xdotool({"key", c.shortcut, "type", "--delay", "15", line});
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(waitFor([&] { return shown() == std::string(c.id) + ".first"; })) << shown();
+        EXPECT_TRUE(waitFor([&] { return window->keptKeys() == int(line.size()) + 1; })) << "kept while loading: " << window->keptKeys();
+        window->view().settle();
+        pump(150);
+        screenshot(std::string("loader-") + c.id + "-loading");
+        shipped.write("loaded", "");
+        if (c.field) {
+            EXPECT_TRUE(waitFor([&] { return data("line") == line; }, 10000)) << "the field got the line and its Return: " << data("line");
+            EXPECT_EQ(shown(), std::string(c.id) + ".entry");
+            xdotool({"type", "--delay", "15", "after"});
+            EXPECT_TRUE(waitFor([&] { return window->focusedFieldText().endsWith(QStringLiteral("after")); }))
+                << window->focusedFieldText().toStdString();
+            xdotool({"key", "Escape"});
+            EXPECT_TRUE(waitFor([&] { return shown().empty(); })) << shown();
+        } else {
+            EXPECT_TRUE(waitFor([&] { return !window->awaitsField() && window->keptKeys() == 0; }, 10000)) << "it settled";
+        }
+        EXPECT_TRUE(waitFor([&] { return !window->hasKeyboard(); })) << "the keyboard goes back";
+        EXPECT_EQ(typeAway("z"), terminalHas) << "the terminal got none of it";
+        terminalHas += "z";
+        if (!shown().empty()) {
+            // Settled without a field: its keys are the terminal's again.
+            xdotool({"key", "k"});
+            EXPECT_EQ(typeAway("y"), terminalHas + "k");
+            terminalHas += "ky";
+            controller->runtime().dismiss("test");
+        }
+    }
+}
+
+// A card that invites keys ("press its number") opened by its shortcut takes the keyboard as a
+// field does: its number copies, and nothing reaches the terminal. Shown by itself, it leaves the
+// keyboard where it is, and the same number is the terminal's.
+TEST_F(KeyboardTest, ACardThatBindsPlainKeysTakesTheKeyboardWhenTheUserOpensIt)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    shipped.write("library/clips/widget.json", R"({"id": "clips", "shortcut": "ctrl+alt+v", "initial": "history",
+        "states": {"history": {"task": true, "open": true, "compact": {"leading": {"symbol": "doc.on.clipboard"}},
+                               "expanded": {"blocks": [{"note": "Click a text or press its number to copy it again."}]},
+                               "keys": [)" + hit("1", "1") + ", " + hit("2", "2") + R"(]}}})");
+    shipped.write("library.json", R"({"on": ["clips"]})");
+    start();
+
+    xdotool({"key", "ctrl+alt+v"});
+    ASSERT_TRUE(waitFor([&] { return shown() == "clips.history"; })) << shown();
+    EXPECT_TRUE(waitFor([&] { return window->hasKeyboard(); })) << "the island took the keyboard";
+    window->view().settle();
+    pump(150);
+    screenshot("key-hints-holding-the-keyboard");
+    xdotool({"key", "1", "Down", "Return"});
+    EXPECT_TRUE(waitFor([&] { return data("hits") == "1"; })) << data("hits");
+    xdotool({"key", "2"});
+    EXPECT_TRUE(waitFor([&] { return data("hits") == "12"; })) << data("hits");
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return shown().empty(); })) << shown();
+    EXPECT_TRUE(waitFor([&] { return !window->hasKeyboard(); }));
+    EXPECT_EQ(typeAway("z"), "a") << "the terminal got none of it";
+
+    WidgetRuntime::Opening byItself;
+    byItself.asTask = false;
+    ASSERT_TRUE(controller->runtime().open("clips", byItself));
+    EXPECT_EQ(shown(), "clips.history");
+    xdotool({"key", "1"});
+    EXPECT_EQ(typeAway("y"), "az1");
+    EXPECT_FALSE(window->hasKeyboard());
+    EXPECT_EQ(data("hits"), "");
+}
+
+}  // namespace
+}  // namespace tessellon::widgets::testing
