@@ -28,10 +28,10 @@ import time
 
 from desktop_session import Desktop, check, verdict
 
-# Words only the private windows show; typing bursts of 6 to 12 keys go to them only.
+# Words only the private windows show; typing bursts of 6 to 13 keys go to them only.
 PRIVATE_WORDS = ("Kontoauszug", "Depotauszug", "bank.localhost", "Geheimakte", "news.example/geheim", "Mahnung",
                  "news.example/mahnung", "Tagebuch", "Steuerbescheid", "news.example/never")
-PRIVATE_BURSTS = range(6, 13)
+PRIVATE_BURSTS = range(6, 14)
 
 
 def main():
@@ -167,6 +167,22 @@ def session(desktop, tessellon):
     desktop.tell(konqueror, "title Depotauszug \u2014 Konqueror")
     use(desktop, konqueror_window, 8)
     phases["Konqueror on the private site"] = (start, time.time() * 1000, ("konqueror",))
+
+    # A browser whose window keeps its id when its entry comes (named as its class, as Alacritty's
+    # is), on the private site: private from then on.
+    desktop.activate(shell)
+    _, luakit_window = standin(desktop, "luakit", "address bank.localhost/kasse", "title Start - Luakit", klass="Luakit")
+    desktop.run("xdotool", "type", "--delay", "40", "abc")
+    recorded(desktop, lambda event: event["kind"] == "input.typing" and event["payload"]["keystrokes"] == 3,
+             "typing in a terminal not known as a browser yet is recorded")
+    start = time.time() * 1000
+    desktop.recorder.stdin.write(b"browser Luakit\n")
+    desktop.recorder.stdin.flush()
+    entry(desktop, "Luakit", "Name=Luakit\nExec=luakit %u\nCategories=Network;WebBrowser;\n")
+    check(desktop.recorder.stdout.readline().strip() == b"ok", "the recording took in Luakit's entry")
+    desktop.run("xdotool", "type", "--delay", "40", "abcdefghijklm")
+    desktop.run("xdotool", "mousemove", "--window", luakit_window, "200", "150", "click", "1")
+    phases["Luakit on the private site, known as a browser while in front"] = (start, time.time() * 1000, ("Luakit",))
 
     # Falkon's normal window: its own name ends its title.
     desktop.activate(shell)
