@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace tessellon::platform {
 
@@ -62,6 +63,7 @@ struct ApplicationIds::State {
     std::atomic<std::uint64_t> generation{1};
     bool readingAgain = false;
     bool readOnceMore = false;
+    bool changedBeforeRead = false;
     // Classes resolve gave for windows of a program that several entries name, case-folded, to
     // those programs.
     QHash<QString, QSet<QString>> sharedPrograms;
@@ -104,13 +106,26 @@ std::unique_ptr<ApplicationIds> ApplicationIds::unread()
 
 void ApplicationIds::read(const QStringList& applicationFolders)
 {
-    m_state->finish(readEntries(applicationFolders), applicationFolders);
+    finishRead(m_state, readEntries(applicationFolders), applicationFolders);
 }
 
 void ApplicationIds::readOnWorker(const QStringList& applicationFolders)
 {
     QThreadPool::globalInstance()->start(
-        [state = m_state, applicationFolders] { state->finish(readEntries(applicationFolders), applicationFolders); });
+        [state = m_state, applicationFolders] { finishRead(state, readEntries(applicationFolders), applicationFolders); });
+}
+
+void ApplicationIds::finishRead(const std::shared_ptr<State>& state, Entries found, const QStringList& folders)
+{
+    state->finish(std::move(found), folders);
+    bool changed = false;
+    {
+        std::lock_guard lock(state->mutex);
+        changed = std::exchange(state->changedBeforeRead, false);
+    }
+    // A change told while the first read went on may have come after it passed that folder.
+    if (changed)
+        readAgain(state);
 }
 
 void ApplicationIds::follow(const Applications& applications) const
@@ -130,9 +145,11 @@ void ApplicationIds::readAgain(const std::shared_ptr<State>& state)
 {
     {
         std::lock_guard lock(state->mutex);
-        // The first read is still to come, and sees the folders as they are then.
-        if (!state->read)
+        // Read again once the first read ends.
+        if (!state->read) {
+            state->changedBeforeRead = true;
             return;
+        }
         if (state->readingAgain) {
             state->readOnceMore = true;
             return;

@@ -49,7 +49,8 @@ public:
     // Reads the entries again on a worker whenever the application list says something changed
     // (once read). The list must outlive these ids; the object's thread only.
     void follow(const Applications& applications) const;
-    // Reads the entries again, on a worker; a call while one runs makes it read once more after.
+    // Reads the entries again, on a worker; a call while one runs makes it read once more after,
+    // one before the first read ended once that read is done.
     void readAgain() const;
     // Bumped whenever the entries, or what resolve learnt of them, changed: answers kept from
     // before are to be asked again.
@@ -89,6 +90,7 @@ private:
     explicit ApplicationIds(Unread);
     static Entries readEntries(const QStringList& applicationFolders);
     static void readAgain(const std::shared_ptr<State>& state);
+    static void finishRead(const std::shared_ptr<State>& state, Entries found, const QStringList& folders);
     // Waits for the first read.
     std::shared_ptr<const Entries> entries() const;
     void notePrograms(const QString& fallback, const QString& program) const;

@@ -286,6 +286,20 @@ TEST(ApplicationIds, EntriesInstalledWhileRunningAreReadAgain)
     EXPECT_TRUE(listed.contains(std::string_view("Falkon")));
     EXPECT_TRUE(listed.contains(QStringLiteral("org.kde.falkon")));
     EXPECT_FALSE(listed.contains(QStringLiteral("org.example.Editor")));
+
+    // A change told while the first read still goes on (as at the application's start) is read
+    // once that read is done: the read may have passed the folder before the change.
+    const auto starting = ApplicationIds::unread();
+    std::promise<void> readLater;
+    std::atomic<int> later = 0;
+    const auto told = starting->addListener([&] {
+        if (++later == 1)
+            readLater.set_value();
+    });
+    starting->readAgain();
+    starting->read(QStringList{folder.path()});
+    EXPECT_EQ(readLater.get_future().wait_for(10s), std::future_status::ready) << "the change before the first read was lost";
+    starting->removeListener(told);
 }
 
 // A program that several entries name (an editor and its settings) under a class of the user's
