@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/ApplicationIds.h"
 
+#include "Platform/Applications.h"
 #include "Platform/Xdg/DesktopEntry.h"
 #include "TessellonCore/PrivateSites.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <utility>
 
 namespace tessellon::platform {
 
@@ -53,15 +58,28 @@ struct ApplicationIds::State {
     std::mutex mutex;
     std::condition_variable readEnded;
     std::atomic<bool> read = false;
-    Entries entries; // written once, before `read` is set
+    std::shared_ptr<const Entries> entries; // set before `read`, replaced by each read again
+    QStringList folders;
+    std::atomic<std::uint64_t> generation{1};
+    bool readingAgain = false;
+    bool readOnceMore = false;
+    bool changedBeforeRead = false;
+    // Classes resolve gave for windows of a program that several entries name, case-folded, to
+    // those programs.
+    QHash<QString, QSet<QString>> sharedPrograms;
 
-    void finish(Entries found)
+    std::mutex listenersMutex;
+    std::uint64_t lastListener = 0;
+    std::map<std::uint64_t, std::function<void()>> listeners;
+
+    void finish(Entries found, const QStringList& from)
     {
         {
             std::lock_guard lock(mutex);
             if (read)
                 return;
-            entries = std::move(found);
+            entries = std::make_shared<const Entries>(std::move(found));
+            folders = from;
             read = true;
         }
         readEnded.notify_all();
@@ -88,12 +106,100 @@ std::unique_ptr<ApplicationIds> ApplicationIds::unread()
 
 void ApplicationIds::read(const QStringList& applicationFolders)
 {
-    m_state->finish(readEntries(applicationFolders));
+    finishRead(m_state, readEntries(applicationFolders), applicationFolders);
 }
 
 void ApplicationIds::readOnWorker(const QStringList& applicationFolders)
 {
-    QThreadPool::globalInstance()->start([state = m_state, applicationFolders] { state->finish(readEntries(applicationFolders)); });
+    QThreadPool::globalInstance()->start(
+        [state = m_state, applicationFolders] { finishRead(state, readEntries(applicationFolders), applicationFolders); });
+}
+
+void ApplicationIds::finishRead(const std::shared_ptr<State>& state, Entries found, const QStringList& folders)
+{
+    state->finish(std::move(found), folders);
+    bool changed = false;
+    {
+        std::lock_guard lock(state->mutex);
+        changed = std::exchange(state->changedBeforeRead, false);
+    }
+    // A change told while the first read went on may have come after it passed that folder.
+    if (changed)
+        readAgain(state);
+}
+
+void ApplicationIds::follow(const Applications& applications) const
+{
+    if (m_follower)
+        return;
+    m_follower = std::make_unique<QObject>();
+    QObject::connect(&applications, &Applications::changed, m_follower.get(), [this] { readAgain(); });
+}
+
+void ApplicationIds::readAgain() const
+{
+    readAgain(m_state);
+}
+
+void ApplicationIds::readAgain(const std::shared_ptr<State>& state)
+{
+    {
+        std::lock_guard lock(state->mutex);
+        // Read again once the first read ends.
+        if (!state->read) {
+            state->changedBeforeRead = true;
+            return;
+        }
+        if (state->readingAgain) {
+            state->readOnceMore = true;
+            return;
+        }
+        state->readingAgain = true;
+    }
+    QThreadPool::globalInstance()->start([state] {
+        for (;;) {
+            QStringList folders;
+            {
+                std::lock_guard lock(state->mutex);
+                folders = state->folders;
+                state->readOnceMore = false;
+            }
+            auto found = std::make_shared<const Entries>(readEntries(folders));
+            {
+                std::lock_guard lock(state->mutex);
+                state->entries = std::move(found);
+                state->generation.fetch_add(1, std::memory_order_release);
+            }
+            {
+                std::lock_guard telling(state->listenersMutex);
+                for (const auto& [handle, listener] : state->listeners)
+                    listener();
+            }
+            std::lock_guard lock(state->mutex);
+            if (!state->readOnceMore) {
+                state->readingAgain = false;
+                return;
+            }
+        }
+    });
+}
+
+std::uint64_t ApplicationIds::generation() const
+{
+    return m_state->generation.load(std::memory_order_acquire);
+}
+
+std::uint64_t ApplicationIds::addListener(std::function<void()> listener) const
+{
+    std::lock_guard lock(m_state->listenersMutex);
+    m_state->listeners.emplace(++m_state->lastListener, std::move(listener));
+    return m_state->lastListener;
+}
+
+void ApplicationIds::removeListener(std::uint64_t handle) const
+{
+    std::lock_guard lock(m_state->listenersMutex);
+    m_state->listeners.erase(handle);
 }
 
 bool ApplicationIds::isRead() const
@@ -101,19 +207,33 @@ bool ApplicationIds::isRead() const
     return m_state->read;
 }
 
-const ApplicationIds::Entries& ApplicationIds::entries() const
+std::shared_ptr<const ApplicationIds::Entries> ApplicationIds::entries() const
 {
-    if (!m_state->read) {
-        std::unique_lock lock(m_state->mutex);
-        m_state->readEnded.wait(lock, [this] { return m_state->read.load(); });
-    }
+    std::unique_lock lock(m_state->mutex);
+    m_state->readEnded.wait(lock, [this] { return m_state->read.load(); });
     return m_state->entries;
+}
+
+void ApplicationIds::notePrograms(const QString& fallback, const QString& program) const
+{
+    std::lock_guard lock(m_state->mutex);
+    auto& programs = m_state->sharedPrograms[fallback.toCaseFolded()];
+    if (programs.contains(program))
+        return;
+    // Classes are few; a flood of them is forgotten rather than kept without bound.
+    if (m_state->sharedPrograms.size() > 1024) {
+        m_state->sharedPrograms.clear();
+        m_state->sharedPrograms[fallback.toCaseFolded()].insert(program);
+    } else {
+        programs.insert(program);
+    }
+    m_state->generation.fetch_add(1, std::memory_order_release);
 }
 
 ApplicationIds::Entries ApplicationIds::readEntries(const QStringList& applicationFolders)
 {
     Entries entries;
-    std::vector<std::string> browsers;
+    std::vector<core::WebBrowser> browsers;
     for (const auto& folder : applicationFolders) {
         for (const auto& [id, path] : DesktopEntry::entriesBelow(folder)) {
             if (entries.contains(id))
@@ -126,8 +246,16 @@ ApplicationIds::Entries ApplicationIds::readEntries(const QStringList& applicati
             entry.name = desktop->string(QStringLiteral("Name"));
             entry.program = programOf(*desktop);
             entry.hidden = desktop->boolean(QStringLiteral("Hidden"));
-            if (!entry.hidden && desktop->isWebBrowser())
-                browsers.push_back(id.toStdString());
+            if (!entry.hidden && desktop->isWebBrowser()) {
+                core::WebBrowser browser{id.toStdString(), {}};
+                // What its windows' titles end in: its name in any language, or its class.
+                const QStringList names = desktop->translations(QStringLiteral("Name")) << entry.startupWMClass;
+                for (const auto& name : names) {
+                    if (!name.isEmpty())
+                        browser.names.push_back(name.toStdString());
+                }
+                browsers.push_back(std::move(browser));
+            }
             // A hidden entry is deleted, yet still hides the same id in later folders.
             entries.insert(id, entry);
         }
@@ -139,7 +267,8 @@ ApplicationIds::Entries ApplicationIds::readEntries(const QStringList& applicati
 
 QString ApplicationIds::resolve(const WindowHints& hints) const
 {
-    const Entries& all = entries();
+    const auto read = entries();
+    const Entries& all = *read;
     auto known = [&all](const QString& id) { const auto it = all.constFind(id);
         return !id.isEmpty() && it != all.cend() && !it->hidden;
     };
@@ -185,9 +314,13 @@ QString ApplicationIds::resolve(const WindowHints& hints) const
         for (auto it = all.cbegin(); it != all.cend(); ++it) {
             if (it->hidden || it->program != hints.executable)
                 continue;
-            // Several entries starting the same program say nothing about which one this is.
-            if (!match.isEmpty())
+            // Several entries starting the same program say nothing about which one this is: the
+            // window goes by its class, which goes by all of their names (foldedNames).
+            if (!match.isEmpty()) {
+                if (!fallback.isEmpty())
+                    notePrograms(fallback, hints.executable);
                 return fallback;
+            }
             match = it.key();
         }
         if (!match.isEmpty())
@@ -215,12 +348,28 @@ QString ApplicationIds::resolve(const WindowHints& hints) const
 QStringList ApplicationIds::foldedNames(const QString& id) const
 {
     QStringList names{id.toCaseFolded()};
-    const Entries& read = entries();
-    if (const auto it = read.constFind(id); it != read.cend() && !it->hidden) {
-        for (const auto& name : {it->startupWMClass, it->name}) {
-            if (!name.isEmpty())
+    const auto kept = entries();
+    const Entries& read = *kept;
+    const auto add = [&names](const QString& entryId, const Entry& entry) {
+        for (const auto& name : {entryId, entry.startupWMClass, entry.name}) {
+            if (!name.isEmpty() && !names.contains(name.toCaseFolded()))
                 names << name.toCaseFolded();
         }
+    };
+    if (const auto it = read.constFind(id); it != read.cend() && !it->hidden) {
+        add({}, *it);
+        return names;
+    }
+    QSet<QString> programs;
+    {
+        std::lock_guard lock(m_state->mutex);
+        programs = m_state->sharedPrograms.value(id.toCaseFolded());
+    }
+    if (programs.isEmpty())
+        return names;
+    for (auto it = read.cbegin(); it != read.cend(); ++it) {
+        if (!it->hidden && programs.contains(it->program))
+            add(it.key(), *it);
     }
     return names;
 }

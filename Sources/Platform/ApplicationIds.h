@@ -2,9 +2,12 @@
 #pragma once
 
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -21,10 +24,13 @@ struct WindowHints {
     friend bool operator==(const WindowHints&, const WindowHints&) = default;
 };
 
+class Applications;
+
 // The one place that turns a window into an application id: the desktop-entry id (file name
 // without ".desktop") when an installed entry matches the window, else the WM_CLASS class name.
-// The entries are read once; resolve and foldedNames may be called from any thread, and one asked
-// before the read ends waits for it, so that no answer is given from entries half read.
+// The entries are read at start, and again whenever the applications folders change once follow()
+// was called; resolve and foldedNames may be called from any thread, and one asked before the
+// first read ends waits for it, so that no answer is given from entries half read.
 class ApplicationIds {
 public:
     // Reads the desktop entries of these "applications" folders now; an id found in an earlier
@@ -40,6 +46,20 @@ public:
     void readOnWorker(const QStringList& applicationFolders = standardFolders());
     bool isRead() const;
 
+    // Reads the entries again on a worker whenever the application list says something changed
+    // (once read). The list must outlive these ids; the object's thread only.
+    void follow(const Applications& applications) const;
+    // Reads the entries again, on a worker; a call while one runs makes it read once more after,
+    // one before the first read ended once that read is done.
+    void readAgain() const;
+    // Bumped whenever the entries, or what resolve learnt of them, changed: answers kept from
+    // before are to be asked again.
+    std::uint64_t generation() const;
+    // Called on the reading worker after each read again. Removing a listener waits for a call of
+    // it that is running. Any thread.
+    std::uint64_t addListener(std::function<void()> listener) const;
+    void removeListener(std::uint64_t handle) const;
+
     // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS with /applications.
     static QStringList standardFolders();
 
@@ -52,7 +72,8 @@ public:
     QString resolve(const WindowHints& hints) const;
 
     // The names an application id goes by, case-folded: the id and, when it is an installed
-    // entry's, its StartupWMClass and Name. Any thread.
+    // entry's, its StartupWMClass and Name; for a class that resolve gave because several entries
+    // name the window's program, the names of every one of them. Any thread.
     QStringList foldedNames(const QString& id) const;
 
 private:
@@ -68,10 +89,14 @@ private:
     struct Unread {};
     explicit ApplicationIds(Unread);
     static Entries readEntries(const QStringList& applicationFolders);
-    // Waits for the read.
-    const Entries& entries() const;
+    static void readAgain(const std::shared_ptr<State>& state);
+    static void finishRead(const std::shared_ptr<State>& state, Entries found, const QStringList& folders);
+    // Waits for the first read.
+    std::shared_ptr<const Entries> entries() const;
+    void notePrograms(const QString& fallback, const QString& program) const;
 
     std::shared_ptr<State> m_state; // shared with a worker reading it
+    mutable std::unique_ptr<QObject> m_follower;
 };
 
 // Whether an application id (as resolve gives it) names a terminal: terminals take Ctrl+Shift+V

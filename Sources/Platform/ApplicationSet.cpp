@@ -23,6 +23,7 @@ template <typename Id>
 struct LastAnswers {
     struct Answer {
         std::uint64_t serial = 0;
+        std::uint64_t entries = 0;
         Id id;
         bool answer = false;
     };
@@ -31,15 +32,15 @@ struct LastAnswers {
 
     // The answer kept for this list and id, else `ask()`'s, kept in place of the oldest.
     template <typename Asked, typename Ask>
-    bool answer(std::uint64_t serial, const Asked& id, const Ask& ask)
+    bool answer(std::uint64_t serial, std::uint64_t entries, const Asked& id, const Ask& ask)
     {
         for (const auto& each : kept) {
-            if (each.serial == serial && each.id == id)
+            if (each.serial == serial && each.entries == entries && each.id == id)
                 return each.answer;
         }
         Answer& slot = kept[next];
         next = (next + 1) % kept.size();
-        slot = {serial, Id(id), ask()};
+        slot = {serial, entries, Id(id), ask()};
         return slot.answer;
     }
 };
@@ -81,12 +82,18 @@ bool ApplicationSet::contains(const QString& applicationId) const
     if (applicationId.isEmpty() || m_listed.isEmpty())
         return false;
     thread_local LastAnswers<QString> last;
-    return last.answer(m_answers->serial, applicationId, [&] { return answerFor(applicationId); });
+    return last.answer(m_answers->serial, m_ids ? m_ids->generation() : 0, applicationId, [&] { return answerFor(applicationId); });
 }
 
 bool ApplicationSet::answerFor(const QString& applicationId) const
 {
     std::lock_guard lock(m_answers->mutex);
+    // Entries installed or learnt since may name the listed applications otherwise.
+    if (const auto entries = m_ids ? m_ids->generation() : 0; entries != m_answers->entries) {
+        m_answers->names.reset();
+        m_answers->byId.clear();
+        m_answers->entries = entries;
+    }
     if (const auto known = m_answers->byId.constFind(applicationId); known != m_answers->byId.cend())
         return *known;
     // Ids are the applications a session shows: few, but not kept without bound.
@@ -111,7 +118,7 @@ bool ApplicationSet::contains(std::string_view applicationId) const
     if (applicationId.empty() || m_listed.isEmpty())
         return false;
     thread_local LastAnswers<std::string> last;
-    return last.answer(m_answers->serial, applicationId,
+    return last.answer(m_answers->serial, m_ids ? m_ids->generation() : 0, applicationId,
         [&] { return answerFor(QString::fromUtf8(applicationId.data(), qsizetype(applicationId.size()))); });
 }
 

@@ -22,7 +22,8 @@ class ApplicationIds;
 // a listed application's names, in any case. So "keepassxc" on the list holds the window of class
 // "keepassxc" that an installed entry turns into "org.keepassxc.KeePassXC", and the other way
 // round. Immutable once made; contains() may be asked from any thread. Its answers are kept per
-// id (a switch asks about the same application several times); a new list is a new set.
+// id (a switch asks about the same application several times) while the ids' entries stay the
+// same; a new list is a new set.
 class ApplicationSet {
 public:
     ApplicationSet() = default;
@@ -45,6 +46,7 @@ private:
         // the ids' entries may still be read when the set is made (on the GUI thread).
         std::optional<QSet<QString>> names;
         QHash<QString, bool> byId;
+        std::uint64_t entries = 0; // the ids' generation they were made at
     };
 
     // Asked under the answers' mutex, kept there.

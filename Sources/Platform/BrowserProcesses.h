@@ -8,15 +8,26 @@
 namespace tessellon::platform::BrowserProcesses {
 
 // Whether every window of a browser's process is private by what the process was started with:
-// a Firefox profile that never remembers history (FirefoxProfiles::neverRemembersHistory, private
-// until its profile was read), or GNOME Web started as an incognito, private or automation
-// instance, none of which keeps what it shows; a GNOME Web process whose command line can't be read
-// counts as private. False for other families. Any thread: reads /proc only.
+// a private-mode option on its command line (privateModeArguments), a Firefox profile that never
+// remembers history (FirefoxProfiles::neverRemembersHistory, private until its profile was read),
+// or GNOME Web started as an incognito, private or automation instance, none of which keeps what
+// it shows; a GNOME Web process whose command line can't be read counts as private. False for
+// processes of no browser. Any thread: reads /proc only.
 bool runsPrivately(core::BrowserFamily family, qint64 pid);
 
 // Whether GNOME Web's arguments (after its program) start such an instance: --incognito-mode (-i),
 // --private-instance (-p), --automation-mode, as its option parser takes them (short options
 // grouped, a value joined to -l or -a, none after "--").
 bool epiphanyArgumentsPrivate(const QStringList& arguments);
+
+// Whether a browser's command line (its program first) asks for private windows: --private,
+// --private-window, --incognito, --inprivate or --private-browsing, with one dash or two, in any
+// case, a value joined by '=' or not; for browsers of no known family also -i (Falkon's), and
+// Falkon's short options grouped with it; GNOME Web's as epiphanyArgumentsPrivate. None after "--".
+bool privateModeArguments(core::BrowserFamily family, const QStringList& commandLine);
+
+// Whether a browser window's class or instance says it is a private one ("Falkon Browser (Private
+// Window)"): it holds "private" or "incognito", in any case.
+bool windowClassPrivate(const QString& instance, const QString& windowClass);
 
 } // namespace tessellon::platform::BrowserProcesses

@@ -86,6 +86,7 @@ struct Answers {
     std::mutex mutex;
     std::unordered_map<qint64, std::pair<QByteArray, bool>> known; // by pid: start time, answer
     std::unordered_set<qint64> reading;                             // read on a worker now
+    std::unordered_set<qint64> askedAgain;                          // asked about while read
 };
 
 Answers& answers()
@@ -365,40 +366,95 @@ std::optional<Option> optionAt(const QStringList& arguments, qsizetype& i)
     return option;
 }
 
-} // namespace
-
-QStringList profileFolders(const QStringList& arguments, const QString& home, const QString& configHome, const QStringList& environment)
-{
-    QStringList named;
-    QString profileName;
+// What a process's environment and command line ask of its profile.
+struct Asked {
+    QStringList named;   // folders
+    QString profileName; // by -P NAME or XRE_PROFILE_NAME
     bool chosen = false; // the user picks one in the profile manager
+};
+
+Asked askedProfile(const QStringList& arguments, const QStringList& environment)
+{
+    Asked asked;
     for (const auto& entry : environment) {
         if (entry.startsWith(QLatin1String("XRE_PROFILE_PATH=")) && entry.size() > 17)
-            named << entry.mid(17);
+            asked.named << entry.mid(17);
         else if (entry.startsWith(QLatin1String("XRE_PROFILE_NAME=")) && entry.size() > 17)
-            profileName = entry.mid(17);
+            asked.profileName = entry.mid(17);
     }
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const auto option = optionAt(arguments, i);
         if (!option)
             continue;
         if (option->name == QLatin1String("profile") && option->value && !option->value->isEmpty())
-            named << *option->value;
+            asked.named << *option->value;
         else if (option->name == QLatin1String("p") && option->value && !option->value->isEmpty())
-            profileName = *option->value;
+            asked.profileName = *option->value;
         else if (option->name == QLatin1String("p") || option->name == QLatin1String("profilemanager"))
-            chosen = true;
+            asked.chosen = true;
     }
-    if (!named.isEmpty())
-        return named;
+    return asked;
+}
 
+// The first profiles.ini of a home, with its folder.
+std::optional<std::pair<QString, QList<IniSection>>> profilesIni(const QString& home, const QString& configHome)
+{
     const QString roots[] = {home + QStringLiteral("/.mozilla/firefox"),
         (configHome.isEmpty() ? home + QStringLiteral("/.config") : configHome) + QStringLiteral("/mozilla/firefox")};
     for (const auto& root : roots) {
-        const auto text = bytesOf(root + QStringLiteral("/profiles.ini"), maxIniBytes);
-        if (!text)
+        if (const auto text = bytesOf(root + QStringLiteral("/profiles.ini"), maxIniBytes))
+            return std::pair(root, parseIni(*text));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool userPicksProfile(const QStringList& arguments, const QString& home, const QString& configHome, const QStringList& environment)
+{
+    const Asked asked = askedProfile(arguments, environment);
+    if (asked.chosen)
+        return true;
+    if (!asked.named.isEmpty() || !asked.profileName.isEmpty())
+        return false;
+    const auto ini = profilesIni(home, configHome);
+    if (!ini)
+        return false;
+    for (const auto& section : ini->second) {
+        if (section.name == QLatin1String("General") && section.values.value(QStringLiteral("StartWithLastProfile")) == QLatin1String("0"))
+            return true;
+    }
+    return false;
+}
+
+QStringList openProfileFolders(qint64 pid)
+{
+    QStringList folders;
+    const QDir open(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const auto& fd : open.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(open.filePath(fd));
+        const QFileInfo file(target);
+        const QString name = file.fileName();
+        if (name != QLatin1String("places.sqlite") && name != QLatin1String(".parentlock") && name != QLatin1String("lock"))
             continue;
-        const auto sections = parseIni(*text);
+        if (!folders.contains(file.path()))
+            folders << file.path();
+    }
+    return folders;
+}
+
+QStringList profileFolders(const QStringList& arguments, const QString& home, const QString& configHome, const QStringList& environment)
+{
+    const Asked asked = askedProfile(arguments, environment);
+    const QStringList& named = asked.named;
+    const QString& profileName = asked.profileName;
+    const bool chosen = asked.chosen;
+    if (!named.isEmpty())
+        return named;
+
+    if (const auto ini = profilesIni(home, configHome)) {
+        const QString& root = ini->first;
+        const auto& sections = ini->second;
         const auto folderOf = [&root](const QString& path, bool relative) {
             return relative || QFileInfo(path).isRelative() ? QDir(root).filePath(path) : path;
         };
@@ -465,10 +521,17 @@ bool readAndKeep(qint64 pid, const QByteArray& started)
     }
     if (home.isEmpty())
         home = QDir::homePath();
+    // What the process has open is the profile it runs, whatever it was asked or the user picked.
+    QStringList folders = openProfileFolders(pid);
+    // Before the pick no profile is open, and the settings may name another: not known yet.
+    if (folders.isEmpty() && userPicksProfile(arguments, home, configHome, profileEnvironment))
+        return false;
     // A profile named by a relative path lies below the folder the process runs in.
     const QDir workingFolder(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget());
+    if (folders.isEmpty())
+        folders = profileFolders(arguments, home, configHome, profileEnvironment);
     bool answer = false;
-    for (const auto& folder : profileFolders(arguments, home, configHome, profileEnvironment))
+    for (const auto& folder : folders)
         answer = answer || profileNeverRemembersHistory(workingFolder.filePath(folder));
 
     Answers& kept = answers();
@@ -507,13 +570,21 @@ bool neverRemembersHistory(qint64 pid)
         return found->second.second;
     // No thread that asks waits for the files: X's and the GUI's must not, and a long prefs.js
     // would hold whatever lock the asker holds.
-    if (kept.reading.insert(pid).second) {
+    if (!kept.reading.insert(pid).second) {
+        // A read that finds the profile not picked yet may have looked before this question's window came.
+        kept.askedAgain.insert(pid);
+    } else {
         QThreadPool::globalInstance()->start([pid, started = *started] {
-            const bool answered = readAndKeep(pid, started);
-            {
+            bool answered = false;
+            for (bool again = true; again;) {
+                answered = readAndKeep(pid, started);
                 Answers& done = answers();
                 std::lock_guard ended(done.mutex);
-                done.reading.erase(pid);
+                again = !answered && done.askedAgain.erase(pid) > 0;
+                if (!again) {
+                    done.reading.erase(pid);
+                    done.askedAgain.erase(pid);
+                }
             }
             if (!answered)
                 return;

@@ -15,13 +15,17 @@ namespace tessellon::platform {
 // its title carries no private marker.
 namespace FirefoxProfiles {
 
-// Whether the Firefox process runs such a profile: the one its environment (XRE_PROFILE_PATH,
-// XRE_PROFILE_NAME) or its command line names (--profile DIR, -profile DIR, --profile=DIR, -P NAME,
-// in any case, as Firefox takes its options), else the default of profiles.ini in the process's
-// home. False when the process can't be read; its profile is read on a worker, whichever thread
-// asks, and until that answer comes the process counts as one that never remembers history, as a
-// window whose state is unknown counts as private. The answer is kept per process (its id and start
-// time): the files are read once per process, each only when regular and under a size cap. Any thread.
+// Whether the Firefox process runs such a profile: the one it has open (the folder of a
+// places.sqlite, .parentlock or lock among its open files), else the one its environment
+// (XRE_PROFILE_PATH, XRE_PROFILE_NAME) or its command line names (--profile DIR, -profile DIR,
+// --profile=DIR, -P NAME, in any case, as Firefox takes its options), else the default of
+// profiles.ini in the process's home. While the user picks the profile (-P without a name,
+// -ProfileManager, or StartWithLastProfile=0 in profiles.ini) and none is open yet, it can't be
+// known: the process counts as private and is read again at the next question. False when the
+// process can't be read; its profile is read on a worker, whichever thread asks, and until that
+// answer comes the process counts as one that never remembers history, as a window whose state is
+// unknown counts as private. A known answer is kept per process (its id and start time): the files
+// are read once per process, each only when regular and under a size cap. Any thread.
 bool neverRemembersHistory(qint64 pid);
 
 // Called on the worker once a process's profile was read and its answer kept, with the process's
@@ -41,6 +45,13 @@ bool prefsNeverRememberHistory(std::string_view prefs, bool earlier = false);
 // the user choose. Empty when none can be found.
 QStringList profileFolders(const QStringList& arguments, const QString& home, const QString& configHome,
     const QStringList& environment = {});
+// Whether such a process lets the user pick its profile in a dialog: -P without a name or
+// -ProfileManager, or, with no profile named, StartWithLastProfile=0 in profiles.ini.
+bool userPicksProfile(const QStringList& arguments, const QString& home, const QString& configHome,
+    const QStringList& environment = {});
+// The profile folders that a process has open now (by /proc/PID/fd); empty when none, or when its
+// files can't be read.
+QStringList openProfileFolders(qint64 pid);
 
 } // namespace FirefoxProfiles
 

@@ -97,7 +97,11 @@ ActivityRecording::ActivityRecording(RecordingPlatform platform, platform::Defau
     build(std::move(platform), std::move(writer), database);
 }
 
-ActivityRecording::~ActivityRecording() = default;
+ActivityRecording::~ActivityRecording()
+{
+    if (m_entriesListener)
+        m_platform.applicationIds->removeListener(m_entriesListener);
+}
 
 void ActivityRecording::build(RecordingPlatform platform, Recorder::Writer writer, const std::filesystem::path& database)
 {
@@ -161,6 +165,13 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
             readSettings();
     });
     ProcessStats::cpuPercentSinceLastCall();
+    if (const auto* ids = m_platform.applicationIds) {
+        // A browser or a listed application installed while this runs is known from then on.
+        if (m_platform.applications)
+            ids->follow(*m_platform.applications);
+        // Told on the reading worker; a notice queued for a recording that is gone is dropped.
+        m_entriesListener = ids->addListener([this] { QMetaObject::invokeMethod(this, [this] { entriesChanged(); }, Qt::QueuedConnection); });
+    }
 
     m_windows->onChange = [this](const WindowSource::Change& change) { handleWindow(change); };
     m_input->onActivity = [this](InputSource::Activity&& activity) { handleInput(std::move(activity)); };
@@ -483,6 +494,8 @@ void ActivityRecording::adopt(const RunningApp& app)
     if (app.pid)
         context.pid = app.pid;
     m_front = app;
+    m_frontFamily = int(core::browserFamily(app.id));
+    m_frontListed = m_recorder->privateBundles.contains(app.id);
     if (!app.id.empty() && m_platform.applications && m_upserted.insert(app.id).second) {
         const auto entry = m_platform.applications->find(QString::fromStdString(app.id));
         const auto name = entry && !entry->name.isEmpty() ? std::optional(entry->name.toStdString()) : app.name;
@@ -505,7 +518,7 @@ void ActivityRecording::adopt(const RunningApp& app)
         // profile that never remembers history by its process.
         if (app.privateBrowsing
             || (context.bundle
-                && core::browserWindowPrivacy(core::browserFamily(*context.bundle), context.window) == core::WindowPrivacy::privateWindow))
+                && core::browserWindowPrivacy(*context.bundle, context.window) == core::WindowPrivacy::privateWindow))
             context.privateWindow = true;
     }
     if (m_recorder->isPrivate())
@@ -525,6 +538,18 @@ void ActivityRecording::adoptFront()
     // A browser's window may be private: it stays unchecked until its state is read again.
     if (BrowserSource::supports(m_recorder->context.bundle))
         lookUpURL();
+}
+
+void ActivityRecording::entriesChanged()
+{
+    const auto& bundle = m_recorder->context.bundle;
+    if (!m_front || !bundle)
+        return;
+    if (int(core::browserFamily(*bundle)) == m_frontFamily && m_recorder->privateBundles.contains(*bundle) == m_frontListed)
+        return;
+    adoptFront();
+    contextChanged("switch");
+    updateWidgetContext();
 }
 
 void ActivityRecording::lookUpURL(std::function<void()> then)
@@ -554,7 +579,7 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
         });
         const auto previous = context.url;
         // Nothing of a browser window is kept until it is known not to be private, in any language.
-        const auto privacy = core::browserWindowPrivacy(core::browserFamily(asked), context.window, tab.read ? &tab.marks : nullptr);
+        const auto privacy = core::browserWindowPrivacy(asked, context.window, tab.read ? &tab.marks : nullptr);
         auto next = context;
         next.unchecked = false;
         if (privacy != core::WindowPrivacy::normal || (self->m_front && self->m_front->privateBrowsing)) {

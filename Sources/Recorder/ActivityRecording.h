@@ -49,7 +49,8 @@ struct RecordingPlatform {
     // recording's own (AT-SPI: [] { return std::make_unique<platform::AtspiAccessibility>(); }).
     AccessibilityWorker::Factory accessibility;
     // The installed applications, by which the private list names applications however a
-    // window's id was resolved; without them the list is compared with ids only.
+    // window's id was resolved; without them the list is compared with ids only. With
+    // `applications` too, they are read again whenever the application list changes.
     const platform::ApplicationIds* applicationIds = nullptr;
 };
 
@@ -141,6 +142,9 @@ private:
     void lookUpURL(std::function<void()> then = {});
     void updateWidgetContext();
     void contextChanged(const char* reason);
+    // The desktop entries were read again: the front window is judged again when its application
+    // is now another family of browser, or listed otherwise.
+    void entriesChanged();
     bool isTerminal() const;
 
     RecordingPlatform m_platform;
@@ -156,6 +160,10 @@ private:
     std::unique_ptr<WorkspaceSource> m_workspace;
     std::unique_ptr<IdleSource> m_idle;
     std::optional<RunningApp> m_front;
+    // How the front application was judged when it was adopted.
+    int m_frontFamily = 0;
+    bool m_frontListed = false;
+    std::uint64_t m_entriesListener = 0;
     bool m_away = false;
     bool m_started = false;
     bool m_accessibilityGranted = true;

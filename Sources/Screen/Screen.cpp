@@ -110,7 +110,7 @@ bool Screen::isPrivateBrowserWindow(const platform::WindowInfo& window)
 {
     const auto family = core::browserFamily(window.applicationId.toStdString());
     return family != core::BrowserFamily::none
-        && (window.privateBrowsing || core::browserWindowPrivacy(family, window.title.toStdString()) != core::WindowPrivacy::normal);
+        && (window.privateBrowsing || core::browserWindowPrivacy(window.applicationId.toStdString(), window.title.toStdString()) != core::WindowPrivacy::normal);
 }
 
 bool Screen::isBrowser(const QString& applicationId)
@@ -148,11 +148,10 @@ platform::WindowInfo Screen::frontApp() const
         throw refuse();
     // A browser's window: private, or normal, in any language, by its title and what it shows
     // through accessibility; a window that can't be told counts as private.
-    const auto family = core::browserFamily(front->applicationId.toStdString());
     const auto title = front->title.toStdString();
     std::optional<platform::BrowserWindow> read;
     if (m_facilities.accessibility && front->pid > 0
-        && (!m_privateSites.empty() || core::browserWindowPrivacy(family, title) != core::WindowPrivacy::normal)) {
+        && (!m_privateSites.empty() || core::browserWindowPrivacy(front->applicationId.toStdString(), title) != core::WindowPrivacy::normal)) {
         // A slow browser is asked again; each read goes on where the last one stopped.
         for (int reads = 0; reads < maxBrowserReads && (!read || read->unfinished); ++reads) {
             read = m_facilities.accessibility->browserWindow(front->pid);
@@ -167,7 +166,7 @@ platform::WindowInfo Screen::frontApp() const
         marks.privateIndicator = read->privateIndicator;
         marks.addressField = read->address.has_value();
     }
-    if (core::browserWindowPrivacy(family, title, read ? &marks : nullptr) != core::WindowPrivacy::normal)
+    if (core::browserWindowPrivacy(front->applicationId.toStdString(), title, read ? &marks : nullptr) != core::WindowPrivacy::normal)
         throw refuse();
     // A browser showing a private site, or one whose address can't be read, which may show one.
     if (!m_privateSites.empty()) {

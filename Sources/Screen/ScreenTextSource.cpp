@@ -139,7 +139,7 @@ bool ScreenTextSource::mayRead(const platform::WindowInfo& window, const QList<p
             return true;
         const auto family = core::browserFamily(other.applicationId.toStdString());
         return family != core::BrowserFamily::none
-            && (!privacy.sites.empty() || core::browserWindowPrivacy(family, other.title.toStdString()) != core::WindowPrivacy::normal);
+            && (!privacy.sites.empty() || core::browserWindowPrivacy(other.applicationId.toStdString(), other.title.toStdString()) != core::WindowPrivacy::normal);
     };
     for (const auto& other : windows) {
         if (other.id == window.id)

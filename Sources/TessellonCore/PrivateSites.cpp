@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <set>
+#include <map>
 #include <shared_mutex>
 
 namespace tessellon::core {
@@ -129,7 +129,7 @@ namespace {
 
 struct WebBrowsers {
     std::shared_mutex mutex;
-    std::set<std::string, std::less<>> ids; // lower case
+    std::map<std::string, std::vector<std::string>, std::less<>> ids; // lower case, to the names
     // Bumped at every change of the ids: an answer kept from before it is asked again.
     std::atomic<std::uint64_t> generation{0};
 };
@@ -212,23 +212,60 @@ BrowserFamily browserFamily(std::string_view applicationId)
     return family;
 }
 
-void addWebBrowsers(const std::vector<std::string>& applicationIds)
+void addWebBrowsers(const std::vector<WebBrowser>& browsers)
 {
     WebBrowsers& known = webBrowsers();
     std::unique_lock lock(known.mutex);
-    for (const auto& id : applicationIds)
-        known.ids.insert(loweredASCII(id));
+    for (const auto& browser : browsers) {
+        auto names = browser.names;
+        names.insert(names.begin(), browser.applicationId);
+        known.ids.insert_or_assign(loweredASCII(browser.applicationId), std::move(names));
+    }
     known.generation.fetch_add(1, std::memory_order_release);
 }
 
-WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std::string>& title, const BrowserWindowMarks* marks)
+void addWebBrowsers(const std::vector<std::string>& applicationIds)
+{
+    std::vector<WebBrowser> browsers;
+    for (const auto& id : applicationIds)
+        browsers.push_back({id, {}});
+    addWebBrowsers(browsers);
+}
+
+std::vector<std::string> webBrowserNames(std::string_view applicationId)
+{
+    WebBrowsers& known = webBrowsers();
+    std::shared_lock lock(known.mutex);
+    if (const auto found = known.ids.find(loweredASCII(applicationId)); found != known.ids.end())
+        return found->second;
+    return {std::string(applicationId)};
+}
+
+WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std::string>& title, const BrowserWindowMarks* marks,
+    const std::vector<std::string>& names)
 {
     if (family == BrowserFamily::none)
         return WindowPrivacy::normal;
     if (isPrivateBrowserTitle(title) || (marks && (marks->privateIndicator || isPrivateBrowserTitle(marks->name))))
         return WindowPrivacy::privateWindow;
-    if (family == BrowserFamily::epiphany || family == BrowserFamily::other)
+    if (family == BrowserFamily::epiphany)
         return WindowPrivacy::normal;
+    if (family == BrowserFamily::other) {
+        // Its private windows' wording is its own, in any language: only its bare name is normal.
+        if (!title)
+            return WindowPrivacy::unknown;
+        std::string_view own = *title;
+        for (const std::string_view separator : {std::string_view(" - "), std::string_view(" \u2013 "), std::string_view(" \u2014 ")}) {
+            if (const auto at = own.rfind(separator); at != std::string_view::npos)
+                own.remove_prefix(at + separator.size());
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            // The first is the id: a class, in whatever case the window writes it.
+            if (!names[i].empty() && (own == names[i] || (i == 0 && loweredASCII(own) == loweredASCII(names[i]))))
+                return WindowPrivacy::normal;
+        }
+        return WindowPrivacy::unknown;
+    }
     if (family == BrowserFamily::chromium)
         return marks && marks->name && title && !title->empty() && *marks->name == *title ? WindowPrivacy::normal : WindowPrivacy::unknown;
     // Firefox joins its title's parts with an em dash; the last is the brand, or in a private
@@ -252,6 +289,12 @@ WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std
         }
     }
     return marks && marks->addressField ? WindowPrivacy::normal : WindowPrivacy::unknown;
+}
+
+WindowPrivacy browserWindowPrivacy(std::string_view applicationId, const std::optional<std::string>& title, const BrowserWindowMarks* marks)
+{
+    const auto family = browserFamily(applicationId);
+    return browserWindowPrivacy(family, title, marks, family == BrowserFamily::other ? webBrowserNames(applicationId) : std::vector<std::string>{});
 }
 
 bool isPrivateSafariWindow(const std::optional<std::string>& title)

@@ -32,15 +32,25 @@ bool isPrivateBrowserTitle(const std::optional<std::string>& title);
 // The browsers whose windows can be private, by application id (any case): the Firefox family,
 // the Chromium family, GNOME Web (whose private windows are told by its process's command line), and
 // `other`: an application whose desktop entry says it is a web browser (addWebBrowsers), whose
-// private windows only a title marker tells, and whose address decides private sites as any
-// browser's does.
+// windows are normal only when their title ends in the browser's own name, and whose address
+// decides private sites as any browser's does.
 enum class BrowserFamily { none, firefox, chromium, epiphany, other };
 BrowserFamily browserFamily(std::string_view applicationId);
 // The family's application ids in lower case, sorted (none for `other`; GNOME Web's also cover
 // ids below "org.gnome.epiphany.", its web applications').
 const std::vector<std::string>& browserApplicationIds(BrowserFamily family);
-// Adds application ids whose desktop entries say they are web browsers. Any thread.
+// An application whose desktop entry says it is a web browser, with the names its windows' titles
+// end in: its entry's Name in every language, its window class.
+struct WebBrowser {
+    std::string applicationId;
+    std::vector<std::string> names;
+};
+// Adds such applications (an id known already takes the names given now). Ids are never taken out:
+// a browser removed while its windows may still be open stays one. Any thread.
+void addWebBrowsers(const std::vector<WebBrowser>& browsers);
 void addWebBrowsers(const std::vector<std::string>& applicationIds);
+// The names kept for a browser added so, the id itself first; only the id for any other.
+std::vector<std::string> webBrowserNames(std::string_view applicationId);
 
 // What a browser's accessibility tree shows of one of its windows.
 struct BrowserWindowMarks {
@@ -63,9 +73,15 @@ enum class WindowPrivacy { normal, privateWindow, unknown };
 //   indicator;
 // - Chromium's windows all carry the same title, and only the accessible name adds the marker:
 //   normal when the name was read and equals the title;
-// - GNOME Web and browsers of no known family mark no private window in their titles: normal.
+// - GNOME Web marks no private window in its title: normal;
+// - a browser known by its desktop entry alone words its private windows its own way, in every
+//   language: normal only when the title's last part (after " - ", " – " or " — ", else the
+//   whole title) is exactly one of its `names` (its id in any case).
 // Anything else is unknown, and callers treat it as private.
 WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std::string>& title,
+    const BrowserWindowMarks* marks = nullptr, const std::vector<std::string>& names = {});
+// The same for an application id's family, and its names when it is a browser of no known family.
+WindowPrivacy browserWindowPrivacy(std::string_view applicationId, const std::optional<std::string>& title,
     const BrowserWindowMarks* marks = nullptr);
 
 // Whether a window title is that of a private browsing window of the Safari browser.

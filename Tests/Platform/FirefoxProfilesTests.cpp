@@ -235,6 +235,82 @@ TEST(FirefoxProfiles, NoThreadThatAsksReadsTheProfileAndListenersHearTheAnswer)
     }
 }
 
+// A profile picked in Firefox's dialog (StartWithLastProfile=0, -P without a name) is written only
+// after the pick: until the process has a profile open it can't be known and counts as private, at
+// every question; once open, the profile it has open decides, whatever the settings say.
+TEST(FirefoxProfiles, APickedProfileIsTheOneTheProcessHasOpen)
+{
+    QTemporaryDir folder;
+    const QString normal = folder.filePath(QStringLiteral("normal"));
+    write(normal + QStringLiteral("/prefs.js"), "user_pref(\"browser.startup.page\", 3);\n");
+    const QString never = folder.filePath(QStringLiteral("never"));
+    write(never + QStringLiteral("/prefs.js"), neverRemember);
+    const QByteArray profiles = "[Install1]\nDefault=" + normal.toUtf8() + "\n[Profile0]\nName=Never\nPath=" + never.toUtf8()
+        + "\n[Profile1]\nName=Normal\nPath=" + normal.toUtf8() + "\n";
+    const QString picking = folder.filePath(QStringLiteral("picking"));
+    write(picking + QStringLiteral("/.mozilla/firefox/profiles.ini"), "[General]\nStartWithLastProfile=0\n" + profiles);
+    const QString remembering = folder.filePath(QStringLiteral("remembering"));
+    write(remembering + QStringLiteral("/.mozilla/firefox/profiles.ini"), "[General]\nStartWithLastProfile=1\n" + profiles);
+
+    struct Case {
+        const char* name;
+        QString home;
+        QStringList arguments;
+        QString opened; // the file it has open once the profile is picked
+        bool beforeOpen, afterOpen;
+        QString openFromStart = {};
+    };
+    const Case cases[] = {
+        {"the dialog, the never-remembering profile picked", picking, {}, never + QStringLiteral("/.parentlock"), true, true},
+        {"the dialog, the normal profile picked", picking, {}, normal + QStringLiteral("/.parentlock"), true, false},
+        {"picked by its history file", picking, {}, never + QStringLiteral("/places.sqlite"), true, true},
+        {"-P without a name", remembering, {QStringLiteral("-P")}, normal + QStringLiteral("/lock"), true, false},
+        {"a profile named: no dialog", picking, {QStringLiteral("-P"), QStringLiteral("Normal")}, {}, false, false},
+        // Open from the start: it is what the process runs, whatever the settings' default.
+        {"another profile open than the default", remembering, {}, {}, true, true, never + QStringLiteral("/.parentlock")},
+    };
+    const QString script = QStringLiteral(
+        "import os, sys, time\nfiles = [open(os.environ['OPEN'], 'a')] if os.environ.get('OPEN') else []\nprint('ready', flush=True)\n"
+        "for line in sys.stdin:\n    files.append(open(line.strip(), 'a'))\n    print('opened', flush=True)\ntime.sleep(60)\n");
+    for (const auto& c : cases) {
+        QProcess process;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), c.home);
+        environment.remove(QStringLiteral("XRE_PROFILE_PATH"));
+        environment.remove(QStringLiteral("XRE_PROFILE_NAME"));
+        environment.insert(QStringLiteral("OPEN"), c.openFromStart);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + c.arguments);
+        ASSERT_TRUE(process.waitForReadyRead()) << c.name;
+        while (!process.readAll().contains("ready"))
+            ASSERT_TRUE(process.waitForReadyRead()) << c.name;
+        for (int ask = 0; ask < 2; ++ask) {
+            FirefoxProfiles::neverRemembersHistory(process.processId());
+            QThreadPool::globalInstance()->waitForDone();
+            EXPECT_EQ(FirefoxProfiles::neverRemembersHistory(process.processId()), c.beforeOpen) << c.name << ", ask " << ask;
+        }
+        if (!c.opened.isEmpty()) {
+            process.write(c.opened.toUtf8() + "\n");
+            QByteArray told;
+            while (!told.contains("opened")) {
+                ASSERT_TRUE(process.waitForReadyRead()) << c.name;
+                told += process.readAll();
+            }
+        }
+        FirefoxProfiles::neverRemembersHistory(process.processId());
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_EQ(FirefoxProfiles::neverRemembersHistory(process.processId()), c.afterOpen) << c.name;
+        process.kill();
+        process.waitForFinished();
+    }
+    const QStringList none;
+    EXPECT_TRUE(FirefoxProfiles::userPicksProfile({QStringLiteral("firefox")}, picking, {}));
+    EXPECT_FALSE(FirefoxProfiles::userPicksProfile({QStringLiteral("firefox")}, remembering, {}));
+    EXPECT_FALSE(FirefoxProfiles::userPicksProfile({QStringLiteral("firefox")}, picking, {}, {QStringLiteral("XRE_PROFILE_PATH=") + never}));
+    EXPECT_TRUE(FirefoxProfiles::userPicksProfile({QStringLiteral("firefox"), QStringLiteral("--ProfileManager")}, remembering, {}));
+    EXPECT_EQ(FirefoxProfiles::openProfileFolders(0), none);
+}
+
 // One pass over the text, however long its lines: a setting's name repeated along one 4 MiB line
 // costs about what a common prefs.js of the same size does (processor time, in the same test).
 TEST(FirefoxProfiles, ReadsALongLineOfRepeatedNamesInOnePass)

@@ -5,6 +5,7 @@
 // the application slow ("slow MS": every turn of its event loop, and so every request it answers,
 // takes that long; "slow 0" ends it), or put a strip of N buttons before the tool bar ("tabs N"),
 // as a browser's tab strip stands before its address field; pressing the button prints "pressed".
+// "open PATH" opens a file and keeps it open, as a program holds its profile's lock.
 // Each argument is such a command, run before the window shows.
 #include <QApplication>
 #include <QGroupBox>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -69,6 +71,8 @@ int main(int argc, char** argv)
             for (int tab = command.mid(5).toInt(); tab > 0; --tab)
                 (new QPushButton(QStringLiteral("Tab %1").arg(tab), strip))->setGeometry(0, 0, 8, 8);
             layout->insertWidget(0, strip);
+        } else if (command.startsWith("open ")) {
+            (void)::open(command.mid(5).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         } else if (command.startsWith("slow ")) {
             slowMs = command.mid(5).toInt();
             if (slowMs > 0)

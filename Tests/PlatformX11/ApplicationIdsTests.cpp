@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <algorithm>
+#include <atomic>
 #include <future>
 
 using namespace tessellon::platform;
@@ -242,6 +244,96 @@ TEST(ApplicationIds, AnswersAskedBeforeTheReadEndsAreTheReadOnes)
     onWorker->readOnWorker(folders);
     EXPECT_EQ(onWorker->resolve(window), QStringLiteral("org.keepassxc.KeePassXC"));
     EXPECT_TRUE(onWorker->isRead());
+}
+
+// A browser installed while the application runs: its window, resolved by its class before, is
+// its entry's once the entries are read again, a browser of the names its entry gives, and a list
+// that names it matches it; the listeners hear of each read.
+TEST(ApplicationIds, EntriesInstalledWhileRunningAreReadAgain)
+{
+    using namespace std::chrono_literals;
+    using tessellon::core::BrowserFamily;
+    QTemporaryDir folder;
+    writeEntry(folder.path(), QStringLiteral("org.example.Editor.desktop"), "Name=Editor\nExec=editor\n");
+    const ApplicationIds ids(QStringList{folder.path()});
+    const WindowHints falkon{{}, {}, QStringLiteral("falkon"), QStringLiteral("Falkon"), QStringLiteral("falkon")};
+    const ApplicationSet listed({QStringLiteral("org.kde.falkon")}, &ids);
+    EXPECT_EQ(ids.resolve(falkon), QStringLiteral("Falkon"));
+    EXPECT_EQ(tessellon::core::browserFamily("Falkon"), BrowserFamily::none);
+    EXPECT_FALSE(listed.contains(QStringLiteral("Falkon")));
+    EXPECT_FALSE(listed.contains(std::string_view("Falkon")));
+
+    std::promise<void> heard;
+    std::atomic<int> reads = 0;
+    const auto handle = ids.addListener([&] {
+        if (++reads == 1)
+            heard.set_value();
+    });
+    const auto before = ids.generation();
+    writeEntry(folder.path(), QStringLiteral("org.kde.falkon.desktop"),
+        "Name=Falkon\nName[pl]=Przegl\xc4\x85\x64\x61rka Falkon\nExec=falkon %u\nCategories=Network;WebBrowser;\n");
+    ids.readAgain();
+    ASSERT_EQ(heard.get_future().wait_for(10s), std::future_status::ready) << "no listener heard the read";
+    ids.removeListener(handle);
+    EXPECT_GT(ids.generation(), before);
+    EXPECT_EQ(ids.resolve(falkon), QStringLiteral("org.kde.falkon"));
+    EXPECT_EQ(tessellon::core::browserFamily("org.kde.falkon"), BrowserFamily::other);
+    const auto names = tessellon::core::webBrowserNames("org.kde.falkon");
+    for (const char* name : {"org.kde.falkon", "Falkon", "Przegl\xc4\x85\x64\x61rka Falkon"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    // The set made before answers from the entries as they are now, its kept answers too.
+    EXPECT_TRUE(listed.contains(QStringLiteral("Falkon")));
+    EXPECT_TRUE(listed.contains(std::string_view("Falkon")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("org.kde.falkon")));
+    EXPECT_FALSE(listed.contains(QStringLiteral("org.example.Editor")));
+
+    // A change told while the first read still goes on (as at the application's start) is read
+    // once that read is done: the read may have passed the folder before the change.
+    const auto starting = ApplicationIds::unread();
+    std::promise<void> readLater;
+    std::atomic<int> later = 0;
+    const auto told = starting->addListener([&] {
+        if (++later == 1)
+            readLater.set_value();
+    });
+    starting->readAgain();
+    starting->read(QStringList{folder.path()});
+    EXPECT_EQ(readLater.get_future().wait_for(10s), std::future_status::ready) << "the change before the first read was lost";
+    starting->removeListener(told);
+}
+
+// A program that several entries name (an editor and its settings) under a class of the user's
+// choosing: the window is listed when any of those entries is, by its id, class or name.
+TEST(ApplicationSet, AWindowOfAProgramSeveralEntriesNameIsListedByAnyOfThem)
+{
+    QTemporaryDir folder;
+    writeEntry(folder.path(), QStringLiteral("org.xfce.mousepad.desktop"), "Name=Mousepad\nExec=mousepad %F\n");
+    writeEntry(folder.path(), QStringLiteral("org.xfce.mousepad-settings.desktop"), "Name=Mousepad Settings\nExec=mousepad --preferences\n");
+    writeEntry(folder.path(), QStringLiteral("org.example.Editor.desktop"), "Name=Editor\nExec=editor\n");
+    const ApplicationIds ids(QStringList{folder.path()});
+    const QString notes = QStringLiteral("Notes");
+    // Asked before any window of the class was seen: answered anew once one is.
+    const ApplicationSet early({QStringLiteral("org.xfce.mousepad")}, &ids);
+    EXPECT_FALSE(early.contains(notes));
+    EXPECT_FALSE(early.contains(std::string_view("Notes")));
+    ASSERT_EQ(ids.resolve({{}, {}, QStringLiteral("mousepad"), notes, QStringLiteral("mousepad")}), notes);
+    EXPECT_TRUE(early.contains(notes));
+    EXPECT_TRUE(early.contains(std::string_view("Notes")));
+
+    const std::pair<const char*, bool> cases[] = {
+        {"org.xfce.mousepad", true},
+        {"org.xfce.mousepad-settings", true},
+        {"Mousepad", true},
+        {"mousepad settings", true},
+        {"notes", true},
+        {"org.example.Editor", false},
+        {"mouse", false},
+    };
+    for (const auto& [listed, expected] : cases)
+        EXPECT_EQ(ApplicationSet({QString::fromUtf8(listed)}, &ids).contains(notes), expected) << listed;
+    // Another program's window of another class is not taken in.
+    ASSERT_EQ(ids.resolve({{}, {}, QStringLiteral("editor2"), QStringLiteral("Scratch"), QStringLiteral("editor2")}), QStringLiteral("Scratch"));
+    EXPECT_FALSE(ApplicationSet({QStringLiteral("org.xfce.mousepad")}, &ids).contains(QStringLiteral("Scratch")));
 }
 
 // Debian's xterm resolves to its desktop-entry id, not to the class name.

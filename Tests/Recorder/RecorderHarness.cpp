@@ -3,7 +3,8 @@
 // scripted desktop session and the kill test. Prints "ready" once recording, and stops cleanly
 // (closing bursts, writing everything) on SIGTERM or SIGINT, printing "stopped". With --commands,
 // a line "sites HOST…" on standard input sets the private sites, as the settings page does, and
-// prints "ok".
+// prints "ok"; a line "browser ID" prints "ok" once the desktop entries were read again and the
+// recording took in a read that makes ID a browser.
 //   RecorderHarness --database PATH [--idle-threshold S] [--idle-poll S] [--heartbeat-ms N]
 //                   [--logind-on-session-bus] [--commands]
 #include "Platform/ApplicationIds.h"
@@ -20,9 +21,11 @@
 #include "Platform/Xdg/XdgApplications.h"
 #include "Recorder/ActivityRecording.h"
 #include "TessellonCore/EventStore.h"
+#include "TessellonCore/PrivateSites.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -101,6 +104,18 @@ int main(int argc, char** argv)
     });
 
     std::unique_ptr<QSocketNotifier> commands;
+    // Browsers asked about by "browser ID", answered at a read of the entries told after the
+    // recording's own notice of it.
+    std::vector<std::string> awaited;
+    const auto answerAwaited = [&] {
+        std::erase_if(awaited, [](const std::string& id) {
+            if (core::browserFamily(id) == core::BrowserFamily::none)
+                return false;
+            std::printf("ok\n");
+            std::fflush(stdout);
+            return true;
+        });
+    };
     if (arguments.contains(QStringLiteral("--commands"))) {
         commands = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
         QObject::connect(commands.get(), &QSocketNotifier::activated, &app, [&] {
@@ -111,6 +126,10 @@ int main(int argc, char** argv)
                 return;
             }
             const QStringList words = QString::fromUtf8(line, int(size)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.size() == 2 && words.front() == QLatin1String("browser")) {
+                awaited.push_back(words.back().trimmed().toStdString());
+                return;
+            }
             if (!words.isEmpty() && words.front().trimmed() == QLatin1String("sites")) {
                 QStringList sites;
                 for (const auto& word : words.mid(1))
@@ -123,6 +142,9 @@ int main(int argc, char** argv)
     }
 
     recording->start("harness", true);
+    // After the recording's own listener: its notice of a read comes first.
+    const auto entries = ids.addListener([&app, &answerAwaited] { QMetaObject::invokeMethod(&app, answerAwaited, Qt::QueuedConnection); });
+    const auto forget = qScopeGuard([&] { ids.removeListener(entries); });
     std::printf("ready input=%s\n", recording->input().isRunning() ? "ok" : "off");
     std::fflush(stdout);
     return app.exec();

@@ -180,9 +180,10 @@ TEST(BrowserWindowPrivacy, TellsPrivateWindowsInAnyLanguage)
         {"Chromium by its title alone", BrowserFamily::chromium, "Kontoauszug - Chromium", std::nullopt, WindowPrivacy::unknown},
         {"Chromium without a title", BrowserFamily::chromium, std::nullopt, named("Kontoauszug - Chromium"), WindowPrivacy::unknown},
         {"no browser", BrowserFamily::none, "Mozilla Firefox Private Browsing", std::nullopt, WindowPrivacy::normal},
-        // GNOME Web's private windows are told by its process; other browsers' only by a marker.
+        // GNOME Web's private windows are told by its process; other browsers' by their own name.
         {"GNOME Web", BrowserFamily::epiphany, "Kontoauszug", std::nullopt, WindowPrivacy::normal},
-        {"a browser of no known family", BrowserFamily::other, "Kontoauszug", std::nullopt, WindowPrivacy::normal},
+        {"a browser of no known family, its names unknown", BrowserFamily::other, "Kontoauszug - Surfer", std::nullopt,
+            WindowPrivacy::unknown},
         {"... with a marker", BrowserFamily::other, "Kontoauszug - Surfer (Private)", std::nullopt, WindowPrivacy::privateWindow},
     };
     for (const auto& entry : cases) {
@@ -190,6 +191,35 @@ TEST(BrowserWindowPrivacy, TellsPrivateWindowsInAnyLanguage)
             << entry.what;
     }
     EXPECT_EQ(tessellon::core::browserFamily("Firefox-ESR"), BrowserFamily::firefox);
+    // Browsers known by their desktop entry alone: normal only when their part of the title is
+    // their name, whatever their private windows say in whatever language.
+    const std::vector<std::string> falkon{"org.kde.falkon", "Falkon", "Falkon-Browser", "Falkon"};
+    const std::pair<std::optional<std::string>, WindowPrivacy> other[] = {
+        {"Kontoauszug - Falkon", WindowPrivacy::normal},
+        {"Falkon", WindowPrivacy::normal},
+        {"Bank - Kunden - Konto - Falkon", WindowPrivacy::normal},
+        {"Wyci\u0105g \u2014 Falkon-Browser", WindowPrivacy::normal},
+        {"Kontoauszug \u2013 Falkon", WindowPrivacy::normal},
+        {"Wyci\u0105g - Falkon (Tryb prywatny)", WindowPrivacy::unknown},
+        {"Rekening - Falkon (Incognito surfen)", WindowPrivacy::unknown},
+        {"Hesap - Falkon (Gizli Tarama)", WindowPrivacy::unknown},
+        {"Kontoauszug - Falkon (Private Browsing)", WindowPrivacy::privateWindow},
+        {"Kontoauszug - falkon", WindowPrivacy::unknown},
+        {"Kontoauszug - org.KDE.Falkon", WindowPrivacy::normal},
+        {"Kontoauszug", WindowPrivacy::unknown},
+        {"Falkon - Kontoauszug", WindowPrivacy::unknown},
+        {"", WindowPrivacy::unknown},
+        {std::nullopt, WindowPrivacy::unknown},
+    };
+    for (const auto& [title, privacy] : other)
+        EXPECT_EQ(tessellon::core::browserWindowPrivacy(BrowserFamily::other, title, nullptr, falkon), privacy) << title.value_or("(none)");
+    // By application id: the names its entry gave, for that browser only.
+    tessellon::core::addWebBrowsers(std::vector<tessellon::core::WebBrowser>{{"org.example.NamedSurfer", {"Surfer", "Surfeur"}}});
+    EXPECT_EQ(tessellon::core::browserWindowPrivacy("org.example.namedsurfer", "Relev\u00e9 - Surfeur"), WindowPrivacy::normal);
+    EXPECT_EQ(tessellon::core::browserWindowPrivacy("org.example.NamedSurfer", "Relev\u00e9 - Surfeur (navigation priv\u00e9e)"),
+        WindowPrivacy::unknown);
+    EXPECT_EQ(tessellon::core::browserWindowPrivacy("org.example.OtherSurfer", "Relev\u00e9 - Surfeur"), WindowPrivacy::normal)
+        << "no browser";
     EXPECT_EQ(tessellon::core::browserFamily("Chromium"), BrowserFamily::chromium);
     EXPECT_EQ(tessellon::core::browserFamily("org.gnome.gedit"), BrowserFamily::none);
     for (const char* id : {"org.gnome.Epiphany", "Epiphany", "epiphany-browser", "org.gnome.Epiphany.Devel",

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
@@ -23,8 +24,9 @@ public:
     static constexpr std::size_t maxKept = 512;
 
     // The id `resolve` gives for these hints (the executable left out: it is read only when the
-    // id is resolved again) and this process; resolved again when either changed since.
-    QString applicationId(xcb_window_t window, qint64 pid, const WindowHints& hints,
+    // id is resolved again) and this process; resolved again when either changed since, or the
+    // desktop entries did (their ApplicationIds::generation).
+    QString applicationId(xcb_window_t window, qint64 pid, const WindowHints& hints, std::uint64_t entries,
         const std::function<QString()>& resolve);
     // Forgets every window but these (the whole list as it is now).
     void keepOnly(const std::vector<xcb_window_t>& windows);
@@ -33,6 +35,7 @@ private:
     struct Known {
         qint64 pid = 0;
         WindowHints hints;
+        std::uint64_t entries = 0;
         QString applicationId;
     };
 

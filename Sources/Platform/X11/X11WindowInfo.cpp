@@ -153,9 +153,14 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
     takePlace(x, c.place, info);
     const auto resolve = [&] { return ids.resolve(hintsFrom(wmClass, gtkId, kdeFile, info.pid)); };
     info.applicationId = identities
-        ? identities->applicationId(window, info.pid, windowHintsFrom(wmClass, gtkId, kdeFile), resolve)
+        ? identities->applicationId(window, info.pid, windowHintsFrom(wmClass, gtkId, kdeFile), ids.generation(), resolve)
         : resolve();
-    info.privateBrowsing = BrowserProcesses::runsPrivately(core::browserFamily(info.applicationId.toStdString()), info.pid);
+    const auto family = core::browserFamily(info.applicationId.toStdString());
+    if (family != core::BrowserFamily::none) {
+        const auto classes = windowHintsFrom(wmClass, {}, {});
+        info.privateBrowsing = BrowserProcesses::windowClassPrivate(classes.wmClassInstance, classes.wmClassName)
+            || BrowserProcesses::runsPrivately(family, info.pid);
+    }
     info.isOwn = info.pid == ::getpid();
     return info;
 }

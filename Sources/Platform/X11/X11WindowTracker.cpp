@@ -65,6 +65,9 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X1
     }, XCB_EVENT_MASK_PROPERTY_CHANGE);
     // A Firefox profile is read on a worker, and no event tells when: its answer reads the front again.
     m_profiles = FirefoxProfiles::addListener([this](qint64) { refreshFront(true); });
+    // Desktop entries read again (an application installed) may make the front window another
+    // application's, or a browser's.
+    m_entries = m_ids.addListener([this] { refreshFront(true); });
     // After the handler is in: a change from here on is read again.
     refreshFront(true);
 }
@@ -73,6 +76,8 @@ X11WindowTracker::~X11WindowTracker()
 {
     if (m_profiles)
         FirefoxProfiles::removeListener(m_profiles);
+    if (m_entries)
+        m_ids.removeListener(m_entries);
     if (m_handler)
         m_shared->removeHandler(m_handler);
     if (m_pointerHandler)

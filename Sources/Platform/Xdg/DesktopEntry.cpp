@@ -135,6 +135,19 @@ QString DesktopEntry::localized(const QString& key, const QString& locale) const
     return string(key);
 }
 
+QStringList DesktopEntry::translations(const QString& key) const
+{
+    QStringList values;
+    if (has(key))
+        values << string(key);
+    const QString prefix = key + u'[';
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        if (it.key().startsWith(prefix) && it.key().endsWith(u']'))
+            values << string(it.key());
+    }
+    return values;
+}
+
 bool DesktopEntry::boolean(const QString& key) const
 {
     return m_values.value(key) == u"true";

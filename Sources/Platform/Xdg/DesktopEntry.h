@@ -26,6 +26,8 @@ public:
     QString string(const QString& key) const;
     // The best value for `locale` (as in LANG: lang_COUNTRY.ENCODING@MODIFIER), else the plain one.
     QString localized(const QString& key, const QString& locale) const;
+    // The plain value and every translation of it (key[xx]), unescaped, the plain one first.
+    QStringList translations(const QString& key) const;
     // A boolean value: exactly "true" is true.
     bool boolean(const QString& key) const;
     // A ';'-separated list, with "\;" kept as a semicolon.
