@@ -149,6 +149,23 @@ void redirect(void* library)
     const std::pair<const char*, void*> ours[] = {{"GOMP_parallel_sections", reinterpret_cast<void*>(&parallelSections)},
         {"GOMP_sections_next", reinterpret_cast<void*>(&sectionsNext)},
         {"GOMP_sections_end_nowait", reinterpret_cast<void*>(&sectionsEndNowait)}};
+    // Slots in the part the loader made read-only once done (all of them when the library is bound
+    // at load) are written through a writable moment; any other is writable as it is.
+    struct Relro {
+        std::uintptr_t base = 0, start = 0, end = 0;
+    } relro{map->l_addr};
+    ::dl_iterate_phdr([](dl_phdr_info* info, std::size_t, void* data) {
+        auto* found = static_cast<Relro*>(data);
+        if (info->dlpi_addr != found->base)
+            return 0;
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+            if (info->dlpi_phdr[i].p_type == PT_GNU_RELRO) {
+                found->start = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
+                found->end = found->start + info->dlpi_phdr[i].p_memsz;
+            }
+        }
+        return 1;
+    }, &relro);
     const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
     for (int t = 0; t < 2; ++t) {
         for (std::size_t i = 0; tables[t] && i < sizes[t] / sizeof(ElfW(Rela)); ++i) {
@@ -161,8 +178,12 @@ void redirect(void* library)
                 if (std::strcmp(name, wanted) != 0)
                     continue;
                 auto* slot = reinterpret_cast<void**>(map->l_addr + relocation.r_offset);
-                // The slots are read-only once the loader is done with them.
-                auto* start = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(slot) & ~(page - 1));
+                const auto at = reinterpret_cast<std::uintptr_t>(slot);
+                if (at < relro.start || at >= relro.end) {
+                    *slot = function;
+                    continue;
+                }
+                auto* start = reinterpret_cast<void*>(at & ~(page - 1));
                 if (::mprotect(start, page, PROT_READ | PROT_WRITE) == 0) {
                     *slot = function;
                     ::mprotect(start, page, PROT_READ);
