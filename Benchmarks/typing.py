@@ -20,11 +20,16 @@ shipped widgets that are on by default) in fresh data and settings folders; xdot
 terminal. With --also PROGRAM another build (an installed `bin/tessellon`, e.g. the one before a
 change) is measured the same way in the same run.
 
+What is typed: ordinary prose by default, the paragraphs of the project's licence as one line
+that the terminal wraps at a different place on every row, so a reading finds rows it has not
+seen (--typed prose); or `the fox ` again and again (--typed fox), rows that repeat.
+
 With --settle S the window starts S seconds after the application's first events (default 5):
 the first periodic reading, a minute after launch, loads the recognizer (once per process); with
 --settle 70 that is behind the window, which then holds the readings of a recognizer loaded.
+`--settle 0 BUILD 120` is the whole of the first two minutes from launch.
 
-Usage: Benchmarks/typing.py [--also PROGRAM] [--text FOLDER] [--settle S] [BUILD_DIR] [SECONDS]
+Usage: Benchmarks/typing.py [--also PROGRAM] [--text FOLDER] [--settle S] [--typed prose|fox] [BUILD_DIR] [SECONDS]
        (default build/release, 60 s)"""
 
 import hashlib
@@ -39,15 +44,29 @@ root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(root, "Tests", "Recorder"))
 from desktop_session import Desktop, Usage, take_option, used  # noqa: E402
 
-TEXT = "the fox "  # typed again and again, each time counted
 DELAY_MS = 110  # xdotool waits half of it after a press and half after a release: about 16 keys a second
 
 
+def prose():
+    """The licence's paragraphs as one line of sentences, typed over and over."""
+    with open(os.path.join(root, "LICENSE")) as file:
+        return " ".join(file.read().split()) + " "
+
+
+TEXTS = {"prose": prose, "fox": lambda: "the fox "}
+
+
+def chunks(text, words=6):
+    """The text in pieces of a few words, each typed by one xdotool and then counted."""
+    pieces = text.split(" ")
+    return [" ".join(pieces[i:i + words]) + " " for i in range(0, len(pieces), words) if "".join(pieces[i:i + words])]
+
+
 def typed(counter):
-    """Keys typed so far: the typer notes each text it has typed."""
+    """Keys typed so far: the typer notes the length of each piece it has typed."""
     try:
         with open(counter) as file:
-            return len(TEXT) * sum(1 for _ in file)
+            return sum(int(line) for line in file if line.strip())
     except FileNotFoundError:
         return 0
 
@@ -59,7 +78,7 @@ def screen_texts(database):
     return [(found.get("reason", ""), found.get("ocr_text", "")) for found in (json.loads(row[0]) for row in rows)]
 
 
-def measure(desktop, program, listener_program, reference_program, shell, seconds, label, text_folder=None, settle=5.0):
+def measure(desktop, program, listener_program, reference_program, shell, seconds, label, text, text_folder=None, settle=5.0):
     data = os.path.join(desktop.folder, "data")
     subprocess.run(["rm", "-rf", os.path.join(data, "Tessellon")], check=False)
     database = os.path.join(data, "Tessellon", "tessellon.sqlite")
@@ -76,7 +95,15 @@ def measure(desktop, program, listener_program, reference_program, shell, second
     listener = desktop.spawn([listener_program], stdout=subprocess.PIPE)
     assert listener.stdout.readline().strip() == b"ready", "the reference listener did not start"
     counter = os.path.join(desktop.folder, "typed")
-    typer = desktop.spawn(["sh", "-c", f"while :; do xdotool type --delay {DELAY_MS} '{TEXT}' && echo >> '{counter}'; done"])
+    subprocess.run(["rm", "-f", counter], check=False)
+    pieces = os.path.join(desktop.folder, "pieces")
+    subprocess.run(["rm", "-rf", pieces], check=False)
+    os.makedirs(pieces)
+    for number, piece in enumerate(chunks(text)):
+        with open(os.path.join(pieces, f"{number:05}"), "w") as file:
+            file.write(piece)
+    typer = desktop.spawn(["sh", "-c", f"while :; do for piece in '{pieces}'/*; do"
+                                       f" xdotool type --delay {DELAY_MS} --file \"$piece\" && wc -c < \"$piece\" >> '{counter}'; done; done"])
     time.sleep(3)
     since = typed(counter)
     start = time.monotonic()
@@ -120,12 +147,13 @@ def measure(desktop, program, listener_program, reference_program, shell, second
           f" the rest {(app_ns - reading_ns) / 1e6:.0f} ms ({(app_ns - reading_ns) / max(listener_ns, 1):.2f}x the bare listener)")
     print(f"    bare listener (reference) {listener_cpu:.3f} % of one core ({listener_ns / 1e6:.0f} ms),"
           f" {listener_wakeups / max(events, 1):.2f} wake-ups per input event")
-    print(f"    ratio {app_cpu / max(listener_cpu, 1e-9):.2f}x the bare listener's CPU,"
+    print(f"    ratio {app_cpu / max(listener_cpu, 1e-9):.2f}x the bare listener's CPU"
+          f" (the readings {100 * reading_ns / max(app_ns, 1):.0f} % of the application's),"
           f" {app_wakeups / max(listener_wakeups, 1):.2f}x its wake-ups", flush=True)
     print(f"    screen text stored: {len(texts)} readings")
     # What is typed differs from run to run by where the reading falls; how much of what was read
     # is the typed words compares across runs and builds.
-    typed_words = set(TEXT.split())
+    typed_words = set(text.split())
     for number, (reason, text) in enumerate(texts):
         words = text.split()
         right = sum(1 for word in words if word in typed_words)
@@ -149,6 +177,10 @@ def main():
     also = take_option(arguments, "--also")
     also = also and os.path.abspath(also)
     settle = float(take_option(arguments, "--settle", 5))
+    kind = take_option(arguments, "--typed", "prose")
+    if kind not in TEXTS:
+        sys.exit(f"--typed takes one of {', '.join(TEXTS)}")
+    text = TEXTS[kind]()
     text_folder = take_option(arguments, "--text")
     text_folder = text_folder and os.path.abspath(text_folder)
     build = os.path.abspath(arguments[0] if arguments else os.path.join(root, "build", "release"))
@@ -167,7 +199,7 @@ def main():
             desktop.run("xdotool", "key", "ctrl+c")
             desktop.run("xdotool", "type", "printf '\\033c'\n")
             time.sleep(0.5)
-            measure(desktop, program, listener, reference, shell, seconds, name, text_folder, settle)
+            measure(desktop, program, listener, reference, shell, seconds, f"{name}, {kind}", text, text_folder, settle)
     finally:
         desktop.close()
     return 0

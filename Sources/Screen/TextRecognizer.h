@@ -42,4 +42,8 @@ public:
 // it many times slower on a busy machine. Loads its language data on the first picture.
 std::unique_ptr<TextRecognizer> makeTesseractRecognizer();
 
+// How many of Tesseract's parallel regions ran on the recognizer's thread without the OpenMP
+// runtime's team: none when the library was in the process before the recognizer loaded it.
+long tesseractRegionsRunAlone();
+
 } // namespace tessellon::screen

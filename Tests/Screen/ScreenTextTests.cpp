@@ -706,9 +706,10 @@ int universalAmbiguitiesSkipped()
     return count ? count() : 0;
 }
 
-// Spared the legacy engine's tables, Tesseract reads every picture as it does with them: the same
-// lines at the same places, read as a page, as rows and by band, character for character. Another
-// program paints the pictures and reads them first with Tesseract as it comes.
+// Spared the legacy engine's tables and the runtime's teams of one thread, Tesseract reads every
+// picture as it does with them: the same lines at the same places, read as a page, as rows and by
+// band, character for character. Another program paints the pictures and reads them first with
+// Tesseract as it comes.
 TEST(TesseractRecognizer, ReadsWhatTesseractWithAllItsTablesReads)
 {
     application();
@@ -731,6 +732,7 @@ TEST(TesseractRecognizer, ReadsWhatTesseractWithAllItsTablesReads)
     for (const QString& name : names)
         mine += "== " + name.toStdString() + "\n" + tessellon::testing::readAll(QImage(pictures.filePath(name)));
     EXPECT_EQ(universalAmbiguitiesSkipped(), 1) << "this process's Tesseract should be spared its tables";
+    EXPECT_GT(tessellon::screen::tesseractRegionsRunAlone(), 0) << "this process's Tesseract should run its LSTM's regions without teams";
     EXPECT_EQ(mine, theirs);
     // Something to compare: every picture gave lines.
     EXPECT_GT(std::count(mine.begin(), mine.end(), '\n'), 150) << mine;
