@@ -167,6 +167,10 @@ void redirect(void* library)
         return 1;
     }, &relro);
     const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    // The loader protects that part by whole pages, its first page from the start and its last,
+    // partial page not at all: that one stays writable for the data that share it.
+    relro.start &= ~(page - 1);
+    relro.end &= ~(page - 1);
     for (int t = 0; t < 2; ++t) {
         for (std::size_t i = 0; tables[t] && i < sizes[t] / sizeof(ElfW(Rela)); ++i) {
             const ElfW(Rela)& relocation = tables[t][i];
