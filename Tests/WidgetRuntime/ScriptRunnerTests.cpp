@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Runtime/ScriptRunner.h"
 
+#include "Tessellon/Widgets/Runtime/KeeperProtocol.h"
+
 #include "Support/TemporaryFolder.h"
 #include "TessellonCore/DataPaths.h"
 #include "Support/EventWait.h"
@@ -20,6 +22,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace tessellon::widgets {
 namespace {
@@ -270,6 +274,32 @@ TEST_P(ScriptRunnerRun, ALargeEnvironmentReachesTheScriptWhole)
         const auto result = run(path, {}, variables);
         EXPECT_EQ(result.status, 0) << result.stderr;
         EXPECT_EQ(result.stdout, std::to_string(size) + "|" + std::to_string(size) + "|end");
+    }
+}
+
+// A request whose strings fill the launcher's packet exactly runs as one a byte shorter or longer
+// does (the longer one goes in a memory file).
+TEST_P(ScriptRunnerRun, ARequestThatFillsThePacketExactlyRuns)
+{
+    const auto path = script("size.sh", "printf '%s' \"${#TESSELLON_PAD}\"\n");
+    const auto storage = ScriptRunner::storageFolder(folder.path());
+    // The request's strings: the folder, the storage folder, the script, then the environment
+    // entries (this process's, less those the run sets), each ended by a NUL.
+    std::size_t fixed = folder.path().native().size() + storage.native().size() + path.native().size() + 3;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view variable(*entry);
+        if (!variable.starts_with("TESSELLON_STORAGE=") && !variable.starts_with("TESSELLON_PAD="))
+            fixed += variable.size() + 1;
+    }
+    fixed += std::string_view("TESSELLON_STORAGE=").size() + storage.native().size() + 1;
+    fixed += std::string_view("TESSELLON_PAD=").size() + 1;
+    ASSERT_LT(fixed, keeper::packetLimit);
+    for (const int off : {-1, 0, 1}) {
+        const std::size_t pad = keeper::packetLimit - fixed + std::size_t(off);
+        SCOPED_TRACE(off);
+        const auto result = run(path, {}, {{"TESSELLON_PAD", std::string(pad, 'p')}});
+        EXPECT_EQ(result.status, 0) << result.stderr;
+        EXPECT_EQ(result.stdout, std::to_string(pad));
     }
 }
 

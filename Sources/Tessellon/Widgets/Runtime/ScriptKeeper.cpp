@@ -430,7 +430,7 @@ int launch()
         if (watched[0].revents == 0)
             continue;
         alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * (protocol::requestDescriptors + 1))];
-        iovec data{packet, sizeof packet - 1};
+        iovec data{packet, sizeof packet};
         msghdr message{};
         message.msg_iov = &data;
         message.msg_iovlen = 1;
