@@ -21,6 +21,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -723,6 +725,71 @@ TEST_P(ScriptRunnerRun, ARunEndsAtItsKeepersEndWhileTheLauncherIsHeld)
     EXPECT_EQ(waiting.result().status, 0);
     EXPECT_EQ(waiting.result().stdout, "ended\n");
     EXPECT_EQ(run(script("next.sh", "echo next\n")).stdout, "next\n");
+}
+
+// A launcher that names another process as a run's keeper, in its answer or in the keeper's word on
+// the run's socket (a stand-in that holds the run's pipes and socket and starts nothing): that
+// process, not a child of the runner's, is never signalled, and the run still ends.
+TEST_P(ScriptRunnerRun, AProcessNamedAsTheKeeperThatIsNotTheRunnersChildIsLeftAlone)
+{
+    const auto marker = folder / "unrelated.pid";
+    pid_t starter = -1;
+    std::string line = "setsid sleep 1000 </dev/null >/dev/null 2>&1 & echo $! > '" + marker.string() + "'";
+    char shell[] = "/bin/sh";
+    char flag[] = "-c";
+    char* argv[] = {shell, flag, line.data(), nullptr};
+    ASSERT_EQ(::posix_spawn(&starter, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+    ASSERT_EQ(::waitpid(starter, nullptr, 0), starter);
+    const pid_t unrelated = readPid(marker);
+    ASSERT_GT(unrelated, 0);
+    const auto running = [unrelated] {
+        std::ifstream stat("/proc/" + std::to_string(unrelated) + "/stat");
+        std::string pid, name, state;
+        return stat >> pid >> name >> state && state != "Z" && state != "T";
+    };
+
+    const struct {
+        const char* name;
+        const char* tell; // what the stand-in does with a request: "answer" or "word"
+        const char* why;  // the run's error
+    } cases[] = {
+        {"in the launcher's answer", "answer", "not the run's keeper"},
+        {"in the keeper's word", "word", "did not answer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto told = folder / "told";
+        std::filesystem::remove(told);
+        const auto standIn = folder / "stand-in";
+        std::ofstream(standIn) << "#!/usr/bin/python3\n"
+                                  "import array, os, socket, struct\n"
+                                  "requests = socket.socket(fileno=3)\n"
+                                  "held = []\n"
+                                  "while True:\n"
+                                  "    data, ancillary, _, _ = requests.recvmsg(65536, socket.CMSG_SPACE(16))\n"
+                                  "    if not data:\n"
+                                  "        break\n"
+                                  "    fds = []\n"
+                                  "    for _, _, payload in ancillary:\n"
+                                  "        fds.extend(array.array('i', payload[:len(payload) - len(payload) % 4]))\n"
+                                  "    held.extend(fds)\n"
+                                  "    if '" << c.tell << "' == 'answer':\n"
+                                  "        requests.send(struct.pack('Ii', struct.unpack_from('I', data)[0], " << unrelated << "))\n"
+                                  "    else:\n"
+                                  "        os.write(fds[2], struct.pack('c3xii', b'A', 0, " << unrelated << "))\n"
+                                  "    open('" << told.string() << "', 'w').close()\n";
+        std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
+        ScriptRunner lying(standIn);
+        auto future = lying.run(script("any.sh", "echo never\n"), folder.path(), {}, handler(),
+                                {.watchdog = 300ms, .grace = 300ms, .reply = 2s});
+        ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return future.isFinished(); }, 60000)) << "the run hangs";
+        EXPECT_TRUE(std::filesystem::exists(told)) << "the stand-in never named the process";
+        EXPECT_EQ(future.result().status, -1);
+        EXPECT_NE(future.result().stderr.find(c.why), std::string::npos) << future.result().stderr;
+        lying.stop(0ms);
+        EXPECT_TRUE(running()) << "the process named as the keeper was signalled";
+    }
+    ::kill(unrelated, SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ScriptRunnerRun, ::testing::Bool(),

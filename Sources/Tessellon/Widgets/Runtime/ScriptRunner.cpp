@@ -283,6 +283,7 @@ std::filesystem::path keeperProgram(std::string& problem)
 }
 
 constexpr std::string_view otherBuild = "the script keeper is from another build of Tessellon";
+constexpr std::string_view strangeKeeper = "the script launcher named a process that is not the run's keeper";
 
 // The launcher: the keeper program, started once with posix_spawn (on the runner's thread, so the
 // application's memory is never copied and no other thread waits), which forks itself into each
@@ -380,6 +381,13 @@ public:
         return answers;
     }
 
+    // Takes off the launcher, should it be that one: it is buried as one that has gone.
+    void drop(pid_t launcher)
+    {
+        if (launcher > 0 && launcher == m_pid)
+            m_gone = detach();
+    }
+
     // The launcher that has gone, to bury(); -1 when none has.
     pid_t takeGone() { return std::exchange(m_gone, -1); }
 
@@ -419,10 +427,10 @@ public:
     }
 
     // Starts a launcher. Takes a moment: not under the worker's lock.
-    static std::variant<Spawned, std::string> spawn()
+    static std::variant<Spawned, std::string> spawn(const std::filesystem::path& given)
     {
         std::string problem;
-        const auto program = keeperProgram(problem);
+        const auto program = given.empty() ? keeperProgram(problem) : given;
         if (program.empty())
             return problem;
         int pair[2] = {-1, -1};
@@ -649,6 +657,7 @@ class ScriptRunner::Worker {
 public:
     explicit Worker(ScriptRunner& owner)
         : m_owner(&owner)
+        , m_keeper(owner.m_keeper)
         , m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
         , m_epoll(::epoll_create1(EPOLL_CLOEXEC))
         , m_timer(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK))
@@ -873,7 +882,7 @@ private:
             if (!std::holds_alternative<NoLauncher>(outcome))
                 break;
             // Started off the lock: the owner's thread may take it meanwhile.
-            auto spawned = Launcher::spawn();
+            auto spawned = Launcher::spawn(m_keeper);
             if (auto* failure = std::get_if<std::string>(&spawned)) {
                 outcome = std::move(*failure);
                 break;
@@ -1013,14 +1022,23 @@ private:
         }
     }
 
-    void known(Run& run, pid_t pid)
+    // Takes the id as the run's keeper once it is sure to name one: a child of this process not
+    // yet reaped (so no other process can have its id) and not a launcher. False for any other id,
+    // which is never signalled.
+    bool known(Run& run, pid_t pid)
     {
         if (run.pid > 0 || pid <= 0)
-            return;
+            return false;
+        siginfo_t info{};
+        if (pid == run.launcher || ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return false;
+        const std::lock_guard lock(m_mutex);
+        if (pid == m_launcher.pid())
+            return false;
         run.pid = pid;
         run.pidBy.reset();
-        const std::lock_guard lock(m_mutex);
         m_groups.push_back(pid);
+        return true;
     }
 
     // Takes the launcher's answers that came (when a run waits for one, or `always`): each names
@@ -1074,10 +1092,17 @@ private:
     void takeAnswers(const std::vector<std::pair<Run*, std::int32_t>>& claimed)
     {
         for (const auto& [run, pid] : claimed) {
-            if (pid > 0)
-                known(*run, pid);
-            else
+            if (pid <= 0) {
                 noKeeper(*run, std::strerror(-pid));
+            } else if (!known(*run, pid)) {
+                // A launcher that names another process is not asked again.
+                {
+                    const std::lock_guard lock(m_mutex);
+                    m_launcher.drop(run->launcher);
+                }
+                wake();
+                noKeeper(*run, std::string(strangeKeeper));
+            }
         }
     }
 
@@ -1343,13 +1368,20 @@ private:
                 finish(run);
         }
         std::erase_if(m_runs, [](const auto& run) { return run->done; });
+        // One that named a process not its keeper.
+        pid_t dropped = -1;
+        {
+            const std::lock_guard lock(m_mutex);
+            dropped = m_launcher.takeGone();
+        }
+        Launcher::bury(dropped);
     }
 
     // The keeper's id from its own word, when the launcher's answer has not come.
     void learn(Run& run)
     {
-        if (run.pid < 0 && run.toldPid > 0)
-            known(run, run.toldPid);
+        if (run.pid < 0 && run.toldPid > 0 && !known(run, run.toldPid))
+            run.toldPid = -1;
     }
 
     // The stop: every group is asked to end, the shells get up to the deadline, then each keeper
@@ -1620,8 +1652,7 @@ private:
         run.done = true;
         if (!run.reaped) {
             hear(run);
-            if (run.pid < 0 && run.toldPid > 0)
-                run.pid = run.toldPid;
+            learn(run);
             run.close(run.control);
             if (run.pid > 0) {
                 watchEnd(run);
@@ -1675,6 +1706,7 @@ private:
     }
 
     ScriptRunner* m_owner;
+    std::filesystem::path m_keeper;
     int m_wake;
     int m_epoll;
     int m_timer; // the next deadline of any run
@@ -1704,6 +1736,12 @@ private:
 
 ScriptRunner::ScriptRunner(QObject* parent)
     : QObject(parent)
+{
+}
+
+ScriptRunner::ScriptRunner(std::filesystem::path keeper, QObject* parent)
+    : QObject(parent)
+    , m_keeper(std::move(keeper))
 {
 }
 

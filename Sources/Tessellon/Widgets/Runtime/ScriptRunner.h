@@ -83,6 +83,8 @@ public:
     static constexpr std::string_view outputCutNote = "(the middle of the output was dropped)";
 
     explicit ScriptRunner(QObject* parent = nullptr);
+    // With another keeper program than the one beside the executable.
+    explicit ScriptRunner(std::filesystem::path keeper, QObject* parent = nullptr);
     // stop() without waiting.
     ~ScriptRunner() override;
 
@@ -129,6 +131,7 @@ private:
     struct Pending;
     void deliver();
 
+    std::filesystem::path m_keeper; // empty: the one beside the executable
     bool m_stopped = false;
     std::uint64_t m_nextRun = 0;
     // The last widget folder run from and its storage folder: a watch runs from one folder again and again.
