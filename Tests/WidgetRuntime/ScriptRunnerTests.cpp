@@ -435,18 +435,19 @@ TEST_P(ScriptRunnerRun, AScriptThatStopsOrKillsItsParentNeitherHangsTheRunNorKee
     }
 }
 
-// A script that holds (SIGSTOP) or kills the keeper itself, which then tells nothing: the runner
-// ends the run on its own, with the script's group; a held keeper's session goes too, and the
-// children that came back to it.
+// A script that holds (SIGSTOP) or kills the keeper itself, which then tells nothing, while the
+// shell runs or once it has ended: the runner ends the run on its own, with the script's group,
+// and nothing the script started outlives the run, not even a child that left the session.
 TEST_P(ScriptRunnerRun, TheRunnerEndsTheRunItselfWhenTheKeeperIsHeldOrGone)
 {
     const struct {
         const char* name;
         const char* signal;
-        bool escapedGoes; // a killed keeper's children went to init: nothing names them any more
+        bool afterTheShell; // sent by a background job once the shell has ended
     } cases[] = {
-        {"held", "STOP", true},
+        {"held", "STOP", false},
         {"gone", "KILL", false},
+        {"gone after the shell ended", "KILL", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -459,11 +460,17 @@ TEST_P(ScriptRunnerRun, TheRunnerEndsTheRunItselfWhenTheKeeperIsHeldOrGone)
         // keeper gone, which may come before the script's next line: there the line goes first.
         const bool killed = std::string_view(c.signal) == "KILL";
         const std::string signalling = "[ \"$name\" = '(tessellon-keepe)' ] && kill -" + std::string(c.signal) + " $keeper\n";
-        const auto path = script("keeper.sh", "sleep 1000 >/dev/null 2>&1 &\necho $! > '" + job.string() + "'\n"
-                                     "setsid sleep 1000 </dev/null >/dev/null 2>&1 &\necho $! > '" + escapedMarker.string() + "'\n"
-                                     "read -r _ _ _ keeper _ < /proc/$PPID/stat\nread -r _ name _ < /proc/$keeper/stat\n"
-                                     + (killed ? "echo after\n" + signalling : signalling + "echo after\n"));
-        auto future = runner.run(path, folder.path(), {}, handler(), {.drain = 300ms, .reply = 300ms});
+        std::string body = "sleep 1000 >/dev/null 2>&1 &\necho $! > '" + job.string() + "'\n"
+                           "setsid sleep 1000 </dev/null >/dev/null 2>&1 &\necho $! > '" + escapedMarker.string() + "'\n"
+                           "read -r _ _ _ keeper _ < /proc/$PPID/stat\nread -r _ name _ < /proc/$keeper/stat\n";
+        if (c.afterTheShell)
+            body += "(while kill -0 $$ 2>/dev/null; do sleep 0.02; done; " + signalling + ") >/dev/null 2>&1 &\necho after\n";
+        else
+            body += killed ? "echo after\n" + signalling : signalling + "echo after\n";
+        // What the shell leaves may run on for the drain time: long enough here that only the
+        // keeper's end ends it.
+        const auto drain = c.afterTheShell ? 600s : 300ms;
+        auto future = runner.run(script("keeper.sh", body), folder.path(), {}, handler(), {.drain = drain, .reply = 300ms});
         const bool ended = tessellon::testing::waitForEvents([&] { return future.isFinished(); }, 30000);
         const pid_t escaped = readPid(escapedMarker);
         EXPECT_TRUE(ended) << "the run hangs";
@@ -471,9 +478,7 @@ TEST_P(ScriptRunnerRun, TheRunnerEndsTheRunItselfWhenTheKeeperIsHeldOrGone)
             EXPECT_EQ(future.result().stdout, "after\n");
         }
         EXPECT_TRUE(gone(readPid(job))) << "the script's group outlived the run";
-        if (c.escapedGoes) {
-            EXPECT_TRUE(gone(escaped)) << "the child that left the session outlived the run";
-        }
+        EXPECT_TRUE(gone(escaped)) << "the child that left the session outlived the run";
         if (escaped > 0)
             ::kill(escaped, SIGKILL);
     }

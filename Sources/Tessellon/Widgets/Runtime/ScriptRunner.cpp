@@ -2,6 +2,7 @@
 #include "Tessellon/Widgets/Runtime/ScriptRunner.h"
 
 #include "Tessellon/Widgets/Runtime/KeeperProtocol.h"
+#include "Tessellon/Widgets/Runtime/Processes.h"
 #include "TessellonCore/DataPaths.h"
 #include "TessellonCore/Graphemes.h"
 #include "TessellonCore/Modules.h"
@@ -31,6 +32,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -511,104 +513,40 @@ private:
     std::uint32_t m_sequence = 0;
 };
 
-// The numbers in a /proc list such as a task's children.
-std::vector<pid_t> idsIn(const char* path)
-{
-    std::vector<pid_t> ids;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return ids;
-    std::string text;
-    drain(fd, text);
-    ::close(fd);
-    pid_t id = 0;
-    for (const char c : text) {
-        if (c >= '0' && c <= '9') {
-            id = id * 10 + (c - '0');
-        } else if (id > 0) {
-            ids.push_back(id);
-            id = 0;
-        }
-    }
-    if (id > 0)
-        ids.push_back(id);
-    return ids;
-}
-
-// A process's state and session from /proc; nothing when it is gone.
-struct ProcessFacts {
-    char state = 0;
-    pid_t session = 0;
-};
-
-std::optional<ProcessFacts> factsOf(pid_t pid)
-{
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    char text[1024];
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got <= 0)
-        return std::nullopt;
-    text[got] = '\0';
-    const char* close = std::strrchr(text, ')');
-    ProcessFacts facts;
-    int parent = 0;
-    int group = 0;
-    int session = 0;
-    if (!close || std::sscanf(close + 1, " %c %d %d %d", &facts.state, &parent, &group, &session) != 4)
-        return std::nullopt;
-    facts.session = session;
-    return facts;
-}
-
-// Kills every process of the keeper's session but the keeper: for a run whose keeper is gone or
-// held, its group and whatever the script moved to another group of the session. The keeper's id
-// still names the session: the runner has not reaped it.
-void endSession(pid_t keeper)
-{
-    if (DIR* processes = ::opendir("/proc")) {
-        while (const dirent* entry = ::readdir(processes)) {
-            char* end = nullptr;
-            const long pid = std::strtol(entry->d_name, &end, 10);
-            if (pid <= 0 || *end != '\0' || pid == keeper)
-                continue;
-            const auto facts = factsOf(pid_t(pid));
-            if (facts && facts->session == keeper)
-                ::kill(pid_t(pid), SIGKILL);
-        }
-        ::closedir(processes);
-    }
-    // The group last: it holds the keeper.
-    ::kill(-keeper, SIGKILL);
-}
-
-// Ends a run whose keeper does not answer. The keeper is held still, so what leaves a dying process
-// of the run comes to it (it is their subreaper) and is found at the next look; then the rest of
-// its session goes, and the keeper last. It waits for the kills to land: on the starter's thread,
-// or at quit.
-void endFromOutside(pid_t keeper)
+// Ends a run from outside, its keeper killed, held or not answering: every process of the keeper's
+// session and every process below any of them or the keeper, also one that left the session, then
+// the keeper. Each is stopped as it is found and none is killed before all are found: a killed
+// process's children would go to init, where nothing names them as the run's any more. The
+// keeper's id still names its session: it is this process's child, not reaped. Reads every
+// process's line in /proc a few times: on the runner's thread, or at quit.
+void endRunTree(pid_t keeper)
 {
     ::kill(keeper, SIGSTOP);
-    char children[96];
-    std::snprintf(children, sizeof children, "/proc/%d/task/%d/children", int(keeper), int(keeper));
-    for (int round = 0; round < 2000; ++round) {
-        bool live = false;
-        for (const pid_t child : idsIn(children)) {
-            const auto facts = factsOf(child);
-            if (facts && facts->state != 'Z') {
-                ::kill(child, SIGKILL);
-                live = true;
+    std::unordered_set<pid_t> stopped;
+    for (int round = 0; round < 1000; ++round) {
+        const auto table = processes::all();
+        std::unordered_set<pid_t> tree{keeper};
+        for (const auto& process : table)
+            if (process.session == keeper)
+                tree.insert(process.pid);
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (const auto& process : table)
+                if (tree.count(process.parent) && tree.insert(process.pid).second)
+                    grown = true;
+        }
+        bool found = false;
+        for (const pid_t pid : tree) {
+            if (pid != keeper && stopped.insert(pid).second) {
+                ::kill(pid, SIGSTOP);
+                found = true;
             }
         }
-        if (!live)
+        if (!found)
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    endSession(keeper);
+    for (const pid_t pid : stopped)
+        ::kill(pid, SIGKILL);
     ::kill(keeper, SIGKILL);
 }
 
@@ -1592,7 +1530,7 @@ private:
             return;
         }
         // The keeper is held, hung or gone: the runner ends the run itself.
-        endFromOutside(run.pid);
+        endRunTree(run.pid);
         keeperEnded(run);
     }
 
@@ -1633,7 +1571,7 @@ private:
                 got = ::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOWAIT);
             } while (got < 0 && errno == EINTR);
             if (got == 0 && info.si_pid == run.pid && info.si_code != CLD_EXITED && !run.gaveUp)
-                endSession(run.pid);
+                endRunTree(run.pid);
         }
         int status = 0;
         while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
@@ -1661,7 +1599,7 @@ private:
                     ::poll(&end, 1, 500);
                 }
                 if (!exited(run))
-                    endFromOutside(run.pid);
+                    endRunTree(run.pid);
                 reap(run);
             }
         }
