@@ -22,6 +22,7 @@
 // Targets: a run costs the application at most twice what it costs the loop; no turn of the
 // main thread takes 8 ms.
 #include "MainThreadStall.h"
+#include "Tessellon/Widgets/Runtime/Processes.h"
 #include "Tessellon/Widgets/Runtime/ScriptRunner.h"
 
 #include <benchmark/benchmark.h>
@@ -74,35 +75,18 @@ std::filesystem::path widgetFolder()
     return made;
 }
 
-// Fields of /proc/PID/stat in clock ticks, summed, turned into ms: 14 and 15 are the process's own
-// processor time (all its threads, ended ones too), 16 and 17 that of the children it reaped.
-double statMs(pid_t pid, int first, int last)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(line.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int index = 3; fields >> field && index <= last; ++index)
-        if (index >= first)
-            ticks += std::stod(field);
-    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
-}
-
 // Processor time of the process, all its threads (ended ones too), not its children's, in ms.
 double processCpuMs(pid_t pid)
 {
-    return statMs(pid, 14, 15);
+    const auto stat = widgets::processes::stat(pid);
+    return stat ? stat->cpuMs() : 0;
 }
 
 // Processor time of the children the process reaped, and theirs, in ms.
 double childrenCpuMs(pid_t pid)
 {
-    return statMs(pid, 16, 17);
+    const auto stat = widgets::processes::stat(pid);
+    return stat ? stat->childrenCpuMs() : 0;
 }
 
 // The script launcher, a child of this process: the one keeper program running as a launcher

@@ -2,6 +2,7 @@
 #include "Tessellon/Widgets/Runtime/ScriptRunner.h"
 
 #include "Tessellon/Widgets/Runtime/KeeperProtocol.h"
+#include "Tessellon/Widgets/Runtime/Processes.h"
 
 #include "Support/TemporaryFolder.h"
 #include "TessellonCore/DataPaths.h"
@@ -164,17 +165,9 @@ bool gone(pid_t pid)
 {
     if (pid <= 0)
         return false;
-    auto running = [pid] {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            return false;
-        const auto close = line.rfind(')');
-        return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-    };
-    for (int i = 0; i < 500 && running(); ++i)
+    for (int i = 0; i < 500 && processes::running(pid); ++i)
         std::this_thread::sleep_for(20ms);
-    return !running();
+    return !processes::running(pid);
 }
 
 // This process's children that run the keeper program and lead no run's group: the runner's
@@ -182,25 +175,10 @@ bool gone(pid_t pid)
 std::vector<pid_t> launchers(const std::vector<int>& groups)
 {
     std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const auto name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        const auto open = line.find('(');
-        const auto close = line.rfind(')');
-        char state = 0;
-        long parent = 0;
-        if (open == std::string::npos || close == std::string::npos || std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2)
-            continue;
-        const pid_t pid = pid_t(std::stol(name));
-        if (parent == ::getpid() && state != 'Z' && line.substr(open + 1, close - open - 1) == "tessellon-keepe"
-            && std::find(groups.begin(), groups.end(), pid) == groups.end())
-            found.push_back(pid);
-    }
+    for (const auto& process : processes::all())
+        if (process.parent == ::getpid() && process.state != 'Z' && process.name == "tessellon-keepe"
+            && std::find(groups.begin(), groups.end(), process.pid) == groups.end())
+            found.push_back(process.pid);
     return found;
 }
 
@@ -583,19 +561,9 @@ TEST_P(ScriptRunnerRun, TheWatchdogEndsTheGroupEvenWhenTheScriptTrapsTerm)
     const auto result = run(path, {.watchdog = 400ms, .grace = 400ms});
     EXPECT_LT(std::chrono::steady_clock::now() - begun, 10s);
     EXPECT_EQ(result.status, SIGKILL);
-    std::ifstream in(marker);
-    pid_t child = 0;
-    in >> child;
+    const pid_t child = readPid(marker);
     ASSERT_GT(child, 0);
-    // The grandchild went with the group (nothing may reap it here, so a zombie counts as gone).
-    auto running = [child] {
-        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-        std::string pid, name, state;
-        return stat >> pid >> name >> state && state != "Z";
-    };
-    for (int i = 0; i < 50 && running(); ++i)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(running());
+    EXPECT_TRUE(gone(child)) << "the grandchild went with the group";
 }
 
 TEST_P(ScriptRunnerRun, CapsStandardOutputAndSaysSo)
@@ -748,9 +716,8 @@ TEST_P(ScriptRunnerRun, AProcessNamedAsTheKeeperThatIsNotTheRunnersChildIsLeftAl
     const pid_t unrelated = readPid(marker);
     ASSERT_GT(unrelated, 0);
     const auto running = [unrelated] {
-        std::ifstream stat("/proc/" + std::to_string(unrelated) + "/stat");
-        std::string pid, name, state;
-        return stat >> pid >> name >> state && state != "Z" && state != "T";
+        const auto stat = processes::stat(unrelated);
+        return stat && stat->state != 'Z' && stat->state != 'T';
     };
 
     const struct {
