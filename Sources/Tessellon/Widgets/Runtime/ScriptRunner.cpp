@@ -2,11 +2,11 @@
 #include "Tessellon/Widgets/Runtime/ScriptRunner.h"
 
 #include "Tessellon/Widgets/Runtime/KeeperProtocol.h"
+#include "Tessellon/Widgets/Runtime/Processes.h"
 #include "Tessellon/Widgets/Runtime/ScriptLauncher.h"
 #include "Tessellon/Widgets/Runtime/ScriptRun.h"
-#include "TessellonCore/Descriptors.h"
-#include "Tessellon/Widgets/Runtime/Processes.h"
 #include "TessellonCore/DataPaths.h"
+#include "TessellonCore/Descriptors.h"
 #include "TessellonCore/Graphemes.h"
 #include "TessellonCore/Modules.h"
 #include "TessellonCore/NumberText.h"
@@ -39,14 +39,11 @@
 #include <utility>
 #include <variant>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
