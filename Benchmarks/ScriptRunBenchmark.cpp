@@ -1,9 +1,22 @@
 // SPDX-License-Identifier: MIT
 // Widget script runs started as a watch starts them, from the main thread's event loop, and
-// their answer read: what each run costs the application (the processor time of all its threads,
-// ended ones too, from /proc/PID/stat) against a sh loop that starts the same script as often,
-// side by side in the same run (its own time, from its /proc/PID/stat); and the main thread's
-// longest turn while runs go on.
+// their answer read, against a sh loop that starts the same script as often and takes each answer
+// as a watch must (`answer=$(…)`), side by side in the same run; and the main thread's longest
+// turn while runs go on.
+//
+// The headline, `app_vs_sh_loop`, counts both sides whole (/proc/PID/stat, every thread, ended ones
+// too, and the children each reaped): the application's threads, its launcher, each run's keeper
+// (the keeper and the shell's parent) and the scripts' shells, against the loop's shell and the
+// subshells and shells it starts. `app_vs_discarding_sh_loop` sets the application against a
+// second loop that sends the answer to /dev/null. The parts follow: the application's threads
+// (`threads_ms_per_run`, and at nanosecond grain `exact_`), the launcher's own time, the keepers'
+// (the application's children time less the discarding loop's, both having run the same script as
+// often), and the threads against each loop's own shell alone.
+//
+// Like a watch, the benchmark starts no run while the last one is under way: a tick that comes
+// meanwhile starts the next as that one answers, as the loop takes the line that waited in its
+// pipe. (Runs started on every tick regardless overlap once a run takes longer than the tick, and
+// then compete for the processors with each other, which made each cost half as much again.)
 //
 // The loop is paced by a feeder of its own (this program started again with --feed): a process
 // with its own 20 ms timer that writes the loop a line each time. The line and the wake of the
@@ -11,17 +24,10 @@
 // The application's own ticks (a watch's timer) stay in its figure; the -500 case gives what they
 // cost alone.
 //
-// The helper processes are reported beside, not in the ratio: `launcher_ms_per_run` is the
-// launcher's own time (/proc/PID/stat, utime+stime); `keepers_ms_per_run` the keepers' (each run's
-// keeper and the shell's parent), estimated as the application's children time less the loop's
-// children time, both having run the same script as often. `whole_vs_whole` sets everything a
-// run costs on each side against the other: the application with its launcher, keepers and the
-// scripts' shells, against the loop with its shells. A second loop beside it takes each answer
-// (`answer=$(…)`), as a watch must, where the first sends it to /dev/null:
-// `exact_app_vs_answering_sh_loop` and `whole_vs_whole_answering` set the application against it.
-// Targets: a run costs the application at most twice what it costs the loop; no turn of the
-// main thread takes 8 ms.
+// Targets: a run costs the application, counted whole, at most twice what it costs the answering
+// loop; no turn of the main thread takes 8 ms.
 #include "MainThreadStall.h"
+#include "Tessellon/Widgets/Runtime/Processes.h"
 #include "Tessellon/Widgets/Runtime/ScriptRunner.h"
 
 #include <benchmark/benchmark.h>
@@ -74,35 +80,18 @@ std::filesystem::path widgetFolder()
     return made;
 }
 
-// Fields of /proc/PID/stat in clock ticks, summed, turned into ms: 14 and 15 are the process's own
-// processor time (all its threads, ended ones too), 16 and 17 that of the children it reaped.
-double statMs(pid_t pid, int first, int last)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(line.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int index = 3; fields >> field && index <= last; ++index)
-        if (index >= first)
-            ticks += std::stod(field);
-    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
-}
-
 // Processor time of the process, all its threads (ended ones too), not its children's, in ms.
 double processCpuMs(pid_t pid)
 {
-    return statMs(pid, 14, 15);
+    const auto stat = widgets::processes::stat(pid);
+    return stat ? stat->cpuMs() : 0;
 }
 
 // Processor time of the children the process reaped, and theirs, in ms.
 double childrenCpuMs(pid_t pid)
 {
-    return statMs(pid, 16, 17);
+    const auto stat = widgets::processes::stat(pid);
+    return stat ? stat->childrenCpuMs() : 0;
 }
 
 // The script launcher, a child of this process: the one keeper program running as a launcher
@@ -291,28 +280,42 @@ struct ShellLoop {
     }
 };
 
-// Starts `runs` script runs, one every 20 ms from a timer of the main thread; `turn` starts the
-// timer and turns the event loop until all have answered. A negative count ticks that many times
-// and starts nothing: what the ticks themselves cost.
+// Starts `runs` script runs, one every 20 ms from a timer of the main thread, as a watch starts
+// them: never while its last run is under way (a tick that comes meanwhile starts the next run as
+// that one answers, as the loop reads the line that waited in its pipe). Runs that overlapped
+// would compete for the processors with each other, which neither a watch nor the loop does.
+// `turn` starts the timer and turns the event loop until all have answered. A negative count ticks
+// that many times and starts nothing: what the ticks themselves cost.
 void startRuns(widgets::ScriptRunner& runner, int runs, int& answered, const std::function<void(QTimer&)>& turn)
 {
     const auto folder = widgetFolder();
+    int ticked = 0;
     int started = 0;
+    bool underWay = false;
+    std::function<void()> start = [&] {
+        underWay = true;
+        ++started;
+        runner.run(folder / "poll.sh", folder, {}, nullptr).then(&runner, [&](const widgets::ScriptRunner::Result& result) {
+            if (widgets::ScriptRunner::jsonResult(result.stdout))
+                ++answered;
+            underWay = false;
+            if (started < ticked)
+                start();
+        });
+    };
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(20);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (started == std::abs(runs))
+        if (ticked == std::abs(runs))
             return;
-        ++started;
+        ++ticked;
         if (runs < 0) { // the tick alone
             ++answered;
             return;
         }
-        runner.run(folder / "poll.sh", folder, {}, nullptr).then(&runner, [&answered](const widgets::ScriptRunner::Result& result) {
-            if (widgets::ScriptRunner::jsonResult(result.stdout))
-                ++answered;
-        });
+        if (!underWay)
+            start();
     });
     turn(tick);
 }
@@ -409,26 +412,30 @@ void scriptRunCost(benchmark::State& state)
     }
     TimedApplication::instance()->setTimed(true);
     const double total = double(std::abs(runs)) * double(state.iterations());
-    state.counters["app_ms_per_run"] = app / total;
-    state.counters["exact_app_ms_per_run"] = appExact / total;
+    // The headline: everything a run costs on either side, the application with its launcher,
+    // keepers and the scripts' shells against the loop that takes each answer with its shells.
+    state.counters["app_ms_per_run"] = appWhole / total;
+    state.counters["sh_loop_ms_per_run"] = takingWhole / total;
+    state.counters["app_vs_sh_loop"] = takingWhole > 0 ? appWhole / takingWhole : 0;
+    // The same against the loop that sends the answer to /dev/null.
+    state.counters["discarding_sh_loop_ms_per_run"] = loopWhole / total;
+    state.counters["app_vs_discarding_sh_loop"] = loopWhole > 0 ? appWhole / loopWhole : 0;
+    // Its parts: the application's own threads, the launcher and the keepers.
+    state.counters["threads_ms_per_run"] = app / total;
+    state.counters["exact_threads_ms_per_run"] = appExact / total;
     state.counters["main_thread_ms_per_run"] = mainThread / total;
     state.counters["runner_thread_ms_per_run"] = runnerCpu / total;
     state.counters["main_thread_wake_ups_per_run"] = wakeUps / total;
     state.counters["runner_thread_wake_ups_per_run"] = runnerWakeUps / total;
-    state.counters["sh_loop_ms_per_run"] = loop / total;
-    state.counters["exact_sh_loop_ms_per_run"] = loopExact / total;
-    state.counters["app_vs_sh_loop"] = loop > 0 ? app / loop : 0;
-    state.counters["exact_app_vs_sh_loop"] = loopExact > 0 ? appExact / loopExact : 0;
     state.counters["launcher_ms_per_run"] = launcherCpu / total;
     state.counters["keepers_ms_per_run"] = keepers / total;
-    // Everything a run costs on either side: the helper processes and the script's shell too.
-    state.counters["whole_app_ms_per_run"] = appWhole / total;
-    state.counters["whole_sh_loop_ms_per_run"] = loopWhole / total;
-    state.counters["whole_vs_whole"] = loopWhole > 0 ? appWhole / loopWhole : 0;
-    // Against the loop that takes the script's answer, as a watch does.
-    state.counters["exact_answering_sh_loop_ms_per_run"] = takingExact / total;
-    state.counters["exact_app_vs_answering_sh_loop"] = takingExact > 0 ? appExact / takingExact : 0;
-    state.counters["whole_vs_whole_answering"] = takingWhole > 0 ? appWhole / takingWhole : 0;
+    // The application's threads alone against each loop's own shell alone (not its scripts').
+    state.counters["loop_shell_ms_per_run"] = loop / total;
+    state.counters["exact_loop_shell_ms_per_run"] = loopExact / total;
+    state.counters["exact_answering_loop_shell_ms_per_run"] = takingExact / total;
+    state.counters["threads_vs_loop_shell"] = loop > 0 ? app / loop : 0;
+    state.counters["exact_threads_vs_loop_shell"] = loopExact > 0 ? appExact / loopExact : 0;
+    state.counters["exact_threads_vs_answering_loop_shell"] = takingExact > 0 ? appExact / takingExact : 0;
     state.counters["answered"] = double(answered);
     state.counters["load"] = loadAverage();
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Agents/ChildProcess.h"
 
+#include "TessellonCore/Descriptors.h"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -23,6 +25,8 @@ namespace tessellon::agents {
 
 namespace {
 
+using core::closeFD;
+
 bool hasControllingTerminal()
 {
     const int terminal = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -35,14 +39,6 @@ bool hasControllingTerminal()
 std::string systemText(int error)
 {
     return std::strerror(error);
-}
-
-void closeFD(int& fd)
-{
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
 }
 
 // Owns what posix_spawn needs and releases it on every path.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Runtime/ScriptRunner.h"
 
+#include "Tessellon/Widgets/Runtime/KeeperProtocol.h"
+#include "Tessellon/Widgets/Runtime/Processes.h"
+
 #include "Support/TemporaryFolder.h"
 #include "TessellonCore/DataPaths.h"
 #include "Support/EventWait.h"
@@ -19,7 +22,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace tessellon::widgets {
 namespace {
@@ -158,17 +165,9 @@ bool gone(pid_t pid)
 {
     if (pid <= 0)
         return false;
-    auto running = [pid] {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            return false;
-        const auto close = line.rfind(')');
-        return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-    };
-    for (int i = 0; i < 500 && running(); ++i)
+    for (int i = 0; i < 500 && processes::running(pid); ++i)
         std::this_thread::sleep_for(20ms);
-    return !running();
+    return !processes::running(pid);
 }
 
 // This process's children that run the keeper program and lead no run's group: the runner's
@@ -176,25 +175,10 @@ bool gone(pid_t pid)
 std::vector<pid_t> launchers(const std::vector<int>& groups)
 {
     std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const auto name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        const auto open = line.find('(');
-        const auto close = line.rfind(')');
-        char state = 0;
-        long parent = 0;
-        if (open == std::string::npos || close == std::string::npos || std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2)
-            continue;
-        const pid_t pid = pid_t(std::stol(name));
-        if (parent == ::getpid() && state != 'Z' && line.substr(open + 1, close - open - 1) == "tessellon-keepe"
-            && std::find(groups.begin(), groups.end(), pid) == groups.end())
-            found.push_back(pid);
-    }
+    for (const auto& process : processes::all())
+        if (process.parent == ::getpid() && process.state != 'Z' && process.name == "tessellon-keepe"
+            && std::find(groups.begin(), groups.end(), process.pid) == groups.end())
+            found.push_back(process.pid);
     return found;
 }
 
@@ -270,6 +254,32 @@ TEST_P(ScriptRunnerRun, ALargeEnvironmentReachesTheScriptWhole)
         const auto result = run(path, {}, variables);
         EXPECT_EQ(result.status, 0) << result.stderr;
         EXPECT_EQ(result.stdout, std::to_string(size) + "|" + std::to_string(size) + "|end");
+    }
+}
+
+// A request whose strings fill the launcher's packet exactly runs as one a byte shorter or longer
+// does (the longer one goes in a memory file).
+TEST_P(ScriptRunnerRun, ARequestThatFillsThePacketExactlyRuns)
+{
+    const auto path = script("size.sh", "printf '%s' \"${#TESSELLON_PAD}\"\n");
+    const auto storage = ScriptRunner::storageFolder(folder.path());
+    // The request's strings: the folder, the storage folder, the script, then the environment
+    // entries (this process's, less those the run sets), each ended by a NUL.
+    std::size_t fixed = folder.path().native().size() + storage.native().size() + path.native().size() + 3;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view variable(*entry);
+        if (!variable.starts_with("TESSELLON_STORAGE=") && !variable.starts_with("TESSELLON_PAD="))
+            fixed += variable.size() + 1;
+    }
+    fixed += std::string_view("TESSELLON_STORAGE=").size() + storage.native().size() + 1;
+    fixed += std::string_view("TESSELLON_PAD=").size() + 1;
+    ASSERT_LT(fixed, keeper::packetLimit);
+    for (const int off : {-1, 0, 1}) {
+        const std::size_t pad = keeper::packetLimit - fixed + std::size_t(off);
+        SCOPED_TRACE(off);
+        const auto result = run(path, {}, {{"TESSELLON_PAD", std::string(pad, 'p')}});
+        EXPECT_EQ(result.status, 0) << result.stderr;
+        EXPECT_EQ(result.stdout, std::to_string(pad));
     }
 }
 
@@ -403,18 +413,19 @@ TEST_P(ScriptRunnerRun, AScriptThatStopsOrKillsItsParentNeitherHangsTheRunNorKee
     }
 }
 
-// A script that holds (SIGSTOP) or kills the keeper itself, which then tells nothing: the runner
-// ends the run on its own, with the script's group; a held keeper's session goes too, and the
-// children that came back to it.
+// A script that holds (SIGSTOP) or kills the keeper itself, which then tells nothing, while the
+// shell runs or once it has ended: the runner ends the run on its own, with the script's group,
+// and nothing the script started outlives the run, not even a child that left the session.
 TEST_P(ScriptRunnerRun, TheRunnerEndsTheRunItselfWhenTheKeeperIsHeldOrGone)
 {
     const struct {
         const char* name;
         const char* signal;
-        bool escapedGoes; // a killed keeper's children went to init: nothing names them any more
+        bool afterTheShell; // sent by a background job once the shell has ended
     } cases[] = {
-        {"held", "STOP", true},
+        {"held", "STOP", false},
         {"gone", "KILL", false},
+        {"gone after the shell ended", "KILL", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,11 +438,17 @@ TEST_P(ScriptRunnerRun, TheRunnerEndsTheRunItselfWhenTheKeeperIsHeldOrGone)
         // keeper gone, which may come before the script's next line: there the line goes first.
         const bool killed = std::string_view(c.signal) == "KILL";
         const std::string signalling = "[ \"$name\" = '(tessellon-keepe)' ] && kill -" + std::string(c.signal) + " $keeper\n";
-        const auto path = script("keeper.sh", "sleep 1000 >/dev/null 2>&1 &\necho $! > '" + job.string() + "'\n"
-                                     "setsid sleep 1000 </dev/null >/dev/null 2>&1 &\necho $! > '" + escapedMarker.string() + "'\n"
-                                     "read -r _ _ _ keeper _ < /proc/$PPID/stat\nread -r _ name _ < /proc/$keeper/stat\n"
-                                     + (killed ? "echo after\n" + signalling : signalling + "echo after\n"));
-        auto future = runner.run(path, folder.path(), {}, handler(), {.drain = 300ms, .reply = 300ms});
+        std::string body = "sleep 1000 >/dev/null 2>&1 &\necho $! > '" + job.string() + "'\n"
+                           "setsid sleep 1000 </dev/null >/dev/null 2>&1 &\necho $! > '" + escapedMarker.string() + "'\n"
+                           "read -r _ _ _ keeper _ < /proc/$PPID/stat\nread -r _ name _ < /proc/$keeper/stat\n";
+        if (c.afterTheShell)
+            body += "(while kill -0 $$ 2>/dev/null; do sleep 0.02; done; " + signalling + ") >/dev/null 2>&1 &\necho after\n";
+        else
+            body += killed ? "echo after\n" + signalling : signalling + "echo after\n";
+        // What the shell leaves may run on for the drain time: long enough here that only the
+        // keeper's end ends it.
+        const auto drain = c.afterTheShell ? 600s : 300ms;
+        auto future = runner.run(script("keeper.sh", body), folder.path(), {}, handler(), {.drain = drain, .reply = 300ms});
         const bool ended = tessellon::testing::waitForEvents([&] { return future.isFinished(); }, 30000);
         const pid_t escaped = readPid(escapedMarker);
         EXPECT_TRUE(ended) << "the run hangs";
@@ -439,9 +456,7 @@ TEST_P(ScriptRunnerRun, TheRunnerEndsTheRunItselfWhenTheKeeperIsHeldOrGone)
             EXPECT_EQ(future.result().stdout, "after\n");
         }
         EXPECT_TRUE(gone(readPid(job))) << "the script's group outlived the run";
-        if (c.escapedGoes) {
-            EXPECT_TRUE(gone(escaped)) << "the child that left the session outlived the run";
-        }
+        EXPECT_TRUE(gone(escaped)) << "the child that left the session outlived the run";
         if (escaped > 0)
             ::kill(escaped, SIGKILL);
     }
@@ -546,19 +561,9 @@ TEST_P(ScriptRunnerRun, TheWatchdogEndsTheGroupEvenWhenTheScriptTrapsTerm)
     const auto result = run(path, {.watchdog = 400ms, .grace = 400ms});
     EXPECT_LT(std::chrono::steady_clock::now() - begun, 10s);
     EXPECT_EQ(result.status, SIGKILL);
-    std::ifstream in(marker);
-    pid_t child = 0;
-    in >> child;
+    const pid_t child = readPid(marker);
     ASSERT_GT(child, 0);
-    // The grandchild went with the group (nothing may reap it here, so a zombie counts as gone).
-    auto running = [child] {
-        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-        std::string pid, name, state;
-        return stat >> pid >> name >> state && state != "Z";
-    };
-    for (int i = 0; i < 50 && running(); ++i)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(running());
+    EXPECT_TRUE(gone(child)) << "the grandchild went with the group";
 }
 
 TEST_P(ScriptRunnerRun, CapsStandardOutputAndSaysSo)
@@ -693,6 +698,70 @@ TEST_P(ScriptRunnerRun, ARunEndsAtItsKeepersEndWhileTheLauncherIsHeld)
     EXPECT_EQ(waiting.result().status, 0);
     EXPECT_EQ(waiting.result().stdout, "ended\n");
     EXPECT_EQ(run(script("next.sh", "echo next\n")).stdout, "next\n");
+}
+
+// A launcher that names another process as a run's keeper, in its answer or in the keeper's word on
+// the run's socket (a stand-in that holds the run's pipes and socket and starts nothing): that
+// process, not a child of the runner's, is never signalled, and the run still ends.
+TEST_P(ScriptRunnerRun, AProcessNamedAsTheKeeperThatIsNotTheRunnersChildIsLeftAlone)
+{
+    const auto marker = folder / "unrelated.pid";
+    pid_t starter = -1;
+    std::string line = "setsid sleep 1000 </dev/null >/dev/null 2>&1 & echo $! > '" + marker.string() + "'";
+    char shell[] = "/bin/sh";
+    char flag[] = "-c";
+    char* argv[] = {shell, flag, line.data(), nullptr};
+    ASSERT_EQ(::posix_spawn(&starter, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+    ASSERT_EQ(::waitpid(starter, nullptr, 0), starter);
+    const pid_t unrelated = readPid(marker);
+    ASSERT_GT(unrelated, 0);
+    const auto running = [unrelated] {
+        const auto stat = processes::stat(unrelated);
+        return stat && stat->state != 'Z' && stat->state != 'T';
+    };
+
+    const struct {
+        const char* name;
+        const char* tell; // what the stand-in does with a request: "answer" or "word"
+        const char* why;  // the run's error
+    } cases[] = {
+        {"in the launcher's answer", "answer", "not the run's keeper"},
+        {"in the keeper's word", "word", "did not answer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto told = folder / "told";
+        std::filesystem::remove(told);
+        const auto standIn = folder / "stand-in";
+        std::ofstream(standIn) << "#!/usr/bin/python3\n"
+                                  "import array, os, socket, struct\n"
+                                  "requests = socket.socket(fileno=3)\n"
+                                  "held = []\n"
+                                  "while True:\n"
+                                  "    data, ancillary, _, _ = requests.recvmsg(65536, socket.CMSG_SPACE(16))\n"
+                                  "    if not data:\n"
+                                  "        break\n"
+                                  "    fds = []\n"
+                                  "    for _, _, payload in ancillary:\n"
+                                  "        fds.extend(array.array('i', payload[:len(payload) - len(payload) % 4]))\n"
+                                  "    held.extend(fds)\n"
+                                  "    if '" << c.tell << "' == 'answer':\n"
+                                  "        requests.send(struct.pack('Ii', struct.unpack_from('I', data)[0], " << unrelated << "))\n"
+                                  "    else:\n"
+                                  "        os.write(fds[2], struct.pack('c3xii', b'A', 0, " << unrelated << "))\n"
+                                  "    open('" << told.string() << "', 'w').close()\n";
+        std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
+        ScriptRunner lying(standIn);
+        auto future = lying.run(script("any.sh", "echo never\n"), folder.path(), {}, handler(),
+                                {.watchdog = 300ms, .grace = 300ms, .reply = 2s});
+        ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return future.isFinished(); }, 60000)) << "the run hangs";
+        EXPECT_TRUE(std::filesystem::exists(told)) << "the stand-in never named the process";
+        EXPECT_EQ(future.result().status, -1);
+        EXPECT_NE(future.result().stderr.find(c.why), std::string::npos) << future.result().stderr;
+        lying.stop(0ms);
+        EXPECT_TRUE(running()) << "the process named as the keeper was signalled";
+    }
+    ::kill(unrelated, SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ScriptRunnerRun, ::testing::Bool(),

@@ -15,16 +15,19 @@
 // control socket), closes every other, leads a session and process group of its own (the run's),
 // enters the widget's folder, makes its storage folder and takes the script's environment.
 //
-// It runs as two processes. The keeper is the subreaper of everything the script starts, so what
-// leaves the group (setsid, a daemon's double fork) comes back to it and not to init. Its child,
-// the shell's parent, starts `/bin/sh SCRIPT` and reports the shell's end. The script sees the
-// shell's parent as $PPID: when a script stops or kills it, the keeper kills it, takes the shell
-// over and reaps it itself, so the run neither hangs nor loses what it started.
+// It runs as two processes, each a subreaper, so what leaves the group (setsid, a daemon's double
+// fork) comes back to the run and not to init. The keeper's child, the shell's parent, starts
+// `/bin/sh SCRIPT`, reports the shell's end and adopts what the script leaves; it ends once the
+// shell has and nothing is left below it. The script sees the shell's parent as $PPID: when a
+// script stops or kills it, the keeper kills it, takes the shell and what it held over and reaps
+// them itself, so the run neither hangs nor loses what it started. When a script kills the keeper,
+// the shell's parent ends everything below it, and the runner ends what it finds of the run.
 //
 // Once the shell has ended and what it left had the drain time to end, or at once when the control
 // socket closes (the runner ends the run, or the application is gone however it ended), the keeper
 // kills and reaps everything left below it and exits with status 0.
 #include "Tessellon/Widgets/Runtime/KeeperProtocol.h"
+#include "Tessellon/Widgets/Runtime/Processes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,6 +59,7 @@ extern char** environ;
 namespace {
 
 namespace protocol = tessellon::widgets::keeper;
+namespace processes = tessellon::widgets::processes;
 
 constexpr int control = protocol::controlDescriptor;
 
@@ -101,13 +105,50 @@ void ignoreGroupSignals()
     }
 }
 
+// Kills every child of this process (the keeper, or the shell's parent) and what comes back to it
+// as they die, and reaps them all: it is their subreaper. A dying process's children are this
+// one's before it can reap it, so each reaped child is followed by a fresh look.
+void endTree()
+{
+    const pid_t self = ::getpid();
+    for (int round = 0; round < 100000; ++round) {
+        int killed = 0;
+        for (const pid_t child : processes::children(self)) {
+            ::kill(child, SIGKILL);
+            ++killed;
+        }
+        int status = 0;
+        const pid_t reaped = ::waitpid(-1, &status, killed > 0 ? 0 : WNOHANG);
+        if (reaped < 0 && errno == ECHILD)
+            return;
+        if (reaped <= 0 && killed == 0) {
+            // Children that the list did not show (no /proc): a moment, then look again.
+            const timespec moment{0, 1000000};
+            ::nanosleep(&moment, nullptr);
+        }
+    }
+}
+
+// The wait status of a child's end as waitid() tells it.
+int waitStatus(const siginfo_t& info)
+{
+    return info.si_code == CLD_EXITED ? (info.si_status & 0xff) << 8 : (info.si_status & 0x7f) | (info.si_code == CLD_DUMPED ? 0x80 : 0);
+}
+
 // The shell's parent: starts the shell, tells the keeper its id before it can run a line (so a
 // script that kills this process at once still leaves its shell known), then its end.
 [[noreturn]] void parentOfShell(char* script, int report)
 {
+    // What the script leaves comes here, not to the keeper: so should the script kill the keeper,
+    // it still has a parent in the run. SIGCHLD is blocked, as in the keeper.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    sigset_t children;
+    sigemptyset(&children);
+    sigaddset(&children, SIGCHLD);
+    const int childEnded = ::signalfd(-1, &children, SFD_CLOEXEC | SFD_NONBLOCK);
     int go[2];
     int execution[2];
-    if (::pipe2(go, O_CLOEXEC) != 0 || ::pipe2(execution, O_CLOEXEC) != 0) {
+    if (childEnded < 0 || ::pipe2(go, O_CLOEXEC) != 0 || ::pipe2(execution, O_CLOEXEC) != 0) {
         tell(report, protocol::failed, errno);
         ::_exit(0);
     }
@@ -155,59 +196,39 @@ void ignoreGroupSignals()
         }
         ::_exit(0);
     }
-    // The end is told before the shell is reaped: should this process die in between (the
-    // script's kill lands as its shell ends), the shell is still there for the keeper to reap.
-    siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(shell), &info, WEXITED | WNOWAIT) < 0) {
-        if (errno != EINTR)
-            ::_exit(0);
-    }
-    status = info.si_code == CLD_EXITED ? (info.si_status & 0xff) << 8 : (info.si_status & 0x7f) | (info.si_code == CLD_DUMPED ? 0x80 : 0);
-    tell(report, protocol::ended, status);
-    while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) {
-    }
-    ::_exit(0);
-}
-
-// Kills every child of the keeper and what comes back to it as they die, and reaps them all. A
-// dying process's children are the keeper's before the keeper can reap it, so each reaped child
-// is followed by a fresh look.
-void endTree()
-{
-    char path[64];
-    const pid_t self = ::getpid();
-    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", int(self), int(self));
-    for (int round = 0; round < 100000; ++round) {
-        int killed = 0;
-        if (const int fd = ::open(path, O_RDONLY | O_CLOEXEC); fd >= 0) {
-            char buffer[4096];
-            pid_t pid = 0;
-            ssize_t n;
-            while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-                for (ssize_t i = 0; i < n; ++i) {
-                    if (buffer[i] >= '0' && buffer[i] <= '9') {
-                        pid = pid * 10 + (buffer[i] - '0');
-                    } else if (pid > 0) {
-                        ::kill(pid, SIGKILL);
-                        ++killed;
-                        pid = 0;
-                    }
-                }
+    // Whatever ends is reaped here: the shell, and what the script left, which comes here as its
+    // parents end. The shell's end is told before it is reaped: should this process die in between
+    // (the script's kill lands as its shell ends), the shell is still there for the keeper to reap.
+    // This process ends once the shell has and nothing is left below it; should the keeper go
+    // first (the script killed it), it ends everything below it, which has no other keeper now.
+    bool told = false;
+    for (;;) {
+        for (;;) {
+            siginfo_t info{};
+            if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+                if (errno == EINTR)
+                    continue;
+                ::_exit(0); // nothing left below
             }
-            if (pid > 0) {
-                ::kill(pid, SIGKILL);
-                ++killed;
+            if (info.si_pid == 0)
+                break;
+            if (info.si_pid == shell && !told) {
+                tell(report, protocol::ended, waitStatus(info));
+                told = true;
             }
-            ::close(fd);
+            while (::waitpid(info.si_pid, &status, 0) < 0 && errno == EINTR) {
+            }
         }
-        int status = 0;
-        const pid_t reaped = ::waitpid(-1, &status, killed > 0 ? 0 : WNOHANG);
-        if (reaped < 0 && errno == ECHILD)
-            return;
-        if (reaped <= 0 && killed == 0) {
-            // Children that the list did not show (no /proc): a moment, then look again.
-            const timespec moment{0, 1000000};
-            ::nanosleep(&moment, nullptr);
+        // The keeper reads the report pipe until it ends: then the pipe has no reader.
+        pollfd watched[2] = {{childEnded, POLLIN, 0}, {report, 0, 0}};
+        if (::poll(watched, 2, -1) < 0 && errno != EINTR)
+            ::_exit(0);
+        if (watched[1].revents & (POLLERR | POLLHUP)) {
+            endTree();
+            ::_exit(0);
+        }
+        signalfd_siginfo ended;
+        while (::read(childEnded, &ended, sizeof ended) > 0) {
         }
     }
 }
@@ -430,7 +451,7 @@ int launch()
         if (watched[0].revents == 0)
             continue;
         alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * (protocol::requestDescriptors + 1))];
-        iovec data{packet, sizeof packet - 1};
+        iovec data{packet, sizeof packet};
         msghdr message{};
         message.msg_iov = &data;
         message.msg_iovlen = 1;

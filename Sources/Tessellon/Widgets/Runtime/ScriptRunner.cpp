@@ -2,7 +2,11 @@
 #include "Tessellon/Widgets/Runtime/ScriptRunner.h"
 
 #include "Tessellon/Widgets/Runtime/KeeperProtocol.h"
+#include "Tessellon/Widgets/Runtime/Processes.h"
+#include "Tessellon/Widgets/Runtime/ScriptLauncher.h"
+#include "Tessellon/Widgets/Runtime/ScriptRun.h"
 #include "TessellonCore/DataPaths.h"
+#include "TessellonCore/Descriptors.h"
 #include "TessellonCore/Graphemes.h"
 #include "TessellonCore/Modules.h"
 #include "TessellonCore/NumberText.h"
@@ -31,17 +35,15 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -56,6 +58,15 @@ namespace tessellon::widgets {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using core::closeFD;
+using scripts::Launcher;
+using scripts::NoLauncher;
+using scripts::otherBuild;
+using scripts::Outcome;
+using scripts::Plan;
+using scripts::Requested;
+using scripts::requestStrings;
+using scripts::takePackets;
 
 constexpr std::size_t errorCharacters = 500;
 constexpr std::string_view reservedNames[] = {"TESSELLON_DATA", "TESSELLON_DATA_FILE", "TESSELLON_STORAGE", "TESSELLON_TMP"};
@@ -79,528 +90,42 @@ std::string lastCharacters(const std::string& text, std::size_t count)
     return text.substr(bounds[characters - count]);
 }
 
-// Reads what the descriptor holds now, at most `most` bytes (the rest comes at the next turn of
-// the event loop, so a flood never holds the thread). False at end of file or on an error.
-bool drain(int fd, std::string& into, std::size_t most = std::string::npos)
-{
-    std::array<char, 65536> buffer;
-    for (std::size_t read = 0; read < most;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n > 0) {
-            into.append(buffer.data(), static_cast<std::size_t>(n));
-            read += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && (errno == EINTR))
-            continue;
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-    return true;
-}
+constexpr std::string_view strangeKeeper = "the script launcher named a process that is not the run's keeper";
 
-constexpr std::size_t readPerTurn = 256 * 1024;
-// How long the output of a run that does not stream waits in its pipes before they are watched.
-constexpr std::chrono::milliseconds unwatchedOutput{20};
-
-// Standard output within its cap: the start, and once past the cap, a window of the last bytes.
-class OutputKeeper {
-public:
-    explicit OutputKeeper(const ScriptRunner::Limits& limits)
-        : m_output(limits.output)
-        , m_answer(limits.answer)
-        , m_head(limits.output > limits.answer ? limits.output - limits.answer : 0)
-    {
-    }
-
-    // Keeps the chunk; returns the part that went to the start (what is passed on as it comes).
-    std::string take(std::string chunk)
-    {
-        if (chunk.empty())
-            return {};
-        if (!m_cut && m_start.size() + chunk.size() <= m_output) {
-            m_start += chunk;
-            return chunk;
-        }
-        std::string passed;
-        if (!m_cut) {
-            m_cut = true;
-            // The start stops at its own share; the rest of what it held begins the window.
-            std::string all = std::move(m_start) + chunk;
-            const std::size_t before = all.size() - chunk.size();
-            m_start = all.substr(0, m_head);
-            if (m_head > before)
-                passed = all.substr(before, m_head - before);
-            m_window = all.substr(m_head);
-            m_windowAtLine = m_start.empty() || m_start.back() == '\n';
-        } else {
-            m_window += chunk;
-        }
-        if (m_window.size() > m_answer) {
-            const std::size_t dropped = m_window.size() - m_answer;
-            m_windowAtLine = m_window[dropped - 1] == '\n';
-            m_window.erase(0, dropped);
-        }
-        return passed;
-    }
-
-    bool wasCut() const { return m_cut; }
-
-    // The start, and after a cut a line break and the window from its first whole line.
-    std::string output() &&
-    {
-        if (!m_cut)
-            return std::move(m_start);
-        std::size_t from = 0;
-        if (!m_windowAtLine) {
-            const auto line = m_window.find('\n');
-            from = line == std::string::npos ? m_window.size() : line + 1;
-        }
-        return std::move(m_start) + "\n" + m_window.substr(from);
-    }
-
-private:
-    std::size_t m_output;
-    std::size_t m_answer;
-    std::size_t m_head;
-    std::string m_start;
-    std::string m_window;
-    bool m_windowAtLine = true;
-    bool m_cut = false;
-};
-
-void closeFD(int& fd)
-{
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
-
-// Takes every packet waiting on a socket, each a `Packet`, without waiting, and gives each to
-// `take`, sixteen to a call: one call when fewer wait, not a second that only finds none. True
-// once the peer has closed its side (a packet of another size, an empty one at its end) or the
-// socket failed; false once none is left.
-template <typename Packet, typename Take>
-bool takePackets(int fd, const Take& take)
-{
-    std::array<Packet, 16> packets{};
-    std::array<iovec, 16> parts{};
-    std::array<mmsghdr, 16> headers{};
-    for (std::size_t i = 0; i < packets.size(); ++i) {
-        parts[i] = {&packets[i], sizeof(Packet)};
-        headers[i].msg_hdr.msg_iov = &parts[i];
-        headers[i].msg_hdr.msg_iovlen = 1;
-    }
-    for (;;) {
-        const int got = ::recvmmsg(fd, headers.data(), unsigned(headers.size()), MSG_DONTWAIT, nullptr);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return errno != EAGAIN && errno != EWOULDBLOCK;
-        for (std::size_t i = 0; i < std::size_t(got); ++i) {
-            if (headers[i].msg_len != sizeof(Packet))
-                return true;
-            take(packets[i]);
-        }
-        if (std::size_t(got) < headers.size())
-            return false;
-    }
-}
-
-// Moves a descriptor that placing the launcher's descriptors could overwrite before it is placed
-// itself, or that would be placed onto itself: 0 to 2 go to /dev/null and the request socket to
-// 3, so only those up to it are at risk.
-void lift(int& fd)
-{
-    if (fd < 0 || fd > keeper::requestDescriptor)
-        return;
-    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
-    if (high >= 0) {
-        ::close(fd);
-        fd = high;
-    }
-}
-
-// A run whose keeper the launcher was asked for: the run's side of its pipes and control socket,
-// and the request's number, which the launcher's answer (the keeper's id) carries.
-struct Requested {
-    pid_t launcher = -1; // the launcher asked
-    std::uint32_t sequence = 0;
-    int output = -1;
-    int error = -1;
-    int control = -1; // closing it ends the run: the keeper kills what is left
-};
-// No launcher took the request: none runs, or the one that ran has gone.
-struct NoLauncher {
-};
-using Outcome = std::variant<Requested, std::string, NoLauncher>;
-
-// What starting a run needs, made on the runner's thread (the environment is read there).
-struct Plan {
-    std::string strings; // what the launcher is told: see keeper::Request
-    std::chrono::milliseconds drain{0};
-};
-
-// The request's strings: the widget's folder, its storage folder, the script, then this
-// process's environment with the given variables laid over it, as "NAME=value" entries; each
-// ended by a NUL.
-std::string requestStrings(const std::filesystem::path& folder, const std::filesystem::path& storage, const std::filesystem::path& script,
-                           const std::map<std::string, std::string, std::less<>>& overrides)
-{
-    std::string text;
-    text.reserve(8192);
-    for (const auto* part : {&folder, &storage, &script})
-        text.append(part->native()).push_back('\0');
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string_view variable(*entry);
-        const auto equals = variable.find('=');
-        if (equals != std::string_view::npos && overrides.find(variable.substr(0, equals)) != overrides.end())
-            continue;
-        text.append(variable).push_back('\0');
-    }
-    for (const auto& [name, value] : overrides)
-        text.append(name).append("=").append(value).push_back('\0');
-    return text;
-}
-
-// The keeper program: beside the executable in a build, else in the library folder of an
-// installed tree. Empty, and what was looked for in `problem`, when neither holds it.
-std::filesystem::path keeperProgram(std::string& problem)
-{
-    static const std::pair<std::filesystem::path, std::string> found = [] {
-        const auto folder = core::executableFolder();
-        const std::filesystem::path places[] = {folder / TESSELLON_KEEPER_NAME, folder / TESSELLON_KEEPER_INSTALLED};
-        std::string looked;
-        for (const auto& place : places) {
-            if (::access(place.c_str(), X_OK) == 0)
-                return std::pair{place.lexically_normal(), std::string()};
-            looked += (looked.empty() ? "" : " nor ") + place.lexically_normal().string();
-        }
-        return std::pair{std::filesystem::path(), "the script keeper is missing: there is no " + looked};
-    }();
-    problem = found.second;
-    return found.first;
-}
-
-constexpr std::string_view otherBuild = "the script keeper is from another build of Tessellon";
-
-// The launcher: the keeper program, started once with posix_spawn (on the runner's thread, so the
-// application's memory is never copied and no other thread waits), which forks itself into each
-// run's keeper, a child of this process. It sees nothing of the application but its request
-// socket, and ends when that closes. One that has gone is started again at the next run; one that
-// does not answer in time is killed (see the worker).
-class Launcher {
-public:
-    Launcher() = default;
-    Launcher(const Launcher&) = delete;
-    Launcher& operator=(const Launcher&) = delete;
-    ~Launcher()
-    {
-        end();
-        bury(takeGone());
-    }
-
-    // The request socket, to watch for the launcher's end and its answers; -1 while there is none.
-    int socket() const { return m_socket; }
-    pid_t pid() const { return m_pid; }
-    // The epoll set the socket is put in: it is taken out before it is closed.
-    void watchedBy(int epoll) { m_epoll = epoll; }
-
-    // Asks the launcher for the run's keeper, with the run's descriptors, in the widget's folder,
-    // with the script's environment; the keeper makes the widget's storage folder. Does not wait:
-    // the answer comes with replies(). The error's text when the request could not be made;
-    // NoLauncher when there is no launcher, or it has gone (then takeGone() names it). With
-    // `quick`, as the main thread asks, nothing is done that takes a moment (no memory file is
-    // written) and every failure is NoLauncher: the request is made again off that thread.
-    Outcome request(const Plan& plan, bool quick = false)
-    {
-        std::string_view text = plan.strings;
-        if (m_socket < 0 || (quick && text.size() > keeper::packetLimit))
-            return NoLauncher{};
-        int out[2] = {-1, -1};
-        int err[2] = {-1, -1};
-        int control[2] = {-1, -1};
-        int strings = -1;
-        auto closeAll = [&] {
-            for (int* fd : {&out[0], &out[1], &err[0], &err[1], &control[0], &control[1], &strings})
-                closeFD(*fd);
-        };
-        if (::pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0
-            || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, control) != 0) {
-            const std::string why = std::strerror(errno);
-            closeAll();
-            return quick ? Outcome(NoLauncher{}) : Outcome(why);
-        }
-        const keeper::Request request{++m_sequence, std::int32_t(std::clamp<std::int64_t>(plan.drain.count(), 0, 600000))};
-        if (text.size() > keeper::packetLimit) {
-            // Too long for a packet: the strings go in a memory file.
-            strings = ::memfd_create("tessellon-script-run", MFD_CLOEXEC);
-            std::size_t written = 0;
-            while (strings >= 0 && written < text.size()) {
-                const ssize_t n = ::write(strings, text.data() + written, text.size() - written);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    closeFD(strings);
-                    break;
-                }
-                written += std::size_t(n);
-            }
-            if (strings < 0) {
-                const std::string why = std::strerror(errno);
-                closeAll();
-                return why;
-            }
-            text = {};
-        }
-        if (send(request, text, {out[1], err[1], control[1], strings}) < 0) {
-            const int why = errno;
-            closeAll();
-            // Gone since the last run, or taking no more: a new one takes the request.
-            if (!quick && (why == EPIPE || why == ECONNRESET || why == EAGAIN))
-                m_gone = detach();
-            if (quick || why == EPIPE || why == ECONNRESET || why == EAGAIN)
-                return NoLauncher{};
-            return std::string(std::strerror(why));
-        }
-        for (int* fd : {&out[1], &err[1], &control[1], &strings})
-            closeFD(*fd);
-        return Requested{m_pid, request.sequence, out[0], err[0], control[0]};
-    }
-
-    // The answers that came, without waiting. Should the launcher have ended, the socket is
-    // closed and takeGone() names it; with `keep`, as the owner's thread asks, it is left to the
-    // runner's thread, which hears the end too.
-    std::vector<keeper::Reply> replies(bool keep = false)
-    {
-        std::vector<keeper::Reply> answers;
-        if (m_socket >= 0 && takePackets<keeper::Reply>(m_socket, [&](const keeper::Reply& reply) { answers.push_back(reply); })
-            && !keep)
-            m_gone = detach();
-        return answers;
-    }
-
-    // The launcher that has gone, to bury(); -1 when none has.
-    pid_t takeGone() { return std::exchange(m_gone, -1); }
-
-    // Closes the request socket and ends the launcher; it is reaped here.
-    void end() { bury(detach()); }
-
-    // Closes the request socket; the launcher's id, for bury().
-    pid_t detach()
-    {
-        closeSocket();
-        return std::exchange(m_pid, -1);
-    }
-
-    // Ends and reaps a launcher taken off with detach() or takeGone(); whether it had refused to
-    // serve this build. Takes a moment: not under the worker's lock.
-    static bool bury(pid_t launcher)
-    {
-        if (launcher <= 0)
-            return false;
-        ::kill(launcher, SIGKILL);
-        int status = 0;
-        while (::waitpid(launcher, &status, 0) < 0 && errno == EINTR) {
-        }
-        return WIFEXITED(status) && WEXITSTATUS(status) == keeper::wrongBuild;
-    }
-
-    struct Spawned {
-        pid_t pid;
-        int socket;
-    };
-
-    // Takes on a launcher made with spawn().
-    void adopt(Spawned spawned)
-    {
-        m_pid = spawned.pid;
-        m_socket = spawned.socket;
-    }
-
-    // Starts a launcher. Takes a moment: not under the worker's lock.
-    static std::variant<Spawned, std::string> spawn()
-    {
-        std::string problem;
-        const auto program = keeperProgram(problem);
-        if (program.empty())
-            return problem;
-        int pair[2] = {-1, -1};
-        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
-            return std::string(std::strerror(errno));
-        lift(pair[1]);
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_addchdir_np(&actions, "/");
-        ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        ::posix_spawn_file_actions_adddup2(&actions, pair[1], keeper::requestDescriptor);
-        ::posix_spawn_file_actions_addclosefrom_np(&actions, keeper::requestDescriptor + 1);
-        posix_spawnattr_t attributes;
-        ::posix_spawnattr_init(&attributes);
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t all;
-        sigfillset(&all);
-        ::posix_spawnattr_setsigmask(&attributes, &none);
-        ::posix_spawnattr_setsigdefault(&attributes, &all);
-        // A session of its own: no terminal's signals reach it.
-        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        std::string programPath = program.string();
-        std::string version = keeper::version;
-        std::string mode = keeper::launcherMode;
-        char* argv[] = {programPath.data(), version.data(), mode.data(), nullptr};
-        char* envp[] = {nullptr};
-        pid_t pid = -1;
-        const int failure = ::posix_spawn(&pid, programPath.c_str(), &actions, &attributes, argv, envp);
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::posix_spawnattr_destroy(&attributes);
-        closeFD(pair[1]);
-        if (failure != 0) {
-            closeFD(pair[0]);
-            return std::string(std::strerror(failure));
-        }
-        return Spawned{pid, pair[0]};
-    }
-
-private:
-
-    // The request with its descriptors (the memory file last, when there is one).
-    int send(const keeper::Request& request, std::string_view text, std::array<int, 4> descriptors) const
-    {
-        const std::size_t count = descriptors[3] >= 0 ? 4 : 3;
-        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 4)] = {};
-        iovec parts[2] = {{const_cast<keeper::Request*>(&request), sizeof request}, {const_cast<char*>(text.data()), text.size()}};
-        msghdr message{};
-        message.msg_iov = parts;
-        message.msg_iovlen = text.empty() ? 1 : 2;
-        message.msg_control = space;
-        message.msg_controllen = CMSG_SPACE(sizeof(int) * count);
-        cmsghdr* header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int) * count);
-        std::memcpy(CMSG_DATA(header), descriptors.data(), sizeof(int) * count);
-        ssize_t n;
-        do {
-            n = ::sendmsg(m_socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-        } while (n < 0 && errno == EINTR);
-        return n < 0 ? -1 : 0;
-    }
-
-    void closeSocket()
-    {
-        if (m_socket >= 0 && m_epoll >= 0)
-            ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_socket, nullptr);
-        closeFD(m_socket);
-    }
-
-    pid_t m_pid = -1;
-    pid_t m_gone = -1; // taken off, not yet buried
-    int m_socket = -1;
-    int m_epoll = -1;
-    std::uint32_t m_sequence = 0;
-};
-
-// The numbers in a /proc list such as a task's children.
-std::vector<pid_t> idsIn(const char* path)
-{
-    std::vector<pid_t> ids;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return ids;
-    std::string text;
-    drain(fd, text);
-    ::close(fd);
-    pid_t id = 0;
-    for (const char c : text) {
-        if (c >= '0' && c <= '9') {
-            id = id * 10 + (c - '0');
-        } else if (id > 0) {
-            ids.push_back(id);
-            id = 0;
-        }
-    }
-    if (id > 0)
-        ids.push_back(id);
-    return ids;
-}
-
-// A process's state and session from /proc; nothing when it is gone.
-struct ProcessFacts {
-    char state = 0;
-    pid_t session = 0;
-};
-
-std::optional<ProcessFacts> factsOf(pid_t pid)
-{
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    char text[1024];
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got <= 0)
-        return std::nullopt;
-    text[got] = '\0';
-    const char* close = std::strrchr(text, ')');
-    ProcessFacts facts;
-    int parent = 0;
-    int group = 0;
-    int session = 0;
-    if (!close || std::sscanf(close + 1, " %c %d %d %d", &facts.state, &parent, &group, &session) != 4)
-        return std::nullopt;
-    facts.session = session;
-    return facts;
-}
-
-// Kills every process of the keeper's session but the keeper: for a run whose keeper is gone or
-// held, its group and whatever the script moved to another group of the session. The keeper's id
-// still names the session: the runner has not reaped it.
-void endSession(pid_t keeper)
-{
-    if (DIR* processes = ::opendir("/proc")) {
-        while (const dirent* entry = ::readdir(processes)) {
-            char* end = nullptr;
-            const long pid = std::strtol(entry->d_name, &end, 10);
-            if (pid <= 0 || *end != '\0' || pid == keeper)
-                continue;
-            const auto facts = factsOf(pid_t(pid));
-            if (facts && facts->session == keeper)
-                ::kill(pid_t(pid), SIGKILL);
-        }
-        ::closedir(processes);
-    }
-    // The group last: it holds the keeper.
-    ::kill(-keeper, SIGKILL);
-}
-
-// Ends a run whose keeper does not answer. The keeper is held still, so what leaves a dying process
-// of the run comes to it (it is their subreaper) and is found at the next look; then the rest of
-// its session goes, and the keeper last. It waits for the kills to land: on the starter's thread,
-// or at quit.
-void endFromOutside(pid_t keeper)
+// Ends a run from outside, its keeper killed, held or not answering: every process of the keeper's
+// session and every process below any of them or the keeper, also one that left the session, then
+// the keeper. Each is stopped as it is found and none is killed before all are found: a killed
+// process's children would go to init, where nothing names them as the run's any more. The
+// keeper's id still names its session: it is this process's child, not reaped. Reads every
+// process's line in /proc a few times: on the runner's thread, or at quit.
+void endRunTree(pid_t keeper)
 {
     ::kill(keeper, SIGSTOP);
-    char children[96];
-    std::snprintf(children, sizeof children, "/proc/%d/task/%d/children", int(keeper), int(keeper));
-    for (int round = 0; round < 2000; ++round) {
-        bool live = false;
-        for (const pid_t child : idsIn(children)) {
-            const auto facts = factsOf(child);
-            if (facts && facts->state != 'Z') {
-                ::kill(child, SIGKILL);
-                live = true;
+    std::unordered_set<pid_t> stopped;
+    for (int round = 0; round < 1000; ++round) {
+        const auto table = processes::all();
+        std::unordered_set<pid_t> tree{keeper};
+        for (const auto& process : table)
+            if (process.session == keeper)
+                tree.insert(process.pid);
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (const auto& process : table)
+                if (tree.count(process.parent) && tree.insert(process.pid).second)
+                    grown = true;
+        }
+        bool found = false;
+        for (const pid_t pid : tree) {
+            if (pid != keeper && stopped.insert(pid).second) {
+                ::kill(pid, SIGSTOP);
+                found = true;
             }
         }
-        if (!live)
+        if (!found)
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    endSession(keeper);
+    for (const pid_t pid : stopped)
+        ::kill(pid, SIGKILL);
     ::kill(keeper, SIGKILL);
 }
 
@@ -649,6 +174,7 @@ class ScriptRunner::Worker {
 public:
     explicit Worker(ScriptRunner& owner)
         : m_owner(&owner)
+        , m_keeper(owner.m_keeper)
         , m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
         , m_epoll(::epoll_create1(EPOLL_CLOEXEC))
         , m_timer(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK))
@@ -688,7 +214,7 @@ public:
                         return;
                     }
                     watchIn(*run);
-                    armBy(firstDeadline(*run));
+                    armBy(run->deadline());
                     m_handed.push_back(std::move(run));
                     return;
                 }
@@ -729,6 +255,13 @@ public:
     }
 
 private:
+    using Run = scripts::Run;
+    using Phase = scripts::Phase;
+    using Role = scripts::Role;
+    using Watch = scripts::Watch;
+    using Descriptor = scripts::Descriptor;
+    using Words = scripts::Words;
+
     struct Job {
         std::uint64_t id = 0;
         Plan plan;
@@ -736,81 +269,37 @@ private:
         bool streams = false;
     };
 
-    // What the runner waits for from a keeper, past which it ends the run itself: the shell's end
-    // once its output closed (then it asks), an answer, the keeper's end.
-    enum class Awaiting { nothing, quiet, answer, end };
-
-    // What a descriptor in the thread's epoll set is: the data of its entry.
-    enum class Role { output, error, end, control, wake, timer, launcher };
-    struct Run;
-    struct Watch {
-        Run* run;
-        Role role;
-    };
-
-    struct Run {
-        Run(std::uint64_t run, const Limits& given, bool streaming)
-            : id(run)
-            , limits(given)
-            , streams(streaming)
-            , kept(given)
-            , decoder(QStringDecoder::Utf8)
+    // The launcher's answers, by request, that no run has taken yet, whichever thread read them.
+    // One for a run that learned its keeper otherwise is never asked for: only the newest are kept.
+    class ReplyBook {
+    public:
+        void store(const std::vector<keeper::Reply>& replies)
         {
+            for (const auto& reply : replies)
+                m_answers.insert_or_assign(reply.sequence, reply.pid);
+            while (m_answers.size() > 1024)
+                m_answers.erase(m_answers.begin());
         }
-        std::uint64_t id;
-        Limits limits;
-        bool streams; // its output is passed on as it comes
-        OutputKeeper kept;
-        QStringDecoder decoder;
-        std::string errors;
-        std::string failure; // why the shell did not start
-        pid_t launcher = -1;        // the launcher its keeper was asked of
-        std::uint32_t sequence = 0; // of its request to the launcher
-        pid_t pid = -1;             // its keeper's, once the launcher or the keeper said it
-        pid_t toldPid = -1;         // the id the keeper's words carry
-        int pidfd = -1;             // opened when the keeper's end is waited for
-        int output = -1;
-        int error = -1;
-        int control = -1;
-        int shellStatus = 0;
-        bool pipesWatched = false;
-        bool hungUp = false; // the keeper's side of the control socket closed
-        // Its entries in the epoll set: what each descriptor is, and whether it is in the set.
-        Watch watches[4] = {{this, Role::output}, {this, Role::error}, {this, Role::end}, {this, Role::control}};
-        int epoll = -1; // the set its descriptors are in
-        bool outputIn = false;
-        bool errorIn = false;
-        bool endIn = false;
-        int controlEvents = -1; // -1: not in the set
 
-        bool shellEnded = false;
-        bool shellSeen = false;
-        bool answered = false;
-        bool overdue = false;
-        bool gaveUp = false;
-        bool reaped = false;
-        bool exited = false; // seen to have ended by itself: reapable without another look
-        bool done = false;
-        Awaiting awaiting = Awaiting::nothing;
-        Clock::time_point answerBy;
-        Clock::time_point overdueAt;
-        std::optional<Clock::time_point> pidBy;       // for the launcher's answer or the keeper's word
-        std::optional<Clock::time_point> watchPipesAt; // a run that does not stream
-        std::optional<Clock::time_point> graceEnds; // after the watchdog's SIGTERM
-        std::optional<Clock::time_point> drainEnds; // after the keeper's end, for the pipes
-
-        // Takes the descriptor out of the set, then closes it. Closing alone would leave it there
-        // while a process being started elsewhere in the application still holds a copy.
-        void close(int& fd)
+        // The answers for those of the runs that wait for one, taken.
+        std::vector<std::pair<Run*, std::int32_t>> claimFor(const std::vector<std::unique_ptr<Run>>& runs)
         {
-            if (fd < 0)
-                return;
-            const bool in = (&fd == &output && outputIn) || (&fd == &error && errorIn) || (&fd == &pidfd && endIn)
-                || (&fd == &control && controlEvents >= 0);
-            if (in)
-                ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
-            closeFD(fd);
+            std::vector<std::pair<Run*, std::int32_t>> claimed;
+            for (const auto& run : runs) {
+                if (run->pid > 0 || run->phase == Phase::done)
+                    continue;
+                if (const auto found = m_answers.find(run->sequence); found != m_answers.end()) {
+                    claimed.emplace_back(run.get(), found->second);
+                    m_answers.erase(found);
+                }
+            }
+            return claimed;
         }
+
+        void forget(std::uint32_t sequence) { m_answers.erase(sequence); }
+
+    private:
+        std::map<std::uint32_t, std::int32_t> m_answers;
     };
 
     void wake() const
@@ -873,7 +362,7 @@ private:
             if (!std::holds_alternative<NoLauncher>(outcome))
                 break;
             // Started off the lock: the owner's thread may take it meanwhile.
-            auto spawned = Launcher::spawn();
+            auto spawned = Launcher::spawn(m_keeper);
             if (auto* failure = std::get_if<std::string>(&spawned)) {
                 outcome = std::move(*failure);
                 break;
@@ -895,38 +384,10 @@ private:
         auto run = std::make_unique<Run>(id, limits, streams);
         run->launcher = requested.launcher;
         run->sequence = requested.sequence;
-        run->output = requested.output;
-        run->error = requested.error;
-        run->control = requested.control;
-        const auto now = Clock::now();
-        run->overdueAt = now + limits.watchdog;
-        run->pidBy = now + limits.reply;
-        // Output that is not passed on as it comes waits in the pipes a moment, so a short run
-        // wakes this thread once, at its keeper's end: the pipes hold what it wrote by then.
-        run->pipesWatched = streams;
-        if (!streams)
-            run->watchPipesAt = now + unwatchedOutput;
+        run->output.fd = requested.output;
+        run->error.fd = requested.error;
+        run->control.fd = requested.control;
         return run;
-    }
-
-    // The earliest of the run's deadlines.
-    static std::optional<Clock::time_point> firstDeadline(const Run& run)
-    {
-        std::optional<Clock::time_point> next;
-        const auto due = [&](Clock::time_point at) { next = next ? std::min(*next, at) : at; };
-        if (!run.overdue && !run.reaped && !run.shellSeen)
-            due(run.overdueAt);
-        if (run.graceEnds)
-            due(*run.graceEnds);
-        if (run.awaiting != Awaiting::nothing)
-            due(run.answerBy);
-        if (run.drainEnds)
-            due(*run.drainEnds);
-        if (run.pidBy)
-            due(*run.pidBy);
-        if (run.watchPipesAt)
-            due(*run.watchPipesAt);
-        return next;
     }
 
     // Sets the timer to go off by then, at the latest. Under the lock.
@@ -960,7 +421,7 @@ private:
     {
         std::optional<Clock::time_point> next;
         for (const auto& run : runs) {
-            const auto due = firstDeadline(*run);
+            const auto due = run->deadline();
             if (due && (!next || *due < *next))
                 next = due;
         }
@@ -975,58 +436,72 @@ private:
         ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &entry);
     }
 
+    // Puts the descriptor in the run's set for those events, or changes what it is there for.
+    static void watch(Run& run, Descriptor& descriptor, int events, Watch* watch)
+    {
+        if (descriptor.fd < 0 || descriptor.events == events)
+            return;
+        epoll_event entry{};
+        entry.events = std::uint32_t(events);
+        entry.data.ptr = watch;
+        ::epoll_ctl(run.epoll, descriptor.events < 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, descriptor.fd, &entry);
+        descriptor.events = events;
+    }
+
     // Puts the run's descriptors in the set as its state asks: the control socket always (for its
-    // end, and for an answer when one is awaited), the pipes once watched, the keeper's pidfd once
-    // opened. A descriptor leaves the set as it is closed.
+    // end, and for the keeper's words when an answer is awaited), the pipes once watched, the
+    // keeper's pidfd once opened. A descriptor leaves the set as it is closed.
     void watchIn(Run& run) const
     {
         run.epoll = m_epoll;
-        if (run.pipesWatched && run.output >= 0 && !run.outputIn) {
-            add(run.output, EPOLLIN, &run.watches[0]);
-            run.outputIn = true;
-        }
-        if (run.pipesWatched && run.error >= 0 && !run.errorIn) {
-            add(run.error, EPOLLIN, &run.watches[1]);
-            run.errorIn = true;
+        if (!run.outputWaitsUntil) {
+            watch(run, run.output, EPOLLIN, &run.watches[0]);
+            watch(run, run.error, EPOLLIN, &run.watches[1]);
         }
         // A known keeper's end is watched as such: the launcher's copy of its control socket,
         // held until then, holds back the socket's close while the launcher is held.
-        if (run.pid > 0 && !run.reaped)
+        if (!run.keeperReaped()) {
             watchEnd(run);
-        if (run.pidfd >= 0 && !run.endIn && !run.reaped) {
-            add(run.pidfd, EPOLLIN, &run.watches[2]);
-            run.endIn = true;
+            watch(run, run.pidfd, EPOLLIN, &run.watches[2]);
         }
-        if (run.control >= 0) {
-            // The keeper's words too while its id is not known: each names it, so its end can be
-            // watched even while a held launcher neither answers nor lets the socket close.
-            const int events = run.awaiting == Awaiting::answer || run.pid < 0 ? int(EPOLLIN) : 0;
-            if (run.controlEvents < 0) {
-                add(run.control, std::uint32_t(events), &run.watches[3]);
-            } else if (run.controlEvents != events) {
-                epoll_event entry{};
-                entry.events = std::uint32_t(events);
-                entry.data.ptr = &run.watches[3];
-                ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, run.control, &entry);
-            }
-            run.controlEvents = events;
-        }
+        // The keeper's words too while its id is not known: each names it, so its end can be
+        // watched even while a held launcher neither answers nor lets the socket close.
+        watch(run, run.control, run.phase == Phase::asked || run.pid < 0 ? int(EPOLLIN) : 0, &run.watches[3]);
     }
 
-    void known(Run& run, pid_t pid)
+    // Takes the id as the run's keeper once it is sure to name one: a child of this process not
+    // yet reaped (so no other process can have its id) and not a launcher. False for any other id,
+    // which is never signalled.
+    bool setKeeper(Run& run, pid_t pid)
     {
         if (run.pid > 0 || pid <= 0)
-            return;
+            return false;
+        siginfo_t info{};
+        if (pid == run.launcher || ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return false;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (pid == m_launcher.pid())
+                return false;
+            m_groups.push_back(pid);
+        }
         run.pid = pid;
-        run.pidBy.reset();
-        const std::lock_guard lock(m_mutex);
-        m_groups.push_back(pid);
+        if (run.phase == Phase::starting)
+            run.enter(Phase::running, run.watchdog);
+        return true;
+    }
+
+    // The keeper's id from its own word, when the launcher's answer has not come.
+    void keeperFromWords(Run& run)
+    {
+        if (run.pid < 0 && run.toldPid > 0 && !setKeeper(run, run.toldPid))
+            run.toldPid = -1;
     }
 
     // Takes the launcher's answers that came (when a run waits for one, or `always`): each names
     // its run's keeper, or says why there is none. A launcher that has gone is reaped; one of
     // another build refuses at once, and the runs waiting on it fail.
-    void answers(bool always = false)
+    void takeReplies(bool always = false)
     {
         if (!always && std::none_of(m_runs.begin(), m_runs.end(), [](const auto& run) { return run->pid < 0; }))
             return;
@@ -1034,50 +509,46 @@ private:
         pid_t gone = -1;
         {
             const std::lock_guard lock(m_mutex);
-            keepAnswers(m_launcher.replies());
+            m_replies.store(m_launcher.replies());
             gone = m_launcher.takeGone();
-            claim(m_runs, claimed);
+            claimed = m_replies.claimFor(m_runs);
         }
         const bool refused = Launcher::bury(gone);
-        takeAnswers(claimed);
+        applyReplies(claimed);
         if (refused)
             for (const auto& run : m_runs)
-                if (run->pid < 0 && !run->done)
+                if (run->pid < 0 && run->phase != Phase::done)
                     noKeeper(*run, std::string(otherBuild));
     }
 
-    // Keeps the launcher's answers, whichever thread read them, for the run each is for. One
-    // for a run that learned its keeper otherwise is never asked for: only the newest are kept.
-    // Under the lock.
-    void keepAnswers(const std::vector<keeper::Reply>& replies)
+    // The launcher's answers, read on the owner's thread too (the launcher waits once its socket is
+    // full), for the runs there and this thread's. Its end is this thread's to find.
+    void takeRepliesHere()
     {
-        for (const auto& reply : replies)
-            m_answers.insert_or_assign(reply.sequence, reply.pid);
-        while (m_answers.size() > 1024)
-            m_answers.erase(m_answers.begin());
-    }
-
-    // The answers for those of the runs that wait for one, taken. Under the lock.
-    void claim(const std::vector<std::unique_ptr<Run>>& runs, std::vector<std::pair<Run*, std::int32_t>>& claimed)
-    {
-        for (const auto& run : runs) {
-            if (run->pid > 0 || run->done)
-                continue;
-            if (const auto found = m_answers.find(run->sequence); found != m_answers.end()) {
-                claimed.emplace_back(run.get(), found->second);
-                m_answers.erase(found);
-            }
+        std::vector<std::pair<Run*, std::int32_t>> claimed;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_replies.store(m_launcher.replies(true));
+            claimed = m_replies.claimFor(m_here);
         }
+        applyReplies(claimed);
     }
 
     // Each run's keeper, or why it has none.
-    void takeAnswers(const std::vector<std::pair<Run*, std::int32_t>>& claimed)
+    void applyReplies(const std::vector<std::pair<Run*, std::int32_t>>& claimed)
     {
         for (const auto& [run, pid] : claimed) {
-            if (pid > 0)
-                known(*run, pid);
-            else
+            if (pid <= 0) {
                 noKeeper(*run, std::strerror(-pid));
+            } else if (!setKeeper(*run, pid)) {
+                // A launcher that names another process is not asked again.
+                {
+                    const std::lock_guard lock(m_mutex);
+                    m_launcher.drop(run->launcher);
+                }
+                wake();
+                noKeeper(*run, std::string(strangeKeeper));
+            }
         }
     }
 
@@ -1086,8 +557,7 @@ private:
     {
         run.failure = std::move(why);
         run.close(run.control); // a keeper made after all ends at once
-        run.reaped = true;    // nothing of ours to reap
-        run.awaiting = Awaiting::nothing;
+        run.enter(Phase::reaped, Clock::now()); // nothing of ours to reap
         finish(run);
     }
 
@@ -1118,10 +588,7 @@ private:
     void followHere(std::unique_ptr<Run> run)
     {
         run->epoll = m_hereEpoll;
-        epoll_event entry{};
-        entry.data.ptr = &run->watches[3];
-        if (::epoll_ctl(m_hereEpoll, EPOLL_CTL_ADD, run->control, &entry) == 0)
-            run->controlEvents = 0;
+        watch(*run, run->control, 0, &run->watches[3]);
         m_here.push_back(std::move(run));
         armHere();
     }
@@ -1150,14 +617,14 @@ private:
                 m_hereArmed = Clock::time_point::max();
             }
         }
-        readReplies();
+        takeRepliesHere();
         const auto now = Clock::now();
         std::vector<std::unique_ptr<Run>> runs;
         runs.swap(m_here);
         for (auto& run : runs) {
             if (settleHere(*run, now))
                 m_here.push_back(std::move(run));
-            else if (!run->done)
+            else if (run->phase != Phase::done)
                 handOver(std::move(run));
         }
         armHere();
@@ -1175,14 +642,15 @@ private:
     // is for this thread to follow.
     bool settleHere(Run& run, Clock::time_point now)
     {
-        if (run.done)
+        if (run.phase == Phase::done)
             return false;
-        hear(run);
-        learn(run);
-        if (!run.hungUp) {
-            const auto due = firstDeadline(run);
+        const Words words = readWords(run);
+        keeperFromWords(run);
+        if (!words.closed) {
+            const auto due = run.deadline();
             return !due || now < *due;
         }
+        leave(run);
         if (run.pid < 0)
             return false;
         // The launcher lets the socket go once the keeper can be reaped; a keeper that cannot be yet
@@ -1194,33 +662,19 @@ private:
             return false;
         // Reaped without a wait; pipes that something outside the run still holds get the drain
         // time on this thread.
-        run.exited = true;
-        keeperEnded(run);
-        if (run.output >= 0 || run.error >= 0)
+        keeperEnded(run, KeeperEnd::byItself);
+        if (run.output.fd >= 0 || run.error.fd >= 0)
             return false;
         finish(run);
         return false;
     }
 
-    // The launcher's answers, read on the owner's thread too (the launcher waits once its socket is
-    // full), for the runs there and this thread's. Its end is this thread's to find.
-    void readReplies()
-    {
-        std::vector<std::pair<Run*, std::int32_t>> claimed;
-        {
-            const std::lock_guard lock(m_mutex);
-            keepAnswers(m_launcher.replies(true));
-            claim(m_here, claimed);
-        }
-        takeAnswers(claimed);
-    }
-
     // Hands a run the owner's thread followed to this thread, as it stands.
     void handOver(std::unique_ptr<Run> run)
     {
-        if (run->control >= 0 && run->controlEvents >= 0)
-            ::epoll_ctl(m_hereEpoll, EPOLL_CTL_DEL, run->control, nullptr);
-        run->controlEvents = -1;
+        if (run->control.fd >= 0 && run->control.events >= 0)
+            ::epoll_ctl(m_hereEpoll, EPOLL_CTL_DEL, run->control.fd, nullptr);
+        run->control.events = -1;
         run->epoll = m_epoll;
         {
             const std::lock_guard lock(m_mutex);
@@ -1263,7 +717,7 @@ private:
             const std::lock_guard lock(m_mutex);
             takeHanded();
         }
-        answers();
+        takeReplies();
         for (int i = 0; i < count; ++i) {
             const auto& watch = *static_cast<const Watch*>(events[std::size_t(i)].data.ptr);
             const auto happened = events[std::size_t(i)].events;
@@ -1276,7 +730,7 @@ private:
                 // Gone: what it answered is taken, and the next run starts another. Runs it did
                 // not answer ask their keeper.
                 if (happened & (EPOLLHUP | EPOLLERR)) {
-                    answers(true);
+                    takeReplies(true);
                     pid_t gone = -1;
                     if (m_launcher.socket() >= 0) {
                         const std::lock_guard lock(m_mutex);
@@ -1287,7 +741,7 @@ private:
                 continue;
             }
             Run& run = *watch.run;
-            if (run.done)
+            if (run.phase == Phase::done)
                 continue;
             switch (watch.role) {
             case Role::output:
@@ -1300,8 +754,7 @@ private:
                 keeperEnded(run);
                 break;
             case Role::control:
-                heard(run);
-                learn(run);
+                onWords(run, readWords(run));
                 break;
             case Role::wake:
             case Role::timer:
@@ -1310,53 +763,63 @@ private:
             }
         }
         const auto now = Clock::now();
-        for (const auto& pointer : m_runs) {
-            Run& run = *pointer;
-            if (run.done)
-                continue;
-            if (run.watchPipesAt && now >= *run.watchPipesAt) {
-                run.watchPipesAt.reset();
-                run.pipesWatched = true;
-            }
-            if (run.pidBy && now >= *run.pidBy) {
-                // Neither the launcher's answer nor a word of the keeper: the keeper, if there is
-                // one, is asked; with no answer either, the launcher is done with.
-                run.pidBy.reset();
-                if (run.awaiting == Awaiting::nothing || run.awaiting == Awaiting::quiet)
-                    await(run, Awaiting::quiet, std::chrono::milliseconds(0));
-            }
-            if (!run.overdue && !run.reaped && !run.shellSeen && now >= run.overdueAt) {
-                // The watchdog: asked to stop, then ended by the keeper after the grace.
-                run.overdue = true;
-                signalGroup(run, SIGTERM);
-                run.graceEnds = now + run.limits.grace;
-            }
-            if (run.graceEnds && now >= *run.graceEnds) {
-                run.graceEnds.reset();
-                endNow(run);
-            }
-            if (run.awaiting != Awaiting::nothing && now >= run.answerBy)
-                unanswered(run);
-            if (run.hungUp && !run.reaped && run.pid > 0)
-                keeperEnded(run);
-            if ((run.drainEnds && now >= *run.drainEnds) || (run.reaped && run.output < 0 && run.error < 0))
-                finish(run);
+        for (const auto& run : m_runs)
+            if (run->phase != Phase::done)
+                expire(*run, now);
+        std::erase_if(m_runs, [](const auto& run) { return run->phase == Phase::done; });
+        // One that named a process not its keeper.
+        pid_t dropped = -1;
+        {
+            const std::lock_guard lock(m_mutex);
+            dropped = m_launcher.takeGone();
         }
-        std::erase_if(m_runs, [](const auto& run) { return run->done; });
+        Launcher::bury(dropped);
     }
 
-    // The keeper's id from its own word, when the launcher's answer has not come.
-    void learn(Run& run)
+    // What the run's deadlines ask for by now.
+    void expire(Run& run, Clock::time_point now)
     {
-        if (run.pid < 0 && run.toldPid > 0)
-            known(run, run.toldPid);
+        if (run.outputWaitsUntil && now >= *run.outputWaitsUntil)
+            run.outputWaitsUntil.reset();
+        if (run.watched() && now >= run.watchdog) {
+            // The watchdog: asked to stop, then ended by the keeper after the grace.
+            signalGroup(run, SIGTERM);
+            run.enter(Phase::terminating, now + run.limits.grace);
+        }
+        if (run.phase == Phase::leaving && run.pid > 0)
+            keeperEnded(run);
+        if (now >= run.due) {
+            switch (run.phase) {
+            case Phase::starting: // neither the launcher's answer nor a word of the keeper
+            case Phase::quiet:
+                ask(run);
+                break;
+            case Phase::terminating:
+                endNow(run);
+                break;
+            case Phase::asked:
+            case Phase::draining:
+            case Phase::ending:
+            case Phase::leaving:
+                giveUp(run);
+                break;
+            case Phase::reaped:
+                finish(run);
+                break;
+            case Phase::running: // the watchdog's, taken above
+            case Phase::done:
+                break;
+            }
+        }
+        if (run.phase == Phase::reaped && run.output.fd < 0 && run.error.fd < 0)
+            finish(run);
     }
 
     // The stop: every group is asked to end, the shells get up to the deadline, then each keeper
     // kills what is left and ends, and one that does not within a second is ended from outside.
     void endAll(std::chrono::milliseconds deadline)
     {
-        answers();
+        takeReplies();
         for (const auto& run : m_runs)
             signalGroup(*run, SIGTERM);
         const auto until = Clock::now() + deadline;
@@ -1364,12 +827,12 @@ private:
             std::vector<pollfd> watched;
             bool unnamed = false;
             for (const auto& run : m_runs) {
-                if (run->done || run->shellEnded || exited(*run))
+                if (run->phase == Phase::done || run->shellStatus || exited(*run))
                     continue;
                 unnamed = unnamed || run->pid < 0;
-                watched.push_back({run->control, POLLIN, 0});
+                watched.push_back({run->control.fd, POLLIN, 0});
                 watchEnd(*run);
-                watched.push_back({run->pidfd, POLLIN, 0});
+                watched.push_back({run->pidfd.fd, POLLIN, 0});
             }
             if (unnamed && m_launcher.socket() >= 0)
                 watched.push_back({m_launcher.socket(), POLLIN, 0});
@@ -1377,10 +840,10 @@ private:
             if (watched.empty() || left <= 0)
                 break;
             ::poll(watched.data(), watched.size(), int(std::min<std::int64_t>(left, 50)));
-            answers();
+            takeReplies();
             for (const auto& run : m_runs) {
-                hear(*run);
-                learn(*run);
+                readWords(*run);
+                keeperFromWords(*run);
             }
         }
         for (const auto& run : m_runs)
@@ -1389,11 +852,11 @@ private:
         for (;;) {
             std::vector<pollfd> ends;
             for (const auto& run : m_runs) {
-                if (run->done || exited(*run))
+                if (run->phase == Phase::done || exited(*run))
                     continue;
                 watchEnd(*run);
-                if (run->pidfd >= 0)
-                    ends.push_back({run->pidfd, POLLIN, 0});
+                if (run->pidfd.fd >= 0)
+                    ends.push_back({run->pidfd.fd, POLLIN, 0});
             }
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(answered - Clock::now()).count();
             if (ends.empty() || left <= 0)
@@ -1411,24 +874,25 @@ private:
         Launcher::bury(launcher);
     }
 
-    // Watches for the keeper's end on its own, once its control socket no longer tells it.
+    // Opens the keeper's pidfd, to watch for its end on its own once its control socket no longer
+    // tells it.
     static void watchEnd(Run& run)
     {
         // Our child until we reap it, so the id cannot name another process meanwhile.
-        if (run.pidfd < 0 && run.pid > 0 && !run.reaped)
-            run.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, run.pid, 0));
+        if (run.pidfd.fd < 0 && run.pid > 0 && !run.keeperReaped())
+            run.pidfd.fd = static_cast<int>(::syscall(SYS_pidfd_open, run.pid, 0));
     }
 
     // Sends the signal to every process of the group; sound while the keeper is not reaped.
     static void signalGroup(const Run& run, int signal)
     {
-        if (!run.reaped && run.pid > 0)
+        if (!run.keeperReaped() && run.pid > 0)
             ::kill(-run.pid, signal);
     }
 
     static bool exited(const Run& run)
     {
-        if (run.reaped)
+        if (run.keeperReaped())
             return true;
         if (run.pid < 0)
             return false;
@@ -1436,43 +900,57 @@ private:
         return ::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid;
     }
 
-    static void await(Run& run, Awaiting what, std::chrono::milliseconds within)
-    {
-        if (run.awaiting == Awaiting::end && what != Awaiting::end)
-            return;
-        run.awaiting = what;
-        run.answerBy = Clock::now() + within;
-    }
-
     // Asks the keeper to kill everything of the run now, also what left the group, and to end.
     static void endNow(Run& run)
     {
         run.close(run.control);
         watchEnd(run);
-        if (!run.reaped)
-            await(run, Awaiting::end, run.limits.reply);
+        run.enter(Phase::ending, Clock::now() + run.limits.reply);
     }
 
-    // Takes what the keeper said, without acting on it.
-    static void hear(Run& run)
+    // The keeper closed its side of the socket: nothing else closes it, so it is ending.
+    static void leave(Run& run)
     {
-        if (run.control < 0)
-            return;
-        const bool closed = takePackets<keeper::Message>(run.control, [&](const keeper::Message& message) {
+        if (run.phase < Phase::leaving)
+            run.enter(Phase::leaving, Clock::now() + run.limits.reply);
+    }
+
+    // Takes what the keeper said, without acting on it but for its id.
+    static Words readWords(Run& run)
+    {
+        Words words;
+        if (run.control.fd < 0)
+            return words;
+        words.closed = takePackets<keeper::Message>(run.control.fd, [&](const keeper::Message& message) {
             run.toldPid = message.pid;
-            if (message.kind == keeper::failed) {
+            if (message.kind == keeper::failed)
                 run.failure = std::strerror(message.value);
-            } else if (message.kind == keeper::ended) {
-                run.shellEnded = true;
+            else if (message.kind == keeper::ended)
                 run.shellStatus = message.value;
-            } else if (message.kind == keeper::alive) {
-                run.answered = true;
-            }
+            else if (message.kind == keeper::alive)
+                words.alive = true;
         });
-        if (closed) {
-            run.close(run.control); // the keeper's side closed: it is ending, as nothing else closes it
-            run.hungUp = true;
+        if (words.closed)
+            run.close(run.control);
+        return words;
+    }
+
+    // Acts on what the keeper said.
+    void onWords(Run& run, const Words& words)
+    {
+        keeperFromWords(run);
+        if (run.shellStatus && run.phase < Phase::draining) {
+            // The keeper ends once what the shell left has had the drain time.
+            run.enter(Phase::draining, Clock::now() + run.limits.drain + run.limits.reply);
+        } else if (words.alive && run.phase == Phase::asked) {
+            // There, with a shell that runs on without its output, or its id now known.
+            if (run.pid > 0)
+                run.enter(Phase::running, run.watchdog);
+            else
+                run.enter(Phase::starting, Clock::now() + run.limits.reply);
         }
+        if (words.closed)
+            leave(run);
     }
 
     void take(Run& run, std::string chunk)
@@ -1488,7 +966,7 @@ private:
     void readOutput(Run& run)
     {
         std::string chunk;
-        const bool more = drain(run.output, chunk, readPerTurn);
+        const bool more = scripts::drain(run.output.fd, chunk, scripts::readPerTurn);
         take(run, std::move(chunk));
         if (!more) {
             run.close(run.output);
@@ -1498,7 +976,7 @@ private:
 
     void readErrors(Run& run)
     {
-        const bool more = drain(run.error, run.errors, readPerTurn);
+        const bool more = scripts::drain(run.error.fd, run.errors, scripts::readPerTurn);
         // Only the tail is kept; a generous byte window so no character is split early.
         if (run.errors.size() > 64 * 1024)
             run.errors.erase(0, run.errors.size() - 16 * 1024);
@@ -1512,38 +990,25 @@ private:
     // a while is asked whether it is there; one that says nothing is held or gone.
     static void pipesClosed(Run& run)
     {
-        if (run.output < 0 && run.error < 0 && run.control >= 0 && !run.reaped && run.awaiting == Awaiting::nothing)
-            await(run, Awaiting::quiet, run.limits.reply);
+        if (run.output.fd < 0 && run.error.fd < 0 && run.control.fd >= 0 && run.phase == Phase::running)
+            run.enter(Phase::quiet, Clock::now() + run.limits.reply);
     }
 
-    static void heard(Run& run)
+    // Asks the keeper whether it is there; gives up on it when the question cannot be put.
+    void ask(Run& run)
     {
-        hear(run);
-        if (run.shellEnded && !run.shellSeen) {
-            // The keeper ends once what the shell left has had the drain time.
-            run.shellSeen = true;
-            run.graceEnds.reset();
-            run.answered = false;
-            await(run, Awaiting::end, run.limits.drain + run.limits.reply);
-        } else if (run.answered && run.awaiting == Awaiting::answer) {
-            // There, with a shell that runs on without its output.
-            run.answered = false;
-            run.awaiting = Awaiting::nothing;
+        const keeper::Message ping{keeper::ping, 0, 0};
+        if (run.control.fd >= 0 && ::send(run.control.fd, &ping, sizeof ping, MSG_NOSIGNAL | MSG_DONTWAIT) == sizeof ping) {
+            run.enter(Phase::asked, Clock::now() + run.limits.reply);
+            onWords(run, readWords(run)); // what it said meanwhile
+            return;
         }
+        giveUp(run);
     }
 
-    void unanswered(Run& run)
+    // The keeper did not answer or end in time: the runner ends the run itself.
+    void giveUp(Run& run)
     {
-        if (run.awaiting == Awaiting::quiet) {
-            const keeper::Message ping{keeper::ping, 0, 0};
-            if (run.control >= 0 && ::send(run.control, &ping, sizeof ping, MSG_NOSIGNAL | MSG_DONTWAIT) == sizeof ping) {
-                await(run, Awaiting::answer, run.limits.reply);
-                heard(run); // what it said meanwhile
-                return;
-            }
-        }
-        run.gaveUp = true;
-        run.awaiting = Awaiting::nothing;
         run.close(run.control);
         if (run.pid < 0) {
             // Neither the launcher nor a keeper answered: the launcher is done with (unless another
@@ -1559,94 +1024,93 @@ private:
             noKeeper(run, "the script launcher did not answer");
             return;
         }
-        // The keeper is held, hung or gone: the runner ends the run itself.
-        endFromOutside(run.pid);
-        keeperEnded(run);
+        // The keeper is held, hung or gone.
+        endRunTree(run.pid);
+        keeperEnded(run, KeeperEnd::endedFromOutside);
     }
+
+    // How the keeper's end came about, as far as the runner knows.
+    enum class KeeperEnd { unknown, byItself, endedFromOutside };
 
     // The keeper has ended or is ending: what it said is taken, it is reaped, and the pipes are
     // read to their end.
-    void keeperEnded(Run& run)
+    void keeperEnded(Run& run, KeeperEnd how = KeeperEnd::unknown)
     {
-        hear(run); // what it said before it went is still in the socket
-        learn(run);
+        readWords(run); // what it said before it went is still in the socket
+        keeperFromWords(run);
         if (run.pid < 0)
             return; // reaped once the launcher's answer names it
-        reap(run);
-        run.graceEnds.reset();
-        run.awaiting = Awaiting::nothing;
-        run.watchPipesAt.reset();
-        run.pipesWatched = true;
-        if (run.output >= 0)
+        reap(run, how);
+        run.outputWaitsUntil.reset();
+        if (run.output.fd >= 0)
             readOutput(run);
-        if (run.error >= 0)
+        if (run.error.fd >= 0)
             readErrors(run);
         // What still holds the pipes (a process the keeper could not reach) gets a moment to
         // finish writing before the run ends.
-        if (run.output >= 0 || run.error >= 0)
-            run.drainEnds = Clock::now() + run.limits.drain;
+        run.enter(Phase::reaped, Clock::now() + run.limits.drain);
     }
 
-    // Reaps the keeper. One that did not end its run itself (killed) leaves the run's session to
-    // the runner, which ends it first, while the keeper's id still names it.
-    static void reap(Run& run)
+    // Reaps the keeper. One that did not end its run itself (killed) leaves the run to the runner,
+    // which ends what is left of it first, while the keeper's id still names its session.
+    static void reap(Run& run, KeeperEnd how)
     {
-        if (run.reaped)
+        if (run.keeperReaped())
             return;
         // Called once the keeper has ended or is ending: the wait is for its last moment at most.
-        if (!run.exited) {
+        if (how == KeeperEnd::unknown) {
             siginfo_t info{};
             int got;
             do {
                 got = ::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOWAIT);
             } while (got < 0 && errno == EINTR);
-            if (got == 0 && info.si_pid == run.pid && info.si_code != CLD_EXITED && !run.gaveUp)
-                endSession(run.pid);
+            if (got == 0 && info.si_pid == run.pid && info.si_code != CLD_EXITED)
+                endRunTree(run.pid);
         }
         int status = 0;
         while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
         }
-        run.reaped = true;
         run.close(run.control);
         run.close(run.pidfd);
+        run.enter(Phase::reaped, Clock::now() + run.limits.drain);
     }
 
     // Takes what the pipes still hold, has the keeper end (or ends the run itself when the keeper
     // does not), reaps it and hands over the result. Waits only when the keeper has not ended.
     void finish(Run& run)
     {
-        if (run.done)
+        if (run.phase == Phase::done)
             return;
-        run.done = true;
-        if (!run.reaped) {
-            hear(run);
-            if (run.pid < 0 && run.toldPid > 0)
-                run.pid = run.toldPid;
+        if (!run.keeperReaped()) {
+            readWords(run);
+            keeperFromWords(run);
             run.close(run.control);
             if (run.pid > 0) {
                 watchEnd(run);
                 if (!exited(run)) {
-                    pollfd end{run.pidfd, POLLIN, 0};
+                    pollfd end{run.pidfd.fd, POLLIN, 0};
                     ::poll(&end, 1, 500);
                 }
-                if (!exited(run))
-                    endFromOutside(run.pid);
-                reap(run);
+                const bool ended = exited(run);
+                if (!ended)
+                    endRunTree(run.pid);
+                reap(run, ended ? KeeperEnd::unknown : KeeperEnd::endedFromOutside);
             }
         }
-        if (run.output >= 0) {
+        run.phase = Phase::done;
+        if (run.output.fd >= 0) {
             std::string chunk;
-            drain(run.output, chunk);
+            scripts::drain(run.output.fd, chunk);
             take(run, std::move(chunk));
         }
-        if (run.error >= 0)
-            drain(run.error, run.errors);
+        if (run.error.fd >= 0)
+            scripts::drain(run.error.fd, run.errors);
         run.close(run.output);
         run.close(run.error);
         {
             const std::lock_guard lock(m_mutex);
             std::erase(m_groups, run.pid);
-            m_answers.erase(run.sequence);
+            m_replies.forget(run.sequence);
         }
         if (run.streams) {
             const QString rest = run.decoder.decode(QByteArrayView());
@@ -1660,9 +1124,8 @@ private:
             return;
         }
         // A shell whose end the keeper never told was killed with the rest: the status of a SIGKILL.
-        result.status = !run.shellEnded ? SIGKILL
-            : WIFSIGNALED(run.shellStatus) ? WTERMSIG(run.shellStatus)
-                                           : WEXITSTATUS(run.shellStatus);
+        const int status = run.shellStatus.value_or(SIGKILL);
+        result.status = !run.shellStatus ? SIGKILL : WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
         result.stderr = lastCharacters(decoded(run.errors), errorCharacters);
         const bool cut = run.kept.wasCut();
         result.stdout = std::move(run.kept).output();
@@ -1675,6 +1138,7 @@ private:
     }
 
     ScriptRunner* m_owner;
+    std::filesystem::path m_keeper;
     int m_wake;
     int m_epoll;
     int m_timer; // the next deadline of any run
@@ -1691,7 +1155,7 @@ private:
     std::optional<std::chrono::milliseconds> m_stop;
     Launcher m_launcher;                      // its socket is used by both threads, under the lock
     std::vector<std::unique_ptr<Run>> m_runs; // the thread's own
-    std::map<std::uint32_t, std::int32_t> m_answers; // the launcher's, by request, not yet taken
+    ReplyBook m_replies; // under the lock
     // The owner's thread's: the runs it follows, and its set.
     std::vector<std::unique_ptr<Run>> m_here;
     int m_hereEpoll = -1;
@@ -1704,6 +1168,12 @@ private:
 
 ScriptRunner::ScriptRunner(QObject* parent)
     : QObject(parent)
+{
+}
+
+ScriptRunner::ScriptRunner(std::filesystem::path keeper, QObject* parent)
+    : QObject(parent)
+    , m_keeper(std::move(keeper))
 {
 }
 

@@ -51,8 +51,13 @@ struct ScriptLimits {
 //
 // Nothing a script starts outlives its run or the application. Each run has a keeper, a small
 // program of its own (tessellon-keeper, beside the executable in a build, in the library folder
-// once installed) that leads the run's session and group and is the subreaper of all the script
-// starts: what leaves the group (setsid, a daemon's double fork) comes back to it, not to init.
+// once installed) that leads the run's session and group and, with the shell's parent, is the
+// subreaper of all the script starts: what leaves the group (setsid, a daemon's double fork) comes
+// back to the run, not to init. A script that kills its keeper leaves what it started to the
+// shell's parent, which ends it, and the runner ends what it finds below the run's session. The
+// limits: what a script hands to a service to start (systemd-run, at, a bus-activated program) is
+// that service's, and a script that kills both its keeper and the shell's parent can leave a
+// process it moved out of its session running.
 // Keepers are made by a launcher, the same program started once with posix_spawn on the runner's
 // thread (and again when it has gone), which forks itself into each run's keeper as a child of
 // the application: no run copies the application's memory, costs it a process start or holds the
@@ -62,7 +67,8 @@ struct ScriptLimits {
 // socket closes, the keeper kills and reaps everything left. The socket closes when the runner
 // ends the run (its deadline, its end, stop() at quit) and when the application ends however it
 // ends. The runner keeps the run's session and group (the keeper's id, its child until the end)
-// and ends them itself when the keeper is gone or does not answer. The application itself adopts
+// and, when the keeper is gone or does not answer, ends them itself with every process below them.
+// It signals no id but its own unreaped children's, whatever a launcher or keeper says. The application itself adopts
 // nothing: the programs it launches keep their own lives, and no exit status of another of its
 // children is reaped here.
 class ScriptRunner : public QObject {
@@ -83,6 +89,8 @@ public:
     static constexpr std::string_view outputCutNote = "(the middle of the output was dropped)";
 
     explicit ScriptRunner(QObject* parent = nullptr);
+    // With another keeper program than the one beside the executable.
+    explicit ScriptRunner(std::filesystem::path keeper, QObject* parent = nullptr);
     // stop() without waiting.
     ~ScriptRunner() override;
 
@@ -129,6 +137,7 @@ private:
     struct Pending;
     void deliver();
 
+    std::filesystem::path m_keeper; // empty: the one beside the executable
     bool m_stopped = false;
     std::uint64_t m_nextRun = 0;
     // The last widget folder run from and its storage folder: a watch runs from one folder again and again.
