@@ -822,7 +822,11 @@ bool isAssignedSecret(const Found& found)
     bool constant = value.indexOf(u'_') > 0;
     for (int32_t i = 0; i < value.length(); ++i)
         constant = constant && (isUpper(value.charAt(i)) || isDigit(value.charAt(i)) || value.charAt(i) == u'_');
-    if ((ended && constant) || (constant && value.startsWith(u"__") && value.endsWith(u"__")))
+    // A constant of the language ("__PACKAGE__").
+    bool dunder = value.length() > 4 && value.startsWith(u"__") && value.endsWith(u"__");
+    for (int32_t i = 0; i < value.length(); ++i)
+        dunder = dunder && (isUpper(value.charAt(i)) || value.charAt(i) == u'_');
+    if ((ended && constant) || dunder)
         return false;
     // A word in capitals (of any script) before a list's or a usage's signs: "[KEY=VALUE,...]",
     // "KEY=VALOR\n\"" in a translation.
@@ -834,7 +838,9 @@ bool isAssignedSecret(const Found& found)
     // Code: a loop's label ("TOKEN: while (@tokens)"), a quoting operator ("qr{"), the name's own
     // word read from elsewhere ("@KEYS = keys %ENV").
     static const char16_t* const statements[] = {u"for", u"foreach", u"while", u"until", u"if", u"unless", u"do"};
-    if (isOneOf(value, statements) || isQuoteOperator(icu::UnicodeString(whole, 0, std::max(0, whole.length() - 1)), whole.charAt(whole.length() - 1)))
+    const int32_t bracket = value.indexOf(u'(');
+    if (isOneOf(value, statements) || (bracket > 0 && isOneOf(icu::UnicodeString(value, 0, bracket), statements))
+        || isQuoteOperator(icu::UnicodeString(whole, 0, std::max(0, whole.length() - 1)), whole.charAt(whole.length() - 1)))
         return false;
     // The name's words: its last secret word must not be followed by one about the secret.
     icu::UnicodeString name(found.kept());
