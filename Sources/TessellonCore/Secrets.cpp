@@ -208,7 +208,10 @@ bool pieceReadsAsWords(const icu::UnicodeString& text, int32_t start, int32_t en
         const bool beforeNumber = wordStart == start && lowerStart == start && i < end && isDigit(text.charAt(i));
         // A name's prefix before a capital ("vkCreate", "VkImage", "pNext", "glTex"), a type's
         // letters after a number ("Coord2f", "Color4ub").
-        const bool prefix = wordStart == start && i - wordStart <= 2 && i < end && isUpper(text.charAt(i));
+        static const char16_t* const shortenedWords[] = {u"src", u"dst", u"xcb", u"gtk", u"ptr", u"cnt", u"msg", u"str", u"pfn",
+            u"hdr", u"ctx", u"cfg", u"cmd", u"fmt", u"img", u"tmp", u"rgb", u"bgr"};
+        const bool prefix = wordStart == start && i < end && isUpper(text.charAt(i))
+            && (i - wordStart <= 2 || isOneOf(folded(icu::UnicodeString(text, wordStart, i - wordStart)), shortenedWords));
         const bool typeLetters = wordStart == lowerStart && wordStart > start && isDigit(text.charAt(wordStart - 1)) && i - wordStart <= 2;
         // A word of two letters with a vowel after a word ("OneToOne", "LogicOp").
         const bool shortWord = wordStart < lowerStart && i - wordStart == 2 && vowel && wordStart > start

@@ -246,9 +246,11 @@ INSTANTIATE_TEST_SUITE_P(OrdinaryText, ShapeTable,
             "<U8CC3> <U8CC3>;IGNORE;IGNORE;IGNORE # 3211211511134"},
         ShapeCase{"GraphicsNames",
             "#define GL_COMPRESSED_RGBA_ASTC_6x6x5_OES 0x93C8\nGLAPI void APIENTRY glTexCoord2fColor4ubVertex3fvSUN (const GLfloat *tc);\n"
-            "\"vuid\": \"VUID-vkCmdSetDepthClipNegativeOneToOneEXT-depthClipControl-07453\",\n\"VkPhysicalDevice4444FormatsFeaturesEXT\": {",
+            "\"vuid\": \"VUID-vkCmdSetDepthClipNegativeOneToOneEXT-depthClipControl-07453\",\n\"VkPhysicalDevice4444FormatsFeaturesEXT\": {\n"
+            "\"vuid\": \"VUID-VkMemoryBarrier2-srcStageMask-03929\",",
             "#define GL_COMPRESSED_RGBA_ASTC_6x6x5_OES 0x93C8\nGLAPI void APIENTRY glTexCoord2fColor4ubVertex3fvSUN (const GLfloat *tc);\n"
-            "\"vuid\": \"VUID-vkCmdSetDepthClipNegativeOneToOneEXT-depthClipControl-07453\",\n\"VkPhysicalDevice4444FormatsFeaturesEXT\": {"},
+            "\"vuid\": \"VUID-vkCmdSetDepthClipNegativeOneToOneEXT-depthClipControl-07453\",\n\"VkPhysicalDevice4444FormatsFeaturesEXT\": {\n"
+            "\"vuid\": \"VUID-VkMemoryBarrier2-srcStageMask-03929\","},
         ShapeCase{"WorkingFolderAndPorts", "PWD=`pwd`\nkpasswd\t\t464/tcp\npasswd-server\t752/udp\t\tpasswd_server\t# Kerberos passwd server",
             "PWD=`pwd`\nkpasswd\t\t464/tcp\npasswd-server\t752/udp\t\tpasswd_server\t# Kerberos passwd server"},
         ShapeCase{"PerlCode",
