@@ -1836,15 +1836,22 @@ bool isKeyBoundary(const icu::UnicodeString& line, const char16_t* word)
 }
 
 // The line in the shapes the patterns know. Putting a scheme's gap and an assignment's blanks back
-// rewrites words (rewrite); taking a key from its prefix and a generated run's pieces only marks.
-icu::UnicodeString normalizeRecognizedLine(icu::UnicodeString line, const RecognizedPatterns& patterns, bool rewrite)
+// rewrites words (rewrite; rewrote tells whether it did); taking a key from its prefix and a
+// generated run's pieces only marks.
+icu::UnicodeString normalizeRecognizedLine(icu::UnicodeString line, const RecognizedPatterns& patterns, bool rewrite, bool* rewrote = nullptr)
 {
     if (isKeyBoundary(line, u"BEGIN"))
         return icu::UnicodeString::fromUTF8("-----BEGIN PRIVATE KEY-----");
     if (isKeyBoundary(line, u"END"))
         return icu::UnicodeString::fromUTF8("-----END PRIVATE KEY-----");
+    const auto rewriteWith = [&](auto&& change) {
+        const icu::UnicodeString before = line;
+        change();
+        if (rewrote && line != before)
+            *rewrote = true;
+    };
     if (rewrite)
-        replaceAll(*patterns.schemeGap, line, "$1://");
+        rewriteWith([&] { replaceAll(*patterns.schemeGap, line, "$1://"); });
     // Recognition breaks keys apart in many ways (blanks, dashes read as other dashes, letters read
     // as symbols): from a key's prefix the rest of the line is taken as the key.
     auto key = matcher(*patterns.keyStart, line);
@@ -1860,7 +1867,7 @@ icu::UnicodeString normalizeRecognizedLine(icu::UnicodeString line, const Recogn
         }
     }
     if (rewrite)
-        joinAssignment(line);
+        rewriteWith([&] { joinAssignment(line); });
     markGeneratedRuns(line);
     return line;
 }
@@ -1872,10 +1879,11 @@ bool showsUnredactedCue(const icu::UnicodeString& line);
 // before its redacted value. "AUTHOR=Ann Example" keeps its blank.
 icu::UnicodeString recognizedLineForRedaction(const icu::UnicodeString& line, const RecognizedPatterns& patterns)
 {
-    icu::UnicodeString rewritten = normalizeRecognizedLine(line, patterns, true);
+    bool rewrote = false;
+    icu::UnicodeString rewritten = normalizeRecognizedLine(line, patterns, true, &rewrote);
+    if (!rewrote)
+        return rewritten;
     icu::UnicodeString exact = normalizeRecognizedLine(line, patterns, false);
-    if (rewritten == exact)
-        return exact;
     const std::string text = utf8(rewritten);
     const std::string redacted = redactSecrets(text);
     if (redacted != text)
