@@ -1875,8 +1875,8 @@ icu::UnicodeString normalizeRecognizedLine(icu::UnicodeString line, const Recogn
 bool showsUnredactedCue(const icu::UnicodeString& line);
 
 // The line as the redaction is to see it: rewritten only where the redaction then finds a secret
-// in it, or where the line as read would be dropped for a name the rewritten one shows joined
-// before its redacted value. "AUTHOR=Ann Example" keeps its blank.
+// or a secret's cue in it, or where the line as read would be dropped for a name the rewritten one
+// shows joined before its redacted value. "AUTHOR=Ann Example" keeps its blank.
 icu::UnicodeString recognizedLineForRedaction(const icu::UnicodeString& line, const RecognizedPatterns& patterns)
 {
     bool rewrote = false;
@@ -1886,10 +1886,11 @@ icu::UnicodeString recognizedLineForRedaction(const icu::UnicodeString& line, co
     icu::UnicodeString exact = normalizeRecognizedLine(line, patterns, false);
     const std::string text = utf8(rewritten);
     const std::string redacted = redactSecrets(text);
-    if (redacted != text)
+    // Rewritten, the line shows a secret's cue without its mark ("postgres://app: Tr0ub4dor@db"
+    // once the scheme's gap is closed): it is dropped.
+    if (redacted != text || showsUnredactedCue(toUnicode(redacted)))
         return rewritten;
-    const bool exactDropped = showsUnredactedCue(toUnicode(redactSecrets(utf8(exact))));
-    return exactDropped && !showsUnredactedCue(toUnicode(redacted)) ? rewritten : exact;
+    return showsUnredactedCue(toUnicode(redactSecrets(utf8(exact)))) ? rewritten : exact;
 }
 
 // Whether a redacted line still shows a secret's cue without the mark in its place.

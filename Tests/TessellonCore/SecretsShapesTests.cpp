@@ -296,6 +296,8 @@ TEST(SecretsScreen, WordsItRewroteWithoutFindingASecretStayAsRead)
         {"see: // the note below", "see: // the note below"},
         {"DB PASSWORD = hunter 2", "DB_PASSWORD = [secret]"},
         {"psql postgres: //app:Tr0ub4dor3@db/orders", "psql postgres://app:[secret]@db/orders"},
+        // Read with a blank after the user's colon, the address's password is no rule's; the line goes.
+        {"first\npsql postgres: //app: Tr0ub4dor3xyz@db :5432/orders\nlast", "first\nlast"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(redactRecognizedText(text), expected) << text;
