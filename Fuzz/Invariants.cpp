@@ -205,6 +205,17 @@ Failure checkRedaction(std::string_view bytes)
     return std::nullopt;
 }
 
+// The same for screen text's redaction, which first puts what recognition read back into shape.
+Failure checkScreenRedaction(std::string_view bytes)
+{
+    const std::string once = core::redactRecognizedText(bytes);
+    if (core::redactRecognizedText(once) != once)
+        return "redacting screen text twice differs from once: " + once;
+    if (isValidUTF8(bytes) && !isValidUTF8(once))
+        return std::string("screen text's redaction made invalid UTF-8");
+    return std::nullopt;
+}
+
 // A site made from typed text is a host with a dot, normalises to itself, and covers its own
 // address.
 Failure checkPrivateSite(std::string_view bytes)
@@ -236,6 +247,7 @@ const std::vector<Target>& targets()
         {"template", checkTemplate},
         {"changelog", checkChangelog},
         {"redaction", checkRedaction},
+        {"screenredaction", checkScreenRedaction},
         {"privatesite", checkPrivateSite},
     };
     return all;

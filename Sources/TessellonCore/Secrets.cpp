@@ -62,7 +62,10 @@ bool isPlaceholder(const icu::UnicodeString& value)
         quoted = quoted || c == u'"' || c == u'\'';
         letterOrDigit = letterOrDigit || isUpper(c) || isLower(c) || isDigit(c);
     }
-    if (masked || !letterOrDigit || (!quoted && icu::UnicodeString(u"$%{<[*&@#(").indexOf(value.charAt(0)) >= 0))
+    if (masked || !letterOrDigit || (!quoted && icu::UnicodeString(u"$%{<[*&@#(`").indexOf(value.charAt(0)) >= 0))
+        return true;
+    // A reference in code ("\\&Module::name", "\\$value").
+    if (value.length() > 1 && value.charAt(0) == u'\\' && icu::UnicodeString(u"&$@%").indexOf(value.charAt(1)) >= 0)
         return true;
     const icu::UnicodeString lower = folded(value);
     static const char16_t* const nothing[] = {u"null", u"nil", u"none", u"true", u"false", u"undefined", u"nullptr", u"string",
@@ -109,11 +112,18 @@ icu::UnicodeString unquoted(icu::UnicodeString value)
 }
 
 // The value without its quotes and the punctuation that may follow it in a sentence or in code.
+// The quote of a string the value ends ("-K requires KEY=VALUE\\n\"") goes too, with an escape before it.
 icu::UnicodeString bareValue(const icu::UnicodeString& secret)
 {
     icu::UnicodeString value = unquoted(secret);
-    while (!value.isEmpty() && icu::UnicodeString(u",;).").indexOf(value.charAt(value.length() - 1)) >= 0)
-        value.truncate(value.length() - 1);
+    for (bool trimmed = true; trimmed && !value.isEmpty();) {
+        const int32_t last = value.length() - 1;
+        const char16_t c = value.charAt(last);
+        const bool escape = last >= 1 && value.charAt(last - 1) == u'\\' && (c == u'n' || c == u't' || c == u'r');
+        trimmed = escape || icu::UnicodeString(u",;).\"'").indexOf(c) >= 0;
+        if (trimmed)
+            value.truncate(escape ? last - 1 : last);
+    }
     return value;
 }
 
@@ -135,6 +145,7 @@ constexpr const char16_t* fileExtensions[] = {u"patch", u"diff", u"dpatch", u"c"
     u"toml", u"cfg", u"conf", u"ini", u"in", u"am", u"mk", u"1", u"3", u"5", u"8"};
 
 bool isIdentifierStart(char16_t c) { return isUpper(c) || isLower(c) || c == u'_'; }
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 bool isAlphanumeric(char16_t c) { return isUpper(c) || isLower(c) || isDigit(c); }
 bool isVowel(char16_t c) { return icu::UnicodeString(u"aeiouyAEIOUY").indexOf(c) >= 0; }
 
@@ -142,6 +153,17 @@ template <std::size_t N>
 bool isOneOf(const icu::UnicodeString& text, const char16_t* const (&words)[N])
 {
     return std::any_of(std::begin(words), std::end(words), [&](const char16_t* word) { return text == word; });
+}
+
+// "6x6x5", "1920x1080": numbers joined by x.
+bool isDimensions(const icu::UnicodeString& text, int32_t start, int32_t end)
+{
+    for (int32_t i = start; i < end; ++i) {
+        const bool digit = isDigit(text.charAt(i));
+        if (!digit && !(text.charAt(i) == u'x' && i > start && i + 1 < end && isDigit(text.charAt(i - 1)) && isDigit(text.charAt(i + 1))))
+            return false;
+    }
+    return true;
 }
 
 // Whether a piece of letters and digits (no separators) reads as words: a number, letters in one
@@ -156,7 +178,7 @@ bool pieceReadsAsWords(const icu::UnicodeString& text, int32_t start, int32_t en
         digitRuns += isDigit(text.charAt(i)) && (i == start || !isDigit(text.charAt(i - 1)));
     }
     if (upper == 0 || lower == 0)
-        return digitRuns <= 2;
+        return digitRuns <= 2 || isDimensions(text, start, end);
     for (int32_t i = start; i < end;) {
         const char16_t c = text.charAt(i);
         if (isDigit(c)) {
@@ -184,6 +206,18 @@ bool pieceReadsAsWords(const icu::UnicodeString& text, int32_t start, int32_t en
         const bool abbreviation = wordStart < lowerStart && i - wordStart >= 3 && i - wordStart <= 4;
         // A letter before a number is a name's too ("x509", "v2").
         const bool beforeNumber = wordStart == start && lowerStart == start && i < end && isDigit(text.charAt(i));
+        // A name's prefix before a capital ("vkCreate", "VkImage", "pNext", "glTex"), a type's
+        // letters after a number ("Coord2f", "Color4ub").
+        static const char16_t* const shortenedWords[] = {u"src", u"dst", u"xcb", u"gtk", u"ptr", u"cnt", u"msg", u"str", u"pfn",
+            u"hdr", u"ctx", u"cfg", u"cmd", u"fmt", u"img", u"tmp", u"rgb", u"bgr"};
+        const bool prefix = wordStart == start && i < end && isUpper(text.charAt(i))
+            && (i - wordStart <= 2 || isOneOf(folded(icu::UnicodeString(text, wordStart, i - wordStart)), shortenedWords));
+        const bool typeLetters = wordStart == lowerStart && wordStart > start && isDigit(text.charAt(wordStart - 1)) && i - wordStart <= 2;
+        // A word of two letters with a vowel after a word ("OneToOne", "LogicOp").
+        const bool shortWord = wordStart < lowerStart && i - wordStart == 2 && vowel && wordStart > start
+            && !isUpper(text.charAt(wordStart - 1));
+        if (prefix || typeLetters || shortWord)
+            continue;
         if ((!vowel && !abbreviation && !beforeNumber) || i - wordStart < (wordStart == start || beforeNumber ? 1 : 3)
             || i == lowerStart)
             return false;
@@ -263,10 +297,22 @@ bool looksLikeEncodedKey(const icu::UnicodeString& value)
         && !readsAsWords(value, 0, value.length());
 }
 
+// A service's port ("464/tcp").
+bool isPort(const icu::UnicodeString& value)
+{
+    int32_t digits = 0;
+    while (digits < value.length() && isDigit(value.charAt(digits)))
+        ++digits;
+    if (digits == 0 || digits > 5 || digits == value.length() || value.charAt(digits) != u'/')
+        return false;
+    const icu::UnicodeString protocol(value, digits + 1);
+    return protocol == u"tcp" || protocol == u"udp" || protocol == u"sctp" || protocol == u"ddp";
+}
+
 // A value that is a path or an address rather than a secret.
 bool isPathOrAddress(const icu::UnicodeString& value)
 {
-    return contains(value, u"://") || value.startsWith(u"~/") || (value.charAt(0) == u'/' && !looksLikeEncodedKey(value));
+    return isPort(value) || contains(value, u"://") || value.startsWith(u"~/") || (value.charAt(0) == u'/' && !looksLikeEncodedKey(value));
 }
 
 // Words that begin a sentence rather than a value: "Password: at least 12 characters", "Token:
@@ -387,13 +433,52 @@ bool isNumberSecret(const icu::UnicodeString& value, const icu::UnicodeString& l
     return forPassword && value.length() >= 4 && next != u';' && next != u',' && next != u')';
 }
 
+// A number: digits with dots or underscores ("10_000"), or hexadecimal after 0x.
 bool isDigitsOnly(const icu::UnicodeString& value)
 {
-    for (int32_t i = 0; i < value.length(); ++i) {
-        if (!isDigit(value.charAt(i)) && value.charAt(i) != u'.')
+    const bool hex = value.length() > 2 && value.startsWith(u"0x");
+    for (int32_t i = hex ? 2 : 0; i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        const bool hexDigit = hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'));
+        if (!isDigit(c) && !hexDigit && c != u'.' && !(c == u'_' && i > 0 && isDigit(value.charAt(i - 1))))
             return false;
     }
     return !value.isEmpty();
+}
+
+// Perl's quoting operators before their delimiter ("qr{", "qq(").
+bool isQuoteOperator(const icu::UnicodeString& value, char16_t next)
+{
+    static const char16_t* const operators[] = {u"q", u"qq", u"qr", u"qw", u"qx", u"m", u"s", u"tr", u"y"};
+    return std::any_of(std::begin(operators), std::end(operators), [&](const char16_t* op) { return value == op; })
+        && next != u'\0' && icu::UnicodeString(u"{([/<|!").indexOf(next) >= 0;
+}
+
+// A word of letters only, of both cases, that reads as no words: "hunterGvIVxpvO".
+bool looksGeneratedWithoutDigits(const icu::UnicodeString& value)
+{
+    if (value.length() < 10 || value.length() > 64)
+        return false;
+    int switches = 0;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        if (!isUpper(value.charAt(i)) && !isLower(value.charAt(i)))
+            return false;
+        switches += i > 0 && isLower(value.charAt(i - 1)) && isUpper(value.charAt(i));
+    }
+    return switches >= 2 && !readsAsWords(value, 0, value.length());
+}
+
+// A shell's operator after a value: a redirection, a pipe, "||", a comment ("// prod").
+bool startsShellOperator(const icu::UnicodeString& after)
+{
+    int32_t i = 0;
+    while (i < after.length() && isBlank(after.charAt(i)))
+        ++i;
+    if (i == 0)
+        return false;
+    const icu::UnicodeString rest(after, i, 3);
+    return rest.startsWith(u">>") || rest.startsWith(u"||") || rest.startsWith(u"//") || rest.startsWith(u"> ")
+        || rest.startsWith(u"| ") || rest == u">" || rest == u"|";
 }
 
 // An assignment to a name of a secret in any case: its value, unless it is a placeholder, a number
@@ -423,7 +508,8 @@ bool isNamedSecret(const Found& found)
         // "passwd:" names the account database (nsswitch.conf), not a password.
         if (colon && lowerName == u"passwd")
             return false;
-        const bool generated = looksGenerated(bareValue(found.secret()));
+        const bool generated = looksGenerated(bareValue(found.secret()))
+            || (colon && looksGeneratedWithoutDigits(bareValue(found.secret())));
         if (!colon && !generated && !(assignment.indexOf(u'\t') >= 0 && isNamePosition(found.before())))
             return false;
         if (!quotedName && !generated && (!isNamePosition(found.before()) || startsProse(bareValue(found.secret()), found.after())))
@@ -444,11 +530,16 @@ bool isNamedSecret(const Found& found)
     if (isIdentifierPath(value) || value == folded(name) || folded(value) == lowerName)
         return false;
     // A string's prefix in code: "token = b''", "pattern = r\"…\"".
-    if (value.length() <= 2 && (found.next() == u'"' || found.next() == u'\''))
+    if ((value.length() <= 2 && (found.next() == u'"' || found.next() == u'\'')) || isQuoteOperator(value, found.next()))
         return false;
+    // Before a shell's operator only a shell's assignment ("echo password=… >> .env"), not a
+    // comparison or an expression of code.
+    if (startsShellOperator(found.after()) && !(equals && assignment.indexOf(u' ') < 0 && assignment.indexOf(u'\t') < 0))
+        return false;
+    // Capitals in any script: a manual's placeholder ("--password=HASŁO").
     bool capitalsOnly = true;
     for (int32_t i = 0; i < value.length(); ++i)
-        capitalsOnly = capitalsOnly && (isUpper(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-');
+        capitalsOnly = capitalsOnly && (u_isupper(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-');
     if (isDigitsOnly(value) && !isNumberSecret(value, lowerName, found.next()))
         return false;
     // "--secret-file=FILE": a man page's placeholder after a name in lower case.
@@ -538,7 +629,8 @@ bool isCredential(const Found& found)
     if (isPlaceholder(value))
         return false;
     const icu::UnicodeString lower = folded(value);
-    return lower != u"bearer" && lower != u"basic" && lower != u"token" && lower != u"digest" && lower != u"negotiate";
+    return lower != u"bearer" && lower != u"basic" && lower != u"token" && lower != u"digest" && lower != u"negotiate"
+        && lower != u"authorization" && lower != u"proxy-authorization";
 }
 
 std::vector<int> digitsOf(const icu::UnicodeString& text, std::vector<int>* groups = nullptr)
@@ -590,8 +682,8 @@ bool namesCard(const icu::UnicodeString& lowerText)
     for (const char16_t* cue : {u"card", u"visa", u"mastercard", u"amex", u"credit", u"debit", u"cvv", u"cvc", u"pan", u"cc", u"payment", u"expir"}) {
         const icu::UnicodeString word(cue);
         for (int32_t at = lowerText.indexOf(word); at >= 0; at = lowerText.indexOf(word, at + 1)) {
-            if ((at == 0 || !isLower(lowerText.charAt(at - 1))) && (word.length() > 3 || at + word.length() == lowerText.length()
-                    || !isLower(lowerText.charAt(at + word.length()))))
+            if ((at == 0 || !isAlphanumeric(lowerText.charAt(at - 1))) && (word.length() > 3 || at + word.length() == lowerText.length()
+                    || !isAlphanumeric(lowerText.charAt(at + word.length()))))
                 return true;
         }
     }
@@ -636,7 +728,32 @@ bool isCardNumber(const Found& found)
     if (sum % 10 != 0)
         return false;
     const icu::UnicodeString before = folded(found.before());
-    return cardGroups || namesCard(before) || (hasIssuersShape(digits) && !namesOtherNumber(before));
+    if (namesCard(before))
+        return true;
+    // Groups amid more groups of four hexadecimal digits are a table ("5352 5354 5353 5351 5366"
+    // of code points), not a card.
+    const auto isGroup = [](const icu::UnicodeString& text, int32_t start, int32_t end) {
+        bool digit = false;
+        for (int32_t i = start; i < end; ++i) {
+            const char16_t c = text.charAt(i);
+            if (!isDigit(c) && !(c >= u'a' && c <= u'f') && !(c >= u'A' && c <= u'F'))
+                return false;
+            digit = digit || isDigit(c);
+        }
+        return digit && end - start >= 4 && end - start <= 5;
+    };
+    const icu::UnicodeString after = found.after();
+    int32_t afterEnd = 1;
+    while (afterEnd < after.length() && isAlphanumeric(after.charAt(afterEnd)))
+        ++afterEnd;
+    int32_t beforeStart = before.length() - 1;
+    while (beforeStart > 0 && isAlphanumeric(before.charAt(beforeStart - 1)))
+        --beforeStart;
+    const bool groupAfter = after.startsWith(u" ") && isGroup(after, 1, afterEnd);
+    const bool groupBefore = before.endsWith(u" ") && beforeStart >= 0 && isGroup(before, beforeStart, before.length() - 1);
+    if (groups.size() > 1 && (groupAfter || groupBefore))
+        return false;
+    return cardGroups || (hasIssuersShape(digits) && !namesOtherNumber(before));
 }
 
 // An international bank account number whose check digits hold (ISO 13616: mod 97 gives 1).
@@ -667,6 +784,33 @@ bool isCommandPassword(const Found& found)
     return !isPlaceholder(bareValue(found.secret()));
 }
 
+// A line of the database clients' password file: a host (not a number's hexadecimal digits, as
+// "fe80:0:0:0:1" has), a port, a database and a user that are not numbers, and a password.
+bool isPasswordFileLine(const Found& found)
+{
+    const icu::UnicodeString fields = found.kept();
+    std::vector<icu::UnicodeString> parts;
+    for (int32_t start = 0, i = 0; i < fields.length(); ++i) {
+        if (fields.charAt(i) == u'\\') {
+            ++i;
+        } else if (fields.charAt(i) == u':') {
+            parts.emplace_back(fields, start, i - start);
+            start = i + 1;
+        }
+    }
+    if (parts.size() != 4)
+        return false;
+    const auto onlyOf = [](const icu::UnicodeString& text, const char16_t* characters) {
+        for (int32_t i = 0; i < text.length(); ++i) {
+            if (icu::UnicodeString(characters).indexOf(text.charAt(i)) < 0)
+                return false;
+        }
+        return true;
+    };
+    return !onlyOf(parts[0], u"0123456789abcdefABCDEF") && !onlyOf(parts[2], u"0123456789") && !onlyOf(parts[3], u"0123456789")
+        && !isPlaceholder(bareValue(found.secret()));
+}
+
 // A capital name's value, unless a placeholder ("<Base64 of the key>", "$TOKEN", "KEY=VALUE,...]"),
 // a constant of code before a comma, semicolon or parenthesis (the second of a choice between
 // XCB_KEY_PRESS and XCB_KEY_RELEASE), a number that is no password, or the name is about a secret
@@ -681,13 +825,25 @@ bool isAssignedSecret(const Found& found)
     bool constant = value.indexOf(u'_') > 0;
     for (int32_t i = 0; i < value.length(); ++i)
         constant = constant && (isUpper(value.charAt(i)) || isDigit(value.charAt(i)) || value.charAt(i) == u'_');
-    if (ended && constant)
+    // A constant of the language ("__PACKAGE__").
+    bool dunder = value.length() > 4 && value.startsWith(u"__") && value.endsWith(u"__");
+    for (int32_t i = 0; i < value.length(); ++i)
+        dunder = dunder && (isUpper(value.charAt(i)) || value.charAt(i) == u'_');
+    if ((ended && constant) || dunder)
         return false;
-    // A word in capitals before a list's or a usage's signs: "[KEY=VALUE,...]".
+    // A word in capitals (of any script) before a list's or a usage's signs: "[KEY=VALUE,...]",
+    // "KEY=VALOR\n\"" in a translation.
     int32_t word = 0;
-    while (word < whole.length() && (isUpper(whole.charAt(word)) || whole.charAt(word) == u'_' || whole.charAt(word) == u'-'))
+    while (word < whole.length() && (u_isupper(whole.charAt(word)) || whole.charAt(word) == u'_' || whole.charAt(word) == u'-'))
         ++word;
-    if (word >= 2 && word < whole.length() && icu::UnicodeString(u",;)]}>|").indexOf(whole.charAt(word)) >= 0)
+    if (word >= 2 && word < whole.length() && icu::UnicodeString(u",;)]}>|\\\"").indexOf(whole.charAt(word)) >= 0)
+        return false;
+    // Code: a loop's label ("TOKEN: while (@tokens)"), a quoting operator ("qr{"), the name's own
+    // word read from elsewhere ("@KEYS = keys %ENV").
+    static const char16_t* const statements[] = {u"for", u"foreach", u"while", u"until", u"if", u"unless", u"do"};
+    const int32_t bracket = value.indexOf(u'(');
+    if (isOneOf(value, statements) || (bracket > 0 && isOneOf(icu::UnicodeString(value, 0, bracket), statements))
+        || isQuoteOperator(icu::UnicodeString(whole, 0, std::max(0, whole.length() - 1)), whole.charAt(whole.length() - 1)))
         return false;
     // The name's words: its last secret word must not be followed by one about the secret.
     icu::UnicodeString name(found.kept());
@@ -709,7 +865,7 @@ bool isAssignedSecret(const Found& found)
         }
         start = end + 1;
     }
-    if (wordEnd >= 0 && isAboutSecret(lowerName, wordEnd))
+    if ((wordEnd >= 0 && isAboutSecret(lowerName, wordEnd)) || folded(value) == lowerName)
         return false;
     return !isDigitsOnly(value) || isNumberSecret(value, lowerName, found.next());
 }
@@ -814,6 +970,21 @@ bool holdsLongNumber(const icu::UnicodeString& text)
     return false;
 }
 
+// A colon, a port (or "*") and a colon: how a line of the database clients' password file goes on.
+bool holdsPortField(const icu::UnicodeString& text)
+{
+    for (int32_t at = text.indexOf(u':'); at >= 0; at = text.indexOf(u':', at + 1)) {
+        int32_t end = at + 1;
+        while (end < text.length() && end - at <= 5 && isDigit(text.charAt(end)))
+            ++end;
+        if (end == at + 1 && end < text.length() && text.charAt(end) == u'*')
+            ++end;
+        if (end > at + 1 && end < text.length() && text.charAt(end) == u':')
+            return true;
+    }
+    return false;
+}
+
 // Two capitals and two digits: how a bank account number begins.
 bool holdsAccountStart(const icu::UnicodeString& text)
 {
@@ -848,7 +1019,7 @@ struct Rule {
 #define TESSELLON_COMMAND_WORDS R"([^\n|;&]{0,200}?)"
 
 // Applied in this order, each to the output of the one before.
-constexpr std::array<Rule, 31> ruleTable{{
+constexpr std::array<Rule, 42> ruleTable{{
     // A private key block (PEM, OpenSSH, PGP): a first line with its body after it, up to the end
     // line or, without one, to the end of the text.
     {R"(-{4,5} ?BEGIN [A-Z0-9 ]{0,40}PRIVATE KEY(?: BLOCK)? ?-{4,5}(?=\s*+[A-Za-z0-9+/\[]|\s*+\z)[\s\S]*?(?:-{4,5} ?END [A-Z0-9 ]{0,40}PRIVATE KEY(?: BLOCK)? ?-{4,5}|\z))",
@@ -864,7 +1035,7 @@ constexpr std::array<Rule, 31> ruleTable{{
     // The same in any case, the name perhaps quoted ("db_password=", "\"api_key\": "), its value on
     // the same line, after a sign, a tab or a blank.
     {R"((?i)((?<![\w.\-$])(["']?)(?=[\w.\-]*?(?:pass(?:word|wd|phrase)|pwd|secret|token|api[_\-]?key|access[_\-]?key|private[_\-]?key))[\w.\-]++\2(?:[ \t]*+(?:=>|[:=])(?![:=])[ \t]*+|[ ]*+\t[ \t]*+|[ ]++)))"
-     R"((?:"[^"\n]*+"?|'[^'\n]*+'?|[^\s"',;&()\[\]{}]++(?![(]|[ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
+     R"((?:"[^"\n]*+"?|'[^'\n]*+'?|[^\s"',;&()\[\]{}]++(?![(]|(?![ \t]++(?:>>|\|\||//|[>|][ \t]))[ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
         "pass\npwd\nsecret\ntoken\napi_key\napi-key\napikey\naccess_key\naccess-key\naccesskey\nprivate_key\nprivate-key\nprivatekey",
         true, isNamedSecret},
     // A secret's name written as words, a prompt's or a label's, in the languages whose words for a
@@ -914,6 +1085,30 @@ constexpr std::array<Rule, 31> ruleTable{{
     {R"(\b(curl\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-u|-U|--user|--proxy-user)(?:[ \t]++|=)?["']?[^\s:"']*+:)[^\s"']++)", "curl",
         false, isCommandPassword},
     {R"(((?<![\w\-])-pass(?:in|out)?[ \t]++["']?pass:)[^\s"']++)", "pass:", false, isCommandPassword},
+    // A registry's login, the key-value store's client, archives, SMB clients (user%password),
+    // directory tools, the network manager's wireless secrets, the privacy guard's passphrase.
+    {R"(\b((?:docker|podman)[ \t]++login\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-p|--password)(?:[ \t]++|=)))" TESSELLON_VALUE,
+        "docker\npodman", false, isCommandPassword},
+    {R"(\b(redis-cli\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-a|--pass)(?:[ \t]++|=)))" TESSELLON_VALUE, "redis-cli", false,
+        isCommandPassword},
+    {R"(\b((?:zip|unzip|zipcloak)\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-P|--password)(?:[ \t]++|=)))" TESSELLON_VALUE, "zip", false,
+        isCommandPassword},
+    {R"(\b((?:smbclient|rpcclient|smbcacls|smbget)\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-U|--user)(?:[ \t]++|=)["']?[^\s%"']*+%)[^\s"']++)",
+        "smbclient\nrpcclient\nsmbcacls\nsmbget", false, isCommandPassword},
+    {R"(\b(ldap(?:search|add|modify|delete|passwd|whoami|compare|modrdn|exop|url)\b)" TESSELLON_COMMAND_WORDS R"([ \t]-w[ \t]*+))" TESSELLON_VALUE,
+        "ldap", false, isCommandPassword},
+    {R"(\b(nmcli\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:(?:wifi-sec|802-11-wireless-security)\.(?:psk|wep-key[0-3]|leap-password)|802-1x\.(?:password|private-key-password)|password)[ \t]++))" TESSELLON_VALUE,
+        "nmcli", false, isCommandPassword},
+    {R"(\b(gpg2?\b)" TESSELLON_COMMAND_WORDS R"([ \t]--passphrase(?:[ \t]++|=)))" TESSELLON_VALUE, "gpg", false, isCommandPassword},
+    // Lines whose shape names their secret: the database clients' password file
+    // (host:port:database:user:password), a web server's password file (user:$apr1$…), a wireless
+    // network's key, the encryption tool's secret key.
+    {R"((?m)^((?:[^:\s#\\]|\\.)++:(?:\d{1,5}+|\*):(?:[^:\s\\]|\\.)++:(?:[^:\s\\]|\\.)++:)(?:[^:\s\\]|\\.)++$)", "", false,
+        isPasswordFileLine, holdsPortField},
+    {R"((?m)^([\w.@\-]++:)(?:\$(?:apr1|2[abxy]|1|5|6|y|gy|7)\$[./A-Za-z0-9$=+]{8,}+|\{SHA\}[A-Za-z0-9+/]{20,}+={0,2}+))",
+        "$apr1$\n$2a$\n$2b$\n$2x$\n$2y$\n$1$\n$5$\n$6$\n$y$\n$gy$\n$7$\n{SHA}"},
+    {R"(((?<![\w\-.])(?:(?:wpa[\-_])?psk[ \t]*+=[ \t]*+|wpa-psk[ \t]++)))" TESSELLON_VALUE, "psk", false, isCommandPassword},
+    {R"(\bAGE-SECRET-KEY-1[0-9A-Z]{20,}+)", "AGE-SECRET-KEY-1"},
     // A one-time code after the word that announces one.
     {R"((?i)(\b(?:(?:(?:verification|security|confirmation|login|sign-in|one-time|auth|authentication|2fa|sms|otp)[ \t]++code|passcode|otp)[ \t]*+(?:is[ \t]++|[:=\-][ \t]*+)?)))"
      R"((?:\d{3}[ \-]\d{3}|\d{4,8})(?!\w|[.,]\d))",
@@ -1225,7 +1420,8 @@ void normalizeForMatching(icu::UnicodeString& text)
 // text. Invisible and full-width characters, which matching first puts back into ASCII, a run of
 // 13 or more digits (a card number's) and two capitals before two digits (a bank account's) send
 // a text on too, as do a run of base64 characters of 20 or more after an equals sign and one of
-// 32 or more of both cases and digits (a generated value, a key with slashes in it). Most texts
+// 32 or more of both cases and digits (a generated value, a key with slashes in it), and a port
+// between colons where four colons are. Most texts
 // (titles, element names) hold none of it and skip ICU altogether.
 bool mayHoldSecrets(std::string_view text)
 {
@@ -1237,6 +1433,9 @@ bool mayHoldSecrets(std::string_view text)
     std::size_t encodedStart = 0;
     int encodedUpper = 0, encodedLower = 0, encodedDigits = 0;
     const auto isEncoded = [](unsigned char c) { return isRunCharacter(char16_t(c)) || c == '+' || c == '/' || c == '='; };
+    // A port between colons, and the four colons of a line of the database clients' password file.
+    bool portField = false;
+    int colons = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         const auto c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
         if (isEncoded(c) && c != '=') {
@@ -1272,6 +1471,15 @@ bool mayHoldSecrets(std::string_view text)
             return true;
         if (c >= 0xc2 && startsInvisibleOrWide(text, i))
             return true;
+        if (c == ':') {
+            ++colons;
+            std::size_t end = i + 1;
+            while (end < text.size() && end - i <= 5 && isDigit(char16_t(text[end])))
+                ++end;
+            if (end == i + 1 && end < text.size() && text[end] == '*')
+                ++end;
+            portField = portField || (end > i + 1 && end < text.size() && text[end] == ':');
+        }
         // Every cue is at least two bytes long; most letters of prose start one, and the second
         // byte rules nearly all of them out before a comparison.
         if (i + 1 >= text.size())
@@ -1287,7 +1495,7 @@ bool mayHoldSecrets(std::string_view text)
                 return true;
         }
     }
-    return false;
+    return portField && colons >= 4;
 }
 
 namespace {
@@ -1423,7 +1631,6 @@ std::string utf8(const icu::UnicodeString& text)
     return result;
 }
 
-bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 bool isCapitalCharacter(char16_t c) { return isUpper(c) || isDigit(c) || c == u'_'; }
 
 bool holdsAny(std::string_view text, const auto& words)
@@ -1628,13 +1835,23 @@ bool isKeyBoundary(const icu::UnicodeString& line, const char16_t* word)
     return false;
 }
 
-icu::UnicodeString normalizeRecognizedLine(icu::UnicodeString line, const RecognizedPatterns& patterns)
+// The line in the shapes the patterns know. Putting a scheme's gap and an assignment's blanks back
+// rewrites words (rewrite; rewrote tells whether it did); taking a key from its prefix and a
+// generated run's pieces only marks.
+icu::UnicodeString normalizeRecognizedLine(icu::UnicodeString line, const RecognizedPatterns& patterns, bool rewrite, bool* rewrote = nullptr)
 {
     if (isKeyBoundary(line, u"BEGIN"))
         return icu::UnicodeString::fromUTF8("-----BEGIN PRIVATE KEY-----");
     if (isKeyBoundary(line, u"END"))
         return icu::UnicodeString::fromUTF8("-----END PRIVATE KEY-----");
-    replaceAll(*patterns.schemeGap, line, "$1://");
+    const auto rewriteWith = [&](auto&& change) {
+        const icu::UnicodeString before = line;
+        change();
+        if (rewrote && line != before)
+            *rewrote = true;
+    };
+    if (rewrite)
+        rewriteWith([&] { replaceAll(*patterns.schemeGap, line, "$1://"); });
     // Recognition breaks keys apart in many ways (blanks, dashes read as other dashes, letters read
     // as symbols): from a key's prefix the rest of the line is taken as the key.
     auto key = matcher(*patterns.keyStart, line);
@@ -1649,9 +1866,31 @@ icu::UnicodeString normalizeRecognizedLine(icu::UnicodeString line, const Recogn
             break;
         }
     }
-    joinAssignment(line);
+    if (rewrite)
+        rewriteWith([&] { joinAssignment(line); });
     markGeneratedRuns(line);
     return line;
+}
+
+bool showsUnredactedCue(const icu::UnicodeString& line);
+
+// The line as the redaction is to see it: rewritten only where the redaction then finds a secret
+// or a secret's cue in it, or where the line as read would be dropped for a name the rewritten one
+// shows joined before its redacted value. "AUTHOR=Ann Example" keeps its blank.
+icu::UnicodeString recognizedLineForRedaction(const icu::UnicodeString& line, const RecognizedPatterns& patterns)
+{
+    bool rewrote = false;
+    icu::UnicodeString rewritten = normalizeRecognizedLine(line, patterns, true, &rewrote);
+    if (!rewrote)
+        return rewritten;
+    icu::UnicodeString exact = normalizeRecognizedLine(line, patterns, false);
+    const std::string text = utf8(rewritten);
+    const std::string redacted = redactSecrets(text);
+    // Rewritten, the line shows a secret's cue without its mark ("postgres://app: Tr0ub4dor@db"
+    // once the scheme's gap is closed): it is dropped.
+    if (redacted != text || showsUnredactedCue(toUnicode(redacted)))
+        return rewritten;
+    return showsUnredactedCue(toUnicode(redactSecrets(utf8(exact)))) ? rewritten : exact;
 }
 
 // Whether a redacted line still shows a secret's cue without the mark in its place.
@@ -1757,6 +1996,9 @@ struct BodyLine {
 
 BodyLine asKeyBody(const icu::UnicodeString& line)
 {
+    // What is left beside a mark was judged when the mark was put in.
+    if (line.indexOf(mark()) >= 0)
+        return {};
     int32_t characters = 0, others = 0, pieces = 0, upper = 0, lower = 0, digits = 0, signs = 0;
     bool inPiece = false;
     // Signs of names, assignments and tokens, which no base64 body holds: '=' is only its padding.
@@ -1874,7 +2116,7 @@ std::string redactRecognizedText(std::string_view text)
         if (!firstLine)
             normalized.append(u'\n');
         firstLine = false;
-        normalized.append(line == mark() ? line : normalizeRecognizedLine(line, patterns));
+        normalized.append(line == mark() ? line : recognizedLineForRedaction(line, patterns));
     }
 
     const icu::UnicodeString redacted = toUnicode(redactSecrets(utf8(normalized)));

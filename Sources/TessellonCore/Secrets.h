@@ -15,7 +15,8 @@ inline constexpr std::string_view secretMark = "[secret]";
 // prose, types and code stay), names written as words and prompts ("Client Secret:", "Enter
 // password:", "Password (again):", in the languages the private-window rules know), .netrc lines,
 // authorization headers' credentials, cookies, the password of an address, providers' keys and
-// tokens, storage account keys and access signatures, passwords given to commands, one-time codes
+// tokens, storage account keys and access signatures, passwords given to commands, lines of the
+// database clients' and web servers' password files, wireless keys, age secret keys, one-time codes
 // after a cue that names one, card numbers that pass the Luhn check and have a card's shape,
 // bank account numbers whose check digits hold, generated values of any name, and long generated
 // runs (names made of words stay). Invisible characters are taken out, full-width letters read as
@@ -38,7 +39,8 @@ std::string redactedPrefix(std::string_view text, std::size_t maxCharacters);
 // ": //", the dashes of a key block's boundary lines read as letters. Where a secret's shape or cue
 // is, the text is first put back into the shapes the patterns know (a secret's name joined, its
 // value taken to the line's end, a key taken from its prefix to the line's end, the pieces of a
-// generated run taken together); other text keeps its wording. Then it is redacted, and every line
+// generated run taken together); other text keeps its wording, and so does a line whose rewrite
+// brought no secret to light ("AUTHOR=Ann Example"). Then it is redacted, and every line
 // that still shows a cue of a secret (a name holding KEY, SECRET, TOKEN, PASS or CREDENTIAL, a
 // private key's BEGIN line, a password in an address, a key's prefix) without the mark in its place
 // is dropped whole, as is a line longer than any picture holds. A key block becomes one line of the

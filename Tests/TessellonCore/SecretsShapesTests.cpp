@@ -153,6 +153,64 @@ INSTANTIATE_TEST_SUITE_P(OtherLanguages, ShapeTable,
             "Passwort vergessen? Mot de passe oubli\u00e9 \u5bc6\u7801\u9519\u8bef"}),
     name);
 
+INSTANTIATE_TEST_SUITE_P(PasswordsOnCommandLines, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"RegistryLogin", "docker login -u bob -p Hunter2pass registry.example.com",
+            "docker login -u bob -p [secret] registry.example.com"},
+        ShapeCase{"RegistryLoginLongOption", "podman login -u bob --password=hunter2 quay.io", "podman login -u bob --password=[secret] quay.io"},
+        ShapeCase{"KeyValueStoreClient", "redis-cli -h db -a s3cretpass ping", "redis-cli -h db -a [secret] ping"},
+        ShapeCase{"Archive", "zip -r -P hunter2 out.zip dir", "zip -r -P [secret] out.zip dir"},
+        ShapeCase{"SmbUserAndPassword", "smbclient -U alice%Hunter2 //server/share", "smbclient -U alice%[secret] //server/share"},
+        ShapeCase{"DirectoryBind", "ldapsearch -x -D cn=admin,dc=example,dc=org -w hunter2 -b dc=example,dc=org",
+            "ldapsearch -x -D cn=admin,dc=example,dc=org -w [secret] -b dc=example,dc=org"},
+        ShapeCase{"WirelessKey", "nmcli con modify Home wifi-sec.psk hunter2hunter", "nmcli con modify Home wifi-sec.psk [secret]"},
+        ShapeCase{"WirelessConnect", "nmcli dev wifi connect Home password hunter2hunter", "nmcli dev wifi connect Home password [secret]"},
+        ShapeCase{"Passphrase", "gpg --batch --passphrase hunter2 --symmetric notes.txt", "gpg --batch --passphrase [secret] --symmetric notes.txt"},
+        ShapeCase{"OtherOptionsAndPromptsStay",
+            "docker run -p 8080:80 nginx; docker login -u bob --password-stdin; redis-cli -h db ping; gzip -P 4 f\n"
+            "smbclient -U alice //server/share; ldapsearch -x -W -b dc=example,dc=org\n"
+            "nmcli con modify Home wifi-sec.key-mgmt wpa-psk; gpg --batch --passphrase-file pass.txt -c notes.txt",
+            "docker run -p 8080:80 nginx; docker login -u bob --password-stdin; redis-cli -h db ping; gzip -P 4 f\n"
+            "smbclient -U alice //server/share; ldapsearch -x -W -b dc=example,dc=org\n"
+            "nmcli con modify Home wifi-sec.key-mgmt wpa-psk; gpg --batch --passphrase-file pass.txt -c notes.txt"},
+        ShapeCase{"PlaceholdersStay", "docker login -u bob -p $PASSWORD; redis-cli -a \"$REDIS_PASS\" ping",
+            "docker login -u bob -p $PASSWORD; redis-cli -a \"$REDIS_PASS\" ping"}),
+    name);
+
+INSTANTIATE_TEST_SUITE_P(LinesWhoseShapeNamesTheSecret, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"DatabasePasswordFile", "db.example.com:5432:app:ann:Hunter2pw\n*:*:*:postgres:s3cret",
+            "db.example.com:5432:app:ann:[secret]\n*:*:*:postgres:[secret]"},
+        ShapeCase{"WebServerPasswordFile", "ann:$apr1$Gx7Vq0nP$3sVbQ6u3CzjVdK9h1yJpN/\nbob:$2y$10$abcdefghijklmnopqrstuuT0x1x2x3x4x5x6x7x8x9xAxBxCxDxE",
+            "ann:[secret]\nbob:[secret]"},
+        ShapeCase{"WirelessNetworkKey", "psk=\"correct horse battery\"\npsk=3f9a1c2b4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5d6e7f8\n    wpa-psk hunter2hunter",
+            "psk=[secret]\npsk=[secret]\n    wpa-psk [secret]"},
+        ShapeCase{"EncryptionToolKey", "AGE-SECRET-KEY-1QQPZRY9X8GF2TVDW0S3JN54KHCE6MUA7LQPZRY9X8GF2TVDW0S3JN54KHCE6MUA7L", "[secret]"},
+        ShapeCase{"ColonSeparatedLinesOfOtherKindsStay",
+            "localhost:5432:*:ann:*\nfe80:0:0:0:1\nroot:x:0:0:root:/root:/bin/bash\nMon:12:30:45:PM\nkey_mgmt=WPA-PSK",
+            "localhost:5432:*:ann:*\nfe80:0:0:0:1\nroot:x:0:0:root:/root:/bin/bash\nMon:12:30:45:PM\nkey_mgmt=WPA-PSK"},
+        ShapeCase{"ProseAboutTheShapesStays", "bcrypt hashes start with $2y$ and a cost; psk=<passphrase>",
+            "bcrypt hashes start with $2y$ and a cost; psk=<passphrase>"}),
+    name);
+
+INSTANTIATE_TEST_SUITE_P(ValuesBeforeAShellOperator, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"Appended", "echo password=Tr0ub4dorZ3xQ >> .env", "echo password=[secret] >> .env"},
+        ShapeCase{"Piped", "echo password=Tr0ub4dorZ3xQ | sudo tee -a .env", "echo password=[secret] | sudo tee -a .env"},
+        ShapeCase{"BeforeAComment", "password=Tr0ub4dorZ3xQ // prod", "password=[secret] // prod"},
+        ShapeCase{"BeforeAnAlternative", "password=Tr0ub4dorZ3xQ || true", "password=[secret] || true"},
+        ShapeCase{"ExpressionsOfCodeStay", "if (token > 0 || password == other) total = password_count >> 2; ok = token | mask",
+            "if (token > 0 || password == other) total = password_count >> 2; ok = token | mask"}),
+    name);
+
+INSTANTIATE_TEST_SUITE_P(GeneratedLettersAfterANameAndColon, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"WithoutADigit", "gap00 password: hunterGvIVxpvO", "gap00 password: [secret]"},
+        ShapeCase{"WithADigit", "gap00 password: hunterGv1VxpvO", "gap00 password: [secret]"},
+        ShapeCase{"WordsAndNamesStay", "the password: JavaScriptObject is what; the token: McDonald and more; the password: ordinary words here",
+            "the password: JavaScriptObject is what; the token: McDonald and more; the password: ordinary words here"}),
+    name);
+
 // Ordinary text of the looks the rules once took for secrets.
 INSTANTIATE_TEST_SUITE_P(OrdinaryText, ShapeTable,
     ::testing::Values(
@@ -181,7 +239,31 @@ INSTANTIATE_TEST_SUITE_P(OrdinaryText, ShapeTable,
             "'HAVE_STRUCT_PASSWD_PW_GECOS': 1,\n'MODULE_PWD_STATE': 'yes',\n    secret = b''"},
         ShapeCase{"IdentifiersOfWords", "class SHA256WithRSAEncryptionSignatureVerifier2048 x509WithProviderTls13PasswordCertificate2",
             "class SHA256WithRSAEncryptionSignatureVerifier2048 x509WithProviderTls13PasswordCertificate2"},
-        ShapeCase{"GeneratedRunStillGoes", "id wJalrXUtnFEMIK7MDENGbPxRfiCY4q8Lm2Tk9Rw", "id [secret]"}),
+        ShapeCase{"GeneratedRunStillGoes", "id wJalrXUtnFEMIK7MDENGbPxRfiCY4q8Lm2Tk9Rw", "id [secret]"},
+        ShapeCase{"CodePointTables", "5211 5212 5213 5214 5215 5216 5217 5218 5219 521A\n52BB 5352 5354 5353 5351 5366 5377 5378 5379 53D6",
+            "5211 5212 5213 5214 5215 5216 5217 5218 5219 521A\n52BB 5352 5354 5353 5351 5366 5377 5378 5379 53D6"},
+        ShapeCase{"StrokeCountsAfterCodes", "<U8CC3> <U8CC3>;IGNORE;IGNORE;IGNORE # 3211211511134",
+            "<U8CC3> <U8CC3>;IGNORE;IGNORE;IGNORE # 3211211511134"},
+        ShapeCase{"GraphicsNames",
+            "#define GL_COMPRESSED_RGBA_ASTC_6x6x5_OES 0x93C8\nGLAPI void APIENTRY glTexCoord2fColor4ubVertex3fvSUN (const GLfloat *tc);\n"
+            "\"vuid\": \"VUID-vkCmdSetDepthClipNegativeOneToOneEXT-depthClipControl-07453\",\n\"VkPhysicalDevice4444FormatsFeaturesEXT\": {\n"
+            "\"vuid\": \"VUID-VkMemoryBarrier2-srcStageMask-03929\",",
+            "#define GL_COMPRESSED_RGBA_ASTC_6x6x5_OES 0x93C8\nGLAPI void APIENTRY glTexCoord2fColor4ubVertex3fvSUN (const GLfloat *tc);\n"
+            "\"vuid\": \"VUID-vkCmdSetDepthClipNegativeOneToOneEXT-depthClipControl-07453\",\n\"VkPhysicalDevice4444FormatsFeaturesEXT\": {\n"
+            "\"vuid\": \"VUID-VkMemoryBarrier2-srcStageMask-03929\","},
+        ShapeCase{"WorkingFolderAndPorts", "PWD=`pwd`\nkpasswd\t\t464/tcp\npasswd-server\t752/udp\t\tpasswd_server\t# Kerberos passwd server",
+            "PWD=`pwd`\nkpasswd\t\t464/tcp\npasswd-server\t752/udp\t\tpasswd_server\t# Kerberos passwd server"},
+        ShapeCase{"PerlCode",
+            "  KEY: for (sort keys %$self) {\npassword_warn => qq{\n"
+            "    *META_KEY = \\&Test2::Util::ExternalMeta::META_KEY;\n  max_token => 10_000,\n        RemovePassword = 0x2,",
+            "  KEY: for (sort keys %$self) {\npassword_warn => qq{\n"
+            "    *META_KEY = \\&Test2::Util::ExternalMeta::META_KEY;\n  max_token => 10_000,\n        RemovePassword = 0x2,"},
+        ShapeCase{"TranslatedUsagePlaceholders",
+            "msgid \"%s: -K requires KEY=VALUE\\n\"\nmsgstr \"%s: -K kr\u00e4ver KEY=V\u00c4RDE\\n\"\n"
+            "msgstr \"       --password=HAS\u0141O            ustawia HAS\u0141O dla ftp i http\\n\"",
+            "msgid \"%s: -K requires KEY=VALUE\\n\"\nmsgstr \"%s: -K kr\u00e4ver KEY=V\u00c4RDE\\n\"\n"
+            "msgstr \"       --password=HAS\u0141O            ustawia HAS\u0141O dla ftp i http\\n\""},
+        ShapeCase{"CardInGroupsStillGoesBesideWords", "card 4111 1111 1111 1111 expires 12/27", "card [secret] expires 12/27"}),
     name);
 
 // The password of an address runs to the last at sign of the address's own run; a second address
@@ -194,6 +276,45 @@ TEST(SecretsScreen, HeadingsWithProseKeepTheirLines)
     EXPECT_EQ(redactRecognizedText("Password: at least 12 characters\nToken: the basic unit of text\nnext"),
         "Password: at least 12 characters\nToken: the basic unit of text\nnext");
     EXPECT_EQ(redactRecognizedText("first\ndb PASSWORD hunter2\nlast"), "first\nlast");
+}
+
+// Code that reads a capital name's own word or quotes a pattern after it. (Screen text takes a
+// capital name's value to the line's end, so there it goes.)
+TEST(SecretsExact, PerlCodeAfterACapitalNameStays)
+{
+    for (const std::string text : {"my @KEYS = keys %ENV;", "my $IS_HASH_KEY  = qr{ ^ [\\w] }x;", "my $H_KEY = __PACKAGE__ . '/guard';"})
+        EXPECT_EQ(redactSecrets(text), text);
+}
+
+// Screen text changes only what it redacts: words it joined to look for an assignment, or a
+// scheme's gap it closed, are put back when nothing was found there.
+TEST(SecretsScreen, WordsItRewroteWithoutFindingASecretStayAsRead)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"AUTHOR=Ann Example", "AUTHOR=Ann Example"},
+        {"MAINTAINER: Ann Example <ann@example.com>", "MAINTAINER: Ann Example <ann@example.com>"},
+        {"see: // the note below", "see: // the note below"},
+        {"DB PASSWORD = hunter 2", "DB_PASSWORD = [secret]"},
+        {"psql postgres: //app:Tr0ub4dor3@db/orders", "psql postgres://app:[secret]@db/orders"},
+        // Read with a blank after the user's colon, the address's password is no rule's; the line goes.
+        {"first\npsql postgres: //app: Tr0ub4dor3xyz@db :5432/orders\nlast", "first\nlast"},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(redactRecognizedText(text), expected) << text;
+}
+
+// Screen text once took a line holding the mark and a run beside it for a key's body on the second
+// pass only.
+TEST(SecretsTwice, ScreenTextOfAMarkBesideARunChangesNothingMore)
+{
+    const std::string texts[] = {
+        "ghghp_R8x2Lq9ZkY6sp_R8x2" + std::string(20, '+') + "3cF5hJ0dG2aE8u",
+        "[secret]" + std::string(20, '+') + "3cF5hJ0dG2aE8uXk29fjq8LmQ",
+    };
+    for (const auto& text : texts) {
+        const std::string once = redactRecognizedText(text);
+        EXPECT_EQ(redactRecognizedText(once), once) << text;
+    }
 }
 
 TEST(SecretsTwice, AnAddressReachingPastALaterAddressIsDecidedOnTheTextsOwnRuns)

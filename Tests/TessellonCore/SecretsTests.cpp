@@ -277,7 +277,10 @@ TEST(RecognizedText, ScreensOfSecretsKeepNoneOfThemAndEveryOtherLine)
         EXPECT_EQ(redactRecognizedText(screen),
             std::string("export AWS_ACCESS_KEY_ID=[secret]\n"
                         "export AWS_SECRET_ACCESS_KEY=[secret]\n")
-                + address + "\n[secret]\nGITHUB_TOKEN: [secret]\nstripe key [secret]\n"
+                + address + "\n[secret]\n"
+                // The name keeps its blank as read: the key after it was taken from its prefix.
+                + (std::string_view(screen).find("GITHUB_TOKEN") != std::string_view::npos ? "GITHUB_TOKEN" : "GITHUB TOKEN")
+                + ": [secret]\nstripe key [secret]\n"
                 + (std::string_view(screen).find("OPENAL") != std::string_view::npos ? "OPENAL" : "OPENAI")
                 + " [secret]\nMeeting notes: ship the invoice on Monday")
             << screen;
@@ -332,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RecognizedTable,
         RedactCase{"KeyWhoseEndLineWasNotReadEndsWithItsBody",
             "a\nveers BEGIN OPENSSH PRIVATE KEY-----\nb3BLbnNzaC1rZXxktdj EAAAAABGS vbmUAAAAE bm9uZQAAAAAAAAABAAAAMWAAAAtZC2gtZW\n"
             "vkwGnioxT1Z2D923AUz\nGITHUB TOKEN: [secret]\nMeeting notes",
-            "a\n[secret]\nGITHUB_TOKEN: [secret]\nMeeting notes"},
+            "a\n[secret]\nGITHUB TOKEN: [secret]\nMeeting notes"},
         RedactCase{"ProseWithNumbersIsNoKeyBody", "Release 2041 Notes Fixed 318 Bugs In 12 Days And More Than Before",
             "Release 2041 Notes Fixed 318 Bugs In 12 Days And More Than Before"},
         RedactCase{"ChatTokenSplitByAStrayLetter", "SLACK xoxb-123456789012-Ab3dEfGhIjK j lMnOpQrStUvWx\nnext", "SLACK [secret]\nnext"},
