@@ -515,7 +515,9 @@ TEST(ScreenTextOnX11, AHungFocusedApplicationNeitherStallsTheMainThreadNorLetsAR
 
     // An answering application is read. On a busy machine its answer may come after the query's
     // budget, and the reading is then skipped as a hung one's is: asked again.
-    for (int attempt = 0; attempt < 20 && readings == 0; ++attempt) {
+    QElapsedTimer asking;
+    asking.start();
+    while (readings == 0 && asking.elapsed() < 60000) {
         source.read(QStringLiteral("switch"));
         ASSERT_TRUE(ended.wait(30000));
     }
