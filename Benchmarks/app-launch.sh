@@ -28,7 +28,11 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessellon-launch.XXXXXX")
 children=()
-cleanup() { for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"; }
+cleanup() {
+  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${children[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
 trap cleanup EXIT
 openbox --sm-disable >/dev/null 2>&1 &
 children+=("$!")

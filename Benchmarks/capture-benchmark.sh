@@ -5,5 +5,5 @@ build=${1:-build/release}
 shift || true
 source "$(dirname "$0")/private-xvfb.sh"
 start_xvfb
-trap 'kill "$server" 2>/dev/null || true' EXIT
+trap end_xvfb EXIT
 DISPLAY=":$display" "$build/Benchmarks/CaptureBenchmark" "$@"

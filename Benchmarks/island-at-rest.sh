@@ -15,7 +15,11 @@ harness="$build/Benchmarks/IslandAtRest"
 [ -x "$harness" ] || { echo "build the IslandAtRest target first ($harness)" >&2; exit 1; }
 
 children=()
-cleanup() { for pid in "${children[@]}"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; done; }
+cleanup() {
+  for pid in "${children[@]}"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; done
+  # Waited for: an X server's lock file goes only as it ends.
+  for pid in "${children[@]}"; do [ -n "$pid" ] && wait "$pid" 2>/dev/null || true; done
+}
 trap cleanup EXIT
 source "$(dirname "$0")/private-xvfb.sh"
 start_xvfb

@@ -1,5 +1,5 @@
 # Sourced by the measuring scripts: start_xvfb starts a private 1920x1080 Xvfb and sets `display`
-# (its number) and `server` (its pid).
+# (its number) and `server` (its pid); end_xvfb ends it.
 # Many servers may start on this machine at once: take a random number and make sure the server
 # on it is ours (its lock file names it).
 start_xvfb() {
@@ -15,8 +15,16 @@ start_xvfb() {
       kill -0 "$server" 2>/dev/null || break
       sleep 0.05
     done
-    kill "$server" 2>/dev/null || true
+    end_xvfb
   done
   echo "no Xvfb could be started" >&2
   return 1
+}
+
+# SIGTERM, and waited for: a server killed outright leaves its /tmp/.X*-lock behind, which fails
+# the next run that draws the same number.
+end_xvfb() {
+  [ -n "${server:-}" ] || return 0
+  kill -TERM "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
 }

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QStyle>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,8 @@ protected:
         page = std::make_unique<ImportReviewPage>(model(), *imports, *controller, settings(), nullptr);
         page->resize(width, height);
         page->show();
-        settle(30);
+        // On screen, with the layouts asked for before it done.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get(), 30000));
         return *page;
     }
 

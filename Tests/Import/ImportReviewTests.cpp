@@ -295,13 +295,15 @@ TEST_F(ImportTest, AListTallerThanTheViewIsLaidOutOnceBesideItsScrollBar)
     // Before the loop turns: the bar is there, and the page keeps the width it was laid out at.
     EXPECT_TRUE(page->verticalScrollBar()->isVisible());
     const int laidOut = page->widget()->width();
-    settle(30);
+    // Shown on screen, the layouts asked for before it have run.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get(), 30000));
     EXPECT_EQ(page->widget()->width(), laidOut);
 
-    // Taller than its list, the page shows the bar only while its content needs it.
-    page->resize(1000, page->fileList()->height() + 100);
-    settle(30);
-    EXPECT_EQ(page->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    // Taller than its list, the page shows the bar only while its content needs it. The window
+    // manager gives the new size in its own time.
+    page->resize(1000, page->fileList()->sizeHint().height() + 100);
+    EXPECT_TRUE(waitFor([&] { return page->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded; }, 30000))
+        << "the list's " << page->fileList()->sizeHint().height() << " px in a page of " << page->height();
 }
 
 TEST_F(ImportTest, FileRowsOpenTheirTextAndCloseAgain)

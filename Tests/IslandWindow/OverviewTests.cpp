@@ -23,6 +23,9 @@ TEST_F(WindowTest, ShellOverviewStowsTheIsland)
 {
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus";
+    // The test run's bus is shared by every suite running beside this one: on a busy machine its
+    // answers and signals take seconds.
+    constexpr int busWait = 30000;
     platform::DBusOverviewWatch watch;
     EXPECT_FALSE(watch.isOpen()) << "no GNOME Shell: never open";
 
@@ -31,24 +34,24 @@ TEST_F(WindowTest, ShellOverviewStowsTheIsland)
         tessellon::testing::ShellStandIn shell(bus);
         ASSERT_TRUE(shell.start());
         shell.setOverviewActive(true);
-        ASSERT_TRUE(waitFor([&] { return watch.isOpen(); })) << "the shell appeared with its overview open";
+        ASSERT_TRUE(waitFor([&] { return watch.isOpen(); }, busWait)) << "the shell appeared with its overview open";
 
         IslandWindow::Parts parts{*screens, *panels, *defaults};
         parts.overview = &watch;
         window = std::make_unique<IslandWindow>(*model, *images, parts);
         showCompact(false);
         shell.setOverviewActive(false);
-        EXPECT_TRUE(waitFor([&] { return !watch.isOpen(); }));
+        EXPECT_TRUE(waitFor([&] { return !watch.isOpen(); }, busWait));
         EXPECT_FALSE(model->stowed());
         shell.setOverviewActive(true);
-        EXPECT_TRUE(waitFor([&] { return model->stowed(); }));
+        EXPECT_TRUE(waitFor([&] { return model->stowed(); }, busWait));
         shell.setOverviewActive(false);
-        EXPECT_TRUE(waitFor([&] { return !model->stowed(); }));
+        EXPECT_TRUE(waitFor([&] { return !model->stowed(); }, busWait));
         shell.setOverviewActive(true);
-        EXPECT_TRUE(waitFor([&] { return model->stowed(); }));
+        EXPECT_TRUE(waitFor([&] { return model->stowed(); }, busWait));
         bus.unregisterService(QStringLiteral("org.gnome.Shell"));
     }
-    EXPECT_TRUE(waitFor([&] { return !model->stowed(); })) << "the shell went away";
+    EXPECT_TRUE(waitFor([&] { return !model->stowed(); }, busWait)) << "the shell went away";
     QDBusConnection::disconnectFromBus(QStringLiteral("shell-stand-in"));
 }
 

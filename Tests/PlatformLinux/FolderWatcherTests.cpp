@@ -267,14 +267,15 @@ TEST(InotifyFolderWatcher, LostEventsGiveARescanReportAndNewFoldersStayWatched)
     const int queueLimit = 16384;
     for (int i = 0; i < queueLimit / 2 + 100; ++i)
         touch(root / "watched/files" / std::to_string(i));
-    ASSERT_TRUE(waitFor([&] { return !reports.calls.isEmpty(); }));
+    // Some sixteen thousand events to read first: slow under a sanitizer on a busy machine.
+    ASSERT_TRUE(waitFor([&] { return !reports.calls.isEmpty(); }, 60000));
     runFor(250);
     ASSERT_EQ(reports.calls.size(), 1);
     EXPECT_EQ(reports.calls[0], QStringList{watchedPath(root / "watched")});
 
     reports.all.clear();
     touch(root / "watched/during/file.txt", "new");
-    ASSERT_TRUE(waitFor([&] { return !reports.all.isEmpty(); }, 1000));
+    ASSERT_TRUE(waitFor([&] { return !reports.all.isEmpty(); }, 30000));
     EXPECT_EQ(reports.all, QStringList{watchedPath(root / "watched/during/file.txt")});
 }
 

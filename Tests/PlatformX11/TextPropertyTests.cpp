@@ -10,17 +10,20 @@
 
 #include <clocale>
 #include <string>
+#include <vector>
 
 using namespace tessellon::platform::x11;
 using tessellon::testing::XSession;
 
 namespace {
 
-// Nothing of an encoding's machinery is left in a decoded text: no escape, no C1 control.
+// Nothing of an encoding's machinery is left in a decoded text: no escape, no other control
+// than a tab or a line feed.
 bool isClean(const QString& text)
 {
     for (const QChar c : text) {
-        if (c == QChar(0x1b) || (c.unicode() >= 0x80 && c.unicode() < 0xa0))
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n') || (u >= 0x7f && u < 0xa0))
             return false;
     }
     return true;
@@ -51,12 +54,50 @@ TEST(TextProperty, IsDecodedAsTheWindowManagerShowsIt)
         {"a set it does not know", "\x1b(Zxy", TextEncoding::compoundText, "\ufffd\ufffd"},
         {"a byte its set lacks", "\x1b$)A\xff\xa1", TextEncoding::compoundText, "\ufffd\ufffd"},
         {"controls", "a\x01\x85" "b\tc", TextEncoding::compoundText, "ab\tc"},
+        {"controls in a UTF-8 segment", "a\x1b%Gb\x1b[31m\x07\xc2\x85\x7f\tc\x1b%@d", TextEncoding::compoundText, "ab[31m\tcd"},
+        {"controls in a UTF-8 segment left open", "a\x1b%G\x1b]0;x\x07y", TextEncoding::compoundText, "a]0;xy"},
+        {"controls in an extended segment", "a\x1b%/1\x80\x8bkoi8-r\x02\xf0\x1b\x01\xd2z", TextEncoding::compoundText, "a\u041f\u0440z"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto text = decodeTextProperty(c.bytes, c.encoding);
         EXPECT_EQ(text.toStdString(), c.expected);
         EXPECT_TRUE(isClean(text));
+    }
+}
+
+// The converters a thread keeps between titles start each title afresh: a stateful charset left
+// shifted by one title does not read the next one shifted; and a thread that meets many charsets
+// reads every one of them, the ones past those it keeps too.
+TEST(TextProperty, KeptConvertersReadEveryTitleAfresh)
+{
+    // ISO-2022-JP shifted to JIS X 0208 and never shifted back.
+    const std::string shifted = "\x1b%/1\x80\x93iso-2022-jp\x02\x1b$BF|K\\";
+    const std::string plain = "\x1b%/1\x80\x8fiso-2022-jp\x02" "abc";
+    EXPECT_EQ(decodeTextProperty(shifted, TextEncoding::compoundText).toStdString(), "\u65e5\u672c");
+    EXPECT_EQ(decodeTextProperty(plain, TextEncoding::compoundText).toStdString(), "abc");
+
+    std::vector<std::string> charsets;
+    for (int part : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 15, 16})
+        charsets.push_back("iso8859-" + std::to_string(part));
+    for (int page = 1250; page <= 1258; ++page)
+        charsets.push_back("microsoft-cp" + std::to_string(page));
+    for (const char* other : {"koi8-r", "koi8-u", "ibm437", "ibm850", "ibm852", "ibm866", "macintosh", "tis-620",
+             "iso10646-1", "big5-0", "gbk-0", "euc-jp", "shift_jis", "armscii-8", "georgian-ps", "viscii"})
+        charsets.push_back(other);
+    for (int unknown = 0; unknown < 8; ++unknown)
+        charsets.push_back("no-such-set-" + std::to_string(unknown));
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& charset : charsets) {
+            SCOPED_TRACE(charset);
+            const std::string segment = charset + "\x02" + "Ab";
+            std::string bytes = "x\x1b%/1";
+            bytes += char(0x80 | (segment.size() >> 7));
+            bytes += char(0x80 | (segment.size() & 0x7f));
+            bytes += segment + "y";
+            const bool known = !charset.starts_with("no-such-set");
+            EXPECT_EQ(decodeTextProperty(bytes, TextEncoding::compoundText).toStdString(), known ? "xAby" : "x\ufffdy");
+        }
     }
 }
 

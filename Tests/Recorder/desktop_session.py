@@ -116,6 +116,18 @@ def spent(before, after, main=None):
     return ran, by_thread
 
 
+def end(process, terminate=False, timeout=10):
+    """Waits for a process to end (asking it with SIGTERM first when `terminate`), and kills it
+    only when it has not ended in `timeout` seconds."""
+    if terminate and process.poll() is None:
+        process.terminate()
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def take_option(arguments, name, default=None):
     """The value after `name` in a command line, taken out of it with its name; `default` when
     it is not there."""
@@ -196,11 +208,10 @@ class Desktop:
                 if server.poll() is None and manager.poll() is None:
                     self.children += [server, manager]
                     return
-                manager.kill()
+                end(manager, terminate=True)
             except AssertionError:
                 pass
-            server.kill()
-            server.wait()
+            end(server, terminate=True)
         raise AssertionError("no X server with a window manager")
 
     def _start_bus(self):
@@ -340,11 +351,11 @@ class Desktop:
         assert process.stdout.readline().strip() == b"ok"
 
     def close(self):
-        for process in reversed(self.children):
-            if process.poll() is None:
-                process.kill()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    pass
+        # SIGTERM first, and waited for: a killed X server leaves its /tmp/.X*-lock behind, and
+        # that display number then fails the next run that draws it.
+        living = [process for process in reversed(self.children) if process.poll() is None]
+        for process in living:
+            process.terminate()
+        for process in living:
+            end(process)
         shutil.rmtree(self.folder, ignore_errors=True)

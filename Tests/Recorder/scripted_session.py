@@ -63,9 +63,15 @@ def session(desktop):
             break
         desktop.tell(browser, f"title Example page {attempt}")
         time.sleep(1.5)
+    # The element under a click is looked up within a budget a busy machine may overrun: clicked
+    # until one click has its target.
     for _ in range(3):
         desktop.run("xdotool", "mousemove", "--window", browser_window, "100", "35", "click", "1")
         time.sleep(0.6)
+    for _ in range(20):
+        if recorded(desktop, lambda e: e["kind"] == "input.click" and "target" in e["payload"], 3):
+            break
+        desktop.run("xdotool", "mousemove", "--window", browser_window, "100", "35", "click", "1")
     # A private site: navigating there changes the title; nothing of it is recorded.
     desktop.tell(browser, "address https://my.bank.example/account")
     desktop.tell(browser, "title Account overview")
@@ -141,6 +147,17 @@ def session(desktop):
     span = (events[-1]["ts"] - events[0]["ts"]) / 1000
     print(f"database: grew {grown / 1024:.0f} KiB with {len(events)} events over {span:.0f} s of session,"
           f" about {grown * 3600 / span / 1048576:.1f} MiB per hour at this pace", flush=True)
+
+
+def recorded(desktop, matches, timeout):
+    """Waits until a stored event matches; whether one came in `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        if any(matches(event) for event in desktop.events()):
+            return True
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(0.1)
 
 
 # Titles and addresses of private contexts: in no row, nor anywhere in the database's files.

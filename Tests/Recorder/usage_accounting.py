@@ -4,7 +4,8 @@
 ran and ended between two samples, as a pool thread that did one reading and retired does, and
 lists it apart from the living threads; a child the process waited for is counted apart too.
 
-A child process is sampled, then runs a thread for 300 ms of CPU (measured as the thread's own
+A child process, once started (Python's own start-up would count as its living threads' time), is
+sampled, then runs a thread for 300 ms of CPU (measured as the thread's own
 time, so a busy machine only makes it take longer) that ends, and runs a program of its own for
 300 ms of CPU that it waits for; then it is sampled again."""
 
@@ -25,6 +26,7 @@ def burn():
     while time.thread_time() < end:
         pass
 
+print("ready", flush=True)
 sys.stdin.readline()
 worker = threading.Thread(target=burn)
 worker.start()
@@ -38,6 +40,7 @@ sys.stdin.readline()
 def main():
     child = subprocess.Popen([sys.executable, "-c", CHILD], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     try:
+        check(child.stdout.readline().strip() == "ready", "the child started")
         before = Usage(child.pid)
         child.stdin.write("go\n")
         child.stdin.flush()

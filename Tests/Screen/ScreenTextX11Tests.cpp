@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 #include <QTemporaryDir>
 
@@ -465,6 +466,18 @@ public:
     std::string recognize(const tessellon::core::PixelBuffer&) override { return "Quarterly figures"; }
 };
 
+// The platform's own focus query, told on which thread it was asked.
+class WatchedAccessibility final : public AtspiAccessibility {
+public:
+    std::optional<bool> passwordFocused() override
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            askedOnMainThread = true;
+        return AtspiAccessibility::passwordFocused();
+    }
+    std::atomic<bool> askedOnMainThread{false};
+};
+
 // The application in front stops answering while it has the focus: the focus query runs out of
 // time off the main thread, and the reading is skipped, not let through.
 TEST(ScreenTextOnX11, AHungFocusedApplicationNeitherStallsTheMainThreadNorLetsAReadingThrough)
@@ -480,13 +493,14 @@ TEST(ScreenTextOnX11, AHungFocusedApplicationNeitherStallsTheMainThreadNorLetsAR
     ASSERT_TRUE(window.ready());
     const pid_t pid = pid_t(window.pid());
 
-    AtspiAccessibility accessibility;
+    WatchedAccessibility accessibility;
     ASSERT_TRUE(accessibility.isSupported());
     // The window's text field has the focus; on a shared bus another window may hold it meanwhile.
     ASSERT_TRUE(waitFor([&] {
         window.write("focus name\n");
         return accessibility.passwordFocused() == false;
     }, std::chrono::seconds(10)));
+    accessibility.askedOnMainThread = false;
 
     FakeWindowTracker tracker;
     tracker.open({7, QStringLiteral("Accessible test window"), QStringLiteral("accessible-window"), pid, QRect(100, 100, 400, 200), false});
@@ -499,21 +513,27 @@ TEST(ScreenTextOnX11, AHungFocusedApplicationNeitherStallsTheMainThreadNorLetsAR
     source.setSink([&](Event) { ++readings; });
     QSignalSpy ended(&source, &ScreenTextSource::readingEnded);
 
-    source.read(QStringLiteral("switch"));
-    ASSERT_TRUE(ended.wait(5000));
+    // An answering application is read. On a busy machine its answer may come after the query's
+    // budget, and the reading is then skipped as a hung one's is: asked again.
+    QElapsedTimer asking;
+    asking.start();
+    while (readings == 0 && asking.elapsed() < 60000) {
+        source.read(QStringLiteral("switch"));
+        ASSERT_TRUE(ended.wait(30000));
+    }
     ASSERT_EQ(readings, 1) << "an answering application is read";
+    const int captured = capture.captures;
 
     ASSERT_TRUE(window.stop());
     QElapsedTimer timer;
     timer.start();
     source.read(QStringLiteral("switch"));
-    const qint64 onMainThread = timer.elapsed();
-    ASSERT_TRUE(ended.wait(5000));
-    RecordProperty("main_thread_ms", int(onMainThread));
+    RecordProperty("main_thread_ms", int(timer.elapsed()));
+    ASSERT_TRUE(ended.wait(30000));
     RecordProperty("until_skipped_ms", int(timer.elapsed()));
-    // The focus query alone may take 100 ms with a hung application; none of it is the main thread's.
-    EXPECT_LT(onMainThread, 50);
-    EXPECT_EQ(capture.captures, 1) << "no picture while the focus can't be told";
+    // The focus query may take 100 ms with a hung application; none of it is the main thread's.
+    EXPECT_FALSE(accessibility.askedOnMainThread) << "the main thread asked for the focus";
+    EXPECT_EQ(capture.captures, captured) << "no picture while the focus can't be told";
     EXPECT_EQ(readings, 1);
 }
 

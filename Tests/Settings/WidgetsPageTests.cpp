@@ -91,7 +91,8 @@ protected:
         page = std::make_unique<WidgetsPage>(model(), *controller, *imports, WidgetCard::Parts{picture, images, widths});
         page->resize(1100, 900);
         page->show();
-        settle(30);
+        // On screen, with the layouts asked for before it done.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get(), 30000));
         return *page;
     }
     std::filesystem::path zip(const std::vector<Entry>& entries)
@@ -519,9 +520,11 @@ TEST_F(WidgetsPageTest, ScrollsOnlyAsFarAsTheCardsGo)
     } sizes[] = {{1100, 900, false}, {420, 500, true}, {1100, 900, false}};
     for (const auto& size : sizes) {
         page->resize(size.width, size.height);
-        settle(30);
         const QScrollBar* bar = page->verticalScrollBar();
-        EXPECT_EQ(bar->maximum() > 0, size.scrolls) << size.width << "x" << size.height;
+        // The window manager gives the size in its own time, and the page is laid out after it.
+        EXPECT_TRUE(waitFor([&] { return page->size() == QSize(size.width, size.height) && (bar->maximum() > 0) == size.scrolls; },
+            30000))
+            << size.width << "x" << size.height;
         // Scrolled to the end, the last card is in view and no empty screenful follows it.
         const QWidget* last = page->libraryCards().back();
         const int lastBottom = last->mapTo(page->widget(), QPoint(0, last->height())).y();

@@ -13,14 +13,19 @@ namespace tessellon::platform {
 
 namespace {
 constexpr int askTimeoutMs = 2000;
-constexpr int lastRetryMs = 30000;
-constexpr int maxQuestions = 10; // about three minutes of asking
 } // namespace
 
 BusNameOwner::BusNameOwner(QDBusConnection bus, QString name, QObject* parent)
+    : BusNameOwner(std::move(bus), std::move(name), parent, Backoff{})
+{
+}
+
+BusNameOwner::BusNameOwner(QDBusConnection bus, QString name, QObject* parent, Backoff backoff)
     : QObject(parent)
     , m_bus(std::move(bus))
     , m_name(std::move(name))
+    , m_backoff(backoff)
+    , m_retryMs(backoff.firstMs)
 {
     if (!m_bus.isConnected())
         return;
@@ -49,11 +54,12 @@ void BusNameOwner::ask()
             m_known = true;
             m_again.stop();
             set(reply.isValid() ? reply.value() : QString());
-        } else if (!m_known && ++m_asked < maxQuestions) {
-            // Unanswered, and no notice came meanwhile. A bus that never answers is not asked
-            // for ever: the application at rest keeps no timer going.
+        } else if (!m_known) {
+            // Unanswered, and no notice came meanwhile: asked again for as long as it takes, but
+            // no more than once a minute.
+            ++m_unanswered;
             m_again.start(m_retryMs);
-            m_retryMs = std::min(m_retryMs * 2, lastRetryMs);
+            m_retryMs = std::min(m_retryMs * 2, m_backoff.lastMs);
         }
     }, askTimeoutMs);
 }

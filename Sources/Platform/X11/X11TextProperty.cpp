@@ -99,15 +99,73 @@ std::string converterFor(std::string name, int width)
     return name;
 }
 
+// The converters a thread has opened, kept for its life: opening one costs far more than a title's
+// conversion, and a window may retitle itself many times a second. A title can name any charset,
+// so only the first few names are kept; others are opened for the one use.
+class Converters {
+public:
+    Converters() = default;
+    Converters(const Converters&) = delete;
+    Converters& operator=(const Converters&) = delete;
+    ~Converters()
+    {
+        for (const auto& [name, converter] : m_open)
+            close(converter);
+    }
+
+    // Runs `work` with a converter from the charset `name` to UTF-8 in its initial state; false
+    // when iconv has no such charset.
+    template <typename Use>
+    bool use(const std::string& name, Use&& work)
+    {
+        if (const auto found = m_open.find(name); found != m_open.end()) {
+            if (found->second == iconv_t(-1))
+                return false;
+            // A converter kept from an earlier text starts in its initial state.
+            iconv(found->second, nullptr, nullptr, nullptr, nullptr);
+            work(found->second);
+            return true;
+        }
+        const iconv_t converter = iconv_open("UTF-8", name.c_str());
+        const bool kept = m_open.size() < maxKept;
+        if (kept)
+            m_open.emplace(name, converter);
+        if (converter == iconv_t(-1))
+            return false;
+        work(converter);
+        if (!kept)
+            close(converter);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t maxKept = 32;
+    static void close(iconv_t converter)
+    {
+        if (converter != iconv_t(-1))
+            iconv_close(converter);
+    }
+    std::map<std::string, iconv_t> m_open;
+};
+
+// Tab and line feed stay, as in the sets' own bytes; every other control goes, whichever part of
+// the text it came in.
+bool isDropped(char16_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\n') || (c >= 0x7f && c < 0xa0);
+}
+
+void appendWithoutControls(QString& to, const QString& text)
+{
+    for (const QChar c : text) {
+        if (!isDropped(c.unicode()))
+            to += c;
+    }
+}
+
 class Decoder {
 public:
-    ~Decoder()
-    {
-        for (const auto& [name, converter] : m_converters) {
-            if (converter != iconv_t(-1))
-                iconv_close(converter);
-        }
-    }
+    explicit Decoder(Converters& converters) : m_converters(converters) {}
 
     QString decode(std::string_view text)
     {
@@ -169,7 +227,7 @@ private:
     {
         auto end = text.find("\x1b%@", from);
         const auto bytes = text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
-        m_text += QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        appendWithoutControls(m_text, QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
         return end == std::string_view::npos ? text.size() : end + 3;
     }
 
@@ -217,37 +275,35 @@ private:
     // Into UTF-16 through iconv; a byte it cannot read becomes one replacement character.
     void convert(const std::string& name, std::string_view bytes)
     {
-        auto [found, added] = m_converters.try_emplace(name, iconv_t(-1));
-        if (added)
-            found->second = iconv_open("UTF-8", name.c_str());
-        const iconv_t converter = found->second;
-        if (converter == iconv_t(-1)) {
+        const bool known = m_converters.use(name, [&](iconv_t converter) {
+            std::string out(bytes.size() * 4 + 16, '\0');
+            char* in = const_cast<char*>(bytes.data());
+            std::size_t inLeft = bytes.size();
+            char* written = out.data();
+            std::size_t outLeft = out.size();
+            while (inLeft > 0) {
+                if (iconv(converter, &in, &inLeft, &written, &outLeft) != std::size_t(-1))
+                    break;
+                if (errno == E2BIG)
+                    break;
+                // Not a character of the set, or cut short: marked, and read on after it.
+                appendWithoutControls(m_text, QString::fromUtf8(out.data(), qsizetype(written - out.data())));
+                m_text += QChar(replacement);
+                written = out.data();
+                outLeft = out.size();
+                ++in;
+                --inLeft;
+            }
+            // What a converter holds back (CP1258 waits for a combining mark) comes out at the end.
+            iconv(converter, nullptr, nullptr, &written, &outLeft);
+            appendWithoutControls(m_text, QString::fromUtf8(out.data(), qsizetype(written - out.data())));
+        });
+        if (!known)
             m_text += QChar(replacement);
-            return;
-        }
-        iconv(converter, nullptr, nullptr, nullptr, nullptr);
-        std::string out(bytes.size() * 4 + 16, '\0');
-        char* in = const_cast<char*>(bytes.data());
-        std::size_t inLeft = bytes.size();
-        char* written = out.data();
-        std::size_t outLeft = out.size();
-        while (inLeft > 0) {
-            if (iconv(converter, &in, &inLeft, &written, &outLeft) != std::size_t(-1))
-                break;
-            if (errno == E2BIG)
-                break;
-            // Not a character of the set, or cut short: marked, and read on after it.
-            m_text += QString::fromUtf8(out.data(), qsizetype(written - out.data())) + QChar(replacement);
-            written = out.data();
-            outLeft = out.size();
-            ++in;
-            --inLeft;
-        }
-        m_text += QString::fromUtf8(out.data(), qsizetype(written - out.data()));
     }
 
+    Converters& m_converters;
     QString m_text;
-    std::map<std::string, iconv_t> m_converters;
 };
 
 } // namespace
@@ -259,8 +315,10 @@ QString decodeTextProperty(std::string_view bytes, TextEncoding encoding)
     switch (encoding) {
     case TextEncoding::utf8:
         return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    case TextEncoding::compoundText:
-        return Decoder().decode(bytes);
+    case TextEncoding::compoundText: {
+        thread_local Converters converters;
+        return Decoder(converters).decode(bytes);
+    }
     case TextEncoding::other:
         break;
     }

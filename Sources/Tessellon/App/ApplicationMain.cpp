@@ -8,6 +8,7 @@
 #include "Tessellon/App/LaunchOptions.h"
 #include "Tessellon/App/LinuxPlatform.h"
 #include "Tessellon/Widgets/Model/SymbolSet.h"
+#include "TessellonCore/DataFolderLock.h"
 #include "TessellonCore/DataPaths.h"
 #include "TessellonCore/EventStore.h"
 #include "TessellonCore/Modules.h"
@@ -135,6 +136,15 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
         if (instance->forward(platform::SingleInstance::acceptedArguments(arguments)))
             return 0;
         std::fputs("tessellon: another instance holds the session but does not answer.\n", stderr);
+        return 1;
+    }
+    // And one per data folder: an instance on another bus, or on none, is not reached above.
+    const core::DataFolderLock dataLock(core::DataPaths::directory());
+    if (dataLock.heldByAnother()) {
+        std::fprintf(stderr,
+            "tessellon: Tessellon is already running on %s, started where this session's bus does not reach it "
+            "(another session, or without a session bus). Quit it first.\n",
+            core::DataPaths::directory().c_str());
         return 1;
     }
     platform::SingleInstance* claimed = instance.get();
