@@ -228,41 +228,33 @@ void expectLaidOutFromFigures(const StatsModel& stats)
 
 TEST_F(StatsModelTest, TheSessionsLayoutComesWithTheLatestFigures)
 {
-    // When the layout is asked for: before the first reload, while a load without it runs, or
-    // once figures without it are in.
-    enum class Asked { before, whileLoading, afterFigures };
-    for (const Asked asked : {Asked::before, Asked::whileLoading, Asked::afterFigures}) {
-        SCOPED_TRACE(int(asked));
+    // A day's load lays its sessions out; a week's does not. The older day's load ends after the
+    // newer day was asked for, and its layout goes with its figures.
+    for (const Range range : {Range::day, Range::week}) {
+        SCOPED_TRACE(int(range));
         ModelGate older;
         const std::int64_t sunday = day(3, 31);
         auto stats = std::make_unique<StatsModel>(
-            Range::day,
+            range,
             [&](const StatsModel::LoadRequest& request) {
-                if (request.from == sunday)
+                if (request.to == day(4, 1))
                     older.pass();
                 return StatsModel::storeLoader(database, clock())(request);
             },
             clock());
-        if (asked == Asked::before)
-            stats->layOutSessions();
-        if (asked == Asked::afterFigures) {
-            stats->reload();
-            ASSERT_TRUE(settle(*stats));
-            EXPECT_FALSE(stats->sessions()) << "laid out unasked";
-        }
-        // The older day's load waits while the newer day is asked for.
         stats->setDay(sunday);
         ASSERT_TRUE(QTest::qWaitFor([&] { return older.reached.load(); }));
         stats->setDay(day(4, 2));
-        if (asked != Asked::before)
-            stats->layOutSessions();
         QSignalSpy figures(stats.get(), &StatsModel::figuresChanged);
         older.open.set_value();
         ASSERT_TRUE(settle(*stats));
         EXPECT_EQ(figures.count(), 1);
-        EXPECT_EQ(stats->days().front().day, day(4, 2));
+        EXPECT_EQ(stats->days().back().day, day(4, 2));
         ASSERT_FALSE(stats->spans().empty());
-        expectLaidOutFromFigures(*stats);
+        if (range == Range::day)
+            expectLaidOutFromFigures(*stats);
+        else
+            EXPECT_FALSE(stats->sessions());
     }
 }
 

@@ -176,7 +176,6 @@ SessionsPage::SessionsPage(StatsModel& day, AppIcons* icons, QWidget* parent)
     : DetailPage(QStringLiteral("Sessions"), std::nullopt, parent)
     , m_day(day)
 {
-    m_day.layOutSessions();
     buildWhenPrepared([this, icons = QPointer<AppIcons>(icons)] {
         // A day's stretches fill the turn they come in: rows, lanes and heights.
         paintFiguresNextTurn(m_day);
@@ -225,9 +224,8 @@ void SessionsPage::refresh()
     const auto pending = pendingFigure(m_day);
     for (std::size_t i = 0; i < m_tiles.size() && i < figures.size(); ++i)
         m_tiles[i]->setFigure(pending.value_or(figures[i].value), figures[i].label);
-    // Figures in without their layout only until the load this page asked for comes in.
     const SessionLayout* layout = m_day.sessions();
-    m_empty->setText(m_day.placeholder().value_or(layout ? QStringLiteral("Nothing recorded") : *figuresPlaceholder(false, false)));
+    m_empty->setText(m_day.placeholder().value_or(QStringLiteral("Nothing recorded")));
     StatsModel* model = &m_day;
     static const std::vector<StretchAt> none;
     m_stretches.setStretches(m_day.spans(), layout ? layout->stretches : none, [model](std::string_view app) { return model->name(app); });

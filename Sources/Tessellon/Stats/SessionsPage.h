@@ -71,7 +71,7 @@ private:
 };
 
 // The Sessions page: the day model's focus figures, its timeline and every stretch of the day,
-// latest first, with the day stepper; the model lays the day out. The model reloads each time the page comes on screen. Main
+// latest first, with the day stepper; the day model lays the day out. The model reloads each time the page comes on screen. Main
 // thread only.
 class SessionsPage : public DetailPage {
     Q_OBJECT

@@ -138,15 +138,6 @@ void StatsModel::setLoading(bool loading)
     emit loadingChanged();
 }
 
-void StatsModel::layOutSessions()
-{
-    if (m_laysOutSessions)
-        return;
-    m_laysOutSessions = true;
-    if (m_loading || m_hasFigures)
-        reload();
-}
-
 void StatsModel::reload()
 {
     setLoading(true);
@@ -174,7 +165,7 @@ void StatsModel::start(std::uint64_t generation, std::shared_ptr<icu::Calendar> 
         return;
     // Runs on the load thread with copies of what it reads; the model waits for it before it goes,
     // and a result still queued then is dropped with the model.
-    m_loads.start([this, loader = m_loader, latest = m_generation, generation, calendar, from, to, sessions = m_laysOutSessions] {
+    m_loads.start([this, loader = m_loader, latest = m_generation, generation, calendar, from, to, sessions = m_range == Range::day] {
         const std::function<bool()> cancelled = [&latest, generation] { return latest->load() != generation; };
         if (cancelled())
             return;

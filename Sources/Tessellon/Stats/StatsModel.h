@@ -78,12 +78,9 @@ public:
     const std::vector<DayTotal>& days() const { return m_figures.days; }
     const core::EventStore::AppNames& names() const { return m_figures.names; }
     bool loading() const { return m_loading; }
-    // The day's sessions laid out with the figures, once layOutSessions() was called and a load
-    // since has published; none until then. Replaced with the figures.
+    // The day's sessions, laid out with the figures on the load thread when the range is one day;
+    // none for longer ranges and until figures come in. Replaced with the figures.
     const SessionLayout* sessions() const { return m_sessions.get(); }
-    // From now on every load lays out the day's sessions on the load thread too. Figures there or
-    // coming without them are loaded again.
-    void layOutSessions();
     // The model's clock: what "today" is for the pages that show it.
     std::int64_t now() const { return m_now(); }
     // The text of the last failed load, until a load succeeds.
@@ -140,7 +137,6 @@ private:
     std::int64_t m_day = 0;
     core::RangeStats m_figures;
     std::shared_ptr<const SessionLayout> m_sessions;
-    bool m_laysOutSessions = false;
     bool m_loading = false;
     bool m_hasFigures = false;
     std::optional<QString> m_error;

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
 
 namespace tessellon::stats {
 
@@ -42,7 +41,6 @@ TimelineChart::TimelineChart(StatsModel& model, AppIcons* icons, QWidget* parent
     });
     if (icons)
         connect(icons, &AppIcons::changed, this, qOverload<>(&QWidget::update));
-    model.layOutSessions();
     modelChanged();
 }
 
@@ -57,17 +55,6 @@ QString TimelineChart::name(const std::string& lane) const
 {
     StatsModel* source = model();
     return laneName(lane, [source](std::string_view app) { return source ? source->name(app) : QString::fromUtf8(app.data(), qsizetype(app.size())); });
-}
-
-QString TimelineChart::emptyText() const
-{
-    const StatsModel* source = model();
-    if (auto placeholder = source ? source->placeholder() : std::nullopt)
-        return *placeholder;
-    // Figures in whose layout is still coming: the model laid out none before this chart asked.
-    if (source && !source->sessions())
-        return *figuresPlaceholder(false, false);
-    return QStringLiteral("No activity recorded on this day");
 }
 
 void TimelineChart::modelChanged()
@@ -98,7 +85,8 @@ void TimelineChart::paintEvent(QPaintEvent*)
     if (!shown.window) {
         painter.setFont(font);
         painter.setPen(secondary);
-        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, emptyText());
+        const auto placeholder = model() ? model()->placeholder() : std::nullopt;
+        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, placeholder.value_or(QStringLiteral("No activity recorded on this day")));
         return;
     }
     for (std::size_t lane = 0; lane < shown.lanes.size(); ++lane) {
@@ -291,7 +279,7 @@ void TimelineChart::syncTooltip()
 QString TimelineChart::accessibleSummary() const
 {
     if (!window())
-        return emptyText();
+        return QStringLiteral("No activity recorded on this day");
     QStringList items;
     for (std::size_t lane = 0; lane < lanes().size(); ++lane)
         items << name(lanes()[lane]) + QStringLiteral(": ") + QString::number(layout().laneBlocks[lane].size()) + QStringLiteral(" stretches");

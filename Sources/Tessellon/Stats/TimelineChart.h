@@ -61,8 +61,6 @@ protected:
 private:
     // The model's layout of the day, empty while it has none.
     const SessionLayout& layout() const;
-    // What the chart says without a day to show.
-    QString emptyText() const;
     // The tracks and bars, in the chart's coordinates, every bar but the hovered one faded.
     void paintLanes(QPainter& painter, const std::optional<LaneHover>& hovered) const;
     QRect lanesRect() const;
