@@ -11,7 +11,9 @@
 // first opening the page's first needs are read on a worker, as the application does at launch
 // (its time and the main thread's longest gap meanwhile are reported); ACTIVITY_PAGE_UNPREPARED=1
 // leaves that out, for a page opened at the very start of a process, which starts it itself (the
-// time until the page's items are in is given). ACTIVITY_PAGE_PICTURE=file.png
+// time until the page's items are in is given). ACTIVITY_PAGE_FIRST_WINDOW=1 shows the window with
+// the first page, as the first window after launch (an empty window's first frame is given beside
+// it). ACTIVITY_PAGE_PICTURE=file.png
 // keeps the window as its first opening left it on screen, figures in, to compare builds.
 #include "ActivitySamples.h"
 #include "MainThreadStall.h"
@@ -246,6 +248,8 @@ void BM_OpenActivityPage(benchmark::State& state)
     state.counters["reference_longest_event_idle_ms"] = idleEvent;
     state.counters["reference_longest_event_cpu_idle_ms"] = idleEventCpu;
     state.counters["reference_blank_window_repaint_ms"] = blankRepaint;
+    state.counters["first_window"] = qEnvironmentVariableIsSet("ACTIVITY_PAGE_FIRST_WINDOW") ? 1 : 0;
+    state.counters["reference_blank_window_first_paint_cpu_ms"] = benchmarks::blankWindowFirstPaintCpuMs(benchmarks::pageHost().size());
     state.counters["days"] = double(days);
     state.counters["prepared"] = preparation.done ? 1 : 0;
     state.counters["prepare_on_worker_ms"] = preparation.ms;
@@ -263,6 +267,8 @@ int main(int argc, char** argv)
     icu::Locale::setDefault(icu::Locale("en_GB"), status);
     TimedApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (qEnvironmentVariableIsSet("ACTIVITY_PAGE_FIRST_WINDOW"))
+        benchmarks::holdPageHostUntilFirstPage();
     database();
     if (!qEnvironmentVariableIsSet("ACTIVITY_PAGE_UNPREPARED")) {
         QElapsedTimer took;

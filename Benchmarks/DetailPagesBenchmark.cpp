@@ -10,7 +10,9 @@
 // launch; DETAIL_PAGES_UNPREPARED=1 leaves that out, and the first page opened starts it (the
 // time until its items are in is given). A page opens as the main window opens it: made
 // hidden in the page area in one turn of the loop, put in the area's layout and shown at the next.
-// DETAIL_PAGES_FIRST=NAME (trend, hours, apps, sessions) opens that page first in the process.
+// DETAIL_PAGES_FIRST=NAME (trend, hours, apps, sessions) opens that page first in the process;
+// with DETAIL_PAGES_FIRST_WINDOW=1 its window shows with it, as the first window after launch (an
+// empty window's first frame is given beside it).
 // Beside the gap: the longest event the main thread handled meanwhile, and the two turns' own time
 // (build, swap).
 #include "ActivitySamples.h"
@@ -224,6 +226,8 @@ void BM_OpenDetailPages(benchmark::State& state)
     state.counters["reference_longest_gap_cpu_idle_ms"] = idleGapCpu;
     state.counters["reference_longest_event_idle_ms"] = idleEvent;
     state.counters["reference_longest_event_cpu_idle_ms"] = idleEventCpu;
+    state.counters["first_window"] = qEnvironmentVariableIsSet("DETAIL_PAGES_FIRST_WINDOW") ? 1 : 0;
+    state.counters["reference_blank_window_first_paint_cpu_ms"] = benchmarks::blankWindowFirstPaintCpuMs(benchmarks::pageHost().size());
 }
 BENCHMARK(BM_OpenDetailPages)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
@@ -354,6 +358,8 @@ int main(int argc, char** argv)
     icu::Locale::setDefault(icu::Locale("en_GB"), status);
     benchmarks::TimedApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (qEnvironmentVariableIsSet("DETAIL_PAGES_FIRST_WINDOW"))
+        benchmarks::holdPageHostUntilFirstPage();
     database();
     if (!qEnvironmentVariableIsSet("DETAIL_PAGES_UNPREPARED")) {
         const QFuture<void> prepared = stats::prepareForPages();

@@ -53,6 +53,21 @@ void runLoopFor(int ms)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+namespace {
+
+bool& hostHeld()
+{
+    static bool held = false;
+    return held;
+}
+
+} // namespace
+
+void holdPageHostUntilFirstPage()
+{
+    hostHeld() = true;
+}
+
 QWidget& pageHost()
 {
     static QWidget* window = [] {
@@ -60,12 +75,26 @@ QWidget& pageHost()
         auto* area = new QVBoxLayout(made);
         area->setContentsMargins(0, 0, 0, 0);
         made->resize(1100, 1000);
+        if (hostHeld())
+            return made;
         made->show();
         // Until it is exposed and painted once: its first paint is not the page's.
         runLoopFor(100);
         return made;
     }();
     return *window;
+}
+
+double blankWindowFirstPaintCpuMs(QSize size)
+{
+    auto& timed = *TimedApplication::instance();
+    QWidget blank;
+    blank.resize(size);
+    timed.takeLongestMs();
+    timed.takeLongestCpuMs();
+    timed.watchPaint();
+    longestStallMs([&] { blank.show(); }, [&] { return timed.firstPaintMs().has_value(); });
+    return timed.takeLongestCpuMs();
 }
 
 QPointer<QWidget>& shownPage()
@@ -108,6 +137,9 @@ void swapInNextTurn(QWidget* page, double* swapMs)
             pageArea().layout()->addWidget(page);
             page->show();
         }
+        // The window held for its first page shows with it.
+        if (!pageHost().isVisible())
+            pageHost().show();
         *swapMs = double(took.nsecsElapsed()) / 1e6;
         swap->deleteLater();
     });

@@ -45,6 +45,15 @@ void runLoopFor(int ms);
 // painted once, as when the user picks a page. Made on first use.
 QWidget& pageHost();
 
+// Called before the first use of pageHost(): the window stays hidden until the first page swapped
+// in shows with it, as when that page opens as the first window after launch.
+void holdPageHostUntilFirstPage();
+
+// The processor time of the longest event while an empty window of `size` shows for the first time
+// and paints: what any window's first frame costs here (its backing store made and filled), beside
+// a page that opens as the first window.
+double blankWindowFirstPaintCpuMs(QSize size);
+
 // The page area of the main window inside pageHost(): as in the main window, a widget of its own
 // beside the window's other parts, so holding its paint holds only the page's. Shown and painted
 // once when first asked for.

@@ -4,12 +4,14 @@
 
 #include "Tessellon/Stats/ActivityPage.h"
 #include "Tessellon/Stats/AppIcons.h"
+#include "Tessellon/Stats/ColoredText.h"
 #include "Tessellon/Stats/DayTimeline.h"
 #include "Tessellon/Stats/HoursChart.h"
 #include "Tessellon/Stats/OverviewModel.h"
 #include "Tessellon/Stats/PageBlocks.h"
 #include "Tessellon/Stats/PermissionBanner.h"
 #include "Tessellon/Stats/RecentList.h"
+#include "Tessellon/Stats/SeriesColor.h"
 #include "Tessellon/Stats/Tooltip.h"
 #include "Tessellon/Stats/YearGrid.h"
 #include "TessellonCore/CalendarDays.h"
@@ -206,7 +208,10 @@ TEST_F(ActivityPageTest, ShowsTodayFromTheStoreAndReloadsEachTimeItComesOnScreen
     shell.now.startsAtLogin = false;
     ActivityPage& page = show();
     EXPECT_EQ(page.summary()->accessibleName(), u"Active for 3h20m today across 5 apps, mostly Terminal <b>."_s);
-    EXPECT_TRUE(page.summary()->text().contains(u"Terminal &lt;b&gt;"_s)) << "a name is text, not markup";
+    EXPECT_EQ(page.summary()->text(), page.summary()->accessibleName()) << "a name is shown as text, not markup";
+    const QString shown = page.summary()->text();
+    EXPECT_EQ(page.summary()->colorAt(shown.indexOf(u"Terminal"_s)), primaryColor(page.palette()));
+    EXPECT_EQ(page.summary()->colorAt(0), secondaryColor(page.palette()));
     std::vector<std::pair<QString, QString>> tiles;
     for (const Tile* tile : page.tiles())
         tiles.emplace_back(tile->value(), tile->label());
@@ -514,4 +519,51 @@ TEST_F(ActivityPageTest, ADatabaseThatCannotBeReadIsSaidSoNotShownAsAnEmptyDay)
 }
 
 } // namespace
+
+// A paragraph of coloured runs sizes as a wrapping label: one line when wide, more lines when
+// narrow, never narrower than its longest word, and screen readers hear what is drawn.
+TEST(ColoredTextTest, WrapsToItsWidthAndSaysWhatItShows)
+{
+    ColoredText text;
+    text.setFont(pageFont(15));
+    text.setRuns({{u"Active for "_s, Qt::gray}, {u"3h20m"_s, Qt::black}, {u" today across 5 apps, mostly "_s, Qt::gray},
+        {u"Terminal <b>"_s, Qt::black}, {u"."_s, Qt::gray}});
+    const QFontMetrics metrics(text.font());
+    const int line = metrics.height() + std::max(0, metrics.leading());
+    const int oneLine = metrics.horizontalAdvance(text.text());
+    const int narrowest = text.minimumSizeHint().width();
+    int longestWord = 0;
+    for (const QString& word : text.text().split(u' '))
+        longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
+    EXPECT_EQ(narrowest, longestWord);
+
+    struct Case {
+        int width;
+        int fewestLines;
+        int mostLines;
+    };
+    for (const Case& c : {Case{oneLine + 40, 1, 1}, Case{oneLine / 2 + 40, 2, 2}, Case{narrowest, 6, 10}}) {
+        const int height = text.heightForWidth(c.width);
+        EXPECT_GE(height, c.fewestLines * line - c.fewestLines) << c.width;
+        EXPECT_LE(height, c.mostLines * line + c.mostLines) << c.width;
+        // What is painted at that width stays inside it.
+        text.resize(c.width, height);
+        QImage picture(c.width + 40, height, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        text.render(&picture);
+        int right = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) != qRgb(255, 255, 255))
+                    right = std::max(right, x);
+        EXPECT_GT(right, 0) << c.width;
+        EXPECT_LT(right, c.width) << c.width;
+    }
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&text);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::StaticText);
+    EXPECT_EQ(accessible->text(QAccessible::Name), u"Active for 3h20m today across 5 apps, mostly Terminal <b>."_s);
+}
+
 } // namespace tessellon::stats::testing

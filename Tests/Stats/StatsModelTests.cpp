@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Stats/StatsFixture.h"
 
+#include "Tessellon/Stats/SessionFigures.h"
 #include "Tessellon/Stats/StatsModel.h"
+#include "TessellonCore/CalendarDays.h"
 #include "TessellonCore/DataPaths.h"
 
 #include <QSignalSpy>
@@ -11,6 +13,7 @@
 
 #include <atomic>
 #include <future>
+#include <set>
 #include <thread>
 
 namespace tessellon::stats::testing {
@@ -206,6 +209,53 @@ TEST_F(StatsModelTest, OnlyTheLatestReloadPublishes)
     EXPECT_EQ(figures.count(), 1);
     EXPECT_EQ(loading.count(), 2) << "on once, off once";
     EXPECT_EQ(stats->days(), (std::vector<core::DayTotal>{{day(4, 2), 120 * minute}}));
+}
+
+// The layout a model publishes is the one its figures give, made off the main thread.
+void expectLaidOutFromFigures(const StatsModel& stats)
+{
+    ASSERT_TRUE(stats.sessions());
+    const SessionLayout& layout = *stats.sessions();
+    EXPECT_EQ(layout.stretches, sessionStretchesAt(stats.spans()));
+    EXPECT_EQ(layout.window, chartWindow(stats.spans(), core::CalendarDays()));
+    const std::vector<std::string> top = stats.topApps(timelineChartLanes);
+    EXPECT_EQ(layout.blocks, timelineBlocks(stats.spans(), std::set<std::string, std::less<>>(top.begin(), top.end())));
+    std::size_t inLanes = 0;
+    for (const auto& blocks : layout.laneBlocks)
+        inLanes += blocks.size();
+    EXPECT_EQ(inLanes, layout.blocks.size());
+}
+
+TEST_F(StatsModelTest, TheSessionsLayoutComesWithTheLatestFigures)
+{
+    // A day's load lays its sessions out; a week's does not. The older day's load ends after the
+    // newer day was asked for, and its layout goes with its figures.
+    for (const Range range : {Range::day, Range::week}) {
+        SCOPED_TRACE(int(range));
+        ModelGate older;
+        const std::int64_t sunday = day(3, 31);
+        auto stats = std::make_unique<StatsModel>(
+            range,
+            [&](const StatsModel::LoadRequest& request) {
+                if (request.to == day(4, 1))
+                    older.pass();
+                return StatsModel::storeLoader(database, clock())(request);
+            },
+            clock());
+        stats->setDay(sunday);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return older.reached.load(); }));
+        stats->setDay(day(4, 2));
+        QSignalSpy figures(stats.get(), &StatsModel::figuresChanged);
+        older.open.set_value();
+        ASSERT_TRUE(settle(*stats));
+        EXPECT_EQ(figures.count(), 1);
+        EXPECT_EQ(stats->days().back().day, day(4, 2));
+        ASSERT_FALSE(stats->spans().empty());
+        if (range == Range::day)
+            expectLaidOutFromFigures(*stats);
+        else
+            EXPECT_FALSE(stats->sessions());
+    }
 }
 
 TEST_F(StatsModelTest, ASupersededLoadStopsEarly)

@@ -189,6 +189,50 @@ TEST(SymbolSet, KeepsOnePicturePerSizeAndColourWithinItsBound)
     EXPECT_EQ(set.size(), 0u) << "no data, no symbols";
 }
 
+// A picture kept from an earlier paint is what a set that never drew it paints, and each size,
+// colour and screen scale has a picture of its own.
+TEST(SymbolSet, AKeptPictureIsTheFreshOneOfItsSizeColourAndScale)
+{
+    const auto resource = [](const char* path) {
+        QFile file(QString::fromLatin1(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const SymbolSet& standard = SymbolSet::standard();
+    const SymbolSet fresh{resource(":/symbols/phosphor.json"), resource(":/symbols/aliases.json")};
+    ASSERT_EQ(fresh.size(), standard.size());
+    struct Case {
+        double side;
+        QColor color;
+        double scale;
+    };
+    const Case cases[] = {
+        {16, QColor(0x1d, 0x1d, 0x1f), 1}, {16, QColor(0x1d, 0x1d, 0x1f, 0x99), 1}, {16, QColor(0xff, 0xff, 0xff), 1},
+        {13, QColor(0x1d, 0x1d, 0x1f), 1}, {16, QColor(0x1d, 0x1d, 0x1f), 2}, {16, QColor(0x1d, 0x1d, 0x1f), 1.5},
+    };
+    const auto paint = [](const SymbolSet& set, const Case& c) {
+        QImage image(QSize(24, 24) * c.scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(c.scale);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        set.paint(painter, QRectF(2, 2, c.side, c.side), "gear", c.color);
+        return image;
+    };
+    std::vector<QImage> pictures;
+    for (const Case& c : cases) {
+        const std::string which = std::to_string(c.side) + " at " + std::to_string(c.scale) + " in " + c.color.name(QColor::HexArgb).toStdString();
+        const QImage first = paint(standard, c);
+        const std::size_t kept = standard.cachedPictures();
+        const QImage again = paint(standard, c);
+        EXPECT_EQ(standard.cachedPictures(), kept) << "drawn anew, " << which;
+        EXPECT_EQ(again, paint(fresh, c)) << which;
+        EXPECT_EQ(again, first) << which;
+        EXPECT_GT(inkOf(again).pixels, 20) << which;
+        for (const QImage& other : pictures)
+            EXPECT_NE(again, other) << "the same picture as another size, colour or scale, " << which;
+        pictures.push_back(again);
+    }
+}
+
 // A plus drawn at the island's symbol sizes, at any spot of the card and on screens of any scale,
 // keeps both of its strokes solid: a stroke that falls between two pixel rows shows at half
 // strength, and the plus of "+ 1 min" read as "|".

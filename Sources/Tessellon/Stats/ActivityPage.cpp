@@ -2,6 +2,7 @@
 #include "Tessellon/Stats/ActivityPage.h"
 
 #include "Tessellon/Stats/AppIcons.h"
+#include "Tessellon/Stats/ColoredText.h"
 #include "Tessellon/Stats/DateText.h"
 #include "Tessellon/Stats/DayTimeline.h"
 #include "Tessellon/Stats/HoursChart.h"
@@ -30,12 +31,6 @@ namespace {
 QColor yellowTint()
 {
     return QColor(0xff, 0xcc, 0x00);
-}
-
-// A run of the summary in a colour, every character escaped: names come from outside.
-QString run(const QString& text, const QColor& color)
-{
-    return QStringLiteral("<span style=\"color:%1\">%2</span>").arg(color.name(QColor::HexArgb), text.toHtmlEscaped());
 }
 
 // An empty slot of the column that holds at most one notice; it takes no space while empty.
@@ -70,7 +65,7 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     , m_icons(icons)
     , m_column(new PageColumn)
     , m_items(new QVBoxLayout(m_column))
-    , m_summary(new QLabel(m_column))
+    , m_summary(new ColoredText(m_column))
     , m_text(std::make_unique<DateText>())
 {
     setFrameShape(QFrame::NoFrame);
@@ -95,10 +90,7 @@ void ActivityPage::build()
     title->setAccessibleName(QStringLiteral("Activity"));
     m_items->addWidget(title);
 
-    m_summary->setTextFormat(Qt::RichText);
     m_summary->setFont(pageFont(15));
-    m_summary->setWordWrap(true);
-    m_summary->setTextInteractionFlags(Qt::NoTextInteraction);
     m_items->addWidget(m_summary);
     // Ten closer to the title than the column's spacing.
     m_items->setSpacing(20);
@@ -230,16 +222,13 @@ void ActivityPage::refreshToday()
         pieces = {{failed ? QStringLiteral("Today's activity couldn't be read.") : QStringLiteral("Loading today's activity\u2026"), false}};
     else
         pieces = summaryPieces(today, [this](std::string_view app) { return m_model.name(app); });
-    QString html;
     const QColor primary = primaryColor(palette());
     const QColor secondary = secondaryColor(palette());
-    for (const SummaryPiece& piece : pieces)
-        html += run(piece.text, piece.primary ? primary : secondary);
-    m_summary->setText(html);
-    QString spoken;
-    for (const SummaryPiece& piece : pieces)
-        spoken += piece.text;
-    m_summary->setAccessibleName(spoken);
+    std::vector<ColoredText::Run> runs;
+    runs.reserve(pieces.size());
+    for (SummaryPiece& piece : pieces)
+        runs.push_back({std::move(piece.text), piece.primary ? primary : secondary});
+    m_summary->setRuns(std::move(runs));
 
     const auto figures = tileFigures(today, *m_text);
     for (std::size_t i = 0; i < m_tiles.size() && i < figures.size(); ++i)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "Tessellon/Stats/ColoredText.h"
 #include "Tessellon/Stats/OverviewFigures.h"
 #include "Tessellon/Stats/PageBlocks.h"
 #include "Tessellon/Stats/PermissionBanner.h"
@@ -80,7 +81,7 @@ public:
     ~ActivityPage() override;
 
     // The pieces, for tests and pictures.
-    QLabel* summary() const { return m_summary; }
+    ColoredText* summary() const { return m_summary; }
     const std::vector<Tile*>& tiles() const { return m_tiles; }
     // The notices shown now: a failed read, recording off or the banner, the login item, ideas,
     // widget errors.
@@ -118,7 +119,7 @@ private:
     QPointer<AppIcons> m_icons;
     PageColumn* m_column;
     QVBoxLayout* m_items;
-    QLabel* m_summary;
+    ColoredText* m_summary;
     std::unique_ptr<DateText> m_text;
     QWidget* m_loadSlot = nullptr;
     QWidget* m_statusSlot = nullptr;

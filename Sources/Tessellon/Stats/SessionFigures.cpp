@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace tessellon::stats {
 
@@ -106,6 +107,21 @@ std::optional<ChartWindow> chartWindow(const std::vector<core::ActivitySpan>& sp
     window.start = calendar.startOfHour(first);
     window.end = std::max(calendar.startOfHour(last) + hourMs, window.start + hourMs);
     return window;
+}
+
+void layOutSessions(SessionLayout& layout, const std::vector<core::ActivitySpan>& spans, const std::vector<std::string>& top,
+    std::size_t apps, const core::CalendarDays& calendar)
+{
+    layout.blocks = timelineBlocks(spans, std::set<std::string, std::less<>>(top.begin(), top.end()));
+    layout.lanes = timelineLanes(top, apps, layout.blocks);
+    layout.window = chartWindow(spans, calendar);
+    layout.laneBlocks.assign(layout.lanes.size(), {});
+    for (const TimelineBlock& block : layout.blocks) {
+        const auto lane = std::find(layout.lanes.begin(), layout.lanes.end(), block.lane);
+        if (lane != layout.lanes.end())
+            layout.laneBlocks[std::size_t(lane - layout.lanes.begin())].push_back(&block);
+    }
+    layout.stretches = sessionStretchesAt(spans);
 }
 
 std::vector<std::int64_t> chartTicks(const ChartWindow& window, double width)

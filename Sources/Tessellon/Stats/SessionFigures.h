@@ -73,6 +73,24 @@ struct ChartWindow {
 };
 std::optional<ChartWindow> chartWindow(const std::vector<core::ActivitySpan>& spans, const core::CalendarDays& calendar);
 
+// A day's sessions as the Sessions page shows them: its timeline and its stretches, made with the
+// figures off the main thread. Made in place and never copied: `laneBlocks` points into `blocks`.
+struct SessionLayout {
+    std::vector<TimelineBlock> blocks;
+    std::vector<std::string> lanes;
+    std::vector<std::vector<const TimelineBlock*>> laneBlocks; // the blocks of each lane
+    std::optional<ChartWindow> window;
+    std::vector<StretchAt> stretches;
+
+    SessionLayout() = default;
+    SessionLayout(const SessionLayout&) = delete;
+    SessionLayout& operator=(const SessionLayout&) = delete;
+};
+// Lays out `spans` (in time order) into `layout`: the lanes of `top`, the applications with the most
+// time, of `apps` in the statistics.
+void layOutSessions(SessionLayout& layout, const std::vector<core::ActivitySpan>& spans, const std::vector<std::string>& top,
+    std::size_t apps, const core::CalendarDays& calendar);
+
 // The hour labels: from the start every `step` whole hours while not after the end, one per 64 of
 // `width` at most.
 std::vector<std::int64_t> chartTicks(const ChartWindow& window, double width);

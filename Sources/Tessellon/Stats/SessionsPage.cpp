@@ -93,14 +93,14 @@ StretchListModel::StretchListModel(QObject* parent)
 
 StretchListModel::~StretchListModel() = default;
 
-void StretchListModel::setStretches(const std::vector<core::ActivitySpan>& spans, AppName name)
+void StretchListModel::setStretches(const std::vector<core::ActivitySpan>& spans, const std::vector<StretchAt>& stretches, AppName name)
 {
     beginResetModel();
     m_spans = &spans;
-    m_stretches = sessionStretchesAt(spans);
+    m_stretches = &stretches;
     m_name = std::move(name);
     m_rows.clear();
-    m_rows.resize(m_stretches.size());
+    m_rows.resize(stretches.size());
     endResetModel();
 }
 
@@ -108,7 +108,7 @@ const StretchRow& StretchListModel::row(int index) const
 {
     std::unique_ptr<StretchRow>& made = m_rows[std::size_t(index)];
     if (!made) {
-        const StretchAt& at = m_stretches[m_stretches.size() - 1 - std::size_t(index)];
+        const StretchAt& at = (*m_stretches)[m_stretches->size() - 1 - std::size_t(index)];
         core::ActivitySpan stretch = (*m_spans)[at.first];
         stretch.end = at.end;
         made = std::make_unique<StretchRow>(stretchRow(stretch, m_name, *m_text));
@@ -118,7 +118,7 @@ const StretchRow& StretchListModel::row(int index) const
 
 int StretchListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_stretches.size());
+    return parent.isValid() || !m_stretches ? 0 : int(m_stretches->size());
 }
 
 QVariant StretchListModel::data(const QModelIndex& index, int role) const
@@ -224,9 +224,11 @@ void SessionsPage::refresh()
     const auto pending = pendingFigure(m_day);
     for (std::size_t i = 0; i < m_tiles.size() && i < figures.size(); ++i)
         m_tiles[i]->setFigure(pending.value_or(figures[i].value), figures[i].label);
+    const SessionLayout* layout = m_day.sessions();
     m_empty->setText(m_day.placeholder().value_or(QStringLiteral("Nothing recorded")));
     StatsModel* model = &m_day;
-    m_stretches.setStretches(m_day.spans(), [model](std::string_view app) { return model->name(app); });
+    static const std::vector<StretchAt> none;
+    m_stretches.setStretches(m_day.spans(), layout ? layout->stretches : none, [model](std::string_view app) { return model->name(app); });
     m_empty->setVisible(m_stretches.rowCount() == 0);
     m_list->setVisible(m_stretches.rowCount() > 0);
 }

@@ -32,9 +32,10 @@ public:
     explicit StretchListModel(QObject* parent = nullptr);
     ~StretchListModel() override;
 
-    // The stretches of `spans` (in time order), and the names of their applications. The model
-    // reads `spans` until the next call: whoever changes them calls again at once.
-    void setStretches(const std::vector<core::ActivitySpan>& spans, AppName name);
+    // The stretches of `spans` (in time order, made from them before), and the names of their
+    // applications. The model reads both until the next call: whoever changes them calls again at
+    // once.
+    void setStretches(const std::vector<core::ActivitySpan>& spans, const std::vector<StretchAt>& stretches, AppName name);
     // The row as shown; the latest stretch is row 0.
     const StretchRow& row(int index) const;
 
@@ -43,7 +44,7 @@ public:
 
 private:
     const std::vector<core::ActivitySpan>* m_spans = nullptr;
-    std::vector<StretchAt> m_stretches;
+    const std::vector<StretchAt>* m_stretches = nullptr;
     AppName m_name;
     // Made on demand; a pointer each, so a day of thousands of stretches costs little until shown.
     mutable std::vector<std::unique_ptr<StretchRow>> m_rows;
@@ -70,7 +71,7 @@ private:
 };
 
 // The Sessions page: the day model's focus figures, its timeline and every stretch of the day,
-// latest first, with the day stepper. The model reloads each time the page comes on screen. Main
+// latest first, with the day stepper; the day model lays the day out. The model reloads each time the page comes on screen. Main
 // thread only.
 class SessionsPage : public DetailPage {
     Q_OBJECT

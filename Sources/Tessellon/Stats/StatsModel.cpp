@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Stats/StatsModel.h"
 
+#include "Tessellon/Stats/SessionFigures.h"
+
 #include "TessellonCore/CalendarDays.h"
 #include "TessellonCore/DataPaths.h"
 
@@ -37,11 +39,23 @@ core::FinishedDays& finishedDays()
     return days;
 }
 
+// The bundle identifiers of at most `count` applications with the most time, most first.
+std::vector<std::string> topAppsOf(const core::Stats& stats, std::size_t count)
+{
+    std::vector<std::pair<std::string_view, std::int64_t>> apps(stats.timePerApp.begin(), stats.timePerApp.end());
+    std::stable_sort(apps.begin(), apps.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < apps.size() && i < count; ++i)
+        result.emplace_back(apps[i].first);
+    return result;
+}
+
 } // namespace
 
 // Figures travel by pointer: a month's spans are never copied, and never freed on the main thread.
 struct StatsModel::Outcome {
     std::variant<std::shared_ptr<core::RangeStats>, QString> result;
+    std::shared_ptr<const SessionLayout> sessions;
 };
 
 StatsModel::StatsModel(Range range, QObject* parent)
@@ -151,7 +165,7 @@ void StatsModel::start(std::uint64_t generation, std::shared_ptr<icu::Calendar> 
         return;
     // Runs on the load thread with copies of what it reads; the model waits for it before it goes,
     // and a result still queued then is dropped with the model.
-    m_loads.start([this, loader = m_loader, latest = m_generation, generation, calendar, from, to] {
+    m_loads.start([this, loader = m_loader, latest = m_generation, generation, calendar, from, to, sessions = m_range == Range::day] {
         const std::function<bool()> cancelled = [&latest, generation] { return latest->load() != generation; };
         if (cancelled())
             return;
@@ -169,6 +183,15 @@ void StatsModel::start(std::uint64_t generation, std::shared_ptr<icu::Calendar> 
         }
         if (cancelled())
             return;
+        // Laid out here, so the main thread only swaps it in.
+        if (const auto* figures = std::get_if<std::shared_ptr<core::RangeStats>>(&outcome.result); figures && sessions) {
+            auto layout = std::make_shared<SessionLayout>();
+            stats::layOutSessions(*layout, (*figures)->spans, topAppsOf((*figures)->stats, timelineChartLanes),
+                (*figures)->stats.timePerApp.size(), core::CalendarDays(*calendar));
+            outcome.sessions = std::move(layout);
+            if (cancelled())
+                return;
+        }
         QMetaObject::invokeMethod(
             this, [this, generation, outcome = std::move(outcome)]() mutable { finish(generation, std::move(outcome)); },
             Qt::QueuedConnection);
@@ -184,7 +207,10 @@ void StatsModel::finish(std::uint64_t generation, Outcome outcome)
         // The figures before go to the load thread to be freed: a month of spans takes a while.
         auto old = std::make_shared<core::RangeStats>(std::exchange(m_figures, std::move(**figures)));
         figures->reset();
-        m_loads.start([old = std::move(old)]() mutable { old.reset(); });
+        m_loads.start([old = std::move(old), sessions = std::exchange(m_sessions, std::move(outcome.sessions))]() mutable {
+            old.reset();
+            sessions.reset();
+        });
         m_hasFigures = true;
         emit figuresChanged();
         if (m_error) {
@@ -211,12 +237,7 @@ std::optional<QString> StatsModel::placeholder() const
 
 std::vector<std::string> StatsModel::topApps(std::size_t count) const
 {
-    std::vector<std::pair<std::string, std::int64_t>> apps(m_figures.stats.timePerApp.begin(), m_figures.stats.timePerApp.end());
-    std::stable_sort(apps.begin(), apps.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::vector<std::string> result;
-    for (std::size_t i = 0; i < apps.size() && i < count; ++i)
-        result.push_back(std::move(apps[i].first));
-    return result;
+    return topAppsOf(m_figures.stats, count);
 }
 
 QString StatsModel::name(std::string_view bundle) const

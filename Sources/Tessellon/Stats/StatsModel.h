@@ -19,6 +19,8 @@
 
 namespace tessellon::stats {
 
+struct SessionLayout;
+
 // What a view shows in place of figures that have not come in: that they are loading, or, after a
 // failed load, that they could not be read. None once they are there.
 std::optional<QString> figuresPlaceholder(bool hasFigures, bool failed);
@@ -76,6 +78,9 @@ public:
     const std::vector<DayTotal>& days() const { return m_figures.days; }
     const core::EventStore::AppNames& names() const { return m_figures.names; }
     bool loading() const { return m_loading; }
+    // The day's sessions, laid out with the figures on the load thread when the range is one day;
+    // none for longer ranges and until figures come in. Replaced with the figures.
+    const SessionLayout* sessions() const { return m_sessions.get(); }
     // The model's clock: what "today" is for the pages that show it.
     std::int64_t now() const { return m_now(); }
     // The text of the last failed load, until a load succeeds.
@@ -131,6 +136,7 @@ private:
     Range m_range;
     std::int64_t m_day = 0;
     core::RangeStats m_figures;
+    std::shared_ptr<const SessionLayout> m_sessions;
     bool m_loading = false;
     bool m_hasFigures = false;
     std::optional<QString> m_error;

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
 
 namespace tessellon::stats {
 
@@ -45,6 +44,13 @@ TimelineChart::TimelineChart(StatsModel& model, AppIcons* icons, QWidget* parent
     modelChanged();
 }
 
+const SessionLayout& TimelineChart::layout() const
+{
+    static const SessionLayout none;
+    const StatsModel* source = model();
+    return source && source->sessions() ? *source->sessions() : none;
+}
+
 QString TimelineChart::name(const std::string& lane) const
 {
     StatsModel* source = model();
@@ -53,27 +59,12 @@ QString TimelineChart::name(const std::string& lane) const
 
 void TimelineChart::modelChanged()
 {
-    m_blocks.clear();
-    m_lanes.clear();
-    m_laneBlocks.clear();
-    m_window.reset();
-    if (StatsModel* source = model()) {
-        const std::vector<std::string> top = source->topApps(timelineChartLanes);
-        m_blocks = timelineBlocks(source->spans(), std::set<std::string, std::less<>>(top.begin(), top.end()));
-        m_lanes = timelineLanes(top, source->stats().timePerApp.size(), m_blocks);
-        m_window = chartWindow(source->spans(), calendar());
-    }
-    m_laneBlocks.resize(m_lanes.size());
-    for (const TimelineBlock& block : m_blocks) {
-        const auto lane = std::find(m_lanes.begin(), m_lanes.end(), block.lane);
-        if (lane != m_lanes.end())
-            m_laneBlocks[std::size_t(lane - m_lanes.begin())].push_back(&block);
-    }
     m_pointerLane.reset();
     m_hover.setValue(std::nullopt);
     m_lanesPicture.current = false;
-    const int lanes = int(m_lanes.size());
-    setFixedHeight(m_window ? lanes * (laneHeight + laneGap) + axisHeight : int(std::ceil(QFontMetricsF(pageFont(13)).height())));
+    const SessionLayout& shown = layout();
+    const int lanes = int(shown.lanes.size());
+    setFixedHeight(shown.window ? lanes * (laneHeight + laneGap) + axisHeight : int(std::ceil(QFontMetricsF(pageFont(13)).height())));
     update();
 }
 
@@ -90,26 +81,27 @@ void TimelineChart::paintEvent(QPaintEvent*)
     const QFont font = pageFont(13);
     const QFontMetricsF metrics(font);
     const QColor secondary = secondaryColor(palette());
-    if (!m_window) {
+    const SessionLayout& shown = layout();
+    if (!shown.window) {
         painter.setFont(font);
         painter.setPen(secondary);
         const auto placeholder = model() ? model()->placeholder() : std::nullopt;
         painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, placeholder.value_or(QStringLiteral("No activity recorded on this day")));
         return;
     }
-    for (std::size_t lane = 0; lane < m_lanes.size(); ++lane) {
+    for (std::size_t lane = 0; lane < shown.lanes.size(); ++lane) {
         const QRectF track = trackRect(lane);
         const double middle = track.center().y();
         const QRectF icon(0, middle - timelineIconSide / 2, timelineIconSide, timelineIconSide);
-        if (m_lanes[lane] == otherLane)
+        if (shown.lanes[lane] == otherLane)
             paintSymbol(painter, icon, QStringLiteral("ellipsis.circle"), secondary);
         else
-            paintAppIcon(painter, icon, m_lanes[lane], m_icons, palette());
+            paintAppIcon(painter, icon, shown.lanes[lane], m_icons, palette());
         painter.setFont(font);
         painter.setPen(primaryColor(palette()));
         const double textLeft = timelineIconSide + 8;
         drawShaped(painter, QRectF(textLeft, track.top(), labelWidth - textLeft, track.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            name(m_lanes[lane]), true);
+            name(shown.lanes[lane]), true);
     }
     // From the picture made ahead when there is one for this paint. A new picture is fresh memory,
     // slow to touch the first time: without one the lanes are painted straight, as while a bar is
@@ -120,17 +112,17 @@ void TimelineChart::paintEvent(QPaintEvent*)
     else
         paintLanes(painter, hovered);
 
-    const double axisTop = double(m_lanes.size()) * (laneHeight + laneGap);
+    const double axisTop = double(shown.lanes.size()) * (laneHeight + laneGap);
     const double left = labelWidth + labelGap;
     const double area = std::max(0.0, width() - left);
     painter.setFont(axisFont());
     painter.setPen(secondary);
     const QFontMetricsF axis(axisFont());
-    for (const std::int64_t tick : chartTicks(*m_window, area)) {
+    for (const std::int64_t tick : chartTicks(*shown.window, area)) {
         const QString label = text().format(tick, "jmm");
         const double wide = axis.horizontalAdvance(label) + 2;
         // A label wider than the room kept for it still ends inside the chart.
-        const double x = std::max(0.0, std::min(chartTickX(tick, *m_window, area), area - wide));
+        const double x = std::max(0.0, std::min(chartTickX(tick, *shown.window, area), area - wide));
         drawShaped(painter, QRectF(left + x, axisTop, wide, axisHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
     }
 }
@@ -140,8 +132,9 @@ void TimelineChart::paintLanes(QPainter& painter, const std::optional<LaneHover>
     const QColor series = seriesColor(palette());
     QColor faded = series;
     faded.setAlphaF(0.4f);
+    const SessionLayout& shown = layout();
     painter.setPen(Qt::NoPen);
-    for (std::size_t lane = 0; lane < m_lanes.size(); ++lane) {
+    for (std::size_t lane = 0; lane < shown.lanes.size(); ++lane) {
         const QRectF track = trackRect(lane);
         painter.setBrush(primaryColor(palette(), 0.06));
         painter.drawRoundedRect(track, 6, 6);
@@ -157,9 +150,9 @@ void TimelineChart::paintLanes(QPainter& painter, const std::optional<LaneHover>
                 barRadius, barRadius);
             run.reset();
         };
-        for (const TimelineBlock* block : m_laneBlocks[lane]) {
-            const double x0 = m_window->x(block->start, track.width());
-            const double x1 = x0 + std::max(m_window->x(block->end, track.width()) - x0 - 1, 2.0);
+        for (const TimelineBlock* block : shown.laneBlocks[lane]) {
+            const double x0 = shown.window->x(block->start, track.width());
+            const double x1 = x0 + std::max(shown.window->x(block->end, track.width()) - x0 - 1, 2.0);
             const bool strong = !hovered || hovered->block.start == block->start;
             if (run && strong == runStrong && x0 <= run->second + 0.5 && x0 >= run->first) {
                 run->second = std::max(run->second, x1);
@@ -177,7 +170,7 @@ QRect TimelineChart::lanesRect() const
 {
     // The tracks start at a whole pixel: the picture lands on the pixels it was painted for.
     const int left = labelWidth + int(labelGap);
-    return QRect(left, 0, std::max(0, width() - left), int(m_lanes.size()) * (laneHeight + laneGap));
+    return QRect(left, 0, std::max(0, width() - left), int(lanes().size()) * (laneHeight + laneGap));
 }
 
 bool TimelineChart::lanesPictureFits() const
@@ -189,7 +182,7 @@ bool TimelineChart::lanesPictureFits() const
 
 bool TimelineChart::prepare()
 {
-    if (!m_window || m_hover.value() || !isVisible() || lanesRect().isEmpty() || lanesPictureFits())
+    if (!window() || m_hover.value() || !isVisible() || lanesRect().isEmpty() || lanesPictureFits())
         return false;
     LanesPicture& picture = m_lanesPicture;
     const QRect lanes = lanesRect();
@@ -229,9 +222,9 @@ bool TimelineChart::prepare()
 
 std::optional<std::size_t> TimelineChart::laneAt(QPointF point) const
 {
-    if (!m_window)
+    if (!window())
         return std::nullopt;
-    for (std::size_t lane = 0; lane < m_lanes.size(); ++lane) {
+    for (std::size_t lane = 0; lane < lanes().size(); ++lane) {
         if (trackRect(lane).contains(point))
             return lane;
     }
@@ -248,9 +241,9 @@ void TimelineChart::pointerAt(std::optional<std::size_t> lane, double x)
         return;
     const QRectF track = trackRect(*lane);
     const double within = x - track.left();
-    const auto hit = chartHit(m_laneBlocks[*lane], *m_window, track.width(), within);
+    const auto hit = chartHit(layout().laneBlocks[*lane], *window(), track.width(), within);
     if (hit)
-        m_hover.setValue(LaneHover{*m_laneBlocks[*lane][*hit], within, *lane});
+        m_hover.setValue(LaneHover{*layout().laneBlocks[*lane][*hit], within, *lane});
     else
         m_hover.setValue(std::nullopt);
 }
@@ -270,7 +263,7 @@ void TimelineChart::leaveEvent(QEvent* event)
 void TimelineChart::syncTooltip()
 {
     const std::optional<LaneHover>& hovered = m_hover.value();
-    if (!hovered || !m_window || hovered->lane >= m_lanes.size()) {
+    if (!hovered || !window() || hovered->lane >= lanes().size()) {
         hideTooltip();
         return;
     }
@@ -285,11 +278,11 @@ void TimelineChart::syncTooltip()
 
 QString TimelineChart::accessibleSummary() const
 {
-    if (!m_window)
+    if (!window())
         return QStringLiteral("No activity recorded on this day");
     QStringList items;
-    for (std::size_t lane = 0; lane < m_lanes.size(); ++lane)
-        items << name(m_lanes[lane]) + QStringLiteral(": ") + QString::number(m_laneBlocks[lane].size()) + QStringLiteral(" stretches");
+    for (std::size_t lane = 0; lane < lanes().size(); ++lane)
+        items << name(lanes()[lane]) + QStringLiteral(": ") + QString::number(layout().laneBlocks[lane].size()) + QStringLiteral(" stretches");
     return items.join(QStringLiteral(", "));
 }
 

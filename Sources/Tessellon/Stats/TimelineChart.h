@@ -23,7 +23,7 @@ struct LaneHover {
     std::size_t lane = 0;
 };
 
-// The model's day as lanes of the six applications with the most time and "Other" for the rest,
+// The model's day (laid out by the model on its load thread) as lanes of the six applications with the most time and "Other" for the rest,
 // each a track of bars on a time axis of whole clock hours, with hour labels below. Pointing at a
 // bar keeps it at full colour, fades every other bar and shows its application, window and times.
 // "No activity recorded on this day" without spans. Main thread only.
@@ -34,9 +34,9 @@ public:
     TimelineChart(StatsModel& model, AppIcons* icons, QWidget* parent = nullptr);
 
     ChartState<LaneHover>& hover() { return m_hover; }
-    const std::vector<std::string>& lanes() const { return m_lanes; }
-    const std::vector<TimelineBlock>& blocks() const { return m_blocks; }
-    const std::optional<ChartWindow>& window() const { return m_window; }
+    const std::vector<std::string>& lanes() const { return layout().lanes; }
+    const std::vector<TimelineBlock>& blocks() const { return layout().blocks; }
+    const std::optional<ChartWindow>& window() const { return layout().window; }
     // The track of a lane, in the chart's coordinates.
     QRectF trackRect(std::size_t lane) const;
 
@@ -59,6 +59,8 @@ protected:
     void syncTooltip() override;
 
 private:
+    // The model's layout of the day, empty while it has none.
+    const SessionLayout& layout() const;
     // The tracks and bars, in the chart's coordinates, every bar but the hovered one faded.
     void paintLanes(QPainter& painter, const std::optional<LaneHover>& hovered) const;
     QRect lanesRect() const;
@@ -69,10 +71,6 @@ private:
     QString name(const std::string& lane) const;
 
     QPointer<AppIcons> m_icons;
-    std::vector<std::string> m_lanes;
-    std::vector<TimelineBlock> m_blocks;
-    std::vector<std::vector<const TimelineBlock*>> m_laneBlocks;
-    std::optional<ChartWindow> m_window;
     std::optional<std::size_t> m_pointerLane;
     ChartState<LaneHover> m_hover;
     // The tracks and bars with nothing hovered, painted ahead by prepare(), and the colours they

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: MIT
+// The main window opened as the first window after launch: made and presented, then measured until
+// it has painted (and 20 ms more): the main thread's longest event and longest gap between two
+// turns of its loop, wall and processor time. Beside it, in the same run, the same window opened
+// again in the same process (its symbols, fonts and formats read once) and the same timer with
+// nothing to do. As in the application, the symbol set has been read by a worker at launch and the
+// pages' first needs have been read ahead (MAIN_WINDOW_UNPREPARED=1 leaves the read-ahead out, for
+// a window opened at the very start of a process). The data folder is an empty one of its own.
+// Offscreen by default; QT_QPA_PLATFORM=xcb measures it on the X server of DISPLAY.
+#include "MainThreadStall.h"
+#include "PageStandIns.h"
+#include "Platform/Defaults.h"
+#include "Tessellon/App/MainWindow/AppModel.h"
+#include "Tessellon/App/MainWindow/MainWindow.h"
+#include "Tessellon/Stats/PageReadAhead.h"
+#include "Tessellon/Widgets/Controller/WidgetController.h"
+#include "Tessellon/Widgets/Island/QtTextMeasurer.h"
+#include "Tessellon/Widgets/Model/GlyphWidths.h"
+#include "Tessellon/Widgets/Model/IslandModel.h"
+#include "Tessellon/Widgets/Model/SymbolSet.h"
+#include "Tessellon/Widgets/Runtime/TodayActivity.h"
+#include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+using namespace tessellon;
+
+namespace {
+
+// A private home with an empty data folder, no widgets of the user's and none shipped.
+struct Home {
+    QTemporaryDir folder;
+    Home()
+    {
+        qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toUtf8());
+        const std::filesystem::path root = folder.path().toStdString();
+        std::filesystem::create_directories(root / "shipped/library");
+        std::ofstream(root / "shipped/library.json") << R"({"on": []})";
+    }
+};
+
+Home& home()
+{
+    static Home made;
+    return made;
+}
+
+// What the main window stands on: the island's model, the widget controller and the window's model.
+struct Parts {
+    app::QtTextMeasurer measurer{[](std::string_view name) { return app::SymbolSet::standard().contains(name); }};
+    app::GlyphWidths widths{measurer};
+    app::IslandModel model{nullptr, widths};
+    bench::PanelOnModel panel{model};
+    bench::NoRecorder recorder;
+    std::unique_ptr<platform::Defaults> defaults;
+    std::unique_ptr<widgets::WidgetController> controller;
+    std::unique_ptr<app::AppModel> app;
+
+    Parts()
+    {
+        const std::filesystem::path root = home().folder.path().toStdString();
+        defaults = std::make_unique<platform::Defaults>(home().folder.filePath(QStringLiteral("config/tessellon/settings.json")));
+        defaults->setString(QStringLiteral("devWidgetsPath"), QString::fromStdString((root / "shipped").string()));
+        defaults->sync();
+        controller = std::make_unique<widgets::WidgetController>(panel, *defaults, root / "shipped", nullptr,
+            [](const std::string&, const std::string&, const std::map<std::string, std::string>&) {}, nullptr,
+            std::make_unique<widgets::WidgetRuntime>(model));
+        controller->start({});
+        app = std::make_unique<app::AppModel>(*defaults, recorder, *controller, QStringList{});
+    }
+};
+
+struct Opening {
+    double firstPaintMs = 0;
+    double longestGapMs = 0;
+    double longestGapCpuMs = 0;
+    double longestEventMs = 0;
+    double longestEventCpuMs = 0;
+
+    void keepLongest(const Opening& other)
+    {
+        firstPaintMs = std::max(firstPaintMs, other.firstPaintMs);
+        longestGapMs = std::max(longestGapMs, other.longestGapMs);
+        longestGapCpuMs = std::max(longestGapCpuMs, other.longestGapCpuMs);
+        longestEventMs = std::max(longestEventMs, other.longestEventMs);
+        longestEventCpuMs = std::max(longestEventCpuMs, other.longestEventCpuMs);
+    }
+    void report(benchmark::State& state, const std::string& prefix) const
+    {
+        state.counters[prefix + "first_paint_ms"] = firstPaintMs;
+        state.counters[prefix + "longest_gap_ms"] = longestGapMs;
+        state.counters[prefix + "longest_gap_cpu_ms"] = longestGapCpuMs;
+        state.counters[prefix + "longest_event_ms"] = longestEventMs;
+        state.counters[prefix + "longest_event_cpu_ms"] = longestEventCpuMs;
+    }
+};
+
+// Makes and presents the main window, and waits until it has painted.
+Opening open(Parts& parts)
+{
+    auto& timed = *benchmarks::TimedApplication::instance();
+    std::unique_ptr<app::MainWindow> window;
+    Opening opening;
+    timed.takeLongestMs();
+    timed.takeLongestCpuMs();
+    timed.watchPaint();
+    opening.longestGapMs = benchmarks::longestStallMs(
+        [&] {
+            window = std::make_unique<app::MainWindow>(*parts.app, *parts.controller, *parts.defaults);
+            window->present();
+        },
+        [&] { return timed.firstPaintMs().has_value(); }, &opening.longestGapCpuMs);
+    opening.firstPaintMs = timed.firstPaintMs().value_or(-1);
+    opening.longestEventMs = timed.takeLongestMs();
+    opening.longestEventCpuMs = timed.takeLongestCpuMs();
+    window.reset();
+    benchmarks::runLoopFor(20);
+    return opening;
+}
+
+void BM_MainWindowFirstPaint(benchmark::State& state)
+{
+    Opening first; // the first window of the process
+    Opening again;
+    double idleGap = 0;
+    double idleGapCpu = 0;
+    int iteration = 0;
+    for (auto _ : state) {
+        Parts parts;
+        const Opening opening = open(parts);
+        if (iteration++ == 0)
+            first = opening;
+        else
+            again.keepLongest(opening);
+        QElapsedTimer waited;
+        double gapCpu = 0;
+        idleGap = std::max(idleGap, benchmarks::longestStallMs([&] { waited.start(); }, [&] { return waited.elapsed() >= 200; }, &gapCpu));
+        idleGapCpu = std::max(idleGapCpu, gapCpu);
+    }
+    first.report(state, "process_first_");
+    again.report(state, "again_");
+    state.counters["reference_longest_gap_idle_ms"] = idleGap;
+    state.counters["reference_longest_gap_cpu_idle_ms"] = idleGapCpu;
+}
+BENCHMARK(BM_MainWindowFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Offscreen unless a platform is named (QT_QPA_PLATFORM=xcb on an X server, as the application).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmarks::TimedApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    home();
+    QThreadPool::globalInstance()->start([] { app::SymbolSet::standard(); });
+    QThreadPool::globalInstance()->waitForDone();
+    const bool prepared = !qEnvironmentVariableIsSet("MAIN_WINDOW_UNPREPARED");
+    if (prepared) {
+        const QFuture<void> reading = stats::prepareForPages();
+        while (!reading.isFinished())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    benchmark::AddCustomContext("prepared", prepared ? "yes" : "no");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    stats::finishPreparingForPages();
+    return 0;
+}
