@@ -46,7 +46,7 @@ start() {
 refused() {
   local name=$1
   shift
-  timeout -s KILL 60 "$@" "$program" --background >"$work/$name.log" 2>&1
+  timeout --signal=KILL 60 "$@" "$program" --background >"$work/$name.log" 2>&1
   local status=$?
   [ "$status" -ne 137 ] || fail "$name started a second instance on the same data folder"
   [ "$status" -ne 0 ] || fail "$name ended with status 0"
@@ -68,8 +68,9 @@ running+=("$other_pid")
 refused other-bus env DBUS_SESSION_BUS_ADDRESS="$(echo "$other_bus" | head -1)"
 
 # The tool server shares the database: it answers while the application holds the folder.
+server=("$program" mcp)
 answer=$(printf '%s\n' '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}}' |
-  timeout 60 "$program" mcp 2>"$work/mcp.log")
+  timeout 60 "${server[@]}" 2>"$work/mcp.log")
 echo "$answer" | grep '"id":1' | grep -q '"result"' || fail "the tool server did not answer beside the application: $answer"
 
 # Killed, the first leaves the folder free; two launches without a bus are one instance.
