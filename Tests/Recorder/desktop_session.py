@@ -33,6 +33,20 @@ def check(condition, what):
         print("FAIL:", what, flush=True)
 
 
+def check_nothing_private(events, private_words, private_bursts):
+    """Prints the events, then checks that none holds a private word and that no typing burst of a
+    private window's length was stored; returns the stored bursts' lengths."""
+    for event in events:
+        print(event["kind"], event["app_bundle"], repr(event["window"]), event["url"], event["payload"])
+    for event in events:
+        text = " ".join(str(event[key]) for key in ("app_bundle", "window", "url", "payload"))
+        for word in private_words:
+            check(word.lower() not in text.lower(), f"{event['kind']} holds nothing private ({word})")
+    bursts = [event["payload"]["keystrokes"] for event in events if event["kind"] == "input.typing"]
+    check(not any(keys in private_bursts for keys in bursts), "no burst typed in a private window is stored: %s" % bursts)
+    return bursts
+
+
 def verdict():
     """Prints the outcome of the checks; the session test's exit status."""
     print(f"{len(failures)} checks failed" if failures else "all checks passed", flush=True)

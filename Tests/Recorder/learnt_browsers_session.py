@@ -26,7 +26,7 @@ import subprocess
 import sys
 import time
 
-from desktop_session import Desktop, check, verdict
+from desktop_session import Desktop, check, check_nothing_private, verdict
 
 # Words only the private windows show; typing bursts of 6 to 13 keys go to them only.
 PRIVATE_WORDS = ("Kontoauszug", "Depotauszug", "bank.localhost", "Geheimakte", "news.example/geheim", "Mahnung",
@@ -249,14 +249,7 @@ def session(desktop, tessellon):
 
 def verify(desktop, tessellon, phases):
     events = desktop.events()
-    for event in events:
-        print(event["kind"], event["app_bundle"], repr(event["window"]), event["url"], event["payload"])
-    for event in events:
-        text = " ".join(str(event[key]) for key in ("app_bundle", "window", "url", "payload"))
-        for word in PRIVATE_WORDS:
-            check(word.lower() not in text.lower(), f"{event['kind']} holds nothing private ({word})")
-    bursts = [event["payload"]["keystrokes"] for event in events if event["kind"] == "input.typing"]
-    check(not any(keys in PRIVATE_BURSTS for keys in bursts), "no burst typed in a private window is stored: %s" % bursts)
+    bursts = check_nothing_private(events, PRIVATE_WORDS, PRIVATE_BURSTS)
     check(5 in bursts and 4 in bursts, "the bursts typed in normal windows are stored: %s" % bursts)
     for what, (start, end, bundles) in phases.items():
         kept = [event["kind"] for event in events if start <= event["ts"] <= end and event["kind"] in ("input.click", "input.typing")
