@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -375,6 +376,42 @@ TEST(Executable, AnUnknownOptionOrPageIsSaidAndTheLaunchFails)
         EXPECT_NE(result.err.find("Try 'tessellon --help'"), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
     }
+}
+
+// --help names every page that --show takes: the list the refusal gives.
+TEST(Executable, HelpNamesEveryPage)
+{
+    const std::vector<std::string> env{"QT_QPA_PLATFORM=xcb", "DISPLAY=", "WAYLAND_DISPLAY=",
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
+    const auto refusal = runProcess({TESSELLON_EXECUTABLE, "--show", "nopage"}, "", env);
+    const std::string lead = "the pages are ";
+    const auto from = refusal.err.find(lead);
+    const auto to = refusal.err.find('.', from);
+    ASSERT_NE(from, std::string::npos) << refusal.err;
+    ASSERT_NE(to, std::string::npos) << refusal.err;
+    const auto help = runProcess({TESSELLON_EXECUTABLE, "--help"}, "", env);
+    ASSERT_EQ(help.exitCode, 0) << help.err;
+    const auto option = help.out.find("--show PAGE");
+    const auto nextOption = help.out.find("\n  -", option);
+    ASSERT_NE(option, std::string::npos) << help.out;
+    const std::string shown = help.out.substr(option, nextOption - option);
+    std::string pages = refusal.err.substr(from + lead.size(), to - from - lead.size());
+    std::size_t start = 0;
+    int named = 0;
+    while (start < pages.size()) {
+        auto end = pages.find(", ", start);
+        if (end == std::string::npos)
+            end = pages.size();
+        const std::string page = pages.substr(start, end - start);
+        std::size_t at = shown.find(page);
+        // A whole word, not part of a longer one (widget in widgets).
+        while (at != std::string::npos && std::isalpha(static_cast<unsigned char>(shown[at + page.size()])))
+            at = shown.find(page, at + 1);
+        EXPECT_NE(at, std::string::npos) << page << " is missing from --help";
+        ++named;
+        start = end + 2;
+    }
+    EXPECT_GT(named, 10);
 }
 
 // A data folder that cannot be made is said in the application's alert, not a crash; once the
