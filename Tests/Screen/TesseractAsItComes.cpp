@@ -3,7 +3,9 @@
 // process where Tesseract builds all of its tables as it comes: this program links the library,
 // so it is loaded and bound before the recognizer could load its module that spares the legacy
 // engine's tables. Prints what readAll() (Readings.h) gives for each picture, in the order of
-// their names, then "skipped N": how many Inits the module spared (0 here).
+// their names, then "skipped N": how many Inits the module spared (0 here), and "alone N": how
+// many of Tesseract's parallel regions ran without the OpenMP runtime's team (0: the runtime came
+// with the library, before the module, so every region is the runtime's).
 //
 // Usage: TesseractAsItComes FOLDER
 #include "Readings.h"
@@ -114,5 +116,6 @@ int main(int argc, char** argv)
     using Count = int (*)();
     const auto skipped = reinterpret_cast<Count>(::dlsym(RTLD_DEFAULT, "tessellonUniversalAmbiguitiesSkipped"));
     std::printf("skipped %d\n", skipped ? skipped() : 0);
+    std::printf("alone %ld\n", tessellon::screen::tesseractRegionsRunAlone());
     return 0;
 }
