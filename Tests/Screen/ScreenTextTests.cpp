@@ -768,4 +768,42 @@ TEST(TesseractRecognizer, ReadsWhatTesseractWithAllItsTablesReads)
     EXPECT_GT(std::count(mine.begin(), mine.end(), '\n'), 150) << mine;
 }
 
+// An editor's window of 24 lines read again after some of its lines changed: by band whenever that
+// reads fewer rows, just over half of them too (steady typing puts a periodic reading there), and
+// whole only when every line is new; either way the text is what the whole picture read as rows
+// gives, character for character.
+TEST(TesseractRecognizer, ReadsOnlyTheChangedRowsOfAWindowAsTheWholeReadsThem)
+{
+    using tessellon::screen::BandedReading;
+    application();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcess painter;
+    painter.start(QStringLiteral(TESSELLON_TESSERACT_AS_IT_COMES), {QStringLiteral("--paint"), folder.path()});
+    ASSERT_TRUE(painter.waitForFinished(60000));
+    ASSERT_EQ(painter.exitCode(), 0) << painter.readAllStandardError().toStdString();
+    const auto picture = [&](int changed) {
+        const QImage image = QImage(folder.filePath(QStringLiteral("bands/%1.png").arg(changed))).convertToFormat(QImage::Format_RGBX8888);
+        tessellon::core::PixelBuffer pixels{image.width(), image.height(), int(image.bytesPerLine()), {}};
+        pixels.bytes.assign(image.constBits(), image.constBits() + image.sizeInBytes());
+        return pixels;
+    };
+    auto recognizer = tessellon::screen::makeTesseractRecognizer();
+    const BandedReading first = BandedReading::read(*recognizer, picture(0), nullptr);
+    ASSERT_EQ(first.bands, 24);
+    ASSERT_TRUE(first.memory) << first.text;
+    struct Case {
+        int changed;
+        bool whole;
+    };
+    for (const Case c : {Case{13, false}, Case{24, true}}) {
+        const auto after = picture(c.changed);
+        const BandedReading next = BandedReading::read(*recognizer, after, first.memory.get());
+        EXPECT_EQ(next.whole, c.whole) << c.changed << " lines changed";
+        EXPECT_EQ(next.recognized, c.changed) << c.changed << " lines changed";
+        EXPECT_EQ(next.text, TextRecognizer::joined(recognizer->recognizeLines(BandedReading::forRecognition(after), TextRecognizer::Layout::rows)))
+            << c.changed << " lines changed";
+    }
+}
+
 } // namespace
