@@ -9,7 +9,10 @@
 //                   comes as it is: this program does not link it, and the child it starts for
 //                   this loads nothing else of the recognizer's;
 //   reading_new_window  the source's reading of a window it never read before, in this process,
-//                   which loads the recognizer as the application does;
+//                   which loads the recognizer as the application does, save that Qt brought the
+//                   OpenMP runtime into its global scope first: Tesseract's regions run in the
+//                   runtime's teams of one here (Tests/Screen's TesseractReadApart --rounds reads
+//                   a picture in a process laid out as the application's, without them);
 //   reading_rows    the source's reading after one that saw the picture without its last
 //                   quarter of text rows: what a window that gained rows costs.
 // Each reading says how many bands of rows the picture has and how many went to recognition.

@@ -3,7 +3,8 @@
 // capture alone is the reference in the same run); recognising the text of one window with
 // Tesseract on one thread (a window of prose, and a terminal's grid of words beside Tesseract's
 // defaults and beside other settings that might make it cheaper, and a terminal that gained rows
-// read whole or only its new rows, and one read for the first time whose rows repeat); and the main thread's longest
+// read whole or only its new rows, and one read for the first time whose rows repeat; an editor's
+// window with about half or all of its lines changed); and the main thread's longest
 // stall while readings run. Needs a display for the capture figures, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" Benchmarks/ScreenTextBenchmark
 #include "Platform/ApplicationIds.h"
@@ -322,6 +323,39 @@ void RecognizeTerminalRows(benchmark::State& state)
     state.counters["same_text"] = text == screen::TextRecognizer::joined(whole) ? 1 : 0;
 }
 BENCHMARK(RecognizeTerminalRows)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The editor's window of 24 lines as captured, its last `changed` lines other than before.
+core::PixelBuffer textWindowWithChangedLines(int changed)
+{
+    return pixelsOf(paintedText(QSize(800, 600), QStringLiteral("DejaVu Sans"), 14, [changed](QPainter& painter) {
+        for (int line = 0; line < 24; ++line) {
+            const bool other = line >= 24 - changed;
+            painter.drawText(12, 22 + line * 24, QStringLiteral("%1 %2 %3 to %4 on Monday, %5 items, total %6.00 EUR")
+                .arg(line + 1).arg(other ? QStringLiteral("Order") : QStringLiteral("Invoice")).arg(2041 + line + (other ? 500 : 0))
+                .arg(other ? QStringLiteral("packed for Oslo") : QStringLiteral("shipped to Berlin")).arg(3 + line).arg(120 + line * 7));
+        }
+    }));
+}
+
+// That window read against its last reading after 12, 13 or all 24 of its lines changed (steady
+// typing puts a periodic reading about halfway): bands_read says how many went to recognition,
+// whole whether the whole picture did, same_text whether it reads what the whole picture read as
+// rows does.
+void RecognizeWindowWithChangedLines(benchmark::State& state)
+{
+    auto recognizer = screen::makeTesseractRecognizer();
+    const core::PixelBuffer before = textWindowWithChangedLines(0), after = textWindowWithChangedLines(int(state.range(0)));
+    const auto first = screen::BandedReading::read(*recognizer, before, nullptr);
+    screen::BandedReading reading;
+    for (auto _ : state)
+        reading = screen::BandedReading::read(*recognizer, after, first.memory.get());
+    state.counters["bands"] = reading.bands;
+    state.counters["bands_read"] = reading.recognized;
+    state.counters["whole"] = reading.whole ? 1 : 0;
+    const auto whole = recognizer->recognizeLines(screen::BandedReading::forRecognition(after), screen::TextRecognizer::Layout::rows);
+    state.counters["same_text"] = reading.text == screen::TextRecognizer::joined(whole) ? 1 : 0;
+}
+BENCHMARK(RecognizeWindowWithChangedLines)->Arg(12)->Arg(13)->Arg(24)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Two pictures of text by turns, so every reading is a changed window that is recognised.
 class TextWindows final : public platform::ScreenCapture {

@@ -304,16 +304,20 @@ BandedReading BandedReading::read(TextRecognizer& recognizer, const core::PixelB
     // terminal's typed words, an editor's empty lines) are read once in a window never read
     // before too. A cursor alone reads as nothing.
     std::vector<std::size_t> fresh;
+    std::size_t cursorsAlone = 0;
     std::unordered_set<std::uint64_t> seen;
     auto memory = std::make_shared<Memory>();
     for (std::size_t i = 0; i < bands->size(); ++i) {
         const Band& band = (*bands)[i];
-        if (band.cursorOnly)
+        if (band.cursorOnly) {
             memory->lines.emplace(band.hash, std::vector<std::string>());
-        else if ((!previous || !previous->lines.contains(band.hash)) && seen.insert(band.hash).second)
+            ++cursorsAlone;
+        } else if ((!previous || !previous->lines.contains(band.hash)) && seen.insert(band.hash).second) {
             fresh.push_back(i);
+        }
     }
-    if (2 * fresh.size() > bands->size())
+    // By band whenever that reads fewer rows of text, however few: a reading costs about its rows.
+    if (fresh.size() + cursorsAlone == bands->size())
         return readWhole(recognizer, capture, scaled, bands);
 
     memory->width = capture.width;

@@ -19,9 +19,9 @@ namespace tessellon::screen {
 // of the same pixels in one picture are read once. A picture of regular rows is read as rows, top
 // to bottom (never as columns), so the rows read alone join into what the whole picture read as
 // rows gives, give or take a line that Tesseract reads a little differently beside other lines. A
-// picture with mostly bands not seen before (each picture of a band counted once; all of them when
-// the window is new or its size changed) and one whose lines do not each fall in one band are read
-// whole, as rows; a picture whose bands are not regular rows (a photograph, a page of mixed sizes,
+// picture whose every row of text is new (its bands all unseen and none repeating: the window new
+// or its size changed, or all of it changed) and one whose lines do not each fall in one band are
+// read whole, as rows; a picture whose bands are not regular rows (a photograph, a page of mixed sizes,
 // a frame around everything) is read whole as a page. A terminal's cursor (a rectangle of one
 // colour, filled or outlined, as high as its row) is painted over first: read beside the row above,
 // its block garbles that row.

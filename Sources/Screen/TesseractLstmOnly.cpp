@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A module that the text recognizer loads into the process's global scope just before Tesseract,
-// so Tesseract binds this definition of one of its own functions instead of its own.
+// so Tesseract binds this definition of one of its own functions instead of its own (and the
+// OpenMP entry points of TesseractSections.cpp instead of the runtime's).
 //
 // Debian's Tesseract is built with its legacy engine, and every Init builds that engine's table of
 // "universal" character ambiguities (rn/m, cl/d and a few thousand more) into sorted lists: about

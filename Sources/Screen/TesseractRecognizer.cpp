@@ -6,17 +6,11 @@
 #include "TessellonCore/Modules.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
 #include <dlfcn.h>
-#include <elf.h>
-#include <link.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace tessellon::screen {
 namespace {
@@ -30,174 +24,6 @@ std::string trimmed(std::string_view text)
         text.remove_suffix(1);
     return std::string(text);
 }
-
-// Tesseract's LSTM runs each step of every line as an OpenMP `parallel sections` region, some
-// hundred thousand a window. The recognizer allows no active parallel level, so each gets a team
-// of one thread; the runtime still builds and ends a team for it, and ending it wakes the team's
-// barrier with a system call that wakes no one: a fifth of a reading's processor time. Tesseract's
-// calls of those entry points are sent here instead: a region that is to run on one thread runs as
-// that thread would, its sections one after the other, in order, on the calling thread; any other
-// goes to the runtime. (The runtime's ABI, as compilers call it.)
-namespace openmp {
-
-using Body = void (*)(void*);
-
-struct Runtime {
-    void (*parallelSections)(Body, void*, unsigned, unsigned, unsigned) = nullptr;
-    unsigned (*sectionsNext)() = nullptr;
-    void (*sectionsEndNowait)() = nullptr;
-    int (*threadLimit)() = nullptr;
-    int (*activeLevel)() = nullptr;
-    int (*maxActiveLevels)() = nullptr;
-    int (*maxThreads)() = nullptr;
-
-    bool complete() const
-    {
-        return parallelSections && sectionsNext && sectionsEndNowait && threadLimit && activeLevel && maxActiveLevels && maxThreads;
-    }
-
-    // Whether a region asking for `threads` (0: as many as the default) gets one thread.
-    bool alone(unsigned threads) const
-    {
-        return threadLimit() == 1 || activeLevel() >= maxActiveLevels() || threads == 1 || (threads == 0 && maxThreads() == 1);
-    }
-};
-Runtime runtime;
-
-// The sections of the region this thread runs alone, if any.
-struct Alone {
-    bool running = false;
-    unsigned next = 0;
-    unsigned count = 0;
-};
-thread_local Alone alone;
-std::atomic<long> regionsAlone{0};
-
-void parallelSections(Body body, void* data, unsigned threads, unsigned count, unsigned flags)
-{
-    if (!runtime.alone(threads)) {
-        runtime.parallelSections(body, data, threads, count, flags);
-        return;
-    }
-    regionsAlone.fetch_add(1, std::memory_order_relaxed);
-    // A region inside a section runs its own sections, then this one goes on.
-    const Alone outer = alone;
-    alone = {true, 1, count};
-    body(data);
-    alone = outer;
-}
-
-unsigned sectionsNext()
-{
-    if (alone.running)
-        return alone.next <= alone.count ? alone.next++ : 0;
-    return runtime.sectionsNext();
-}
-
-void sectionsEndNowait()
-{
-    if (!alone.running)
-        runtime.sectionsEndNowait();
-}
-
-// Points the library's slots for the runtime's sections entry points here. Only for a library this
-// recognizer loaded: one that was in the process before belongs to someone else.
-void redirect(void* library)
-{
-    void* gomp = ::dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD);
-    link_map* map = nullptr;
-    if (!gomp || ::dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map)
-        return;
-    const auto bind = [gomp](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(gomp, name));
-    };
-    bind(runtime.parallelSections, "GOMP_parallel_sections");
-    bind(runtime.sectionsNext, "GOMP_sections_next");
-    bind(runtime.sectionsEndNowait, "GOMP_sections_end_nowait");
-    bind(runtime.threadLimit, "omp_get_thread_limit");
-    bind(runtime.activeLevel, "omp_get_active_level");
-    bind(runtime.maxActiveLevels, "omp_get_max_active_levels");
-    bind(runtime.maxThreads, "omp_get_max_threads");
-    if (!runtime.complete())
-        return;
-#if defined(__x86_64__)
-    constexpr unsigned jumpSlot = R_X86_64_JUMP_SLOT, globalData = R_X86_64_GLOB_DAT;
-#elif defined(__aarch64__)
-    constexpr unsigned jumpSlot = R_AARCH64_JUMP_SLOT, globalData = R_AARCH64_GLOB_DAT;
-#else
-    return;
-#endif
-    const ElfW(Sym)* symbols = nullptr;
-    const char* names = nullptr;
-    const ElfW(Rela)* tables[2] = {nullptr, nullptr};
-    std::size_t sizes[2] = {0, 0};
-    for (const ElfW(Dyn)* entry = map->l_ld; entry->d_tag != DT_NULL; ++entry) {
-        // The loader has made these addresses absolute.
-        const auto pointer = entry->d_un.d_ptr;
-        switch (entry->d_tag) {
-        case DT_SYMTAB: symbols = reinterpret_cast<const ElfW(Sym)*>(pointer); break;
-        case DT_STRTAB: names = reinterpret_cast<const char*>(pointer); break;
-        case DT_JMPREL: tables[0] = reinterpret_cast<const ElfW(Rela)*>(pointer); break;
-        case DT_PLTRELSZ: sizes[0] = entry->d_un.d_val; break;
-        case DT_RELA: tables[1] = reinterpret_cast<const ElfW(Rela)*>(pointer); break;
-        case DT_RELASZ: sizes[1] = entry->d_un.d_val; break;
-        default: break;
-        }
-    }
-    if (!symbols || !names)
-        return;
-    const std::pair<const char*, void*> ours[] = {{"GOMP_parallel_sections", reinterpret_cast<void*>(&parallelSections)},
-        {"GOMP_sections_next", reinterpret_cast<void*>(&sectionsNext)},
-        {"GOMP_sections_end_nowait", reinterpret_cast<void*>(&sectionsEndNowait)}};
-    // Slots in the part the loader made read-only once done (all of them when the library is bound
-    // at load) are written through a writable moment; any other is writable as it is.
-    struct Relro {
-        std::uintptr_t base = 0, start = 0, end = 0;
-    } relro{map->l_addr};
-    ::dl_iterate_phdr([](dl_phdr_info* info, std::size_t, void* data) {
-        auto* found = static_cast<Relro*>(data);
-        if (info->dlpi_addr != found->base)
-            return 0;
-        for (int i = 0; i < info->dlpi_phnum; ++i) {
-            if (info->dlpi_phdr[i].p_type == PT_GNU_RELRO) {
-                found->start = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
-                found->end = found->start + info->dlpi_phdr[i].p_memsz;
-            }
-        }
-        return 1;
-    }, &relro);
-    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    // The loader protects that part by whole pages, its first page from the start and its last,
-    // partial page not at all: that one stays writable for the data that share it.
-    relro.start &= ~(page - 1);
-    relro.end &= ~(page - 1);
-    for (int t = 0; t < 2; ++t) {
-        for (std::size_t i = 0; tables[t] && i < sizes[t] / sizeof(ElfW(Rela)); ++i) {
-            const ElfW(Rela)& relocation = tables[t][i];
-            const auto type = ELF64_R_TYPE(relocation.r_info);
-            if (type != jumpSlot && type != globalData)
-                continue;
-            const char* name = names + symbols[ELF64_R_SYM(relocation.r_info)].st_name;
-            for (const auto& [wanted, function] : ours) {
-                if (std::strcmp(name, wanted) != 0)
-                    continue;
-                auto* slot = reinterpret_cast<void**>(map->l_addr + relocation.r_offset);
-                const auto at = reinterpret_cast<std::uintptr_t>(slot);
-                if (at < relro.start || at >= relro.end) {
-                    *slot = function;
-                    continue;
-                }
-                auto* start = reinterpret_cast<void*>(at & ~(page - 1));
-                if (::mprotect(start, page, PROT_READ | PROT_WRITE) == 0) {
-                    *slot = function;
-                    ::mprotect(start, page, PROT_READ);
-                }
-            }
-        }
-    }
-}
-
-} // namespace openmp
 
 // Tesseract and the thirty-odd libraries under it are loaded at the first picture, not when the
 // application starts: binding them all was a large part of the launch, and many sessions never
@@ -230,12 +56,9 @@ struct Tesseract {
     {
         static const std::unique_ptr<const Tesseract> loaded = [] {
             loadLstmOnly();
-            const bool before = ::dlopen("libtesseract.so.5", RTLD_NOW | RTLD_NOLOAD) != nullptr;
             void* library = ::dlopen("libtesseract.so.5", RTLD_NOW | RTLD_LOCAL);
             if (!library)
                 return std::unique_ptr<const Tesseract>();
-            if (!before)
-                openmp::redirect(library);
             auto found = std::make_unique<Tesseract>();
             bool complete = true;
             const auto bind = [&](auto& function, const char* name) {
@@ -268,10 +91,11 @@ struct Tesseract {
         return loaded.get();
     }
 
-    // The module that spares Tesseract's Init the legacy engine's tables (TesseractLstmOnly.cpp),
-    // into the global scope so the library binds it: beside the object that holds this code (the
+    // The module that spares Tesseract's Init the legacy engine's tables (TesseractLstmOnly.cpp)
+    // and its LSTM the OpenMP runtime's teams of one (TesseractSections.cpp), into the global scope
+    // so the library binds its definitions: beside the object that holds this code (the
     // application's module, or a test's executable), or beside the executable. Without it
-    // Tesseract loads as it comes, a little slower.
+    // Tesseract loads and reads as it comes, slower.
     static void loadLstmOnly()
     {
         std::vector<std::filesystem::path> places;
@@ -425,7 +249,9 @@ std::unique_ptr<TextRecognizer> makeTesseractRecognizer()
 
 long tesseractRegionsRunAlone()
 {
-    return openmp::regionsAlone.load(std::memory_order_relaxed);
+    using Count = long (*)();
+    const auto count = reinterpret_cast<Count>(::dlsym(RTLD_DEFAULT, "tessellonSectionsRunAlone"));
+    return count ? count() : 0;
 }
 
 } // namespace tessellon::screen

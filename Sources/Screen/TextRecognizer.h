@@ -43,7 +43,9 @@ public:
 std::unique_ptr<TextRecognizer> makeTesseractRecognizer();
 
 // How many of Tesseract's parallel regions ran on the recognizer's thread without the OpenMP
-// runtime's team: none when the library was in the process before the recognizer loaded it.
+// runtime's team: none when Tesseract bound the runtime's own entry points (the recognizer's module
+// missing, or the runtime in the process's global scope before it, as in a program that links
+// Tesseract).
 long tesseractRegionsRunAlone();
 
 } // namespace tessellon::screen

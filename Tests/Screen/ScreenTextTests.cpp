@@ -24,11 +24,14 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstdio>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 using namespace tessellon::platform;
 using namespace tessellon::testing;
@@ -706,24 +709,43 @@ int universalAmbiguitiesSkipped()
     return count ? count() : 0;
 }
 
+// What one of the test's programs read from the pictures of `folder` (each as readAll() gives it)
+// and what it said after them ("skipped N\nalone N\n"), or nothing when it failed.
+std::optional<std::pair<std::string, std::string>> readApart(const char* program, const QStringList& arguments)
+{
+    QProcess reader;
+    reader.start(QString::fromLocal8Bit(program), arguments);
+    if (!reader.waitForFinished(600000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
+        ADD_FAILURE() << program << " failed: " << reader.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    std::string text = reader.readAllStandardOutput().toStdString();
+    const auto trailer = text.rfind("skipped ");
+    if (trailer == std::string::npos) {
+        ADD_FAILURE() << program << " said:\n" << text;
+        return std::nullopt;
+    }
+    std::string said = text.substr(trailer);
+    text.resize(trailer);
+    return std::pair{std::move(text), std::move(said)};
+}
+
 // Spared the legacy engine's tables and the runtime's teams of one thread, Tesseract reads every
 // picture as it does with them: the same lines at the same places, read as a page, as rows and by
 // band, character for character. Another program paints the pictures and reads them first with
-// Tesseract as it comes.
+// Tesseract as it comes (every table built, the OpenMP runtime's own entry points). Then they are
+// read in this process (its Qt brought the runtime into the global scope first, so its regions are
+// the runtime's), and in processes laid out as the application is, one of them where no loaded
+// library's pages can be made writable (Tesseract's relocation slots cannot be rewritten there):
+// there Tesseract's regions run on the reading thread, without teams.
 TEST(TesseractRecognizer, ReadsWhatTesseractWithAllItsTablesReads)
 {
     application();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    QProcess asItComes;
-    asItComes.start(QStringLiteral(TESSELLON_TESSERACT_AS_IT_COMES), {folder.path()});
-    ASSERT_TRUE(asItComes.waitForFinished(600000));
-    ASSERT_EQ(asItComes.exitCode(), 0) << asItComes.readAllStandardError().toStdString();
-    std::string theirs = asItComes.readAllStandardOutput().toStdString();
-    const auto theirSkips = theirs.rfind("skipped ");
-    ASSERT_NE(theirSkips, std::string::npos) << theirs;
-    EXPECT_EQ(theirs.substr(theirSkips), "skipped 0\n") << "the other program's Tesseract should build its tables";
-    theirs.resize(theirSkips);
+    const auto theirs = readApart(TESSELLON_TESSERACT_AS_IT_COMES, {folder.path()});
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs->second, "skipped 0\nalone 0\n") << "the other program's Tesseract should build its tables and use the runtime's teams";
 
     std::string mine;
     const QDir pictures(folder.path());
@@ -732,10 +754,56 @@ TEST(TesseractRecognizer, ReadsWhatTesseractWithAllItsTablesReads)
     for (const QString& name : names)
         mine += "== " + name.toStdString() + "\n" + tessellon::testing::readAll(QImage(pictures.filePath(name)));
     EXPECT_EQ(universalAmbiguitiesSkipped(), 1) << "this process's Tesseract should be spared its tables";
-    EXPECT_GT(tessellon::screen::tesseractRegionsRunAlone(), 0) << "this process's Tesseract should run its LSTM's regions without teams";
-    EXPECT_EQ(mine, theirs);
+    EXPECT_EQ(mine, theirs->first);
+
+    for (const QStringList& arguments : {QStringList{folder.path()}, QStringList{QStringLiteral("--sealed"), folder.path()}}) {
+        const auto apart = readApart(TESSELLON_TESSERACT_READ_APART, arguments);
+        ASSERT_TRUE(apart) << arguments.join(u' ').toStdString();
+        long alone = 0;
+        EXPECT_EQ(std::sscanf(apart->second.c_str(), "skipped 1\nalone %ld\n", &alone), 1) << apart->second;
+        EXPECT_GT(alone, 0) << arguments.join(u' ').toStdString() << ": Tesseract should run its LSTM's regions without teams";
+        EXPECT_EQ(apart->first, theirs->first) << arguments.join(u' ').toStdString();
+    }
     // Something to compare: every picture gave lines.
     EXPECT_GT(std::count(mine.begin(), mine.end(), '\n'), 150) << mine;
+}
+
+// An editor's window of 24 lines read again after some of its lines changed: by band whenever that
+// reads fewer rows, just over half of them too (steady typing puts a periodic reading there), and
+// whole only when every line is new; either way the text is what the whole picture read as rows
+// gives, character for character.
+TEST(TesseractRecognizer, ReadsOnlyTheChangedRowsOfAWindowAsTheWholeReadsThem)
+{
+    using tessellon::screen::BandedReading;
+    application();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcess painter;
+    painter.start(QStringLiteral(TESSELLON_TESSERACT_AS_IT_COMES), {QStringLiteral("--paint"), folder.path()});
+    ASSERT_TRUE(painter.waitForFinished(60000));
+    ASSERT_EQ(painter.exitCode(), 0) << painter.readAllStandardError().toStdString();
+    const auto picture = [&](int changed) {
+        const QImage image = QImage(folder.filePath(QStringLiteral("bands/%1.png").arg(changed))).convertToFormat(QImage::Format_RGBX8888);
+        tessellon::core::PixelBuffer pixels{image.width(), image.height(), int(image.bytesPerLine()), {}};
+        pixels.bytes.assign(image.constBits(), image.constBits() + image.sizeInBytes());
+        return pixels;
+    };
+    auto recognizer = tessellon::screen::makeTesseractRecognizer();
+    const BandedReading first = BandedReading::read(*recognizer, picture(0), nullptr);
+    ASSERT_EQ(first.bands, 24);
+    ASSERT_TRUE(first.memory) << first.text;
+    struct Case {
+        int changed;
+        bool whole;
+    };
+    for (const Case c : {Case{13, false}, Case{24, true}}) {
+        const auto after = picture(c.changed);
+        const BandedReading next = BandedReading::read(*recognizer, after, first.memory.get());
+        EXPECT_EQ(next.whole, c.whole) << c.changed << " lines changed";
+        EXPECT_EQ(next.recognized, c.changed) << c.changed << " lines changed";
+        EXPECT_EQ(next.text, TextRecognizer::joined(recognizer->recognizeLines(BandedReading::forRecognition(after), TextRecognizer::Layout::rows)))
+            << c.changed << " lines changed";
+    }
 }
 
 } // namespace

@@ -342,7 +342,8 @@ TEST(ScreenTextOnX11, ATerminalsRowsAreStoredAsItsLinesInOrder)
 
 // A window read band by band after it changed, against the same picture read whole as rows: on
 // real captures of a terminal as it changes while the user works, and of a window that is not one.
-// Rows that repeat are read once, in a window's first reading too.
+// Rows that repeat are read once, in a window's first reading too; a window with just over half of
+// its rows changed goes to recognition by band as well.
 // Tesseract reads a line a little differently beside all the others than beside the new ones alone
 // (a "30:" read as "303"), so the two may differ in a line.
 TEST(ScreenTextBandsOnX11, ReadsTheRowsOfTheWholePictureReadingOnlyTheChangedOnes)
@@ -357,15 +358,25 @@ TEST(ScreenTextBandsOnX11, ReadsTheRowsOfTheWholePictureReadingOnlyTheChangedOne
         bool onlyChanges;              // the first reading keeps its lines, and only the new bands go to recognition
         bool firstOnce = false;        // most of the first picture's rows repeat, so each goes to recognition once
     };
+    // Thirteen of a full terminal's 24 rows rewritten in place, the cursor after the last.
+    std::string rewritten = "\033[12;1H";
+    for (int line = 60; line < 73; ++line) {
+        std::string shown = logLines(line, 1);
+        shown.pop_back();
+        rewritten += shown + "\033[K" + (line < 72 ? "\n" : "");
+    }
+    std::string fullTerminal = logLines(1, 24);
+    fullTerminal.pop_back();
     const Case cases[] = {
         {"lines added under", {}, logLines(1, 8), logLines(9, 3), true},
         {"words typed on, the cursor by a lone letter", {}, "# " + repeated("the fox ", 60), repeated("the fox ", 40), true, true},
         {"words typed on until the terminal scrolls", {}, "# " + repeated("the fox ", 120), repeated("the fox ", 140), true, true},
         {"a scrolled terminal", {}, logLines(1, 30), logLines(31, 4), true},
         {"a changed middle line", {}, logLines(1, 16), "\033[8;1Hline 8: crate sent back to Riga at 12:40\033[K\033[17;1H", true},
-        {"a long line typed on", {}, "$ " + repeated("the fox ", 45), repeated("the fox ", 27), true},
+        {"a long line typed on", {}, "$ " + repeated("the fox ", 45), repeated("the fox ", 27), true, true},
         {"a smoothed font", {"-fa", "DejaVu Sans Mono", "-fs", "11"}, logLines(1, 12), logLines(13, 2), true},
         {"every line new", {}, logLines(1, 6), "\033[2J\033[H" + logLines(50, 20), false},
+        {"just over half the rows new", {}, fullTerminal, rewritten, true},
     };
     QTemporaryDir folder;
     const std::string fifo = folder.filePath(QStringLiteral("go")).toStdString();

@@ -3,9 +3,14 @@
 // process where Tesseract builds all of its tables as it comes: this program links the library,
 // so it is loaded and bound before the recognizer could load its module that spares the legacy
 // engine's tables. Prints what readAll() (Readings.h) gives for each picture, in the order of
-// their names, then "skipped N": how many Inits the module spared (0 here).
+// their names, then "skipped N": how many Inits the module spared (0 here), and "alone N": how
+// many of Tesseract's parallel regions ran without the OpenMP runtime's team (0: the runtime came
+// with the library, before the module, so every region is the runtime's).
 //
-// Usage: TesseractAsItComes FOLDER
+// With --paint it only paints them, and an editor's window of 24 lines with 0, 13 and all 24 of
+// its last lines changed into the folder's "bands" folder (0.png, 13.png, 24.png).
+//
+// Usage: TesseractAsItComes [--paint] FOLDER
 #include "Readings.h"
 
 #include <tesseract/capi.h>
@@ -18,6 +23,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include <dlfcn.h>
@@ -90,12 +96,26 @@ void paintCorpus(const QDir& folder)
     }).save(folder.filePath(QStringLiteral("5-page.png")));
 }
 
+// An editor's window of 24 lines whose last `changed` lines differ from those of the others.
+void paintEditor(const QDir& folder, int changed)
+{
+    painted(QSize(800, 600), QStringLiteral("DejaVu Sans"), 14, Qt::black, Qt::white, [changed](QPainter& p) {
+        for (int line = 0; line < 24; ++line) {
+            const bool other = line >= 24 - changed;
+            p.drawText(12, 22 + line * 24, QStringLiteral("%1 %2 %3 %4 on Monday, %5 items, total %6.00 EUR")
+                .arg(line + 1).arg(other ? QStringLiteral("Order") : QStringLiteral("Invoice")).arg(2041 + line + (other ? 500 : 0))
+                .arg(other ? QStringLiteral("packed for Oslo") : QStringLiteral("shipped to Berlin")).arg(3 + line).arg(120 + line * 7));
+        }
+    }).save(folder.filePath(QStringLiteral("%1.png").arg(changed)));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const bool paintOnly = argc == 3 && std::strcmp(argv[1], "--paint") == 0;
+    if (argc != 2 && !paintOnly) {
+        std::fprintf(stderr, "usage: %s [--paint] FOLDER\n", argv[0]);
         return 2;
     }
     // A use of the library, so the linker keeps it as one this program needs.
@@ -105,8 +125,14 @@ int main(int argc, char** argv)
     char platform[] = "-platform", offscreen[] = "offscreen";
     char* arguments[] = {argv[0], platform, offscreen, nullptr};
     QGuiApplication application(count, arguments);
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const QDir folder(QString::fromLocal8Bit(argv[argc - 1]));
     paintCorpus(folder);
+    if (paintOnly) {
+        folder.mkdir(QStringLiteral("bands"));
+        for (const int changed : {0, 13, 24})
+            paintEditor(QDir(folder.filePath(QStringLiteral("bands"))), changed);
+        return 0;
+    }
     for (const QString& name : folder.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
         std::printf("== %s\n", qPrintable(name));
         std::fputs(tessellon::testing::readAll(QImage(folder.filePath(name))).c_str(), stdout);
@@ -114,5 +140,6 @@ int main(int argc, char** argv)
     using Count = int (*)();
     const auto skipped = reinterpret_cast<Count>(::dlsym(RTLD_DEFAULT, "tessellonUniversalAmbiguitiesSkipped"));
     std::printf("skipped %d\n", skipped ? skipped() : 0);
+    std::printf("alone %ld\n", tessellon::screen::tesseractRegionsRunAlone());
     return 0;
 }
