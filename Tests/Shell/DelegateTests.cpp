@@ -239,13 +239,47 @@ TEST_F(DelegateTest, LaterLaunchesAreHandledByTheFirst)
     EXPECT_EQ(delegate->page(), QStringLiteral("widget"));
     EXPECT_EQ(delegate->editingWidget(), QStringLiteral("clock"));
 
-    // "--show" without a page brings the window back on the page it had.
+    // "--show" without a page brings the window back on the page it had, the same widget's
+    // editor; so does "--show" while the window is open.
     delegate->mainWindow()->close();
     settle();
     instance.launchAgain({QStringLiteral("--show")});
     settle();
     EXPECT_TRUE(shows(delegate->mainWindow()));
     EXPECT_EQ(delegate->page(), QStringLiteral("widget"));
+    EXPECT_EQ(delegate->editingWidget(), QStringLiteral("clock"));
+    instance.launchAgain({QStringLiteral("--show")});
+    settle();
+    EXPECT_EQ(delegate->page(), QStringLiteral("widget"));
+    EXPECT_EQ(delegate->editingWidget(), QStringLiteral("clock"));
+    // Another page, and the editor's widget is kept for when the editor is named again.
+    instance.launchAgain({QStringLiteral("--show"), QStringLiteral("privacy")});
+    settle();
+    EXPECT_EQ(delegate->page(), QStringLiteral("privacy"));
+    EXPECT_EQ(delegate->editingWidget(), QStringLiteral("clock"));
+}
+
+// Nothing to edit: the editor page would be empty under a chosen Widgets row, so the window
+// comes up on the Widgets page, whatever asked for the editor.
+TEST_F(DelegateTest, TheEditorWithoutAWidgetGivesWayToTheWidgetsPage)
+{
+    const std::vector<QStringList> launches{
+        {QStringLiteral("tessellon://widget")},
+        {QStringLiteral("--show"), QStringLiteral("widget")},
+        {QStringLiteral("--show"), QStringLiteral("widget"), QStringLiteral("--show")},
+    };
+    for (const QStringList& arguments : launches) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        auto* instance = firstInstance();
+        ASSERT_TRUE(instance);
+        instance->launchAgain(arguments);
+        settle();
+        EXPECT_TRUE(shows(delegate->mainWindow()));
+        EXPECT_EQ(delegate->page(), QStringLiteral("widgets"));
+        EXPECT_EQ(delegate->editingWidget(), std::nullopt);
+        delegate.reset();
+        settle();
+    }
 }
 
 TEST_F(DelegateTest, AForwardedHostKeepsItsCase)
