@@ -5,6 +5,10 @@
 #include "Tessellon/App/StatusItem.h"
 #include "Tessellon/App/UrlScheme.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
+#include "Tessellon/App/MainWindow/MainView.h"
+#include "Tessellon/App/MainWindow/MainWindow.h"
+#include "Tessellon/App/MainWindow/Sidebar.h"
+#include "Tessellon/App/MainWindow/SidebarRow.h"
 #include "Tessellon/App/Onboarding/OnboardingWindow.h"
 #include "Tessellon/App/Onboarding/RecordingStep.h"
 #include "Tessellon/App/PrivateApps.h"
@@ -15,6 +19,8 @@
 #include "TessellonCore/JSONValue.h"
 #include "Support/EventWait.h"
 
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QShortcut>
@@ -279,6 +285,33 @@ TEST_F(DelegateTest, TheEditorWithoutAWidgetGivesWayToTheWidgetsPage)
         EXPECT_EQ(delegate->editingWidget(), std::nullopt);
         delegate.reset();
         settle();
+    }
+}
+
+// Tab from the sidebar's row goes on to the first control of the page, one a screen reader can
+// name; the scrolling page around the controls is no stop of its own.
+TEST_F(DelegateTest, TabFromTheSidebarReachesTheFirstControlOfThePage)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({}));
+    auto* window = qobject_cast<MainWindow*>(delegate->mainWindow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    MainView& view = *window->view();
+    for (const char* page : {"general", "widgets", "island", "agent", "privacy"}) {
+        SCOPED_TRACE(page);
+        delegate->openUrls({QStringLiteral("tessellon://") + QLatin1String(page)});
+        ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return view.page() && !view.pendingPage() && view.page()->isVisible(); }));
+        SidebarRow* row = view.sidebar()->tabStop();
+        ASSERT_NE(row, nullptr);
+        row->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row, Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(view.page()->isAncestorOf(focused)) << focused->metaObject()->className();
+        EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(focused), nullptr) << focused->metaObject()->className();
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name).isEmpty())
+            << focused->metaObject()->className();
     }
 }
 
