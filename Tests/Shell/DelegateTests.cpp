@@ -18,6 +18,7 @@
 #include "TessellonCore/EventStore.h"
 #include "TessellonCore/JSONValue.h"
 #include "Support/EventWait.h"
+#include "Support/PicturesFolder.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -312,6 +313,8 @@ TEST_F(DelegateTest, TabFromTheSidebarReachesTheFirstControlOfThePage)
         EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(focused), nullptr) << focused->metaObject()->className();
         EXPECT_FALSE(QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name).isEmpty())
             << focused->metaObject()->className();
+        window->grab().save(tessellon::testing::picturesFolder() + QStringLiteral("/first-tab-stop-") + QLatin1String(page)
+            + QStringLiteral(".png"));
     }
 }
 
