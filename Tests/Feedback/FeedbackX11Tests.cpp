@@ -30,7 +30,8 @@ using tessellon::testing::waitForEvents;
 using tessellon::testing::XSession;
 
 // The fields are named, the prompts they show are their descriptions; once the window is closed,
-// by its key or by Cancel, no window of that name reads as showing.
+// by its keys or by Cancel, no window of that name reads as showing, and a form replaced by another
+// leaves only the new one.
 TEST(FeedbackOnX11, AScreenReaderHearsTheFieldsAndNoLongerFindsTheClosedWindow)
 {
     ASSERT_EQ(XSession::instance().unavailable(), "");
@@ -76,6 +77,15 @@ TEST(FeedbackOnX11, AScreenReaderHearsTheFieldsAndNoLongerFindsTheClosedWindow)
         EXPECT_TRUE(waitForEvents([&] { return !window; })) << "the window was not closed";
         EXPECT_TRUE(waitForEvents([&] { return showing() == 0; })) << showing() << " closed windows still showing";
     }
+
+    // Another request replaces the open form: one window shows, the new one.
+    form.show(FeedbackForm::defaultRequest(QStringLiteral("First")));
+    const QPointer<QWidget> first = form.window();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    form.show(FeedbackForm::defaultRequest(QStringLiteral("Second")));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.window()));
+    EXPECT_TRUE(waitForEvents([&] { return !first && showing() == 1; })) << showing() << " showing";
 }
 
 } // namespace
