@@ -63,8 +63,8 @@ the running one and ends.
 Options:
   --background          start without opening the main window (the login item uses it)
   --show PAGE [WIDGET]  open the main window on a page (today, widgets, developer, general,
-                        island, agent, privacy, trend, hours, apps, sessions, widget,
-                        importReview, draft)
+                        island, agent, privacy, trend, hours, apps, sessions, importReview,
+                        draft, and widget with the WIDGET to edit); alone, on the page it had
   --feedback            open the feedback form
   --celebrate           open the welcome widget with confetti
   -h, --help            print this help and end

@@ -172,14 +172,33 @@ TEST_F(SidebarOnX11, TabReachesTheSidebarAndTheArrowsAndReturnMoveBetweenPages)
         EXPECT_TRUE(row(step.focus + 4)->hasFocus());
     }
     EXPECT_EQ(checked(), std::vector<std::string>{"Island"});
-    // Out and back: the sidebar's stop is the row last moved to.
+    // Out and back: the sidebar's stop is the shown page's row again, not the row left.
     press("Down");
     ASSERT_TRUE(reached(QStringLiteral("row Agent")));
-    sidebar().grab().save(tessellon::testing::picturesFolder() + QStringLiteral("/sidebar-focus.png"));
     press("Tab");
     ASSERT_TRUE(reached(QStringLiteral("island first")));
     press("shift+Tab");
-    EXPECT_TRUE(reached(QStringLiteral("row Agent"))) << focused().toStdString();
+    EXPECT_TRUE(reached(QStringLiteral("row Island"))) << focused().toStdString();
+    sidebar().grab().save(tessellon::testing::picturesFolder() + QStringLiteral("/sidebar-focus.png"));
+    EXPECT_EQ(checked(), std::vector<std::string>{"Island"});
+}
+
+// A click on a row while the keyboard is in the sidebar takes the keyboard there: the arrows go on
+// from the clicked row.
+TEST_F(SidebarOnX11, AClickedRowIsWhereTheArrowsGoOnFrom)
+{
+    focusField(QStringLiteral("island second"));
+    const auto reached = [this](const QString& wanted) {
+        return waitForEvents([&] { return focused() == wanted; }, 5000);
+    };
+    press("Tab");
+    ASSERT_TRUE(reached(QStringLiteral("row Island"))) << focused().toStdString();
+    QTest::mouseClick(row("Privacy"), Qt::LeftButton);
+    EXPECT_TRUE(waitForEvents([&] { return app->page() == Page::privacy; }));
+    EXPECT_TRUE(reached(QStringLiteral("row Privacy"))) << focused().toStdString();
+    press("Up");
+    EXPECT_TRUE(reached(QStringLiteral("row Agent"))) << "Up after the click: " << focused().toStdString();
+    EXPECT_EQ(app->page(), Page::privacy);
 }
 
 // Ctrl+Tab and Ctrl+PageDown show the next page, Ctrl+Shift+Tab and Ctrl+PageUp the one before,

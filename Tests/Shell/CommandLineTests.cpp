@@ -34,7 +34,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShowRequestTest,
         ShowCase{"LastArgument", {QStringLiteral("--feedback"), QStringLiteral("--show")}, Show{std::nullopt, std::nullopt}},
         ShowCase{"OnlyTheFirstCounts",
             {QStringLiteral("--show"), QStringLiteral("apps"), QStringLiteral("--show"), QStringLiteral("hours")},
-            Show{QStringLiteral("apps"), QStringLiteral("--show")}}),
+            Show{QStringLiteral("apps"), std::nullopt}},
+        ShowCase{"AnOptionIsNoWidget", {QStringLiteral("--show"), QStringLiteral("widget"), QStringLiteral("--show")},
+            Show{QStringLiteral("widget"), std::nullopt}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(LaunchOptions, QuietOnlyAfterAnUpdateOrWithBackground)
@@ -85,6 +87,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineProblemTest,
         ProblemCase{"UnknownOption", {QStringLiteral("--bogus")}, QStringLiteral("unknown option --bogus.")},
         ProblemCase{"MistypedPage", {QStringLiteral("--show"), QStringLiteral("privcy")}, QStringLiteral("'privcy' is not a page") + pages},
         ProblemCase{"PageCaseMatters", {QStringLiteral("--show"), QStringLiteral("Privacy")}, QStringLiteral("'Privacy' is not a page") + pages},
+        ProblemCase{"TheEditorWithoutAWidget", {QStringLiteral("--show"), QStringLiteral("widget")},
+            QStringLiteral("--show widget needs the widget to edit.")},
+        ProblemCase{"TheEditorWithAnOptionForItsWidget",
+            {QStringLiteral("--show-stats"), QStringLiteral("widget"), QStringLiteral("--background")},
+            QStringLiteral("--show-stats widget needs the widget to edit.")},
         ProblemCase{"AWidgetOnlyForTheWidgetPage", {QStringLiteral("--show"), QStringLiteral("apps"), QStringLiteral("timer")},
             QStringLiteral("unexpected argument 'timer'.")},
         ProblemCase{"AStrayWord", {QStringLiteral("--background"), QStringLiteral("privacy")}, QStringLiteral("unexpected argument 'privacy'.")},
@@ -108,13 +115,15 @@ TEST(LaunchOptions, AWidgetToEditThatIsNotInstalledIsSaid)
             QStringLiteral("there is no widget 'no-such-widget'.")},
         {"the alias too", {QStringLiteral("--show-stats"), QStringLiteral("widget"), QStringLiteral("gone")},
             QStringLiteral("there is no widget 'gone'.")},
-        {"the editor page alone", {QStringLiteral("--show"), QStringLiteral("widget")}, std::nullopt},
         {"show alone", {QStringLiteral("--show")}, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LaunchOptions::problem(c.arguments, installed), c.expected) << c.name;
         EXPECT_EQ(LaunchOptions::problem(c.arguments), std::nullopt) << c.name;
     }
+    // The editor without a widget is said whether or not there is anyone to ask.
+    const QStringList alone{QStringLiteral("--show"), QStringLiteral("widget")};
+    EXPECT_EQ(LaunchOptions::problem(alone, installed), QStringLiteral("--show widget needs the widget to edit."));
 }
 
 struct UrlCase {

@@ -5,6 +5,10 @@
 #include "Tessellon/App/StatusItem.h"
 #include "Tessellon/App/UrlScheme.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
+#include "Tessellon/App/MainWindow/MainView.h"
+#include "Tessellon/App/MainWindow/MainWindow.h"
+#include "Tessellon/App/MainWindow/Sidebar.h"
+#include "Tessellon/App/MainWindow/SidebarRow.h"
 #include "Tessellon/App/Onboarding/OnboardingWindow.h"
 #include "Tessellon/App/Onboarding/RecordingStep.h"
 #include "Tessellon/App/PrivateApps.h"
@@ -14,7 +18,10 @@
 #include "TessellonCore/EventStore.h"
 #include "TessellonCore/JSONValue.h"
 #include "Support/EventWait.h"
+#include "Support/PicturesFolder.h"
 
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QShortcut>
@@ -239,13 +246,76 @@ TEST_F(DelegateTest, LaterLaunchesAreHandledByTheFirst)
     EXPECT_EQ(delegate->page(), QStringLiteral("widget"));
     EXPECT_EQ(delegate->editingWidget(), QStringLiteral("clock"));
 
-    // "--show" without a page brings the window back on the page it had.
+    // "--show" without a page brings the window back on the page it had, the same widget's
+    // editor; so does "--show" while the window is open.
     delegate->mainWindow()->close();
     settle();
     instance.launchAgain({QStringLiteral("--show")});
     settle();
     EXPECT_TRUE(shows(delegate->mainWindow()));
     EXPECT_EQ(delegate->page(), QStringLiteral("widget"));
+    EXPECT_EQ(delegate->editingWidget(), QStringLiteral("clock"));
+    instance.launchAgain({QStringLiteral("--show")});
+    settle();
+    EXPECT_EQ(delegate->page(), QStringLiteral("widget"));
+    EXPECT_EQ(delegate->editingWidget(), QStringLiteral("clock"));
+    // Another page, and the editor's widget is kept for when the editor is named again.
+    instance.launchAgain({QStringLiteral("--show"), QStringLiteral("privacy")});
+    settle();
+    EXPECT_EQ(delegate->page(), QStringLiteral("privacy"));
+    EXPECT_EQ(delegate->editingWidget(), QStringLiteral("clock"));
+}
+
+// Nothing to edit: the editor page would be empty under a chosen Widgets row, so the window
+// comes up on the Widgets page, whatever asked for the editor.
+TEST_F(DelegateTest, TheEditorWithoutAWidgetGivesWayToTheWidgetsPage)
+{
+    const std::vector<QStringList> launches{
+        {QStringLiteral("tessellon://widget")},
+        {QStringLiteral("--show"), QStringLiteral("widget")},
+        {QStringLiteral("--show"), QStringLiteral("widget"), QStringLiteral("--show")},
+    };
+    for (const QStringList& arguments : launches) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        auto* instance = firstInstance();
+        ASSERT_TRUE(instance);
+        instance->launchAgain(arguments);
+        settle();
+        EXPECT_TRUE(shows(delegate->mainWindow()));
+        EXPECT_EQ(delegate->page(), QStringLiteral("widgets"));
+        EXPECT_EQ(delegate->editingWidget(), std::nullopt);
+        delegate.reset();
+        settle();
+    }
+}
+
+// Tab from the sidebar's row goes on to the first control of the page, one a screen reader can
+// name; the scrolling page around the controls is no stop of its own.
+TEST_F(DelegateTest, TabFromTheSidebarReachesTheFirstControlOfThePage)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({}));
+    auto* window = qobject_cast<MainWindow*>(delegate->mainWindow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    MainView& view = *window->view();
+    for (const char* page : {"general", "widgets", "island", "agent", "privacy"}) {
+        SCOPED_TRACE(page);
+        delegate->openUrls({QStringLiteral("tessellon://") + QLatin1String(page)});
+        ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return view.page() && !view.pendingPage() && view.page()->isVisible(); }));
+        SidebarRow* row = view.sidebar()->tabStop();
+        ASSERT_NE(row, nullptr);
+        row->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row, Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(view.page()->isAncestorOf(focused)) << focused->metaObject()->className();
+        EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(focused), nullptr) << focused->metaObject()->className();
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name).isEmpty())
+            << focused->metaObject()->className();
+        window->grab().save(tessellon::testing::picturesFolder() + QStringLiteral("/first-tab-stop-") + QLatin1String(page)
+            + QStringLiteral(".png"));
+    }
 }
 
 TEST_F(DelegateTest, AForwardedHostKeepsItsCase)

@@ -236,6 +236,50 @@ TEST_F(ActivityPageTest, ShowsTodayFromTheStoreAndReloadsEachTimeItComesOnScreen
     shoot(u"activity-page-light"_s);
 }
 
+// In the narrowest main window (900 wide, 669 of it for the page) the Recent card's texts stay
+// readable: each is whole or keeps four characters before its ellipsis, and a name that could not
+// is left out beside its title. In the usual window every name shows.
+TEST_F(ActivityPageTest, TheRecentRowsStayReadableInTheNarrowestWindow)
+{
+    {
+        core::EventStore store(database);
+        const auto at = [&](int m) { return localTime(2024, 4, 2, 11, m); };
+        store.append({activityEvent(at(44), Kind::appActivate, std::string("code"), "RecentList.cpp - tessellon - Visual Studio Code"),
+            activityEvent(at(48), Kind::appActivate, std::string("libreoffice-writer"), "Quarterly report.odt - LibreOffice Writer"),
+            activityEvent(at(52), Kind::appActivate, std::string("org.gnome.Nautilus"), "Downloads"),
+            activityEvent(at(56), Kind::appActivate, std::string("org.gnome.Evolution"), "Inbox (3 unread) - Evolution")});
+        store.upsertApp("code", std::string("Visual Studio Code"), std::nullopt, std::nullopt);
+        store.upsertApp("libreoffice-writer", std::string("LibreOffice Writer"), std::nullopt, std::nullopt);
+        store.upsertApp("org.gnome.Nautilus", std::string("Files"), std::nullopt, std::nullopt);
+        store.upsertApp("org.gnome.Evolution", std::string("Evolution"), std::nullopt, std::nullopt);
+    }
+    const auto readable = [](const QString& shown, const QString& whole) {
+        return shown == whole || (shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1)) && shown.size() >= 5);
+    };
+    for (const int width : {669, 869}) {
+        SCOPED_TRACE(width);
+        const RecentList& recent = *show(width).recentList();
+        shoot(u"activity-page-%1"_s.arg(width));
+        ASSERT_EQ(recent.rows().size(), 4u);
+        const auto shown = recent.shown();
+        ASSERT_EQ(shown.size(), 4u);
+        int names = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const RecentRow& row = recent.rows()[i];
+            EXPECT_TRUE(readable(shown[i].title, row.title)) << shown[i].title.toStdString() << " for " << row.title.toStdString();
+            if (shown[i].appName) {
+                ++names;
+                EXPECT_TRUE(readable(*shown[i].appName, *row.appName))
+                    << shown[i].appName->toStdString() << " for " << row.appName->toStdString();
+            }
+        }
+        if (width == 869) {
+            EXPECT_EQ(names, 4);
+        }
+        m_page.reset();
+    }
+}
+
 TEST_F(ActivityPageTest, TheDarkPageAndItsHoverLabels)
 {
     QApplication::setPalette(activityDarkPalette());

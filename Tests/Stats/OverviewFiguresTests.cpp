@@ -63,7 +63,7 @@ TEST_F(OverviewFiguresTest, SummarySentence)
         {"negative time reads as nothing", -5, {{"com.a", 10}}, "Nothing recorded yet today."},
         {"the application with the most time", 95 * minute, {{"com.a", 60 * minute}, {"com.b", 35 * minute}},
          "Active for [1h35m] today across 2 apps, mostly [Alpha]."},
-        {"only private time", 10 * minute, {{"private", 10 * minute}}, "Active for [10m] today across 1 apps, mostly [Private]."},
+        {"only private time", 10 * minute, {{"private", 10 * minute}}, "Active for [10m] today across 1 app, mostly [Private]."},
         {"a tie keeps the first key", 20 * minute, {{"com.b", 10 * minute}, {"com.a", 10 * minute}},
          "Active for [20m] today across 2 apps, mostly [Alpha]."},
         {"time without applications", 30000, {}, "Active for [30s] today across 0 apps."},

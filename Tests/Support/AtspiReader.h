@@ -6,13 +6,17 @@
 
 #include <QAccessible>
 #include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QWidget>
 
 #include <unistd.h>
+
+#include <vector>
 
 namespace tessellon::testing {
 
@@ -59,7 +63,61 @@ public:
         return false;
     }
 
+    // A control's name and description, as the bridge gives them; empty when it gives none.
+    QString name(QWidget* control) { return text(pathOf(control), QStringLiteral("Name")); }
+    QString description(QWidget* control) { return text(pathOf(control), QStringLiteral("Description")); }
+
+    // The application's windows as a screen reader lists them: each one's name, and whether it
+    // reads as showing.
+    struct Window {
+        QString name;
+        bool showing = false;
+    };
+    std::vector<Window> windows()
+    {
+        std::vector<Window> found;
+        const QDBusMessage children = call(QStringLiteral("/org/a11y/atspi/accessible/root"), QStringLiteral("org.a11y.atspi.Accessible"),
+            QStringLiteral("GetChildren"), {});
+        if (children.type() != QDBusMessage::ReplyMessage || children.arguments().isEmpty())
+            return found;
+        std::vector<QString> paths;
+        const QDBusArgument list = children.arguments().first().value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString service;
+            QDBusObjectPath path;
+            list.beginStructure();
+            list >> service >> path;
+            list.endStructure();
+            paths.push_back(path.path());
+        }
+        list.endArray();
+        for (const QString& path : paths) {
+            const QDBusMessage state = call(path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"), {});
+            QList<uint> words;
+            if (state.type() == QDBusMessage::ReplyMessage && !state.arguments().isEmpty()) {
+                const QVariant value = state.arguments().first();
+                if (value.canConvert<QDBusArgument>())
+                    value.value<QDBusArgument>() >> words;
+                else
+                    words = value.value<QList<uint>>();
+            }
+            // ATSPI_STATE_SHOWING is bit 25 of the first word.
+            found.push_back({text(path, QStringLiteral("Name")), !words.isEmpty() && (words.first() & (1u << 25))});
+        }
+        return found;
+    }
+
 private:
+    QString text(const QString& path, const QString& property)
+    {
+        const QDBusMessage reply = call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+            {QStringLiteral("org.a11y.atspi.Accessible"), property});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().first().value<QDBusVariant>().variant().toString();
+    }
+
     // The bridge's object path of a control.
     static QString pathOf(QWidget* control)
     {

@@ -355,7 +355,7 @@ std::string displayAndBusMissing()
     return {};
 }
 
-// A mistyped option or page is said and ends the launch, before any display or running instance
+// A mistyped option or page, or the editor without its widget, is said and ends the launch, before any display or running instance
 // is looked for (here there is none to be found: it would fail for that instead).
 TEST(Executable, AnUnknownOptionOrPageIsSaidAndTheLaunchFails)
 {
@@ -365,6 +365,7 @@ TEST(Executable, AnUnknownOptionOrPageIsSaidAndTheLaunchFails)
     } cases[] = {
         {{"--bogus"}, "tessellon: unknown option --bogus.\n"},
         {{"--background", "--show", "privcy"}, "tessellon: 'privcy' is not a page; the pages are today,"},
+        {{"--show", "widget"}, "tessellon: --show widget needs the widget to edit.\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv{TESSELLON_EXECUTABLE};

@@ -35,6 +35,9 @@ AppWindows::~AppWindows() = default;
 
 void AppWindows::show()
 {
+    // The editor page without a widget to edit has nothing to show; its row is the Widgets page.
+    if (m_app.page() == AppModel::Page::widget && !m_app.editingWidget())
+        m_app.setPage(AppModel::Page::widgets);
     if (!m_onboarding.done()) {
         m_onboarding.show();
         return;

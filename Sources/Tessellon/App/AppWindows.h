@@ -35,7 +35,8 @@ public:
         OnboardingFlow& onboarding, PermissionWatch& permissions, platform::Defaults& defaults);
     ~AppWindows();
 
-    // The main window, or the onboarding window while onboarding is not done.
+    // The main window, or the onboarding window while onboarding is not done. The editor page
+    // with no widget to edit gives way to the Widgets page.
     void show();
     QWidget* mainWindow() const;
 

@@ -5,6 +5,16 @@
 
 namespace tessellon::app::LaunchOptions {
 
+namespace {
+
+// Words that go with an option: a page, a widget id, a state. Never an option or an address.
+bool isWord(const QString& argument)
+{
+    return !argument.isEmpty() && !argument.startsWith(u'-') && !argument.startsWith(u"tessellon:");
+}
+
+} // namespace
+
 const QStringList& pageNames()
 {
     static const QStringList names{QStringLiteral("today"), QStringLiteral("widgets"), QStringLiteral("developer"),
@@ -34,7 +44,7 @@ std::optional<ShowRequest> showRequest(const QStringList& arguments)
     const auto rest = std::next(found);
     if (rest != arguments.end() && isPageName(*rest))
         request.page = *rest;
-    if (rest != arguments.end() && std::next(rest) != arguments.end())
+    if (rest != arguments.end() && std::next(rest) != arguments.end() && isWord(*std::next(rest)))
         request.widget = *std::next(rest);
     return request;
 }
@@ -54,12 +64,6 @@ QStringList addresses(const QStringList& arguments)
 }
 
 namespace {
-
-// Words that go with an option: a page, a widget id, a state. Never an option or an address.
-bool isWord(const QString& argument)
-{
-    return !argument.isEmpty() && !argument.startsWith(u'-') && !argument.startsWith(u"tessellon:");
-}
 
 // Qt's own command-line options, which the application object takes out of the arguments.
 bool isToolkitOption(const QString& argument, bool& takesValue)
@@ -98,7 +102,10 @@ std::optional<QString> problem(const QStringList& arguments, const std::function
             const QString& page = arguments[++i];
             if (!isPageName(page))
                 return QStringLiteral("'%1' is not a page; the pages are %2.").arg(page, pageNames().join(QStringLiteral(", ")));
-            if (page == u"widget" && i + 1 < arguments.size() && isWord(arguments[i + 1])) {
+            if (page == u"widget") {
+                // The editor without a widget would be an empty page.
+                if (i + 1 >= arguments.size() || !isWord(arguments[i + 1]))
+                    return QStringLiteral("%1 widget needs the widget to edit.").arg(argument);
                 const QString& widget = arguments[++i];
                 // The editor of a widget that is not there would keep nothing the user typed.
                 if (isWidget && !isWidget(widget))

@@ -27,7 +27,7 @@ bool isPageName(const QString& name);
 bool isQuiet(bool relaunchingAfterUpdate, const QStringList& arguments);
 
 // The first "--show" or "--show-stats": the page named right after it (only when it is a page)
-// and the word after that (the widget to edit on the "widget" page).
+// and the word after that (the widget to edit on the "widget" page; an option is no widget).
 struct ShowRequest {
     std::optional<QString> page;
     std::optional<QString> widget;
@@ -42,8 +42,8 @@ bool hasOption(const QStringList& arguments);
 QStringList addresses(const QStringList& arguments);
 
 // What is wrong with a command line, in one sentence, or nothing when every argument is known:
-// the options above, "--show"/"--show-stats" with a page (and for "widget" a widget id that
-// `isWidget` knows, when it is given), "--preview" with a widget id and a state, "--states",
+// the options above, "--show"/"--show-stats" alone or with a page (and for "widget" a widget id,
+// one that `isWidget` knows when it is given), "--preview" with a widget id and a state, "--states",
 // tessellon:// addresses, and the toolkit's own options (a session manager restarts the
 // application with "-session ID").
 std::optional<QString> problem(const QStringList& arguments, const std::function<bool(const QString&)>& isWidget = {});

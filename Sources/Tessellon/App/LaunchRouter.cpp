@@ -25,10 +25,12 @@ LaunchRouter::LaunchRouter(AppModel& app, AppWindows& windows, OnboardingFlow& o
 
 void LaunchRouter::show(const LaunchOptions::ShowRequest& request)
 {
+    // Only a request that names the editor says which widget it edits: "--show" alone brings
+    // back the editor that is open. The widget first, so the editor is made once, for it.
+    if (request.page == u"widget" && request.widget)
+        m_app.setEditingWidget(request.widget);
     if (request.page)
         m_windows.setPage(*request.page);
-    if (m_app.page() == AppModel::Page::widget)
-        m_app.setEditingWidget(request.widget);
     m_windows.show();
 }
 

@@ -24,7 +24,9 @@ std::vector<SummaryPiece> summaryPieces(const core::Stats& today, const AppName&
     std::vector<SummaryPiece> pieces{
         {QStringLiteral("Active for "), false},
         {duration(today.activeMs), true},
-        {QStringLiteral(" today across %1 apps").arg(qsizetype(today.timePerApp.size())), false},
+        {(today.timePerApp.size() == 1 ? QStringLiteral(" today across %1 app") : QStringLiteral(" today across %1 apps"))
+                .arg(qsizetype(today.timePerApp.size())),
+            false},
     };
     const core::Stats::Counts::value_type* most = nullptr;
     for (const auto& entry : today.timePerApp) {

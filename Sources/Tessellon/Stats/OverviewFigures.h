@@ -30,7 +30,7 @@ struct SummaryPiece {
 };
 
 // "Nothing recorded yet today." without active time; else "Active for ", the duration, " today
-// across N apps", ", mostly " and the application with the most time (the first in key order of
+// across N apps" ("1 app"), ", mostly " and the application with the most time (the first in key order of
 // those with equal time) when there is one, and ".".
 std::vector<SummaryPiece> summaryPieces(const core::Stats& today, const AppName& name);
 

@@ -19,7 +19,51 @@ constexpr double recentIconSide = 18;
 constexpr double recentGap = 10;
 constexpr double agoWidth = 58;
 
+// The least a cut text keeps: its first four characters and the ellipsis, or the whole text.
+double readableWidth(const QFont& font, const QString& text)
+{
+    return std::min(shapedAdvance(font, text), shapedAdvance(font, text.left(4) + QChar(0x2026)));
+}
+
 } // namespace
+
+RecentList::Columns RecentList::columns(const RecentRow& row) const
+{
+    const QFont font = pageFont(13);
+    Columns made;
+    // The times share one column, as wide as the widest of them.
+    const QFont figures = figureFont(13);
+    for (const RecentRow& each : m_rows)
+        made.ago = std::max(made.ago, std::min(agoWidth, shapedAdvance(figures, each.ago)));
+    made.titleLeft = recentIconSide + recentGap;
+    const double room = std::max(0.0, width() - made.ago - recentGap - made.titleLeft);
+    made.title = room;
+    if (!row.appName)
+        return made;
+    // The name takes what a short title leaves, and a third of the row beside a long one.
+    const double name = std::min(shapedAdvance(font, *row.appName),
+        std::max(room / 3, room - shapedAdvance(font, row.title) - recentGap));
+    // Where the two can't both stay readable the title has the row: the icon names the application.
+    if (name < readableWidth(font, *row.appName) || room - name - recentGap < readableWidth(font, row.title))
+        return made;
+    made.name = name;
+    made.title = room - name - recentGap;
+    return made;
+}
+
+std::vector<RecentList::Shown> RecentList::shown() const
+{
+    const QFont font = pageFont(13);
+    std::vector<Shown> texts;
+    for (const RecentRow& row : m_rows) {
+        const Columns widths = columns(row);
+        Shown made{shapedElided(font, row.title, widths.title), std::nullopt};
+        if (widths.name > 0)
+            made.appName = shapedElided(font, *row.appName, widths.name);
+        texts.push_back(std::move(made));
+    }
+    return texts;
+}
 
 RecentList::RecentList(OverviewModel& model, AppIcons* icons, QWidget* parent)
     : QWidget(parent)
@@ -71,6 +115,7 @@ void RecentList::paintEvent(QPaintEvent*)
     const double right = width();
     for (std::size_t i = 0; i < m_rows.size(); ++i, top += rowHeight) {
         const RecentRow& row = m_rows[i];
+        const Columns widths = columns(row);
         if (i > 0)
             paintDivider(painter, 0, right, top, palette());
         const double middle = top + rowHeight / 2.0;
@@ -78,23 +123,17 @@ void RecentList::paintEvent(QPaintEvent*)
 
         painter.setFont(figureFont(13));
         painter.setPen(secondaryColor(palette()));
-        const QRectF ago(right - agoWidth, top, agoWidth, rowHeight);
+        const QRectF ago(right - widths.ago, top, widths.ago, rowHeight);
         drawShaped(painter, ago, Qt::AlignRight | Qt::AlignVCenter, row.ago);
 
         painter.setFont(font);
-        const double left = recentIconSide + recentGap;
-        double end = ago.left() - recentGap;
-        if (row.appName) {
-            // The name takes what a short title leaves, and a third of the row beside a long one.
-            const double room = end - left;
-            const double recentNameWidth = std::min(shapedAdvance(font, *row.appName),
-                std::max(room / 3, room - shapedAdvance(font, row.title) - recentGap));
-            drawShaped(painter, QRectF(end - recentNameWidth, top, recentNameWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter, *row.appName, true);
-            end -= recentNameWidth + recentGap;
+        if (widths.name > 0) {
+            const double nameRight = ago.left() - recentGap;
+            drawShaped(painter, QRectF(nameRight - widths.name, top, widths.name, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
+                *row.appName, true);
         }
         painter.setPen(primaryColor(palette()));
-        const double titleWidth = std::max(0.0, end - left);
-        drawShaped(painter, QRectF(left, top, titleWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.title, true);
+        drawShaped(painter, QRectF(widths.titleLeft, top, widths.title, rowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.title, true);
     }
 }
 

@@ -128,6 +128,10 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
     m_message = new QPlainTextEdit(form);
     m_message->setPlainText(model.message());
     m_message->setPlaceholderText(model.request().placeholder);
+    // The fields have no label beside them; a screen reader gets a name, and the prompt the empty
+    // field shows as its description.
+    m_message->setAccessibleName(QStringLiteral("Message"));
+    m_message->setAccessibleDescription(model.request().placeholder);
     m_message->setFixedHeight(140);
     m_message->setFont(systemFont(body));
     m_message->setTabChangesFocus(true);
@@ -139,6 +143,8 @@ FeedbackView::FeedbackView(FeedbackModel& model, std::function<void()> cancel, Q
 
     m_email = new QLineEdit(model.email(), form);
     m_email->setPlaceholderText(model.request().emailPrompt);
+    m_email->setAccessibleName(QStringLiteral("Email"));
+    m_email->setAccessibleDescription(model.request().emailPrompt);
     m_email->setFont(systemFont(body));
     m_email->setAcceptDrops(false);
     m_email->setStyleSheet(fieldStyle(this, "QLineEdit"));

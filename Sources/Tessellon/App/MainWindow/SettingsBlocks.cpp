@@ -76,6 +76,9 @@ SettingsPage::SettingsPage(const QString& title, int maxWidth, QWidget* parent)
     , m_content(new QVBoxLayout)
 {
     setFrameShape(QFrame::NoFrame);
+    // The page is no stop of its own: Tab goes to its first control, and the page scrolls to
+    // whichever control has the focus.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* holder = new QWidget;

@@ -6,6 +6,8 @@
 #include "Tessellon/App/MainWindow/SidebarRow.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -135,6 +137,13 @@ bool Sidebar::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn) {
         setTabStop(row);
+    } else if (event->type() == QEvent::FocusOut) {
+        // Out of the sidebar (not for another window or a menu, which give the focus back):
+        // coming back, Tab lands on the shown page's row, not the one left.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        const QWidget* now = QApplication::focusWidget();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !(now && isAncestorOf(now)))
+            updateTabStop();
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const auto all = rows();
@@ -204,7 +213,15 @@ void Sidebar::rebuild()
         case SidebarEntry::Kind::row: {
             auto* row = new SidebarRow(entry, this);
             row->installEventFilter(this);
-            connect(row, &SidebarRow::clicked, this, [this, row] { clicked(row->entry()); });
+            connect(row, &SidebarRow::clicked, this, [this, row] {
+                // A click while the keyboard is in the sidebar moves it to the clicked row, so the
+                // arrows go on from there.
+                if (const QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused) && focused != row) {
+                    setTabStop(row);
+                    row->setFocus(Qt::MouseFocusReason);
+                }
+                clicked(row->entry());
+            });
             if (entry.hasDeveloperSwitch) {
                 row->setContextMenuPolicy(Qt::CustomContextMenu);
                 connect(row, &QWidget::customContextMenuRequested, this,

@@ -15,8 +15,8 @@ class SidebarRow;
 
 // The main window's sidebar: "Overview" at the top, "Settings", a divider and "Send Feedback" at
 // the bottom. Rebuilt from the model whenever what it shows changes; a click assigns the row's
-// page. By keyboard it is one stop of the window's Tab chain (the chosen page's row, or the row
-// last moved to): Up and Down move between the rows, Return or Space acts as a click, and
+// page. By keyboard it is one stop of the window's Tab chain (the chosen page's row; while the
+// keyboard is in the sidebar, the row it is on, also after a click): Up and Down move between the rows, Return or Space acts as a click, and
 // Ctrl+Tab / Ctrl+PageDown (Ctrl+Shift+Tab / Ctrl+PageUp) show the next (previous) page from
 // anywhere in the window. Fixed at 230 pixels wide. Main thread only.
 class Sidebar : public QWidget {

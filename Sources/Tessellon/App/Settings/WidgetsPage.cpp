@@ -230,6 +230,9 @@ WidgetsPage::WidgetsPage(AppModel& app, widgets::WidgetController& widgets, Impo
     , m_problem(textLabel(QString(), systemFont(13), tintColor(Tint::orange), nullptr))
 {
     setFrameShape(QFrame::NoFrame);
+    // The page is no stop of its own: Tab goes to its first control, and the page scrolls to
+    // whichever control has the focus.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* column = new QWidget;
