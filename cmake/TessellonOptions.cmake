@@ -9,7 +9,9 @@ target_compile_options(tessellon_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
 # In a unity build a class of one file that holds a type of another file's anonymous namespace is
 # still private to that file: the warning only knows the main file.
-target_compile_options(tessellon_options INTERFACE "$<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>")
+# GCC's own warning: clang (the fuzz build) has no such option and would warn of it.
+target_compile_options(tessellon_options INTERFACE
+  "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>>:-Wno-subobject-linkage>")
 if(TESSELLON_WERROR)
   target_compile_options(tessellon_options INTERFACE -Werror)
 endif()
