@@ -197,8 +197,8 @@ TEST(BrowserProcesses, ReadsTheProfileOfEveryFirefoxBuild)
     }
 }
 
-// Read once per process: a later process with the same id is read anew.
-TEST(BrowserProcesses, ReadsTheCommandLineOncePerProcess)
+// Answers are kept per process, never past its end: a window whose process ended is private.
+TEST(BrowserProcesses, NeverAnswersForAProcessThatEnded)
 {
     QProcess normal;
     normal.start(QStringLiteral("/usr/bin/python3"),
