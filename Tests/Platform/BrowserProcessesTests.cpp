@@ -163,7 +163,7 @@ TEST(BrowserProcesses, ReadsTheProfileOfEveryFirefoxBuild)
     const QString never = profile(QStringLiteral("never.profile"), "user_pref(\"browser.privatebrowsing.autostart\", true);\n");
     const QString normal = profile(QStringLiteral("normal.profile"), "user_pref(\"browser.startup.page\", 3);\n");
     // A copy of Python as the browser's program, holding its profile's lock open.
-    const auto start = [&](const QString& build, bool gecko, const QString& open) {
+    const auto runIn = [&](const QString& build, bool gecko, const QString& open) {
         QDir().mkpath(folder.filePath(build));
         const QString program = folder.filePath(build + QStringLiteral("/surfer"));
         EXPECT_TRUE(QFile::copy(QStringLiteral("/usr/bin/python3"), program));
@@ -178,9 +178,9 @@ TEST(BrowserProcesses, ReadsTheProfileOfEveryFirefoxBuild)
         EXPECT_TRUE(process->waitForReadyRead());
         return process;
     };
-    const auto geckoNever = start(QStringLiteral("gecko"), true, never);
-    const auto geckoNormal = start(QStringLiteral("gecko2"), true, normal);
-    const auto plainNever = start(QStringLiteral("plain"), false, never);
+    const auto geckoNever = runIn(QStringLiteral("gecko"), true, never);
+    const auto geckoNormal = runIn(QStringLiteral("gecko2"), true, normal);
+    const auto plainNever = runIn(QStringLiteral("plain"), false, never);
     EXPECT_TRUE(BrowserProcesses::firefoxBuild(geckoNever->processId()));
     EXPECT_FALSE(BrowserProcesses::firefoxBuild(plainNever->processId()));
     // Until its profile is read a Firefox build counts as private; then by what the profile says.
