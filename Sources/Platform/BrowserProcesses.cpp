@@ -166,7 +166,7 @@ struct ProcessAnswers {
     std::mutex mutex;
     struct Known {
         QByteArray started;
-        std::optional<QStringList> commandLine; // none when it can't be read
+        std::optional<QStringList> commandLine;
         std::array<std::optional<bool>, 5> privateBy; // by family
         std::optional<bool> firefoxBuild;
         std::uint64_t used = 0;
@@ -204,15 +204,17 @@ ProcessAnswers::Known* knownProcess(ProcessAnswers& answers, qint64 pid)
         QByteArray bytes;
         if (file.open(QIODevice::ReadOnly))
             bytes = file.read(maxCommandLineBytes);
-        // A kernel thread, or one that ended since: nothing to read.
-        if (!bytes.isEmpty()) {
-            if (bytes.endsWith('\0'))
-                bytes.chop(1);
-            QStringList arguments;
-            for (const auto& argument : bytes.split('\0'))
-                arguments << QString::fromLocal8Bit(argument);
-            known.commandLine = std::move(arguments);
+        // A kernel thread, or one that ended or is still starting: asked again next time.
+        if (bytes.isEmpty()) {
+            answers.known.erase(pid);
+            return nullptr;
         }
+        if (bytes.endsWith('\0'))
+            bytes.chop(1);
+        QStringList arguments;
+        for (const auto& argument : bytes.split('\0'))
+            arguments << QString::fromLocal8Bit(argument);
+        known.commandLine = std::move(arguments);
         if (answers.known.size() >= maxKnownProcesses && found == answers.known.end()) {
             const auto oldest = std::min_element(answers.known.begin(), answers.known.end(),
                 [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
