@@ -374,6 +374,19 @@ QStringList ApplicationIds::foldedNames(const QString& id) const
     return names;
 }
 
+QStringList ApplicationIds::idsOfProgram(const QString& program) const
+{
+    QStringList ids;
+    if (program.isEmpty())
+        return ids;
+    const auto kept = entries();
+    for (auto it = kept->cbegin(); it != kept->cend(); ++it) {
+        if (!it->hidden && it->program == program)
+            ids << it.key();
+    }
+    return ids;
+}
+
 bool isTerminal(std::string_view applicationId)
 {
     static constexpr std::array<std::string_view, 20> terminals{

@@ -76,6 +76,10 @@ public:
     // name the window's program, the names of every one of them. Any thread.
     QStringList foldedNames(const QString& id) const;
 
+    // The ids of the installed entries whose Exec starts this program (a file name), sorted: every
+    // application a window of that program could be. Any thread.
+    QStringList idsOfProgram(const QString& program) const;
+
 private:
     struct Entry {
         QString startupWMClass;

@@ -6,6 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
 namespace tessellon::platform::BrowserProcesses {
 
 bool epiphanyArgumentsPrivate(const QStringList& arguments)
@@ -29,12 +36,74 @@ bool epiphanyArgumentsPrivate(const QStringList& arguments)
     return false;
 }
 
+bool qutebrowserArgumentsPrivate(const QStringList& arguments)
+{
+    const auto isTrue = [](const QString& value) {
+        for (const char* word : {"true", "yes", "on", "1"}) {
+            if (value.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            break;
+        const QString next = i + 1 < arguments.size() ? arguments.at(i + 1) : QString();
+        // As Python's argument parser takes them: a value joined by '=' to the long form, or
+        // straight after the short one.
+        QString target;
+        if (argument == QLatin1String("--target") || argument == QLatin1String("-T"))
+            target = next;
+        else if (argument.startsWith(QLatin1String("--target=")))
+            target = argument.mid(9);
+        else if (argument.startsWith(QLatin1String("-T")) && !argument.startsWith(QLatin1String("--")))
+            target = argument.mid(2);
+        if (target == QLatin1String("private-window"))
+            return true;
+        if ((argument == QLatin1String("--set") || argument == QLatin1String("-s")) && i + 2 < arguments.size()
+            && arguments.at(i + 1) == QLatin1String("content.private_browsing") && isTrue(arguments.at(i + 2)))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// qutebrowser's arguments: after its program, or after its script when Python runs it.
+std::optional<QStringList> qutebrowserArguments(const QStringList& commandLine)
+{
+    const auto name = [](const QString& path) { return QFileInfo(path).fileName(); };
+    if (name(commandLine.front()) == QLatin1String("qutebrowser"))
+        return commandLine.mid(1);
+    if (!name(commandLine.front()).startsWith(QLatin1String("python")))
+        return std::nullopt;
+    for (qsizetype i = 1; i < commandLine.size(); ++i) {
+        const QString& word = commandLine.at(i);
+        if (word == QLatin1String("-m") && i + 1 < commandLine.size() && commandLine.at(i + 1) == QLatin1String("qutebrowser"))
+            return commandLine.mid(i + 2);
+        // Python's own options stand before the script.
+        if (word.startsWith(QLatin1Char('-')))
+            continue;
+        if (name(word) == QLatin1String("qutebrowser") || name(word) == QLatin1String("qutebrowser.py"))
+            return commandLine.mid(i + 1);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 bool privateModeArguments(core::BrowserFamily family, const QStringList& commandLine)
 {
     if (commandLine.isEmpty())
         return false;
     if (family == core::BrowserFamily::epiphany)
         return epiphanyArgumentsPrivate(commandLine.mid(1));
+    if (family != core::BrowserFamily::none) {
+        if (const auto arguments = qutebrowserArguments(commandLine); arguments && qutebrowserArgumentsPrivate(*arguments))
+            return true;
+    }
     const bool falkon = QFileInfo(commandLine.front()).fileName().compare(QLatin1String("falkon"), Qt::CaseInsensitive) == 0;
     for (const QString& argument : commandLine.mid(1)) {
         if (argument == QLatin1String("--"))
@@ -72,22 +141,133 @@ bool windowClassPrivate(const QString& instance, const QString& windowClass)
     return false;
 }
 
+namespace {
+
+// Field 22 of /proc/PID/stat: with the id, it tells a process from a later one of the same id.
+std::optional<QByteArray> startTime(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // "pid (name) state …": the name may hold blanks and parentheses, so count from its end.
+    const QByteArray line = stat.read(4096);
+    const auto close = line.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const auto fields = line.mid(close + 2).split(' ');
+    if (fields.size() <= 19)
+        return std::nullopt;
+    return fields.at(19);
+}
+
+// What a process's command line says, per family, kept per process: a window's information is
+// read on the shared X thread at every look, and a command line may hold many thousands of words.
+struct ProcessAnswers {
+    std::mutex mutex;
+    struct Known {
+        QByteArray started;
+        std::optional<QStringList> commandLine;
+        std::array<std::optional<bool>, 5> privateBy; // by family
+        std::optional<bool> firefoxBuild;
+        std::uint64_t used = 0;
+    };
+    std::unordered_map<qint64, Known> known;
+    std::uint64_t uses = 0;
+};
+
+// Far more than the browser processes a session runs.
+constexpr std::size_t maxKnownProcesses = 256;
+constexpr qint64 maxCommandLineBytes = 256 * 1024;
+
+ProcessAnswers& processAnswers()
+{
+    static ProcessAnswers answers;
+    return answers;
+}
+
+// The process's entry, read now when it is not known or the id names a later process; none when
+// the process can't be read. The mutex is held.
+ProcessAnswers::Known* knownProcess(ProcessAnswers& answers, qint64 pid)
+{
+    if (pid <= 0)
+        return nullptr;
+    const auto started = startTime(pid);
+    if (!started) {
+        answers.known.erase(pid);
+        return nullptr;
+    }
+    auto found = answers.known.find(pid);
+    if (found == answers.known.end() || found->second.started != *started) {
+        ProcessAnswers::Known known;
+        known.started = *started;
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.read(maxCommandLineBytes);
+        // A kernel thread, or one that ended or is still starting: asked again next time.
+        if (bytes.isEmpty()) {
+            answers.known.erase(pid);
+            return nullptr;
+        }
+        if (bytes.endsWith('\0'))
+            bytes.chop(1);
+        QStringList arguments;
+        for (const auto& argument : bytes.split('\0'))
+            arguments << QString::fromLocal8Bit(argument);
+        known.commandLine = std::move(arguments);
+        if (answers.known.size() >= maxKnownProcesses && found == answers.known.end()) {
+            const auto oldest = std::min_element(answers.known.begin(), answers.known.end(),
+                [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+            answers.known.erase(oldest);
+        }
+        found = answers.known.insert_or_assign(pid, std::move(known)).first;
+    }
+    found->second.used = ++answers.uses;
+    return &found->second;
+}
+
+bool executableIsFirefoxBuild(qint64 pid)
+{
+    const QString executable = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    if (executable.isEmpty())
+        return false;
+    const QFileInfo gecko(QFileInfo(executable).absolutePath() + QStringLiteral("/libxul.so"));
+    return gecko.isFile();
+}
+
+} // namespace
+
+bool firefoxBuild(qint64 pid)
+{
+    return pid > 0 && executableIsFirefoxBuild(pid);
+}
+
 bool runsPrivately(core::BrowserFamily family, qint64 pid)
 {
     if (family == core::BrowserFamily::none)
         return false;
-    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    QByteArray commandLine;
-    if (pid > 0 && file.open(QIODevice::ReadOnly))
-        commandLine = file.read(256 * 1024);
-    if (commandLine.isEmpty() && family == core::BrowserFamily::epiphany)
-        return true;
-    QStringList arguments;
-    for (const auto& argument : commandLine.split('\0'))
-        arguments << QString::fromLocal8Bit(argument);
-    if (!commandLine.isEmpty() && privateModeArguments(family, arguments))
-        return true;
-    return family == core::BrowserFamily::firefox && FirefoxProfiles::neverRemembersHistory(pid);
+    bool readable = false;
+    bool firefox = family == core::BrowserFamily::firefox;
+    {
+        ProcessAnswers& answers = processAnswers();
+        std::lock_guard lock(answers.mutex);
+        auto* known = knownProcess(answers, pid);
+        // A window that names no process we can read may be any browser's, started any way.
+        if (!known || !known->commandLine)
+            return true;
+        readable = true;
+        auto& verdict = known->privateBy.at(std::size_t(family));
+        if (!verdict)
+            verdict = privateModeArguments(family, *known->commandLine);
+        if (*verdict)
+            return true;
+        if (!firefox) {
+            if (!known->firefoxBuild)
+                known->firefoxBuild = executableIsFirefoxBuild(pid);
+            firefox = *known->firefoxBuild;
+        }
+    }
+    return readable && firefox && FirefoxProfiles::neverRemembersHistory(pid);
 }
 
 } // namespace tessellon::platform::BrowserProcesses

@@ -325,6 +325,7 @@ void ActivityRecording::handleInput(InputSource::Activity&& activity)
             context.pid = std::int32_t(window->pid);
         context.window = window->title;
         context.unchecked = BrowserSource::supports(context.bundle);
+        context.privateWindow = core::windowPrivacy(window->app, context.window) == core::WindowPrivacy::privateWindow;
     }
     // An element asked of another process than the click's is not used. A click the
     // listener asked nothing for (nothing readable was in front) is not asked for later: by then
@@ -514,11 +515,9 @@ void ActivityRecording::adopt(const RunningApp& app)
     if (!m_recorder->isPrivate()) {
         const auto window = m_windows->track(app);
         context.window = window ? window->title : std::nullopt;
-        // A private browser window is known by its title before any address is read, and a
-        // profile that never remembers history by its process.
-        if (app.privateBrowsing
-            || (context.bundle
-                && core::browserWindowPrivacy(*context.bundle, context.window) == core::WindowPrivacy::privateWindow))
+        // A private window is known by its title before any address is read, and a profile that
+        // never remembers history by its process.
+        if (core::windowPrivacy(app.id, context.window, app.privateBrowsing) == core::WindowPrivacy::privateWindow)
             context.privateWindow = true;
     }
     if (m_recorder->isPrivate())
@@ -557,6 +556,9 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
     m_input->deliverHeld();
     auto& front = m_recorder->context;
     if (!front.bundle || m_recorder->privateBundles.contains(*front.bundle)) {
+        // A window that names no application is private by its title alone.
+        if (!front.bundle)
+            front.privateWindow = core::windowPrivacy({}, front.window) != core::WindowPrivacy::normal;
         if (then)
             then();
         return;
@@ -579,10 +581,11 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
         });
         const auto previous = context.url;
         // Nothing of a browser window is kept until it is known not to be private, in any language.
-        const auto privacy = core::browserWindowPrivacy(asked, context.window, tab.read ? &tab.marks : nullptr);
+        const auto privacy = core::windowPrivacy(asked, context.window, self->m_front && self->m_front->privateBrowsing,
+            tab.read ? &tab.marks : nullptr);
         auto next = context;
         next.unchecked = false;
-        if (privacy != core::WindowPrivacy::normal || (self->m_front && self->m_front->privateBrowsing)) {
+        if (privacy != core::WindowPrivacy::normal) {
             next.url.reset();
             next.privateWindow = true;
         } else {

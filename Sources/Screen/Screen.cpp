@@ -108,9 +108,8 @@ QString Screen::nameOf(const platform::WindowInfo& window) const
 
 bool Screen::isPrivateBrowserWindow(const platform::WindowInfo& window)
 {
-    const auto family = core::browserFamily(window.applicationId.toStdString());
-    return family != core::BrowserFamily::none
-        && (window.privateBrowsing || core::browserWindowPrivacy(window.applicationId.toStdString(), window.title.toStdString()) != core::WindowPrivacy::normal);
+    return core::windowPrivacy(window.applicationId.toStdString(), window.title.toStdString(), window.privateBrowsing)
+        != core::WindowPrivacy::normal;
 }
 
 bool Screen::isBrowser(const QString& applicationId)
@@ -129,7 +128,7 @@ bool Screen::isPrivateWindow(const platform::WindowInfo& window) const
     // Only the front window's address is read: any other browser window may show a private site.
     if (!m_privateSites.empty() && isBrowser(window.applicationId))
         return true;
-    return isPrivateBrowserWindow(window) || core::isPrivateBrowserTitle(window.title.toStdString());
+    return isPrivateBrowserWindow(window);
 }
 
 platform::WindowInfo Screen::frontApp() const
@@ -147,11 +146,11 @@ platform::WindowInfo Screen::frontApp() const
     if (m_private.contains(front->applicationId) || front->privateBrowsing)
         throw refuse();
     // A browser's window: private, or normal, in any language, by its title and what it shows
-    // through accessibility; a window that can't be told counts as private.
+    // through accessibility, read as the recorder reads it (a fork of Chromium marks a private
+    // window in its accessible name only); a window that can't be told counts as private.
     const auto title = front->title.toStdString();
     std::optional<platform::BrowserWindow> read;
-    if (m_facilities.accessibility && front->pid > 0
-        && (!m_privateSites.empty() || core::browserWindowPrivacy(front->applicationId.toStdString(), title) != core::WindowPrivacy::normal)) {
+    if (m_facilities.accessibility && front->pid > 0) {
         // A slow browser is asked again; each read goes on where the last one stopped.
         for (int reads = 0; reads < maxBrowserReads && (!read || read->unfinished); ++reads) {
             read = m_facilities.accessibility->browserWindow(front->pid);
@@ -166,7 +165,8 @@ platform::WindowInfo Screen::frontApp() const
         marks.privateIndicator = read->privateIndicator;
         marks.addressField = read->address.has_value();
     }
-    if (core::browserWindowPrivacy(front->applicationId.toStdString(), title, read ? &marks : nullptr) != core::WindowPrivacy::normal)
+    if (core::windowPrivacy(front->applicationId.toStdString(), title, front->privateBrowsing, read ? &marks : nullptr)
+        != core::WindowPrivacy::normal)
         throw refuse();
     // A browser showing a private site, or one whose address can't be read, which may show one.
     if (!m_privateSites.empty()) {

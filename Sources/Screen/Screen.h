@@ -104,10 +104,10 @@ public:
 
     // The combination a press_key text stands for; none when it names no key.
     static std::optional<spec::KeyCombo> keyCombo(const QString& text);
-    // Whether a browser's window is not known by its title to be a normal one: a private window,
-    // or one whose state its title can't tell in any language (a Chromium window, a new Firefox
-    // window); such windows count as private applications' windows. The front window is read
-    // through accessibility to be told.
+    // Whether a window is not known by its title and process to be a normal one (core::windowPrivacy,
+    // the recorder's rule): a private window of any program, or a browser's whose state its title
+    // can't tell in any language (a Chromium window, a new Firefox window); such windows count as
+    // private applications' windows. The front window is read through accessibility to be told.
     static bool isPrivateBrowserWindow(const platform::WindowInfo& window);
     // The browsers whose windows may be private and whose address the screen reads.
     static bool isBrowser(const QString& applicationId);

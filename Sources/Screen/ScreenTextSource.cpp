@@ -122,10 +122,12 @@ bool ScreenTextSource::mayRead(const platform::WindowInfo& window, const QList<p
     const Context& context, const Privacy& privacy)
 {
     const std::string title = window.title.toStdString();
+    // As the recorder and the tool server decide it.
     const auto isPrivateWindow = [&](const platform::WindowInfo& other) {
         return !other.isOwn
-            && (privacy.apps.contains(other.applicationId) || other.privateBrowsing
-                || core::isPrivateBrowserTitle(other.title.toStdString()));
+            && (privacy.apps.contains(other.applicationId)
+                || core::windowPrivacy(other.applicationId.toStdString(), other.title.toStdString(), other.privateBrowsing)
+                    == core::WindowPrivacy::privateWindow);
     };
     // The window the decision was made on (another window of the same process, a private browser
     // window say, may have come to the front since), and nothing private about it.
@@ -139,7 +141,9 @@ bool ScreenTextSource::mayRead(const platform::WindowInfo& window, const QList<p
             return true;
         const auto family = core::browserFamily(other.applicationId.toStdString());
         return family != core::BrowserFamily::none
-            && (!privacy.sites.empty() || core::browserWindowPrivacy(other.applicationId.toStdString(), other.title.toStdString()) != core::WindowPrivacy::normal);
+            && (!privacy.sites.empty()
+                || core::windowPrivacy(other.applicationId.toStdString(), other.title.toStdString(), other.privateBrowsing)
+                    != core::WindowPrivacy::normal);
     };
     for (const auto& other : windows) {
         if (other.id == window.id)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <map>
 #include <shared_mutex>
@@ -130,6 +131,8 @@ namespace {
 struct WebBrowsers {
     std::shared_mutex mutex;
     std::map<std::string, std::vector<std::string>, std::less<>> ids; // lower case, to the names
+    std::map<std::string, std::string, std::less<>> aliases;          // lower case, to a browser's id
+    std::deque<std::string> aliasOrder;                               // oldest first
     // Bumped at every change of the ids: an answer kept from before it is asked again.
     std::atomic<std::uint64_t> generation{0};
 };
@@ -170,10 +173,11 @@ const std::vector<std::string>& browserApplicationIds(BrowserFamily family)
 
 namespace {
 
-BrowserFamily findBrowserFamily(std::string_view applicationId)
+// Far more than the classes a user gives browsers; a flood of them forgets the oldest.
+constexpr std::size_t maxAliases = 4096;
+
+BrowserFamily familyOfKnownId(const std::string& id)
 {
-    // Without a desktop entry an id is the window's class, in whatever case it writes it.
-    const std::string id = loweredASCII(applicationId);
     for (const auto family : {BrowserFamily::chromium, BrowserFamily::firefox, BrowserFamily::epiphany}) {
         const auto& ids = browserApplicationIds(family);
         if (std::binary_search(ids.begin(), ids.end(), id))
@@ -182,11 +186,36 @@ BrowserFamily findBrowserFamily(std::string_view applicationId)
     // Its development builds and the web applications it makes are GNOME Web too.
     if (id.starts_with("org.gnome.epiphany."))
         return BrowserFamily::epiphany;
+    return BrowserFamily::none;
+}
+
+// With the lock held.
+BrowserFamily familyOf(const WebBrowsers& known, const std::string& id)
+{
+    if (const auto family = familyOfKnownId(id); family != BrowserFamily::none)
+        return family;
     if (id.empty())
         return BrowserFamily::none;
+    if (known.ids.contains(id))
+        return BrowserFamily::other;
+    // An alias names a browser itself, never another alias.
+    if (const auto alias = known.aliases.find(id); alias != known.aliases.end()) {
+        if (const auto family = familyOfKnownId(alias->second); family != BrowserFamily::none)
+            return family;
+        return known.ids.contains(alias->second) ? BrowserFamily::other : BrowserFamily::none;
+    }
+    return BrowserFamily::none;
+}
+
+BrowserFamily findBrowserFamily(std::string_view applicationId)
+{
+    // Without a desktop entry an id is the window's class, in whatever case it writes it.
+    const std::string id = loweredASCII(applicationId);
+    if (const auto family = familyOfKnownId(id); family != BrowserFamily::none)
+        return family;
     WebBrowsers& known = webBrowsers();
     std::shared_lock lock(known.mutex);
-    return known.ids.contains(id) ? BrowserFamily::other : BrowserFamily::none;
+    return familyOf(known, id);
 }
 
 } // namespace
@@ -236,9 +265,67 @@ std::vector<std::string> webBrowserNames(std::string_view applicationId)
 {
     WebBrowsers& known = webBrowsers();
     std::shared_lock lock(known.mutex);
-    if (const auto found = known.ids.find(loweredASCII(applicationId)); found != known.ids.end())
+    const std::string id = loweredASCII(applicationId);
+    if (const auto found = known.ids.find(id); found != known.ids.end())
         return found->second;
+    // Its windows' titles end in the browser's names, or in the id it goes by here.
+    if (const auto alias = known.aliases.find(id); alias != known.aliases.end()) {
+        if (const auto found = known.ids.find(alias->second); found != known.ids.end()) {
+            std::vector<std::string> names{std::string(applicationId)};
+            names.insert(names.end(), found->second.begin(), found->second.end());
+            return names;
+        }
+    }
     return {std::string(applicationId)};
+}
+
+BrowserFamily browserProgramFamily(std::string_view executable)
+{
+    const std::string program = loweredASCII(executable);
+    static constexpr std::string_view chromium[] = {
+        "brave", "brave-browser", "chrome", "chromium", "chromium-browser", "google-chrome", "google-chrome-beta",
+        "google-chrome-stable", "microsoft-edge", "msedge", "opera", "vivaldi", "vivaldi-bin",
+    };
+    static constexpr std::string_view firefox[] = {"firefox", "firefox-bin", "firefox-esr", "librewolf"};
+    static constexpr std::string_view epiphany[] = {"epiphany", "epiphany-browser"};
+    const auto among = [&program](const auto& list) { return std::find(std::begin(list), std::end(list), program) != std::end(list); };
+    if (among(chromium))
+        return BrowserFamily::chromium;
+    if (among(firefox))
+        return BrowserFamily::firefox;
+    if (among(epiphany))
+        return BrowserFamily::epiphany;
+    return BrowserFamily::none;
+}
+
+void addBrowserAlias(std::string_view applicationId, std::string_view browserId)
+{
+    const std::string id = loweredASCII(applicationId);
+    const std::string target = loweredASCII(browserId);
+    if (id.empty() || id == target)
+        return;
+    WebBrowsers& known = webBrowsers();
+    {
+        // Asked at every look at a window: mostly known already.
+        std::shared_lock lock(known.mutex);
+        const auto alias = known.aliases.find(id);
+        if ((alias != known.aliases.end() && alias->second == target) || familyOfKnownId(id) != BrowserFamily::none
+            || known.ids.contains(id))
+            return;
+    }
+    std::unique_lock lock(known.mutex);
+    if (familyOfKnownId(target) == BrowserFamily::none && !known.ids.contains(target))
+        return;
+    if (known.ids.contains(id))
+        return;
+    if (const auto [at, added] = known.aliases.insert_or_assign(id, target); added) {
+        known.aliasOrder.push_back(id);
+        if (known.aliasOrder.size() > maxAliases) {
+            known.aliases.erase(known.aliasOrder.front());
+            known.aliasOrder.pop_front();
+        }
+    }
+    known.generation.fetch_add(1, std::memory_order_release);
 }
 
 WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std::string>& title, const BrowserWindowMarks* marks,
@@ -248,6 +335,10 @@ WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std
         return WindowPrivacy::normal;
     if (isPrivateBrowserTitle(title) || (marks && (marks->privateIndicator || isPrivateBrowserTitle(marks->name))))
         return WindowPrivacy::privateWindow;
+    // A tree that was read names the window as its title does, unless the browser marks a
+    // private window there only (a fork of Chromium, in any language).
+    if (family != BrowserFamily::chromium && marks && marks->name && title && *marks->name != *title)
+        return WindowPrivacy::unknown;
     if (family == BrowserFamily::epiphany)
         return WindowPrivacy::normal;
     if (family == BrowserFamily::other) {
@@ -295,6 +386,18 @@ WindowPrivacy browserWindowPrivacy(std::string_view applicationId, const std::op
 {
     const auto family = browserFamily(applicationId);
     return browserWindowPrivacy(family, title, marks, family == BrowserFamily::other ? webBrowserNames(applicationId) : std::vector<std::string>{});
+}
+
+WindowPrivacy windowPrivacy(std::string_view applicationId, const std::optional<std::string>& title, bool privateProcess,
+    const BrowserWindowMarks* marks)
+{
+    if (privateProcess)
+        return WindowPrivacy::privateWindow;
+    if (browserFamily(applicationId) != BrowserFamily::none)
+        return browserWindowPrivacy(applicationId, title, marks);
+    // Any program may carry a browser engine's private window; its own marker tells it.
+    const bool marked = isPrivateBrowserTitle(title) || (marks && (marks->privateIndicator || isPrivateBrowserTitle(marks->name)));
+    return marked ? WindowPrivacy::privateWindow : WindowPrivacy::normal;
 }
 
 bool isPrivateSafariWindow(const std::optional<std::string>& title)

@@ -52,6 +52,15 @@ void addWebBrowsers(const std::vector<std::string>& applicationIds);
 // The names kept for a browser added so, the id itself first; only the id for any other.
 std::vector<std::string> webBrowserNames(std::string_view applicationId);
 
+// The family of a browser's program by its executable's file name ("chromium", "firefox-esr",
+// "chrome", "epiphany" …, any case); none for any other program.
+BrowserFamily browserProgramFamily(std::string_view executable);
+// Takes an application id that names no browser (a window's class, a user's own entry) as the
+// browser `browserId` names (an id of a known family, or one added by addWebBrowsers): its family
+// and names from then on, asked at each question. A browser's own id is not changed; ids are never
+// taken out, and past a few thousand the oldest go. Any thread.
+void addBrowserAlias(std::string_view applicationId, std::string_view browserId);
+
 // What a browser's accessibility tree shows of one of its windows.
 struct BrowserWindowMarks {
     std::optional<std::string> name; // the window's accessible name
@@ -73,6 +82,8 @@ enum class WindowPrivacy { normal, privateWindow, unknown };
 //   indicator;
 // - Chromium's windows all carry the same title, and only the accessible name adds the marker:
 //   normal when the name was read and equals the title;
+// - any browser whose tree was read and whose accessible name differs from its title (a fork of
+//   Chromium adds its marker there only, in any language): unknown;
 // - GNOME Web marks no private window in its title: normal;
 // - a browser known by its desktop entry alone words its private windows its own way, in every
 //   language: normal only when the title's last part (after " - ", " – " or " — ", else the
@@ -82,6 +93,15 @@ WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std
     const BrowserWindowMarks* marks = nullptr, const std::vector<std::string>& names = {});
 // The same for an application id's family, and its names when it is a browser of no known family.
 WindowPrivacy browserWindowPrivacy(std::string_view applicationId, const std::optional<std::string>& title,
+    const BrowserWindowMarks* marks = nullptr);
+
+// The one rule every reader of windows asks (the recorder, the screen text, the tool server):
+// whether a window is private by what it shows of itself and by its process. `privateProcess`: its
+// process runs privately (a private-mode start, a profile that never remembers history, a private
+// window class). A browser's window (browserFamily of the id) as browserWindowPrivacy tells it; any
+// other window is private when its title or its accessible name carries a private-window marker
+// (isPrivateBrowserTitle), else normal.
+WindowPrivacy windowPrivacy(std::string_view applicationId, const std::optional<std::string>& title, bool privateProcess = false,
     const BrowserWindowMarks* marks = nullptr);
 
 // Whether a window title is that of a private browsing window of the Safari browser.

@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/FirefoxProfiles.h"
+
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <memory>
 
 #include <tuple>
 
@@ -108,7 +116,101 @@ TEST(BrowserProcesses, TellsARunningGnomeWebByItsCommandLine)
     incognito.kill();
     incognito.waitForFinished();
     EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::epiphany, 0));
-    EXPECT_FALSE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, 0));
+    // Any browser's window whose process can't be read: none named, a kernel thread (a sandbox's
+    // own numbering names one), or one that ended.
+    EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, 0));
+    EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::firefox, 2));
+    EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::other, incognito.processId()));
+    EXPECT_FALSE(BrowserProcesses::runsPrivately(BrowserFamily::none, 0));
+}
+
+// qutebrowser's own forms, for itself and for its script run by Python.
+TEST(BrowserProcesses, QutebrowsersPrivateWindows)
+{
+    const auto words = [](const char* line) { return QString::fromLatin1(line).split(QLatin1Char(' ')); };
+    const std::pair<QStringList, bool> cases[] = {
+        {words("qutebrowser --target private-window https://bank.example"), true},
+        {words("qutebrowser --target=private-window"), true},
+        {words("qutebrowser -T private-window"), true},
+        {words("qutebrowser -Tprivate-window"), true},
+        {words("/usr/bin/python3 /usr/bin/qutebrowser -s content.private_browsing true"), true},
+        {words("python3.11 -m qutebrowser --set content.private_browsing True"), true},
+        {words("/usr/bin/python3 -E /usr/bin/qutebrowser --set content.private_browsing on"), true},
+        {words("qutebrowser --set content.private_browsing false"), false},
+        {words("qutebrowser --set content.javascript.enabled true"), false},
+        {words("qutebrowser --target window https://example.com/private-window"), false},
+        {words("qutebrowser -- --target private-window"), false},
+        {words("/usr/bin/python3 /home/u/other.py --target private-window"), false},
+    };
+    for (const auto& [commandLine, private_] : cases)
+        EXPECT_EQ(BrowserProcesses::privateModeArguments(BrowserFamily::other, commandLine), private_)
+            << commandLine.join(QLatin1Char(' ')).toStdString();
+}
+
+// A browser built on Firefox under a name of its own has its open profile read too.
+TEST(BrowserProcesses, ReadsTheProfileOfEveryFirefoxBuild)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto profile = [&](const QString& name, const QByteArray& line) {
+        const QString path = folder.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(path));
+        QFile prefs(path + QStringLiteral("/prefs.js"));
+        EXPECT_TRUE(prefs.open(QIODevice::WriteOnly));
+        prefs.write(line);
+        return path;
+    };
+    const QString never = profile(QStringLiteral("never.profile"), "user_pref(\"browser.privatebrowsing.autostart\", true);\n");
+    const QString normal = profile(QStringLiteral("normal.profile"), "user_pref(\"browser.startup.page\", 3);\n");
+    // A copy of Python as the browser's program, holding its profile's lock open.
+    const auto runIn = [&](const QString& build, bool gecko, const QString& open) {
+        QDir().mkpath(folder.filePath(build));
+        const QString program = folder.filePath(build + QStringLiteral("/surfer"));
+        EXPECT_TRUE(QFile::copy(QStringLiteral("/usr/bin/python3"), program));
+        if (gecko) {
+            QFile libxul(folder.filePath(build + QStringLiteral("/libxul.so")));
+            EXPECT_TRUE(libxul.open(QIODevice::WriteOnly));
+        }
+        auto process = std::make_unique<QProcess>();
+        process->start(program, {QStringLiteral("-c"),
+            QStringLiteral("import sys, time; f = open(sys.argv[1], 'w'); print('ready', flush=True); time.sleep(60)"),
+            open + QStringLiteral("/.parentlock")});
+        EXPECT_TRUE(process->waitForReadyRead());
+        return process;
+    };
+    const auto geckoNever = runIn(QStringLiteral("gecko"), true, never);
+    const auto geckoNormal = runIn(QStringLiteral("gecko2"), true, normal);
+    const auto plainNever = runIn(QStringLiteral("plain"), false, never);
+    EXPECT_TRUE(BrowserProcesses::firefoxBuild(geckoNever->processId()));
+    EXPECT_FALSE(BrowserProcesses::firefoxBuild(plainNever->processId()));
+    // Until its profile is read a Firefox build counts as private; then by what the profile says.
+    for (const auto& process : {geckoNever.get(), geckoNormal.get()})
+        BrowserProcesses::runsPrivately(BrowserFamily::other, process->processId());
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::other, geckoNever->processId()));
+    EXPECT_FALSE(BrowserProcesses::runsPrivately(BrowserFamily::other, geckoNormal->processId()));
+    EXPECT_FALSE(BrowserProcesses::runsPrivately(BrowserFamily::other, plainNever->processId())) << "not a Firefox build";
+    EXPECT_FALSE(BrowserProcesses::runsPrivately(BrowserFamily::none, geckoNever->processId())) << "no browser";
+    for (const auto& process : {geckoNever.get(), geckoNormal.get(), plainNever.get()}) {
+        process->kill();
+        process->waitForFinished();
+    }
+}
+
+// Answers are kept per process, never past its end: a window whose process ended is private.
+TEST(BrowserProcesses, NeverAnswersForAProcessThatEnded)
+{
+    QProcess normal;
+    normal.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"), QStringLiteral("import time; print('ready', flush=True); time.sleep(60)"), QStringLiteral("https://example.com")});
+    ASSERT_TRUE(normal.waitForReadyRead());
+    const qint64 pid = normal.processId();
+    EXPECT_FALSE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid));
+    EXPECT_FALSE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid));
+    normal.kill();
+    normal.waitForFinished();
+    // Gone: private, and never the answer kept for it.
+    EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A small window for the accessibility tests: a tool bar with an address field, a text field,
 // a password field, a button and a group "Shipping" around a field without a name. Lines on standard input move the focus ("focus name",
-// "focus password"), set the address ("address TEXT") or the window title ("title TEXT"), or make
+// "focus password"), set the address ("address TEXT"), the window title ("title TEXT") or the window's accessible name
+// alone ("name TEXT", as a browser marks a private window there only), or make
 // the application slow ("slow MS": every turn of its event loop, and so every request it answers,
 // takes that long; "slow 0" ends it), or put a strip of N buttons before the tool bar ("tabs N"),
 // as a browser's tab strip stands before its address field; pressing the button prints "pressed".
@@ -65,6 +66,8 @@ int main(int argc, char** argv)
             address->setText(QString::fromUtf8(command.mid(8)));
         else if (command.startsWith("title "))
             window.setWindowTitle(QString::fromUtf8(command.mid(6)));
+        else if (command.startsWith("name "))
+            window.setAccessibleName(QString::fromUtf8(command.mid(5)));
         else if (command.startsWith("tabs ")) {
             auto* strip = new QWidget;
             strip->setFixedHeight(8);

@@ -235,8 +235,10 @@ TYPED_TEST(WindowTrackerContract, ActivatingAWindowBringsItToTheFront)
     EXPECT_FALSE(tracker.activate(0));
 }
 
-// The application of a window is kept while the window stays as it was: a window whose process or
-// class changed afterwards is never named after the one it had, however often it was seen before.
+// The application of a window is kept while the window stays as it was: a window whose class
+// changed afterwards is never named after the one it had, however often it was seen before. Its
+// process is the one the X server saw make it: another process the window claims (_NET_WM_PID)
+// names nothing.
 TEST(X11WindowTracker, AWindowIsNamedAfreshWhenItsProcessOrClassChanges)
 {
     if (const auto reason = X11TrackerDriver::skipReason(); !reason.empty())
@@ -273,10 +275,10 @@ TEST(X11WindowTracker, AWindowIsNamedAfreshWhenItsProcessOrClassChanges)
     };
     const Step steps[] = {
         {"its class only", [] {}, "Unlisted"},
-        {"a process of a listed program", [&] { windows.setPid(window, std::uint32_t(sleeper.processId())); }, "napper"},
-        {"another process", [&] { windows.setPid(window, std::uint32_t(reader.processId())); }, "reader"},
+        {"a claimed process of a listed program", [&] { windows.setPid(window, std::uint32_t(sleeper.processId())); }, "Unlisted"},
+        {"another claimed process", [&] { windows.setPid(window, std::uint32_t(reader.processId())); }, "Unlisted"},
         {"a listed class", [&] { windows.setClass(window, "ProbeClass"); }, "probe"},
-        {"the class again without one", [&] { windows.setClass(window, "Unlisted"); }, "reader"},
+        {"the class again without one", [&] { windows.setClass(window, "Unlisted"); }, "Unlisted"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);

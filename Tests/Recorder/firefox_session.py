@@ -72,10 +72,19 @@ def session(desktop, firefox, language):
         time.sleep(2)
         desktop.activate(shell)
         desktop.activate(window)
-    desktop.run("xdotool", "key", "ctrl+l")
-    desktop.run("xdotool", "type", "--delay", "20", "file://" + pages["second"])
-    desktop.run("xdotool", "key", "Return")
-    desktop.wait(lambda: "Second page" in desktop.run("xdotool", "getactivewindow", "getwindowname", check=False), "the second page")
+    # Its address field may take keys only a while after the first page's address was read: typed
+    # again until the second page shows.
+    for attempt in range(4):
+        desktop.run("xdotool", "key", "ctrl+l")
+        desktop.run("xdotool", "type", "--delay", "20", "file://" + pages["second"])
+        desktop.run("xdotool", "key", "Return")
+        try:
+            desktop.wait(lambda: "Second page" in desktop.run("xdotool", "getactivewindow", "getwindowname", check=False),
+                         "the second page")
+            break
+        except AssertionError:
+            if attempt == 3:
+                raise
     time.sleep(3)
     # A private window: typed, clicked and copied in at once, before anything could be read of it.
     private_from = time.time() * 1000

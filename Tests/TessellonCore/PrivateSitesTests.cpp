@@ -238,4 +238,82 @@ TEST(BrowserWindowPrivacy, TellsPrivateWindowsInAnyLanguage)
     EXPECT_EQ(tessellon::core::browserFamily(surfer), BrowserFamily::other);
 }
 
+// The one rule every reader asks: a browser's window as its family tells it, any other window by a
+// private marker of its own, and a process that runs privately whatever the window says.
+TEST(WindowPrivacy, OneRuleForEveryWindow)
+{
+    using tessellon::core::BrowserWindowMarks;
+    using tessellon::core::WindowPrivacy;
+    using tessellon::core::windowPrivacy;
+    const auto named = [](const char* name) { return BrowserWindowMarks{std::string(name), false, true}; };
+    const BrowserWindowMarks thoriumIncognito = named("Konto - Thorium (Inkognito)");
+    const BrowserWindowMarks thoriumNormal = named("Konto - Thorium");
+    const BrowserWindowMarks viewerPrivate = named("Konto - Viewer (Private)");
+    tessellon::core::addWebBrowsers(std::vector<tessellon::core::WebBrowser>{{"thorium-browser", {"Thorium"}}});
+    struct Case {
+        const char* what;
+        const char* id;
+        std::optional<std::string> title;
+        bool privateProcess;
+        const BrowserWindowMarks* marks;
+        WindowPrivacy privacy;
+    };
+    const Case cases[] = {
+        {"an editor", "org.gnome.gedit", "Notes.txt - gedit", false, nullptr, WindowPrivacy::normal},
+        {"a program the recorder takes for no browser, a private window's title", "WorkViewer", "Konto - Viewer (Private)", false,
+            nullptr, WindowPrivacy::privateWindow},
+        {"... its accessible name marked", "WorkViewer", "Konto - Viewer", false, &viewerPrivate, WindowPrivacy::privateWindow},
+        {"a window that names no application", "", "Konto - Chromium (Incognito)", false, nullptr, WindowPrivacy::privateWindow},
+        {"a process that runs privately", "org.gnome.gedit", "Notes.txt - gedit", true, nullptr, WindowPrivacy::privateWindow},
+        {"a browser's window", "chromium", "Konto - Chromium", false, nullptr, WindowPrivacy::unknown},
+        // A fork of Chromium known by its entry: its incognito window is titled as a normal one.
+        {"a Chromium fork, its tree unread", "thorium-browser", "Konto - Thorium", false, nullptr, WindowPrivacy::normal},
+        {"... its tree read, incognito in Swedish", "thorium-browser", "Konto - Thorium", false, &thoriumIncognito,
+            WindowPrivacy::unknown},
+        {"... its tree read, a normal window", "thorium-browser", "Konto - Thorium", false, &thoriumNormal, WindowPrivacy::normal},
+        {"a Firefox window whose tree names it otherwise", "firefox-esr", "Konto \u2014 Mozilla Firefox", false,
+            &thoriumIncognito, WindowPrivacy::unknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(windowPrivacy(c.id, c.title, c.privateProcess, c.marks), c.privacy) << c.what;
+}
+
+// A window of a browser's program under a class or entry of the user's own is that browser's.
+TEST(WindowPrivacy, BrowserProgramsKeepTheirFamilyWhateverTheirClass)
+{
+    using tessellon::core::BrowserFamily;
+    using tessellon::core::browserFamily;
+    using tessellon::core::browserProgramFamily;
+    const std::pair<const char*, BrowserFamily> programs[] = {
+        {"chromium", BrowserFamily::chromium}, {"chrome", BrowserFamily::chromium}, {"vivaldi-bin", BrowserFamily::chromium},
+        {"firefox-esr", BrowserFamily::firefox}, {"Firefox-Bin", BrowserFamily::firefox}, {"epiphany", BrowserFamily::epiphany},
+        {"python3.11", BrowserFamily::none}, {"thorium", BrowserFamily::none}, {"", BrowserFamily::none},
+    };
+    for (const auto& [program, family] : programs)
+        EXPECT_EQ(browserProgramFamily(program), family) << program;
+
+    EXPECT_EQ(browserFamily("WorkChromeAliasTest"), BrowserFamily::none);
+    tessellon::core::addBrowserAlias("WorkChromeAliasTest", "chromium");
+    EXPECT_EQ(browserFamily("WorkChromeAliasTest"), BrowserFamily::chromium);
+    EXPECT_EQ(browserFamily("workchromealiastest"), BrowserFamily::chromium) << "a class in any case";
+    EXPECT_EQ(tessellon::core::windowPrivacy("WorkChromeAliasTest", "Konto - Chromium"), tessellon::core::WindowPrivacy::unknown);
+    // A browser known by its entry lends its names too.
+    tessellon::core::addWebBrowsers(std::vector<tessellon::core::WebBrowser>{{"org.example.AliasSurfer", {"Surfer"}}});
+    tessellon::core::addBrowserAlias("SurferWork", "org.example.AliasSurfer");
+    EXPECT_EQ(browserFamily("SurferWork"), BrowserFamily::other);
+    EXPECT_EQ(tessellon::core::windowPrivacy("SurferWork", "Konto - Surfer"), tessellon::core::WindowPrivacy::normal);
+    EXPECT_EQ(tessellon::core::windowPrivacy("SurferWork", "Konto - SurferWork"), tessellon::core::WindowPrivacy::normal);
+    EXPECT_EQ(tessellon::core::windowPrivacy("SurferWork", "Konto - Surfer (privat)"), tessellon::core::WindowPrivacy::unknown);
+    // Nothing is made a browser by an alias to no browser, and a browser's own id keeps its family.
+    tessellon::core::addBrowserAlias("NotesAliasTest", "org.gnome.gedit");
+    EXPECT_EQ(browserFamily("NotesAliasTest"), BrowserFamily::none);
+    tessellon::core::addBrowserAlias("firefox", "chromium");
+    EXPECT_EQ(browserFamily("firefox"), BrowserFamily::firefox);
+    // A flood of classes keeps the newest.
+    for (int i = 0; i < 5000; ++i)
+        tessellon::core::addBrowserAlias("FloodClass" + std::to_string(i), "chromium");
+    EXPECT_EQ(browserFamily("FloodClass4999"), BrowserFamily::chromium);
+    EXPECT_EQ(browserFamily("FloodClass0"), BrowserFamily::none);
+}
+
 } // namespace

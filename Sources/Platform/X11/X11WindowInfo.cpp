@@ -7,7 +7,10 @@
 #include "Platform/X11/X11WindowIdentities.h"
 #include "TessellonCore/PrivateSites.h"
 
+#include <xcb/res.h>
+
 #include <algorithm>
+#include <optional>
 
 #include <unistd.h>
 
@@ -26,6 +29,7 @@ struct PlaceCookies {
 struct Cookies {
     xcb_get_property_cookie_t netName, name, pid, wmClass, gtkId, kdeFile;
     PlaceCookies place;
+    std::optional<xcb_res_query_client_ids_cookie_t> client; // when the server has X-Resource
 };
 
 std::string takeBytes(X11Connection& x, xcb_get_property_cookie_t cookie)
@@ -70,6 +74,20 @@ qint64 takePid(X11Connection& x, xcb_get_property_cookie_t cookie)
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
+// The server's word on which local process made the window's client connection: none when
+// the server can't tell (a client from another machine).
+qint64 takeClientPid(X11Connection& x, xcb_res_query_client_ids_cookie_t cookie)
+{
+    auto reply = adopt(xcb_res_query_client_ids_reply(x.get(), cookie, nullptr));
+    if (!reply)
+        return 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) >= 1)
+            return *xcb_res_client_id_value_value(it.data);
+    }
+    return 0;
+}
+
 PlaceCookies requestPlace(X11Connection& x, xcb_window_t window)
 {
     auto* c = x.get();
@@ -79,6 +97,16 @@ PlaceCookies requestPlace(X11Connection& x, xcb_window_t window)
         xcb_translate_coordinates(c, window, x.root(), 0, 0),
         xcb_get_window_attributes(c, window),
     };
+}
+
+std::optional<xcb_res_query_client_ids_cookie_t> requestClient(X11Connection& x, xcb_window_t window)
+{
+    // The extension's presence is asked once per connection, then kept by xcb.
+    const auto* extension = xcb_get_extension_data(x.get(), &xcb_res_id);
+    if (!extension || !extension->present)
+        return std::nullopt;
+    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    return xcb_res_query_client_ids(x.get(), 1, &spec);
 }
 
 Cookies request(X11Connection& x, xcb_window_t window)
@@ -93,6 +121,7 @@ Cookies request(X11Connection& x, xcb_window_t window)
         xcb_get_property(c, 0, window, x.atom("_GTK_APPLICATION_ID"), utf8String, 0, 256),
         xcb_get_property(c, 0, window, x.atom("_KDE_NET_WM_DESKTOP_FILE"), utf8String, 0, 256),
         requestPlace(x, window),
+        requestClient(x, window),
     };
 }
 
@@ -136,6 +165,40 @@ WindowHints hintsFrom(const std::string& wmClass, const std::string& gtkId, cons
     return hints;
 }
 
+// The process behind a window: the one the X server saw connect, where it can tell; a window's
+// own _NET_WM_PID may name any process (a sandbox's own numbering, a lie). Where the server can't
+// tell, the property is all there is.
+qint64 takeWindowPid(X11Connection& x, const Cookies& c)
+{
+    const qint64 claimed = takePid(x, c.pid);
+    if (!c.client)
+        return claimed;
+    return takeClientPid(x, *c.client);
+}
+
+// A window of a browser's program is that browser's whatever its class or entry says (a user's
+// own entry, a wrapper script, --class): its id goes by the family that an entry starting the same
+// program has, else by the program's own.
+void noteBrowser(const ApplicationIds& ids, const QString& applicationId, const QString& executable)
+{
+    const std::string id = applicationId.toStdString();
+    if (id.empty() || executable.isEmpty() || core::browserFamily(id) != core::BrowserFamily::none)
+        return;
+    for (const QString& other : ids.idsOfProgram(executable)) {
+        if (core::browserFamily(other.toStdString()) != core::BrowserFamily::none) {
+            core::addBrowserAlias(id, other.toStdString());
+            return;
+        }
+    }
+    const auto family = core::browserProgramFamily(executable.toStdString());
+    if (family == core::BrowserFamily::none)
+        return;
+    std::string target = executable.toLower().toStdString();
+    if (core::browserFamily(target) != family)
+        target = core::browserApplicationIds(family).front();
+    core::addBrowserAlias(id, target);
+}
+
 WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, const ApplicationIds& ids,
     X11WindowIdentities* identities)
 {
@@ -146,12 +209,17 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
     QString title = takeText(x, c.netName);
     QString legacyName = takeText(x, c.name);
     info.title = title.isEmpty() ? std::move(legacyName) : std::move(title);
-    info.pid = takePid(x, c.pid);
+    info.pid = takeWindowPid(x, c);
     const std::string wmClass = takeBytes(x, c.wmClass);
     const std::string gtkId = takeBytes(x, c.gtkId);
     const std::string kdeFile = takeBytes(x, c.kdeFile);
     takePlace(x, c.place, info);
-    const auto resolve = [&] { return ids.resolve(hintsFrom(wmClass, gtkId, kdeFile, info.pid)); };
+    const auto resolve = [&] {
+        const auto hints = hintsFrom(wmClass, gtkId, kdeFile, info.pid);
+        QString id = ids.resolve(hints);
+        noteBrowser(ids, id, hints.executable);
+        return id;
+    };
     info.applicationId = identities
         ? identities->applicationId(window, info.pid, windowHintsFrom(wmClass, gtkId, kdeFile), ids.generation(), resolve)
         : resolve();
@@ -172,6 +240,8 @@ void discard(X11Connection& x, const Cookies& c)
              c.kdeFile.sequence, c.place.extents.sequence, c.place.geometry.sequence, c.place.origin.sequence,
              c.place.attributes.sequence})
         xcb_discard_reply(x.get(), sequence);
+    if (c.client)
+        xcb_discard_reply(x.get(), c.client->sequence);
 }
 
 } // namespace
@@ -244,7 +314,7 @@ WindowHints readWindowHints(X11Connection& x, xcb_window_t window)
     const Cookies c = request(x, window);
     std::free(xcb_get_property_reply(x.get(), c.netName, nullptr));
     std::free(xcb_get_property_reply(x.get(), c.name, nullptr));
-    const qint64 pid = takePid(x, c.pid);
+    const qint64 pid = takeWindowPid(x, c);
     const std::string wmClass = takeBytes(x, c.wmClass);
     const std::string gtkId = takeBytes(x, c.gtkId);
     const std::string kdeFile = takeBytes(x, c.kdeFile);
