@@ -468,12 +468,13 @@ protected:
         controller->start({QStringLiteral("tessellon"), QStringLiteral("--states")});
         controller->attachKeyTap(&keys);
     }
-    // A press as the tap makes it: whether it was kept from the window in front; what it does is
-    // posted to the main thread, which then turns.
+    // A press as the tap makes it: whether it was kept from the window in front. What it does is
+    // posted to the main thread, which then queues it behind the keys before it: both are done.
     bool press(const char* text, bool isRepeat = false)
     {
         const bool kept = keys.press(pressOf(text), isRepeat);
-        QCoreApplication::sendPostedEvents();
+        for (int turn = 0; turn < 2; ++turn)
+            QCoreApplication::sendPostedEvents();
         return kept;
     }
     platform::FakeKeyTap keys;
