@@ -385,6 +385,7 @@ TEST_F(KeyboardTest, KeysPressedWhileTheMainThreadIsHeldActOnceAndTheRestGoOnAtO
     const auto arrivedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - held);
     std::this_thread::sleep_until(held + std::chrono::seconds(3));
     EXPECT_TRUE(typedWhileHeld) << "the terminal had " << whileHeld;
+    std::cout << "main thread held: the letter reached the terminal " << arrivedAfter.count() << " ms after the keys\n";
     EXPECT_EQ(whileHeld, "az") << "no byte of Right or Left; the letter " << arrivedAfter.count() << " ms after the keys";
     EXPECT_EQ(data("hits"), "") << "nothing acted while the main thread was held";
 
