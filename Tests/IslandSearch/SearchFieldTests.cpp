@@ -394,7 +394,7 @@ TEST_F(SearchField, ACommandWithItsInputsTypedRunsAtOnce)
 TEST_F(SearchField, TabCyclesThroughThePhraseBlanks)
 {
     fill(QStringLiteral("remember"), 1);
-    EXPECT_TRUE(model.fillingCommand);
+    EXPECT_TRUE(model.fillingCommand());
     EXPECT_EQ(input()->blankNames(), (std::vector<std::string>{"what", "when"}));
     EXPECT_EQ(input()->hintLine(), QStringLiteral("Tab next  ·  %1 run  ·  Esc back").arg(QString::fromStdString(returnKey)));
     EXPECT_FALSE(field()->isVisible());
@@ -496,7 +496,7 @@ TEST_F(SearchField, ReturnRunsTheFilledCommandThroughTheRuntime)
     QTest::keyClicks(focusedBlank(), QStringLiteral("25"));
     render(QStringLiteral("search-phrase"));
     QTest::keyClick(focusedBlank(), Qt::Key_Return);
-    EXPECT_FALSE(model.fillingCommand);
+    EXPECT_FALSE(model.fillingCommand());
     EXPECT_TRUE(waitFor([&] { return shown() == "timer" && data("started") == "yes"; }));
     EXPECT_EQ(logged.back().rfind("command:timer", 0), 0u) << logged.back();
     EXPECT_TRUE(runtime->paused().empty()) << "the launcher's task ended after another widget's command";
@@ -509,7 +509,7 @@ TEST_F(SearchField, EscapeGoesBackToTheSearchAsItWas)
     // Escape reaches the runtime through the key tap, not the field.
     EXPECT_TRUE(runtime->handle(*spec::KeyCombo::parse("esc")));
     EXPECT_FALSE(input()->isFilling());
-    EXPECT_FALSE(model.fillingCommand);
+    EXPECT_FALSE(model.fillingCommand());
     EXPECT_EQ(field()->text(), QStringLiteral("remember"));
     EXPECT_TRUE(field()->isVisible());
     EXPECT_EQ(titles().size(), 2u);

@@ -389,7 +389,6 @@ TEST_F(WindowTest, KeysFromAnotherProgramActOnTheWidgetUnderThePointer)
     XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
     platform::x11::X11KeyTap tap;
     ASSERT_TRUE(tap.isSupported());
-    tap.setDecisionTimeout(std::chrono::seconds(3));
     tessellon::testing::ControllerHostStub appHost(controller);
     appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
     appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
@@ -459,7 +458,6 @@ TEST_F(WindowTest, KeysTypedBeforeTheFieldShowsGoToTheFieldNotTheWindowBehind)
 
     platform::x11::X11KeyTap tap;
     ASSERT_TRUE(tap.isSupported());
-    tap.setDecisionTimeout(std::chrono::seconds(5));
     tessellon::testing::ControllerHostStub appHost(controller);
     appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
     appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };

@@ -12,10 +12,16 @@
 
 #include <QStandardPaths>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace tessellon::widgets::testing {
 namespace {
@@ -46,32 +52,56 @@ protected:
     // The island with the widgets written to `shipped`, the recording terminal in front, the key tap.
     void start()
     {
-        makeWindow();
-        defaults->setString(QStringLiteral("fallbackWidget"), QString());
-        controller = std::make_unique<WidgetController>(*window, *defaults, shipped.path(), nullptr, WidgetController::Log{}, nullptr);
-        controller->start({});
-        ASSERT_TRUE(controller->runtime().errors().empty()) << controller->runtime().errors().front();
+        startTerminal();
+        startIsland();
+        // Everything typed before this reached the terminal: it records.
+        typeAway("a");
+    }
+    // The recording terminal, in front.
+    void startTerminal()
+    {
         received = shipped / "received";
         terminal = tessellon::testing::spawnProcess(
             {QStandardPaths::findExecutable(QStringLiteral("xterm")).toStdString(), "-T", "RecordingTerminal", "-geometry",
              "80x20+200+600", "-e", "sh", "-c", "stty raw -echo; exec cat > \"$0\"", received.string()},
             {}, -1, -1, -1);
         ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(received); }, 20000)) << "the terminal did not start";
+        activateTerminal();
+    }
+    void activateTerminal()
+    {
         const auto front = XSession::instance().read({"xdotool", "search", "--sync", "--name", "RecordingTerminal"});
         ASSERT_FALSE(front.empty());
         XSession::instance().run({"xdotool", "windowactivate", "--sync", front});
+    }
+    // The island and its controller with the widgets written to `shipped`, and the key tap.
+    void startIsland()
+    {
+        makeWindow();
+        defaults->setString(QStringLiteral("fallbackWidget"), QString());
+        controller = std::make_unique<WidgetController>(*window, *defaults, shipped.path(), nullptr, WidgetController::Log{}, nullptr);
+        controller->start({});
+        ASSERT_TRUE(controller->runtime().errors().empty()) << controller->runtime().errors().front();
         tap = std::make_unique<platform::x11::X11KeyTap>();
         ASSERT_TRUE(tap->isSupported());
-        tap->setDecisionTimeout(std::chrono::seconds(5)); // a loaded machine gets time to answer
         appHost = std::make_unique<tessellon::testing::ControllerHostStub>(*controller);
         appHost->desktopShortcuts = [] { return std::vector<std::string>{}; };
         appHost->ulauncherHotkey = [] { return std::optional<std::string>(); };
         controller->attachKeyTap(tap.get());
-        // Everything typed before this reached the terminal: it records.
-        typeAway("a");
     }
 
     std::string got() const { return tessellon::testing::readFile(received); }
+    // Waits for `done` without turning the event loop: the main thread stays held meanwhile.
+    static bool waitHeld(const std::function<bool()>& done, std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
     // Waits until the terminal has received `bytes` in all; false when it got something else.
     bool terminalGot(const std::string& bytes)
     {
@@ -323,6 +353,163 @@ TEST_F(KeyboardTest, ACardThatBindsPlainKeysTakesTheKeyboardWhenTheUserOpensIt)
     EXPECT_EQ(typeAway("y"), "az1");
     EXPECT_FALSE(window->hasKeyboard());
     EXPECT_EQ(data("hits"), "");
+}
+
+// A player's card open under the pointer; the main thread is held 3 s (the test's own thread
+// runs xdotool and reads the terminal without turning the event loop) while Right and Left are
+// pressed, the pointer leaves and a letter is typed. Decided at once on the tap's thread, the two
+// keys send the terminal no byte and act once each when the thread goes on, however the island
+// changed meanwhile; the letter reaches the terminal while the thread is still held.
+TEST_F(KeyboardTest, KeysPressedWhileTheMainThreadIsHeldActOnceAndTheRestGoOnAtOnce)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    shipped.write("library/player/widget.json", R"({"id": "player", "initial": "playing",
+        "states": {"playing": {"compact": {"leading": {"symbol": "play.fill"}, "trailing": {"text": "Song"}},
+                               "expanded": {"blocks": [{"text": "Now playing"}]},
+                               "keys": [)" + hit("right", "r") + ", " + hit("left", "l") + R"(]}}})");
+    shipped.write("library.json", R"({"on": ["player"]})");
+    start();
+    WidgetRuntime::Opening byItself;
+    byItself.asTask = false;
+    byItself.opensCard = false;
+    ASSERT_TRUE(controller->runtime().open("player", byItself));
+    hoverIsland();
+    ASSERT_TRUE(waitFor([&] { return model->isExpanded(); })) << "the card opens by hover";
+
+    const auto held = std::chrono::steady_clock::now();
+    xdotool({"key", "Right", "Left"});
+    xdotool({"mousemove", "1400", "900"});
+    xdotool({"type", "z"});
+    const bool typedWhileHeld = waitHeld([&] { return got().find('z') != std::string::npos; }, std::chrono::milliseconds(2500));
+    const auto whileHeld = got();
+    const auto arrivedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - held);
+    std::this_thread::sleep_until(held + std::chrono::seconds(3));
+    EXPECT_TRUE(typedWhileHeld) << "the terminal had " << whileHeld;
+    std::cout << "main thread held: the letter reached the terminal " << arrivedAfter.count() << " ms after the keys\n";
+    EXPECT_EQ(whileHeld, "az") << "no byte of Right or Left; the letter " << arrivedAfter.count() << " ms after the keys";
+    EXPECT_EQ(data("hits"), "") << "nothing acted while the main thread was held";
+
+    EXPECT_TRUE(waitFor([&] { return data("hits") == "rl"; })) << data("hits");
+    ASSERT_TRUE(waitFor([&] { return !model->hovering(); }));
+    EXPECT_EQ(typeAway("y"), "az");
+    EXPECT_EQ(data("hits"), "rl") << "each key acted once";
+}
+
+// Right runs a slower script than Left; pressed a millisecond apart, again and again, their
+// actions take effect in the order pressed: a key's run waits for the runs of the keys before it.
+TEST_F(KeyboardTest, KeysPressedInARowActInThatOrder)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    shipped.write("library/player/widget.json", R"({"id": "player", "initial": "playing",
+        "states": {"playing": {"compact": {"leading": {"symbol": "play.fill"}, "trailing": {"text": "Song"}},
+                               "expanded": {"blocks": [{"text": "Now playing"}]},
+                               "keys": [{"key": "right", "label": "Next", "do": [{"run": "next.sh"}, {"set": {"hits": "{{ hits | }}r"}}]},
+                                        {"key": "left", "label": "Previous", "do": [{"run": "previous.sh"}, {"set": {"hits": "{{ hits | }}l"}}]}]}}})");
+    shipped.write("library/player/next.sh", "sleep 0.1\necho '{}'\n");
+    shipped.write("library/player/previous.sh", "echo '{}'\n");
+    shipped.write("library.json", R"({"on": ["player"]})");
+    start();
+    WidgetRuntime::Opening byItself;
+    byItself.asTask = false;
+    byItself.opensCard = false;
+    ASSERT_TRUE(controller->runtime().open("player", byItself));
+    hoverIsland();
+    ASSERT_TRUE(waitFor([&] { return model->isExpanded(); })) << "the card opens by hover";
+
+    std::string expected;
+    for (int pair = 0; pair < 20; ++pair) {
+        xdotool({"key", "--delay", "1", "Right", "Left"});
+        expected += "rl";
+        EXPECT_TRUE(waitFor([&] { return data("hits").size() >= expected.size(); })) << data("hits");
+    }
+    EXPECT_EQ(data("hits"), expected);
+    leaveIsland();
+    EXPECT_EQ(typeAway("z"), "a") << "the terminal got none of them";
+}
+
+// While the search fills a command's phrase, Escape goes back to its results and never reaches
+// the window in front; once the phrase is done, Escape is the terminal's again.
+TEST_F(KeyboardTest, EscapeIsTakenWhileTheSearchFillsAPhraseAndOnlyThen)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    shipped.write("library.json", R"({"on": []})");
+    start();
+    int cancels = 0;
+    QObject::connect(&controller->runtime(), &WidgetRuntime::cancelFill, [&] { ++cancels; });
+    model->setFillingCommand(true);
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return cancels == 1; })) << cancels;
+    EXPECT_EQ(typeAway("z"), "a");
+    model->setFillingCommand(false);
+    xdotool({"key", "Escape"});
+    EXPECT_EQ(typeAway("y"), "az\x1b");
+    EXPECT_EQ(cancels, 1);
+}
+
+// Played by a child process of the next test, which stops it: the island showing a task whose
+// card is open under the pointer (its keys, Escape among them, are held), until told to end.
+TEST_F(KeyboardTest, DISABLED_ChildShowsATaskUnderThePointer)
+{
+    const char* sharedFolder = std::getenv("TESSELLON_KEYS_CHILD");
+    if (!sharedFolder)
+        GTEST_SKIP() << "run by StoppedApplicationLeavesTheRestOfTheKeyboardWorking";
+    const std::filesystem::path shared(sharedFolder);
+    shipped.write("library/timer/widget.json", R"({"id": "timer", "initial": "running",
+        "states": {"running": {"task": true, "compact": {"leading": {"symbol": "timer"}, "trailing": {"text": "4:59"}},
+                               "expanded": {"blocks": [{"text": "Ends at 12:05"}]},
+                               "keys": [)" + hit("right", "r") + R"(]}}})");
+    shipped.write("library.json", R"({"on": ["timer"]})");
+    startIsland();
+    ASSERT_TRUE(controller->runtime().open("timer"));
+    hoverIsland();
+    ASSERT_TRUE(waitFor([&] { return model->isExpanded(); })) << "the card opens by hover";
+    ASSERT_GE(controller->runtime().actingKeys().size(), 2u) << "Right and Escape are held";
+    std::ofstream(shared / "ready").close();
+    waitFor([&] { return std::filesystem::exists(shared / "done"); }, 60000);
+}
+
+// The application is stopped (SIGSTOP, as Ctrl+Z or a debugger stop it) for 5 s while a task's
+// card is open under the pointer: the keys it holds may act late, but every other key reaches the
+// terminal at once, not when the application goes on.
+TEST_F(KeyboardTest, StoppedApplicationLeavesTheRestOfTheKeyboardWorking)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    startTerminal();
+    tessellon::testing::TemporaryFolder shared;
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const pid_t child = tessellon::testing::spawnProcess(
+        {self, "--gtest_filter=KeyboardTest.DISABLED_ChildShowsATaskUnderThePointer", "--gtest_also_run_disabled_tests"},
+        {"TESSELLON_KEYS_CHILD=" + shared.path().string(), std::string(XSession::joinDisplayVariable) + "=1"}, -1, -1, -1);
+    const bool ready = waitFor([&] { return std::filesystem::exists(shared.path() / "ready"); }, 30000);
+    if (!ready) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        FAIL() << "the child did not show its task";
+    }
+    activateTerminal();
+    typeAway("a");
+
+    ::kill(child, SIGSTOP);
+    const auto stopped = std::chrono::steady_clock::now();
+    xdotool({"key", "Right", "Escape"});
+    xdotool({"type", "b"});
+    const auto typed = std::chrono::steady_clock::now();
+    const bool arrived = waitHeld([&] { return got().find('b') != std::string::npos; }, std::chrono::milliseconds(4500));
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - typed);
+    xdotool({"key", "m", "Return"});
+    const bool alsoArrived = waitHeld([&] { return got().find('\r') != std::string::npos; }, std::chrono::milliseconds(4500));
+    std::this_thread::sleep_until(stopped + std::chrono::seconds(5));
+    ::kill(child, SIGCONT);
+    EXPECT_TRUE(arrived) << "a key typed after a held one waited for the stopped application";
+    EXPECT_TRUE(alsoArrived);
+    std::cout << "typed while stopped: reached the terminal " << after.count() << " ms after it was sent\n";
+    EXPECT_EQ(typeAway("z"), "abm\r") << "the held keys sent no byte";
+
+    shared.write("done", "");
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's run failed";
 }
 
 }  // namespace

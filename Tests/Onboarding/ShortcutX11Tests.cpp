@@ -80,7 +80,6 @@ TEST(ShortcutStepX11, AClashWithAnotherClientShowsAndAFreeCombinationCountsPress
     windows.grabElsewhere('l', 0x04 | 0x01); // Control and Shift, before we ask for it
     platform::x11::X11KeyTap tap;
     ASSERT_TRUE(tap.isSupported());
-    tap.setDecisionTimeout(std::chrono::seconds(3));
     tessellon::testing::ControllerHostStub appHost(controller);
     appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
     appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };

@@ -10,6 +10,7 @@
 #include <xcb/xinput.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -152,68 +153,73 @@ TYPED_TEST(KeyTapContract, ListenerHearsEveryPressWithItsKey)
     EXPECT_EQ(texts, (std::vector<std::string>{"s", "a", "shift+k"}));
 }
 
-TYPED_TEST(KeyTapContract, DeciderSwallowsOrPassesOnEachPress)
+// A grabbed press is the tap's alone: it goes to the decider, whatever it answers, and never to
+// the window in front; given back, the combo is the window's again.
+TYPED_TEST(KeyTapContract, GrabbedPressesGoToTheDeciderAndNeverToTheWindow)
 {
     auto& tap = this->driver->tap;
-    // What the decider answers is under test here, not how fast: a loaded machine gets time.
-    tap.setDecisionTimeout(std::chrono::seconds(3));
     ASSERT_EQ(tap.grab(combo("ctrl+k")), GrabResult::grabbed);
+    std::mutex mutex;
     std::vector<std::string> asked;
+    const auto askedNow = [&] {
+        std::lock_guard lock(mutex);
+        return asked;
+    };
     tap.setDecider([&](const KeyPress& press) {
+        std::lock_guard lock(mutex);
         asked.push_back(press.combo.text());
-        return asked.size() == 1; // the first press is used, the second is not
+        return asked.size() == 1; // the first press acts, the second does not
     });
     this->driver->press("ctrl+k");
     this->driver->press("ctrl+k");
     this->driver->type("ok");
-    // The swallowed press never reached the window; the passed one did, and typing still works.
-    EXPECT_EQ(this->waitArrived("ok"), "kok");
-    EXPECT_EQ(asked, (std::vector<std::string>{"ctrl+k", "ctrl+k"}));
+    EXPECT_EQ(this->waitArrived("ok"), "ok");
+    waitFor([&] { return askedNow().size() >= 2; });
+    EXPECT_EQ(askedNow(), (std::vector<std::string>{"ctrl+k", "ctrl+k"}));
 
     tap.ungrab(combo("ctrl+k"));
     this->driver->press("ctrl+k");
     EXPECT_EQ(this->waitArrived("k"), "k");
-    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(askedNow().size(), 2u);
 }
 
 TYPED_TEST(KeyTapContract, FailingOrStalledHandlerNeverLeavesTheKeyboardHeld)
 {
     struct Case {
         const char* name;
-        std::function<bool(const KeyPress&)> decider;
+        std::function<KeyDecision(const KeyPress&)> decider;
     };
     const Case cases[] = {
-        {"throws", [](const KeyPress&) -> bool { throw std::runtime_error("handler failed"); }},
+        {"throws", [](const KeyPress&) -> KeyDecision { throw std::runtime_error("handler failed"); }},
         {"stalls", [](const KeyPress&) {
              std::this_thread::sleep_for(std::chrono::milliseconds(400));
-             return true;
+             return KeyDecision(true);
          }},
     };
     auto& tap = this->driver->tap;
-    tap.setDecisionTimeout(std::chrono::milliseconds(60));
     ASSERT_EQ(tap.grab(combo("ctrl+j")), GrabResult::grabbed);
     for (const auto& c : cases) {
         tap.setDecider(c.decider);
         this->driver->press("ctrl+j");
         this->driver->type("go");
-        // The press was passed on, and what came after it arrived.
-        EXPECT_EQ(this->waitArrived("go"), "jgo") << c.name;
+        // The press stayed with the tap, and what came after it arrived.
+        EXPECT_EQ(this->waitArrived("go"), "go") << c.name;
     }
 }
 
-TYPED_TEST(KeyTapContract, HeldKeyAsksOnlyOnceAndItsRepeatsGoOn)
+TYPED_TEST(KeyTapContract, HeldKeyAsksOnlyOnceAndItsRepeatsStayWithTheTap)
 {
     auto& tap = this->driver->tap;
     ASSERT_EQ(tap.grab(combo("ctrl+h")), GrabResult::grabbed);
-    int asked = 0;
+    std::atomic<int> asked = 0;
     tap.setDecider([&](const KeyPress&) { return ++asked > 0; });
     std::atomic<int> heard = 0;
     tap.setListener([&](const KeyPress& press) { heard += press.combo == combo("ctrl+h") && !press.isRepeat; });
     this->driver->hold("ctrl+h");
-    const auto arrived = this->waitArrived("h");
-    EXPECT_EQ(asked, 1);
+    this->driver->type("ok");
+    EXPECT_EQ(this->waitArrived("ok"), "ok");
+    EXPECT_EQ(asked.load(), 1);
     EXPECT_EQ(heard.load(), 1);
-    EXPECT_EQ(arrived.substr(0, 1), "h");
 }
 
 TYPED_TEST(KeyTapContract, HeldKeyIsHeardOnceForEachLetterItTypes)
@@ -258,32 +264,29 @@ TEST(X11KeyTap, StalledHandlerDoesNotHoldTheKeyboard)
 {
     REQUIRE_X_SESSION("xdotool");
     X11KeyDriver driver;
-    driver.tap.setDecisionTimeout(std::chrono::milliseconds(60));
     ASSERT_EQ(driver.tap.grab(combo("ctrl+j")), GrabResult::grabbed);
     std::string duringStall;
-    bool asked = false;
+    std::atomic<bool> asked = false;
     driver.tap.setDecider([&](const KeyPress&) {
-        asked = true;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (duringStall.find("go") == std::string::npos && std::chrono::steady_clock::now() < end) {
             duringStall += driver.windows.typed();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        asked = true;
         return true;
     });
     driver.press("ctrl+j");
     driver.type("go");
-    ASSERT_TRUE(waitFor([&] { return asked; }));
-    EXPECT_EQ(duringStall, "jgo");
+    ASSERT_TRUE(waitFor([&] { return asked.load(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(duringStall, "go");
 }
 
-// A listener that stalls amid quick presses, the watchdog already armed by the earlier ones, never
-// leaves a grabbed press frozen behind it either.
+// A listener that stalls amid quick presses never leaves the keys after it waiting either.
 TEST(X11KeyTap, ListenerStallingAmidQuickPressesDoesNotHoldTheKeyboard)
 {
     REQUIRE_X_SESSION("xdotool");
     X11KeyDriver driver;
-    driver.tap.setDecisionTimeout(std::chrono::milliseconds(300));
     ASSERT_EQ(driver.tap.grab(combo("ctrl+j")), GrabResult::grabbed);
     driver.tap.setDecider([](const KeyPress&) { return false; });
     std::atomic<int> heard = 0;
@@ -300,7 +303,7 @@ TEST(X11KeyTap, ListenerStallingAmidQuickPressesDoesNotHoldTheKeyboard)
         arrived += driver.windows.typed();
         return arrived.find("go") != std::string::npos;
     }, std::chrono::milliseconds(1200));
-    EXPECT_EQ(arrived, "abcdejgo");
+    EXPECT_EQ(arrived, "abcdego");
     driver.tap.removeListener(listener);
 }
 
@@ -438,7 +441,6 @@ TEST(X11KeyTap, ShortcutTypedAsOneBurstLeavesNoModifierHeld)
 {
     REQUIRE_X_SESSION("xdotool");
     X11KeyDriver driver;
-    driver.tap.setDecisionTimeout(std::chrono::seconds(3));
     ASSERT_EQ(driver.tap.grab(combo("ctrl+opt+k")), GrabResult::grabbed);
     std::atomic<int> asked = 0;
     driver.tap.setDecider([&](const KeyPress&) {

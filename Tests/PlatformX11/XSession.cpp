@@ -112,6 +112,9 @@ XSession::XSession()
 
 void XSession::start()
 {
+    // A child process of a test (one the test stops, say) joins the test's own server.
+    if (qEnvironmentVariableIsSet(joinDisplayVariable) && qEnvironmentVariableIsSet("DISPLAY"))
+        return;
     for (const char* program : {"Xvfb", "openbox"}) {
         m_unavailable = lacking(program);
         if (!m_unavailable.empty())

@@ -18,6 +18,8 @@ namespace tessellon::testing {
 class XSession {
 public:
     static XSession& instance();
+    // Set ("1") in a test's child process that runs on the test's own server instead of its own.
+    static constexpr const char* joinDisplayVariable = "TESSELLON_TEST_JOIN_DISPLAY";
 
     // Empty when the session runs; else why it could not start (a test then fails with it).
     const std::string& unavailable() const { return m_unavailable; }

@@ -56,7 +56,6 @@ TEST(ShortcutButtonX11, RecordsCtrlAltKThatThenOpensTheWidgetAndEndsOnAWindowSwi
     ASSERT_EQ(controller.runtime().widgets().count("notes"), 1u);
     platform::x11::X11KeyTap tap;
     ASSERT_TRUE(tap.isSupported());
-    tap.setDecisionTimeout(3s); // a loaded machine gets time to answer
     tessellon::testing::ControllerHostStub appHost(controller);
     appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
     appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };

@@ -56,7 +56,6 @@ TEST(GlobalShortcuts, PressesFromAnotherProgramOpenAndDismissWidgetsAndTheKeyboa
     windows.grabElsewhere('l', 0x04 | 0x01);
     platform::x11::X11KeyTap tap;
     ASSERT_TRUE(tap.isSupported());
-    tap.setDecisionTimeout(std::chrono::seconds(3)); // a loaded machine gets time to answer
     tessellon::testing::ControllerHostStub appHost(controller);
     appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
     appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
@@ -126,7 +125,6 @@ TEST(GlobalShortcuts, KeysAfterABurstShortcutArriveWithoutItsModifiers)
     XSession::instance().run({"xdotool", "windowfocus", "--sync", std::to_string(front)});
     platform::x11::X11KeyTap tap;
     ASSERT_TRUE(tap.isSupported());
-    tap.setDecisionTimeout(std::chrono::seconds(3));
     tessellon::testing::ControllerHostStub appHost(controller);
     appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
     appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };

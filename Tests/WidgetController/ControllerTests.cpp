@@ -468,26 +468,35 @@ protected:
         controller->start({QStringLiteral("tessellon"), QStringLiteral("--states")});
         controller->attachKeyTap(&keys);
     }
+    // A press as the tap makes it: whether it was kept from the window in front. What it does is
+    // posted to the main thread, which then queues it behind the keys before it: both are done.
+    bool press(const char* text, bool isRepeat = false)
+    {
+        const bool kept = keys.press(pressOf(text), isRepeat);
+        for (int turn = 0; turn < 2; ++turn)
+            QCoreApplication::sendPostedEvents();
+        return kept;
+    }
     platform::FakeKeyTap keys;
 };
 
 TEST_F(KeyFixture, AShortcutOpensItsWidgetAndFoldsItAwayAndTheFirstSwitchedOnIDWins)
 {
-    EXPECT_TRUE(keys.press(pressOf("cmd+shift+p")));
+    EXPECT_TRUE(press("cmd+shift+p"));
     EXPECT_EQ(shown(), "alpha.main");
     EXPECT_EQ(panel.keyboardTakes, 1);
-    EXPECT_TRUE(keys.press(pressOf("cmd+shift+p")));
+    EXPECT_TRUE(press("cmd+shift+p"));
     EXPECT_EQ(shown(), "");
     EXPECT_EQ(logged.back(), "dismissed:alpha");
 
     controller->setEnabled("alpha", false);
-    EXPECT_TRUE(keys.press(pressOf("cmd+shift+p")));
+    EXPECT_TRUE(press("cmd+shift+p"));
     EXPECT_EQ(shown(), "beta.main") << "a switched-off widget leaves its shortcut to the next";
-    EXPECT_FALSE(keys.press(pressOf("cmd+shift+p"), true)) << "a repeat of a held key is no press";
+    EXPECT_TRUE(press("cmd+shift+p", true)) << "a repeat of a held key stays with the tap and is no press";
     EXPECT_EQ(shown(), "beta.main");
 
     const int before = controller->launcherPresses();
-    EXPECT_TRUE(keys.press(pressOf("cmd+space")));
+    EXPECT_TRUE(press("cmd+space"));
     EXPECT_EQ(controller->launcherPresses(), before + 1);
     EXPECT_EQ(shown(), "ai.main");
 }
@@ -501,7 +510,7 @@ TEST_F(KeyFixture, TheControllerLetsGoOfAnApplicationThatEnded)
         tessellon::testing::ControllerHostStub ending(*controller);
         ending.isOwnInput = [](const platform::KeyPress&) { return true; };
         ending.onEditWidget = [&](const std::string&) { ++edits; };
-        EXPECT_FALSE(keys.press(pressOf("cmd+shift+p"))) << "our own synthetic input is left alone";
+        EXPECT_TRUE(press("cmd+shift+p")) << "our own synthetic input does nothing";
         EXPECT_EQ(shown(), "");
         controller->onEditWidget("alpha");
         EXPECT_EQ(edits, 1);
@@ -509,7 +518,7 @@ TEST_F(KeyFixture, TheControllerLetsGoOfAnApplicationThatEnded)
     EXPECT_EQ(controller->host(), nullptr);
     controller->onEditWidget("alpha");
     EXPECT_EQ(edits, 1);
-    EXPECT_TRUE(keys.press(pressOf("cmd+shift+p")));
+    EXPECT_TRUE(press("cmd+shift+p"));
     EXPECT_EQ(shown(), "alpha.main");
 }
 
@@ -534,7 +543,7 @@ TEST_F(KeyFixture, RecordingTakesOnlyTheKeysThatDecideIt)
     EXPECT_EQ(controller->shortcut("alpha"), spec::KeyCombo::parse("cmd+shift+p"));
 
     // A combination we hold reaches the tap instead of the window: it goes to the recording.
-    EXPECT_TRUE(keys.press(pressOf("cmd+space")));
+    EXPECT_TRUE(press("cmd+space"));
     EXPECT_EQ(shown(), "");
     EXPECT_EQ(controller->shortcut("alpha"), spec::KeyCombo::parse("cmd+space"));
 
@@ -565,20 +574,20 @@ TEST_F(KeyFixture, AUsedSwitchingKeyIsWithheldFromTheFrontApplication)
 {
     controller->setEnabled("battery", true); // one more widget in the ring
     controller->runtime().open("alpha");
-    EXPECT_TRUE(keys.press(pressOf("cmd+right"))) << "grabbed and used: swallowed";
+    EXPECT_TRUE(press("cmd+right")) << "grabbed and used: swallowed";
     EXPECT_NE(shown(), "alpha.main");
     while (controller->runtime().active())
         controller->runtime().hide();
-    EXPECT_FALSE(keys.press(pressOf("cmd+right"))) << "nothing to switch: it goes on";
+    EXPECT_FALSE(press("cmd+right")) << "nothing to switch: it goes on";
 }
 
 TEST_F(KeyFixture, ListenedKeysAndTheLaunchersClash)
 {
     // Escape is held while a task shows: it closes the task and is withheld; then it is free.
     controller->runtime().open("alpha");
-    EXPECT_TRUE(keys.press(pressOf("esc")));
+    EXPECT_TRUE(press("esc"));
     EXPECT_EQ(shown(), "");
-    EXPECT_FALSE(keys.press(pressOf("esc")));
+    EXPECT_FALSE(press("esc"));
 
     // This machine's own desktop settings stay out of it.
     hosts.desktopShortcuts = [] { return std::vector<std::string>{}; };
@@ -646,7 +655,7 @@ TEST_F(KeyFixture, TheIslandHoldsItsKeysOnlyWhileTheyCouldAct)
         model.setHovering(c.hovering);
         std::string held;
         for (const char* key : {"space", "ctrl+e", "ctrl+c", "esc"})
-            held += keys.press(pressOf(key)) ? 'H' : '-';
+            held += press(key) ? 'H' : '-';
         EXPECT_EQ(held, c.held);
         model.setHovering(false);
     }
@@ -707,7 +716,6 @@ public:
     int addListener(Listener) override { return 0; }
     void removeListener(int) override {}
     void setDecider(Decider given) override { decider = std::move(given); }
-    void setDecisionTimeout(std::chrono::milliseconds) override {}
     platform::GrabResult grab(const spec::KeyCombo& combo) override
     {
         grabbed.insert(combo);

@@ -382,7 +382,7 @@ TEST_F(ActionFixture, KeysActByTheIslandsStateAndThePointer)
     // Escape while a phrase is filled goes to the search, whatever the tap can do.
     int cancels = 0;
     QObject::connect(runtime.get(), &WidgetRuntime::cancelFill, [&] { ++cancels; });
-    model.fillingCommand = true;
+    model.setFillingCommand(true);
     swallow = false;
     EXPECT_TRUE(runtime->handle(key("esc")));
     EXPECT_EQ(cancels, 1);

@@ -34,16 +34,17 @@ bool FakeKeyTap::press(const KeyPress& pressed, bool isRepeat)
         m_listener(press);
     for (const auto& entry : std::vector(m_listeners))
         entry.second(press);
-    if (isRepeat || !m_decider || !m_grabbed.count(press.combo))
+    if (!m_grabbed.count(press.combo))
         return false;
-    const auto started = std::chrono::steady_clock::now();
-    bool swallow = false;
+    if (isRepeat || !m_decider)
+        return true;
     try {
-        swallow = m_decider(press);
+        const auto decision = m_decider(press);
+        if (decision.focusWindow != 0)
+            m_focus = decision.focusWindow;
     } catch (...) {
-        return false;
     }
-    return swallow && std::chrono::steady_clock::now() - started <= m_timeout;
+    return true;
 }
 
 } // namespace tessellon::platform

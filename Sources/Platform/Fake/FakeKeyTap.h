@@ -9,8 +9,8 @@
 
 namespace tessellon::platform {
 
-// Key presses made by the test. A press of a grabbed combo asks the decider at once, with the
-// real tap's rules: an exception or an answer later than the timeout passes the key on.
+// Key presses made by the test. A press of a grabbed combo asks the decider at once and, as with
+// the real tap's asynchronous grabs, never reaches the window in front, whatever it answers.
 class FakeKeyTap : public KeyTap {
     Q_OBJECT
 
@@ -22,7 +22,6 @@ public:
     int addListener(Listener listener) override;
     void removeListener(int id) override;
     void setDecider(Decider decider) override { m_decider = std::move(decider); }
-    void setDecisionTimeout(std::chrono::milliseconds timeout) override { m_timeout = timeout; }
     GrabResult grab(const spec::KeyCombo& combo) override;
     void ungrab(const spec::KeyCombo& combo) override { m_grabbed.erase(combo); }
 
@@ -30,9 +29,11 @@ public:
     void setSupported(bool supported) { m_supported = supported; }
     // Another program owns this combo from now on.
     void holdElsewhere(const spec::KeyCombo& combo) { m_elsewhere.insert(combo); }
-    // The user presses a key; true when it was swallowed. A repeat of a held key reaches the
-    // listeners as one (isRepeat), never the decider.
+    // The user presses a key; true when it was grabbed (kept from the window in front). A repeat
+    // of a held key reaches the listeners as one (isRepeat), never the decider.
     bool press(const KeyPress& press, bool isRepeat = false);
+    // The window the last decision gave the keyboard to; 0 when none did.
+    quint64 focusWindow() const { return m_focus; }
 
 private:
     bool m_supported = true;
@@ -40,7 +41,7 @@ private:
     std::vector<std::pair<int, Listener>> m_listeners;
     int m_nextListener = 1;
     Decider m_decider;
-    std::chrono::milliseconds m_timeout = defaultDecisionTimeout;
+    quint64 m_focus = 0;
     std::unordered_set<spec::KeyCombo> m_grabbed;
     std::unordered_set<spec::KeyCombo> m_elsewhere;
 };

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <future>
 
 namespace tessellon::platform::x11 {
 
@@ -31,7 +30,6 @@ namespace {
 Q_LOGGING_CATEGORY(keysLog, "sh.tessellon.app.widgets.keys")
 
 constexpr std::uint16_t lockMask = 0x02;
-constexpr auto watchdogSlack = std::chrono::milliseconds(50);
 
 std::uint16_t modifierBits(const spec::KeyCombo& combo)
 {
@@ -48,23 +46,21 @@ X11KeyTap::X11KeyTap(QObject* parent)
     , m_x(std::make_unique<X11Connection>())
     , m_decoder(std::make_unique<X11KeyDecoder>())
 {
-    // WORKAROUND: X.Org 21.1 drops the master keyboard's raw events that queue up while one of our
-    // synchronous grabs freezes it for a decision: the releases of a shortcut typed as one burst
-    // were never heard, and its modifiers stayed down for every later key. The physical devices'
-    // own raw events are not held back, so those are the ones heard.
+    // WORKAROUND: X.Org 21.1 drops the master keyboard's raw events that queue up while a grab
+    // freezes it (another program's synchronous grab, say): the releases of a shortcut typed as one
+    // burst were never heard, and its modifiers stayed down for every later key. The physical
+    // devices' own raw events are not held back, so those are the ones heard.
     m_inputOpcode = enableRawInput(*m_x, XCB_INPUT_XI_EVENT_MASK_HIERARCHY, true);
     if (!m_inputOpcode)
         return;
     m_decoder->keymap.load(*m_x);
-    m_watchTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    if (m_watchTimer >= 0)
+    m_stopTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (m_stopTimer >= 0)
         m_repeatTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     listenToKeyboards();
-    if (m_watchTimer >= 0) {
-        m_watchdog = std::thread([this] { watch(); });
-        pthread_setname_np(m_watchdog.native_handle(), "key watchdog");
-    } else {
-        qCWarning(keysLog) << "no watchdog timer; a stalled key handler relies on its own time-out";
+    if (m_repeatTimer >= 0) {
+        m_watch = std::thread([this] { watch(); });
+        pthread_setname_np(m_watch.native_handle(), "key repeats");
     }
     m_x->startEvents([this](xcb_generic_event_t* event) { handle(event); }, "key tap");
 }
@@ -81,23 +77,16 @@ X11KeyTap::~X11KeyTap()
             }
             m_grabs.clear();
         }
-        // Whatever press might still wait goes on to its window.
-        xcb_allow_events(m_x->get(), XCB_ALLOW_REPLAY_KEYBOARD, XCB_CURRENT_TIME);
         xcb_flush(m_x->get());
     }
     m_x->stopEvents();
-    if (m_watchdog.joinable()) {
-        {
-            std::lock_guard lock(m_watchMutex);
-            m_stopping = true;
-            // The event thread is stopped: nothing arms the timer again, so this expiry ends it.
-            const itimerspec soon{{0, 0}, {0, 1}};
-            timerfd_settime(m_watchTimer, 0, &soon, nullptr);
-        }
-        m_watchdog.join();
+    if (m_watch.joinable()) {
+        const itimerspec soon{{0, 0}, {0, 1}};
+        timerfd_settime(m_stopTimer, 0, &soon, nullptr);
+        m_watch.join();
     }
-    if (m_watchTimer >= 0)
-        close(m_watchTimer);
+    if (m_stopTimer >= 0)
+        close(m_stopTimer);
     if (m_repeatTimer >= 0)
         close(m_repeatTimer);
 }
@@ -185,7 +174,7 @@ void X11KeyTap::readRepeatControls()
 
 void X11KeyTap::controlsChanged()
 {
-    // Only the watchdog reads this connection. A reply's wait may take further events off it:
+    // Only the repeat watch reads this connection. A reply's wait may take further events off it:
     // they are in the queue.
     xcb_connection_t* c = m_controls->get();
     for (xcb_generic_event_t* event = xcb_poll_for_event(c); event; event = xcb_poll_for_queued_event(c)) {
@@ -281,12 +270,6 @@ void X11KeyTap::setDecider(Decider decider)
     m_decider = decider ? std::make_shared<Decider>(std::move(decider)) : nullptr;
 }
 
-void X11KeyTap::setDecisionTimeout(std::chrono::milliseconds timeout)
-{
-    std::lock_guard lock(m_mutex);
-    m_timeout = timeout;
-}
-
 std::vector<std::uint16_t> X11KeyTap::maskVariants(std::uint16_t mask) const
 {
     // Caps Lock and Num Lock must not hide a shortcut, so each is grabbed with and without them.
@@ -309,9 +292,10 @@ GrabResult X11KeyTap::grab(const spec::KeyCombo& combo)
     Grab grab{keycode->first, m_decoder->keymap.maskOf(combo.modifiers)};
     const auto variants = maskVariants(grab.mask);
     std::vector<xcb_void_cookie_t> cookies;
+    // Asynchronous: a press of it is ours at once, and the keyboard never waits for our answer.
     for (const auto mask : variants) {
         cookies.push_back(xcb_grab_key_checked(m_x->get(), 0, m_x->root(), mask, grab.keycode, XCB_GRAB_MODE_ASYNC,
-            XCB_GRAB_MODE_SYNC));
+            XCB_GRAB_MODE_ASYNC));
     }
     GrabResult result = GrabResult::grabbed;
     for (const auto cookie : cookies) {
@@ -409,16 +393,13 @@ void X11KeyTap::hear(const std::function<KeyPress()>& decode)
     KeyPress press;
     std::unique_lock calling(m_listenerCall);
     std::shared_ptr<const Listeners> listeners;
-    std::chrono::milliseconds timeout;
     {
         std::lock_guard lock(m_mutex);
         press = decode();
         listeners = m_listeners;
-        timeout = m_timeout;
     }
     if (!listeners->main && listeners->others.empty())
         return;
-    setBusy(true, timeout);
     try {
         if (listeners->main)
             listeners->main(press);
@@ -427,7 +408,6 @@ void X11KeyTap::hear(const std::function<KeyPress()>& decode)
     } catch (...) {
         qCWarning(keysLog) << "key listener failed";
     }
-    setBusy(false);
 }
 
 void X11KeyTap::decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t time)
@@ -435,77 +415,48 @@ void X11KeyTap::decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t 
     KeyPress press;
     bool isRepeat = false;
     std::shared_ptr<Decider> decider;
-    std::chrono::milliseconds timeout;
     {
         std::lock_guard lock(m_mutex);
         press = m_decoder->grabbedPress(keycode, state, nowMs(), &isRepeat);
         decider = m_decider;
-        timeout = m_timeout;
     }
-    // Held keys repeat; only the first press counts, the rest go on as they are.
-    if (!decider || isRepeat || !press.isKnown) {
-        release(false, time);
+    // Held keys repeat; only the first press counts, the rest stay with us as the grab wants.
+    if (!decider || isRepeat || !press.isKnown)
         return;
+    KeyDecision decision;
+    try {
+        decision = (*decider)(press);
+    } catch (...) {
+        qCWarning(keysLog) << "shortcut handler failed; the key did nothing";
     }
-    setBusy(true, timeout);
-    auto answer = std::make_shared<std::promise<bool>>();
-    auto future = answer->get_future();
-    QMetaObject::invokeMethod(
-        this,
-        [decider, press, answer] {
-            bool swallow = false;
-            try {
-                swallow = (*decider)(press);
-            } catch (...) {
-                qCWarning(keysLog) << "shortcut handler failed; the key goes on";
-            }
-            answer->set_value(swallow);
-        },
-        Qt::QueuedConnection);
-    const bool swallow = future.wait_for(timeout) == std::future_status::ready && future.get();
-    release(swallow, time);
-    setBusy(false);
-}
-
-void X11KeyTap::release(bool swallow, std::uint32_t time)
-{
-    xcb_allow_events(m_x->get(), swallow ? XCB_ALLOW_ASYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD, time);
+    if (decision.focusWindow == 0)
+        return;
+    // Before the server reads the next key: what is typed after the shortcut finds our window.
+    xcb_set_input_focus(m_x->get(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(decision.focusWindow), time);
     xcb_flush(m_x->get());
-}
-
-void X11KeyTap::setBusy(bool busy, std::chrono::milliseconds timeout)
-{
-    if (m_watchTimer < 0)
-        return;
-    std::lock_guard lock(m_watchMutex);
-    if (m_stopping)
-        return;
-    m_busy = busy;
-    itimerspec when{};
-    if (busy) {
-        const auto after = timeout + watchdogSlack;
-        m_busyDeadline = std::chrono::steady_clock::now() + after;
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(after).count();
-        when.it_value = {time_t(ns / 1000000000), long(ns % 1000000000)};
-    }
-    // Set under the lock: the timer always matches the spell the watchdog will look at.
-    timerfd_settime(m_watchTimer, 0, &when, nullptr);
 }
 
 void X11KeyTap::watch()
 {
     // Read here, off the thread that makes the tap: until then every repeat is listened to.
-    if (m_repeatTimer >= 0)
-        readRepeatControls();
+    readRepeatControls();
     int controls = m_controls ? xcb_get_file_descriptor(m_controls->get()) : -1;
     for (;;) {
-        pollfd ready[] = {{m_watchTimer, POLLIN, 0}, {m_repeatTimer, POLLIN, 0}, {controls, POLLIN, 0}};
+        pollfd ready[] = {{m_stopTimer, POLLIN, 0}, {m_repeatTimer, POLLIN, 0}, {controls, POLLIN, 0}};
         if (poll(ready, std::size(ready), -1) < 0) {
             if (errno == EINTR)
                 continue;
-            qCWarning(keysLog) << "watchdog failed; a stalled key handler relies on its own time-out";
+            qCWarning(keysLog) << "repeat watch failed; every repeat is listened to";
+            std::lock_guard lock(m_repeatMutex);
+            m_repeatsKnown = false;
+            if (!m_hearingRepeats) {
+                m_hearingRepeats = true;
+                selectKeyEvents();
+            }
             return;
         }
+        if (ready[0].revents & POLLIN)
+            return;
         std::uint64_t expired = 0;
         if ((ready[1].revents & POLLIN) && read(m_repeatTimer, &expired, sizeof expired) > 0)
             repeatsDue();
@@ -523,24 +474,6 @@ void X11KeyTap::watch()
                 controlsChanged();
             }
         }
-        if (!(ready[0].revents & POLLIN))
-            continue;
-        if (read(m_watchTimer, &expired, sizeof expired) < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            qCWarning(keysLog) << "watchdog timer failed; a stalled key handler relies on its own time-out";
-            return;
-        }
-        std::lock_guard lock(m_watchMutex);
-        if (m_stopping)
-            return;
-        // A spell that ended, or a later one whose own expiry is still to come, is left alone.
-        if (!m_busy || std::chrono::steady_clock::now() < m_busyDeadline)
-            continue;
-        // The event thread is stuck; a press it may hold frozen goes on to its window.
-        xcb_allow_events(m_x->get(), XCB_ALLOW_REPLAY_KEYBOARD, XCB_CURRENT_TIME);
-        xcb_flush(m_x->get());
-        qCWarning(keysLog) << "key handling stalled; keyboard released";
     }
 }
 

@@ -18,11 +18,11 @@ class X11Connection;
 class X11KeyDecoder;
 
 // Raw key events of every keyboard for the listener, and the keyboards' own key events for the
-// server's auto-repeats, which raw events leave out; passive synchronous grabs for shortcuts,
-// each press released by AllowEvents once the decider answered, or by the watchdog.
+// server's auto-repeats, which raw events leave out; passive asynchronous grabs for the combos
+// that act: the server hands a grabbed press to us alone and never freezes the keyboard for it,
+// so no key of another program waits for this one, stopped or busy.
 // Connection: one of its own with its own event thread: every key of the session comes through
-// it and a grabbed press holds the user's keyboard until it is released, so nothing else may
-// wait in front of it. Listeners and the decider run on that thread.
+// it, so nothing else may wait in front of it. Listeners and the decider run on that thread.
 class X11KeyTap final : public KeyTap {
     Q_OBJECT
 
@@ -35,7 +35,6 @@ public:
     int addListener(Listener listener) override;
     void removeListener(int id) override;
     void setDecider(Decider decider) override;
-    void setDecisionTimeout(std::chrono::milliseconds timeout) override;
     GrabResult grab(const spec::KeyCombo& combo) override;
     void ungrab(const spec::KeyCombo& combo) override;
 
@@ -52,7 +51,7 @@ private:
     // Under m_repeatMutex: selects every keyboard's raw key events, and its device key presses
     // while repeats are listened to.
     void selectKeyEvents();
-    // The watchdog's thread: reads the server's repeat controls on m_controls, opened at first.
+    // The repeat watch's thread: reads the server's repeat controls on m_controls, opened at first.
     void readRepeatControls();
     void keyDown(std::uint8_t keycode);
     void keyUp(std::uint8_t keycode);
@@ -62,9 +61,7 @@ private:
     // Tells the listeners of the press that `decode` makes under the lock.
     void hear(const std::function<KeyPress()>& decode);
     void decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t time);
-    void release(bool swallow, std::uint32_t time);
     void watch();
-    void setBusy(bool busy, std::chrono::milliseconds timeout = {});
     std::vector<std::uint16_t> maskVariants(std::uint16_t mask) const;
 
     std::unique_ptr<X11Connection> m_x;
@@ -77,20 +74,19 @@ private:
         std::vector<std::pair<int, Listener>> others;
     };
 
-    mutable std::mutex m_mutex; // decoder's keymap, grabs, listeners, decider, timeout
+    mutable std::mutex m_mutex; // decoder's keymap, grabs, listeners, decider
     std::shared_ptr<const Listeners> m_listeners = std::make_shared<const Listeners>();
     int m_nextListener = 1;
     std::mutex m_listenerCall; // held while listeners run, so removeListener waits for them
     std::shared_ptr<Decider> m_decider;
-    std::chrono::milliseconds m_timeout = defaultDecisionTimeout;
     std::map<std::pair<std::uint16_t, std::uint16_t>, Grab> m_grabs; // by internal code and modifier mask
     std::vector<std::uint16_t> m_keyboards;
 
     // The server's auto-repeats come only as device key presses, and the server sends most
     // presses' device event apart from their raw event: heard always, they woke the event thread
     // twice for most keys. They are listened to once a key that repeats has been held for half
-    // the server's repeat delay (the watchdog's second timer) until every key is up. The delay
-    // is read, and followed, with the keyboard extension on a connection of the watchdog's own:
+    // the server's repeat delay (the repeat watch's timer) until every key is up. The delay
+    // is read, and followed, with the keyboard extension on a connection of the watch's own:
     // m_x stays out of that extension, so its grabs and grabbed presses stay the core protocol's.
     // Without it, or without the timer, repeats are listened to always.
     std::unique_ptr<X11Connection> m_controls;
@@ -107,15 +103,9 @@ private:
     // Event thread only, per key: 0 up, 1 down and counted in m_repeatingDown, 2 down otherwise.
     std::array<std::uint8_t, 256> m_down{};
 
-    // The watchdog releases the keyboard when the event thread is busy past the timeout. Each
-    // spell arms a one-shot timer and disarms it when it ends, so the watchdog sleeps through
-    // every spell that ends in time and wakes only for one that does not.
-    int m_watchTimer = -1;
-    std::mutex m_watchMutex;
-    std::chrono::steady_clock::time_point m_busyDeadline{};
-    bool m_busy = false;
-    bool m_stopping = false;
-    std::thread m_watchdog;
+    // Wakes the repeat watch to end it.
+    int m_stopTimer = -1;
+    std::thread m_watch;
 };
 
 } // namespace tessellon::platform::x11

@@ -257,8 +257,7 @@ void X11PanelWindows::focus(quint64 window)
         xcb_set_input_focus(m_x->get(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
     else
         xcb_set_input_focus(m_x->get(), XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window), XCB_CURRENT_TIME);
-    // In place before this returns: a shortcut's key tap lets the frozen keyboard go on its own
-    // connection once we have answered, and the keys typed next must find the new focus.
+    // In place before this returns: the keys typed next must find the new focus.
     m_x->sync();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -29,6 +30,8 @@ public:
     virtual void settleKeyboard() {}
     // The panel holds the keyboard.
     virtual bool hasKeyboard() const = 0;
+    // The panel's window, for the key tap to give the keyboard to at once; 0 without one.
+    virtual quint64 keyboardWindow() const { return 0; }
     // `changed` runs after the panel took the keyboard or lost it (one at a time; none: nothing).
     virtual void watchKeyboard(std::function<void()> changed) { (void)changed; }
     // The text of the panel's focused text field; empty without one.

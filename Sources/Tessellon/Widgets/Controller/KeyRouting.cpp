@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace tessellon::widgets {
@@ -26,6 +27,14 @@ bool contains(const std::vector<spec::KeyCombo>& combos, const spec::KeyCombo& c
 
 } // namespace
 
+struct KeyRouting::Decided {
+    enum class Kind { shortcut, record, island };
+    Kind kind = Kind::island;
+    std::string id;                   // a shortcut's widget
+    WidgetRuntime::KeyAction action;  // an island key's
+    quint64 focus = 0;                // the window that takes the keyboard before the next key
+};
+
 struct KeyRouting::KeyInterest {
     std::mutex mutex;
     bool everyKey = true;
@@ -36,6 +45,30 @@ struct KeyRouting::KeyInterest {
     // The receiver while the routing lives; heard keys are posted to it only under the lock, so
     // none is posted once the routing has let go.
     QObject* target = nullptr;
+    KeyRoutingHost* host = nullptr; // with target
+    // What each taken key does. A key given back keeps its last meaning: a press the server
+    // handed us while it was still taken may be read after it was given back.
+    std::unordered_map<spec::KeyCombo, Decided> decided;
+
+    // A press of a taken key, on the tap's thread: it acts as published, posted to the routing in
+    // the order pressed.
+    platform::KeyDecision decide(const platform::KeyPress& press, const QPointer<KeyRouting>& routing)
+    {
+        std::lock_guard lock(mutex);
+        if (!target || !press.isKnown || host->isOwnKeyPress(press))
+            return {};
+        const auto found = decided.find(press.combo);
+        if (found == decided.end())
+            return {};
+        QMetaObject::invokeMethod(
+            target,
+            [routing, combo = press.combo, what = found->second] {
+                if (routing)
+                    routing->acted(combo, what);
+            },
+            Qt::QueuedConnection);
+        return {true, found->second.focus};
+    }
 
     // Posts the call that `make` gives to the receiver when the key can act; the tap's thread
     // calls it. The call is made only then: most keys can do nothing and cost no copy of the press.
@@ -65,6 +98,7 @@ KeyRouting::KeyRouting(KeyRoutingHost& host, QObject& receiver, WidgetRuntime& r
     connect(&m_island, &app::IslandModel::contentSet, this, &KeyRouting::updateActingGrabs);
     connect(&m_island, &app::IslandModel::isExpandedChanged, this, &KeyRouting::updateActingGrabs);
     connect(&m_island, &app::IslandModel::hoveringChanged, this, &KeyRouting::updateActingGrabs);
+    connect(&m_island, &app::IslandModel::fillingCommandChanged, this, &KeyRouting::updateActingGrabs);
 }
 
 KeyRouting::~KeyRouting()
@@ -79,6 +113,7 @@ void KeyRouting::detach()
     if (m_keyInterest) {
         std::lock_guard lock(m_keyInterest->mutex);
         m_keyInterest->target = nullptr;
+        m_keyInterest->host = nullptr;
     }
     attach(nullptr);
 }
@@ -87,7 +122,30 @@ void KeyRouting::publishInterest()
 {
     if (!m_keyInterest)
         return;
+    // What a press of each taken key does: a shortcut (recorded while a recording waits), or the
+    // island's key as the runtime decides it now.
+    std::vector<std::pair<spec::KeyCombo, Decided>> decided;
+    if (m_shortcuts.recording()) {
+        for (const auto& combo : m_grabbed)
+            decided.emplace_back(combo, Decided{Decided::Kind::record, {}, {}, 0});
+    } else {
+        const auto shortcutOf = m_shortcuts.table();
+        const auto on = m_settings.switchRule();
+        for (const auto& [id, widget] : m_runtime.widgets()) { // ascending ids: the first one wins
+            const auto bound = shortcutOf(id);
+            if (!bound || !contains(m_grabbed, *bound) || !on(id))
+                continue;
+            if (std::any_of(decided.begin(), decided.end(), [&](const auto& entry) { return entry.first == *bound; }))
+                continue;
+            decided.emplace_back(*bound, Decided{Decided::Kind::shortcut, id, {}, m_host.keyboardWindowFor(id)});
+        }
+        for (const auto& [combo, action] : m_actingActions)
+            if (contains(m_acting, combo))
+                decided.emplace_back(combo, Decided{Decided::Kind::island, {}, action, 0});
+    }
     std::lock_guard lock(m_keyInterest->mutex);
+    for (auto& [combo, what] : decided)
+        m_keyInterest->decided.insert_or_assign(combo, std::move(what));
     m_keyInterest->everyKey = m_host.testsStates() || m_runtime.active();
     // A recording hears the keys that would decide it: those another program holds never reach
     // our window.
@@ -107,27 +165,29 @@ void KeyRouting::attach(platform::KeyTap* keys)
         m_keys->setListener({});
         m_keys->setDecider({});
     }
+    if (m_keyInterest) {
+        std::lock_guard lock(m_keyInterest->mutex);
+        m_keyInterest->decided.clear();
+    }
     m_grabbed.clear();
     m_acting.clear();
     m_actingWanted.clear();
     m_actingElsewhere.clear();
+    m_switchingElsewhere.clear();
     m_unheld.clear();
     m_keys = keys;
     if (!m_keys)
         return;
     QPointer<KeyRouting> self(this);
-    // Shortcuts we hold: decided here, withheld when used.
-    m_keys->setDecider([self](const platform::KeyPress& press) {
-        if (!self || !press.isKnown || self->m_host.isOwnKeyPress(press))
-            return false;
-        return self->keyPressed(press.combo, true);
-    });
-    // Everything else is heard, never withheld; it arrives on the tap's thread.
     if (!m_keyInterest) {
         m_keyInterest = std::make_shared<KeyInterest>();
         m_keyInterest->target = &m_receiver;
+        m_keyInterest->host = &m_host;
         connect(&m_runtime, &WidgetRuntime::activeChanged, this, &KeyRouting::publishInterest);
     }
+    // The keys we hold: decided on the tap's thread from what was published, and withheld.
+    m_keys->setDecider([self, interest = m_keyInterest](const platform::KeyPress& press) { return interest->decide(press, self); });
+    // Everything else is heard, never withheld; it arrives on the tap's thread.
     m_keys->setListener([self, interest = m_keyInterest](const platform::KeyPress& press) {
         if (!press.isKnown || press.isRepeat)
             return;
@@ -138,8 +198,8 @@ void KeyRouting::attach(platform::KeyTap* keys)
                 if (contains(self->m_grabbed, press.combo) || contains(self->m_acting, press.combo))
                     return;
                 // A grab that failed because another program holds the keys: they are that program's.
-                const auto& elsewhere = self->m_heldElsewhere;
-                if (!self->m_shortcuts.recording() && std::find(elsewhere.begin(), elsewhere.end(), press.combo) != elsewhere.end())
+                if (!self->m_shortcuts.recording()
+                    && (contains(self->m_heldElsewhere, press.combo) || contains(self->m_switchingElsewhere, press.combo)))
                     return;
                 self->keyPressed(press.combo, false);
             };
@@ -159,11 +219,10 @@ void KeyRouting::updateGrabs()
     };
     const auto shortcutOf = m_shortcuts.table();
     const auto on = m_settings.switchRule();
+    // The switching keys act only while the island is in use: they are its keys (keyActions).
     for (const auto& [id, widget] : m_runtime.widgets())
         if (on(id))
             want(shortcutOf(id));
-    want(shortcutOf("switch.previous"));
-    want(shortcutOf("switch.next"));
     // A key held for the island that became a shortcut stays taken, as the shortcut's.
     for (const auto& combo : m_grabbed)
         if (!contains(wanted, combo) && !contains(m_acting, combo))
@@ -200,15 +259,24 @@ void KeyRouting::updateActingGrabs()
     if (!m_keys)
         return;
     std::vector<spec::KeyCombo> wanted;
+    m_actingActions.clear();
     // A recording takes its keys in the main window.
     if (!m_shortcuts.recording())
-        for (const auto& combo : m_runtime.actingKeys())
-            if (!contains(m_grabbed, combo))
+        for (auto& [combo, action] : m_runtime.keyActions())
+            if (!contains(m_grabbed, combo)) {
                 wanted.push_back(combo);
-    // Unchanged: a key another program holds is not asked for again at every render.
-    if (wanted == m_actingWanted)
+                m_actingActions.emplace_back(combo, std::move(action));
+            }
+    // Unchanged: a key another program holds is not asked for again at every render; what the
+    // keys do may have changed all the same.
+    if (wanted == m_actingWanted) {
+        publishInterest();
         return;
+    }
     m_actingWanted = wanted;
+    const auto shortcutOf = m_shortcuts.table();
+    const auto previous = shortcutOf("switch.previous");
+    const auto next = shortcutOf("switch.next");
     for (const auto& combo : m_acting)
         if (!contains(wanted, combo))
             m_keys->ungrab(combo);
@@ -222,6 +290,10 @@ void KeyRouting::updateActingGrabs()
         const auto result = m_keys->grab(combo);
         if (result == platform::GrabResult::grabbed) {
             acting.push_back(combo);
+        } else if (result == platform::GrabResult::heldByAnotherProgram && ((previous && combo == *previous) || (next && combo == *next))) {
+            // The switching keys are shortcuts: another program's, when it holds them.
+            if (!contains(m_switchingElsewhere, combo))
+                m_switchingElsewhere.push_back(combo);
         } else if (result == platform::GrabResult::heldByAnotherProgram) {
             // Heard and acted on as before; the press goes where that program's grab sends it.
             if (!contains(m_actingElsewhere, combo))
@@ -233,6 +305,28 @@ void KeyRouting::updateActingGrabs()
     m_acting = std::move(acting);
     m_actingElsewhere = std::move(elsewhere);
     publishInterest();
+}
+
+void KeyRouting::acted(const spec::KeyCombo& combo, const Decided& decided)
+{
+    struct Swallowable {
+        bool& flag;
+        bool was;
+        Swallowable(bool& f) : flag(f), was(std::exchange(f, true)) {}
+        ~Swallowable() { flag = was; }
+    } swallowable(m_pressSwallowable);
+    switch (decided.kind) {
+    case Decided::Kind::record:
+        m_shortcuts.record(combo);
+        return;
+    case Decided::Kind::shortcut:
+        m_host.shortcutPressed(decided.id);
+        return;
+    case Decided::Kind::island:
+        if (!m_host.testStateKey(combo))
+            m_runtime.act(combo, decided.action);
+        return;
+    }
 }
 
 bool KeyRouting::holdsKeys() const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "IslandSpec/KeyCombo.h"
+#include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,7 +22,6 @@ class IslandModel;
 
 namespace tessellon::widgets {
 
-class WidgetRuntime;
 class WidgetSettings;
 class WidgetShortcuts;
 
@@ -30,8 +30,12 @@ class WidgetShortcuts;
 // destroy it while it is called.
 class KeyRoutingHost {
 public:
-    // Whether a key press is this program's own synthetic input.
+    // Whether a key press is this program's own synthetic input. Also called on the key tap's
+    // thread, while the routing is attached.
     virtual bool isOwnKeyPress(const platform::KeyPress& press) = 0;
+    // The window that takes the keyboard at once when the user opens widget `id` now (by its
+    // shortcut): keys typed right after the shortcut must find it. 0 when it would not take it.
+    virtual quint64 keyboardWindowFor(const std::string& id) = 0;
     // The shortcut of widget `id`, which is on, was pressed.
     virtual void shortcutPressed(const std::string& id) = 0;
     // Whether the state tester is on: every key may then act.
@@ -46,14 +50,17 @@ protected:
 };
 
 // Which presses of the key tap reach the widgets: the shortcuts in use are taken from the tap (and
-// given back when they are no longer in use) and withheld from the application in front when
-// used. So are the keys the island would act on now (WidgetRuntime::actingKeys), taken only while
-// they could act: a press that finds nothing to do goes on to the window in front unchanged.
-// Every other press is only listened to, and reaches the main thread only when it can do
+// given back when they are no longer in use), and so are the keys the island would act on now
+// (WidgetRuntime::keyActions), taken only while they act. The tap's grabs are asynchronous, so
+// what is taken is exactly what acts: each taken key's meaning is published to the tap's thread
+// with the grabs, and a press is decided there at once from it, never by waiting for the main
+// thread. It acts (posted to the main thread as a call that acts, in the order pressed, whatever
+// changed meanwhile) and reaches no window; a key not taken goes on to the window in front at
+// once. Every other press is only listened to, and reaches the main thread only when it can do
 // something (a widget shows, the state tester is on, a recording waits, a shortcut we could not
 // hold). A press means, in order: a recording, a widget's shortcut, the state tester's digits, the
 // runtime's keys. Lets go of the tap when it ends (a tap destroyed before it is left alone).
-// Main thread only, but for the tap's listener.
+// Main thread only, but for the tap's listener and decider.
 class KeyRouting : public QObject {
     Q_OBJECT
 
@@ -73,11 +80,11 @@ public:
     void updateGrabs();
     // The shortcuts in use that another program holds: never acted on.
     const std::vector<spec::KeyCombo>& heldElsewhere() const { return m_heldElsewhere; }
-    // Tells the tap's thread which heard keys can act now.
+    // Tells the tap's thread which heard keys can act now, and what each taken key does.
     void publishInterest();
     // Takes the keys the island would act on now, and gives back those it would not; called on
-    // every change of the shown widget, its state, the card, the pointer over the island and the
-    // island's keyboard.
+    // every change of the shown widget, its state, the card, the pointer over the island, the
+    // island's keyboard and the search's filling of a phrase.
     void updateActingGrabs();
     // The keys the island would act on that are taken now (the shortcuts aside).
     const std::vector<spec::KeyCombo>& actingGrabbed() const { return m_acting; }
@@ -91,7 +98,11 @@ public:
     bool pressCanBeWithheld() const { return m_pressSwallowable; }
 
 private:
+    // What a taken key does, as last published.
+    struct Decided;
     void refuseIfHeldElsewhere(const spec::KeyCombo& combo);
+    // A taken key was pressed and decided on the tap's thread: it acts now, as decided.
+    void acted(const spec::KeyCombo& combo, const Decided& decided);
 
     KeyRoutingHost& m_host;
     QObject& m_receiver;
@@ -106,6 +117,8 @@ private:
     std::vector<spec::KeyCombo> m_acting; // the island's keys taken now, none of them a shortcut
     std::vector<spec::KeyCombo> m_actingWanted; // as last asked for
     std::vector<spec::KeyCombo> m_actingElsewhere;
+    std::vector<spec::KeyCombo> m_switchingElsewhere; // switching keys another program holds: never acted on
+    std::vector<std::pair<spec::KeyCombo, WidgetRuntime::KeyAction>> m_actingActions; // as last asked for
     // Whether the press being handled may be withheld (the runtime's canSwallow answers it).
     bool m_pressSwallowable = false;
 

@@ -595,6 +595,31 @@ bool WidgetController::isOwnKeyPress(const platform::KeyPress& press)
     return m_host->isOwnKeyPress(press);
 }
 
+// Mirrors what opening it does (openForUser): the state it opens at shows a field, loads toward
+// one, or binds plain keys.
+quint64 WidgetController::keyboardWindowFor(const std::string& id)
+{
+    if (m_runtime->active() && m_runtime->active()->id == id)
+        return 0; // the press dismisses it
+    const auto widget = m_runtime->widgets().find(id);
+    if (widget == m_runtime->widgets().end())
+        return 0;
+    const auto& spec = widget->second.spec;
+    const auto state = spec.states.find(spec.opensAt);
+    if (state == spec.states.end())
+        return 0;
+    using Modifier = spec::KeyCombo::Modifier;
+    bool plainKeys = false;
+    for (const auto& bound : state->second.keys.value_or(std::vector<spec::KeySpec>{})) {
+        const auto& modifiers = bound.key.modifiers;
+        plainKeys = plainKeys
+            || (!(bound.when && *bound.when == "nothing_copied") && !modifiers.count(Modifier::command)
+                && !modifiers.count(Modifier::control) && !modifiers.count(Modifier::option));
+    }
+    const bool needs = showsField(state->second) || (state->second.onEnter && fieldAhead(id, spec.opensAt)) || plainKeys;
+    return needs ? m_panel.keyboardWindow() : 0;
+}
+
 void WidgetController::shortcutPressed(const std::string& id)
 {
     if (id == launcherID) {

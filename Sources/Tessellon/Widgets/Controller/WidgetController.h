@@ -210,6 +210,7 @@ private:
 
     // What the key routing asks (see KeyRoutingHost).
     bool isOwnKeyPress(const platform::KeyPress& press) override;
+    quint64 keyboardWindowFor(const std::string& id) override;
     void shortcutPressed(const std::string& id) override;
     bool testsStates() override;
     bool testStateKey(const spec::KeyCombo& combo) override;

@@ -107,7 +107,7 @@ ViewEnv IslandView::env() const
     env.finder.askLabel = [model] { return model->askLabel(); };
     env.finder.canAsk = [model] { return model->canAsk(); };
     env.finder.check = [model](const spec::WidgetMatch& match) { return model->checkWidgetMatch(match); };
-    env.finder.setFilling = [model](bool filling) { model->fillingCommand = filling; };
+    env.finder.setFilling = [model](bool filling) { model->setFillingCommand(filling); };
     env.host = const_cast<IslandView*>(this);
     env.relayout = [view = QPointer<IslandView>(const_cast<IslandView*>(this))] {
         if (!view)

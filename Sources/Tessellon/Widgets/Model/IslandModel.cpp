@@ -82,6 +82,15 @@ void IslandModel::setHovering(bool hovering)
     publish(&IslandModel::hoveringChanged);
 }
 
+void IslandModel::setFillingCommand(bool filling)
+{
+    if (m_fillingCommand == filling)
+        return;
+    m_fillingCommand = filling;
+    // Nothing draws it: only the keys that act follow it.
+    emit fillingCommandChanged();
+}
+
 void IslandModel::setNewIdeas(int count)
 {
     if (m_newIdeas == count)

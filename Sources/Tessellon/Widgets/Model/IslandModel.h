@@ -67,6 +67,9 @@ public:
     void setExpanded(bool expanded); // tells the widget host when it turns from false to true
     bool hovering() const { return m_hovering; }
     void setHovering(bool hovering);
+    // The search fills a command's phrase (Escape goes back to its results).
+    bool fillingCommand() const { return m_fillingCommand; }
+    void setFillingCommand(bool filling);
     int newIdeas() const { return m_newIdeas; }
     void setNewIdeas(int count);
     QSizeF notch() const { return m_notch; }
@@ -90,7 +93,6 @@ public:
     int shownLevel = 0;    // the level the view last rendered
     bool pillOnly = false; // the pill style whatever prefersPill says (previews)
     double screenWidth = 0;
-    bool fillingCommand = false;
 
     // What the island shows: nothing while stowed. Every write stores the value and emits
     // contentSet() once, also when it is unchanged; callers that render often compare first.
@@ -137,6 +139,7 @@ signals:
     void contentChanged(); // the stored content or `stowed` changed
     void isExpandedChanged();
     void hoveringChanged();
+    void fillingCommandChanged();
     void newIdeasChanged();
     void notchChanged();
     void hasNotchChanged();
@@ -167,6 +170,7 @@ private:
     bool m_stowed = false;
     bool m_isExpanded = false;
     bool m_hovering = false;
+    bool m_fillingCommand = false;
     int m_newIdeas = 0;
     QSizeF m_notch{185, 32};
     bool m_hasNotch = true;

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessellon::widgets {
 
@@ -40,7 +41,7 @@ bool hasActingModifier(const spec::KeyCombo& key)
 
 bool WidgetRuntime::handle(const spec::KeyCombo& key)
 {
-    if (m_model.fillingCommand && key == escape()) {
+    if (m_model.fillingCommand() && key == escape()) {
         emit cancelFill();
         return true;
     }
@@ -104,22 +105,23 @@ bool WidgetRuntime::handle(const spec::KeyCombo& key)
         });
         return false;
     }
-    perform(std::move(actions), {});
+    performForKey(shown.id, std::move(actions));
     return m_host->pressCanBeWithheld();
 }
 
-// The keys of which handle() would make use now, as it decides them.
-std::vector<spec::KeyCombo> WidgetRuntime::actingKeys() const
+// The keys of which handle() would make use now, as it decides them, and what each does.
+std::vector<std::pair<spec::KeyCombo, WidgetRuntime::KeyAction>> WidgetRuntime::keyActions() const
 {
-    std::vector<spec::KeyCombo> keys;
-    const auto add = [&keys](const spec::KeyCombo& combo) {
-        if (std::find(keys.begin(), keys.end(), combo) == keys.end())
-            keys.push_back(combo);
+    std::vector<std::pair<spec::KeyCombo, KeyAction>> keys;
+    const auto add = [&keys](const spec::KeyCombo& combo, KeyAction action) {
+        if (std::find_if(keys.begin(), keys.end(), [&](const auto& entry) { return entry.first == combo; }) == keys.end())
+            keys.emplace_back(combo, std::move(action));
     };
-    if (m_model.fillingCommand)
-        add(escape());
+    if (m_model.fillingCommand())
+        add(escape(), {KeyAction::Kind::cancelFill, {}, {}, 0});
     if (!m_active)
         return keys;
+    const std::string& id = m_active->id;
     const bool inUse = showingTask() || m_model.isExpanded();
     if (!inUse)
         return keys; // only "nothing_copied" bindings act then, and they never withhold their key
@@ -134,15 +136,107 @@ std::vector<spec::KeyCombo> WidgetRuntime::actingKeys() const
             if (bound.when && bound.when->str() == "nothing_copied")
                 continue;
             if (hasActingModifier(bound.combo) || bound.combo == escape() || plainKeysAct)
-                add(bound.combo);
+                add(bound.combo, {KeyAction::Kind::binding, id, bound.actions, 0});
         }
     }
-    // Unbound, Escape and the settings key act on the island in use; the switching keys are
-    // shortcuts, held all the time.
-    for (const auto* combo : {&escape(), &settingsKey()})
-        if (std::find(seen.begin(), seen.end(), *combo) == seen.end())
-            add(*combo);
+    // Unbound, Escape and the settings key act on the island in use, and so do the switching
+    // keys while there is a widget to step to and no typed text they would throw away.
+    const auto isSeen = [&seen](const spec::KeyCombo& combo) { return std::find(seen.begin(), seen.end(), combo) != seen.end(); };
+    if (!isSeen(escape()))
+        add(escape(), {showingTask() ? KeyAction::Kind::dismiss : KeyAction::Kind::collapse, id, {}, 0});
+    if (!isSeen(settingsKey()))
+        add(settingsKey(), {KeyAction::Kind::openSettings, id, {}, 0});
+    const auto [previous, next] = m_host->switchingKeys();
+    if ((previous || next) && !m_host->islandFieldHasText()) {
+        const auto widgetRing = ring();
+        for (const auto& [combo, step] : {std::pair{previous, -1}, std::pair{next, 1}})
+            if (combo && !isSeen(*combo) && widgetRing && widgetRing->next(id, step))
+                add(*combo, {KeyAction::Kind::switchWidget, id, {}, step});
+    }
     return keys;
+}
+
+std::vector<spec::KeyCombo> WidgetRuntime::actingKeys() const
+{
+    std::vector<spec::KeyCombo> keys;
+    for (const auto& entry : keyActions())
+        keys.push_back(entry.first);
+    return keys;
+}
+
+void WidgetRuntime::act(const spec::KeyCombo& key, const KeyAction& action)
+{
+    if (action.kind == KeyAction::Kind::cancelFill) {
+        emit cancelFill();
+        return;
+    }
+    if (m_active && m_active->id == action.id && !m_previewing)
+        m_host->logWidgetUsage(action.id, "key", {{"state", m_active->state}, {"key", key.symbol()}});
+    queueKeyAction(action);
+}
+
+void WidgetRuntime::performForKey(const std::string& id, std::vector<spec::Action> actions)
+{
+    if (actions.empty() || !mayAct())
+        return;
+    queueKeyAction({KeyAction::Kind::binding, id, std::move(actions), 0});
+}
+
+void WidgetRuntime::queueKeyAction(KeyAction action)
+{
+    m_keyActions.push_back(std::move(action));
+    if (std::exchange(m_runningKeyActions, true))
+        return;
+    // From the next turn of the event loop, as every list of actions starts.
+    QPointer<WidgetRuntime> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self)
+                self->runKeyActions();
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> WidgetRuntime::runKeyActions()
+{
+    QPointer<WidgetRuntime> self(this);
+    while (!m_keyActions.empty()) {
+        const KeyAction action = std::move(m_keyActions.front());
+        m_keyActions.pop_front();
+        // Decided for a widget that has gone since: there is nothing left to act on.
+        if (!m_active || m_active->id != action.id)
+            continue;
+        switch (action.kind) {
+        case KeyAction::Kind::binding:
+            co_await performList(action.actions, {});
+            if (!self)
+                co_return;
+            break;
+        case KeyAction::Kind::dismiss:
+            dismiss("esc");
+            break;
+        case KeyAction::Kind::collapse:
+            if (showingTask()) {
+                dismiss("esc");
+            } else {
+                m_model.setExpanded(false);
+                m_model.openedByHover = false;
+            }
+            break;
+        case KeyAction::Kind::openSettings:
+            m_host->openWidgetSettings(action.id);
+            break;
+        case KeyAction::Kind::switchWidget:
+            // Text typed into the island since is kept: the key was the island's own either way.
+            if (!m_host->islandFieldHasText())
+                switchWidget(action.step);
+            break;
+        case KeyAction::Kind::cancelFill:
+            break;
+        }
+    }
+    m_runningKeyActions = false;
 }
 
 QCoro::Task<WidgetRuntime::CommandOutcome> WidgetRuntime::runCommand(std::string id, std::string command, Values inputs,

@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -202,13 +203,27 @@ public:
     // The entry that stands for this application itself in the search.
     static constexpr const char* selfApp = "sh.tessellon.Tessellon";
 
-    // A key the controller did not take: whether it was used and should be withheld.
+    // What a key that acts does, decided from what shows when the keys are evaluated.
+    struct KeyAction {
+        enum class Kind { cancelFill, binding, dismiss, collapse, openSettings, switchWidget };
+        Kind kind = Kind::binding;
+        std::string id;                    // the widget shown then (none for cancelFill)
+        std::vector<spec::Action> actions; // a binding's
+        int step = 0;                      // switchWidget's
+    };
+    // A key the controller did not take (heard, not grabbed): whether it was used and should be
+    // withheld.
     bool handle(const spec::KeyCombo& key);
-    // The keys handle() would use and withhold if pressed now: the shown state's bindings that
-    // may act (but "nothing_copied" ones, whose key goes on first), Escape and the settings key
-    // while the island is in use, Escape while a command's phrase is filled. Changes with the
-    // shown widget and state, the card, the pointer over the island and the island's keyboard.
+    // The keys that act if pressed now, each with what it does: the shown state's bindings that
+    // may act (but "nothing_copied" ones, whose key goes on first), Escape, the settings key and
+    // the switching keys while the island is in use, Escape while a command's phrase is filled.
+    // Changes with the shown widget and state, the card, the pointer over the island, the island's
+    // keyboard and the search filling a phrase.
+    std::vector<std::pair<spec::KeyCombo, KeyAction>> keyActions() const;
     std::vector<spec::KeyCombo> actingKeys() const;
+    // Does what keyActions decided for a press of `key`, whatever changed since, as long as the
+    // widget it was decided for still shows.
+    void act(const spec::KeyCombo& key, const KeyAction& action);
     // Runs one of a widget's commands with checked inputs; `stay` keeps the widget on screen
     // (true), lets it go after a moment (false) or leaves it to the state (none).
     QCoro::Task<CommandOutcome> runCommand(std::string id, std::string command, Values inputs, std::optional<bool> stay);
@@ -277,6 +292,11 @@ private:
     void enterLater(std::vector<spec::Action> actions);
     QCoro::Task<> enterList(std::vector<spec::Action> actions, std::uint64_t entry);
     QCoro::Task<> performList(std::vector<spec::Action> actions, Values item);
+    // What a key does for widget `id`: done after what the keys pressed before it did has ended
+    // (their actions too), so keys pressed in a row take effect in that order.
+    void performForKey(const std::string& id, std::vector<spec::Action> actions);
+    void queueKeyAction(KeyAction action);
+    QCoro::Task<> runKeyActions();
     const Loaded* loaded(const std::string& id) const;
     const spec::StateSpec* stateOf(const std::string& id, const std::string& state) const;
     core::JSONValue templateData(const Values& item) const;
@@ -311,6 +331,8 @@ private:
     bool m_summoned = false;
     bool m_entering = false;
     std::uint64_t m_entries = 0; // counts the states entered; an entry ends only as the latest
+    std::deque<KeyAction> m_keyActions; // what keys pressed do, still to start
+    bool m_runningKeyActions = false;
     std::vector<Paused> m_paused;
     std::map<std::string, Paused> m_putAside;
     spec::WidgetChooser m_chooser;

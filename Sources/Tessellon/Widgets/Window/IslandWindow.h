@@ -82,6 +82,7 @@ public:
     void takeKeyboardAhead() override;
     void settleKeyboard() override;
     bool hasKeyboard() const override;
+    quint64 keyboardWindow() const override { return quint64(winId()); }
     void watchKeyboard(std::function<void()> changed) override { m_keyboardChanged = std::move(changed); }
     QString focusedFieldText() const override;
     void setShownInCaptures(bool shown) override;
