@@ -518,6 +518,19 @@ bool startsProse(const icu::UnicodeString& value, const icu::UnicodeString& afte
     return false;
 }
 
+// A quoted value's first word, and what follows it: prose in quotes is read as prose.
+icu::UnicodeString firstWord(const icu::UnicodeString& value)
+{
+    const int32_t blank = value.indexOf(u' ');
+    return blank < 0 ? value : icu::UnicodeString(value, 0, blank);
+}
+
+icu::UnicodeString restAfterFirstWord(const icu::UnicodeString& value)
+{
+    const int32_t blank = value.indexOf(u' ');
+    return blank < 0 ? icu::UnicodeString() : icu::UnicodeString(value, blank);
+}
+
 // Where a name stands rather than a word of a sentence: at a line's start, after a tab (a table's
 // cell), a list's sign, a brace or a comma.
 bool isNamePosition(const icu::UnicodeString& before)
@@ -691,6 +704,61 @@ bool startsShellOperator(const icu::UnicodeString& after)
         || rest.startsWith(u"| ") || rest == u">" || rest == u"|";
 }
 
+// A value that is plainly code rather than text typed in: a call or an index ("auth[2]",
+// "split_header(…)"), a member or a path of names ("token.ERRORTOKEN", "ed25519.Ed25519PrivateKey"),
+// a name of words joined by underscores ("password_mgr", "default_token_placement"), or, after a
+// name that is itself code's (a member, "self.token"), any name. Such a value is judged by its own
+// shape: only one that looks generated is a secret.
+bool isPlainlyCode(const icu::UnicodeString& value, char16_t next, bool memberName)
+{
+    if (value.isEmpty() || !isIdentifierStart(value.charAt(0)))
+        return false;
+    bool path = false;
+    bool underscore = false;
+    bool digit = false;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        if (c == u'.' || (c == u':' && i + 1 < value.length() && value.charAt(i + 1) == u':') || (c == u'-' && i + 1 < value.length() && value.charAt(i + 1) == u'>')) {
+            if (i + 1 >= value.length() || c != u'.')
+                ++i;
+            if (i + 1 >= value.length() || !isIdentifierStart(value.charAt(i + 1)))
+                return false;
+            path = true;
+        } else if (!isAlphanumeric(c) && c != u'_') {
+            return false;
+        }
+        underscore = underscore || (c == u'_' && i > 0 && i + 1 < value.length());
+        digit = digit || isDigit(c);
+    }
+    if (next == u'(' || next == u'[' || path || memberName)
+        return true;
+    return underscore && !digit && readsAsWords(value, 0, value.length());
+}
+
+// A value that names something in a statement of code: a class's or a constant's name ("Error",
+// "HANDLE"), a name of one or two letters, a name among the targets or arguments of a statement
+// ("username, password = split", "f(password=auth)"), each without digits. Only an assignment
+// written as code writes it, with blanks around its sign, or inside a call's arguments.
+bool isNameOfCode(const icu::UnicodeString& value, const icu::UnicodeString& assignment, const icu::UnicodeString& before, char16_t next)
+{
+    if (value.isEmpty() || !isIdentifierStart(value.charAt(0)))
+        return false;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        if (!isUpper(value.charAt(i)) && !isLower(value.charAt(i)) && value.charAt(i) != u'_')
+            return false;
+    }
+    const int32_t sign = assignment.indexOf(u'=');
+    const bool spaced = sign > 0 && isBlank(assignment.charAt(sign - 1)) && sign + 1 < assignment.length() && isBlank(assignment.charAt(sign + 1));
+    int32_t last = before.length() - 1;
+    while (last >= 0 && isBlank(before.charAt(last)))
+        --last;
+    const bool inList = last >= 0 && (before.charAt(last) == u',' || before.charAt(last) == u'(');
+    const bool listed = next == u',' || next == u')';
+    if (!spaced && !inList)
+        return false;
+    return value.length() <= 2 || isUpper(value.charAt(0)) || inList || listed;
+}
+
 // An assignment to a name of a secret in any case: its value, unless it is a placeholder, a number
 // of a token's kind ("max_tokens: 4096"), a type or a value read from elsewhere in code, an address
 // or a path, or the name is about a secret ("token_count", "tokenizer", "password_file"). A name
@@ -714,6 +782,18 @@ bool isNamedSecret(const Found& found)
     name.truncate(nameEnd);
     name.findAndReplace(u"\"", u"").findAndReplace(u"'", u"");
     const icu::UnicodeString lowerName = folded(name);
+    const bool quotedValue = found.secret().charAt(0) == u'"' || found.secret().charAt(0) == u'\'';
+    const bool memberName = name.indexOf(u'.') > 0;
+    if (!quotedValue && isPlainlyCode(value, found.next(), memberName) && !looksGenerated(value))
+        return false;
+    // A member's entry in a table of code (a style's "Token.Comment" and its colours) is judged by
+    // its shape.
+    if (memberName && colon && !looksGenerated(bareValue(found.secret())))
+        return false;
+    // "token = Punctuation", "token = v", "username, password = split", "(password_mgr=auth)":
+    // code's statements, whose value is a name of code.
+    if (equals && !quotedValue && isNameOfCode(value, assignment, found.before(), found.next()) && !looksGenerated(value))
+        return false;
     if (!equals) {
         // "passwd:" names the account database (nsswitch.conf), not a password.
         if (colon && lowerName == u"passwd")
@@ -722,7 +802,7 @@ bool isNamedSecret(const Found& found)
             || (colon && isNoWord(bareValue(found.secret())));
         if (!colon && !generated && !(assignment.indexOf(u'\t') >= 0 && isNamePosition(found.before())))
             return false;
-        if (!quotedName && !generated && (!isNamePosition(found.before()) || startsProse(bareValue(found.secret()), found.after())))
+        if (!quotedName && !generated && (!isNamePosition(found.before()) || startsProse(firstWord(bareValue(found.secret())), restAfterFirstWord(bareValue(found.secret())) + found.after())))
             return false;
     }
     int32_t wordEnd = -1;
@@ -839,6 +919,11 @@ bool isCredential(const Found& found)
     if (isPlaceholder(value))
         return false;
     const icu::UnicodeString lower = folded(value);
+    // Code that reads the header: a call, an index, a member of code.
+    const bool call = value.endsWith(icu::UnicodeString(u"(")) || found.next() == u'[';
+    if (isPlainlyCode(call ? icu::UnicodeString(value, 0, value.length() - (found.next() == u'[' ? 0 : 1)) : value, call ? u'(' : found.next(), false)
+        && !looksGenerated(value))
+        return false;
     return lower != u"bearer" && lower != u"basic" && lower != u"token" && lower != u"digest" && lower != u"negotiate"
         && lower != u"authorization" && lower != u"proxy-authorization";
 }
@@ -1092,6 +1177,13 @@ bool isAssignedSecret(const Found& found)
 {
     const icu::UnicodeString value = bareValue(found.secret());
     if (isPlaceholder(value))
+        return false;
+    // A member of code ("_curses.KEY_F45: 'kf45'", "ExtensionOID.SUBJECT_KEY_IDENTIFIER: …"), or a
+    // value that is plainly code: judged by the value's own shape.
+    const icu::UnicodeString before = found.before();
+    const bool member = before.endsWith(icu::UnicodeString(u".")) || before.endsWith(icu::UnicodeString(u"->"));
+    const bool quotedValue = found.secret().charAt(0) == u'"' || found.secret().charAt(0) == u'\'';
+    if ((member || (!quotedValue && isPlainlyCode(value, found.next(), false))) && !looksGenerated(value) && !looksLikeEncodedKey(value))
         return false;
     const icu::UnicodeString whole = unquoted(found.secret());
     const bool ended = value.length() < whole.length();
@@ -1507,6 +1599,30 @@ bool looksRandom(const icu::UnicodeString& text, int32_t start, int32_t end)
     return ascending * 10 < 9 * (end - start - 1);
 }
 
+// Whether a run is part of a public key's fingerprint as ssh prints it ("ED25519
+// SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s"): the digest's name and a colon, then its
+// base64 of exactly the digest's length. A digest of a public key keeps no secret.
+bool isKeyFingerprint(const icu::UnicodeString& text, int32_t start, int32_t end)
+{
+    const auto isBase64 = [](char16_t c) { return isAlphanumeric(c) || c == u'+' || c == u'/'; };
+    int32_t first = start;
+    while (first > 0 && isBase64(text.charAt(first - 1)))
+        --first;
+    int32_t last = end;
+    while (last < text.length() && isBase64(text.charAt(last)))
+        ++last;
+    if (last < text.length() && (text.charAt(last) == u'=' || isRunCharacter(text.charAt(last))))
+        return false;
+    const int32_t length = last - first;
+    const auto named = [&](const char16_t* name, int32_t digestLength) {
+        const icu::UnicodeString prefix(name);
+        return length == digestLength && first >= prefix.length()
+            && text.compare(first - prefix.length(), prefix.length(), prefix) == 0
+            && (first == prefix.length() || !isAlphanumeric(text.charAt(first - prefix.length() - 1)));
+    };
+    return named(u"SHA256:", 43) || named(u"SHA1:", 27) || named(u"SHA384:", 64) || named(u"SHA512:", 86);
+}
+
 // Every match of the rule's pattern that is a secret replaced by the mark, group 1 kept before it.
 bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, icu::UnicodeString& text)
 {
@@ -1830,7 +1946,8 @@ bool redactOnce(icu::UnicodeString& current)
         const int32_t start = i;
         while (i < length && isRunCharacter(current.charAt(i)))
             ++i;
-        if (i - start >= longRun && looksRandom(current, start, i) && !runReadsAsWords(current, start, i))
+        if (i - start >= longRun && looksRandom(current, start, i) && !runReadsAsWords(current, start, i)
+            && !isKeyFingerprint(current, start, i))
             runs.push_back({start, i});
     }
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
@@ -2011,7 +2128,8 @@ void markGeneratedRuns(icu::UnicodeString& line)
             for (const Piece& piece : chain)
                 joined.append(line, piece.start, piece.end - piece.start);
             // Names made of words side by side ("SHA256WithRSAEncryption x509Certificate2") are no run.
-            const bool words = std::all_of(chain.begin(), chain.end(), [&](const Piece& piece) { return readsAsWords(line, piece.start, piece.end); });
+            const bool words = std::all_of(chain.begin(), chain.end(), [&](const Piece& piece) { return readsAsWords(line, piece.start, piece.end); })
+                || isKeyFingerprint(line, chain.front().start, chain.back().end);
             if (joined.length() >= recognizedRun && looksRandom(joined, 0, joined.length()) && !words) {
                 result.append(line, copied, chain.front().start - copied).append(mark);
                 copied = chain.back().end;

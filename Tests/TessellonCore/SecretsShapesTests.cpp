@@ -269,6 +269,27 @@ INSTANTIATE_TEST_SUITE_P(SurroundingsOfKnownShapes, ShapeTable,
             "<secret>see the vault</secret> <token/>"}),
     name);
 
+// Code, documentation and logs whose names hold a secret's word while their values are code or
+// public data; beside each, the secret of the same look that still goes.
+INSTANTIATE_TEST_SUITE_P(CodeAndLogs, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"KeyFingerprints",
+            "sshd[812]: Accepted publickey for ann from 192.0.2.7 port 50122 ssh2: ED25519 SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s",
+            "sshd[812]: Accepted publickey for ann from 192.0.2.7 port 50122 ssh2: ED25519 SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s"},
+        ShapeCase{"RunsThatAreNoFingerprintStillGo", "SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2sX9 key uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s",
+            "SHA256:[secret] key [secret]"},
+        ShapeCase{"MembersCallsAndNamesOfCode",
+            "    _curses.KEY_F45: 'kf45',\n        self.passwd = password_mgr\n    token = Punctuation\n"
+            "    username, password = split\n    password = auth[2]\n    authorization = headers.get(\"authorization\")\n"
+            "        Token.Comment: \"italic #A3AAB2\",",
+            "    _curses.KEY_F45: 'kf45',\n        self.passwd = password_mgr\n    token = Punctuation\n"
+            "    username, password = split\n    password = auth[2]\n    authorization = headers.get(\"authorization\")\n"
+            "        Token.Comment: \"italic #A3AAB2\","},
+        ShapeCase{"ValuesOfCodeThatLookGeneratedStillGo",
+            "    self.token = Xk29fjq8LmQ2\n    _conf.API_KEY: 'Xk29fjq8LmQ2',\n    password = hunter2\n    token = 'Punctuation'",
+            "    self.token = [secret]\n    _conf.API_KEY: [secret]\n    password = [secret]\n    token = [secret]"}),
+    name);
+
 // Long runs with the mix of a generated value: identifiers of words and numbers stay, every other
 // run goes, a run alternating letters and digits too.
 INSTANTIATE_TEST_SUITE_P(LongRuns, ShapeTable,
