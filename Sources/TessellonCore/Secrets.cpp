@@ -512,7 +512,8 @@ bool startsProse(const icu::UnicodeString& value, const icu::UnicodeString& afte
             ++i;
         if (i == start || (i < after.length() && after.charAt(i) != u' ' && after.charAt(i) != u',' && after.charAt(i) != u'.'))
             break;
-        if (++words == 3)
+        // A capitalised word and two more ending a sentence ("Enable password entry.").
+        if (++words == 3 || (words == 2 && isUpper(value.charAt(0)) && i < after.length() && after.charAt(i) == u'.'))
             return true;
     }
     return false;
@@ -711,8 +712,28 @@ bool startsShellOperator(const icu::UnicodeString& after)
 // shape: only one that looks generated is a secret.
 bool isPlainlyCode(const icu::UnicodeString& value, char16_t next, bool memberName)
 {
-    if (value.isEmpty() || !isIdentifierStart(value.charAt(0)))
+    if (value.isEmpty())
         return false;
+    // A regular expression's literal, a number shifted or combined ("1<<15", "0x2|0x4").
+    if (value.startsWith(icu::UnicodeString(u"/^")))
+        return true;
+    if (isDigit(value.charAt(0))) {
+        bool expression = false;
+        for (int32_t i = 0; i < value.length(); ++i) {
+            const char16_t c = value.charAt(i);
+            if (!isAlphanumeric(c) && icu::UnicodeString(u"<>|&+*").indexOf(c) < 0)
+                return false;
+            expression = expression || !isAlphanumeric(c);
+        }
+        return expression;
+    }
+    if (!isIdentifierStart(value.charAt(0)))
+        return false;
+    // A keyword that begins an expression ("await read()", "new Set(…)").
+    static const char16_t* const keywords[] = {u"await", u"new", u"async", u"function", u"yield", u"typeof", u"lambda", u"require",
+        u"import", u"not"};
+    if (isOneOf(value, keywords))
+        return true;
     bool path = false;
     bool underscore = false;
     bool digit = false;
@@ -785,6 +806,10 @@ bool isNamedSecret(const Found& found)
     const bool quotedValue = found.secret().charAt(0) == u'"' || found.secret().charAt(0) == u'\'';
     const bool memberName = name.indexOf(u'.') > 0;
     if (!quotedValue && isPlainlyCode(value, found.next(), memberName) && !looksGenerated(value))
+        return false;
+    // "The option --passphrase= can be empty": a sign against the name, a blank, then prose.
+    if (equals && assignment.endsWith(icu::UnicodeString(u" ")) && !contains(assignment, u" =")
+        && startsProse(firstWord(bareValue(found.secret())), restAfterFirstWord(bareValue(found.secret())) + found.after()))
         return false;
     // A member's entry in a table of code (a style's "Token.Comment" and its colours) is judged by
     // its shape.
@@ -1184,6 +1209,24 @@ bool isAssignedSecret(const Found& found)
     const bool member = before.endsWith(icu::UnicodeString(u".")) || before.endsWith(icu::UnicodeString(u"->"));
     const bool quotedValue = found.secret().charAt(0) == u'"' || found.secret().charAt(0) == u'\'';
     if ((member || (!quotedValue && isPlainlyCode(value, found.next(), false))) && !looksGenerated(value) && !looksLikeEncodedKey(value))
+        return false;
+    // Code: a call ("ObjectIdentifier(…)", "re.compile(…)"), a collection's literal, a constant's
+    // name of capitals alone ("HANDLE"), a name of code in quotes ("_RSAPrivateKey").
+    int32_t head = 0;
+    while (head < value.length() && (isRunCharacter(value.charAt(head)) || value.charAt(head) == u'.'))
+        ++head;
+    const icu::UnicodeString raw = found.secret();
+    bool constantName = !value.isEmpty() && isUpper(value.charAt(0));
+    for (int32_t i = 0; constantName && i < value.length(); ++i)
+        constantName = isUpper(value.charAt(i)) || value.charAt(i) == u'_';
+    bool quotedCodeName = value.length() > 1 && value.charAt(0) == u'_' && (raw.charAt(0) == u'"' || raw.charAt(0) == u'\'');
+    for (int32_t i = 1; quotedCodeName && i < value.length(); ++i)
+        quotedCodeName = isRunCharacter(value.charAt(i)) && value.charAt(i) != u'-';
+    if ((head > 0 && head < value.length() && isIdentifierStart(value.charAt(0)) && (value.charAt(head) == u'(' || value.charAt(head) == u'['))
+        || (!raw.isEmpty() && icu::UnicodeString(u"([{").indexOf(raw.charAt(0)) >= 0) || (constantName && value.length() >= 3) || quotedCodeName)
+        return false;
+    // A heading of prose ("AUTH_SYS: The user's id is passed in the clear.").
+    if (found.kept().indexOf(u':') >= 0 && found.kept().indexOf(u'=') < 0 && startsProse(value, found.after()))
         return false;
     const icu::UnicodeString whole = unquoted(found.secret());
     const bool ended = value.length() < whole.length();

@@ -285,6 +285,16 @@ INSTANTIATE_TEST_SUITE_P(CodeAndLogs, ShapeTable,
             "    _curses.KEY_F45: 'kf45',\n        self.passwd = password_mgr\n    token = Punctuation\n"
             "    username, password = split\n    password = auth[2]\n    authorization = headers.get(\"authorization\")\n"
             "        Token.Comment: \"italic #A3AAB2\","},
+        ShapeCase{"CallsConstantsAndCollectionsAfterCapitalNames",
+            "CHALLENGE_PASSWORD = ObjectIdentifier(\"1.2.840.113549.1.9.7\")\nHKEY = HANDLE\nSCHEME_KEYS = ('purelib', 'platlib')\n"
+            "XSLT_TRACE_KEYS = 1<<15,\nconst FORBIDDEN_KEYS = new Set(['__proto__'])\n    const password = await readUserInfo.password()\n"
+            "gpg: The option --passphrase= can be empty.\n"
+            "    password (bool): Enable password entry.",
+            "CHALLENGE_PASSWORD = ObjectIdentifier(\"1.2.840.113549.1.9.7\")\nHKEY = HANDLE\nSCHEME_KEYS = ('purelib', 'platlib')\n"
+            "XSLT_TRACE_KEYS = 1<<15,\nconst FORBIDDEN_KEYS = new Set(['__proto__'])\n    const password = await readUserInfo.password()\n"
+            "gpg: The option --passphrase= can be empty.\n"
+            "    password (bool): Enable password entry."},
+        ShapeCase{"CapitalsWithDigitsStillGo", "DB_PASSWORD=ABCD1234XYZ9\nAPI_KEY = 8C1F2E3D4A5B6C7D", "DB_PASSWORD=[secret]\nAPI_KEY = [secret]"},
         ShapeCase{"ValuesOfCodeThatLookGeneratedStillGo",
             "    self.token = Xk29fjq8LmQ2\n    _conf.API_KEY: 'Xk29fjq8LmQ2',\n    password = hunter2\n    token = 'Punctuation'",
             "    self.token = [secret]\n    _conf.API_KEY: [secret]\n    password = [secret]\n    token = [secret]"}),
@@ -367,6 +377,14 @@ TEST(SecretsScreen, HeadingsWithProseKeepTheirLines)
     EXPECT_EQ(redactRecognizedText("Password: at least 12 characters\nToken: the basic unit of text\nnext"),
         "Password: at least 12 characters\nToken: the basic unit of text\nnext");
     EXPECT_EQ(redactRecognizedText("first\ndb PASSWORD hunter2\nlast"), "first\nlast");
+}
+
+// A capital name before prose, as a manual's heading has it. (Screen text joins the words after a
+// capital name to find a value recognition broke up, so there the line goes.)
+TEST(SecretsExact, ProseAfterACapitalNameStays)
+{
+    const std::string text = "AUTH_SYS: The user's id is passed in the clear.";
+    EXPECT_EQ(redactSecrets(text), text);
 }
 
 // Code that reads a capital name's own word or quotes a pattern after it. (Screen text takes a
