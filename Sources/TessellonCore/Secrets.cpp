@@ -1516,9 +1516,9 @@ constexpr std::array<Rule, 51> ruleTable{{
     // tool in batch mode, the wireless supplicant's passphrase tool.
     {R"((\b(?:requirepass|masterauth)[ \t]++))" TESSELLON_VALUE, "requirepass\nmasterauth", false, isCommandPassword},
     {R"(\b(7z[ar]?\b)" TESSELLON_COMMAND_WORDS R"([ \t]-p))" TESSELLON_VALUE, "7z", false, isCommandPassword},
-    {R"(\b((?:un)?rar\b)" TESSELLON_COMMAND_WORDS R"([ \t]-h?p))" TESSELLON_VALUE, "rar", false, isCommandPassword},
+    {R"(\b((?:un)?rar[ \t])" TESSELLON_COMMAND_WORDS R"([ \t]-h?p))" TESSELLON_VALUE, "rar \nrar\t", false, isCommandPassword},
     {R"(((?<![\w\-])-(?:src|dest)?(?:store|key)pass[ \t]++))" TESSELLON_VALUE, "storepass\nkeypass", false, isCommandPassword},
-    {R"(\b(az[ \t]++login\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-p|--password)(?:[ \t]++|=)))" TESSELLON_VALUE, "az", false,
+    {R"(\b(az login\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-p|--password)(?:[ \t]++|=)))" TESSELLON_VALUE, "az login", false,
         isCommandPassword},
     {R"(\b(htpasswd(?:[ \t]++-[A-Za-z]++)++(?:[ \t]++[^\s\-;|&][^\s;|&]*+){1,2}[ \t]++)(?=[^\s;|&]))" TESSELLON_VALUE, "htpasswd", false,
         isBatchPassword},
@@ -1528,7 +1528,7 @@ constexpr std::array<Rule, 51> ruleTable{{
     // setting's attributes (name or key, then value).
     {R"((?i)(<(?:[\w.\-]*+:)?(?:password|passwd|passphrase|secret|token|api[_\-]?key|private[_\-]?key|client[_\-]?secret|access[_\-]?key|[\w.\-]*?(?:password|secret|token))>)[^<\s]++(?=</))",
         "password>\npasswd>\npassphrase>\nsecret>\ntoken>\nkey>", true, isMarkupSecret},
-    {R"((?i)(\b(?:key|name)[ \t]*+=[ \t]*+"[^"\n]*+"[ \t]++value[ \t]*+=[ \t]*+")[^"\n]++(?="))", "value", true, isMarkupSecret},
+    {R"((?i)(\b(?:key|name)[ \t]*+=[ \t]*+"[^"\n]*+"[ \t]++value=")[^"\n]++(?="))", "value=\"", true, isMarkupSecret},
     // Lines whose shape names their secret, alone or in a sentence: the database clients' password
     // file (host:port:database:user:password), a web server's password file (user:$apr1$…), a
     // wireless network's key, the encryption tool's secret key.
