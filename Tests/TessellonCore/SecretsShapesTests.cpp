@@ -379,6 +379,15 @@ TEST(SecretsScreen, HeadingsWithProseKeepTheirLines)
     EXPECT_EQ(redactRecognizedText("first\ndb PASSWORD hunter2\nlast"), "first\nlast");
 }
 
+// The recorder skips the patterns for text that holds none of their words: prose whose words
+// contain a command's name ("lazy", "library") or a markup attribute's ("value") is such text.
+TEST(SecretsPrefilter, ProseHoldingPiecesOfCommandsWordsIsPassedOver)
+{
+    EXPECT_FALSE(tessellon::core::mayHoldSecrets("The quick brown fox jumps over the lazy dog; a library's value rarely changes."));
+    EXPECT_TRUE(tessellon::core::mayHoldSecrets("az login -u ann -p Hunter2pw"));
+    EXPECT_TRUE(tessellon::core::mayHoldSecrets("<add key=\"DbPassword\" value=\"x\"/>"));
+}
+
 // A capital name before prose, as a manual's heading has it. (Screen text joins the words after a
 // capital name to find a value recognition broke up, so there the line goes.)
 TEST(SecretsExact, ProseAfterACapitalNameStays)
