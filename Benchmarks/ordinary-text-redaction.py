@@ -9,7 +9,13 @@ The body: Perl modules and their documentation (/usr/share/perl, /usr/share/perl
 translations of the programs most desktops have, in every language installed (msgunfmt of their
 .mo files), the locale definitions (/usr/share/i18n/locales), the Qt headers, the shell scripts in
 /usr/bin, the JSON files under /usr/share, the packages' descriptions (/var/lib/dpkg/status) and
-/etc/services. Blank lines are left out; a source that is not installed is left out too.
+/etc/services; and kinds of text full of names and values of code: the C headers under /usr/include,
+Python's standard library, the JavaScript of the node modules installed (npm's own, and the test
+peers' with their TypeScript declarations when a build tree has them), manual pages' sources,
+the packages' changelogs, and a system log written from the formats of real daemons' lines with
+random hosts, users and keys (sshd's "Accepted publickey" lines with their keys' fingerprints
+among them). Large kinds are read from every n-th file, the same files every run. Blank lines are
+left out; a source that is not installed is left out too.
 
 Prints the lines read and changed per source and in all, the rate per 10,000 lines, and with
 --print every changed line (source, line, what it became). With --screen, screen text's
@@ -20,8 +26,11 @@ fails.
 Usage: Benchmarks/ordinary-text-redaction.py [--print] [--screen] [--limit N] [BUILD_DIR]
        (default build/release; builds the RedactLines target there first)"""
 
+import base64
 import glob
+import gzip
 import os
+import random
 import subprocess
 import sys
 
@@ -95,6 +104,83 @@ def descriptions():
             keep = False
 
 
+def every(paths, n):
+    """Every n-th of the paths, the same ones every run."""
+    return paths[::n]
+
+
+def gzipped(path):
+    try:
+        with gzip.open(path, "rb") as f:
+            return f.read()
+    except (OSError, EOFError):
+        return b""
+
+
+def javascript():
+    patterns = ["/usr/lib/node_modules/**/*.js", "/usr/lib/node_modules/**/*.mjs", "/usr/lib/node_modules/**/*.cjs",
+                "/usr/share/nodejs/**/*.js", os.path.join(root, "build", "*", "Tests", "*", "Peers", "node_modules", "**", "*.ts"),
+                os.path.join(root, "build", "*", "Tests", "*", "Peers", "node_modules", "**", "*.js")]
+    return (read(p) for p in unique(files(pattern, True) for pattern in patterns) if not p.endswith(".min.js"))
+
+
+def system_log():
+    """Lines of the formats sshd, systemd, the kernel, cron, sudo, NetworkManager and others write,
+    with random hosts, users, addresses, numbers and keys' fingerprints."""
+    rng = random.Random(1106)
+    users = ["ann", "bob", "root", "deploy", "git", "www-data", "postgres", "backup"]
+    hosts = ["web-01", "db2", "laptop", "build-7", "gw", "nas"]
+
+    def ip():
+        return ".".join(str(rng.randint(1, 254)) for _ in range(4))
+
+    def fingerprint():
+        return base64.b64encode(rng.randbytes(32)).decode().rstrip("=")
+
+    def md5():
+        return ":".join(f"{rng.randint(0, 255):02x}" for _ in range(16))
+
+    def hexdigits(n):
+        return "".join(rng.choice("0123456789abcdef") for _ in range(n))
+
+    def uuid():
+        h = hexdigits(32)
+        return f"{h[:8]}-{h[8:12]}-{h[12:16]}-{h[16:20]}-{h[20:]}"
+
+    formats = [
+        lambda: f"sshd[{rng.randint(300, 99999)}]: Accepted publickey for {rng.choice(users)} from {ip()} port {rng.randint(1024, 65535)} ssh2: {rng.choice(['ED25519', 'RSA', 'ECDSA'])} SHA256:{fingerprint()}",
+        lambda: f"sshd[{rng.randint(300, 99999)}]: Accepted key {rng.choice(['ED25519', 'RSA'])} SHA256:{fingerprint()} found at /home/{rng.choice(users)}/.ssh/authorized_keys:{rng.randint(1, 9)}",
+        lambda: f"sshd[{rng.randint(300, 99999)}]: Failed password for invalid user {rng.choice(users)} from {ip()} port {rng.randint(1024, 65535)} ssh2",
+        lambda: f"sshd[{rng.randint(300, 99999)}]: Accepted password for {rng.choice(users)} from {ip()} port {rng.randint(1024, 65535)} ssh2",
+        lambda: f"sshd[{rng.randint(300, 99999)}]: Connection closed by authenticating user {rng.choice(users)} {ip()} port {rng.randint(1024, 65535)} [preauth]",
+        lambda: f"sshd[{rng.randint(300, 99999)}]: pam_unix(sshd:session): session opened for user {rng.choice(users)}(uid={rng.randint(0, 2000)}) by (uid=0)",
+        lambda: f"sshd[{rng.randint(300, 99999)}]: Server listening on {ip()} port 22.",
+        lambda: f"ssh-keygen: The key fingerprint is: SHA256:{fingerprint()} {rng.choice(users)}@{rng.choice(hosts)}",
+        lambda: f"sshd[{rng.randint(300, 99999)}]: Accepted publickey for {rng.choice(users)} from {ip()} port {rng.randint(1024, 65535)} ssh2: RSA MD5:{md5()}",
+        lambda: f"systemd[1]: Started session-{rng.randint(1, 900)}.scope - Session {rng.randint(1, 900)} of User {rng.choice(users)}.",
+        lambda: f"systemd[1]: Started user@{rng.randint(1000, 1010)}.service - User Manager for UID {rng.randint(1000, 1010)}.",
+        lambda: f"systemd[1]: session-{rng.randint(1, 900)}.scope: Deactivated successfully.",
+        lambda: f"systemd-logind[{rng.randint(300, 999)}]: New session {rng.randint(1, 900)} of user {rng.choice(users)}.",
+        lambda: f"kernel: [{rng.randint(1, 99999)}.{rng.randint(0, 999999):06d}] usb 1-{rng.randint(1, 9)}: new high-speed USB device number {rng.randint(2, 40)} using xhci_hcd",
+        lambda: f"kernel: EXT4-fs (nvme0n1p{rng.randint(1, 6)}): mounted filesystem {uuid()} r/w with ordered data mode. Quota mode: none.",
+        lambda: f"kernel: audit: type=1400 audit({rng.randint(1600000000, 1800000000)}.{rng.randint(0, 999)}:{rng.randint(1, 999)}): apparmor=\"STATUS\" operation=\"profile_load\" profile=\"unconfined\" name=\"/usr/bin/man\" pid={rng.randint(300, 99999)} comm=\"apparmor_parser\"",
+        lambda: f"CRON[{rng.randint(300, 99999)}]: ({rng.choice(users)}) CMD (test -x /usr/sbin/anacron || {{ cd / && run-parts --report /etc/cron.daily; }})",
+        lambda: f"sudo: {rng.choice(users)} : TTY=pts/{rng.randint(0, 9)} ; PWD=/home/{rng.choice(users)} ; USER=root ; COMMAND=/usr/bin/apt update",
+        lambda: f"sudo: pam_unix(sudo:auth): authentication failure; logname={rng.choice(users)} uid=1000 euid=0 tty=/dev/pts/{rng.randint(0, 9)} ruser={rng.choice(users)} rhost=  user={rng.choice(users)}",
+        lambda: f"NetworkManager[{rng.randint(300, 999)}]: <info>  [{rng.randint(1600000000, 1800000000)}.{rng.randint(0, 9999):04d}] dhcp4 (wlp2s0): state changed new lease, address={ip()}",
+        lambda: f"dbus-daemon[{rng.randint(300, 999)}]: [system] Successfully activated service 'org.freedesktop.nm_dispatcher'",
+        lambda: f"containerd[{rng.randint(300, 9999)}]: time=\"2026-12-15T10:{rng.randint(10, 59)}:{rng.randint(10, 59)}.{rng.randint(0, 999999999):09d}Z\" level=info msg=\"shim disconnected\" id={hexdigits(64)} namespace=moby",
+        lambda: f"systemd-journald[{rng.randint(200, 999)}]: Journal started; runtime journal is /run/log/journal/{hexdigits(32)}",
+        lambda: f"gnome-keyring-daemon[{rng.randint(300, 9999)}]: couldn't unlock the login keyring: no password given",
+        lambda: f"polkitd[{rng.randint(300, 9999)}]: Registered Authentication Agent for unix-session:{rng.randint(1, 99)} (system bus name :1.{rng.randint(10, 999)} [/usr/bin/gnome-shell], object path /org/freedesktop/PolicyKit1/AuthenticationAgent, locale en_US.UTF-8)",
+    ]
+    lines = []
+    for _ in range(20000):
+        day = rng.randint(1, 28)
+        lines.append(f"Dec {day:2d} {rng.randint(0, 23):02d}:{rng.randint(0, 59):02d}:{rng.randint(0, 59):02d} {rng.choice(hosts)} {rng.choice(formats)()}")
+    return ["\n".join(lines).encode()]
+
+
 def sources():
     """Each source's name and a function giving its texts."""
     perl = ["/usr/share/perl/**/*.pm", "/usr/share/perl/**/*.pod", "/usr/share/perl5/**/*.pm", "/usr/share/perl5/**/*.pod"]
@@ -107,6 +193,12 @@ def sources():
         ("JSON files", lambda: (read(p) for p in files("/usr/share/**/*.json", True))),
         ("package descriptions", lambda: [b"".join(descriptions())]),
         ("/etc/services", lambda: [read("/etc/services")]),
+        ("C headers", lambda: (read(p) for p in every([p for p in files("/usr/include/**/*.h", True) if "/qt6/" not in p], 20))),
+        ("Python", lambda: (read(p) for p in files("/usr/lib/python3*/**/*.py", True))),
+        ("JavaScript, TypeScript", javascript),
+        ("manual pages", lambda: (gzipped(p) for p in every(files("/usr/share/man/man[1-8]/*.gz"), 10))),
+        ("changelogs", lambda: (gzipped(p)[:200000] for p in every(files("/usr/share/doc/*/changelog*.gz"), 5))),
+        ("system log", system_log),
     ]
 
 

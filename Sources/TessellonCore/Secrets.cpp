@@ -102,6 +102,13 @@ bool isPlaceholder(const icu::UnicodeString& value)
 
 icu::UnicodeString unquoted(icu::UnicodeString value)
 {
+    // Typographic quotes: German („…“) and English (“…”).
+    if (!value.isEmpty() && (value.charAt(0) == u'\u201e' || value.charAt(0) == u'\u201c')) {
+        value.remove(0, 1);
+        if (!value.isEmpty() && (value.charAt(value.length() - 1) == u'\u201c' || value.charAt(value.length() - 1) == u'\u201d'))
+            value.truncate(value.length() - 1);
+        return value;
+    }
     if (!value.isEmpty() && (value.charAt(0) == u'"' || value.charAt(0) == u'\'')) {
         const char16_t quote = value.charAt(0);
         value.remove(0, 1);
@@ -166,6 +173,11 @@ bool isDimensions(const icu::UnicodeString& text, int32_t start, int32_t end)
     return true;
 }
 
+// Abbreviations code writes without a vowel: a name's prefix before a capital ("vkCreate",
+// "xmlSec"), a word of a long name ("vkCmdDraw", "srcStageMask").
+constexpr const char16_t* shortenedWords[] = {u"src", u"dst", u"xcb", u"gtk", u"ptr", u"cnt", u"msg", u"str", u"pfn", u"hdr",
+    u"ctx", u"cfg", u"cmd", u"fmt", u"img", u"tmp", u"rgb", u"bgr", u"xml"};
+
 // Whether a piece of letters and digits (no separators) reads as words: a number, letters in one
 // case with at most two runs of digits ("x509", "ed25519", "sha256sum"), or words joined in camel
 // case ("SHA256WithRSAEncryption"), each word of small letters at least two long with a vowel.
@@ -185,8 +197,9 @@ bool pieceReadsAsWords(const icu::UnicodeString& text, int32_t start, int32_t en
             const int32_t digitsStart = i;
             while (i < end && isDigit(text.charAt(i)))
                 ++i;
-            // Names number their parts briefly ("Verifier2048"); long runs of digits are generated.
-            if (i - digitsStart > 4)
+            // Names number their parts briefly ("Verifier2048"); long runs of digits are generated,
+            // unless a number leads a word ("400000baseCR4").
+            if (i - digitsStart > 4 && !(digitsStart == start && i < end && isLower(text.charAt(i))))
                 return false;
             continue;
         }
@@ -208,8 +221,6 @@ bool pieceReadsAsWords(const icu::UnicodeString& text, int32_t start, int32_t en
         const bool beforeNumber = wordStart == start && lowerStart == start && i < end && isDigit(text.charAt(i));
         // A name's prefix before a capital ("vkCreate", "VkImage", "pNext", "glTex"), a type's
         // letters after a number ("Coord2f", "Color4ub").
-        static const char16_t* const shortenedWords[] = {u"src", u"dst", u"xcb", u"gtk", u"ptr", u"cnt", u"msg", u"str", u"pfn",
-            u"hdr", u"ctx", u"cfg", u"cmd", u"fmt", u"img", u"tmp", u"rgb", u"bgr"};
         const bool prefix = wordStart == start && i < end && isUpper(text.charAt(i))
             && (i - wordStart <= 2 || isOneOf(folded(icu::UnicodeString(text, wordStart, i - wordStart)), shortenedWords));
         const bool typeLetters = wordStart == lowerStart && wordStart > start && isDigit(text.charAt(wordStart - 1)) && i - wordStart <= 2;
@@ -242,6 +253,163 @@ bool readsAsWords(const icu::UnicodeString& text, int32_t start, int32_t end)
             return false;
     }
     return true;
+}
+
+// Pairs of small letters that words and code's abbreviations hold (row: the first letter, column:
+// the second). A random run of letters soon holds a pair outside them.
+constexpr std::array<std::string_view, 26> wordLetterPairs{
+    "xxxxxxxxx.xxxxxx.xxxxxxxx.",
+    "xxxxxxx.xx.xxxxx.xxxxx..x.",
+    "xxxxxx.xx.xxxxxxxxxxxx..x.",
+    "xxxxxxx.x..xxxxx.xxxxxxxx.",
+    "xxxxxxxxx.xxxxxxxxxxxxxxx.",
+    "x.xxxxx.x..xxxxx.xxxx...x.",
+    "xxxxxxxxx..xxxxx.xxxx...xx",
+    "x.xxx...x.xxxxx..xxxx.x.x.",
+    "xxxxxxx.x.xxxxxx.xxx.x.x.x",
+    "x...x...x.....x...x.x.....",
+    "x.xxxxxxx..x.xxx.xxxx.x...",
+    "xxxxxxxxx.xxxxxx.xxxxx..x.",
+    "xxxxxxx.x.xxxxxx.xxxxx..x.",
+    "xxxxxxxxxxxxxxxx.xxxxxx.x.",
+    "xxxxxxxxx.xxxxxx.xxxxxxxx.",
+    "xxxxxxxxx.xxxxxx.xxxxxx.x.",
+    "................x.x.x.....",
+    "xxxxxxxxx.xxxxxx.xxxxxx.x.",
+    "xxxxxxxxx.xxxxxxxxxxxxx.xx",
+    "xxxxxxxxx.xxxxxx.xxxxxxxxx",
+    "xxxxxxx.x.xxxxxx.xxx...x..",
+    "x.x.xx..x..x..x...xx.xx...",
+    "x.xxx..xx..x.xxx.xxx......",
+    "x.xxxx.xx..xxxxx.xxx...xx.",
+    "x.xxxxx.x..xxxxx.xxx..x...",
+    "x...x...x..x..x..........x",
+};
+
+bool isWordLetterPair(char16_t first, char16_t second)
+{
+    return wordLetterPairs[std::size_t(foldCase(first) - u'a')][std::size_t(foldCase(second) - u'a')] == 'x';
+}
+
+// Two-letter words of names ("ClusterIdHUAWEI", "OneToOne", "LogicOp").
+constexpr const char16_t* twoLetterWords[] = {u"id", u"to", u"of", u"by", u"in", u"on", u"is", u"no", u"up", u"at", u"as", u"or",
+    u"an", u"if", u"it", u"be", u"do", u"go", u"me", u"my", u"we", u"op", u"io", u"ui", u"os", u"db", u"fd", u"ip", u"ok", u"vk",
+    u"gl", u"ux"};
+
+// Whether a long run mixing both cases and digits is a name a reader would recognise
+// ("xmlSecNssTransformHmacSha256GetKlass", "VUID-vkCmdDraw-None-02700") rather than a generated
+// value: besides reading as words piece by piece, more than half of its letters are in words of
+// three letters or more with a vowel, made of letter pairs words have; few are in words that are
+// not; acronyms, numbers and lone letters are few. Random values of 32 to 64 characters meet all
+// of it too rarely to count (none of 198,000 tried).
+bool runReadsAsWords(const icu::UnicodeString& text, int32_t start, int32_t end)
+{
+    if (!readsAsWords(text, start, end))
+        return false;
+    int letters = 0, inLongWords = 0, unlike = 0, capitals = 0, mixedLetters = 0, numbers = 0, loneLetters = 0;
+    for (int32_t i = start; i < end;) {
+        if (!isAlphanumeric(text.charAt(i))) {
+            ++i;
+            continue;
+        }
+        const int32_t pieceStart = i;
+        int upper = 0, lower = 0;
+        while (i < end && isAlphanumeric(text.charAt(i))) {
+            upper += isUpper(text.charAt(i));
+            lower += isLower(text.charAt(i));
+            ++i;
+        }
+        const int32_t pieceEnd = i;
+        if (upper == 0 || lower == 0) {
+            // In one case: words in capitals of three letters or more count as words
+            // ("GL_COMPRESSED_RGBA_ASTC"), small ones when they are made as words are.
+            letters += upper + lower;
+            for (int32_t at = pieceStart; at < pieceEnd;) {
+                const int32_t wordStart = at;
+                bool vowel = false;
+                bool pairs = true;
+                for (; at < pieceEnd && !isDigit(text.charAt(at)); ++at) {
+                    vowel = vowel || isVowel(text.charAt(at));
+                    pairs = pairs && (at == wordStart || upper > 0 || isWordLetterPair(text.charAt(at - 1), text.charAt(at)));
+                }
+                if (at - wordStart >= 3 && (upper > 0 || (vowel && pairs)))
+                    inLongWords += at - wordStart;
+                else if (at - wordStart >= 3 && !isOneOf(icu::UnicodeString(text, wordStart, at - wordStart), shortenedWords))
+                    unlike += at - wordStart;
+                while (at < pieceEnd && isDigit(text.charAt(at)))
+                    ++at;
+            }
+            continue;
+        }
+        int acronyms = 0;
+        for (int32_t at = pieceStart; at < pieceEnd;) {
+            const int32_t tokenStart = at;
+            const char16_t c = text.charAt(at);
+            if (isDigit(c)) {
+                while (at < pieceEnd && isDigit(text.charAt(at)))
+                    ++at;
+                // A type's letters after one digit ("Coord2f", "Color4ub") are part of the number.
+                int32_t lowerEnd = at;
+                while (lowerEnd < pieceEnd && isLower(text.charAt(lowerEnd)))
+                    ++lowerEnd;
+                static const char16_t* const typeLetters[] = {u"f", u"d", u"i", u"s", u"b", u"v", u"ub", u"us", u"ui", u"fv", u"dv", u"iv",
+                    u"sv", u"bv"};
+                const bool typed = at - tokenStart == 1 && lowerEnd > at && lowerEnd - at <= 2
+                    && isOneOf(icu::UnicodeString(text, at, lowerEnd - at), typeLetters);
+                numbers += !typed;
+                if (typed)
+                    at = lowerEnd;
+                continue;
+            }
+            bool acronym = false;
+            if (isUpper(c)) {
+                while (at < pieceEnd && isUpper(text.charAt(at)))
+                    ++at;
+                if (at < pieceEnd && isLower(text.charAt(at)) && at - tokenStart > 1) {
+                    --at; // the last capital begins the next word
+                    acronym = true;
+                } else if (at == pieceEnd || !isLower(text.charAt(at))) {
+                    acronym = true;
+                }
+            }
+            if (!acronym)
+                while (at < pieceEnd && isLower(text.charAt(at)))
+                    ++at;
+            const int length = at - tokenStart;
+            loneLetters += length == 1 && !(tokenStart == pieceStart && isLower(c));
+            letters += length;
+            mixedLetters += length;
+            if (acronym) {
+                capitals += length;
+                if (++acronyms > 3)
+                    return false;
+                continue;
+            }
+            const icu::UnicodeString word = folded(icu::UnicodeString(text, tokenStart, length));
+            if (isOneOf(word, shortenedWords) || (tokenStart == pieceStart && length <= 2))
+                continue;
+            if (length == 2) {
+                unlike += isOneOf(word, twoLetterWords) ? 0 : 2;
+                continue;
+            }
+            bool vowel = false;
+            // Words do not begin with a doubled letter ("Mmamn").
+            bool pairs = word.charAt(0) != word.charAt(1);
+            for (int32_t k = 0; k < length; ++k) {
+                vowel = vowel || isVowel(word.charAt(k));
+                pairs = pairs && (k == 0 || isWordLetterPair(word.charAt(k - 1), word.charAt(k)));
+            }
+            // A capitalised abbreviation ("Tls", "Nss") is neither.
+            if (!vowel && pairs && length <= 4 && isUpper(text.charAt(tokenStart)))
+                continue;
+            if (length < 3 || !vowel || !pairs)
+                unlike += length;
+            else
+                inLongWords += length;
+        }
+    }
+    return inLongWords * 2 > letters && unlike * 5 <= letters && capitals * 2 <= mixedLetters && numbers <= 4
+        && (loneLetters <= 2 || (loneLetters == 3 && numbers <= 2));
 }
 
 // A value without blanks that looks generated: eight or more visible characters, letters and
@@ -344,10 +512,24 @@ bool startsProse(const icu::UnicodeString& value, const icu::UnicodeString& afte
             ++i;
         if (i == start || (i < after.length() && after.charAt(i) != u' ' && after.charAt(i) != u',' && after.charAt(i) != u'.'))
             break;
-        if (++words == 3)
+        // A capitalised word and two more ending a sentence ("Enable password entry.").
+        if (++words == 3 || (words == 2 && isUpper(value.charAt(0)) && i < after.length() && after.charAt(i) == u'.'))
             return true;
     }
     return false;
+}
+
+// A quoted value's first word, and what follows it: prose in quotes is read as prose.
+icu::UnicodeString firstWord(const icu::UnicodeString& value)
+{
+    const int32_t blank = value.indexOf(u' ');
+    return blank < 0 ? value : icu::UnicodeString(value, 0, blank);
+}
+
+icu::UnicodeString restAfterFirstWord(const icu::UnicodeString& value)
+{
+    const int32_t blank = value.indexOf(u' ');
+    return blank < 0 ? icu::UnicodeString() : icu::UnicodeString(value, blank);
 }
 
 // Where a name stands rather than a word of a sentence: at a line's start, after a tab (a table's
@@ -454,18 +636,60 @@ bool isQuoteOperator(const icu::UnicodeString& value, char16_t next)
         && next != u'\0' && icu::UnicodeString(u"{([/<|!").indexOf(next) >= 0;
 }
 
-// A word of letters only, of both cases, that reads as no words: "hunterGvIVxpvO".
-bool looksGeneratedWithoutDigits(const icu::UnicodeString& value)
+// A token of letters only that is no word of any language, however its letters fall:
+// "hunterGvIVxpvO", "hunterbbvbOVVv", "hunterbbvbovvv". A word is in one case, capitalised, or
+// words joined in camel case ("JavaScriptObject", "McDonald"), each with a vowel, made of letter
+// pairs words have and without five consonants in a row; an acronym may lead them. Words joined
+// in camel case after a word of small letters ("hunterXkqvTe") are a value's letters too.
+bool isNoWord(const icu::UnicodeString& value)
 {
-    if (value.length() < 10 || value.length() > 64)
+    if (value.length() < 8 || value.length() > 64)
         return false;
-    int switches = 0;
+    int upper = 0;
     for (int32_t i = 0; i < value.length(); ++i) {
         if (!isUpper(value.charAt(i)) && !isLower(value.charAt(i)))
             return false;
-        switches += i > 0 && isLower(value.charAt(i - 1)) && isUpper(value.charAt(i));
+        upper += isUpper(value.charAt(i));
     }
-    return switches >= 2 && !readsAsWords(value, 0, value.length());
+    if (upper == value.length())
+        return false;
+    for (int32_t at = 0; at < value.length();) {
+        const int32_t start = at;
+        while (at < value.length() && isUpper(value.charAt(at)))
+            ++at;
+        if (at - start > 1) {
+            // Capitals before a word: all but the last are an acronym.
+            if (at < value.length())
+                --at;
+            // An acronym leads the words ("XMLParser"); elsewhere it is a random letters' run.
+            if (start > 0)
+                return true;
+            continue;
+        }
+        while (at < value.length() && isLower(value.charAt(at)))
+            ++at;
+        const int32_t length = at - start;
+        if (start == 0 && at < value.length() && length > 2 && isLower(value.charAt(0)))
+            return true;
+        if (length <= 2) {
+            // A short first piece: "Mc", "iPhone".
+            if (start == 0)
+                continue;
+            return true;
+        }
+        bool vowel = false;
+        int consonants = 0;
+        for (int32_t k = start; k < at; ++k) {
+            const bool isVowelHere = isVowel(value.charAt(k));
+            vowel = vowel || isVowelHere;
+            consonants = isVowelHere ? 0 : consonants + 1;
+            if (consonants >= 5 || (k > start && !isWordLetterPair(value.charAt(k - 1), value.charAt(k))))
+                return true;
+        }
+        if (!vowel)
+            return true;
+    }
+    return false;
 }
 
 // A shell's operator after a value: a redirection, a pipe, "||", a comment ("// prod").
@@ -479,6 +703,81 @@ bool startsShellOperator(const icu::UnicodeString& after)
     const icu::UnicodeString rest(after, i, 3);
     return rest.startsWith(u">>") || rest.startsWith(u"||") || rest.startsWith(u"//") || rest.startsWith(u"> ")
         || rest.startsWith(u"| ") || rest == u">" || rest == u"|";
+}
+
+// A value that is plainly code rather than text typed in: a call or an index ("auth[2]",
+// "split_header(…)"), a member or a path of names ("token.ERRORTOKEN", "ed25519.Ed25519PrivateKey"),
+// a name of words joined by underscores ("password_mgr", "default_token_placement"), or, after a
+// name that is itself code's (a member, "self.token"), any name. Such a value is judged by its own
+// shape: only one that looks generated is a secret.
+bool isPlainlyCode(const icu::UnicodeString& value, char16_t next, bool memberName)
+{
+    if (value.isEmpty())
+        return false;
+    // A regular expression's literal, a number shifted or combined ("1<<15", "0x2|0x4").
+    if (value.startsWith(icu::UnicodeString(u"/^")))
+        return true;
+    if (isDigit(value.charAt(0))) {
+        bool expression = false;
+        for (int32_t i = 0; i < value.length(); ++i) {
+            const char16_t c = value.charAt(i);
+            if (!isAlphanumeric(c) && icu::UnicodeString(u"<>|&+*").indexOf(c) < 0)
+                return false;
+            expression = expression || !isAlphanumeric(c);
+        }
+        return expression;
+    }
+    if (!isIdentifierStart(value.charAt(0)))
+        return false;
+    // A keyword that begins an expression ("await read()", "new Set(…)").
+    static const char16_t* const keywords[] = {u"await", u"new", u"async", u"function", u"yield", u"typeof", u"lambda", u"require",
+        u"import", u"not"};
+    if (isOneOf(value, keywords))
+        return true;
+    bool path = false;
+    bool underscore = false;
+    bool digit = false;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        if (c == u'.' || (c == u':' && i + 1 < value.length() && value.charAt(i + 1) == u':') || (c == u'-' && i + 1 < value.length() && value.charAt(i + 1) == u'>')) {
+            if (i + 1 >= value.length() || c != u'.')
+                ++i;
+            if (i + 1 >= value.length() || !isIdentifierStart(value.charAt(i + 1)))
+                return false;
+            path = true;
+        } else if (!isAlphanumeric(c) && c != u'_') {
+            return false;
+        }
+        underscore = underscore || (c == u'_' && i > 0 && i + 1 < value.length());
+        digit = digit || isDigit(c);
+    }
+    if (next == u'(' || next == u'[' || path || memberName)
+        return true;
+    return underscore && !digit && readsAsWords(value, 0, value.length());
+}
+
+// A value that names something in a statement of code: a class's or a constant's name ("Error",
+// "HANDLE"), a name of one or two letters, a name among the targets or arguments of a statement
+// ("username, password = split", "f(password=auth)"), each without digits. Only an assignment
+// written as code writes it, with blanks around its sign, or inside a call's arguments.
+bool isNameOfCode(const icu::UnicodeString& value, const icu::UnicodeString& assignment, const icu::UnicodeString& before, char16_t next)
+{
+    if (value.isEmpty() || !isIdentifierStart(value.charAt(0)))
+        return false;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        if (!isUpper(value.charAt(i)) && !isLower(value.charAt(i)) && value.charAt(i) != u'_')
+            return false;
+    }
+    const int32_t sign = assignment.indexOf(u'=');
+    const bool spaced = sign > 0 && isBlank(assignment.charAt(sign - 1)) && sign + 1 < assignment.length() && isBlank(assignment.charAt(sign + 1));
+    int32_t last = before.length() - 1;
+    while (last >= 0 && isBlank(before.charAt(last)))
+        --last;
+    const bool inList = last >= 0 && (before.charAt(last) == u',' || before.charAt(last) == u'(');
+    const bool listed = next == u',' || next == u')';
+    if (!spaced && !inList)
+        return false;
+    return value.length() <= 2 || isUpper(value.charAt(0)) || inList || listed;
 }
 
 // An assignment to a name of a secret in any case: its value, unless it is a placeholder, a number
@@ -504,15 +803,31 @@ bool isNamedSecret(const Found& found)
     name.truncate(nameEnd);
     name.findAndReplace(u"\"", u"").findAndReplace(u"'", u"");
     const icu::UnicodeString lowerName = folded(name);
+    const bool quotedValue = found.secret().charAt(0) == u'"' || found.secret().charAt(0) == u'\'';
+    const bool memberName = name.indexOf(u'.') > 0;
+    if (!quotedValue && isPlainlyCode(value, found.next(), memberName) && !looksGenerated(value))
+        return false;
+    // "The option --passphrase= can be empty": a sign against the name, a blank, then prose.
+    if (equals && assignment.endsWith(icu::UnicodeString(u" ")) && !contains(assignment, u" =")
+        && startsProse(firstWord(bareValue(found.secret())), restAfterFirstWord(bareValue(found.secret())) + found.after()))
+        return false;
+    // A member's entry in a table of code (a style's "Token.Comment" and its colours) is judged by
+    // its shape.
+    if (memberName && colon && !looksGenerated(bareValue(found.secret())))
+        return false;
+    // "token = Punctuation", "token = v", "username, password = split", "(password_mgr=auth)":
+    // code's statements, whose value is a name of code.
+    if (equals && !quotedValue && isNameOfCode(value, assignment, found.before(), found.next()) && !looksGenerated(value))
+        return false;
     if (!equals) {
         // "passwd:" names the account database (nsswitch.conf), not a password.
         if (colon && lowerName == u"passwd")
             return false;
         const bool generated = looksGenerated(bareValue(found.secret()))
-            || (colon && looksGeneratedWithoutDigits(bareValue(found.secret())));
+            || (colon && isNoWord(bareValue(found.secret())));
         if (!colon && !generated && !(assignment.indexOf(u'\t') >= 0 && isNamePosition(found.before())))
             return false;
-        if (!quotedName && !generated && (!isNamePosition(found.before()) || startsProse(bareValue(found.secret()), found.after())))
+        if (!quotedName && !generated && (!isNamePosition(found.before()) || startsProse(firstWord(bareValue(found.secret())), restAfterFirstWord(bareValue(found.secret())) + found.after())))
             return false;
     }
     int32_t wordEnd = -1;
@@ -629,6 +944,11 @@ bool isCredential(const Found& found)
     if (isPlaceholder(value))
         return false;
     const icu::UnicodeString lower = folded(value);
+    // Code that reads the header: a call, an index, a member of code.
+    const bool call = value.endsWith(icu::UnicodeString(u"(")) || found.next() == u'[';
+    if (isPlainlyCode(call ? icu::UnicodeString(value, 0, value.length() - (found.next() == u'[' ? 0 : 1)) : value, call ? u'(' : found.next(), false)
+        && !looksGenerated(value))
+        return false;
     return lower != u"bearer" && lower != u"basic" && lower != u"token" && lower != u"digest" && lower != u"negotiate"
         && lower != u"authorization" && lower != u"proxy-authorization";
 }
@@ -784,6 +1104,69 @@ bool isCommandPassword(const Found& found)
     return !isPlaceholder(bareValue(found.secret()));
 }
 
+// Where a line's shape names its secret (a wireless key, a password file's field), a value is a
+// placeholder only when it says so whole: masked, a variable, a template. A password may begin with
+// any sign ("&x9…", "*Tr0ub…").
+bool isShapedSecret(const Found& found)
+{
+    const icu::UnicodeString value = bareValue(found.secret());
+    if (value.isEmpty() || value == mark())
+        return false;
+    bool masked = true;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        masked = masked && (c == u'*' || c == u'x' || c == u'X' || c == u'.' || c == u'\u2022' || c == u'\u25cf');
+    }
+    const char16_t first = value.charAt(0);
+    const char16_t last = value.charAt(value.length() - 1);
+    return !masked && first != u'$' && !(first == u'<' && last == u'>') && !(first == u'{' && last == u'}') && !(first == u'%' && value.length() <= 3);
+}
+
+// htpasswd takes a password on its command line only with -b.
+bool isBatchPassword(const Found& found)
+{
+    const icu::UnicodeString words = found.kept();
+    bool batch = false;
+    for (int32_t i = 0; i + 1 < words.length(); ++i) {
+        if (words.charAt(i) != u'-' || (i > 0 && !isBlank(words.charAt(i - 1))))
+            continue;
+        for (int32_t k = i + 1; k < words.length() && (isLower(words.charAt(k)) || isUpper(words.charAt(k))); ++k)
+            batch = batch || words.charAt(k) == u'b';
+    }
+    return batch && isCommandPassword(found);
+}
+
+// An element or attribute named for a secret in markup: "<password>…</password>", "<add
+// key=\"DbPassword\" value=\"…\"/>". Not a name about the secret ("PasswordLength"), a number of
+// a setting's kind, or a placeholder.
+bool isMarkupSecret(const Found& found)
+{
+    const icu::UnicodeString value = bareValue(found.secret());
+    if (isPlaceholder(value) || isPathOrAddress(value) || (isDigitsOnly(value) && value.length() < 4))
+        return false;
+    // The name, its words joined by underscores in small letters ("DbPasswordLength" → "db_password_length").
+    const icu::UnicodeString kept = found.kept();
+    int32_t nameEnd = kept.lastIndexOf(u'"');
+    nameEnd = kept.charAt(kept.length() - 1) == u'>' ? kept.length() - 1 : kept.lastIndexOf(u'"', 0, std::max(0, nameEnd));
+    int32_t nameStart = nameEnd;
+    while (nameStart > 0 && (isRunCharacter(kept.charAt(nameStart - 1)) || kept.charAt(nameStart - 1) == u'.'))
+        --nameStart;
+    icu::UnicodeString name;
+    for (int32_t i = nameStart; i < nameEnd; ++i) {
+        const char16_t c = kept.charAt(i);
+        if (isUpper(c) && i > nameStart && isLower(kept.charAt(i - 1)))
+            name.append(u'_');
+        name.append(c == u'-' || c == u'.' ? u'_' : foldCase(c));
+    }
+    int32_t wordEnd = -1;
+    for (const char16_t* word : secretWords) {
+        const icu::UnicodeString text(word);
+        for (int32_t at = name.indexOf(text); at >= 0; at = name.indexOf(text, at + 1))
+            wordEnd = std::max(wordEnd, at + text.length());
+    }
+    return wordEnd >= 0 && !isAboutSecret(name, wordEnd) && !(wordEnd < name.length() && isLower(name.charAt(wordEnd)));
+}
+
 // A line of the database clients' password file: a host (not a number's hexadecimal digits, as
 // "fe80:0:0:0:1" has), a port, a database and a user that are not numbers, and a password.
 bool isPasswordFileLine(const Found& found)
@@ -808,7 +1191,7 @@ bool isPasswordFileLine(const Found& found)
         return true;
     };
     return !onlyOf(parts[0], u"0123456789abcdefABCDEF") && !onlyOf(parts[2], u"0123456789") && !onlyOf(parts[3], u"0123456789")
-        && !isPlaceholder(bareValue(found.secret()));
+        && isShapedSecret(found);
 }
 
 // A capital name's value, unless a placeholder ("<Base64 of the key>", "$TOKEN", "KEY=VALUE,...]"),
@@ -819,6 +1202,31 @@ bool isAssignedSecret(const Found& found)
 {
     const icu::UnicodeString value = bareValue(found.secret());
     if (isPlaceholder(value))
+        return false;
+    // A member of code ("_curses.KEY_F45: 'kf45'", "ExtensionOID.SUBJECT_KEY_IDENTIFIER: …"), or a
+    // value that is plainly code: judged by the value's own shape.
+    const icu::UnicodeString before = found.before();
+    const bool member = before.endsWith(icu::UnicodeString(u".")) || before.endsWith(icu::UnicodeString(u"->"));
+    const bool quotedValue = found.secret().charAt(0) == u'"' || found.secret().charAt(0) == u'\'';
+    if ((member || (!quotedValue && isPlainlyCode(value, found.next(), false))) && !looksGenerated(value) && !looksLikeEncodedKey(value))
+        return false;
+    // Code: a call ("ObjectIdentifier(…)", "re.compile(…)"), a collection's literal, a constant's
+    // name of capitals alone ("HANDLE"), a name of code in quotes ("_RSAPrivateKey").
+    int32_t head = 0;
+    while (head < value.length() && (isRunCharacter(value.charAt(head)) || value.charAt(head) == u'.'))
+        ++head;
+    const icu::UnicodeString raw = found.secret();
+    bool constantName = !value.isEmpty() && isUpper(value.charAt(0));
+    for (int32_t i = 0; constantName && i < value.length(); ++i)
+        constantName = isUpper(value.charAt(i)) || value.charAt(i) == u'_';
+    bool quotedCodeName = value.length() > 1 && value.charAt(0) == u'_' && (raw.charAt(0) == u'"' || raw.charAt(0) == u'\'');
+    for (int32_t i = 1; quotedCodeName && i < value.length(); ++i)
+        quotedCodeName = isRunCharacter(value.charAt(i)) && value.charAt(i) != u'-';
+    if ((head > 0 && head < value.length() && isIdentifierStart(value.charAt(0)) && (value.charAt(head) == u'(' || value.charAt(head) == u'['))
+        || (!raw.isEmpty() && icu::UnicodeString(u"([{").indexOf(raw.charAt(0)) >= 0) || (constantName && value.length() >= 3) || quotedCodeName)
+        return false;
+    // A heading of prose ("AUTH_SYS: The user's id is passed in the clear.").
+    if (found.kept().indexOf(u':') >= 0 && found.kept().indexOf(u'=') < 0 && startsProse(value, found.after()))
         return false;
     const icu::UnicodeString whole = unquoted(found.secret());
     const bool ended = value.length() < whole.length();
@@ -1013,36 +1421,39 @@ struct Rule {
 };
 
 // A value: quoted or bare pieces up to the next blank, a quote left open running to the line end,
-// so no part of it stays visible and a second pass finds only the mark.
-#define TESSELLON_VALUE R"((?:"[^"\n]*+"?|'[^'\n]*+'?|[^\s"']++)++)"
+// so no part of it stays visible and a second pass finds only the mark. A backslash takes the next
+// character with it: an escaped quote, or a line end that continues the line in a shell.
+#define TESSELLON_VALUE R"((?:"(?:[^"\n\\]|\\[\s\S])*+"?|'[^'\n]*+'?|(?:[^\s"'\\]|\\[\s\S])++)++)"
 // Where a command's words run, up to a pipe, a separator or the line's end.
 #define TESSELLON_COMMAND_WORDS R"([^\n|;&]{0,200}?)"
 
 // Applied in this order, each to the output of the one before.
-constexpr std::array<Rule, 42> ruleTable{{
+constexpr std::array<Rule, 51> ruleTable{{
     // A private key block (PEM, OpenSSH, PGP): a first line with its body after it, up to the end
-    // line or, without one, to the end of the text.
-    {R"(-{4,5} ?BEGIN [A-Z0-9 ]{0,40}PRIVATE KEY(?: BLOCK)? ?-{4,5}(?=\s*+[A-Za-z0-9+/\[]|\s*+\z)[\s\S]*?(?:-{4,5} ?END [A-Z0-9 ]{0,40}PRIVATE KEY(?: BLOCK)? ?-{4,5}|\z))",
+    // line or, without one, to the end of the text. Its lines may be broken by escapes, as in a
+    // string of JSON.
+    {R"(-{4,5} ?BEGIN [A-Z0-9 ]{0,40}PRIVATE KEY(?: BLOCK)? ?-{4,5}(?=(?:\s|\\[rn])*+[A-Za-z0-9+/\[]|\s*+\z)[\s\S]*?(?:-{4,5} ?END [A-Z0-9 ]{0,40}PRIVATE KEY(?: BLOCK)? ?-{4,5}|\z))",
         "PRIVATE KEY"},
     // A JSON Web Token.
     {R"(\beyJ[A-Za-z0-9_\-]{8,}+\.[A-Za-z0-9_\-]{8,}+\.[A-Za-z0-9_\-]{8,})", "eyJ"},
     // An assignment to a name in capitals that says it holds a secret, as one of its words or at
     // its end ("DB_PASSWORD", "APIKEY"; not "KEYWORD_ONLY", "AUTHOR"): the name and the sign stay.
     // The name is checked for a keyword by a lookahead and then taken whole, so long names cost
-    // linear time.
-    {R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEYS?|SECRETS?|TOKENS?|PASS(?:WORD|WD|PHRASE)?|DSN|CREDENTIALS?|AUTH|DATABASE_URL)(?![A-Z]))[A-Z0-9_]++\s*+[=:]\s*+))" TESSELLON_VALUE,
+    // linear time. The value is on the name's line: a name at a line's end has none.
+    {R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEYS?|SECRETS?|TOKENS?|PASS(?:WORD|WD|PHRASE)?|DSN|CREDENTIALS?|AUTH|DATABASE_URL)(?![A-Z]))[A-Z0-9_]++[ \t]*+[=:][ \t]*+))" TESSELLON_VALUE,
         "KEY\nSECRET\nTOKEN\nPASS\nDSN\nCREDENTIAL\nAUTH\nDATABASE_URL", false, isAssignedSecret},
     // The same in any case, the name perhaps quoted ("db_password=", "\"api_key\": "), its value on
-    // the same line, after a sign, a tab or a blank.
+    // the same line, after a sign, a tab or a blank. An ampersand ends a bare value only where a
+    // query's next name or an entity follows it; inside a password it is one of its characters.
     {R"((?i)((?<![\w.\-$])(["']?)(?=[\w.\-]*?(?:pass(?:word|wd|phrase)|pwd|secret|token|api[_\-]?key|access[_\-]?key|private[_\-]?key))[\w.\-]++\2(?:[ \t]*+(?:=>|[:=])(?![:=])[ \t]*+|[ ]*+\t[ \t]*+|[ ]++)))"
-     R"((?:"[^"\n]*+"?|'[^'\n]*+'?|[^\s"',;&()\[\]{}]++(?![(]|(?![ \t]++(?:>>|\|\||//|[>|][ \t]))[ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
+     R"((?:"(?:[^"\n\\]|\\[\s\S])*+"?|'[^'\n]*+'?|[„“][^„“”\n]*+[“”]|(?:[^\s"',;&()\[\]{}„“]|&(?![\w.\-]*+[=;]))++(?![(]|(?![ \t]++(?:>>|\|\||//|[>|][ \t]))[ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
         "pass\npwd\nsecret\ntoken\napi_key\napi-key\napikey\naccess_key\naccess-key\naccesskey\nprivate_key\nprivate-key\nprivatekey",
         true, isNamedSecret},
     // A secret's name written as words, a prompt's or a label's, in the languages whose words for a
     // password the rules know: "Client Secret: …", "Enter vault password (echo on): …",
     // "[sudo] password for ann: …", "Mot de passe : …", "パスワード: …".
     {R"((?i)((?<![\p{Latin}\p{Cyrillic}0-9_\-])(?:pass(?:word|phrase)|passcode|passwort|kennwort|mot[ ]de[ ]passe|contrase[ñn]a|пароль|パスワード|密码|密碼|(?:api|app|client|private|secret(?:[ ]access)?|access|auth|master|account|encryption|signing|refresh|session|bearer)[ ]++(?:key|secret|token))(?:[ \t]++(?:for|of)[ \t]++[^\s:()]++)?(?:[ \t]*+\([^()\n]*+\))?(?:[ \t]*+[:=](?![:=])[ \t]*+|[ ]*+\t[ \t]*+)))"
-     R"((?:"[^"\n]++"|'[^'\n]++'|[^\s"']++(?![ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
+     R"((?:"[^"\n]++"|'[^'\n]++'|[„“][^„“”\n]++[“”]|[^\s"'„“]++(?![ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
         "pass\nkennwort\ncontrase\nароль\nАРОЛЬ\nパスワード\n密码\n密碼\nkey\nsecret\ntoken", true, isLabelledSecret},
     // A .netrc line's password.
     {R"(((?<![\w\-])password[ \t]++)[^\s]++)", "password", false, isNetrcPassword},
@@ -1100,14 +1511,32 @@ constexpr std::array<Rule, 42> ruleTable{{
     {R"(\b(nmcli\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:(?:wifi-sec|802-11-wireless-security)\.(?:psk|wep-key[0-3]|leap-password)|802-1x\.(?:password|private-key-password)|password)[ \t]++))" TESSELLON_VALUE,
         "nmcli", false, isCommandPassword},
     {R"(\b(gpg2?\b)" TESSELLON_COMMAND_WORDS R"([ \t]--passphrase(?:[ \t]++|=)))" TESSELLON_VALUE, "gpg", false, isCommandPassword},
-    // Lines whose shape names their secret: the database clients' password file
-    // (host:port:database:user:password), a web server's password file (user:$apr1$…), a wireless
-    // network's key, the encryption tool's secret key.
-    {R"((?m)^((?:[^:\s#\\]|\\.)++:(?:\d{1,5}+|\*):(?:[^:\s\\]|\\.)++:(?:[^:\s\\]|\\.)++:)(?:[^:\s\\]|\\.)++$)", "", false,
+    // The key-value store's configured password, archivers' passwords written against their option,
+    // the Java key tool's store and key passwords (each option on its own), a cloud client's login, the web server's password
+    // tool in batch mode, the wireless supplicant's passphrase tool.
+    {R"((\b(?:requirepass|masterauth)[ \t]++))" TESSELLON_VALUE, "requirepass\nmasterauth", false, isCommandPassword},
+    {R"(\b(7z[ar]?\b)" TESSELLON_COMMAND_WORDS R"([ \t]-p))" TESSELLON_VALUE, "7z", false, isCommandPassword},
+    {R"(\b((?:un)?rar[ \t])" TESSELLON_COMMAND_WORDS R"([ \t]-h?p))" TESSELLON_VALUE, "rar \nrar\t", false, isCommandPassword},
+    {R"(((?<![\w\-])-(?:src|dest)?(?:store|key)pass[ \t]++))" TESSELLON_VALUE, "storepass\nkeypass", false, isCommandPassword},
+    {R"(\b(az login\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-p|--password)(?:[ \t]++|=)))" TESSELLON_VALUE, "az login", false,
+        isCommandPassword},
+    {R"(\b(htpasswd(?:[ \t]++-[A-Za-z]++)++(?:[ \t]++[^\s\-;|&][^\s;|&]*+){1,2}[ \t]++)(?=[^\s;|&]))" TESSELLON_VALUE, "htpasswd", false,
+        isBatchPassword},
+    {R"(\b(wpa_passphrase[ \t]++(?:"[^"\n]*+"|'[^'\n]*+'|[^\s"';|&]++)[ \t]++)(?=[^\s;|&]))" TESSELLON_VALUE, "wpa_passphrase", false,
+        isCommandPassword},
+    // Markup: an element named for a secret (its text without blanks: prose is none), and a
+    // setting's attributes (name or key, then value).
+    {R"((?i)(<(?:[\w.\-]*+:)?(?:password|passwd|passphrase|secret|token|api[_\-]?key|private[_\-]?key|client[_\-]?secret|access[_\-]?key|[\w.\-]*?(?:password|secret|token))>)[^<\s]++(?=</))",
+        "password>\npasswd>\npassphrase>\nsecret>\ntoken>\nkey>", true, isMarkupSecret},
+    {R"((?i)(\b(?:key|name)[ \t]*+=[ \t]*+"[^"\n]*+"[ \t]++value=")[^"\n]++(?="))", "value=\"", true, isMarkupSecret},
+    // Lines whose shape names their secret, alone or in a sentence: the database clients' password
+    // file (host:port:database:user:password), a web server's password file (user:$apr1$…), a
+    // wireless network's key, the encryption tool's secret key.
+    {R"((?<![^\s"'`(])((?:[^:\s#\\"'`(]|\\.)++:(?:\d{1,5}+|\*):(?:[^:\s\\]|\\.)++:(?:[^:\s\\]|\\.)++:)(?:[^:\s\\]|\\.)++(?!\S))", "", false,
         isPasswordFileLine, holdsPortField},
-    {R"((?m)^([\w.@\-]++:)(?:\$(?:apr1|2[abxy]|1|5|6|y|gy|7)\$[./A-Za-z0-9$=+]{8,}+|\{SHA\}[A-Za-z0-9+/]{20,}+={0,2}+))",
+    {R"((?<![^\s"'`(])([\w.@\-]++:)(?:\$(?:apr1|2[abxy]|1|5|6|y|gy|7)\$[./A-Za-z0-9$=+]{8,}+|\{SHA\}[A-Za-z0-9+/]{20,}+={0,2}+))",
         "$apr1$\n$2a$\n$2b$\n$2x$\n$2y$\n$1$\n$5$\n$6$\n$y$\n$gy$\n$7$\n{SHA}"},
-    {R"(((?<![\w\-.])(?:(?:wpa[\-_])?psk[ \t]*+=[ \t]*+|wpa-psk[ \t]++)))" TESSELLON_VALUE, "psk", false, isCommandPassword},
+    {R"(((?<![\w\-.])(?:(?:wpa[\-_])?psk[ \t]*+=[ \t]*+|wpa-psk[ \t]++)))" TESSELLON_VALUE, "psk", false, isShapedSecret},
     {R"(\bAGE-SECRET-KEY-1[0-9A-Z]{20,}+)", "AGE-SECRET-KEY-1"},
     // A one-time code after the word that announces one.
     {R"((?i)(\b(?:(?:(?:verification|security|confirmation|login|sign-in|one-time|auth|authentication|2fa|sms|otp)[ \t]++code|passcode|otp)[ \t]*+(?:is[ \t]++|[:=\-][ \t]*+)?)))"
@@ -1211,6 +1640,30 @@ bool looksRandom(const icu::UnicodeString& text, int32_t start, int32_t end)
     for (int32_t i = start + 1; i < end; ++i)
         ascending += text.charAt(i) == text.charAt(i - 1) + 1;
     return ascending * 10 < 9 * (end - start - 1);
+}
+
+// Whether a run is part of a public key's fingerprint as ssh prints it ("ED25519
+// SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s"): the digest's name and a colon, then its
+// base64 of exactly the digest's length. A digest of a public key keeps no secret.
+bool isKeyFingerprint(const icu::UnicodeString& text, int32_t start, int32_t end)
+{
+    const auto isBase64 = [](char16_t c) { return isAlphanumeric(c) || c == u'+' || c == u'/'; };
+    int32_t first = start;
+    while (first > 0 && isBase64(text.charAt(first - 1)))
+        --first;
+    int32_t last = end;
+    while (last < text.length() && isBase64(text.charAt(last)))
+        ++last;
+    if (last < text.length() && (text.charAt(last) == u'=' || isRunCharacter(text.charAt(last))))
+        return false;
+    const int32_t length = last - first;
+    const auto named = [&](const char16_t* name, int32_t digestLength) {
+        const icu::UnicodeString prefix(name);
+        return length == digestLength && first >= prefix.length()
+            && text.compare(first - prefix.length(), prefix.length(), prefix) == 0
+            && (first == prefix.length() || !isAlphanumeric(text.charAt(first - prefix.length() - 1)));
+    };
+    return named(u"SHA256:", 43) || named(u"SHA1:", 27) || named(u"SHA384:", 64) || named(u"SHA512:", 86);
 }
 
 // Every match of the rule's pattern that is a secret replaced by the mark, group 1 kept before it.
@@ -1536,7 +1989,8 @@ bool redactOnce(icu::UnicodeString& current)
         const int32_t start = i;
         while (i < length && isRunCharacter(current.charAt(i)))
             ++i;
-        if (i - start >= longRun && looksRandom(current, start, i) && !readsAsWords(current, start, i))
+        if (i - start >= longRun && looksRandom(current, start, i) && !runReadsAsWords(current, start, i)
+            && !isKeyFingerprint(current, start, i))
             runs.push_back({start, i});
     }
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
@@ -1717,7 +2171,8 @@ void markGeneratedRuns(icu::UnicodeString& line)
             for (const Piece& piece : chain)
                 joined.append(line, piece.start, piece.end - piece.start);
             // Names made of words side by side ("SHA256WithRSAEncryption x509Certificate2") are no run.
-            const bool words = std::all_of(chain.begin(), chain.end(), [&](const Piece& piece) { return readsAsWords(line, piece.start, piece.end); });
+            const bool words = std::all_of(chain.begin(), chain.end(), [&](const Piece& piece) { return readsAsWords(line, piece.start, piece.end); })
+                || isKeyFingerprint(line, chain.front().start, chain.back().end);
             if (joined.length() >= recognizedRun && looksRandom(joined, 0, joined.length()) && !words) {
                 result.append(line, copied, chain.front().start - copied).append(mark);
                 copied = chain.back().end;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <random>
 #include <string>
 
 using tessellon::core::redactRecognizedText;
@@ -174,7 +175,21 @@ INSTANTIATE_TEST_SUITE_P(PasswordsOnCommandLines, ShapeTable,
             "smbclient -U alice //server/share; ldapsearch -x -W -b dc=example,dc=org\n"
             "nmcli con modify Home wifi-sec.key-mgmt wpa-psk; gpg --batch --passphrase-file pass.txt -c notes.txt"},
         ShapeCase{"PlaceholdersStay", "docker login -u bob -p $PASSWORD; redis-cli -a \"$REDIS_PASS\" ping",
-            "docker login -u bob -p $PASSWORD; redis-cli -a \"$REDIS_PASS\" ping"}),
+            "docker login -u bob -p $PASSWORD; redis-cli -a \"$REDIS_PASS\" ping"},
+        ShapeCase{"KeyValueStoreConfiguration", "requirepass foobared99\nmasterauth Hunter2pass", "requirepass [secret]\nmasterauth [secret]"},
+        ShapeCase{"Archivers", "7z a -pS3cret9x out.7z dir; rar a -hpS3cret9x x.rar dir; unrar x -pS3cret9x x.rar",
+            "7z a -p[secret] out.7z dir; rar a -hp[secret] x.rar dir; unrar x -p[secret] x.rar"},
+        ShapeCase{"JavaKeyTool", "keytool -importcert -keystore ks.jks -storepass changeit9 -keypass Hunter2pw -file c.pem",
+            "keytool -importcert -keystore ks.jks -storepass [secret] -keypass [secret] -file c.pem"},
+        ShapeCase{"CloudLogin", "az login -u ann@example.com -p Hunter2pw", "az login -u ann@example.com -p [secret]"},
+        ShapeCase{"WebServerPasswordTool", "htpasswd -b .htpasswd ann Hunter2pw\nhtpasswd -nb ann Hunter2pw",
+            "htpasswd -b .htpasswd ann [secret]\nhtpasswd -nb ann [secret]"},
+        ShapeCase{"WirelessPassphraseTool", "wpa_passphrase HomeNet Hunter2pass > wpa.conf", "wpa_passphrase HomeNet [secret] > wpa.conf"},
+        ShapeCase{"TheirPromptsAndOtherOptionsStay",
+            "7z a -p out.7z; 7z x -o/tmp out.7z; rar a -p x.rar; keytool -list -keystore ks.jks; az login -u ann; htpasswd -c .htpasswd ann; "
+            "wpa_passphrase HomeNet; requirepass",
+            "7z a -p out.7z; 7z x -o/tmp out.7z; rar a -p x.rar; keytool -list -keystore ks.jks; az login -u ann; htpasswd -c .htpasswd ann; "
+            "wpa_passphrase HomeNet; requirepass"}),
     name);
 
 INSTANTIATE_TEST_SUITE_P(LinesWhoseShapeNamesTheSecret, ShapeTable,
@@ -190,7 +205,13 @@ INSTANTIATE_TEST_SUITE_P(LinesWhoseShapeNamesTheSecret, ShapeTable,
             "localhost:5432:*:ann:*\nfe80:0:0:0:1\nroot:x:0:0:root:/root:/bin/bash\nMon:12:30:45:PM\nkey_mgmt=WPA-PSK",
             "localhost:5432:*:ann:*\nfe80:0:0:0:1\nroot:x:0:0:root:/root:/bin/bash\nMon:12:30:45:PM\nkey_mgmt=WPA-PSK"},
         ShapeCase{"ProseAboutTheShapesStays", "bcrypt hashes start with $2y$ and a cost; psk=<passphrase>",
-            "bcrypt hashes start with $2y$ and a cost; psk=<passphrase>"}),
+            "bcrypt hashes start with $2y$ and a cost; psk=<passphrase>"},
+        ShapeCase{"InASentence", "add db.example.com:5432:app:ann:Hunter2pw to .pgpass, and ann:$apr1$Gx7Vq0nP$3sVbQ6u3CzjVdK9h1yJpN/ to the file",
+            "add db.example.com:5432:app:ann:[secret] to .pgpass, and ann:[secret] to the file"},
+        ShapeCase{"PasswordsBeginningWithASign", "psk=\"&x9Hunter2\"\npg.local:5432:app:ann:*Tr0ub4dor\npsk=*Tr0ub4dor",
+            "psk=[secret]\npg.local:5432:app:ann:[secret]\npsk=[secret]"},
+        ShapeCase{"MaskedAndTemplatesInASentenceStay", "use host:5432:db:user:* or psk=\"********\" or psk=${WIFI_KEY} or psk=%s",
+            "use host:5432:db:user:* or psk=\"********\" or psk=${WIFI_KEY} or psk=%s"}),
     name);
 
 INSTANTIATE_TEST_SUITE_P(ValuesBeforeAShellOperator, ShapeTable,
@@ -207,8 +228,88 @@ INSTANTIATE_TEST_SUITE_P(GeneratedLettersAfterANameAndColon, ShapeTable,
     ::testing::Values(
         ShapeCase{"WithoutADigit", "gap00 password: hunterGvIVxpvO", "gap00 password: [secret]"},
         ShapeCase{"WithADigit", "gap00 password: hunterGv1VxpvO", "gap00 password: [secret]"},
+        ShapeCase{"WithOneSwitchOfCase", "gap00 password: hunterbbvbOVVv", "gap00 password: [secret]"},
+        ShapeCase{"InCamelCase", "gap00 password: monkeyiErpreva", "gap00 password: [secret]"},
+        ShapeCase{"InSmallLetters", "gap00 password: hunterbbvbovvv", "gap00 password: [secret]"},
         ShapeCase{"WordsAndNamesStay", "the password: JavaScriptObject is what; the token: McDonald and more; the password: ordinary words here",
-            "the password: JavaScriptObject is what; the token: McDonald and more; the password: ordinary words here"}),
+            "the password: JavaScriptObject is what; the token: McDonald and more; the password: ordinary words here"},
+        ShapeCase{"WordsOfOtherKindsStay", "the password: XMLParser here; the token: iPhone and the password: Schmetterling",
+            "the password: XMLParser here; the token: iPhone and the password: Schmetterling"}),
+    name);
+
+// A value is on its name's line: a name at a line's end has none, and the next line keeps its
+// own shapes. A shell's line continuation carries a quoted value on.
+INSTANTIATE_TEST_SUITE_P(ValuesOnTheirNamesLine, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"EmptyExportBeforeARegistryLogin", "export API_TOKEN=\ndocker login -u bob -p Hunter2pass registry",
+            "export API_TOKEN=\ndocker login -u bob -p [secret] registry"},
+        ShapeCase{"EmptyNameBeforeAStoreClient", "TOKEN:\nredis-cli -a s3cretpass ping", "TOKEN:\nredis-cli -a [secret] ping"},
+        ShapeCase{"EmptyLabelBeforeAnSmbClient", "Wifi PASSWORD: \nsmbclient -U u%Hunter2 //server/share",
+            "Wifi PASSWORD: \nsmbclient -U u%[secret] //server/share"},
+        ShapeCase{"LineContinuation", "export API_TOKEN=\"8OLfa9Xkq2\\\naOpE7sLm3x\"\nnext", "export API_TOKEN=[secret]\nnext"},
+        ShapeCase{"EscapedQuoteInsideTheValue", "DB_PASSWORD=\"Tr0\\\"ub4dor\" next", "DB_PASSWORD=[secret] next"},
+        ShapeCase{"EmptyNamesAloneStay", "export API_TOKEN=\nTOKEN:\nplain words follow", "export API_TOKEN=\nTOKEN:\nplain words follow"}),
+    name);
+
+// Markup, query values and quotes around values of the shapes above.
+INSTANTIATE_TEST_SUITE_P(SurroundingsOfKnownShapes, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"Element", "<password>Hunter2pw</password> <db:secret>Tr0ub4dor9</db:secret>",
+            "<password>[secret]</password> <db:secret>[secret]</db:secret>"},
+        ShapeCase{"SettingsAttributes", "<add key=\"DbPassword\" value=\"Tr0ub4dor9\"/> <param name=\"password\" value=\"letmein99\"/>",
+            "<add key=\"DbPassword\" value=\"[secret]\"/> <param name=\"password\" value=\"[secret]\"/>"},
+        ShapeCase{"AmpersandInsideAPassword", "password=Tr0ub4dor&3xQ", "password=[secret]"},
+        ShapeCase{"QueryKeepsItsNextName", "https://x.example/?password=abc123&user=ann&amp;x=1", "https://x.example/?password=[secret]&user=ann&amp;x=1"},
+        ShapeCase{"GermanQuotes", "Passwort: \u201egeheim 123\u201c und password \u201eXk29fjq8Lm\u201c",
+            "Passwort: [secret] und password [secret]"},
+        ShapeCase{"MarkupAboutSecretsStays",
+            "<add key=\"PasswordLength\" value=\"8\"/> <param name=\"password\" value=\"\"/> <password>$PASSWORD</password> "
+            "<secret>see the vault</secret> <token/>",
+            "<add key=\"PasswordLength\" value=\"8\"/> <param name=\"password\" value=\"\"/> <password>$PASSWORD</password> "
+            "<secret>see the vault</secret> <token/>"}),
+    name);
+
+// Code, documentation and logs whose names hold a secret's word while their values are code or
+// public data; beside each, the secret of the same look that still goes.
+INSTANTIATE_TEST_SUITE_P(CodeAndLogs, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"KeyFingerprints",
+            "sshd[812]: Accepted publickey for ann from 192.0.2.7 port 50122 ssh2: ED25519 SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s",
+            "sshd[812]: Accepted publickey for ann from 192.0.2.7 port 50122 ssh2: ED25519 SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s"},
+        ShapeCase{"RunsThatAreNoFingerprintStillGo", "SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2sX9 key uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s",
+            "SHA256:[secret] key [secret]"},
+        ShapeCase{"MembersCallsAndNamesOfCode",
+            "    _curses.KEY_F45: 'kf45',\n        self.passwd = password_mgr\n    token = Punctuation\n"
+            "    username, password = split\n    password = auth[2]\n    authorization = headers.get(\"authorization\")\n"
+            "        Token.Comment: \"italic #A3AAB2\",",
+            "    _curses.KEY_F45: 'kf45',\n        self.passwd = password_mgr\n    token = Punctuation\n"
+            "    username, password = split\n    password = auth[2]\n    authorization = headers.get(\"authorization\")\n"
+            "        Token.Comment: \"italic #A3AAB2\","},
+        ShapeCase{"CallsConstantsAndCollectionsAfterCapitalNames",
+            "CHALLENGE_PASSWORD = ObjectIdentifier(\"1.2.840.113549.1.9.7\")\nHKEY = HANDLE\nSCHEME_KEYS = ('purelib', 'platlib')\n"
+            "XSLT_TRACE_KEYS = 1<<15,\nconst FORBIDDEN_KEYS = new Set(['__proto__'])\n    const password = await readUserInfo.password()\n"
+            "gpg: The option --passphrase= can be empty.\n"
+            "    password (bool): Enable password entry.",
+            "CHALLENGE_PASSWORD = ObjectIdentifier(\"1.2.840.113549.1.9.7\")\nHKEY = HANDLE\nSCHEME_KEYS = ('purelib', 'platlib')\n"
+            "XSLT_TRACE_KEYS = 1<<15,\nconst FORBIDDEN_KEYS = new Set(['__proto__'])\n    const password = await readUserInfo.password()\n"
+            "gpg: The option --passphrase= can be empty.\n"
+            "    password (bool): Enable password entry."},
+        ShapeCase{"CapitalsWithDigitsStillGo", "DB_PASSWORD=ABCD1234XYZ9\nAPI_KEY = 8C1F2E3D4A5B6C7D", "DB_PASSWORD=[secret]\nAPI_KEY = [secret]"},
+        ShapeCase{"ValuesOfCodeThatLookGeneratedStillGo",
+            "    self.token = Xk29fjq8LmQ2\n    _conf.API_KEY: 'Xk29fjq8LmQ2',\n    password = hunter2\n    token = 'Punctuation'",
+            "    self.token = [secret]\n    _conf.API_KEY: [secret]\n    password = [secret]\n    token = [secret]"}),
+    name);
+
+// Long runs with the mix of a generated value: identifiers of words and numbers stay, every other
+// run goes, a run alternating letters and digits too.
+INSTANTIATE_TEST_SUITE_P(LongRuns, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"RandomRuns", "UjH7mbKXliGlk0CGpp40zNBN8EFllUTT6hD0Lbam yilr4EQTES6G2l8xT8XswWAvnfmT2rqEZ6YvC9B5",
+            "[secret] [secret]"},
+        ShapeCase{"AlternatingLettersAndDigits", "A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6", "[secret]"},
+        ShapeCase{"NamesOfWordsAndNumbersStay",
+            "xmlSecNssTransformHmacSha256GetKlass ETHTOOL_LINK_MODE_400000baseCR4_Full_BIT VkPhysicalDeviceShaderFloat16Int8Features",
+            "xmlSecNssTransformHmacSha256GetKlass ETHTOOL_LINK_MODE_400000baseCR4_Full_BIT VkPhysicalDeviceShaderFloat16Int8Features"}),
     name);
 
 // Ordinary text of the looks the rules once took for secrets.
@@ -276,6 +377,23 @@ TEST(SecretsScreen, HeadingsWithProseKeepTheirLines)
     EXPECT_EQ(redactRecognizedText("Password: at least 12 characters\nToken: the basic unit of text\nnext"),
         "Password: at least 12 characters\nToken: the basic unit of text\nnext");
     EXPECT_EQ(redactRecognizedText("first\ndb PASSWORD hunter2\nlast"), "first\nlast");
+}
+
+// The recorder skips the patterns for text that holds none of their words: prose whose words
+// contain a command's name ("lazy", "library") or a markup attribute's ("value") is such text.
+TEST(SecretsPrefilter, ProseHoldingPiecesOfCommandsWordsIsPassedOver)
+{
+    EXPECT_FALSE(tessellon::core::mayHoldSecrets("The quick brown fox jumps over the lazy dog; a library's value rarely changes."));
+    EXPECT_TRUE(tessellon::core::mayHoldSecrets("az login -u ann -p Hunter2pw"));
+    EXPECT_TRUE(tessellon::core::mayHoldSecrets("<add key=\"DbPassword\" value=\"x\"/>"));
+}
+
+// A capital name before prose, as a manual's heading has it. (Screen text joins the words after a
+// capital name to find a value recognition broke up, so there the line goes.)
+TEST(SecretsExact, ProseAfterACapitalNameStays)
+{
+    const std::string text = "AUTH_SYS: The user's id is passed in the clear.";
+    EXPECT_EQ(redactSecrets(text), text);
 }
 
 // Code that reads a capital name's own word or quotes a pattern after it. (Screen text takes a
@@ -380,6 +498,87 @@ TEST(SecretsLinear, ScreenTextOfBodyLinesAndCapitalWordsCostsAsLittleAsProse)
     reference /= 3;
     EXPECT_LT(processorSeconds([&] { redactRecognizedText(bodies); }), 4 * reference + 0.05);
     EXPECT_LT(processorSeconds([&] { redactRecognizedText(capitalLines); }), 4 * reference + 0.05);
+}
+
+// Generated values with the long-run rule's mix (two capitals, two small letters, three digits),
+// 1,000 of each length from 32 to 64, with and without hyphens and underscores: none stays. Drawn
+// from a fixed seed, so a run is the same every time; a thousand runs share a text, apart.
+TEST(SecretsTables, NoRandomRunWithTheMixStays)
+{
+    std::mt19937 random(1106);
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (const bool signs : {false, true}) {
+        const std::string alphabet = letters + (signs ? "-_" : "");
+        for (std::size_t length = 32; length <= 64; ++length) {
+            std::string text;
+            std::string expected;
+            for (int count = 0; count < 1000;) {
+                std::string run;
+                int upper = 0, lower = 0, digits = 0;
+                for (std::size_t i = 0; i < length; ++i) {
+                    const char c = alphabet[random() % alphabet.size()];
+                    upper += c >= 'A' && c <= 'Z';
+                    lower += c >= 'a' && c <= 'z';
+                    digits += c >= '0' && c <= '9';
+                    run += c;
+                }
+                if (upper < 2 || lower < 2 || digits < 3)
+                    continue;
+                text += (count ? " " : "") + run;
+                expected += (count ? " " : "") + std::string("[secret]");
+                ++count;
+            }
+            EXPECT_EQ(redactSecrets(text), expected) << "length " << length << (signs ? " with signs" : "");
+        }
+    }
+}
+
+// A word and eight random letters of both cases after a secret's name and a colon, where a name
+// does not stand (a window's title): no word of any language, so a secret.
+TEST(SecretsTables, AWordAndRandomLettersAfterANameAndColonGo)
+{
+    std::mt19937 random(1106);
+    const char* const words[] = {"hunter", "dragon", "monkey", "shadow", "master", "summer", "letmein", "sunshine"};
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    for (int count = 0; count < 300;) {
+        std::string tail;
+        bool upper = false, lower = false;
+        for (int i = 0; i < 8; ++i) {
+            tail += alphabet[random() % alphabet.size()];
+            upper = upper || (tail.back() >= 'A' && tail.back() <= 'Z');
+            lower = lower || (tail.back() >= 'a' && tail.back() <= 'z');
+        }
+        if (!upper || !lower)
+            continue;
+        const std::string text = std::string("gap00 password: ") + words[count % 8] + tail;
+        EXPECT_EQ(redactSecrets(text), "gap00 password: [secret]") << text;
+        ++count;
+    }
+}
+
+// A private key block written as one string of JSON, its lines joined by escaped line ends, is
+// taken whole under any name: every label, every name, and the text around it stays.
+TEST(SecretsTables, AKeyBlockWrittenAsOneStringGoesWhole)
+{
+    std::mt19937 random(1106);
+    const std::string base64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string body;
+    for (int line = 0; line < 25; ++line) {
+        for (int i = 0; i < 64; ++i)
+            body += base64[random() % base64.size()];
+        body += "\\n";
+    }
+    for (const char* label : {"RSA PRIVATE KEY", "EC PRIVATE KEY", "OPENSSH PRIVATE KEY", "PRIVATE KEY"}) {
+        for (const char* keyName : {"key", "ssh_key", "deployKey", "pem", "deploy_key", "private_key"}) {
+            const std::string block = std::string("-----BEGIN ") + label + "-----\\n" + body + "-----END " + label + "-----\\n";
+            const std::string text = std::string("{\"") + keyName + "\": \"" + block + "\", \"user\": \"ann\"}";
+            const std::string redacted = redactSecrets(text);
+            const std::string kept = std::string("{\"") + keyName + "\": \"[secret]\\n\", \"user\": \"ann\"}";
+            // Under a secret's name the name's rule takes the string whole first.
+            const std::string whole = std::string("{\"") + keyName + "\": [secret], \"user\": \"ann\"}";
+            EXPECT_TRUE(redacted == kept || redacted == whole) << label << " under " << keyName << ": " << redacted;
+        }
+    }
 }
 
 } // namespace
