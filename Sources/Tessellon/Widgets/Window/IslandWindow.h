@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
+#include "Tessellon/Widgets/Island/IslandGeometry.h"
 #include "TessellonCore/IslandScreen.h"
 
 #include <QPointer>
@@ -66,7 +67,7 @@ public:
         platform::OverviewWatch* overview = nullptr;
     };
 
-    static constexpr int panelHeight = 560;
+    static constexpr int panelHeight = app::geometry::panelHeight;
     static constexpr const char* screenKey = "islandScreen";
     // How long a wheel pause ends a swipe gesture: X11 wheel events carry no phases.
     static constexpr int swipeGestureEndMs = 150;
