@@ -3,7 +3,13 @@
 // a key the island acts on acts once and never reaches the terminal; every other key does.
 #include "WindowFixture.h"
 
+#include "Platform/Fake/FakeAccessibility.h"
+#include "Platform/Fake/FakeIdleTime.h"
+#include "Platform/Fake/FakeSession.h"
+#include "Platform/X11/X11Clipboard.h"
 #include "Platform/X11/X11KeyTap.h"
+#include "Recorder/ActivityRecording.h"
+#include "TessellonCore/EventStore.h"
 #include "Support/ChildProcess.h"
 #include "Support/ControllerHostStub.h"
 #include "Support/TemporaryFolder.h"
@@ -14,6 +20,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <limits>
+#include <map>
 
 #include <sys/wait.h>
 
@@ -323,6 +331,60 @@ TEST_F(KeyboardTest, ACardThatBindsPlainKeysTakesTheKeyboardWhenTheUserOpensIt)
     EXPECT_EQ(typeAway("y"), "az1");
     EXPECT_FALSE(window->hasKeyboard());
     EXPECT_EQ(data("hits"), "");
+}
+
+// Keys typed right after a widget's shortcut go to the island's field, none to the terminal; the
+// recording, on the real session, counts them for the island (our own window), not the terminal and
+// not "no application", and the terminal's keys for the terminal again once the island lets go.
+TEST_F(KeyboardTest, TheRecordingCountsKeysForTheWindowThatGotThem)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    shipped.write("library/notes/widget.json", R"({"id": "notes", "shortcut": "ctrl+alt+n", "initial": "entry",
+        "states": {"entry": {"task": true, "open": true, "compact": {"leading": {"symbol": "note.text"}},
+            "expanded": {"blocks": [{"input": {"placeholder": "Add a line", "do": [{"set": {"line": "{{ item.text }}"}}]}}]}}}})");
+    shipped.write("library.json", R"({"on": ["notes"]})");
+    start();
+
+    platform::x11::X11Clipboard clipboard(*ids);
+    platform::x11::X11PointerWatch clicks;
+    platform::FakeIdleTime idle;
+    platform::FakeSession session;
+    const std::filesystem::path database = shipped / "activity.sqlite";
+    recorder::ActivityRecording recording(recorder::RecordingPlatform{*tap, clicks, idle, clipboard, *tracker, session, nullptr,
+                                              nullptr, [] { return std::make_unique<platform::FakeAccessibility>(); }, ids.get()},
+        *defaults, database);
+    QObject::connect(window.get(), &IslandWindow::typingGoesHereChanged, &recording, [&](bool here) {
+        recording.setTypingInOwnPanel(here ? std::optional(window->windowInfo()) : std::nullopt);
+    });
+    recording.start("test", true);
+    // The terminal in front, by whatever id its window gives.
+    ASSERT_TRUE(waitFor([&] { return recording.recorder().context.window == std::optional<std::string>("RecordingTerminal"); }));
+    const std::string terminalApp = recording.recorder().context.bundle.value_or("");
+    ASSERT_FALSE(terminalApp.empty());
+
+    EXPECT_EQ(typeAway("b"), "a");
+    // One xdotool run: the line follows the shortcut at once.
+    xdotool({"key", "ctrl+alt+n", "type", "--delay", "15", "hello"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return data("line") == "hello"; }, 10000)) << data("line");
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return shown().empty(); })) << shown();
+    EXPECT_TRUE(waitFor([&] { return !window->hasKeyboard(); })) << "the keyboard goes back";
+    EXPECT_EQ(typeAway("cd"), "ab") << "the terminal got none of the line";
+    recording.flush();
+
+    std::map<std::string, std::int64_t> typed;
+    std::vector<std::string> without;
+    for (const auto& event : core::EventStore(database).events(0, std::numeric_limits<std::int64_t>::max())) {
+        const std::string app = event.appBundle ? event.appBundle->str() : std::string();
+        if (event.kind == core::Event::Kind::inputTyping)
+            typed[app] += static_cast<std::int64_t>(*event.payload.at("keystrokes").number());
+        if (app.empty() && (event.kind == core::Event::Kind::inputTyping || event.kind == core::Event::Kind::appActivate))
+            without.push_back(event.kind.rawValue.str());
+    }
+    EXPECT_EQ(typed["sh.tessellon.Tessellon"], 7) << "hello, its Return and the Escape";
+    EXPECT_EQ(typed[terminalApp], 3) << "b, then c and d";
+    EXPECT_TRUE(without.empty()) << ::testing::PrintToString(without);
 }
 
 }  // namespace

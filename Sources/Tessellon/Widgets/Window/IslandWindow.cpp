@@ -496,6 +496,7 @@ void IslandWindow::takeKeyboard(QWidget* field)
     raise();
     // Focused directly: the window manager does not know the panel and would not focus it.
     m_parts.panels.focus(winId());
+    setTypingHere(true);
     // The field may come with the content being laid out now.
     QPointer<IslandWindow> self(this);
     QPointer<QWidget> named(field);
@@ -614,6 +615,26 @@ void IslandWindow::giveUpKeyboard()
     // The window manager never saw the keyboard leave, so the window gets it back directly.
     const auto previous = std::exchange(m_previousFront, std::nullopt);
     m_parts.panels.focus(previous.value_or(0));
+    setTypingHere(false);
+}
+
+platform::WindowInfo IslandWindow::windowInfo() const
+{
+    platform::WindowInfo info;
+    info.id = winId();
+    info.title = windowTitle();
+    info.pid = QCoreApplication::applicationPid();
+    info.frame = geometry();
+    info.isOwn = true;
+    return info;
+}
+
+void IslandWindow::setTypingHere(bool here)
+{
+    if (here == m_typingHere)
+        return;
+    m_typingHere = here;
+    emit typingGoesHereChanged(here);
 }
 
 bool IslandWindow::event(QEvent* event)
@@ -627,10 +648,12 @@ bool IslandWindow::event(QEvent* event)
             stopAwaitingField();
         }
         m_resigningOurselves = false;
+        setTypingHere(false);
         if (m_keyboardChanged)
             m_keyboardChanged();
         break;
     case QEvent::WindowActivate:
+        setTypingHere(true);
         handKeptKeysSoon();
         if (m_keyboardChanged)
             m_keyboardChanged();

@@ -23,6 +23,7 @@ class PanelWindows;
 class PointerWatch;
 class Screens;
 class WindowTracker;
+struct WindowInfo;
 } // namespace tessellon::platform
 
 namespace tessellon::app {
@@ -118,9 +119,17 @@ public:
     // Places the panel on the chosen display again (screens changed, a choice was made).
     void place();
 
+    // The keys typed go to the island (from the moment it asked for the keyboard, before the
+    // server moved it): the window manager never names the panel as the front window.
+    bool typingGoesHere() const { return m_typingHere; }
+    // The panel as one of this program's windows, for whoever counts what is typed where.
+    platform::WindowInfo windowInfo() const;
+
 signals:
     // Ctrl+1 … Ctrl+9 over the island: the search picks its result with this number.
     void pickResult(int n);
+    // typingGoesHere() changed: told at once, before the keys typed next are heard.
+    void typingGoesHereChanged(bool here);
 
 protected:
     bool event(QEvent* event) override;
@@ -143,6 +152,7 @@ private:
     void takeKeyboard(QWidget* field);
     void keyboardFollowsContent();
     void giveUpKeyboard();
+    void setTypingHere(bool here);
     void stopAwaitingField();
     void focusFieldSoon();
     void handKeptKeysSoon();
@@ -168,6 +178,7 @@ private:
     // The server time of the last press that one of our other windows got.
     quint32 m_ownWindowPress = 0;
     bool m_resigningOurselves = false;
+    bool m_typingHere = false;
     bool m_translucent = true;
     bool m_shownInCaptures = true;
     std::optional<quint64> m_previousFront;
