@@ -333,6 +333,47 @@ TEST_F(KeyboardTest, ACardThatBindsPlainKeysTakesTheKeyboardWhenTheUserOpensIt)
     EXPECT_EQ(data("hits"), "");
 }
 
+// A task the user starts from the launcher (a search result that runs a widget's command) is theirs as
+// a widget they open is: its card's hints show its plain keys, and those keys act at once, without
+// the pointer on the card, and never reach the terminal.
+TEST_F(KeyboardTest, ATaskStartedFromTheLauncherHoldsTheKeysItsHintsShow)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    shipped.write("library/finder/widget.json", R"({"id": "finder", "shortcut": "ctrl+alt+l", "initial": "main",
+        "states": {"main": {"task": true, "open": true, "compact": {"leading": {"symbol": "magnifyingglass"}},
+            "expanded": {"blocks": [{"input": {"placeholder": "Search", "search_widgets": true}}]}}}})");
+    shipped.write("library/countdown/widget.json", R"({"id": "countdown", "initial": "idle",
+        "states": {"idle": {"compact": {"leading": {"symbol": "timer"}}},
+                   "running": {"task": true, "compact": {"leading": {"symbol": "timer"}},
+                               "expanded": {"blocks": [{"text": "4:59"}]},
+                               "keys": [)" + hit("s", "s") + ", " + hit("m", "m") + R"(]}},
+        "commands": {"start": {"description": "Start a countdown", "phrase": "Countdown", "do": [{"go": "running"}]}}})");
+    shipped.write("library.json", R"({"on": ["finder", "countdown"]})");
+    start();
+
+    xdotool({"key", "ctrl+alt+l"});
+    ASSERT_TRUE(waitFor([&] { return shown() == "finder.main" && window->hasKeyboard(); })) << shown();
+    spec::WidgetMatch pick;
+    pick.widget = "countdown";
+    pick.command = "start";
+    pick.title = "Countdown";
+    controller->runtime().runMatch(pick);
+    ASSERT_TRUE(waitFor([&] { return shown() == "countdown.running"; })) << shown();
+    leaveIsland();
+    window->view().settle();
+    pump(150);
+    screenshot("task-from-the-launcher-holding-its-keys");
+    EXPECT_TRUE(waitFor([&] { return window->hasKeyboard(); })) << "the task took the keyboard";
+    xdotool({"key", "s", "m"});
+    EXPECT_TRUE(waitFor([&] { return data("hits") == "sm"; })) << data("hits");
+    // Held while the task shows: Escape ends it, and the keyboard goes back.
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return shown().empty() && !window->hasKeyboard(); })) << shown();
+    EXPECT_EQ(typeAway("z"), "a") << "the terminal got none of its keys";
+    xdotool({"key", "s"});
+    EXPECT_EQ(typeAway("y"), "azs") << "gone, its keys are the terminal's";
+}
+
 // Keys typed right after a widget's shortcut go to the island's field, none to the terminal; the
 // recording, on the real session, counts them for the island (our own window), not the terminal and
 // not "no application", and the terminal's keys for the terminal again once the island lets go.

@@ -446,6 +446,7 @@ bool IslandWindow::swiped(QWheelEvent* event)
 
 void IslandWindow::takeKeyboardIfNeeded()
 {
+    m_keepsForUser = false;
     const auto* content = m_model.content();
     if (!content)
         return;
@@ -466,8 +467,14 @@ void IslandWindow::takeKeyboardAhead()
     takeKeyboard(nullptr);
 }
 
+void IslandWindow::keepKeyboard()
+{
+    m_keepsForUser = true;
+}
+
 void IslandWindow::settleKeyboard()
 {
+    m_keepsForUser = false;
     stopAwaitingField();
     m_holdsForKeys = false;
     const auto* content = m_model.content();
@@ -601,7 +608,7 @@ void IslandWindow::keyboardFollowsContent()
         }
         return;
     }
-    if (m_awaitsField || keepsKeys)
+    if (m_awaitsField || keepsKeys || m_keepsForUser)
         return;
     m_holdsForKeys = false;
     if (isActiveWindow()) {
@@ -645,6 +652,7 @@ bool IslandWindow::event(QEvent* event)
         if (!m_resigningOurselves) {
             m_holdsKeyboard = false;
             m_holdsForKeys = false;
+            m_keepsForUser = false;
             stopAwaitingField();
         }
         m_resigningOurselves = false;

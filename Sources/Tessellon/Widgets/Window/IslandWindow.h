@@ -82,6 +82,7 @@ public:
     app::IslandModel& model() override { return m_model; }
     void takeKeyboardIfNeeded() override;
     void takeKeyboardAhead() override;
+    void keepKeyboard() override;
     void settleKeyboard() override;
     bool hasKeyboard() const override;
     void watchKeyboard(std::function<void()> changed) override { m_keyboardChanged = std::move(changed); }
@@ -173,6 +174,8 @@ private:
     bool m_awaitsField = false;
     // The user opened a widget whose state binds plain keys: held while its contents bind them.
     bool m_holdsForKeys = false;
+    // What the user started is on its way (a command from the launcher): kept until decided.
+    bool m_keepsForUser = false;
     std::vector<std::unique_ptr<QKeyEvent>> m_keptKeys;
     std::function<void()> m_keyboardChanged;
     // The server time of the last press that one of our other windows got.
