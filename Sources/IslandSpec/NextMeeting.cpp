@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <string_view>
 #include <tuple>
 
 namespace tessellon::spec {
@@ -90,6 +91,15 @@ std::string startsIn(bool begun, std::int64_t minutes)
     return "in " + hours + "h " + std::to_string(minutes % 60) + "m";
 }
 
+std::string_view trimmed(std::string_view text)
+{
+    constexpr std::string_view spaces = " \t\r\n\f\v";
+    const auto first = text.find_first_not_of(spaces);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(spaces) - first + 1);
+}
+
 } // namespace
 
 std::optional<core::JSONValue> nextMeeting(const std::vector<CalendarEvent>& events, std::int64_t now)
@@ -122,7 +132,8 @@ std::optional<core::JSONValue> nextMeeting(const std::vector<CalendarEvent>& eve
     const auto join = firstJoinLink(*chosen);
     if (join)
         meeting["join"] = *join;
-    if (chosen->location && !chosen->location->empty() && chosen->location != join)
+    // A location that is only the join link, spaces around it or not, would show the link twice.
+    if (chosen->location && !chosen->location->empty() && (!join || trimmed(*chosen->location) != *join))
         meeting["location"] = *chosen->location;
     if (chosen->color)
         meeting["color"] = *chosen->color;

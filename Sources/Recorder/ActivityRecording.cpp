@@ -213,7 +213,7 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
     m_idle = std::make_unique<IdleSource>(m_platform.idle, m_times.idleThresholdSeconds, m_times.idlePollSeconds,
         [this](const IdleSource::Change& change) { handleIdle(change); });
 
-    if (const auto front = m_workspace->frontApplication())
+    if (const auto front = typingFront())
         adopt(*front);
     lookUpURL();
     updateWidgetContext();
@@ -402,28 +402,16 @@ void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)
     std::visit(
         [this](const auto& value) {
             using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, WorkspaceSource::Activated> || std::is_same_v<T, WorkspaceSource::PrivacyKnown>
+                || std::is_same_v<T, WorkspaceSource::Deactivated>) {
+                // While our island has the keyboard, the window manager's front (often none: it
+                // never names the island) is not where the keys go; it is taken up when the island
+                // gives the keyboard back.
+                if (m_ownPanel)
+                    return;
+            }
             if constexpr (std::is_same_v<T, WorkspaceSource::Activated>) {
-                m_input->finishBursts();
-                adopt(value.app);
-                if (BrowserSource::supports(m_recorder->context.bundle)) {
-                    // Recorded once the window is known not to be private, at the activation's
-                    // time; a private one's becomes "private.active" by the recorder's rule.
-                    const auto at = QDateTime::currentMSecsSinceEpoch();
-                    QPointer<ActivityRecording> self(this);
-                    lookUpURL([self, at] {
-                        if (!self)
-                            return;
-                        auto withoutTitle = self->m_recorder->context;
-                        withoutTitle.window.reset();
-                        self->m_recorder->record(Kind::appActivate, {}, at, withoutTitle);
-                        self->m_recorder->record(Kind::windowTitle);
-                    });
-                } else {
-                    m_recorder->record(Kind::appActivate);
-                    lookUpURL();
-                }
-                contextChanged("switch");
-                updateWidgetContext();
+                activate(value.app);
             } else if constexpr (std::is_same_v<T, WorkspaceSource::PrivacyKnown>) {
                 // The same window, now known private or not: taken up again, unchecked until read.
                 if (m_front && m_front->id == value.app.id && m_front->pid == value.app.pid) {
@@ -434,16 +422,7 @@ void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)
                     updateWidgetContext();
                 }
             } else if constexpr (std::is_same_v<T, WorkspaceSource::Deactivated>) {
-                // Nothing is in front: what follows belongs to no application's window.
-                m_input->finishBursts();
-                m_recorder->context = Context{};
-                m_front.reset();
-                m_windows->stop();
-                contextChanged("switch");
-                if (!m_nothingInFront.isActive()) {
-                    m_nothingSince = m_recorder->nowMs();
-                    m_nothingInFront.start();
-                }
+                deactivate();
             } else if constexpr (std::is_same_v<T, WorkspaceSource::Launched> || std::is_same_v<T, WorkspaceSource::Quit>) {
                 const auto id = value.app.id.empty() ? std::nullopt : std::optional<std::string>(value.app.id);
                 m_recorder->record(std::is_same_v<T, WorkspaceSource::Launched> ? Kind::appLaunch : Kind::appQuit,
@@ -472,6 +451,85 @@ void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)
             }
         },
         signal);
+}
+
+void ActivityRecording::activate(const RunningApp& app)
+{
+    m_input->finishBursts();
+    adopt(app);
+    if (BrowserSource::supports(m_recorder->context.bundle)) {
+        // Recorded once the window is known not to be private, at the activation's
+        // time; a private one's becomes "private.active" by the recorder's rule.
+        const auto at = QDateTime::currentMSecsSinceEpoch();
+        QPointer<ActivityRecording> self(this);
+        lookUpURL([self, at] {
+            if (!self)
+                return;
+            auto withoutTitle = self->m_recorder->context;
+            withoutTitle.window.reset();
+            self->m_recorder->record(Kind::appActivate, {}, at, withoutTitle);
+            self->m_recorder->record(Kind::windowTitle);
+        });
+    } else {
+        m_recorder->record(Kind::appActivate);
+        lookUpURL();
+    }
+    contextChanged("switch");
+    updateWidgetContext();
+}
+
+void ActivityRecording::deactivate()
+{
+    // Nothing is in front: what follows belongs to no application's window.
+    m_input->finishBursts();
+    m_recorder->context = Context{};
+    m_front.reset();
+    m_windows->stop();
+    contextChanged("switch");
+    if (!m_nothingInFront.isActive()) {
+        m_nothingSince = m_recorder->nowMs();
+        m_nothingInFront.start();
+    }
+}
+
+void ActivityRecording::setTypingInOwnPanel(std::optional<platform::WindowInfo> panel)
+{
+    if (panel == m_ownPanel)
+        return;
+    m_ownPanel = std::move(panel);
+    if (!m_started || !m_workspace)
+        return;
+    const auto publish = qScopeGuard([this] { publishTargetPid(); });
+    const auto front = typingFront();
+    if (!front) {
+        deactivate();
+        return;
+    }
+    // From our main window to the island and back is no switch of application: only the window.
+    if (!m_front || m_front->id != front->id || m_front->pid != front->pid) {
+        activate(*front);
+    } else {
+        m_input->finishBursts();
+        adopt(*front);
+        contextChanged("switch");
+        updateWidgetContext();
+    }
+}
+
+void ActivityRecording::followOwnPanel()
+{
+    if (!m_ownPanel)
+        return;
+    // Its title, not the front window's: the window manager follows another one.
+    m_windows->stop();
+    m_recorder->context.window = m_ownPanel->title.isEmpty() ? std::nullopt : std::optional(m_ownPanel->title.toStdString());
+}
+
+std::optional<RunningApp> ActivityRecording::typingFront() const
+{
+    if (m_ownPanel)
+        return applicationOf(*m_ownPanel, m_platform.applications);
+    return m_workspace ? m_workspace->frontApplication() : std::nullopt;
 }
 
 void ActivityRecording::handleIdle(const IdleSource::Change& change)
@@ -522,6 +580,8 @@ void ActivityRecording::adopt(const RunningApp& app)
     }
     if (m_recorder->isPrivate())
         m_windows->stop();
+    else if (m_ownPanel && app.id == ownApplicationId)
+        followOwnPanel();
     publishTargetPid();
 }
 
@@ -529,7 +589,7 @@ void ActivityRecording::adoptFront()
 {
     if (!m_workspace)
         return;
-    const auto front = m_workspace->frontApplication();
+    const auto front = typingFront();
     if (!front)
         return;
     m_input->finishBursts();

@@ -7,6 +7,7 @@
 #include "Recorder/InputSource.h"
 #include "Recorder/Recorder.h"
 #include "Recorder/WindowSource.h"
+#include "Platform/WindowTracker.h"
 
 #include <QObject>
 #include <QTimer>
@@ -104,6 +105,12 @@ public:
 
     // "ok", "no_permission" or "error" per source, for the heartbeat.
     std::map<std::string, std::string> sourceStatus() const;
+    // Our island took the keyboard (`panel`, one of our own windows, which the window manager never
+    // names as the front one): what is typed and copied from now on is the island's, until it gives
+    // the keyboard back (none) and the window manager's front window counts again. Called the
+    // moment the keyboard moves, before the keys typed next are heard.
+    void setTypingInOwnPanel(std::optional<platform::WindowInfo> panel);
+
     // The permission check: restarts the input listeners when they stopped and records a
     // heartbeat when a source's state changed (never otherwise).
     void checkSources();
@@ -139,6 +146,12 @@ private:
     void handleIdle(const IdleSource::Change& change);
     void adopt(const RunningApp& app);
     void adoptFront();
+    // The application the keys go to: our island's while it has them, else the front one.
+    std::optional<RunningApp> typingFront() const;
+    void activate(const RunningApp& app);
+    void deactivate();
+    // While our island has the keyboard: the context names its window.
+    void followOwnPanel();
     void lookUpURL(std::function<void()> then = {});
     void updateWidgetContext();
     void contextChanged(const char* reason);
@@ -160,6 +173,7 @@ private:
     std::unique_ptr<WorkspaceSource> m_workspace;
     std::unique_ptr<IdleSource> m_idle;
     std::optional<RunningApp> m_front;
+    std::optional<platform::WindowInfo> m_ownPanel; // our island while it has the keyboard
     // How the front application was judged when it was adopted.
     int m_frontFamily = 0;
     bool m_frontListed = false;

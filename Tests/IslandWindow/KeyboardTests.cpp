@@ -3,7 +3,13 @@
 // a key the island acts on acts once and never reaches the terminal; every other key does.
 #include "WindowFixture.h"
 
+#include "Platform/Fake/FakeAccessibility.h"
+#include "Platform/Fake/FakeIdleTime.h"
+#include "Platform/Fake/FakeSession.h"
+#include "Platform/X11/X11Clipboard.h"
 #include "Platform/X11/X11KeyTap.h"
+#include "Recorder/ActivityRecording.h"
+#include "TessellonCore/EventStore.h"
 #include "Support/ChildProcess.h"
 #include "Support/ControllerHostStub.h"
 #include "Support/TemporaryFolder.h"
@@ -18,6 +24,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <map>
 #include <thread>
 
 #include <sys/wait.h>
@@ -510,6 +518,99 @@ TEST_F(KeyboardTest, StoppedApplicationLeavesTheRestOfTheKeyboardWorking)
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's run failed";
+// A task the user starts from the launcher (a search result that runs a widget's command) is theirs as
+// a widget they open is: its card's hints show its plain keys, and those keys act at once, without
+// the pointer on the card, and never reach the terminal.
+TEST_F(KeyboardTest, ATaskStartedFromTheLauncherHoldsTheKeysItsHintsShow)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    shipped.write("library/finder/widget.json", R"({"id": "finder", "shortcut": "ctrl+alt+l", "initial": "main",
+        "states": {"main": {"task": true, "open": true, "compact": {"leading": {"symbol": "magnifyingglass"}},
+            "expanded": {"blocks": [{"input": {"placeholder": "Search", "search_widgets": true}}]}}}})");
+    shipped.write("library/countdown/widget.json", R"({"id": "countdown", "initial": "idle",
+        "states": {"idle": {"compact": {"leading": {"symbol": "timer"}}},
+                   "running": {"task": true, "compact": {"leading": {"symbol": "timer"}},
+                               "expanded": {"blocks": [{"text": "4:59"}]},
+                               "keys": [)" + hit("s", "s") + ", " + hit("m", "m") + R"(]}},
+        "commands": {"start": {"description": "Start a countdown", "phrase": "Countdown", "do": [{"go": "running"}]}}})");
+    shipped.write("library.json", R"({"on": ["finder", "countdown"]})");
+    start();
+
+    xdotool({"key", "ctrl+alt+l"});
+    ASSERT_TRUE(waitFor([&] { return shown() == "finder.main" && window->hasKeyboard(); })) << shown();
+    spec::WidgetMatch pick;
+    pick.widget = "countdown";
+    pick.command = "start";
+    pick.title = "Countdown";
+    controller->runtime().runMatch(pick);
+    ASSERT_TRUE(waitFor([&] { return shown() == "countdown.running"; })) << shown();
+    leaveIsland();
+    window->view().settle();
+    pump(150);
+    screenshot("task-from-the-launcher-holding-its-keys");
+    EXPECT_TRUE(waitFor([&] { return window->hasKeyboard(); })) << "the task took the keyboard";
+    xdotool({"key", "s", "m"});
+    EXPECT_TRUE(waitFor([&] { return data("hits") == "sm"; })) << data("hits");
+    // Held while the task shows: Escape ends it, and the keyboard goes back.
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return shown().empty() && !window->hasKeyboard(); })) << shown();
+    EXPECT_EQ(typeAway("z"), "a") << "the terminal got none of its keys";
+    xdotool({"key", "s"});
+    EXPECT_EQ(typeAway("y"), "azs") << "gone, its keys are the terminal's";
+}
+
+// Keys typed right after a widget's shortcut go to the island's field, none to the terminal; the
+// recording, on the real session, counts them for the island (our own window), not the terminal and
+// not "no application", and the terminal's keys for the terminal again once the island lets go.
+TEST_F(KeyboardTest, TheRecordingCountsKeysForTheWindowThatGotThem)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    shipped.write("library/notes/widget.json", R"({"id": "notes", "shortcut": "ctrl+alt+n", "initial": "entry",
+        "states": {"entry": {"task": true, "open": true, "compact": {"leading": {"symbol": "note.text"}},
+            "expanded": {"blocks": [{"input": {"placeholder": "Add a line", "do": [{"set": {"line": "{{ item.text }}"}}]}}]}}}})");
+    shipped.write("library.json", R"({"on": ["notes"]})");
+    start();
+
+    platform::x11::X11Clipboard clipboard(*ids);
+    platform::x11::X11PointerWatch clicks;
+    platform::FakeIdleTime idle;
+    platform::FakeSession session;
+    const std::filesystem::path database = shipped / "activity.sqlite";
+    recorder::ActivityRecording recording(recorder::RecordingPlatform{*tap, clicks, idle, clipboard, *tracker, session, nullptr,
+                                              nullptr, [] { return std::make_unique<platform::FakeAccessibility>(); }, ids.get()},
+        *defaults, database);
+    QObject::connect(window.get(), &IslandWindow::typingGoesHereChanged, &recording, [&](bool here) {
+        recording.setTypingInOwnPanel(here ? std::optional(window->windowInfo()) : std::nullopt);
+    });
+    recording.start("test", true);
+    // The terminal in front, by whatever id its window gives.
+    ASSERT_TRUE(waitFor([&] { return recording.recorder().context.window == std::optional<std::string>("RecordingTerminal"); }));
+    const std::string terminalApp = recording.recorder().context.bundle.value_or("");
+    ASSERT_FALSE(terminalApp.empty());
+
+    EXPECT_EQ(typeAway("b"), "a");
+    // One xdotool run: the line follows the shortcut at once.
+    xdotool({"key", "ctrl+alt+n", "type", "--delay", "15", "hello"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return data("line") == "hello"; }, 10000)) << data("line");
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return shown().empty(); })) << shown();
+    EXPECT_TRUE(waitFor([&] { return !window->hasKeyboard(); })) << "the keyboard goes back";
+    EXPECT_EQ(typeAway("cd"), "ab") << "the terminal got none of the line";
+    recording.flush();
+
+    std::map<std::string, std::int64_t> typed;
+    std::vector<std::string> without;
+    for (const auto& event : core::EventStore(database).events(0, std::numeric_limits<std::int64_t>::max())) {
+        const std::string app = event.appBundle ? event.appBundle->str() : std::string();
+        if (event.kind == core::Event::Kind::inputTyping)
+            typed[app] += static_cast<std::int64_t>(*event.payload.at("keystrokes").number());
+        if (app.empty() && (event.kind == core::Event::Kind::inputTyping || event.kind == core::Event::Kind::appActivate))
+            without.push_back(event.kind.rawValue.str());
+    }
+    EXPECT_EQ(typed["sh.tessellon.Tessellon"], 7) << "hello, its Return and the Escape";
+    EXPECT_EQ(typed[terminalApp], 3) << "b, then c and d";
+    EXPECT_TRUE(without.empty()) << ::testing::PrintToString(without);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "WindowFixture.h"
 
+#include "Tessellon/Widgets/Island/IslandGeometry.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Window/IslandSettings.h"
 
@@ -211,6 +212,54 @@ TEST_F(WindowTest, TheCutOutlineHasNoSeamsWithoutACompositor)
                     seams.push_back(QPoint(x, y));
         EXPECT_TRUE(seams.empty()) << (card ? "card: " : "compact: ") << seams.size() << " pixels of the window below, the first at "
                                    << seams.front().x() << "," << seams.front().y();
+    }
+}
+
+// A card listing thousands of rows, refreshed while the pointer rests on it, stays shown and inside
+// the panel: its rows scroll. Cut to an outline past X's 16-bit sizes the island would vanish.
+TEST_F(WindowTest, ACardOfThousandsOfRowsStaysShownUnderThePointer)
+{
+    const auto backdropWindow = backdrop();
+    makeWindow();
+    window->raise();
+    const auto show = [&](int round) {
+        spec::Rendered rendered;
+        rendered.leading = spec::Glyph{spec::Glyph::Symbol{"doc.on.clipboard", std::nullopt}};
+        spec::Rendered::Expanded card;
+        card.title = "Clipboard";
+        spec::Rendered::Block::List list;
+        for (int i = 0; i < 4000; ++i) {
+            spec::Rendered::ListRow row;
+            row.title = "Clip " + std::to_string(i) + " of round " + std::to_string(round);
+            row.subtitle = "copied a while ago";
+            list.rows.push_back(row);
+        }
+        card.blocks.push_back(spec::Rendered::Block{list});
+        rendered.expanded = card;
+        app::IslandContent content;
+        content.rendered = rendered;
+        content.base = folder.path();
+        content.key = QStringLiteral("clipboard");
+        model->setContent(content);
+    };
+    show(0);
+    model->setExpanded(true);
+    window->view().settle();
+    pump(200);
+    const QPoint over = window->islandRect().center().toPoint();
+    xdotool({"mousemove", std::to_string(over.x()), std::to_string(over.y())});
+    EXPECT_TRUE(waitFor([&] { return model->hovering(); })) << "the pointer rests on the island";
+    for (int round = 1; round <= 4; ++round) {
+        show(round);
+        window->view().settle();
+        pump(250);
+        ASSERT_TRUE(isViewable(window->winId()));
+        const QRectF drawn = window->view().islandRect().translated(window->geometry().topLeft());
+        EXPECT_LE(drawn.bottom(), window->geometry().top() + IslandWindow::panelHeight - app::geometry::shadowRoom) << round;
+        const QImage shot = screenshot("card-4000-rows-" + std::to_string(round));
+        const QRect body = drawn.adjusted(40, 20, -40, -40).toAlignedRect();
+        ASSERT_GT(body.height(), 300) << round;
+        EXPECT_GT(island(shot, body), body.width() * body.height() / 2) << "round " << round << ": the island is not shown";
     }
 }
 

@@ -232,6 +232,63 @@ TEST_F(ActivityRecordingTest, EveryEventOfOurOwnWindowsCarriesTheApplicationsOne
     EXPECT_EQ(all.front().window, "Tessellon") << "its window is followed as any other";
 }
 
+// Our island takes the keyboard without the window manager naming it (it names nothing, or keeps
+// the terminal): from that moment what is typed and copied is the island's, under our one id and
+// its own title, with no activation of "nothing"; given back, the terminal's again.
+TEST_F(ActivityRecordingTest, WhatIsTypedIntoOurIslandIsItsOwnFromTheMomentItTakesTheKeyboard)
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    auto main = window(3, "tessellon", pid, "Tessellon");
+    main.isOwn = true;
+    windows.open(main);
+    auto island = window(5, "tessellon", pid, "Tessellon Island");
+    island.isOwn = true;
+    island.applicationId = QStringLiteral("sh.tessellon.Tessellon");
+    struct Case {
+        const char* name;
+        quint64 frontMeanwhile; // what the window manager names while the island has the keys
+        quint64 frontBefore;
+    };
+    for (const Case& c : {Case{"nothing named", 0, 1}, Case{"terminal still named", 1, 1}, Case{"from our own window", 3, 3}}) {
+        SCOPED_TRACE(c.name);
+        windows.focus(c.frontBefore);
+        const auto before = events().size();
+        keys.press(key(0, {}, "a"));
+        keys.press(key(0, {}, "b"));
+        recording->setTypingInOwnPanel(island);
+        windows.focus(c.frontMeanwhile);
+        for (int i = 0; i < 10; ++i)
+            keys.press(key(0, {}, "x"));
+        clipboard.copy(QStringLiteral("picked from the history"), QString()); // an owner that names no application
+        recording->setTypingInOwnPanel(std::nullopt);
+        windows.focus(c.frontBefore);
+        keys.press(key(0, {}, "c"));
+        recording->input().finishBursts();
+        ASSERT_TRUE(testing::waitFor([&] { return events().size() > before + 2; }));
+        auto all = events();
+        all.erase(all.begin(), all.begin() + std::ptrdiff_t(before));
+        std::vector<std::string> seen;
+        for (const auto& event : all) {
+            std::string line = event.kind.rawValue.str() + " " + event.appBundle.value_or("(none)") + " " + event.window.value_or("(none)");
+            if (event.kind == Kind::inputTyping)
+                line += " " + std::to_string(static_cast<int>(*event.payload.at("keystrokes").number()));
+            seen.push_back(line);
+        }
+        const std::string front = c.frontBefore == 3 ? "sh.tessellon.Tessellon Tessellon" : "xterm ~ build";
+        std::vector<std::string> expected{"input.typing " + front + " 2"};
+        if (c.frontBefore != 3)
+            expected.push_back("app.activate sh.tessellon.Tessellon Tessellon Island");
+        expected.push_back("clipboard.copy sh.tessellon.Tessellon Tessellon Island");
+        expected.push_back("input.typing sh.tessellon.Tessellon Tessellon Island 10");
+        if (c.frontBefore != 3)
+            expected.push_back("app.activate xterm ~ build");
+        expected.push_back("input.typing " + front + " 1");
+        std::sort(seen.begin(), seen.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(seen, expected);
+    }
+}
+
 TEST_F(ActivityRecordingTest, ACopyCutAtItsLimitKeepsNoPieceOfASecretTheCutGoesThrough)
 {
     // The copy is cut at 2,000 characters, five into the key: too few for the key's rule alone.

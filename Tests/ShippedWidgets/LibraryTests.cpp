@@ -273,6 +273,44 @@ TEST_F(ShippedFixture, TheNextMeetingShowsItselfBeforeItStartsAndJoinsItsCall)
     EXPECT_THAT(drawn(), Contains("text Room 4"));
 }
 
+// The card names the place once: a location that is only the join link, spaces around it, is the
+// Join button's; any other place keeps to one line, cut in the middle, never broken mid-word.
+TEST_F(ShippedFixture, TheNextMeetingNamesItsPlaceOnceOnOneLine)
+{
+    tessellon::testing::TemporaryFolder calendars;
+    const auto now = std::time(nullptr);
+    const auto meetingAt = [&](const std::string& properties) {
+        calendars.write("work/work.ics",
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+            "BEGIN:VEVENT\r\nUID:review\r\nSUMMARY:Design review\r\nDTSTART:" + utcStamp(now + 5 * 60 + 20) + "\r\nDTEND:"
+                + utcStamp(now + 35 * 60) + "\r\n" + properties + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        runtime.reset();
+        start({"next-meeting"}, calendarIn(calendars / "work"));
+        runtime->evaluate();
+        return waitFor([&] { return shown() == "next-meeting.main"; });
+    };
+    const auto locationBlock = [&]() -> const Rendered::Block::Text* {
+        for (const auto* block : blocks())
+            if (const auto* text = std::get_if<Rendered::Block::Text>(&block->payload);
+                text && text->text.str().find("meet") != std::string::npos)
+                return text;
+        return nullptr;
+    };
+
+    ASSERT_TRUE(meetingAt("URL:https://meet.google.com/abc-defg-hij\r\nLOCATION: https://meet.google.com/abc-defg-hij \r\n"));
+    EXPECT_EQ(locationBlock(), nullptr) << ::testing::PrintToString(drawn());
+    ASSERT_TRUE(click("Join"));
+    ASSERT_TRUE(waitFor([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened.back(), "https://meet.google.com/abc-defg-hij");
+
+    ASSERT_TRUE(meetingAt("URL:https://zoom.us/j/123456789\r\nLOCATION:https://meet.example.com/abc-defg-hij-klm-nop\r\n"));
+    const auto* place = locationBlock();
+    ASSERT_NE(place, nullptr) << ::testing::PrintToString(drawn());
+    EXPECT_EQ(place->text.str(), "https://meet.example.com/abc-defg-hij-klm-nop");
+    EXPECT_EQ(place->lines, std::optional<std::int64_t>(1));
+    EXPECT_EQ(place->truncate, Rendered::Truncation::middle);
+}
+
 TEST_F(ShippedFixture, TheNextMeetingSaysWhereItLooksWhenThereIsNoCalendar)
 {
     tessellon::testing::TemporaryFolder calendars;

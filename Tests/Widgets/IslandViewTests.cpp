@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,28 @@ protected:
         QTest::mouseMove(view.get(), point);
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, point);
     }
+
+    // One notch of a mouse wheel over the point: down (towards the card's end) or up.
+    void wheel(QPointF point, bool down)
+    {
+        QWheelEvent event(point, view->mapToGlobal(point), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.get(), &event);
+    }
+
+    // Scrolls a card taller than it may be until the item is wholly in sight; its rectangle then.
+    QRectF inSight(const std::string& identity)
+    {
+        for (int notch = 0; notch < 200; ++notch) {
+            const auto rect = view->itemRect(identity);
+            const auto shown = view->scrolledBlocks();
+            if (!rect || !shown || shown->contains(*rect))
+                return rect.value_or(QRectF());
+            wheel(shown->center(), rect->top() > shown->top());
+        }
+        ADD_FAILURE() << identity << " never came into sight";
+        return {};
+    }
 };
 
 } // namespace
@@ -262,13 +285,13 @@ TEST_F(IslandViewTest, InteractiveBlocksReportTheirValues)
     show(rendered, true);
 
     // Button: its actions and no values.
-    click(centreOf("9.row"));
+    click(inSight("9.row").center().toPoint());
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks.back().actions, std::vector<spec::Action>{test::copy("play")});
     EXPECT_TRUE(clicks.back().values.empty());
 
     // List rows: an object's members, anything else under "value".
-    const QRectF list = *view->itemRect("10.list");
+    const QRectF list = inSight("10.list");
     click(QPointF(list.center().x(), list.top() + 10).toPoint());
     ASSERT_EQ(clicks.size(), 2u);
     EXPECT_EQ(clicks.back().values, (ClickValues{{"id", 0}, {"name", "Design review"}}));
@@ -277,7 +300,7 @@ TEST_F(IslandViewTest, InteractiveBlocksReportTheirValues)
     EXPECT_EQ(clicks.back().values, (ClickValues{{"value", "plain string"}}));
 
     // Slider: a click is a drag of length zero; the value goes out rounded.
-    const QRectF slider = *view->itemRect("7.slider");
+    const QRectF slider = inSight("7.slider");
     const double labels = 30 + 10;
     const QRectF track = slider.adjusted(labels + 10, 0, -(labels + 10), 0);
     click(QPointF(track.left() + track.width() / 4, track.center().y()).toPoint());
@@ -288,7 +311,7 @@ TEST_F(IslandViewTest, InteractiveBlocksReportTheirValues)
     EXPECT_EQ(sent, std::round(sent));
 
     // Swatches: the colour as hex.
-    const QRectF swatches = *view->itemRect("8.swatches:cover.png");
+    const QRectF swatches = inSight("8.swatches:cover.png");
     click(QPointF(swatches.left() + 18, swatches.top() + 18).toPoint());
     ASSERT_EQ(clicks.size(), 5u);
     const std::string* hex = clicks.back().values.at("hex").string();
@@ -426,6 +449,76 @@ TEST_F(IslandViewTest, TimerRunsOnlyWhileSomethingMoves)
     model.setContent(std::nullopt);
     view->settle();
     EXPECT_FALSE(view->isAnimating());
+}
+
+// However many rows a card lists, the island stays inside its panel (an island past X's 16-bit
+// sizes is not shown at all) with the card's hints below the rows; the rows scroll, every one of
+// them can be reached, and a refresh of the same card keeps where the user scrolled to.
+TEST_F(IslandViewTest, ACardOfThousandsOfRowsStaysInsideThePanelAndScrolls)
+{
+    const auto card = [](int count, const char* tag) {
+        Rendered rendered;
+        rendered.leading = Glyph{Glyph::Symbol{"doc.on.clipboard", std::nullopt}};
+        Rendered::Expanded expanded;
+        expanded.title = "Clipboard";
+        Rendered::Block::List list;
+        for (int i = 0; i < count; ++i) {
+            Rendered::ListRow row;
+            row.title = "Clip " + std::to_string(i) + tag;
+            if (i % 2)
+                row.subtitle = "copied a while ago";
+            row.item = core::JSONValue::object({{"id", i}});
+            row.actions = {test::copy("row")};
+            list.rows.push_back(row);
+        }
+        expanded.blocks.push_back(Rendered::Block{list});
+        rendered.expanded = expanded;
+        Rendered::Key newest;
+        newest.combo = *spec::KeyCombo::parse("1");
+        newest.label = "Copy the newest";
+        rendered.keys = {newest};
+        return rendered;
+    };
+    const double most = geometry::panelHeight - geometry::shadowRoom;
+    for (const int count : {5, 300, 1000, 4000}) {
+        SCOPED_TRACE(count);
+        clicks.clear();
+        model.setContent(std::nullopt);
+        view->settle();
+        show(card(count, ""), true);
+        const QRectF island = view->islandRect();
+        EXPECT_LE(island.bottom(), most);
+        EXPECT_EQ(model.size.height(), island.height());
+        const auto shown = view->scrolledBlocks();
+        ASSERT_EQ(shown.has_value(), count > 5);
+        if (!shown)
+            continue;
+        EXPECT_LT(shown->bottom() + 20, island.bottom()) << "the key hints stay below the rows";
+        EXPECT_GT(shown->height(), 200);
+        if (count == 4000)
+            render("card-4000-rows-top");
+
+        // Wheel notches scroll; a large pixel delta goes to the end and no further.
+        const QRectF list = *view->itemRect("0.list");
+        wheel(shown->center(), true);
+        EXPECT_LT(view->itemRect("0.list")->top(), list.top());
+        QWheelEvent far(shown->center(), view->mapToGlobal(shown->center()), QPoint(0, -10'000'000), QPoint(0, -120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.get(), &far);
+        const QRectF end = *view->itemRect("0.list");
+        EXPECT_NEAR(end.bottom(), shown->bottom(), 0.5);
+        if (count == 4000)
+            render("card-4000-rows-end");
+        click(QPointF(shown->center().x(), shown->bottom() - 8).toPoint());
+        ASSERT_EQ(clicks.size(), 1u);
+        EXPECT_EQ(clicks.back().values, (ClickValues{{"id", count - 1}}));
+
+        // A refresh (every second, say) keeps the place; rows scrolled away take no clicks.
+        show(card(count, " again"), true);
+        EXPECT_EQ(*view->itemRect("0.list"), end);
+        click(QPointF(shown->center().x(), shown->top() - 4).toPoint());
+        EXPECT_EQ(clicks.size(), 1u);
+    }
 }
 
 TEST_F(IslandViewTest, KeepsBlockViewsByPositionAndKind)

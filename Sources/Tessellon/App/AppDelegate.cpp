@@ -453,6 +453,8 @@ void AppDelegate::showIsland()
 
 void AppDelegate::withdrawIsland()
 {
+    if (m_recording)
+        m_recording->setTypingInOwnPanel(std::nullopt);
     m_islandSettings.reset();
     m_panel.reset();
 }
@@ -540,6 +542,15 @@ void AppDelegate::wireWidgets()
                 m_permissionWatch->browserRead(*app);
             controller->contextChanged(url, app);
         };
+    }
+
+    if (auto* window = dynamic_cast<widgets::IslandWindow*>(m_panel.get()); window && m_recording) {
+        // The window manager never names the island as the front window: what is typed into it
+        // is told to the recording by the island itself.
+        recorder::ActivityRecording* recording = m_recording.get();
+        connect(window, &widgets::IslandWindow::typingGoesHereChanged, recording, [window, recording](bool here) {
+            recording->setTypingInOwnPanel(here ? std::optional(window->windowInfo()) : std::nullopt);
+        });
     }
 
     QPointer<AppDelegate> self(this);

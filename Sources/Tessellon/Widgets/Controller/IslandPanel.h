@@ -25,6 +25,10 @@ public:
     // come (it loads first): keys typed before the field shows are kept for it, never left to the
     // window behind, until the field shows or settleKeyboard.
     virtual void takeKeyboardAhead() { takeKeyboardIfNeeded(); }
+    // The user started something whose widget is still on its way (a command run from the
+    // launcher): the panel keeps the keyboard it has whatever shows meanwhile, until
+    // takeKeyboardIfNeeded or settleKeyboard decides.
+    virtual void keepKeyboard() {}
     // The widget the user opened settled in a state without a field, or closed, or another shows:
     // the kept keys are dropped and the keyboard goes back unless the content holds a field.
     virtual void settleKeyboard() {}

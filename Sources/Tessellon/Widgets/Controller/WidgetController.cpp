@@ -283,6 +283,9 @@ void WidgetController::keyboardFollowsState()
     if (!m_keyboardFor)
         return;
     const auto& active = m_runtime->active();
+    // Its command still runs (a script, toward the state it ends in): decided when it ends.
+    if (m_commandFor && active && active->id == *m_commandFor)
+        return;
     const auto need = active && active->id == *m_keyboardFor ? keyboardNeed() : KeyboardNeed::none;
     const auto was = std::exchange(m_keyboardNeed, need);
     if (need == KeyboardNeed::field)
@@ -544,6 +547,29 @@ bool WidgetController::islandFieldHasText()
 void WidgetController::giveIslandKeyboard()
 {
     takeKeyboardForShown();
+}
+
+// A task the user starts from the launcher is theirs as a widget they open is: the island keeps the
+// keyboard while its command runs, and it holds the keys its hints show once the command ends.
+void WidgetController::userCommandRuns(const std::string& id, bool runs)
+{
+    if (runs) {
+        m_commandFor = id;
+        m_keyboardFor = id;
+        m_keyboardNeed = KeyboardNeed::keys;
+        m_panel.keepKeyboard();
+        return;
+    }
+    if (m_commandFor != id)
+        return;
+    m_commandFor.reset();
+    const auto& active = m_runtime->active();
+    if (active && active->id == id) {
+        takeKeyboardForShown();
+    } else if (std::exchange(m_keyboardFor, std::nullopt)) {
+        m_keyboardNeed = KeyboardNeed::none;
+        m_panel.settleKeyboard();
+    }
 }
 
 std::shared_ptr<agents::AgentConnection> WidgetController::connectAgent(const std::string& id)

@@ -197,6 +197,7 @@ private:
     bool islandHasKeyboard() override;
     bool islandFieldHasText() override;
     void giveIslandKeyboard() override;
+    void userCommandRuns(const std::string& id, bool runs) override;
     std::shared_ptr<agents::AgentConnection> connectAgent(const std::string& id) override;
     QCoro::Task<ScreenContext> describeScreen(bool wantsImage) override;
 
@@ -247,6 +248,8 @@ private:
     std::optional<std::string> m_keyboardFor;
     KeyboardNeed m_keyboardNeed = KeyboardNeed::none;
     bool m_keyboardCheck = false; // a check of it is posted
+    // The widget whose command the user started from the launcher, while it runs.
+    std::optional<std::string> m_commandFor;
 };
 
 } // namespace tessellon::widgets

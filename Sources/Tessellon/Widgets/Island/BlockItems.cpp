@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessellon::app {
 
@@ -1035,35 +1036,50 @@ public:
                     m_images[i].setPath(qs(*m_rows[i].image), env.base, *env.images);
         if (m_hover && *m_hover >= m_rows.size())
             m_hover.reset();
-    }
-    double rowHeight(const spec::Rendered::ListRow& row) const
-    {
+        // Every row's top, once: a long list is walked by halves, not from its start per row.
         const double title = std::ceil(paint::lineHeight(paint::font(13, W::medium)));
-        double texts = title;
-        if (row.subtitle && !row.subtitle->empty())
-            texts += 1 + std::ceil(paint::lineHeight(paint::font(11)));
-        const bool picture = (row.image && !row.image->empty()) || row.symbol;
-        return std::max(texts, picture ? 28.0 : 0.0) + 10;
+        const double subtitle = 1 + std::ceil(paint::lineHeight(paint::font(11)));
+        m_tops.clear();
+        m_tops.reserve(m_rows.size() + 1);
+        double y = 0;
+        for (const auto& row : m_rows) {
+            m_tops.push_back(y);
+            const bool picture = (row.image && !row.image->empty()) || row.symbol;
+            const double texts = title + (row.subtitle && !row.subtitle->empty() ? subtitle : 0);
+            y += std::max(texts, picture ? 28.0 : 0.0) + 10 + 2;
+        }
+        m_tops.push_back(y); // where a row after the last would start
     }
     QSizeF measure(double width, const ViewEnv&) override
     {
-        double height = 0;
-        for (std::size_t i = 0; i < m_rows.size(); ++i)
-            height += (i ? 2 : 0) + rowHeight(m_rows[i]);
-        return {width, height};
+        return {width, m_rows.empty() ? 0 : m_tops.back() - 2};
     }
     QRectF rowRect(std::size_t index) const
     {
-        double y = m_frame.top();
-        for (std::size_t i = 0; i < index; ++i)
-            y += rowHeight(m_rows[i]) + 2;
-        return {m_frame.left(), y, m_frame.width(), rowHeight(m_rows[index])};
+        return {m_frame.left(), m_frame.top() + m_tops[index], m_frame.width(), m_tops[index + 1] - m_tops[index] - 2};
+    }
+    // The first row whose bottom lies below y (island coordinates).
+    std::size_t rowFrom(double y) const
+    {
+        const auto it = std::upper_bound(m_tops.begin() + 1, m_tops.end(), y - m_frame.top());
+        return static_cast<std::size_t>(it - (m_tops.begin() + 1));
     }
     void paint(QPainter& painter, const ViewEnv& env) override
     {
         const QFont titleFont = paint::font(13, W::medium);
         const QFont subtitleFont = paint::font(11);
-        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const double titleHeight = std::ceil(paint::lineHeight(titleFont));
+        const double subtitleHeight = paint::lineHeight(subtitleFont);
+        if (m_rows.empty())
+            return;
+        std::size_t first = 0;
+        std::size_t last = m_rows.size();
+        if (painter.hasClipping()) {
+            const QRectF shown = painter.clipBoundingRect();
+            first = rowFrom(shown.top());
+            last = std::min(rowFrom(shown.bottom()) + 1, m_rows.size());
+        }
+        for (std::size_t i = first; i < last; ++i) {
             const auto& row = m_rows[i];
             const QRectF rect = rowRect(i);
             if (m_hover == i && !row.actions.empty())
@@ -1086,23 +1102,24 @@ public:
                     env.symbols->paint(painter, box.adjusted(6.2, 6.2, -6.2, -6.2), row.symbol->str(), Qt::white, SymbolSet::Weight::bold);
                 x += 38;
             }
-            const double titleHeight = std::ceil(paint::lineHeight(titleFont));
             const bool subtitle = row.subtitle && !row.subtitle->empty();
-            const double textsHeight = titleHeight + (subtitle ? 1 + std::ceil(paint::lineHeight(subtitleFont)) : 0);
+            const double textsHeight = titleHeight + (subtitle ? 1 + std::ceil(subtitleHeight) : 0);
             double y = inner.center().y() - textsHeight / 2;
             paint::text(painter, QRectF(x, y, inner.right() - x, titleHeight), qs(row.title), titleFont, Qt::white);
             if (subtitle) {
                 y += titleHeight + 1;
-                paint::text(painter, QRectF(x, y, inner.right() - x, paint::lineHeight(subtitleFont)), qs(*row.subtitle),
-                    subtitleFont, paint::white(0.55));
+                paint::text(painter, QRectF(x, y, inner.right() - x, subtitleHeight), qs(*row.subtitle), subtitleFont,
+                    paint::white(0.55));
             }
         }
     }
     std::optional<std::size_t> at(QPointF point) const
     {
-        for (std::size_t i = 0; i < m_rows.size(); ++i)
-            if (rowRect(i).contains(point))
-                return i;
+        if (m_rows.empty() || !m_frame.contains(point))
+            return std::nullopt;
+        const std::size_t i = rowFrom(point.y());
+        if (i < m_rows.size() && rowRect(i).contains(point))
+            return i;
         return std::nullopt;
     }
     bool takesPointer() const override { return !m_rows.empty(); }
@@ -1121,6 +1138,7 @@ public:
 private:
     std::vector<spec::Rendered::ListRow> m_rows;
     std::vector<LoadedImage> m_images;
+    std::vector<double> m_tops; // from the list's top; one more than the rows
     std::optional<std::size_t> m_hover;
 };
 
@@ -1194,6 +1212,10 @@ struct CardItem::Parts {
     std::vector<spec::Rendered::Key> hints; // the labelled keys
     QRectF titleRect;
     QRectF hintsRect;
+    double limit = std::numeric_limits<double>::infinity();
+    double scroll = 0;
+    double blocksHeight = 0; // all of them, as laid out
+    QRectF viewport;         // where they show
 };
 
 CardItem::CardItem(std::string identity)
@@ -1242,54 +1264,118 @@ double hintsHeight()
 
 } // namespace
 
+namespace {
+
+constexpr double blockSpacing = 12;
+// However little room is left, the blocks keep this much: a card is never only a title.
+constexpr double smallestViewport = 60;
+
+} // namespace
+
+void CardItem::setHeightLimit(double limit)
+{
+    m_parts->limit = std::max(limit, 0.0);
+}
+
+bool CardItem::scrolls() const
+{
+    return m_parts->blocksHeight > m_parts->viewport.height() + 0.5;
+}
+
+QRectF CardItem::blocksViewport() const
+{
+    return m_parts->viewport;
+}
+
+bool CardItem::scrollBy(double delta)
+{
+    const double most = std::max(m_parts->blocksHeight - m_parts->viewport.height(), 0.0);
+    const double scroll = std::clamp(m_parts->scroll + delta, 0.0, most);
+    if (scroll == m_parts->scroll)
+        return false;
+    m_parts->scroll = scroll;
+    return true;
+}
+
 QSizeF CardItem::measure(double width, const ViewEnv& env)
 {
-    double height = 0;
-    bool first = true;
-    auto add = [&](double h) {
-        height += (first ? 0 : 12) + h;
-        first = false;
-    };
-    if (m_parts->showsTitle)
-        add(m_parts->title.height(width));
+    // Title, blocks and hints, 12 apart; the blocks as one run, themselves 12 apart.
+    double blocks = 0;
+    bool any = false;
     for (const auto& item : m_parts->blocks.live()) {
         const QSizeF size = item->measure(width, env);
-        if (size.height() > 0 || size.width() > 0)
-            add(size.height());
+        if (size.height() > 0 || size.width() > 0) {
+            blocks += (any ? blockSpacing : 0) + size.height();
+            any = true;
+        }
     }
-    if (!m_parts->hints.empty())
-        add(hintsHeight());
-    return {width, height};
+    double rest = 0;
+    int parts = any ? 1 : 0;
+    if (m_parts->showsTitle) {
+        rest += m_parts->title.height(width);
+        ++parts;
+    }
+    if (!m_parts->hints.empty()) {
+        rest += hintsHeight();
+        ++parts;
+    }
+    rest += std::max(parts - 1, 0) * blockSpacing;
+    if (any && rest + blocks > m_parts->limit)
+        blocks = std::min(blocks, std::max(m_parts->limit - rest, smallestViewport));
+    return {width, rest + blocks};
 }
 
 void CardItem::place(const QRectF& rect, const ViewEnv& env)
 {
     m_frame = rect;
     double y = rect.top();
-    bool first = true;
-    auto next = [&](double h) {
-        if (!first)
-            y += 12;
-        first = false;
-        const double top = y;
-        y += h;
-        return top;
-    };
     if (m_parts->showsTitle) {
         const double h = m_parts->title.height(rect.width());
-        m_parts->titleRect = QRectF(rect.left(), next(h), rect.width(), h);
+        m_parts->titleRect = QRectF(rect.left(), y, rect.width(), h);
+        y += h + blockSpacing;
     }
+    // Each block's size; a height of -1 for one that takes no room.
+    std::vector<QSizeF> sizes;
+    double blocks = 0;
+    bool any = false;
     for (const auto& item : m_parts->blocks.live()) {
         const QSizeF size = item->measure(rect.width(), env);
-        if (size.height() <= 0 && size.width() <= 0) {
-            item->place(QRectF(rect.left(), y, 0, 0), env);
+        const bool takesRoom = size.height() > 0 || size.width() > 0;
+        sizes.emplace_back(size.width(), takesRoom ? size.height() : -1);
+        if (takesRoom) {
+            blocks += (any ? blockSpacing : 0) + size.height();
+            any = true;
+        }
+    }
+    const double hints = m_parts->hints.empty() ? 0 : hintsHeight() + (any || m_parts->showsTitle ? blockSpacing : 0);
+    if (!any && m_parts->showsTitle)
+        y -= blockSpacing;
+    // The blocks take what the title and the hints leave of the rect; the rest of them scrolls.
+    const double room = std::max(rect.bottom() - y - hints, 0.0);
+    const double shown = any ? std::min(blocks, room) : 0;
+    m_parts->blocksHeight = blocks;
+    m_parts->viewport = QRectF(rect.left(), y, rect.width(), shown);
+    m_parts->scroll = std::clamp(m_parts->scroll, 0.0, std::max(blocks - shown, 0.0));
+    ViewEnv inside = env;
+    if (scrolls())
+        inside.shownArea = m_parts->viewport;
+    double top = y - m_parts->scroll;
+    bool first = true;
+    std::size_t i = 0;
+    for (const auto& item : m_parts->blocks.live()) {
+        const QSizeF size = sizes[i++];
+        if (size.height() < 0) {
+            item->place(QRectF(rect.left(), top, 0, 0), inside);
             continue;
         }
-        const double top = next(size.height());
-        item->place(QRectF(rect.left(), top, size.width(), size.height()), env);
+        if (!first)
+            top += blockSpacing;
+        first = false;
+        item->place(QRectF(QPointF(rect.left(), top), size), inside);
+        top += size.height();
     }
     if (!m_parts->hints.empty())
-        m_parts->hintsRect = QRectF(rect.left(), next(hintsHeight()), rect.width(), hintsHeight());
+        m_parts->hintsRect = QRectF(rect.left(), y + shown + (hints - hintsHeight()), rect.width(), hintsHeight());
 }
 
 void CardItem::paint(QPainter& painter, const ViewEnv& env)
@@ -1308,7 +1394,23 @@ void CardItem::paint(QPainter& painter, const ViewEnv& env)
         m_parts->title.paint(painter, m_parts->titleRect, Qt::white);
         painter.restore();
     }
-    m_parts->blocks.paint(painter, env);
+    if (scrolls()) {
+        // Only the rows in sight are drawn: a list of thousands costs what its shown part does.
+        const QRectF& viewport = m_parts->viewport;
+        painter.save();
+        painter.setClipRect(viewport, Qt::IntersectClip);
+        m_parts->blocks.paint(painter, env, viewport);
+        painter.restore();
+        // Where the shown part lies in all of the blocks, beside them in the card's padding.
+        const double barHeight = std::max(viewport.height() * viewport.height() / m_parts->blocksHeight, 24.0);
+        const double travel = viewport.height() - barHeight;
+        const double most = m_parts->blocksHeight - viewport.height();
+        const QRectF bar(viewport.right() + 12, viewport.top() + travel * (most > 0 ? m_parts->scroll / most : 0), 4,
+            barHeight);
+        paint::fillCapsule(painter, bar, paint::white(0.3));
+    } else {
+        m_parts->blocks.paint(painter, env);
+    }
     if (m_parts->hints.empty())
         return;
     double x = m_parts->hintsRect.left();
@@ -1339,6 +1441,9 @@ std::optional<double> CardItem::clockPeriod() const
 
 ViewItem* CardItem::itemAt(QPointF point)
 {
+    // A block scrolled out of sight takes no pointer.
+    if (scrolls() && !m_parts->viewport.contains(point))
+        return nullptr;
     return m_parts->blocks.itemAt(point);
 }
 

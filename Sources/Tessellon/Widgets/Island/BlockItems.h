@@ -27,7 +27,7 @@ std::string blockIdentity(std::size_t position, const spec::Rendered::Block& blo
 std::unique_ptr<BlockItem> makeBlockItem(const spec::Rendered::Block& block, std::string identity, int depth);
 
 // The card: the title (when shown), the blocks one under the other, and the hints of the
-// labelled keys.
+// labelled keys. Blocks taller than the card allows scroll between the title and the hints.
 class CardItem final : public ViewItem {
 public:
     explicit CardItem(std::string identity);
@@ -35,6 +35,14 @@ public:
 
     void update(const spec::Rendered::Expanded& card, bool showsTitle, const std::vector<spec::Rendered::Key>& keys,
         const ViewEnv& env);
+    // The tallest the card may be; measured taller, its blocks scroll.
+    void setHeightLimit(double limit);
+    bool scrolls() const;
+    // Scrolls the blocks by `delta` points (down when positive), within their height; true when
+    // they moved. The caller places the card again.
+    bool scrollBy(double delta);
+    // The part of the blocks shown, in the island's coordinates.
+    QRectF blocksViewport() const;
 
     QSizeF measure(double width, const ViewEnv& env) override;
     void place(const QRectF& rect, const ViewEnv& env) override;

@@ -201,6 +201,7 @@ struct InputFieldItem::State {
 
     Block::Input input;
     ViewEnv env;
+    std::optional<QRectF> shownArea; // see ViewEnv
     InputText text;
     // The command being filled, its values so far and the last failed check.
     std::optional<spec::WidgetMatch> fillMatch;
@@ -635,11 +636,30 @@ struct InputFieldItem::State {
         return y - rect.top();
     }
 
+    // A field scrolled partly or wholly out of its card shows only what is still in it.
+    void clip(QWidget& widget) const
+    {
+        if (!shownArea) {
+            widget.clearMask();
+            return;
+        }
+        const QRect geometry = widget.geometry();
+        const QRect shown = shownArea->translated(env.hostOrigin).toAlignedRect().intersected(geometry);
+        if (shown == geometry)
+            widget.clearMask();
+        else if (shown.isEmpty())
+            widget.setMask(QRegion(-1, -1, 1, 1)); // an empty region would clear the mask
+        else
+            widget.setMask(QRegion(shown.translated(-geometry.topLeft())));
+    }
+
     void placeWidgets(QPointF origin)
     {
         env.hostOrigin = origin;
-        if (field && !filling())
+        if (field && !filling()) {
             field->setGeometry(fieldRect.adjusted(12, 9, -12, -9).translated(origin).toAlignedRect());
+            clip(*field);
+        }
         for (const Piece& piece : pieces) {
             if (!piece.blank || *piece.blank >= blanks.size() || !blanks[*piece.blank])
                 continue;
@@ -654,6 +674,7 @@ struct InputFieldItem::State {
                 - (blank.text().isEmpty() ? nameGap : 0);
             blank.setTextMargins(static_cast<int>(std::max(room / 2, 0.0)), 0, 0, 0);
             blank.setGeometry(edit.translated(origin).toAlignedRect());
+            clip(blank);
         }
     }
 
@@ -721,6 +742,7 @@ QSizeF InputFieldItem::measure(double width, const ViewEnv&)
 void InputFieldItem::place(const QRectF& rect, const ViewEnv& env)
 {
     m_frame = rect;
+    m_state->shownArea = env.shownArea;
     m_state->layout(rect);
     m_state->placeWidgets(env.hostOrigin);
 }

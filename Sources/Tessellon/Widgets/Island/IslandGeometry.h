@@ -83,6 +83,11 @@ struct CardPadding {
 };
 CardPadding cardPadding(const IslandModel& model);
 
+// The panel the island hangs in: as wide as its screen, this high from the screen's top edge.
+// The island, with its shadow below it, stays inside it; a card's blocks scroll instead.
+constexpr int panelHeight = 560;
+constexpr double shadowRoom = 40;
+
 // The top row's height and its top padding (a card's title bar in the pill is 32 high, 10 down).
 struct TopRow {
     bool pillRow = false; // the pill row instead of the wings

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -311,7 +312,17 @@ void IslandView::layoutContent()
     if (!m_cards.live().empty() || card) {
         const geometry::CardPadding padding = geometry::cardPadding(m_model);
         const double cardWidth = width - 2 * padding.horizontal;
+        // The island stays inside its panel, whatever the card holds: an island taller than the
+        // panel would be cut, and one past X's 16-bit sizes is not shown at all.
+        double below = 0;
+        if (m_showsDots)
+            below += m_dots->measure(width, env).height() + 4;
+        if (m_showsIdeas)
+            below += IdeasStripItem::height;
+        const double limit = geometry::panelHeight - geometry::islandPlacement(m_model).topPadding - geometry::shadowRoom - y
+            - padding.top - padding.bottom - below;
         for (const auto& item : m_cards.live()) {
+            static_cast<CardItem&>(*item).setHeightLimit(limit);
             const QSizeF size = item->measure(cardWidth, env);
             item->place(QRectF(padding.horizontal, y + padding.top, cardWidth, size.height()), env);
             y += padding.top + size.height() + padding.bottom;
@@ -715,6 +726,17 @@ std::optional<QRectF> IslandView::itemRect(const std::string& identity) const
     return item->frame().translated(rect.center().x() - m_targetWidth / 2, rect.top());
 }
 
+std::optional<QRectF> IslandView::scrolledBlocks() const
+{
+    if (m_cards.live().empty())
+        return std::nullopt;
+    const auto& card = static_cast<const CardItem&>(*m_cards.live().front());
+    if (!card.scrolls())
+        return std::nullopt;
+    const QRectF rect = islandRect();
+    return card.blocksViewport().translated(rect.center().x() - m_targetWidth / 2, rect.top());
+}
+
 ViewItem* IslandView::itemAt(QPointF point)
 {
     if (m_showsTopRow && m_model.content()) {
@@ -846,6 +868,25 @@ void IslandView::mouseReleaseEvent(QMouseEvent* event)
         m_dragStart.reset();
         m_dragging = false;
     }
+}
+
+void IslandView::wheelEvent(QWheelEvent* event)
+{
+    // The window takes mostly sideways travel for switching widgets first; the rest scrolls the card.
+    const QPointF origin(islandRect().center().x() - m_targetWidth / 2, islandRect().top());
+    const QPointF point = event->position() - origin;
+    CardItem* card = m_cards.live().empty() ? nullptr : static_cast<CardItem*>(m_cards.live().front().get());
+    if (!card || !card->scrolls() || !insideOutline(event->position())) {
+        event->ignore();
+        return;
+    }
+    // Points of travel: a pixel delta where the device gives one, else three lines of 16 a notch.
+    const double delta = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * 48;
+    if (card->scrollBy(event->inverted() ? delta : -delta)) {
+        card->place(card->frame(), env());
+        setHovered(itemAt(point), point);
+    }
+    event->accept();
 }
 
 void IslandView::leaveEvent(QEvent*)

@@ -51,6 +51,9 @@ public:
     ViewItem* item(const std::string& identity) const;
     // The rectangle of the item with the identity, in the widget, when it is shown.
     std::optional<QRectF> itemRect(const std::string& identity) const;
+    // Where the open card shows its blocks (in the widget), when they are taller than it allows
+    // and scroll; none otherwise.
+    std::optional<QRectF> scrolledBlocks() const;
     // The point (in the widget) lies inside the island's outline as it is drawn now; outside it
     // the panel lets clicks through, and the context menu and drag do not start.
     bool containsPoint(QPointF point) const { return insideOutline(point); }
@@ -84,6 +87,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -67,6 +67,9 @@ struct ViewEnv {
     WidgetFinder finder;
     QWidget* host = nullptr;               // the widget that child fields live in
     QPointF hostOrigin;                    // the island's top-left corner in the host
+    // Where a scrolled card shows its blocks (island coordinates): child widgets show only there.
+    // None: wherever they are placed.
+    std::optional<QRectF> shownArea;
     // Lays the island out again and repaints it: an item whose size changed by itself (the
     // search field's results as the user types) asks for it.
     std::function<void()> relayout = [] {};

@@ -87,6 +87,13 @@ public:
     virtual bool islandFieldHasText() = 0;
     // The island window takes the keyboard when what it shows needs it (nothing).
     virtual void giveIslandKeyboard() = 0;
+    // The user started a command of widget `id` from the launcher (`runs`), or it ended: the
+    // keyboard goes on to that widget as to one the user opens (nothing).
+    virtual void userCommandRuns(const std::string& id, bool runs)
+    {
+        (void)id;
+        (void)runs;
+    }
 
     // A connection to the user's coding agent for the chat of widget `id`; null when none is set
     // up (null).

@@ -170,6 +170,10 @@ void WidgetRuntime::runMatch(const spec::WidgetMatch& match)
     QPointer<WidgetRuntime> self(this);
     const std::string target = match.widget;
     const std::string command = *match.command;
+    // The user starts it from the launcher: it is theirs as a widget they open is, and the keyboard
+    // goes on to it while the command runs.
+    if (!m_previewing)
+        m_host->userCommandRuns(target, true);
     QMetaObject::invokeMethod(
         this,
         [self, target, command, inputs = std::move(inputs), host]() mutable {
@@ -179,6 +183,8 @@ void WidgetRuntime::runMatch(const spec::WidgetMatch& match)
                 co_await runtime->runCommand(owner, name, std::move(typed), std::nullopt);
                 if (runtime && owner != from)
                     runtime->endTask(from);
+                if (runtime && !runtime->m_previewing)
+                    runtime->m_host->userCommandRuns(owner, false);
             }(self, target, command, std::move(inputs), host);
         },
         Qt::QueuedConnection);

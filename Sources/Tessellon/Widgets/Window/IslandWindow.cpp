@@ -446,6 +446,7 @@ bool IslandWindow::swiped(QWheelEvent* event)
 
 void IslandWindow::takeKeyboardIfNeeded()
 {
+    m_keepsForUser = false;
     const auto* content = m_model.content();
     if (!content)
         return;
@@ -466,8 +467,14 @@ void IslandWindow::takeKeyboardAhead()
     takeKeyboard(nullptr);
 }
 
+void IslandWindow::keepKeyboard()
+{
+    m_keepsForUser = true;
+}
+
 void IslandWindow::settleKeyboard()
 {
+    m_keepsForUser = false;
     stopAwaitingField();
     m_holdsForKeys = false;
     const auto* content = m_model.content();
@@ -496,6 +503,7 @@ void IslandWindow::takeKeyboard(QWidget* field)
     raise();
     // Focused directly: the window manager does not know the panel and would not focus it.
     m_parts.panels.focus(winId());
+    setTypingHere(true);
     // The field may come with the content being laid out now.
     QPointer<IslandWindow> self(this);
     QPointer<QWidget> named(field);
@@ -600,7 +608,7 @@ void IslandWindow::keyboardFollowsContent()
         }
         return;
     }
-    if (m_awaitsField || keepsKeys)
+    if (m_awaitsField || keepsKeys || m_keepsForUser)
         return;
     m_holdsForKeys = false;
     if (isActiveWindow()) {
@@ -614,6 +622,26 @@ void IslandWindow::giveUpKeyboard()
     // The window manager never saw the keyboard leave, so the window gets it back directly.
     const auto previous = std::exchange(m_previousFront, std::nullopt);
     m_parts.panels.focus(previous.value_or(0));
+    setTypingHere(false);
+}
+
+platform::WindowInfo IslandWindow::windowInfo() const
+{
+    platform::WindowInfo info;
+    info.id = winId();
+    info.title = windowTitle();
+    info.pid = QCoreApplication::applicationPid();
+    info.frame = geometry();
+    info.isOwn = true;
+    return info;
+}
+
+void IslandWindow::setTypingHere(bool here)
+{
+    if (here == m_typingHere)
+        return;
+    m_typingHere = here;
+    emit typingGoesHereChanged(here);
 }
 
 bool IslandWindow::event(QEvent* event)
@@ -624,13 +652,16 @@ bool IslandWindow::event(QEvent* event)
         if (!m_resigningOurselves) {
             m_holdsKeyboard = false;
             m_holdsForKeys = false;
+            m_keepsForUser = false;
             stopAwaitingField();
         }
         m_resigningOurselves = false;
+        setTypingHere(false);
         if (m_keyboardChanged)
             m_keyboardChanged();
         break;
     case QEvent::WindowActivate:
+        setTypingHere(true);
         handKeptKeysSoon();
         if (m_keyboardChanged)
             m_keyboardChanged();

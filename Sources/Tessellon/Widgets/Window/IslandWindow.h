@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
+#include "Tessellon/Widgets/Island/IslandGeometry.h"
 #include "TessellonCore/IslandScreen.h"
 
 #include <QPointer>
@@ -22,6 +23,7 @@ class PanelWindows;
 class PointerWatch;
 class Screens;
 class WindowTracker;
+struct WindowInfo;
 } // namespace tessellon::platform
 
 namespace tessellon::app {
@@ -66,7 +68,7 @@ public:
         platform::OverviewWatch* overview = nullptr;
     };
 
-    static constexpr int panelHeight = 560;
+    static constexpr int panelHeight = app::geometry::panelHeight;
     static constexpr const char* screenKey = "islandScreen";
     // How long a wheel pause ends a swipe gesture: X11 wheel events carry no phases.
     static constexpr int swipeGestureEndMs = 150;
@@ -80,6 +82,7 @@ public:
     app::IslandModel& model() override { return m_model; }
     void takeKeyboardIfNeeded() override;
     void takeKeyboardAhead() override;
+    void keepKeyboard() override;
     void settleKeyboard() override;
     bool hasKeyboard() const override;
     quint64 keyboardWindow() const override { return quint64(winId()); }
@@ -118,9 +121,17 @@ public:
     // Places the panel on the chosen display again (screens changed, a choice was made).
     void place();
 
+    // The keys typed go to the island (from the moment it asked for the keyboard, before the
+    // server moved it): the window manager never names the panel as the front window.
+    bool typingGoesHere() const { return m_typingHere; }
+    // The panel as one of this program's windows, for whoever counts what is typed where.
+    platform::WindowInfo windowInfo() const;
+
 signals:
     // Ctrl+1 … Ctrl+9 over the island: the search picks its result with this number.
     void pickResult(int n);
+    // typingGoesHere() changed: told at once, before the keys typed next are heard.
+    void typingGoesHereChanged(bool here);
 
 protected:
     bool event(QEvent* event) override;
@@ -143,6 +154,7 @@ private:
     void takeKeyboard(QWidget* field);
     void keyboardFollowsContent();
     void giveUpKeyboard();
+    void setTypingHere(bool here);
     void stopAwaitingField();
     void focusFieldSoon();
     void handKeptKeysSoon();
@@ -163,11 +175,14 @@ private:
     bool m_awaitsField = false;
     // The user opened a widget whose state binds plain keys: held while its contents bind them.
     bool m_holdsForKeys = false;
+    // What the user started is on its way (a command from the launcher): kept until decided.
+    bool m_keepsForUser = false;
     std::vector<std::unique_ptr<QKeyEvent>> m_keptKeys;
     std::function<void()> m_keyboardChanged;
     // The server time of the last press that one of our other windows got.
     quint32 m_ownWindowPress = 0;
     bool m_resigningOurselves = false;
+    bool m_typingHere = false;
     bool m_translucent = true;
     bool m_shownInCaptures = true;
     std::optional<quint64> m_previousFront;
