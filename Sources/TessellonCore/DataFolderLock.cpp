@@ -14,10 +14,10 @@ namespace tessellon::core {
 
 DataFolderLock::DataFolderLock(const std::filesystem::path& folder)
 {
+    // A folder that cannot be made holds no database either: the launch says so as it opens it.
     try {
         DataPaths::prepare(folder);
-    } catch (const std::filesystem::filesystem_error& error) {
-        m_failure = error.code().message();
+    } catch (const std::filesystem::filesystem_error&) {
         return;
     }
     const auto path = folder / fileName;

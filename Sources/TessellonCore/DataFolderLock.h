@@ -22,9 +22,10 @@ public:
 
     // True when another process holds the folder's lock.
     bool heldByAnother() const { return m_heldByAnother; }
-    // Why the lock could not be taken otherwise (the folder cannot be made, the lock file is a
-    // link, not a file, or cannot be read); empty when it is held. A launch that cannot take it
-    // does not run: it could be a second instance on the same data.
+    // Why the lock could not be taken otherwise (the lock file is a link, not a file, or cannot be
+    // read); empty when it is held. A launch that cannot take it does not run: it could be a
+    // second instance on the same data. A folder that cannot be made is left to the launch, which
+    // reports what fails when it opens the database.
     const std::string& failure() const { return m_failure; }
 
     static constexpr const char* fileName = "instance.lock";
