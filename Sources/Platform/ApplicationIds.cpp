@@ -214,7 +214,9 @@ bool ApplicationIds::isRead() const
 std::shared_ptr<const ApplicationIds::Entries> ApplicationIds::entries() const
 {
     std::unique_lock lock(m_state->mutex);
-    if (m_state->readEnded.wait_for(lock, firstReadWait, [this] { return m_state->read.load(); }))
+    // Once an answer gave up on it, the next ones do not wait again.
+    if (m_state->read
+        || (!m_state->answeredUnread && m_state->readEnded.wait_for(lock, firstReadWait, [this] { return m_state->read.load(); })))
         return m_state->entries;
     // A read that does not end (a folder that hangs) holds no thread for ever: the answer is
     // the window's class until it ends.

@@ -261,9 +261,14 @@ TEST(ApplicationIds, AnswersWaitForTheFirstReadOnlySoLong)
     auto named = std::async(std::launch::async, [&] { return ids->foldedNames(QStringLiteral("org.keepassxc.KeePassXC")); });
     const bool answered = resolved.wait_for(ApplicationIds::firstReadWait + 20s) == std::future_status::ready
         && named.wait_for(5s) == std::future_status::ready;
+    // One that gave up is enough: the next answers do not wait again.
+    auto again = std::async(std::launch::async, [&] { return ids->resolve(window); });
+    const bool answeredAtOnce = answered && again.wait_for(1s) == std::future_status::ready;
     // Without an answer the read lets them go, so that the test ends.
     ids->read(QStringList{folder.path()});
     ASSERT_TRUE(answered) << "the answers wait for the first read without a limit";
+    EXPECT_TRUE(answeredAtOnce) << "each answer waits for the read again";
+    EXPECT_EQ(again.get(), QStringLiteral("keepassxc"));
     EXPECT_EQ(resolved.get(), QStringLiteral("keepassxc"));
     EXPECT_EQ(named.get(), QStringList{QStringLiteral("org.keepassxc.keepassxc")});
     EXPECT_GT(ids->generation(), before);
