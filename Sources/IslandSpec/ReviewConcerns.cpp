@@ -21,7 +21,7 @@ static_assert(WidgetReview::maxReadFiles == 100, "the label names the cap");
 constexpr std::string_view appsLabel = "Controls other apps (xdotool, D-Bus, AppleScript)";
 
 // The flags of files the review did not show, with their chips.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> unshown{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> unshownChips{{
     {"Not text", "Not text"},
     {"Too large to show", "Too large"},
     {"Not read", "Not read"},
@@ -122,7 +122,7 @@ std::string Concern::kind(std::string_view flag)
         return std::string(linkKind);
     if (startsWith(flag, notReadPrefix))
         return std::string(notReadKind);
-    for (const auto& [prefix, chip] : unshown)
+    for (const auto& [prefix, chip] : unshownChips)
         if (startsWith(flag, prefix))
             return std::string(unreadKind);
     return std::string(flag.substr(0, flag.find(':')));
@@ -130,7 +130,7 @@ std::string Concern::kind(std::string_view flag)
 
 std::string Concern::chip(std::string_view flag)
 {
-    for (const auto& [prefix, chip] : unshown)
+    for (const auto& [prefix, chip] : unshownChips)
         if (startsWith(flag, prefix))
             return std::string(chip);
     if (startsWith(flag, "A link to"))

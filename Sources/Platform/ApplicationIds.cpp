@@ -64,6 +64,7 @@ struct ApplicationIds::State {
     bool readingAgain = false;
     bool readOnceMore = false;
     bool changedBeforeRead = false;
+    bool answeredUnread = false; // an answer gave up waiting for the first read
     // Classes resolve gave for windows of a program that several entries name, case-folded, to
     // those programs.
     QHash<QString, QSet<QString>> sharedPrograms;
@@ -81,6 +82,9 @@ struct ApplicationIds::State {
             entries = std::make_shared<const Entries>(std::move(found));
             folders = from;
             read = true;
+            // Answers given from no entries are to be asked again.
+            if (answeredUnread)
+                generation.fetch_add(1, std::memory_order_release);
         }
         readEnded.notify_all();
     }
@@ -210,8 +214,15 @@ bool ApplicationIds::isRead() const
 std::shared_ptr<const ApplicationIds::Entries> ApplicationIds::entries() const
 {
     std::unique_lock lock(m_state->mutex);
-    m_state->readEnded.wait(lock, [this] { return m_state->read.load(); });
-    return m_state->entries;
+    // Once an answer gave up on it, the next ones do not wait again.
+    if (m_state->read
+        || (!m_state->answeredUnread && m_state->readEnded.wait_for(lock, firstReadWait, [this] { return m_state->read.load(); })))
+        return m_state->entries;
+    // A read that does not end (a folder that hangs) holds no thread for ever: the answer is
+    // the window's class until it ends.
+    m_state->answeredUnread = true;
+    static const auto none = std::make_shared<const Entries>();
+    return none;
 }
 
 void ApplicationIds::notePrograms(const QString& fallback, const QString& program) const

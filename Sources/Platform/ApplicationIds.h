@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,9 +31,12 @@ class Applications;
 // without ".desktop") when an installed entry matches the window, else the WM_CLASS class name.
 // The entries are read at start, and again whenever the applications folders change once follow()
 // was called; resolve and foldedNames may be called from any thread, and one asked before the
-// first read ends waits for it, so that no answer is given from entries half read.
+// first read ends waits for it, so that no answer is given from entries half read; for
+// firstReadWait at most, then it answers as if no entry were installed.
 class ApplicationIds {
 public:
+    static constexpr std::chrono::seconds firstReadWait{3};
+
     // Reads the desktop entries of these "applications" folders now; an id found in an earlier
     // folder hides the same id in later ones, as XDG lookup does.
     explicit ApplicationIds(const QStringList& applicationFolders = standardFolders());
@@ -95,7 +99,7 @@ private:
     static Entries readEntries(const QStringList& applicationFolders);
     static void readAgain(const std::shared_ptr<State>& state);
     static void finishRead(const std::shared_ptr<State>& state, Entries found, const QStringList& folders);
-    // Waits for the first read.
+    // Waits for the first read, firstReadWait at most.
     std::shared_ptr<const Entries> entries() const;
     void notePrograms(const QString& fallback, const QString& program) const;
 

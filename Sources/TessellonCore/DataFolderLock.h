@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace tessellon::core {
 
@@ -19,15 +20,20 @@ public:
     DataFolderLock(const DataFolderLock&) = delete;
     DataFolderLock& operator=(const DataFolderLock&) = delete;
 
-    // True when another process holds the folder's lock. A folder or lock file that cannot be made
-    // is left to the launch, which reports what fails when it opens the database.
+    // True when another process holds the folder's lock.
     bool heldByAnother() const { return m_heldByAnother; }
+    // Why the lock could not be taken otherwise (the lock file is a link, not a file, or cannot be
+    // read); empty when it is held. A launch that cannot take it does not run: it could be a
+    // second instance on the same data. A folder that cannot be made is left to the launch, which
+    // reports what fails when it opens the database.
+    const std::string& failure() const { return m_failure; }
 
     static constexpr const char* fileName = "instance.lock";
 
 private:
     int m_fd = -1;
     bool m_heldByAnother = false;
+    std::string m_failure;
 };
 
 } // namespace tessellon::core

@@ -3,6 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tessellon::platform;
 
 namespace {
@@ -119,3 +132,53 @@ TEST(DesktopEntry, OnlyTheMainGroupCounts)
 }
 
 } // namespace
+
+// An entry swapped for a named pipe between a look at it and the read (any program of the user's
+// may write to ~/.local/share/applications): the reader never waits for a writer. One pipe is
+// linked in again and again, so a reader held on it can be let go and the test end.
+TEST(DesktopEntry, AnEntrySwappedForAPipeNeverHoldsTheReader)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path root = folder.path().toStdString();
+    const auto entry = root / "swapped.desktop";
+    const auto pipe = root / ".pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto putRegular = [&] {
+        std::ofstream(root / ".regular") << "[Desktop Entry]\nName=Swapped\nExec=swapped\n";
+        std::filesystem::rename(root / ".regular", entry);
+    };
+    putRegular();
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        while (!stop) {
+            putRegular();
+            if (::link(pipe.c_str(), (root / ".linked").c_str()) != 0)
+                continue;
+            std::filesystem::rename(root / ".linked", entry);
+        }
+        putRegular();
+    });
+    std::atomic<int> loads = 0;
+    std::atomic<int> read = 0;
+    auto reader = std::async(std::launch::async, [&] {
+        const QString path = QString::fromStdString(entry.string());
+        for (const auto until = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < until; ++loads) {
+            if (const auto loaded = DesktopEntry::load(path); loaded && loaded->string(QStringLiteral("Name")) == QStringLiteral("Swapped"))
+                ++read;
+        }
+    });
+    const bool ended = reader.wait_for(30s) == std::future_status::ready;
+    stop = true;
+    swapper.join();
+    if (!ended) {
+        // A writer's open lets the held reader go.
+        const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    reader.wait();
+    EXPECT_TRUE(ended) << "the reader waited for a writer on the pipe after " << loads << " loads";
+    EXPECT_GT(read, 0) << "the regular entry was never read";
+}

@@ -246,6 +246,35 @@ TEST(ApplicationIds, AnswersAskedBeforeTheReadEndsAreTheReadOnes)
     EXPECT_TRUE(onWorker->isRead());
 }
 
+// A first read that does not end (a folder that hangs) holds no thread that asks for ever: past
+// the wait the window goes by its class, and once the read ends it is asked again (a new
+// generation) and goes by its entry.
+TEST(ApplicationIds, AnswersWaitForTheFirstReadOnlySoLong)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir folder;
+    writeEntry(folder.path(), QStringLiteral("org.keepassxc.KeePassXC.desktop"), "Name=KeePassXC\nExec=keepassxc %f\nStartupWMClass=keepassxc\n");
+    const WindowHints window{{}, {}, QStringLiteral("keepassxc"), QStringLiteral("keepassxc"), {}};
+    const auto ids = ApplicationIds::unread();
+    const auto before = ids->generation();
+    auto resolved = std::async(std::launch::async, [&] { return ids->resolve(window); });
+    auto named = std::async(std::launch::async, [&] { return ids->foldedNames(QStringLiteral("org.keepassxc.KeePassXC")); });
+    const bool answered = resolved.wait_for(ApplicationIds::firstReadWait + 20s) == std::future_status::ready
+        && named.wait_for(5s) == std::future_status::ready;
+    // One that gave up is enough: the next answers do not wait again.
+    auto again = std::async(std::launch::async, [&] { return ids->resolve(window); });
+    const bool answeredAtOnce = answered && again.wait_for(1s) == std::future_status::ready;
+    // Without an answer the read lets them go, so that the test ends.
+    ids->read(QStringList{folder.path()});
+    ASSERT_TRUE(answered) << "the answers wait for the first read without a limit";
+    EXPECT_TRUE(answeredAtOnce) << "each answer waits for the read again";
+    EXPECT_EQ(again.get(), QStringLiteral("keepassxc"));
+    EXPECT_EQ(resolved.get(), QStringLiteral("keepassxc"));
+    EXPECT_EQ(named.get(), QStringList{QStringLiteral("org.keepassxc.keepassxc")});
+    EXPECT_GT(ids->generation(), before);
+    EXPECT_EQ(ids->resolve(window), QStringLiteral("org.keepassxc.KeePassXC"));
+}
+
 // A browser installed while the application runs: its window, resolved by its class before, is
 // its entry's once the entries are read again, a browser of the names its entry gives, and a list
 // that names it matches it; the listeners hear of each read.

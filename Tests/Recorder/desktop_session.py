@@ -176,6 +176,17 @@ class Desktop:
             "QT_QPA_PLATFORM": "xcb",
             "NO_AT_BRIDGE": "0",
         })
+        # And data folders without the machine's desktop entries: an installed browser's entry
+        # would make a stand-in a browser before the test says so.
+        private_data_dirs = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Support", "private-data-dirs")
+        self.env["XDG_DATA_DIRS"] = subprocess.run([private_data_dirs, os.path.join(self.folder, "data-dirs")], env=self.env,
+                                                   check=True, capture_output=True, text=True).stdout.strip()
+        # The terminal it runs is the one application installed here, with its entry as Debian's
+        # xterm package installs it.
+        os.makedirs(os.path.join(self.folder, "data", "applications"), exist_ok=True)
+        for entry in ("debian-xterm.desktop", "debian-uxterm.desktop"):
+            if os.path.exists(os.path.join("/usr/share/applications", entry)):
+                shutil.copy(os.path.join("/usr/share/applications", entry), os.path.join(self.folder, "data", "applications"))
         for name in ("WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS", "ENV", "BASH_ENV"):
             self.env.pop(name, None)
         self._start_x()

@@ -27,6 +27,9 @@ fail() { echo "FAIL: $*"; echo "--- application log"; cat "$work/app.log"; exit 
 # A home of its own too: nothing started here reads the user's start-up files or settings.
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 unset ENV BASH_ENV
+# Data folders without the machine's desktop entries: an installed browser is not the test's.
+XDG_DATA_DIRS=$("$(dirname "$0")/../Support/private-data-dirs" "$work/data-dirs") || exit 1
+export XDG_DATA_DIRS
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/tessellon" && chmod 700 "$XDG_RUNTIME_DIR"
 echo '{"onboarded": true}' > "$XDG_CONFIG_HOME/tessellon/settings.json"
 export QT_QPA_PLATFORM=xcb

@@ -4,7 +4,8 @@
 # launch that reaches no bus, or another one than the first's, says so and ends with a non-zero
 # status instead of recording into the same database beside it. The tool server works on the
 # same database all the while. A killed instance leaves no lock behind, and two launches without
-# any bus are one instance too.
+# any bus are one instance too. A lock file that may only be read still locks; one that cannot be
+# locked (a link in its place) ends a launch with what to do.
 set -u
 program=$1
 if [ "${2:-}" != --inside ]; then
@@ -23,6 +24,9 @@ fail() { echo "FAIL: $*"; for log in "$work"/*.log; do echo "--- $log"; cat "$lo
 
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 unset ENV BASH_ENV
+# Data folders without the machine's desktop entries: an installed browser is not the test's.
+XDG_DATA_DIRS=$("$(dirname "$0")/../Support/private-data-dirs" "$work/data-dirs") || exit 1
+export XDG_DATA_DIRS
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/tessellon" && chmod 700 "$XDG_RUNTIME_DIR"
 echo '{"onboarded": true}' > "$XDG_CONFIG_HOME/tessellon/settings.json"
 export QT_QPA_PLATFORM=xcb
@@ -65,7 +69,31 @@ refused unset-bus env -u DBUS_SESSION_BUS_ADDRESS
 other_bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || fail "no second bus"
 other_pid=$(echo "$other_bus" | sed -n 2p)
 running+=("$other_pid")
-refused other-bus env DBUS_SESSION_BUS_ADDRESS="$(echo "$other_bus" | head -1)"
+other_address=$(echo "$other_bus" | head -1)
+refused other-bus env DBUS_SESSION_BUS_ADDRESS="$other_address"
+
+# A lock file the user may only read still locks (flock needs no write access). Root's launch runs
+# without the capabilities that let it open any file, so that it meets the file as a user does.
+lock="$XDG_DATA_HOME/Tessellon/instance.lock"
+as_user=(env)
+if [ "$(id -u)" = 0 ]; then
+  as_user=(setpriv --inh-caps=-dac_override,-dac_read_search --bounding-set=-dac_override,-dac_read_search)
+fi
+chmod 400 "$lock"
+refused read-only-lock "${as_user[@]}" env DBUS_SESSION_BUS_ADDRESS="$other_address"
+chmod 600 "$lock"
+# One that cannot be locked at all (a link put in its place) ends the launch with what to do,
+# never with a second instance.
+mv "$lock" "$work/lock-aside"
+ln -s "$work/lock-aside" "$lock"
+timeout --signal=KILL 60 env DBUS_SESSION_BUS_ADDRESS="$other_address" "$program" --background >"$work/linked-lock.log" 2>&1
+status=$?
+[ "$status" -ne 137 ] || fail "a launch with a linked lock file started a second instance on the same data folder"
+[ "$status" -eq 1 ] || fail "a launch with a linked lock file ended with $status"
+grep -q "cannot lock $lock (it is a symbolic link)" "$work/linked-lock.log" || fail "a launch with a linked lock file did not say why it ended"
+grep -q "start Tessellon again" "$work/linked-lock.log" || fail "a launch with a linked lock file did not say what to do"
+rm "$lock"
+mv "$work/lock-aside" "$lock"
 
 # The tool server shares the database: it answers while the application holds the folder.
 server=("$program" mcp)

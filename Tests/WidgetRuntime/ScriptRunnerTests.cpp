@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Runtime/ScriptRunner.h"
 
+#include "Agents/ChildProcess.h"
+
 #include "Tessellon/Widgets/Runtime/KeeperProtocol.h"
 #include "Tessellon/Widgets/Runtime/Processes.h"
 
@@ -762,6 +764,75 @@ TEST_P(ScriptRunnerRun, AProcessNamedAsTheKeeperThatIsNotTheRunnersChildIsLeftAl
         EXPECT_TRUE(running()) << "the process named as the keeper was signalled";
     }
     ::kill(unrelated, SIGKILL);
+}
+
+// A launcher that names another child of the application as a run's keeper (an agent's program,
+// started as agents are): by its id in the answer, by its pidfd sent with the answer, or by its id
+// in the keeper's word it writes on its copy of the run's socket. The agent is never signalled or
+// reaped by the runner: it runs on, and its owner still reaps it and hears how it ended.
+TEST_P(ScriptRunnerRun, AnotherChildOfTheApplicationNamedAsTheKeeperIsLeftToItsOwner)
+{
+    agents::ChildProcess agent({"/bin/sleep", {"1000"}, {}, agents::ChildProcess::environmentWith({}),
+                                agents::ChildProcess::Stream::Null, agents::ChildProcess::Stream::Null,
+                                agents::ChildProcess::Stream::Null});
+    const pid_t named = agent.pid();
+    const auto running = [named] {
+        const auto stat = processes::stat(named);
+        return stat && stat->state != 'Z' && stat->state != 'T';
+    };
+
+    const struct {
+        const char* name;
+        const char* tell; // what the stand-in does with a request
+        const char* why;  // the run's error
+    } cases[] = {
+        {"its id in the launcher's answer", "answer", "not the run's keeper"},
+        {"its pidfd with the launcher's answer", "pidfd", "did not answer"},
+        {"its pidfd with the answer, and a word that names it", "pidfd and word", "did not answer"},
+        {"its id in the keeper's word", "word", "did not answer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto told = folder / "told";
+        std::filesystem::remove(told);
+        const auto standIn = folder / "stand-in";
+        std::ofstream(standIn) << "#!/usr/bin/python3\n"
+                                  "import array, os, socket, struct\n"
+                                  "requests = socket.socket(fileno=3)\n"
+                                  "held = []\n"
+                                  "tell = '" << c.tell << "'\n"
+                                  "while True:\n"
+                                  "    data, ancillary, _, _ = requests.recvmsg(65536, socket.CMSG_SPACE(16))\n"
+                                  "    if not data:\n"
+                                  "        break\n"
+                                  "    fds = []\n"
+                                  "    for _, _, payload in ancillary:\n"
+                                  "        fds.extend(array.array('i', payload[:len(payload) - len(payload) % 4]))\n"
+                                  "    held.extend(fds)\n"
+                                  "    answer = struct.pack('Ii', struct.unpack_from('I', data)[0], " << named << ")\n"
+                                  "    if 'word' in tell:\n"
+                                  "        os.write(fds[2], struct.pack('c3xii', b'H', 0, " << named << "))\n"
+                                  "    if 'pidfd' in tell:\n"
+                                  "        socket.send_fds(requests, [answer], [os.pidfd_open(" << named << ")])\n"
+                                  "    elif 'answer' in tell:\n"
+                                  "        requests.send(answer)\n"
+                                  "    open('" << told.string() << "', 'w').close()\n";
+        std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
+        ScriptRunner lying(standIn);
+        auto future = lying.run(script("any.sh", "echo never\n"), folder.path(), {}, handler(),
+                                {.watchdog = 300ms, .grace = 300ms, .reply = 2s});
+        ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return future.isFinished(); }, 60000)) << "the run hangs";
+        EXPECT_TRUE(std::filesystem::exists(told)) << "the stand-in never named the agent";
+        EXPECT_EQ(future.result().status, -1);
+        EXPECT_NE(future.result().stderr.find(c.why), std::string::npos) << future.result().stderr;
+        lying.stop(0ms);
+        ASSERT_TRUE(running()) << "the agent named as the keeper was signalled or reaped";
+    }
+    agent.signalGroup(SIGTERM);
+    ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return agent.hasExited(); }, 10000)) << "the agent's end was taken from its owner";
+    EXPECT_TRUE(agent.reap());
+    EXPECT_TRUE(agent.wasSignalled());
+    EXPECT_EQ(agent.status(), SIGTERM);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ScriptRunnerRun, ::testing::Bool(),

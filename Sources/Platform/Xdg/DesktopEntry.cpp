@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/Xdg/DesktopEntry.h"
 
+#include "IslandSpec/FileBytes.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
 
 namespace tessellon::platform {
 
 namespace {
 
-constexpr qint64 maxFileSize = 256 * 1024;
+constexpr std::uintmax_t maxFileSize = 256 * 1024;
 
 // Reads a value with the escapes \s \n \t \r \\ and, in lists, \; for a semicolon inside an
 // item. One pass, so an escaped backslash before a separator stays a backslash and the separator
@@ -79,13 +84,15 @@ QStringList localeKeys(const QString& locale)
 
 std::optional<DesktopEntry> DesktopEntry::load(const QString& path)
 {
-    // Only regular files: opening a pipe would wait for a writer.
-    if (!QFileInfo(path).isFile())
+    // Checked on the opened file, never before it is opened: an entry swapped for a pipe in
+    // between would hold the reader until something writes to it.
+    std::string bytes;
+    try {
+        bytes = spec::readFileBytes(std::filesystem::path(path.toStdString()), maxFileSize, spec::Links::follow);
+    } catch (const std::filesystem::filesystem_error&) {
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileSize)
-        return std::nullopt;
-    const QByteArray text = file.read(maxFileSize);
+    }
+    const QByteArray text(bytes.data(), qsizetype(bytes.size()));
     DesktopEntry entry = parse(text, path);
     if (entry.m_values.isEmpty())
         return std::nullopt;

@@ -147,6 +147,16 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
             core::DataPaths::directory().c_str());
         return 1;
     }
+    // A lock that cannot be taken could hide a running instance: no launch goes on without it.
+    if (!dataLock.failure().empty()) {
+        const auto lockFile = core::DataPaths::directory() / core::DataFolderLock::fileName;
+        std::fprintf(stderr,
+            "tessellon: cannot lock %s (%s), so another instance could be working on the same data. "
+            "Quit any Tessellon that runs, make sure its folder is yours and the lock a plain file you can read "
+            "(remove it if it is not: Tessellon makes it again), then start Tessellon again.\n",
+            lockFile.c_str(), dataLock.failure().c_str());
+        return 1;
+    }
     platform::SingleInstance* claimed = instance.get();
 
     app::LinuxPlatform desktop = app::makeLinuxPlatform(std::move(instance));

@@ -9,7 +9,7 @@ namespace tessellon::widgets::keeper {
 
 // The program's first argument; a program of another build refuses to run (exit status
 // wrongBuild) rather than misread the runner.
-inline constexpr const char* version = "tessellon-keeper-2";
+inline constexpr const char* version = "tessellon-keeper-3";
 inline constexpr int wrongBuild = 64;
 
 // The launcher: `tessellon-keeper VERSION launcher`, started once by the runner with 0 to 2 on
@@ -28,8 +28,9 @@ struct Request {
 inline constexpr int requestDescriptors = 3;
 inline constexpr std::uint32_t packetLimit = 32 * 1024; // larger strings go in the memory file
 
-// The launcher's answer to each request, in order: the keeper's process id, or -errno. The runner
-// reads the answers when it wakes for something else, not as they come.
+// The launcher's answer to each request, in order: the keeper's process id and, with it
+// (SCM_RIGHTS), the keeper's pidfd; or -errno. The runner reads the answers when it wakes for
+// something else, not as they come.
 struct Reply {
     std::uint32_t sequence;
     std::int32_t pid;
@@ -38,8 +39,9 @@ struct Reply {
 // A keeper's descriptors: 0 /dev/null, 1 and 2 the output pipes, 3 the control socket.
 inline constexpr int controlDescriptor = 3;
 
-// Each names the keeper that sends it, so the runner knows the run's keeper by its first word
-// even when the launcher's answer is late.
+// The runner knows the run's keeper by its words even when the launcher's answer is late: by who
+// sent them as the kernel tells it (SO_PASSCRED), never by the id they carry, which the launcher,
+// holding a copy of the socket, could write too.
 struct Message {
     char kind;
     std::int32_t value;
@@ -47,6 +49,7 @@ struct Message {
 };
 
 // From the keeper.
+inline constexpr char hello = 'H';   // its first word, as it starts
 inline constexpr char failed = 'F';  // the shell did not start; value: the errno
 inline constexpr char ended = 'E';   // the shell ended; value: its wait status
 inline constexpr char alive = 'A';   // the answer to `ping`

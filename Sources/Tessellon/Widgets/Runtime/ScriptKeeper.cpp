@@ -6,7 +6,7 @@
 // /dev/null), in a session of its own. For each request it forks itself into the run's keeper as
 // a child of the runner's process (CLONE_PARENT), so the runner reaps the keeper and its id names
 // the run's session and group for as long as the runner needs it, and answers with the keeper's
-// id. Being a small program, its fork copies next to nothing, and the application itself never
+// id and pidfd. The keeper's first word on its control socket tells the runner who it is. Being a small program, its fork copies next to nothing, and the application itself never
 // forks. It holds a copy of each keeper's control socket until that keeper has ended, so the
 // runner hears the socket close once the keeper can be reaped, not a moment before. It ends when
 // the request socket closes: the runner stopped, or the application is gone however it ended.
@@ -382,6 +382,8 @@ void makeFolders(char* path)
     ::dup2(descriptors[0], 1);
     ::dup2(descriptors[1], 2);
     ::dup2(descriptors[2], control); // over the request socket: the keeper has no say in other runs
+    // Its first word: the runner knows the keeper by who sent it.
+    tell(control, protocol::hello, 0);
     // The runner reads its side without blocking; the shell writes to this side as to any pipe.
     ::fcntl(1, F_SETFL, 0);
     ::fcntl(2, F_SETFL, 0);
@@ -423,6 +425,27 @@ struct Held {
     int pidfd;
     int control;
 };
+
+// The answer to a request, with the keeper's pidfd when there is one.
+void answer(int requests, const protocol::Reply& reply, int pidfd)
+{
+    iovec data{const_cast<protocol::Reply*>(&reply), sizeof reply};
+    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    if (pidfd >= 0) {
+        message.msg_control = space;
+        message.msg_controllen = sizeof space;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &pidfd, sizeof(int));
+    }
+    while (::sendmsg(requests, &message, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+}
 
 // Takes requests until the runner closes the socket, and forks a keeper for each.
 int launch()
@@ -478,6 +501,7 @@ int launch()
         }
         protocol::Request request{};
         protocol::Reply reply{0, -EINVAL};
+        int pidfd = -1;
         char* strings = nullptr;
         std::size_t size = 0;
         void* mapped = MAP_FAILED;
@@ -502,16 +526,15 @@ int launch()
             // A child of the runner's process, not of this one: the runner reaps it. A plain clone,
             // not fork(): the keeper calls nothing of libc that needs its own thread id (raise,
             // abort), and its own fork() sets that right for the shell's side.
-            int pidfd = -1;
-            long pid = ::syscall(SYS_clone, CLONE_PARENT | CLONE_PIDFD | SIGCHLD, nullptr, &pidfd, nullptr, nullptr);
-            if (pid < 0 && errno == EINVAL) // a kernel without pidfds: the socket is let go at once
-                pid = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+            // The runner acts on the keeper's pidfd, which goes with the answer: without one
+            // (a kernel without pidfds) there is no keeper.
+            const long pid = ::syscall(SYS_clone, CLONE_PARENT | CLONE_PIDFD | SIGCHLD, nullptr, &pidfd, nullptr, nullptr);
             if (pid == 0) {
                 const int run[protocol::requestDescriptors] = {received[0], received[1], received[2]};
                 becomeKeeper(run, request.drainMs, strings, size);
             }
             reply.pid = pid > 0 ? std::int32_t(pid) : -errno;
-            if (pid > 0 && pidfd >= 0) {
+            if (pid > 0) {
                 ::fcntl(pidfd, F_SETFD, FD_CLOEXEC);
                 held.push_back({pidfd, std::exchange(received[2], -1)});
             }
@@ -521,8 +544,7 @@ int launch()
         for (const int fd : received)
             if (fd >= 0)
                 ::close(fd);
-        while (::send(requests, &reply, sizeof reply, MSG_NOSIGNAL) < 0 && errno == EINTR) {
-        }
+        answer(requests, reply, reply.pid > 0 ? pidfd : -1);
     }
 }
 

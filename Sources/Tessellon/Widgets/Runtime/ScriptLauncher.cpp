@@ -99,8 +99,11 @@ Outcome Launcher::request(const Plan& plan, bool quick)
         for (int* fd : {&out[0], &out[1], &err[0], &err[1], &control[0], &control[1], &strings})
             closeFD(*fd);
     };
+    // The keeper's words come with who sent them, as the kernel tells it.
+    const int passCredentials = 1;
     if (::pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0
-        || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, control) != 0) {
+        || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, control) != 0
+        || ::setsockopt(control[0], SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials) != 0) {
         const std::string why = std::strerror(errno);
         closeAll();
         return quick ? Outcome(NoLauncher{}) : Outcome(why);
@@ -142,11 +145,47 @@ Outcome Launcher::request(const Plan& plan, bool quick)
     return Requested{m_pid, request.sequence, out[0], err[0], control[0]};
 }
 
-std::vector<keeper::Reply> Launcher::replies(bool keep)
+std::vector<Answer> Launcher::replies(bool keep)
 {
-    std::vector<keeper::Reply> answers;
-    if (m_socket >= 0 && takePackets<keeper::Reply>(m_socket, [&](const keeper::Reply& reply) { answers.push_back(reply); })
-        && !keep)
+    std::vector<Answer> answers;
+    bool closed = false;
+    while (m_socket >= 0) {
+        keeper::Reply reply{};
+        iovec data{&reply, sizeof reply};
+        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 4)] = {};
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = space;
+        message.msg_controllen = sizeof space;
+        const ssize_t got = ::recvmsg(m_socket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            closed = errno != EAGAIN && errno != EWOULDBLOCK;
+            break;
+        }
+        // Every descriptor that came is taken; only a lone one with an answer is its pidfd.
+        std::vector<int> given;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+                continue;
+            const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (std::size_t i = 0; i < count; ++i) {
+                int fd = -1;
+                std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
+                given.push_back(fd);
+            }
+        }
+        if (got != sizeof reply || (message.msg_flags & MSG_CTRUNC) || given.size() > 1) {
+            for (int fd : given)
+                closeFD(fd);
+            closed = true;
+            break;
+        }
+        answers.push_back({reply.sequence, reply.pid, given.empty() ? -1 : given.front()});
+    }
+    if (closed && !keep)
         m_gone = detach();
     return answers;
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,41 +22,64 @@
 
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace tessellon::widgets::scripts {
 
 inline constexpr std::string_view otherBuild = "the script keeper is from another build of Tessellon";
 
-// Takes every packet waiting on a socket, each a `Packet`, without waiting, and gives each to
-// `take`, sixteen to a call: one call when fewer wait, not a second that only finds none. True
-// once the peer has closed its side (a packet of another size, an empty one at its end) or the
-// socket failed; false once none is left.
-template <typename Packet, typename Take>
-bool takePackets(int fd, const Take& take)
+// Takes every word of a keeper waiting on a run's control socket (made by Launcher::request),
+// without waiting, and gives each to `take` with the id of the process that sent it as the kernel
+// tells it (0 when it does not). True once the peer has closed its side (a packet of another size,
+// an empty one at its end) or the socket failed; false once none is left.
+template <typename Take>
+bool takeWords(int fd, const Take& take)
 {
-    std::array<Packet, 16> packets{};
-    std::array<iovec, 16> parts{};
-    std::array<mmsghdr, 16> headers{};
-    for (std::size_t i = 0; i < packets.size(); ++i) {
-        parts[i] = {&packets[i], sizeof(Packet)};
-        headers[i].msg_hdr.msg_iov = &parts[i];
-        headers[i].msg_hdr.msg_iovlen = 1;
-    }
     for (;;) {
-        const int got = ::recvmmsg(fd, headers.data(), unsigned(headers.size()), MSG_DONTWAIT, nullptr);
+        keeper::Message word{};
+        iovec data{&word, sizeof word};
+        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(sizeof(int) * 4)] = {};
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = space;
+        message.msg_controllen = sizeof space;
+        const ssize_t got = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return errno != EAGAIN && errno != EWOULDBLOCK;
-        for (std::size_t i = 0; i < std::size_t(got); ++i) {
-            if (headers[i].msg_len != sizeof(Packet))
-                return true;
-            take(packets[i]);
+        pid_t sender = 0;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level != SOL_SOCKET)
+                continue;
+            if (header->cmsg_type == SCM_CREDENTIALS && header->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+                ucred credentials{};
+                std::memcpy(&credentials, CMSG_DATA(header), sizeof credentials);
+                sender = credentials.pid;
+            } else if (header->cmsg_type == SCM_RIGHTS) {
+                // No word carries descriptors: any that came are let go.
+                const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+                for (std::size_t i = 0; i < count; ++i) {
+                    int given = -1;
+                    std::memcpy(&given, CMSG_DATA(header) + i * sizeof(int), sizeof given);
+                    ::close(given);
+                }
+            }
         }
-        if (std::size_t(got) < headers.size())
-            return false;
+        if (got != sizeof word)
+            return true;
+        take(word, sender);
     }
 }
+
+// The launcher's answer to a request: the keeper's id and pidfd (the taker's to close), or -errno
+// and no pidfd.
+struct Answer {
+    std::uint32_t sequence = 0;
+    std::int32_t pid = 0;
+    int pidfd = -1;
+};
 
 // A run whose keeper the launcher was asked for: the run's side of its pipes and control socket,
 // and the request's number, which the launcher's answer (the keeper's id) carries.
@@ -111,7 +135,7 @@ public:
     // The answers that came, without waiting. Should the launcher have ended, the socket is
     // closed and takeGone() names it; with `keep`, as the owner's thread asks, it is left to the
     // runner's thread, which hears the end too.
-    std::vector<keeper::Reply> replies(bool keep = false);
+    std::vector<Answer> replies(bool keep = false);
 
     // Takes off the launcher, should it be that one: it is buried as one that has gone.
     void drop(pid_t launcher);

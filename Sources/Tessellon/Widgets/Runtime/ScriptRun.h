@@ -159,12 +159,13 @@ struct Run {
     std::optional<int> shellStatus; // its wait status, once the keeper told its end
     pid_t launcher = -1;            // the launcher its keeper was asked of
     std::uint32_t sequence = 0;     // of its request to the launcher
-    pid_t pid = -1;                 // its keeper's, once the launcher or the keeper said it and it was found to be one
-    pid_t toldPid = -1;             // the id the keeper's words carry
+    pid_t pid = -1;                 // its keeper's, once its words and the launcher's answer name it
+    pid_t toldPid = -1;             // who sent the keeper's words, as the kernel tells it
+    int offered = -1;               // the pidfd of the launcher's answer, until the keeper's words name the same process
     Descriptor output;
     Descriptor error;
     Descriptor control;
-    Descriptor pidfd; // opened when the keeper's end is waited for
+    Descriptor pidfd; // the keeper's, once it is known: what it is signalled, watched and reaped through
     Watch watches[4] = {{this, Role::output}, {this, Role::error}, {this, Role::end}, {this, Role::control}};
     int epoll = -1; // the set its descriptors are in
 };

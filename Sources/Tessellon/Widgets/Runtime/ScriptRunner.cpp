@@ -66,7 +66,8 @@ using scripts::Outcome;
 using scripts::Plan;
 using scripts::Requested;
 using scripts::requestStrings;
-using scripts::takePackets;
+using scripts::Answer;
+using scripts::takeWords;
 
 constexpr std::size_t errorCharacters = 500;
 constexpr std::string_view reservedNames[] = {"TESSELLON_DATA", "TESSELLON_DATA_FILE", "TESSELLON_STORAGE", "TESSELLON_TMP"};
@@ -92,15 +93,53 @@ std::string lastCharacters(const std::string& text, std::size_t count)
 
 constexpr std::string_view strangeKeeper = "the script launcher named a process that is not the run's keeper";
 
+void sendSignal(int pidfd, int signal)
+{
+    ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
+}
+
+// Whether the pidfd's process is a child of this process not yet reaped; `ended` tells whether it
+// has ended (and can be reaped without a wait). Any other process's pidfd says no.
+bool unreapedChild(int pidfd, bool* ended = nullptr)
+{
+    siginfo_t info{};
+    if (pidfd < 0 || ::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return false;
+    if (ended)
+        *ended = info.si_pid != 0;
+    return true;
+}
+
+// The id of a pidfd's process, as /proc/self/fdinfo tells it; -1 when it is gone or unknown.
+pid_t pidOf(int pidfd)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", pidfd);
+    std::FILE* file = std::fopen(path, "re");
+    if (!file)
+        return -1;
+    pid_t pid = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, "Pid:", 4) == 0) {
+            pid = pid_t(std::strtol(line + 4, nullptr, 10));
+            break;
+        }
+    }
+    std::fclose(file);
+    return pid > 0 ? pid : -1;
+}
+
 // Ends a run from outside, its keeper killed, held or not answering: every process of the keeper's
 // session and every process below any of them or the keeper, also one that left the session, then
 // the keeper. Each is stopped as it is found and none is killed before all are found: a killed
 // process's children would go to init, where nothing names them as the run's any more. The
-// keeper's id still names its session: it is this process's child, not reaped. Reads every
-// process's line in /proc a few times: on the runner's thread, or at quit.
-void endRunTree(pid_t keeper)
+// keeper's id still names its session: it is this process's child, not reaped. The keeper itself
+// is signalled through its pidfd. Reads every process's line in /proc a few times: on the
+// runner's thread, or at quit.
+void endRunTree(pid_t keeper, int pidfd)
 {
-    ::kill(keeper, SIGSTOP);
+    sendSignal(pidfd, SIGSTOP);
     std::unordered_set<pid_t> stopped;
     for (int round = 0; round < 1000; ++round) {
         const auto table = processes::all();
@@ -126,7 +165,7 @@ void endRunTree(pid_t keeper)
     }
     for (const pid_t pid : stopped)
         ::kill(pid, SIGKILL);
-    ::kill(keeper, SIGKILL);
+    sendSignal(pidfd, SIGKILL);
 }
 
 QFuture<ScriptRunner::Result> finishedWith(ScriptRunner::Result result)
@@ -271,20 +310,32 @@ private:
 
     // The launcher's answers, by request, that no run has taken yet, whichever thread read them.
     // One for a run that learned its keeper otherwise is never asked for: only the newest are kept.
+    // Each answer's pidfd is the book's until a run takes it.
     class ReplyBook {
     public:
-        void store(const std::vector<keeper::Reply>& replies)
+        ReplyBook() = default;
+        ReplyBook(const ReplyBook&) = delete;
+        ReplyBook& operator=(const ReplyBook&) = delete;
+        ~ReplyBook()
         {
-            for (const auto& reply : replies)
-                m_answers.insert_or_assign(reply.sequence, reply.pid);
+            for (auto& [sequence, answer] : m_answers)
+                closeFD(answer.pidfd);
+        }
+
+        void store(const std::vector<Answer>& answers)
+        {
+            for (const auto& answer : answers) {
+                forget(answer.sequence);
+                m_answers.emplace(answer.sequence, answer);
+            }
             while (m_answers.size() > 1024)
-                m_answers.erase(m_answers.begin());
+                forget(m_answers.begin()->first);
         }
 
         // The answers for those of the runs that wait for one, taken.
-        std::vector<std::pair<Run*, std::int32_t>> claimFor(const std::vector<std::unique_ptr<Run>>& runs)
+        std::vector<std::pair<Run*, Answer>> claimFor(const std::vector<std::unique_ptr<Run>>& runs)
         {
-            std::vector<std::pair<Run*, std::int32_t>> claimed;
+            std::vector<std::pair<Run*, Answer>> claimed;
             for (const auto& run : runs) {
                 if (run->pid > 0 || run->phase == Phase::done)
                     continue;
@@ -296,10 +347,16 @@ private:
             return claimed;
         }
 
-        void forget(std::uint32_t sequence) { m_answers.erase(sequence); }
+        void forget(std::uint32_t sequence)
+        {
+            if (const auto found = m_answers.find(sequence); found != m_answers.end()) {
+                closeFD(found->second.pidfd);
+                m_answers.erase(found);
+            }
+        }
 
     private:
-        std::map<std::uint32_t, std::int32_t> m_answers;
+        std::map<std::uint32_t, Answer> m_answers;
     };
 
     void wake() const
@@ -460,42 +517,76 @@ private:
         }
         // A known keeper's end is watched as such: the launcher's copy of its control socket,
         // held until then, holds back the socket's close while the launcher is held.
-        if (!run.keeperReaped()) {
-            watchEnd(run);
+        if (!run.keeperReaped())
             watch(run, run.pidfd, EPOLLIN, &run.watches[2]);
-        }
         // The keeper's words too while its id is not known: each names it, so its end can be
         // watched even while a held launcher neither answers nor lets the socket close.
         watch(run, run.control, run.phase == Phase::asked || run.pid < 0 ? int(EPOLLIN) : 0, &run.watches[3]);
     }
 
-    // Takes the id as the run's keeper once it is sure to name one: a child of this process not
-    // yet reaped (so no other process can have its id) and not a launcher. False for any other id,
-    // which is never signalled.
-    bool setKeeper(Run& run, pid_t pid)
+    // Whether the pidfd's process can be the run's keeper: a child of this process not yet reaped
+    // (so no other process can have its id), not a launcher and no other run's keeper. Its id then.
+    pid_t keeperLike(const Run& run, int pidfd) const
     {
-        if (run.pid > 0 || pid <= 0)
-            return false;
-        siginfo_t info{};
-        if (pid == run.launcher || ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-            return false;
-        {
-            const std::lock_guard lock(m_mutex);
-            if (pid == m_launcher.pid())
-                return false;
-            m_groups.push_back(pid);
-        }
-        run.pid = pid;
-        if (run.phase == Phase::starting)
-            run.enter(Phase::running, run.watchdog);
-        return true;
+        const pid_t pid = pidOf(pidfd);
+        if (pid <= 0 || pid == run.launcher || !unreapedChild(pidfd))
+            return -1;
+        const std::lock_guard lock(m_mutex);
+        if (pid == m_launcher.pid() || std::find(m_groups.begin(), m_groups.end(), pid) != m_groups.end())
+            return -1;
+        return pid;
     }
 
-    // The keeper's id from its own word, when the launcher's answer has not come.
+    // Takes the process as the run's keeper: it sent the keeper's words on the run's socket, as
+    // the kernel tells (no launcher can make another process send them), and it is one that can
+    // be. The runner acts on its pidfd, taken here.
+    void setKeeper(Run& run, int pidfd, pid_t pid)
+    {
+        run.pidfd.fd = pidfd;
+        run.pid = pid;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_groups.push_back(pid);
+        }
+        if (run.phase == Phase::starting)
+            run.enter(Phase::running, run.watchdog);
+    }
+
+    // The keeper, once its words and the launcher's answer (when it came) name the same process.
+    // A sender that cannot be the keeper (the launcher writing on its copy of the socket) is not
+    // listened to; an answer that names another process than the sender is the launcher's lie.
     void keeperFromWords(Run& run)
     {
-        if (run.pid < 0 && run.toldPid > 0 && !setKeeper(run, run.toldPid))
+        if (run.pid > 0 || run.toldPid <= 0 || run.phase == Phase::done)
+            return;
+        int sender = static_cast<int>(::syscall(SYS_pidfd_open, run.toldPid, 0));
+        const pid_t pid = sender >= 0 ? keeperLike(run, sender) : -1;
+        if (pid != run.toldPid) {
+            closeFD(sender);
             run.toldPid = -1;
+            return;
+        }
+        if (run.offered >= 0) {
+            const bool same = pidOf(run.offered) == pid;
+            closeFD(sender);
+            if (!same) {
+                strange(run);
+                return;
+            }
+            sender = std::exchange(run.offered, -1);
+        }
+        setKeeper(run, sender, pid);
+    }
+
+    // A launcher that names another process is not asked again, and the run fails.
+    void strange(Run& run)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_launcher.drop(run.launcher);
+        }
+        wake();
+        noKeeper(run, std::string(strangeKeeper));
     }
 
     // Takes the launcher's answers that came (when a run waits for one, or `always`): each names
@@ -505,7 +596,7 @@ private:
     {
         if (!always && std::none_of(m_runs.begin(), m_runs.end(), [](const auto& run) { return run->pid < 0; }))
             return;
-        std::vector<std::pair<Run*, std::int32_t>> claimed;
+        std::vector<std::pair<Run*, Answer>> claimed;
         pid_t gone = -1;
         {
             const std::lock_guard lock(m_mutex);
@@ -525,7 +616,7 @@ private:
     // full), for the runs there and this thread's. Its end is this thread's to find.
     void takeRepliesHere()
     {
-        std::vector<std::pair<Run*, std::int32_t>> claimed;
+        std::vector<std::pair<Run*, Answer>> claimed;
         {
             const std::lock_guard lock(m_mutex);
             m_replies.store(m_launcher.replies(true));
@@ -534,21 +625,25 @@ private:
         applyReplies(claimed);
     }
 
-    // Each run's keeper, or why it has none.
-    void applyReplies(const std::vector<std::pair<Run*, std::int32_t>>& claimed)
+    // Each run's keeper, or why it has none. The answer's pidfd is kept until the keeper's words
+    // say the same process sent them; one that cannot be the keeper (no pidfd, the id of another
+    // process, not a child of this one) is the launcher's lie.
+    void applyReplies(const std::vector<std::pair<Run*, Answer>>& claimed)
     {
-        for (const auto& [run, pid] : claimed) {
-            if (pid <= 0) {
-                noKeeper(*run, std::strerror(-pid));
-            } else if (!setKeeper(*run, pid)) {
-                // A launcher that names another process is not asked again.
-                {
-                    const std::lock_guard lock(m_mutex);
-                    m_launcher.drop(run->launcher);
-                }
-                wake();
-                noKeeper(*run, std::string(strangeKeeper));
+        for (auto [run, answer] : claimed) {
+            if (answer.pid <= 0) {
+                closeFD(answer.pidfd);
+                noKeeper(*run, std::strerror(answer.pid < 0 ? -answer.pid : EINVAL));
+                continue;
             }
+            if (answer.pidfd < 0 || keeperLike(*run, answer.pidfd) != answer.pid) {
+                closeFD(answer.pidfd);
+                strange(*run);
+                continue;
+            }
+            closeFD(run->offered);
+            run->offered = answer.pidfd;
+            keeperFromWords(*run);
         }
     }
 
@@ -657,7 +752,7 @@ private:
         // (the launcher gone first) is waited for on this thread, and so is one that was killed,
         // whose leftovers this thread ends.
         siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != run.pid
+        if (::waitid(P_PIDFD, static_cast<id_t>(run.pidfd.fd), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != run.pid
             || info.si_code != CLD_EXITED)
             return false;
         // Reaped without a wait; pipes that something outside the run still holds get the drain
@@ -831,7 +926,6 @@ private:
                     continue;
                 unnamed = unnamed || run->pid < 0;
                 watched.push_back({run->control.fd, POLLIN, 0});
-                watchEnd(*run);
                 watched.push_back({run->pidfd.fd, POLLIN, 0});
             }
             if (unnamed && m_launcher.socket() >= 0)
@@ -854,7 +948,6 @@ private:
             for (const auto& run : m_runs) {
                 if (run->phase == Phase::done || exited(*run))
                     continue;
-                watchEnd(*run);
                 if (run->pidfd.fd >= 0)
                     ends.push_back({run->pidfd.fd, POLLIN, 0});
             }
@@ -874,16 +967,8 @@ private:
         Launcher::bury(launcher);
     }
 
-    // Opens the keeper's pidfd, to watch for its end on its own once its control socket no longer
-    // tells it.
-    static void watchEnd(Run& run)
-    {
-        // Our child until we reap it, so the id cannot name another process meanwhile.
-        if (run.pidfd.fd < 0 && run.pid > 0 && !run.keeperReaped())
-            run.pidfd.fd = static_cast<int>(::syscall(SYS_pidfd_open, run.pid, 0));
-    }
-
-    // Sends the signal to every process of the group; sound while the keeper is not reaped.
+    // Sends the signal to every process of the group; sound while the keeper is not reaped (its id
+    // names the group until then).
     static void signalGroup(const Run& run, int signal)
     {
         if (!run.keeperReaped() && run.pid > 0)
@@ -896,15 +981,14 @@ private:
             return true;
         if (run.pid < 0)
             return false;
-        siginfo_t info{};
-        return ::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid;
+        bool ended = false;
+        return unreapedChild(run.pidfd.fd, &ended) && ended;
     }
 
     // Asks the keeper to kill everything of the run now, also what left the group, and to end.
     static void endNow(Run& run)
     {
         run.close(run.control);
-        watchEnd(run);
         run.enter(Phase::ending, Clock::now() + run.limits.reply);
     }
 
@@ -921,8 +1005,10 @@ private:
         Words words;
         if (run.control.fd < 0)
             return words;
-        words.closed = takePackets<keeper::Message>(run.control.fd, [&](const keeper::Message& message) {
-            run.toldPid = message.pid;
+        words.closed = takeWords(run.control.fd, [&](const keeper::Message& message, pid_t sender) {
+            // Who sent it, as the kernel tells: not the id it carries.
+            if (sender > 0)
+                run.toldPid = sender;
             if (message.kind == keeper::failed)
                 run.failure = std::strerror(message.value);
             else if (message.kind == keeper::ended)
@@ -1025,7 +1111,7 @@ private:
             return;
         }
         // The keeper is held, hung or gone.
-        endRunTree(run.pid);
+        endRunTree(run.pid, run.pidfd.fd);
         keeperEnded(run, KeeperEnd::endedFromOutside);
     }
 
@@ -1062,13 +1148,13 @@ private:
             siginfo_t info{};
             int got;
             do {
-                got = ::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOWAIT);
+                got = ::waitid(P_PIDFD, static_cast<id_t>(run.pidfd.fd), &info, WEXITED | WNOWAIT);
             } while (got < 0 && errno == EINTR);
             if (got == 0 && info.si_pid == run.pid && info.si_code != CLD_EXITED)
-                endRunTree(run.pid);
+                endRunTree(run.pid, run.pidfd.fd);
         }
-        int status = 0;
-        while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
+        siginfo_t reaped{};
+        while (::waitid(P_PIDFD, static_cast<id_t>(run.pidfd.fd), &reaped, WEXITED) < 0 && errno == EINTR) {
         }
         run.close(run.control);
         run.close(run.pidfd);
@@ -1086,18 +1172,18 @@ private:
             keeperFromWords(run);
             run.close(run.control);
             if (run.pid > 0) {
-                watchEnd(run);
                 if (!exited(run)) {
                     pollfd end{run.pidfd.fd, POLLIN, 0};
                     ::poll(&end, 1, 500);
                 }
                 const bool ended = exited(run);
                 if (!ended)
-                    endRunTree(run.pid);
+                    endRunTree(run.pid, run.pidfd.fd);
                 reap(run, ended ? KeeperEnd::unknown : KeeperEnd::endedFromOutside);
             }
         }
         run.phase = Phase::done;
+        closeFD(run.offered);
         if (run.output.fd >= 0) {
             std::string chunk;
             scripts::drain(run.output.fd, chunk);

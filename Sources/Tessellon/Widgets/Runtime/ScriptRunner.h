@@ -68,7 +68,10 @@ struct ScriptLimits {
 // ends the run (its deadline, its end, stop() at quit) and when the application ends however it
 // ends. The runner keeps the run's session and group (the keeper's id, its child until the end)
 // and, when the keeper is gone or does not answer, ends them itself with every process below them.
-// It signals no id but its own unreaped children's, whatever a launcher or keeper says. The application itself adopts
+// It takes as a run's keeper only the process that sent the keeper's words on the run's socket (as
+// the kernel tells, so no launcher can name another process, the application's other children
+// among them), when that is its own unreaped child and the launcher's answer names it too, and it
+// signals, watches and reaps the keeper through the pidfd that answer carries. The application itself adopts
 // nothing: the programs it launches keep their own lives, and no exit status of another of its
 // children is reaped here.
 class ScriptRunner : public QObject {
