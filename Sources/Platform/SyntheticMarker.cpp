@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/SyntheticMarker.h"
 
+#include <QDateTime>
 #include <QThread>
+
+#include <algorithm>
 
 namespace tessellon::platform {
 
@@ -17,6 +20,15 @@ SyntheticMarker::SyntheticMarker(Notifications& notifications, QObject* parent)
     : QObject(parent)
     , m_notifications(notifications)
 {
+    m_ends.setSingleShot(true);
+    connect(&m_ends, &QTimer::timeout, this, [this] {
+        // A later mark may have reached further.
+        const qint64 left = until() - QDateTime::currentMSecsSinceEpoch();
+        if (left > 0)
+            m_ends.start(int(std::min<qint64>(left, 1'000'000)));
+        else
+            end();
+    });
     m_notifications.observe(QString::fromLatin1(syntheticMarkName));
     connect(&m_notifications, &Notifications::received, this,
         [this](const QString& name, const Notifications::UserInfo& info) {
@@ -25,8 +37,10 @@ SyntheticMarker::SyntheticMarker(Notifications& notifications, QObject* parent)
             bool ok = false;
             if (!info.contains(QStringLiteral("until"))) {
                 const quint32 through = info.value(QStringLiteral("through")).toUInt(&ok);
-                if (ok)
+                if (ok) {
                     m_through.store(through, std::memory_order_relaxed);
+                    end();
+                }
                 return;
             }
             const qint64 until = info.value(QStringLiteral("until")).toLongLong(&ok);
@@ -34,6 +48,7 @@ SyntheticMarker::SyntheticMarker(Notifications& notifications, QObject* parent)
                 return;
             extend(until);
             m_through.store(-1, std::memory_order_relaxed);
+            begin();
             // The sender holds its input back until the mark holds here, where input is read.
             const auto ask = info.find(QStringLiteral("ask"));
             if (ask != info.end())
@@ -53,6 +68,10 @@ std::optional<std::int64_t> SyntheticMarker::announce(std::int64_t untilMs)
 {
     extend(untilMs);
     m_through.store(-1, std::memory_order_relaxed);
+    if (QThread::currentThread() == thread())
+        begin();
+    else
+        QMetaObject::invokeMethod(this, &SyntheticMarker::begin, Qt::QueuedConnection);
     post({{QStringLiteral("until"), QString::number(untilMs)}});
     return untilMs;
 }
@@ -60,7 +79,32 @@ std::optional<std::int64_t> SyntheticMarker::announce(std::int64_t untilMs)
 void SyntheticMarker::finished(std::uint32_t serverTime)
 {
     m_through.store(serverTime, std::memory_order_relaxed);
+    if (QThread::currentThread() == thread())
+        end();
+    else
+        QMetaObject::invokeMethod(this, &SyntheticMarker::end, Qt::QueuedConnection);
     post({{QStringLiteral("through"), QString::number(serverTime)}});
+}
+
+void SyntheticMarker::begin()
+{
+    const qint64 left = until() - QDateTime::currentMSecsSinceEpoch();
+    if (left <= 0)
+        return;
+    m_ends.start(int(std::min<qint64>(left, 1'000'000)));
+    if (!m_holds) {
+        m_holds = true;
+        emit holdsChanged(true);
+    }
+}
+
+void SyntheticMarker::end()
+{
+    m_ends.stop();
+    if (m_holds) {
+        m_holds = false;
+        emit holdsChanged(false);
+    }
 }
 
 void SyntheticMarker::post(Notifications::UserInfo info)

@@ -5,6 +5,7 @@
 #include "Platform/SyntheticAnnouncer.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <atomic>
 
@@ -34,14 +35,26 @@ public:
     // `serverTime` is the display server's stamp of the event (0 when unknown).
     bool isOurs(qint64 atMs, quint32 serverTime, bool fromXTest) const;
     qint64 until() const { return m_until.load(std::memory_order_relaxed); }
+    // Whether a mark holds now: from its announcement until its sender's input is through or its
+    // time has passed. Main thread.
+    bool holds() const { return m_holds; }
+
+signals:
+    // A mark began or ended. A mark's beginning is told before it is confirmed to its sender:
+    // whatever must be out of the way of our input (grabs) is, once the receivers return.
+    void holdsChanged(bool holds);
 
 private:
     void extend(qint64 untilMs);
+    void begin();
+    void end();
     void post(Notifications::UserInfo info);
 
     Notifications& m_notifications;
     std::atomic<qint64> m_until{0};
     std::atomic<qint64> m_through{-1}; // the server time our last mark ended at; -1 while one is open
+    bool m_holds = false;
+    QTimer m_ends; // runs only while a mark holds
 };
 
 } // namespace tessellon::platform

@@ -3,11 +3,16 @@
 // a key the island acts on acts once and never reaches the terminal; every other key does.
 #include "WindowFixture.h"
 
+#include "Platform/ConfirmedAnnouncer.h"
+#include "Platform/DBus/DBusNotifications.h"
+#include "Platform/DBus/SessionBusPoster.h"
 #include "Platform/Fake/FakeAccessibility.h"
 #include "Platform/Fake/FakeIdleTime.h"
 #include "Platform/Fake/FakeSession.h"
+#include "Platform/SyntheticMarker.h"
 #include "Platform/X11/X11Clipboard.h"
 #include "Platform/X11/X11KeyTap.h"
+#include "Platform/X11/X11SyntheticInput.h"
 #include "Recorder/ActivityRecording.h"
 #include "TessellonCore/EventStore.h"
 #include "Support/ChildProcess.h"
@@ -16,6 +21,7 @@
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
 
+#include <QDBusConnection>
 #include <QStandardPaths>
 
 #include <chrono>
@@ -23,9 +29,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include <sys/wait.h>
@@ -452,6 +460,83 @@ TEST_F(KeyboardTest, EscapeIsTakenWhileTheSearchFillsAPhraseAndOnlyThen)
     xdotool({"key", "Escape"});
     EXPECT_EQ(typeAway("y"), "az\x1b");
     EXPECT_EQ(cancels, 1);
+}
+
+// The agent's tool server types for the user while the island holds keys (a task's card under the
+// pointer: its key and Escape). Our own input of them must reach the terminal, as the user's would
+// with nothing held: taken by the island's grab, it acted nowhere, being ours. Every byte arrives
+// and nothing acts here; once the input is through, the island holds the keys again and the
+// user's press of one acts with nothing for the terminal.
+TEST_F(KeyboardTest, OurOwnSyntheticInputOfAHeldKeyReachesTheWindowInFront)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    shipped.write("library/timer/widget.json", R"({"id": "timer", "initial": "running",
+        "states": {"running": {"task": true, "compact": {"leading": {"symbol": "timer"}, "trailing": {"text": "4:59"}},
+                               "expanded": {"blocks": [{"text": "Ends at 12:05"}]},
+                               "keys": [)" + hit("m", "m") + R"(]}}})");
+    shipped.write("library.json", R"({"on": ["timer"]})");
+    start();
+    platform::DBusNotifications notifications;
+    platform::SyntheticMarker marker(notifications);
+    controller->standAsideFor(marker);
+    const auto ours = [&marker](const platform::KeyPress& press) { return marker.isOurs(press.time, press.serverTime, press.isSynthetic); };
+    appHost->isOwnInput = ours;
+    const std::string app = "sh.tessellon.apptest.keys" + std::to_string(::getpid());
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(QString::fromStdString(app)));
+    ASSERT_TRUE(controller->runtime().open("timer"));
+    hoverIsland();
+    ASSERT_TRUE(waitFor([&] { return model->isExpanded(); })) << "the card opens by hover";
+    ASSERT_GE(controller->runtime().actingKeys().size(), 2u) << "m and Escape are held";
+
+    // As the tool server: a bus connection of its own, and each input waits for our confirmation.
+    platform::SessionBusPoster poster;
+    platform::ConfirmedAnnouncer announcer(poster, app);
+    platform::x11::X11SyntheticInput input(&announcer);
+    ASSERT_TRUE(input.isSupported());
+    auto sent = std::async(std::launch::async, [&] {
+        return input.pressKey(*spec::KeyCombo::parse("m")) && input.typeText(QStringLiteral("hi m\n"))
+            && input.pressKey(*spec::KeyCombo::parse("esc"));
+    });
+    ASSERT_TRUE(waitFor([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000));
+    EXPECT_TRUE(sent.get());
+    EXPECT_TRUE(terminalGot("amhi m\r\x1b")) << got();
+    EXPECT_EQ(data("hits"), "");
+    EXPECT_EQ(shown(), "timer.running");
+
+    // Through: held again. XTest keys stamped just after our input's end still count as ours, so
+    // xdotool types for the terminal until one is the user's.
+    ASSERT_TRUE(waitFor([&] { return !marker.holds(); }));
+    std::mutex mutex;
+    std::vector<bool> heard; // whether each press was ours
+    const int listening = tap->addListener([&](const platform::KeyPress& press) {
+        std::lock_guard lock(mutex);
+        if (press.isKnown && !press.isRepeat)
+            heard.push_back(ours(press));
+    });
+    struct Unlisten {
+        platform::KeyTap& tap;
+        int id;
+        ~Unlisten() { tap.removeListener(id); }
+    } unlisten{*tap, listening};
+    std::size_t bs = 0;
+    for (bool user = false; !user;) {
+        typeAway("b");
+        ++bs;
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard lock(mutex);
+            return heard.size() == bs;
+        })) << "the tap heard every b";
+        std::lock_guard lock(mutex);
+        user = !heard.back();
+    }
+    xdotool({"key", "m"});
+    EXPECT_TRUE(waitFor([&] { return data("hits") == "m"; })) << data("hits");
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return shown().empty(); })) << shown();
+    EXPECT_EQ(typeAway("z"), "amhi m\r\x1b" + std::string(bs, 'b')) << "the held keys sent no byte";
+    QDBusConnection::sessionBus().unregisterService(QString::fromStdString(app));
 }
 
 // Played by a child process of the next test, which stops it: the island showing a task whose

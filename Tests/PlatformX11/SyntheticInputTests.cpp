@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -100,6 +101,50 @@ TEST(SyntheticMarker, ConfirmsAMarkThatAsksOnceItHolds)
         EXPECT_EQ(confirmed, c.confirmed) << c.data;
         EXPECT_LE(notifications.posted().size(), 1) << c.data;
     }
+}
+
+// A mark holds from its announcement, told before it is confirmed (so what stands in the way of
+// our input is out of it first), until its input is through or its time has passed.
+TEST(SyntheticMarker, HoldsFromBeforeItsConfirmationUntilItsInputIsThroughOrItsTimeHasPassed)
+{
+    application();
+    struct Receiver {
+        FakeNotifications notifications;
+        SyntheticMarker marker{notifications};
+        std::vector<std::pair<bool, qsizetype>> told; // holds, and how much had been posted by then
+        Receiver()
+        {
+            QObject::connect(&marker, &SyntheticMarker::holdsChanged,
+                [this](bool holds) { told.emplace_back(holds, notifications.posted().size()); });
+        }
+        void deliver(const std::string& json)
+        {
+            notifications.deliver(QString::fromLatin1(syntheticMarkName), *tessellon::core::JSONValue::parse(json)->object());
+        }
+        void mark(qint64 fromNowMs)
+        {
+            deliver(R"({"until": ")" + std::to_string(QDateTime::currentMSecsSinceEpoch() + fromNowMs) + R"(", "ask": "k"})");
+        }
+    };
+    using Told = std::vector<std::pair<bool, qsizetype>>;
+
+    Receiver through;
+    through.mark(60'000);
+    EXPECT_EQ(through.told, (Told{{true, 0}})) << "told before the confirmation left";
+    EXPECT_EQ(through.notifications.posted().size(), 1);
+    through.mark(60'000);
+    through.deliver(R"({"through": "7"})");
+    EXPECT_EQ(through.told, (Told{{true, 0}, {false, 2}})) << "once each, and through ends it";
+    EXPECT_FALSE(through.marker.holds());
+
+    Receiver timed;
+    timed.mark(-1); // over already
+    EXPECT_TRUE(timed.told.empty());
+    timed.mark(150);
+    EXPECT_TRUE(timed.marker.holds());
+    EXPECT_TRUE(waitFor([&] { return !timed.marker.holds(); })) << "the mark's time passed";
+    EXPECT_EQ(timed.told, (Told{{true, 1}, {false, 2}}));
+    EXPECT_GE(QDateTime::currentMSecsSinceEpoch(), timed.marker.until());
 }
 
 // A poster whose answer the test chooses, keeping what was asked.

@@ -332,6 +332,12 @@ void X11KeyTap::ungrab(const spec::KeyCombo& combo)
     m_grabs.erase(found);
 }
 
+void X11KeyTap::settle()
+{
+    if (m_inputOpcode)
+        m_x->sync();
+}
+
 void X11KeyTap::handle(void* rawEvent)
 {
     auto* event = static_cast<xcb_generic_event_t*>(rawEvent);
@@ -418,6 +424,9 @@ void X11KeyTap::decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t 
     {
         std::lock_guard lock(m_mutex);
         press = m_decoder->grabbedPress(keycode, state, nowMs(), &isRepeat);
+        // Without it, an XTest press was ours until our last mark's time ran out, long after our
+        // input was through: a held key another tool sent meanwhile was lost.
+        press.serverTime = time;
         decider = m_decider;
     }
     // Held keys repeat; only the first press counts, the rest stay with us as the grab wants.

@@ -37,6 +37,7 @@ public:
     void setDecider(Decider decider) override;
     GrabResult grab(const spec::KeyCombo& combo) override;
     void ungrab(const spec::KeyCombo& combo) override;
+    void settle() override;
 
     // The devices whose keys are heard now: every device with keys but the masters.
     std::vector<std::uint16_t> keyboards() const;

@@ -559,6 +559,8 @@ void AppDelegate::wireWidgets()
     m_widgets->setPaused(!onboarded());
     m_widgets->start(m_arguments);
     m_widgets->attachKeyTap(m_platform.keys.get());
+    if (m_platform.marker)
+        m_widgets->standAsideFor(*m_platform.marker);
 
     if (m_platform.notifications) {
         m_toolRequests = std::make_unique<widgets::ToolRequests>(*m_widgets, *m_platform.notifications);

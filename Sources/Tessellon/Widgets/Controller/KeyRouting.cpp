@@ -153,6 +153,33 @@ void KeyRouting::publishInterest()
     m_keyInterest->combos = m_unheld;
     m_keyInterest->taken = m_grabbed;
     m_keyInterest->taken.insert(m_keyInterest->taken.end(), m_acting.begin(), m_acting.end());
+    m_keyInterest->taken.insert(m_keyInterest->taken.end(), m_asideKeys.begin(), m_asideKeys.end());
+}
+
+void KeyRouting::standAside(bool aside)
+{
+    if (aside == m_aside)
+        return;
+    m_aside = aside;
+    if (!aside) {
+        m_asideKeys.clear();
+        updateGrabs();
+        return;
+    }
+    if (!m_keys)
+        return;
+    // An asynchronous grab would take our own input of the key from the window in front, and as
+    // ours it does nothing here: it would be lost.
+    m_asideKeys = m_grabbed;
+    m_asideKeys.insert(m_asideKeys.end(), m_acting.begin(), m_acting.end());
+    for (const auto& combo : m_asideKeys)
+        m_keys->ungrab(combo);
+    m_grabbed.clear();
+    m_acting.clear();
+    m_actingWanted.clear();
+    // The server has let them go before the sender may send.
+    m_keys->settle();
+    publishInterest();
 }
 
 void KeyRouting::attach(platform::KeyTap* keys)
@@ -212,6 +239,10 @@ void KeyRouting::updateGrabs()
 {
     if (!m_keys)
         return;
+    if (m_aside) {
+        publishInterest();
+        return;
+    }
     std::vector<spec::KeyCombo> wanted;
     auto want = [&](const std::optional<spec::KeyCombo>& combo) {
         if (combo && std::find(wanted.begin(), wanted.end(), *combo) == wanted.end())
@@ -267,6 +298,13 @@ void KeyRouting::updateActingGrabs()
                 wanted.push_back(combo);
                 m_actingActions.emplace_back(combo, std::move(action));
             }
+    if (m_aside) {
+        for (const auto& combo : wanted)
+            if (!contains(m_asideKeys, combo))
+                m_asideKeys.push_back(combo);
+        publishInterest();
+        return;
+    }
     // Unchanged: a key another program holds is not asked for again at every render; what the
     // keys do may have changed all the same.
     if (wanted == m_actingWanted) {

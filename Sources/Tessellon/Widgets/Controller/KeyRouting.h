@@ -92,6 +92,13 @@ public:
     // keeps them from the window in front.
     const std::vector<spec::KeyCombo>& actingHeldElsewhere() const { return m_actingElsewhere; }
 
+    // While our own synthetic input goes out, nothing is taken from the tap: those keys reach the
+    // window in front as the user's would (the user's own presses of them too, and they do nothing
+    // here). Returns once the server has the keys given back; standing aside no more takes the
+    // keys in use again.
+    void standAside(bool aside);
+    bool standsAside() const { return m_aside; }
+
     // True when the press was used; `canSwallow` says whether it can be withheld.
     bool keyPressed(const spec::KeyCombo& combo, bool canSwallow);
     // Whether the press being handled may be withheld.
@@ -119,6 +126,8 @@ private:
     std::vector<spec::KeyCombo> m_actingElsewhere;
     std::vector<spec::KeyCombo> m_switchingElsewhere; // switching keys another program holds: never acted on
     std::vector<std::pair<spec::KeyCombo, WidgetRuntime::KeyAction>> m_actingActions; // as last asked for
+    bool m_aside = false;
+    std::vector<spec::KeyCombo> m_asideKeys; // what would be taken but for standing aside: unheard
     // Whether the press being handled may be withheld (the runtime's canSwallow answers it).
     bool m_pressSwallowable = false;
 

@@ -6,6 +6,7 @@
 #include "Tessellon/Base/HandOff.h"
 #include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
 #include "Platform/Defaults.h"
+#include "Platform/SyntheticMarker.h"
 #include "Tessellon/Agent/AgentSettings.h"
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Controller/OnboardingRows.h"
@@ -612,6 +613,13 @@ void WidgetController::setTestingStates(bool on)
     m_keyRouting.publishInterest();
     if (!on)
         m_runtime->hide();
+}
+
+void WidgetController::standAsideFor(platform::SyntheticMarker& marker)
+{
+    // Direct: the routing has let go before the marker confirms the mark to its sender.
+    connect(&marker, &platform::SyntheticMarker::holdsChanged, &m_keyRouting, &KeyRouting::standAside, Qt::DirectConnection);
+    m_keyRouting.standAside(marker.holds());
 }
 
 // What the key routing asks (see KeyRoutingHost) ----------------------------------------------------

@@ -32,6 +32,7 @@ namespace tessellon::platform {
 class Defaults;
 class KeyTap;
 struct KeyPress;
+class SyntheticMarker;
 } // namespace tessellon::platform
 namespace tessellon::app {
 class AgentSettings;
@@ -139,6 +140,9 @@ public:
     void attachKeyTap(platform::KeyTap* keys) { m_keyRouting.attach(keys); }
     // A key tap is attached that can hold shortcuts back from the application in front.
     bool holdsKeys() const { return m_keyRouting.holdsKeys(); }
+    // While a mark of our own synthetic input holds, no key is taken from the tap: our input
+    // reaches the window in front. The marker must outlive the controller.
+    void standAsideFor(platform::SyntheticMarker& marker);
     // What a press means, in order: a recording, a widget's shortcut, the state tester's digits,
     // the runtime's keys. True when it was used; `canSwallow` says whether it can be withheld.
     bool keyPressed(const spec::KeyCombo& combo, bool canSwallow) { return m_keyRouting.keyPressed(combo, canSwallow); }
