@@ -603,6 +603,8 @@ TEST_F(KeyboardTest, StoppedApplicationLeavesTheRestOfTheKeyboardWorking)
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's run failed";
+}
+
 // A task the user starts from the launcher (a search result that runs a widget's command) is theirs as
 // a widget they open is: its card's hints show its plain keys, and those keys act at once, without
 // the pointer on the card, and never reach the terminal.
