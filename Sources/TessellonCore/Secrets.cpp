@@ -198,8 +198,17 @@ bool pieceReadsAsWords(const icu::UnicodeString& text, int32_t start, int32_t en
             while (i < end && isDigit(text.charAt(i)))
                 ++i;
             // Names number their parts briefly ("Verifier2048"); long runs of digits are generated,
-            // unless a number leads a word ("400000baseCR4").
-            if (i - digitsStart > 4 && !(digitsStart == start && i < end && isLower(text.charAt(i))))
+            // unless a number leads a word ("400000baseCR4") or is a standard's after its name
+            // ("NFCISO15693Reader").
+            const auto afterStandard = [&] {
+                for (const char16_t* standard : {u"ISO", u"IEC", u"RFC", u"IEEE", u"ECMA"}) {
+                    const int32_t length = icu::UnicodeString(standard).length();
+                    if (digitsStart - start >= length && text.compare(digitsStart - length, length, icu::UnicodeString(standard)) == 0)
+                        return true;
+                }
+                return false;
+            };
+            if (i - digitsStart > 4 && !(digitsStart == start && i < end && isLower(text.charAt(i))) && !afterStandard())
                 return false;
             continue;
         }
@@ -780,6 +789,36 @@ bool isNameOfCode(const icu::UnicodeString& value, const icu::UnicodeString& ass
     return value.length() <= 2 || isUpper(value.charAt(0)) || inList || listed;
 }
 
+// Small words that join the words of a phrase ("begin of comment", "end of the file").
+constexpr const char16_t* joiningWords[] = {u"of", u"the", u"for", u"to", u"in", u"on", u"with", u"by", u"from", u"and", u"or",
+    u"at", u"into", u"as"};
+
+// A phrase of prose: three or more words of small letters, each of two letters or more, one of them
+// after the first a joining word and one a longer word with a vowel. A passphrase of random words
+// ("correct horse battery staple") has no joining word.
+bool isProsePhrase(const icu::UnicodeString& value)
+{
+    int words = 0;
+    bool joined = false;
+    bool longWord = false;
+    for (int32_t i = 0; i <= value.length();) {
+        const int32_t start = i;
+        bool vowel = false;
+        for (; i < value.length() && isLower(value.charAt(i)); ++i)
+            vowel = vowel || isVowel(value.charAt(i));
+        if (i - start < 2 || (i < value.length() && value.charAt(i) != u' '))
+            return false;
+        const icu::UnicodeString word(value, start, i - start);
+        joined = joined || (words > 0 && isOneOf(word, joiningWords));
+        longWord = longWord || (i - start >= 4 && vowel);
+        ++words;
+        if (i == value.length())
+            break;
+        ++i;
+    }
+    return words >= 3 && joined && longWord;
+}
+
 // An assignment to a name of a secret in any case: its value, unless it is a placeholder, a number
 // of a token's kind ("max_tokens: 4096"), a type or a value read from elsewhere in code, an address
 // or a path, or the name is about a secret ("token_count", "tokenizer", "password_file"). A name
@@ -841,6 +880,9 @@ bool isNamedSecret(const Found& found)
     if (wordEnd < lowerName.length() && isLower(lowerName.charAt(wordEnd)))
         return false;
     if (isAboutSecret(lowerName, wordEnd))
+        return false;
+    // A name of a kind of the secret ("TOKEN_COMMENT_BEGIN") before a phrase of prose in quotes.
+    if (colon && quotedValue && wordEnd < lowerName.length() && isProsePhrase(bareValue(found.secret())))
         return false;
     if (isIdentifierPath(value) || value == folded(name) || folded(value) == lowerName)
         return false;
@@ -948,6 +990,21 @@ bool isCredential(const Found& found)
     const bool call = value.endsWith(icu::UnicodeString(u"(")) || found.next() == u'[';
     if (isPlainlyCode(call ? icu::UnicodeString(value, 0, value.length() - (found.next() == u'[' ? 0 : 1)) : value, call ? u'(' : found.next(), false)
         && !looksGenerated(value))
+        return false;
+    // A variable of code after the header's name in quotes ("'Authorization': auth,"): a bare name
+    // of letters right after the sign, where a header's text has no quotes and a string would
+    // quote the value too.
+    const icu::UnicodeString kept = found.kept();
+    const int32_t nameEnd = folded(kept).indexOf(u"authorization") + 13;
+    int32_t sign = kept.length() - 1;
+    while (sign > nameEnd && isBlank(kept.charAt(sign)))
+        --sign;
+    const bool quotedName = nameEnd < kept.length() && (kept.charAt(nameEnd) == u'"' || kept.charAt(nameEnd) == u'\'');
+    bool name = isIdentifierStart(value.charAt(0));
+    for (int32_t i = 0; name && i < value.length(); ++i)
+        name = isIdentifierStart(value.charAt(i));
+    if (quotedName && (kept.charAt(sign) == u':' || kept.charAt(sign) == u'=') && name
+        && icu::UnicodeString(u",)}").indexOf(found.next()) >= 0)
         return false;
     return lower != u"bearer" && lower != u"basic" && lower != u"token" && lower != u"digest" && lower != u"negotiate"
         && lower != u"authorization" && lower != u"proxy-authorization";
@@ -1194,6 +1251,36 @@ bool isPasswordFileLine(const Found& found)
         && isShapedSecret(found);
 }
 
+// A key binding: modifiers and a key joined by hyphens or pluses ("Ctrl-B", "Ctrl+Shift+T",
+// "Alt-F4").
+bool isKeyChord(const icu::UnicodeString& value)
+{
+    static const char16_t* const modifiers[] = {u"ctrl", u"control", u"alt", u"shift", u"meta", u"super", u"cmd", u"command",
+        u"option"};
+    static const char16_t* const namedKeys[] = {u"tab", u"enter", u"return", u"esc", u"escape", u"space", u"backspace",
+        u"delete", u"del", u"insert", u"home", u"end", u"up", u"down", u"left", u"right", u"pageup", u"pagedown"};
+    const icu::UnicodeString lower = folded(value);
+    int modifiersSeen = 0;
+    for (int32_t start = 0; start < lower.length();) {
+        int32_t end = start;
+        while (end < lower.length() && lower.charAt(end) != u'-' && lower.charAt(end) != u'+')
+            ++end;
+        const icu::UnicodeString piece(lower, start, end - start);
+        if (end < lower.length()) {
+            if (!isOneOf(piece, modifiers))
+                return false;
+            ++modifiersSeen;
+            start = end + 1;
+            continue;
+        }
+        const bool functionKey = piece.length() >= 2 && piece.length() <= 3 && piece.charAt(0) == u'f' && isDigit(piece.charAt(1))
+            && (piece.length() == 2 || isDigit(piece.charAt(2)));
+        return modifiersSeen > 0 && ((piece.length() == 1 && piece.charAt(0) > u' ' && piece.charAt(0) <= u'~') || functionKey
+            || isOneOf(piece, namedKeys));
+    }
+    return false;
+}
+
 // A capital name's value, unless a placeholder ("<Base64 of the key>", "$TOKEN", "KEY=VALUE,...]"),
 // a constant of code before a comma, semicolon or parenthesis (the second of a choice between
 // XCB_KEY_PRESS and XCB_KEY_RELEASE), a number that is no password, or the name is about a secret
@@ -1274,6 +1361,15 @@ bool isAssignedSecret(const Found& found)
         start = end + 1;
     }
     if ((wordEnd >= 0 && isAboutSecret(lowerName, wordEnd)) || folded(value) == lowerName)
+        return false;
+    // A constant naming a kind of the secret (its secret word followed by more words,
+    // "TOKEN_COMMENT_BEGIN"), its quoted value after a colon a phrase of prose ("begin of
+    // comment"): a lexer's table of token names.
+    const bool colonOnly = found.kept().indexOf(u':') >= 0 && found.kept().indexOf(u'=') < 0;
+    if (colonOnly && quotedValue && wordEnd >= 0 && wordEnd < lowerName.length() && isProsePhrase(value))
+        return false;
+    // A key binding after a key's name ("KEY_LEFT = Ctrl-B").
+    if (isKeyChord(value))
         return false;
     return !isDigitsOnly(value) || isNumberSecret(value, lowerName, found.next());
 }

@@ -295,6 +295,16 @@ INSTANTIATE_TEST_SUITE_P(CodeAndLogs, ShapeTable,
             "gpg: The option --passphrase= can be empty.\n"
             "    password (bool): Enable password entry."},
         ShapeCase{"CapitalsWithDigitsStillGo", "DB_PASSWORD=ABCD1234XYZ9\nAPI_KEY = 8C1F2E3D4A5B6C7D", "DB_PASSWORD=[secret]\nAPI_KEY = [secret]"},
+        ShapeCase{"KeyBindingsAndVariables",
+            "    KEY_LEFT = Ctrl-B,\n    KEY_BACKSPACE = Ctrl-h\n    KEY_CLOSE = Ctrl+Shift+W\n            'Authorization': auth,",
+            "    KEY_LEFT = Ctrl-B,\n    KEY_BACKSPACE = Ctrl-h\n    KEY_CLOSE = Ctrl+Shift+W\n            'Authorization': auth,"},
+        ShapeCase{"PassphrasesKeysAndHeadersOfTheSameLookStillGo",
+            "        AUTH_TOKEN: \"end of the world\",\n        TOKEN_PROD: \"correct horse battery staple\",\n"
+            "        TOKEN_PROD: \"a b c\",\n    API_KEY = Ctrl-Bx9Lm2, KEY_LEFT = Ctrl-Bravo\n"
+            "            'Authorization': 'Xk29fjq8Lm',\n            'Authorization': Xk29fjq8Lm,",
+            "        AUTH_TOKEN: [secret]\n        TOKEN_PROD: [secret]\n"
+            "        TOKEN_PROD: [secret]\n    API_KEY = [secret] KEY_LEFT = [secret]\n"
+            "            'Authorization': '[secret]',\n            'Authorization': [secret],"},
         ShapeCase{"ValuesOfCodeThatLookGeneratedStillGo",
             "    self.token = Xk29fjq8LmQ2\n    _conf.API_KEY: 'Xk29fjq8LmQ2',\n    password = hunter2\n    token = 'Punctuation'",
             "    self.token = [secret]\n    _conf.API_KEY: [secret]\n    password = [secret]\n    token = [secret]"}),
@@ -309,7 +319,11 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, ShapeTable,
         ShapeCase{"AlternatingLettersAndDigits", "A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6", "[secret]"},
         ShapeCase{"NamesOfWordsAndNumbersStay",
             "xmlSecNssTransformHmacSha256GetKlass ETHTOOL_LINK_MODE_400000baseCR4_Full_BIT VkPhysicalDeviceShaderFloat16Int8Features",
-            "xmlSecNssTransformHmacSha256GetKlass ETHTOOL_LINK_MODE_400000baseCR4_Full_BIT VkPhysicalDeviceShaderFloat16Int8Features"}),
+            "xmlSecNssTransformHmacSha256GetKlass ETHTOOL_LINK_MODE_400000baseCR4_Full_BIT VkPhysicalDeviceShaderFloat16Int8Features"},
+        ShapeCase{"StandardsNumbersInNamesStay", "'NFCISO15693CustomCommandConfiguration', 'NFCISO15693ReadMultipleBlocksConfiguration'",
+            "'NFCISO15693CustomCommandConfiguration', 'NFCISO15693ReadMultipleBlocksConfiguration'"},
+        ShapeCase{"LongNumbersAfterOtherCapitalsStillGo", "NFCABC15693CustomCommandConfiguration Xk29fjq8ISO15693LmQ2wRtY7pZ3vB5nM",
+            "[secret] [secret]"}),
     name);
 
 // Ordinary text of the looks the rules once took for secrets.
@@ -394,6 +408,12 @@ TEST(SecretsExact, ProseAfterACapitalNameStays)
 {
     const std::string text = "AUTH_SYS: The user's id is passed in the clear.";
     EXPECT_EQ(redactSecrets(text), text);
+    // A lexer's names of kinds of tokens and their descriptions; the same phrase after the name of
+    // a token itself still goes.
+    const std::string kinds = "        TOKEN_COMMENT_BEGIN: \"begin of comment\",\n        TOKEN_EOF: \"end of template\",\n"
+                              "    token_block_end: 'end of statement block',\n    KEY_LEFT = Ctrl-B, KEY_RIGHT = Ctrl-F";
+    EXPECT_EQ(redactSecrets(kinds), kinds);
+    EXPECT_EQ(redactSecrets("GITHUB_TOKEN: \"end of statement block\""), "GITHUB_TOKEN: [secret]");
 }
 
 // Code that reads a capital name's own word or quotes a pattern after it. (Screen text takes a
