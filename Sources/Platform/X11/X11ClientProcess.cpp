@@ -30,14 +30,7 @@ qint64 resourcePid(X11Connection& x, xcb_window_t window)
     const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     const auto ids = xcb_res_query_client_ids(c, 1, &spec);
     std::free(xcb_res_query_version_reply(c, version, nullptr));
-    auto reply = adopt(xcb_res_query_client_ids_reply(c, ids, nullptr));
-    if (!reply)
-        return 0;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) >= 1)
-            return *xcb_res_client_id_value_value(it.data);
-    }
-    return 0;
+    return takeLocalClientPid(x, ids);
 }
 
 // The managed windows with the process each names.
@@ -74,6 +67,18 @@ qint64 parentProcess(qint64 pid)
         return 0;
     const auto fields = line.mid(close + 2).split(' ');
     return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
+}
+
+qint64 takeLocalClientPid(X11Connection& x, xcb_res_query_client_ids_cookie_t cookie)
+{
+    auto reply = adopt(xcb_res_query_client_ids_reply(x.get(), cookie, nullptr));
+    if (!reply)
+        return 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) >= 1)
+            return *xcb_res_client_id_value_value(it.data);
+    }
+    return 0;
 }
 
 qint64 clientPid(X11Connection& x, xcb_window_t window)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <QString>
@@ -19,6 +20,10 @@ struct ClientApplication {
     QString id;      // as the window tracker names the application; empty when nothing names one
     qint64 pid = 0;  // the process that id was found for; 0 when unknown
 };
+
+// The local client's process in an answer to a client-ids question asked with the local-pid
+// mask: 0 when the server can't tell (a client from another machine).
+qint64 takeLocalClientPid(X11Connection& x, xcb_res_query_client_ids_cookie_t cookie);
 
 // The process of the client that made `window`: the server's own word (X-Resource) for a local
 // client, else the window's _NET_WM_PID; 0 when neither tells. A few round trips, any thread.

@@ -2,6 +2,7 @@
 #include "Platform/X11/X11WindowInfo.h"
 
 #include "Platform/BrowserProcesses.h"
+#include "Platform/X11/X11ClientProcess.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11TextProperty.h"
 #include "Platform/X11/X11WindowIdentities.h"
@@ -72,20 +73,6 @@ qint64 takePid(X11Connection& x, xcb_get_property_cookie_t cookie)
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return 0;
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-}
-
-// The server's word on which local process made the window's client connection: none when
-// the server can't tell (a client from another machine).
-qint64 takeClientPid(X11Connection& x, xcb_res_query_client_ids_cookie_t cookie)
-{
-    auto reply = adopt(xcb_res_query_client_ids_reply(x.get(), cookie, nullptr));
-    if (!reply)
-        return 0;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) >= 1)
-            return *xcb_res_client_id_value_value(it.data);
-    }
-    return 0;
 }
 
 PlaceCookies requestPlace(X11Connection& x, xcb_window_t window)
@@ -173,7 +160,7 @@ qint64 takeWindowPid(X11Connection& x, const Cookies& c)
     const qint64 claimed = takePid(x, c.pid);
     if (!c.client)
         return claimed;
-    return takeClientPid(x, *c.client);
+    return takeLocalClientPid(x, *c.client);
 }
 
 // A window of a browser's program is that browser's whatever its class or entry says (a user's
