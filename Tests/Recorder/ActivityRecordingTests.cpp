@@ -987,6 +987,11 @@ TEST_P(PrivateSiteTest, NothingOfAWindowIsStoredUnlessItsAddressIsReadAndNotPriv
     windows.focus(5);
     testing::waitFor([] { return false; }, std::chrono::milliseconds(BrowserSource::debounceMs + 700));
     keys.press(key(0, {}, "a"));
+    // A browser's tree names its window as the new title once the title changed.
+    auto renamed = entry.shows;
+    if (renamed.name == QString::fromUtf8(entry.title))
+        renamed.name = QStringLiteral("Kontoauszug 2 \u2014 Mozilla Firefox");
+    browserShows.set(500, renamed);
     windows.setTitle(5, QStringLiteral("Kontoauszug 2 \u2014 Mozilla Firefox"));
     testing::waitFor([] { return false; }, std::chrono::milliseconds(BrowserSource::debounceMs + 700));
     std::vector<std::string> stored;
