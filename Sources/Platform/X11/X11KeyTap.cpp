@@ -394,26 +394,65 @@ void X11KeyTap::handle(void* rawEvent)
     }
 }
 
+namespace {
+
+// How long, and for how many presses, the listeners wait for the program to take in a move of
+// the keyboard to its window: a stopped or busy program only makes them hear late.
+constexpr qint64 holdMs = 1000;
+constexpr std::size_t holdPresses = 256;
+
+} // namespace
+
 void X11KeyTap::hear(const std::function<KeyPress()>& decode)
 {
-    KeyPress press;
+    std::vector<KeyPress> presses;
     std::unique_lock calling(m_listenerCall);
     std::shared_ptr<const Listeners> listeners;
     {
         std::lock_guard lock(m_mutex);
-        press = decode();
+        KeyPress press = decode();
+        listeners = m_listeners;
+        if (m_holding && press.time - m_holdingSince < holdMs && m_heldPresses.size() < holdPresses) {
+            m_heldPresses.push_back(std::move(press));
+            return;
+        }
+        m_holding = false;
+        presses.swap(m_heldPresses);
+        presses.push_back(std::move(press));
+    }
+    tell(*listeners, presses);
+}
+
+void X11KeyTap::tell(const Listeners& listeners, const std::vector<KeyPress>& presses)
+{
+    if (!listeners.main && listeners.others.empty())
+        return;
+    for (const auto& press : presses) {
+        try {
+            if (listeners.main)
+                listeners.main(press);
+            for (const auto& entry : listeners.others)
+                entry.second(press);
+        } catch (...) {
+            qCWarning(keysLog) << "key listener failed";
+        }
+    }
+}
+
+void X11KeyTap::resumeListening()
+{
+    std::vector<KeyPress> presses;
+    std::unique_lock calling(m_listenerCall);
+    std::shared_ptr<const Listeners> listeners;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_holding)
+            return;
+        m_holding = false;
+        presses.swap(m_heldPresses);
         listeners = m_listeners;
     }
-    if (!listeners->main && listeners->others.empty())
-        return;
-    try {
-        if (listeners->main)
-            listeners->main(press);
-        for (const auto& entry : listeners->others)
-            entry.second(press);
-    } catch (...) {
-        qCWarning(keysLog) << "key listener failed";
-    }
+    tell(*listeners, presses);
 }
 
 void X11KeyTap::decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t time)
@@ -440,6 +479,11 @@ void X11KeyTap::decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t 
     }
     if (decision.focusWindow == 0)
         return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_holding = true;
+        m_holdingSince = nowMs();
+    }
     // Before the server reads the next key: what is typed after the shortcut finds our window.
     xcb_set_input_focus(m_x->get(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(decision.focusWindow), time);
     xcb_flush(m_x->get());

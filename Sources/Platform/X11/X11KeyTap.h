@@ -38,6 +38,7 @@ public:
     GrabResult grab(const spec::KeyCombo& combo) override;
     void ungrab(const spec::KeyCombo& combo) override;
     void settle() override;
+    void resumeListening() override;
 
     // The devices whose keys are heard now: every device with keys but the masters.
     std::vector<std::uint16_t> keyboards() const;
@@ -61,6 +62,9 @@ private:
     void handle(void* event);
     // Tells the listeners of the press that `decode` makes under the lock.
     void hear(const std::function<KeyPress()>& decode);
+    struct Listeners;
+    // With m_listenerCall held.
+    static void tell(const Listeners& listeners, const std::vector<KeyPress>& presses);
     void decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t time);
     void watch();
     std::vector<std::uint16_t> maskVariants(std::uint16_t mask) const;
@@ -79,6 +83,11 @@ private:
     std::shared_ptr<const Listeners> m_listeners = std::make_shared<const Listeners>();
     int m_nextListener = 1;
     std::mutex m_listenerCall; // held while listeners run, so removeListener waits for them
+    // Presses heard since a decision gave a window of ours the keyboard, until resumeListening.
+    // Under m_mutex.
+    bool m_holding = false;
+    qint64 m_holdingSince = 0;
+    std::vector<KeyPress> m_heldPresses;
     std::shared_ptr<Decider> m_decider;
     std::map<std::pair<std::uint16_t, std::uint16_t>, Grab> m_grabs; // by internal code and modifier mask
     std::vector<std::uint16_t> m_keyboards;

@@ -548,8 +548,12 @@ void AppDelegate::wireWidgets()
         // The window manager never names the island as the front window: what is typed into it
         // is told to the recording by the island itself.
         recorder::ActivityRecording* recording = m_recording.get();
-        connect(window, &widgets::IslandWindow::typingGoesHereChanged, recording, [window, recording](bool here) {
+        QPointer<platform::KeyTap> keys(m_platform.keys.get());
+        connect(window, &widgets::IslandWindow::typingGoesHereChanged, recording, [window, recording, keys](bool here) {
             recording->setTypingInOwnPanel(here ? std::optional(window->windowInfo()) : std::nullopt);
+            // Keys typed since a shortcut gave the island the keyboard are counted for it now.
+            if (keys)
+                keys->resumeListening();
         });
     }
 

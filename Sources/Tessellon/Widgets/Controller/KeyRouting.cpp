@@ -359,6 +359,12 @@ void KeyRouting::acted(const spec::KeyCombo& combo, const Decided& decided)
         return;
     case Decided::Kind::shortcut:
         m_host.shortcutPressed(decided.id);
+        if (decided.focus != 0 && m_keys) {
+            // Once what opening asked for has run: the keys typed since are heard as typed into
+            // the island, which has the keyboard by then.
+            QMetaObject::invokeMethod(
+                this, [keys = m_keys] { if (keys) keys->resumeListening(); }, Qt::QueuedConnection);
+        }
         return;
     case Decided::Kind::island:
         if (!m_host.testStateKey(combo))
