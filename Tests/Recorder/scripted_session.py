@@ -43,6 +43,10 @@ def session(desktop):
     shell = desktop.xterm("build shell")
     ready = desktop.start_recorder("--idle-threshold", "6", "--idle-poll", "0.5", "--heartbeat-ms", "6000")
     check(ready == "ready input=ok", "the input listeners run: " + ready)
+    # Typed before the recording has read the front window, keys belong to no application: a
+    # loaded machine may take a moment over its first read.
+    check(recorded(desktop, lambda e: e["kind"] == "app.activate" and e["window"] == "build shell", 30),
+          "the terminal in front is known")
     empty = desktop.used_bytes()
 
     # Typing, shortcuts and a paste in a terminal; a title change; a copy; clicks and scrolling.
