@@ -73,8 +73,21 @@ def is_blank_activation(event):
 
 
 def exit_shell(desktop, window):
+    gone = lambda: not desktop.run("xdotool", "search", "--name", window, check=False).strip()
     desktop.run("xdotool", "type", "--delay", "30", "exit\n")
-    desktop.wait(lambda: not desktop.run("xdotool", "search", "--name", window, check=False).strip(), "the shell's end")
+    # A loaded machine may hand the first keys to the terminal before its shell reads them, or
+    # lose them to a focus change the window manager is still making: said again, in front.
+    for _ in range(3):
+        try:
+            desktop.wait(gone, "the shell's end")
+            return
+        except AssertionError:
+            ids = desktop.run("xdotool", "search", "--name", window, check=False).split()
+            if not ids:
+                return
+            desktop.activate(ids[0])
+            desktop.run("xdotool", "type", "--delay", "30", "exit\n")
+    desktop.wait(gone, "the shell's end")
 
 
 def close_app(desktop, process):
