@@ -73,21 +73,8 @@ def is_blank_activation(event):
 
 
 def exit_shell(desktop, window):
-    gone = lambda: not desktop.run("xdotool", "search", "--name", window, check=False).strip()
     desktop.run("xdotool", "type", "--delay", "30", "exit\n")
-    # A loaded machine may hand the first keys to the terminal before its shell reads them, or
-    # lose them to a focus change the window manager is still making: said again, in front.
-    for _ in range(3):
-        try:
-            desktop.wait(gone, "the shell's end")
-            return
-        except AssertionError:
-            ids = desktop.run("xdotool", "search", "--name", window, check=False).split()
-            if not ids:
-                return
-            desktop.activate(ids[0])
-            desktop.run("xdotool", "type", "--delay", "30", "exit\n")
-    desktop.wait(gone, "the shell's end")
+    desktop.wait(lambda: not desktop.run("xdotool", "search", "--name", window, check=False).strip(), "the shell's end")
 
 
 def close_app(desktop, process):
@@ -102,6 +89,9 @@ def session(desktop):
     ready = desktop.start_recorder()
     check(ready == "ready input=ok", "the input listeners run: " + ready)
     desktop.state = {"started": time.time()}
+    # Typed before the window manager has put the terminal in front, keys reach no window and the
+    # shell never ends: a loaded machine may take a moment over it.
+    wait_for_event(desktop, lambda e: e["app_bundle"] and e["window"] == "old shell", "the terminal in front", 30)
     desktop.run("xdotool", "type", "--delay", "30", "echo one\n")
     old_front_s = time.time() - desktop.state["started"]
     exit_shell(desktop, "old shell")

@@ -45,7 +45,7 @@ def session(desktop):
     check(ready == "ready input=ok", "the input listeners run: " + ready)
     # Typed before the recording has read the front window, keys belong to no application: a
     # loaded machine may take a moment over its first read.
-    check(recorded(desktop, lambda e: e["kind"] == "app.activate" and e["window"] == "build shell", 30),
+    check(recorded(desktop, lambda e: e["app_bundle"] and e["window"] == "build shell", 30),
           "the terminal in front is known")
     empty = desktop.used_bytes()
 
