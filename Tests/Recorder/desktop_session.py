@@ -153,6 +153,14 @@ def take_option(arguments, name, default=None):
     return value
 
 
+
+def missing(programs):
+    """The failure line naming the programs that are not installed; None when every one is."""
+    lacking = [program for program in programs if not shutil.which(program)]
+    if lacking:
+        return "FAIL: needs " + ", ".join(lacking) + " which scripts/install-deps installs, but it is not installed"
+    return None
+
 class Desktop:
     def __init__(self, harness, accessible_window, standins, settings=None):
         self.harness = harness

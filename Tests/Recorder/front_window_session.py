@@ -18,12 +18,11 @@ Usage: front_window_session.py HARNESS ACCESSIBLE_WINDOW STANDINS TESSELLON"""
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 import time
 
-from desktop_session import Desktop, check, verdict
+from desktop_session import Desktop, check, verdict, missing
 
 GAP_S = 8  # nothing in front for this long after a last window closes
 
@@ -37,10 +36,9 @@ TITLE = "\u041f\u0440\u043e\u0435\u043a\u0442 \u2014 " + TOKEN_SHOWN + " \u65e5\
 
 def main():
     harness, accessible_window, standins, tessellon = sys.argv[1:5]
-    lacking = [program for program in ("Xvfb", "dbus-daemon", "openbox", "xdotool", "xterm", "xprop", "xdpyinfo")
-               if not shutil.which(program)]
-    if lacking:
-        print("FAIL: needs", ", ".join(lacking), "which scripts/install-deps installs, but it is not installed")
+    failure = missing(("Xvfb", "dbus-daemon", "openbox", "xdotool", "xterm", "xprop", "xdpyinfo"))
+    if failure:
+        print(failure)
         return 1
     desktop = Desktop(harness, accessible_window, standins)
     # Where the tool server looks for the activity: the application's own database file.

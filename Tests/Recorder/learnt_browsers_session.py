@@ -26,7 +26,7 @@ import subprocess
 import sys
 import time
 
-from desktop_session import Desktop, check, check_nothing_private, verdict
+from desktop_session import Desktop, check, check_nothing_private, verdict, missing
 
 # Words only the private windows show; typing bursts of 6 to 13 keys go to them only.
 PRIVATE_WORDS = ("Kontoauszug", "Depotauszug", "bank.localhost", "Geheimakte", "news.example/geheim", "Mahnung",
@@ -36,10 +36,9 @@ PRIVATE_BURSTS = range(6, 14)
 
 def main():
     harness, accessible_window, standins, tessellon = sys.argv[1:5]
-    lacking = [program for program in ("Xvfb", "dbus-daemon", "openbox", "xdotool", "xterm", "xprop", "xdpyinfo")
-               if not shutil.which(program)]
-    if lacking:
-        print("FAIL: needs", ", ".join(lacking), "which scripts/install-deps installs, but it is not installed")
+    failure = missing(("Xvfb", "dbus-daemon", "openbox", "xdotool", "xterm", "xprop", "xdpyinfo"))
+    if failure:
+        print(failure)
         return 1
     desktop = Desktop(harness, accessible_window, standins,
                       settings={"privateSites": ["bank.localhost"], "privateApps": ["org.xfce.mousepad"]})

@@ -27,7 +27,7 @@ import subprocess
 import sys
 import time
 
-from desktop_session import Desktop, check, check_nothing_private, verdict
+from desktop_session import Desktop, check, check_nothing_private, verdict, missing
 from learnt_browsers_session import ask, entry, recorded, recorded_url
 
 # Words only the private windows show.
@@ -38,10 +38,9 @@ LETTERS = "abcdefghijklmnopqrstuvwxyz"
 
 def main():
     harness, accessible_window, standins, tessellon = sys.argv[1:5]
-    lacking = [program for program in ("Xvfb", "dbus-daemon", "openbox", "xdotool", "xterm", "xprop", "xdpyinfo")
-               if not shutil.which(program)]
-    if lacking:
-        print("FAIL: needs", ", ".join(lacking), "which scripts/install-deps installs, but it is not installed")
+    failure = missing(("Xvfb", "dbus-daemon", "openbox", "xdotool", "xterm", "xprop", "xdpyinfo"))
+    if failure:
+        print(failure)
         return 1
     desktop = Desktop(harness, accessible_window, standins)
     desktop.database = os.path.join(desktop.folder, "data", "Tessellon", "tessellon.sqlite")
