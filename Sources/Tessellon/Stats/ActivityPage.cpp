@@ -72,6 +72,9 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAccessibleName(QStringLiteral("Activity"));
+    // The page is no stop of its own, nothing being drawn for it: Tab goes to its first control,
+    // and the page scrolls to whichever control has the focus.
+    setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     // Its loads start when it shows, whether built or not.
     whenPagesPrepared(*this, [this] { build(); });
