@@ -6,12 +6,21 @@
 // nothing to do. As in the application, the symbol set has been read by a worker at launch and the
 // pages' first needs have been read ahead (MAIN_WINDOW_UNPREPARED=1 leaves the read-ahead out, for
 // a window opened at the very start of a process). The data folder is an empty one of its own.
+// Then, in a main window already on screen on the General page, the first opening of the Activity
+// page and of the Sessions page over a store of a year and 3,000,000 events (BENCHMARK_EVENTS to
+// change) that ends today: the main thread's longest gap between two turns of its loop and its
+// longest event, processor time, from the click until the page has painted with its figures in.
+// The store is made once a day, in a child process, and kept.
 // Offscreen by default; QT_QPA_PLATFORM=xcb measures it on the X server of DISPLAY.
+#include "ActivitySamples.h"
 #include "MainThreadStall.h"
 #include "PageStandIns.h"
 #include "Platform/Defaults.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
+#include "Tessellon/App/MainWindow/MainView.h"
 #include "Tessellon/App/MainWindow/MainWindow.h"
+#include "TessellonCore/CalendarDays.h"
+#include "TessellonCore/DataPaths.h"
 #include "Tessellon/Stats/PageReadAhead.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
@@ -22,6 +31,7 @@
 #include "Tessellon/Widgets/Runtime/WidgetRuntime.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -29,6 +39,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -155,6 +166,78 @@ void BM_MainWindowFirstPaint(benchmark::State& state)
     state.counters["reference_longest_gap_cpu_idle_ms"] = idleGapCpu;
 }
 BENCHMARK(BM_MainWindowFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
+// A year of activity that ends today, as the data folder's activity store.
+void storeEndingToday()
+{
+    static const bool linked = [] {
+        const core::CalendarDays days;
+        const std::int64_t today = days.startOfDay(QDateTime::currentMSecsSinceEpoch());
+        const std::int64_t start = days.addDays(today, -364);
+        const std::size_t count = benchmarks::eventCount(3000000);
+        const auto sample = benchmarks::sampleDatabase("tessellon-main-window-" + std::to_string(count) + "-"
+                + std::to_string(start / 86400000) + ".sqlite", start, 365, count);
+        std::filesystem::create_directories(core::DataPaths::database().parent_path());
+        std::filesystem::remove(core::DataPaths::database());
+        std::filesystem::create_symlink(sample, core::DataPaths::database());
+        return true;
+    }();
+    (void)linked;
+}
+
+// The main window on screen on the General page, then `page` opened as the user opens it from the
+// sidebar, the first time in the window's life; measured until the page has painted and its
+// figures are in (and 20 ms more).
+benchmarks::PageOpening openInMainWindow(app::AppModel::Page page)
+{
+    auto& timed = *benchmarks::TimedApplication::instance();
+    Parts parts;
+    parts.app->setPage(app::AppModel::Page::general);
+    app::MainWindow window(*parts.app, *parts.controller, *parts.defaults);
+    window.present();
+    benchmarks::runLoopFor(300);
+    app::MainView& view = *window.view();
+    benchmarks::PageOpening opening;
+    QElapsedTimer settled;
+    timed.takeLongestMs();
+    timed.takeLongestCpuMs();
+    opening.longestGapMs = benchmarks::longestStallMs(
+        [&] {
+            timed.watchPaint();
+            timespec before{};
+            timespec after{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+            parts.app->setPage(page);
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+            // The click's own turn: the sidebar's change and the page made, hidden.
+            opening.buildMs = double(after.tv_sec - before.tv_sec) * 1e3 + double(after.tv_nsec - before.tv_nsec) / 1e6;
+        },
+        [&] {
+            // The page in place, painted, and no paint or new child for a while: its figures are in.
+            if (!view.page() || view.pendingPage() || !timed.firstPaintMs())
+                return false;
+            if (!settled.isValid())
+                settled.start();
+            return settled.elapsed() > 1500;
+        },
+        &opening.longestGapCpuMs);
+    opening.longestEventMs = timed.takeLongestMs();
+    opening.longestEventCpuMs = timed.takeLongestCpuMs();
+    return opening;
+}
+
+void BM_FirstOpeningInTheMainWindow(benchmark::State& state, app::AppModel::Page page)
+{
+    storeEndingToday();
+    benchmarks::PageOpening longest;
+    for (auto _ : state)
+        longest.keepLongest(openInMainWindow(page));
+    longest.report(state, "");
+}
+BENCHMARK_CAPTURE(BM_FirstOpeningInTheMainWindow, Activity, app::AppModel::Page::today)
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FirstOpeningInTheMainWindow, Sessions, app::AppModel::Page::sessions)
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

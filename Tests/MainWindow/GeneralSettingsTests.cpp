@@ -9,6 +9,7 @@
 #include "Tessellon/App/MainWindow/TessButton.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -159,6 +160,35 @@ TEST_F(GeneralPageTest, StatusLineRefreshesOnlyWhileShown)
     page().show();
     EXPECT_EQ(page().shownStatus(), QStringLiteral("Recording · 41 events this session")) << "up to date when it comes back";
     EXPECT_TRUE(page().refreshesStatus());
+}
+
+// Every control the keyboard can reach is on the Tab chain (none only by a click), and each
+// shortcut recorder and its remove button say which shortcut they are for.
+TEST_F(GeneralPageTest, EveryStopIsOnTheTabChainAndEachRecorderNamesItsShortcut)
+{
+    for (const char* id : {widgets::WidgetController::launcherID, "switch.previous", "switch.next"})
+        controller->setShortcut(spec::KeyCombo::parse("ctrl+opt+k"), id);
+    page().setOtherShortcutsShown(true);
+    settle(30);
+    for (QWidget* widget : page().findChildren<QWidget*>()) {
+        if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(&page()))
+            continue;
+        EXPECT_TRUE(widget->focusPolicy() & Qt::TabFocus)
+            << widget->metaObject()->className() << " "
+            << QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).toStdString();
+    }
+    QStringList recorders;
+    QStringList removers;
+    for (ShortcutButton* shortcut : page().findChildren<ShortcutButton*>()) {
+        recorders << QAccessible::queryAccessibleInterface(shortcut->button())->text(QAccessible::Name);
+        for (QAbstractButton* button : shortcut->findChildren<QAbstractButton*>())
+            if (button != shortcut->button())
+                removers << QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(recorders, (QStringList{QStringLiteral("Open Tessellon shortcut"), QStringLiteral("Previous widget shortcut"),
+                             QStringLiteral("Next widget shortcut")}));
+    EXPECT_EQ(removers, (QStringList{QStringLiteral("Remove the Open Tessellon shortcut"),
+                            QStringLiteral("Remove the Previous widget shortcut"), QStringLiteral("Remove the Next widget shortcut")}));
 }
 
 TEST_F(GeneralPageTest, OtherShortcutsOpenBelowTheDisclosureRow)

@@ -237,6 +237,47 @@ TEST_F(PrivacyPageTest, AppChipsAreNamedFromDesktopEntriesAndRemoveEveryCopy)
     EXPECT_TRUE(waitFor([&] { return names(page->appChips()).last() == QStringLiteral("Calculator.app Tools"); }));
 }
 
+// Tab runs down the page as it reads, also after lists were rebuilt under it; each chip's button
+// names the app or site it records again.
+TEST_F(PrivacyPageTest, TabRunsTopToBottomAndEachChipButtonNamesItsEntry)
+{
+    applications.setInstalled({{QStringLiteral("org.gnome.Calculator"), QStringLiteral("Calculator"),
+                                QStringLiteral("/usr/share/applications/org.gnome.Calculator.desktop"), QString(), QString()}});
+    model().setPrivateApps({QStringLiteral("org.gnome.Calculator"), QStringLiteral("gone.app")});
+    model().setPrivateSites({QStringLiteral("bank.example")});
+    makePage();
+    ASSERT_TRUE(waitFor([&] { return names(page->appChips()).first() == QStringLiteral("Calculator"); }));
+    // Rebuilt after the page was made: the new chips come last in the window's focus chain.
+    model().setPrivateSites({QStringLiteral("bank.example"), QStringLiteral("mail.example")});
+    model().setPrivateApps({QStringLiteral("org.gnome.Calculator"), QStringLiteral("gone.app"), QStringLiteral("late.app")});
+    waitFor([] { return false; }, 30);
+
+    // The stops Tab visits, from the page's first, as laid out.
+    QList<QWidget*> stops;
+    QWidget* content = page->widget();
+    for (QWidget* at = content->nextInFocusChain(); at != content; at = at->nextInFocusChain())
+        if (content->isAncestorOf(at) && (at->focusPolicy() & Qt::TabFocus) && at->isVisibleTo(content) && at->isEnabled())
+            stops << at;
+    ASSERT_GE(stops.size(), 7) << "Add App, Add Site and five chips";
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        const QPoint before = stops[i - 1]->mapTo(content, QPoint(0, 0));
+        const QPoint after = stops[i]->mapTo(content, QPoint(0, 0));
+        EXPECT_TRUE(after.y() > before.y() || (after.y() == before.y() && after.x() > before.x()))
+            << QAccessible::queryAccessibleInterface(stops[i - 1])->text(QAccessible::Name).toStdString() << " then "
+            << QAccessible::queryAccessibleInterface(stops[i])->text(QAccessible::Name).toStdString();
+    }
+
+    QStringList buttons;
+    for (PrivateChip* chip : page->appChips() + page->siteChips()) {
+        const QString name = QAccessible::queryAccessibleInterface(chip->removeButton())->text(QAccessible::Name);
+        EXPECT_TRUE(name.contains(chip->name())) << name.toStdString();
+        buttons << name;
+    }
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Record Calculator again"), QStringLiteral("Record gone.app again"),
+                           QStringLiteral("Record late.app again"), QStringLiteral("Record bank.example again"),
+                           QStringLiteral("Record mail.example again")}));
+}
+
 TEST_F(PrivacyPageTest, AddSiteRefusesUntilEditedThenClosesAndStoresOneForm)
 {
     model().setPrivateSites({QStringLiteral("bank.com"), QStringLiteral("mail.example"), QStringLiteral("bank.com")});

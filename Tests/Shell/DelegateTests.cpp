@@ -2,6 +2,7 @@
 #include "DelegateFixture.h"
 #include "Recorder/ActivityRecording.h"
 #include "Screen/Screen.h"
+#include "Tessellon/App/LaunchOptions.h"
 #include "Tessellon/App/StatusItem.h"
 #include "Tessellon/App/UrlScheme.h"
 #include "Tessellon/App/MainWindow/AppModel.h"
@@ -266,14 +267,18 @@ TEST_F(DelegateTest, LaterLaunchesAreHandledByTheFirst)
     EXPECT_EQ(delegate->editingWidget(), QStringLiteral("clock"));
 }
 
-// Nothing to edit: the editor page would be empty under a chosen Widgets row, so the window
-// comes up on the Widgets page, whatever asked for the editor.
-TEST_F(DelegateTest, TheEditorWithoutAWidgetGivesWayToTheWidgetsPage)
+// Nothing to edit, review or look at: the editor, the import review and the draft page would be
+// empty under a chosen Widgets row, so the window comes up on the Widgets page, whatever asked.
+TEST_F(DelegateTest, APageWithNothingToShowGivesWayToTheWidgetsPage)
 {
     const std::vector<QStringList> launches{
         {QStringLiteral("tessellon://widget")},
         {QStringLiteral("--show"), QStringLiteral("widget")},
         {QStringLiteral("--show"), QStringLiteral("widget"), QStringLiteral("--show")},
+        {QStringLiteral("tessellon://importReview")},
+        {QStringLiteral("--show"), QStringLiteral("importReview")},
+        {QStringLiteral("tessellon://draft")},
+        {QStringLiteral("--show-stats"), QStringLiteral("draft")},
     };
     for (const QStringList& arguments : launches) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
@@ -286,6 +291,27 @@ TEST_F(DelegateTest, TheEditorWithoutAWidgetGivesWayToTheWidgetsPage)
         EXPECT_EQ(delegate->editingWidget(), std::nullopt);
         delegate.reset();
         settle();
+    }
+}
+
+// "--show" with each page's name, nothing open in the application: the window shows that page, or
+// the page that holds it, and never an empty page area.
+TEST_F(DelegateTest, EveryPageNameShowsAPage)
+{
+    const std::set<QString> heldByWidgets{QStringLiteral("widget"), QStringLiteral("importReview"), QStringLiteral("draft")};
+    auto* instance = firstInstance();
+    ASSERT_TRUE(instance);
+    for (const QString& name : LaunchOptions::pageNames()) {
+        SCOPED_TRACE(name.toStdString());
+        instance->launchAgain({QStringLiteral("--show"), name});
+        settle();
+        auto* window = qobject_cast<MainWindow*>(delegate->mainWindow());
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(shows(window));
+        EXPECT_EQ(delegate->page(), heldByWidgets.contains(name) ? QStringLiteral("widgets") : name);
+        const MainView& view = *window->view();
+        ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return view.page() && !view.pendingPage(); }))
+            << "an empty page area";
     }
 }
 
@@ -315,6 +341,44 @@ TEST_F(DelegateTest, TabFromTheSidebarReachesTheFirstControlOfThePage)
             << focused->metaObject()->className();
         window->grab().save(tessellon::testing::picturesFolder() + QStringLiteral("/first-tab-stop-") + QLatin1String(page)
             + QStringLiteral(".png"));
+    }
+}
+
+// The Activity page, its detail pages and the widget editor are no Tab stop of their own: Tab
+// through the whole window never rests on the page itself, where nothing shows that it has the
+// keyboard.
+TEST_F(DelegateTest, NoPageIsATabStopOfItsOwn)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({}));
+    auto* window = qobject_cast<MainWindow*>(delegate->mainWindow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    MainView& view = *window->view();
+    for (const char* name : {"today", "trend", "hours", "apps", "sessions", "widget"}) {
+        SCOPED_TRACE(name);
+        QStringList show{QStringLiteral("--show"), QLatin1String(name)};
+        if (show.last() == u"widget")
+            show << QStringLiteral("clock");
+        delegate->handleLaunch(show);
+        ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return view.page() && !view.pendingPage() && view.page()->isVisible(); }));
+        QWidget* page = view.page();
+        SidebarRow* row = view.sidebar()->tabStop();
+        ASSERT_NE(row, nullptr);
+        row->setFocus(Qt::TabFocusReason);
+        for (int step = 0; step < 80; ++step) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            QTest::keyClick(focused, Qt::Key_Tab);
+            focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_NE(focused, page) << "step " << step;
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(page)) {
+                EXPECT_NE(focused, area->viewport()) << "step " << step;
+            }
+            if (focused == row)
+                break;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // machine lacks: an MPRIS player and UPower on a private bus, a calendar folder, a clipboard tool.
 #include "ShippedFixture.h"
 
+#include "IslandSpec/NextMeeting.h"
 #include "Platform/Clipboard.h"
 #include "Platform/Fake/FakeWindowTracker.h"
 #include "Platform/Linux/InotifyFolderWatcher.h"
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 namespace tessellon::widgets::testing {
 namespace {
@@ -96,6 +98,32 @@ TEST_F(ShippedFixture, TheTimerCelebratesWhenTheTimeIsUpAndCanBeStartedByCommand
     EXPECT_EQ(shown(), "timer.running");
     ASSERT_TRUE(runCommand(*runtime, "timer", "stop"));
     EXPECT_FALSE(std::filesystem::exists(storage("timer") / "end"));
+}
+
+// One clock in the island: the running timer's end is written as Next Meeting writes its times
+// (the locale's short time style), not in a clock of its own.
+TEST_F(ShippedFixture, TheTimerWritesItsEndInTheClockNextMeetingUses)
+{
+    start({"timer"});
+    ASSERT_TRUE(runCommand(*runtime, "timer", "start", {{"length", JSONValue("90m")}}));
+    std::string header;
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& line : drawn())
+            if (line.rfind("header Ends at ", 0) == 0 && line != "header Ends at \u2026")
+                header = line;
+        return !header.empty();
+    })) << ::testing::PrintToString(drawn());
+    std::int64_t end = 0;
+    std::istringstream(readText(storage("timer") / "end")) >> end;
+    ASSERT_GT(end, 0);
+    spec::CalendarEvent meeting;
+    meeting.title = "Stand-in";
+    meeting.start = end * 1000;
+    meeting.end = end * 1000 + 60000;
+    const auto shown = spec::nextMeeting({meeting}, end * 1000 - 60000);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(header, "header Ends at " + *shown->object()->at("at").string());
+    ASSERT_TRUE(runCommand(*runtime, "timer", "stop"));
 }
 
 TEST_F(ShippedFixture, ARunningTimerStaysThroughAClickElsewhereAndComesBackRunning)
@@ -249,7 +277,7 @@ TEST_F(ShippedFixture, TheNextMeetingShowsItselfBeforeItStartsAndJoinsItsCall)
         "END:VCALENDAR\r\n");
     start({"next-meeting"}, calendarIn(calendars / "work"));
     runtime->evaluate();
-    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main"; })) << "it shows itself ten minutes before";
+    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.join"; })) << "it shows itself ten minutes before";
     EXPECT_THAT(drawn(), Contains("text Design review"));
     EXPECT_THAT(drawn(), Contains(AnyOf("trailing text in 5 min", "trailing text in 6 min")));
     ASSERT_TRUE(click("Join"));
@@ -287,7 +315,7 @@ TEST_F(ShippedFixture, TheNextMeetingNamesItsPlaceOnceOnOneLine)
         runtime.reset();
         start({"next-meeting"}, calendarIn(calendars / "work"));
         runtime->evaluate();
-        return waitFor([&] { return shown() == "next-meeting.main"; });
+        return waitFor([&] { return shown() == "next-meeting.join"; });
     };
     const auto locationBlock = [&]() -> const Rendered::Block::Text* {
         for (const auto* block : blocks())
@@ -309,6 +337,53 @@ TEST_F(ShippedFixture, TheNextMeetingNamesItsPlaceOnceOnOneLine)
     EXPECT_EQ(place->text.str(), "https://meet.example.com/abc-defg-hij-klm-nop");
     EXPECT_EQ(place->lines, std::optional<std::int64_t>(1));
     EXPECT_EQ(place->truncate, Rendered::Truncation::middle);
+}
+
+// Join, Copy link and the Return hint only where there is a link: without one they did nothing.
+TEST_F(ShippedFixture, TheNextMeetingOffersJoinOnlyWithALink)
+{
+    tessellon::testing::TemporaryFolder calendars;
+    const auto now = std::time(nullptr);
+    const auto offersJoin = [&] {
+        const auto lines = drawn();
+        const auto& keys = model.content()->rendered.keys;
+        return std::count(lines.begin(), lines.end(), "button Join") + std::count(lines.begin(), lines.end(), "button Copy link")
+            + std::count_if(keys.begin(), keys.end(), [](const auto& key) { return key.label && key.label->str() == "Join"; });
+    };
+    const struct {
+        const char* name;
+        std::string properties;
+        bool link;
+    } cases[] = {
+        {"a room", "LOCATION:Room 4\r\n", false},
+        {"nothing but the time", "", false},
+        {"a title that names a join member", "DESCRIPTION:\"join\":\"https://x.example\"\r\n", false},
+        {"a call", "URL:https://meet.google.com/abc-defg-hij\r\nLOCATION:Room 4\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calendars.write("work/work.ics",
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+            "BEGIN:VEVENT\r\nUID:review\r\nSUMMARY:Design \"join\":\"review\r\nDTSTART:" + utcStamp(now + 5 * 60 + 20)
+                + "\r\nDTEND:" + utcStamp(now + 35 * 60) + "\r\n" + c.properties + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        runtime.reset();
+        opened.clear();
+        start({"next-meeting"}, calendarIn(calendars / "work"));
+        runtime->evaluate();
+        if (c.link) {
+            ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.join"; }));
+            EXPECT_EQ(offersJoin(), 3);
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main"; }));
+        // The state stays, once its look-up of the link has ended.
+        waitFor([&] { return shown() != "next-meeting.main"; }, 1500);
+        EXPECT_EQ(shown(), "next-meeting.main");
+        EXPECT_EQ(offersJoin(), 0) << ::testing::PrintToString(drawn());
+        const auto acting = runtime->actingKeys();
+        EXPECT_TRUE(std::none_of(acting.begin(), acting.end(), [](const auto& key) { return key.text() == "return"; }))
+            << "Return would act with nothing to open";
+    }
 }
 
 TEST_F(ShippedFixture, TheNextMeetingSaysWhereItLooksWhenThereIsNoCalendar)

@@ -3,9 +3,12 @@
 #include "Platform/Xdg/XdgApplications.h"
 #include "Tessellon/Stats/AppIcons.h"
 
+#include "Support/PicturesFolder.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -123,6 +126,37 @@ TEST(AppIconsTest, AnApplicationInstalledIntoTheFoldersShowsOnTheNextBuild)
     }
     qputenv("XDG_DATA_HOME", dataHome);
     qputenv("XDG_DATA_DIRS", dataDirs);
+}
+
+// Tessellon's own rows (its own windows, the Privacy page's rows) show its icon, not the lock that
+// marks private apps, whether its desktop entry is installed or not, and without applications.
+TEST(AppIconsTest, TessellonHasItsOwnIconInstalledOrNot)
+{
+    platform::FakeApplications applications;
+    applications.setInstalled({app(u"org.gnome.Terminal"_s, {})});
+    for (platform::Applications* known : {static_cast<platform::Applications*>(&applications),
+             static_cast<platform::Applications*>(nullptr)}) {
+        SCOPED_TRACE(known ? "applications without its entry" : "no applications");
+        AppIcons icons(known);
+        ASSERT_TRUE(showsSoon(icons, AppIcons::ownApp));
+        const QImage own = icons.icon(AppIcons::ownApp);
+        EXPECT_EQ(own.size(), QSize(AppIcons::side, AppIcons::side));
+        int opaque = 0;
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x)
+                opaque += qAlpha(own.pixel(x, y)) > 200;
+        EXPECT_GT(opaque, AppIcons::side * AppIcons::side / 4) << "a drawn icon, not an empty square";
+        EXPECT_TRUE(icons.icon("private").isNull());
+        EXPECT_EQ(icons.lookups(), 0) << "no desktop entry or icon file is read for it";
+        // As a row draws it, beside the lock of a private app.
+        QImage row(120, 40, QImage::Format_ARGB32_Premultiplied);
+        row.fill(QColor(0xee, 0xee, 0xee));
+        QPainter painter(&row);
+        paintAppIcon(painter, QRectF(10, 10, 20, 20), AppIcons::ownApp, &icons, QPalette(), 14);
+        paintAppIcon(painter, QRectF(50, 10, 20, 20), "private", &icons, QPalette(), 14);
+        painter.end();
+        row.save(tessellon::testing::picturesFolder() + QStringLiteral("/own-icon-beside-the-lock.png"));
+    }
 }
 
 } // namespace

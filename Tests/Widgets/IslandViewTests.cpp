@@ -279,6 +279,45 @@ TEST_F(IslandViewTest, EmptyIslandsAndTheIdeasStrip)
     }
 }
 
+// A row with a spacer: short texts keep their own width and a long text cut to one line takes the
+// rest of the row, up to its end, instead of an even share beside an empty one.
+TEST_F(IslandViewTest, ARowsLongTextTakesWhatItsNeighboursLeaveBeforeTheSpacer)
+{
+    using B = Rendered::Block;
+    const auto caption = [](const std::string& text, Rendered::Truncation cut = Rendered::Truncation::tail) {
+        return B{B::Text{text, Rendered::TextStyle::caption, std::nullopt, std::int64_t(1), cut}};
+    };
+    const struct {
+        const char* name;
+        std::string location;
+        bool fills; // the location reaches the row's end
+    } cases[] = {
+        {"a long address cut in the middle", "https://meet.example.com/" + std::string(120, 'x') + "/end", true},
+        {"a short place", "Room 4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rendered rendered;
+        rendered.expanded = Rendered::Expanded{};
+        rendered.expanded->title = "Next meeting";
+        rendered.expanded->blocks.push_back(B{B::Row{{caption("in 5 min"), caption("14:00"),
+            caption(c.location, Rendered::Truncation::middle), B{B::Spacer{}}}, {}}});
+        show(rendered, true);
+        const auto row = view->itemRect("0.row");
+        const auto starts = view->itemRect("0.text");
+        const auto at = view->itemRect("1.text");
+        const auto place = view->itemRect("2.text");
+        ASSERT_TRUE(row && starts && at && place);
+        EXPECT_LT(starts->width(), 70) << "a short text keeps its own width";
+        EXPECT_LT(at->width(), 50);
+        // Up to the row's end, but for the spacing before the spacer.
+        if (c.fills)
+            EXPECT_GE(place->right(), row->right() - 14.5);
+        else
+            EXPECT_LT(place->width(), 60);
+    }
+}
+
 TEST_F(IslandViewTest, InteractiveBlocksReportTheirValues)
 {
     Rendered rendered = test::everyBlock();

@@ -170,6 +170,7 @@ TEST(SymbolSet, DrawsTintedSymbolsAndAPlaceholderForUnknownNames)
     EXPECT_LT(unknown.strongest.alpha(), 200) << "dimmed";
 }
 
+// A shape is drawn from its paths once per size; each colour of it is kept beside it.
 TEST(SymbolSet, KeepsOnePicturePerSizeAndColourWithinItsBound)
 {
     const SymbolSet set{QByteArray(), QByteArray()};
@@ -177,12 +178,12 @@ TEST(SymbolSet, KeepsOnePicturePerSizeAndColourWithinItsBound)
     const std::size_t before = standard.cachedPictures();
     draw(standard, "gear", Qt::white, 17);
     draw(standard, "gear", Qt::white, 17);
-    EXPECT_EQ(standard.cachedPictures(), before + 1);
+    EXPECT_EQ(standard.cachedPictures(), before + 2) << "the shape and its white";
     draw(standard, "gear", Qt::white, 19);
     draw(standard, "gear", Qt::yellow, 17);
-    EXPECT_EQ(standard.cachedPictures(), before + 3);
+    EXPECT_EQ(standard.cachedPictures(), before + 5) << "another size's shape and white, and the first shape's yellow";
     draw(standard, "gear", Qt::white, 18);
-    EXPECT_EQ(standard.cachedPictures(), before + 3) << "an even size is drawn one pixel smaller, odd";
+    EXPECT_EQ(standard.cachedPictures(), before + 5) << "an even size is drawn one pixel smaller, odd";
     for (int red = 0; red < 300; ++red)
         draw(standard, "gear", QColor::fromRgb(red % 256, red / 256, 0), 9);
     EXPECT_EQ(standard.cachedPictures(), SymbolSet::cacheCapacity);

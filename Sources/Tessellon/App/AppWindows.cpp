@@ -35,8 +35,9 @@ AppWindows::~AppWindows() = default;
 
 void AppWindows::show()
 {
-    // The editor page without a widget to edit has nothing to show; its row is the Widgets page.
-    if (m_app.page() == AppModel::Page::widget && !m_app.editingWidget())
+    // The editor without a widget, the review without an import and the draft page without a
+    // draft have nothing to show; the Widgets page holds all three, and its row is the one chosen.
+    if (!m_pages.hasContent(m_app.page()))
         m_app.setPage(AppModel::Page::widgets);
     if (!m_onboarding.done()) {
         m_onboarding.show();

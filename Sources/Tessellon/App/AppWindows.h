@@ -35,8 +35,8 @@ public:
         OnboardingFlow& onboarding, PermissionWatch& permissions, platform::Defaults& defaults);
     ~AppWindows();
 
-    // The main window, or the onboarding window while onboarding is not done. The editor page
-    // with no widget to edit gives way to the Widgets page.
+    // The main window, or the onboarding window while onboarding is not done. A page with nothing
+    // to show (the editor, the import review, the draft page) gives way to the Widgets page.
     void show();
     QWidget* mainWindow() const;
 

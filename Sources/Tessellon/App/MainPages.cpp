@@ -29,6 +29,23 @@ MainPages::MainPages(Parts parts)
 {
 }
 
+bool MainPages::hasContent(AppModel::Page page) const
+{
+    const auto& p = m_parts;
+    switch (page) {
+    case AppModel::Page::widget: return p.app.editingWidget().has_value();
+    case AppModel::Page::importReview: {
+        const auto* imports = p.app.findChild<ImportFlow*>();
+        return imports && imports->pending();
+    }
+    case AppModel::Page::draft: {
+        const auto& open = p.app.openDraft();
+        return open && p.suggestions && p.suggestions->idea(open->idea.toStdString(), open->run.toStdString());
+    }
+    default: return true;
+    }
+}
+
 QWidget* MainPages::make(AppModel::Page page, QWidget* parent)
 {
     auto& p = m_parts;

@@ -46,6 +46,11 @@ public:
     // (no pending import, no open draft, no widget to edit, a facility missing).
     QWidget* make(AppModel::Page page, QWidget* parent);
 
+    // Whether the page has something to show now: the editor needs a widget to edit, the import
+    // review a shared widget under review, the draft page an open draft whose idea is still there.
+    // Every other page always has.
+    bool hasContent(AppModel::Page page) const;
+
 private:
     Parts m_parts;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Stats/ActivityPage.h"
 
+#include "Tessellon/Widgets/Island/PaintBands.h"
+
 #include "Tessellon/Stats/AppIcons.h"
 #include "Tessellon/Stats/ColoredText.h"
 #include "Tessellon/Stats/DateText.h"
@@ -18,6 +20,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -71,7 +74,13 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As the detail pages: a scroll bar painted in one stretch hands its gradient to the thread
+    // pool and waits for it in the page's first paint.
+    verticalScrollBar()->setStyle(app::bandedScrollBarStyle());
     setAccessibleName(QStringLiteral("Activity"));
+    // The page is no stop of its own, nothing being drawn for it: Tab goes to its first control,
+    // and the page scrolls to whichever control has the focus.
+    setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     // Its loads start when it shows, whether built or not.
     whenPagesPrepared(*this, [this] { build(); });

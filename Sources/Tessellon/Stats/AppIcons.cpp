@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QSvgRenderer>
 
 namespace tessellon::stats {
 
@@ -69,11 +70,28 @@ void AppIcons::indexArrived(int generation, QHash<QString, QString> index)
 
 QImage AppIcons::icon(std::string_view app)
 {
-    if (app.empty() || app == core::Stats::privateApp || !m_applications)
+    if (app.empty() || app == core::Stats::privateApp)
         return {};
     const QString id = QString::fromUtf8(app.data(), qsizetype(app.size()));
     if (const auto found = m_found.constFind(id); found != m_found.constEnd())
         return *found;
+    // Tessellon's own rows show its own icon, installed or not: the lock would read as private.
+    if (app == ownApp) {
+        if (!m_asked.contains(id)) {
+            m_asked.insert(id);
+            m_thread.start([this, id, generation = m_generation, alive = m_alive] {
+                std::optional<QImage> image = ownIcon();
+                if (!alive->load())
+                    return;
+                QMetaObject::invokeMethod(
+                    this, [this, generation, id, image = std::move(image)]() mutable { arrived(generation, id, std::move(image)); },
+                    Qt::QueuedConnection);
+            });
+        }
+        return {};
+    }
+    if (!m_applications)
+        return {};
     if (!m_index)
         return {}; // changed() follows the index
     const auto named = m_index->constFind(id);
@@ -110,6 +128,19 @@ void AppIcons::arrived(int generation, const QString& id, std::optional<QImage> 
     } else {
         emit changed(); // asked again under the newer index
     }
+}
+
+std::optional<QImage> AppIcons::ownIcon()
+{
+    QSvgRenderer renderer(QStringLiteral(":/tessellon/stats/sh.tessellon.Tessellon.svg"));
+    if (!renderer.isValid())
+        return std::nullopt;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, side, side));
+    return image;
 }
 
 std::optional<QImage> readAppIcon(const platform::Applications& applications, const QString& icon)

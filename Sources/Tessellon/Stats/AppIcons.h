@@ -40,7 +40,7 @@ public:
     ~AppIcons() override;
 
     // The icon when it is known; a null image while it is looked up and for a miss. The private
-    // bucket has none: it is drawn as the lock.
+    // bucket has none: it is drawn as the lock. Tessellon's own id gets the icon it ships with.
     QImage icon(std::string_view app);
     // Reads the index again (the applications announced a change).
     void refresh();
@@ -50,6 +50,10 @@ public:
     int indexes() const { return m_indexes; }
 
     static constexpr int side = 64;
+    // The application id Tessellon records itself under.
+    static constexpr std::string_view ownApp = "sh.tessellon.Tessellon";
+    // Tessellon's own icon at `side` pixels; none when it does not draw. Any thread.
+    static std::optional<QImage> ownIcon();
     static constexpr qint64 maxFileSize = 1024 * 1024;
 
 signals:

@@ -290,6 +290,9 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setStyle(app::bandedScrollBarStyle());
+    // The page is no stop of its own, nothing being drawn for it: Tab goes to its first control,
+    // and the page scrolls to whichever control has the focus.
+    setFocusPolicy(Qt::NoFocus);
     setAccessibleName(title);
     viewport()->setAutoFillBackground(false);
     m_column->setMaximumWidth(maxWidth);

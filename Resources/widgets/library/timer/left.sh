@@ -7,7 +7,7 @@ if [ ! -f "$f" ]; then
 fi
 read -r end total < "$f"
 left=$(( end - $(date +%s) ))
-ends=$(date -d "@$end" +%H:%M)
+ends=$(date -d "@$end" +"$(sh ./clock.sh)")
 if [ "$left" -le 0 ]; then
   printf '{"running": false, "done": true, "left": "0:00", "elapsed": %d, "total": %d, "ends": "%s"}\n' "$total" "$total" "$ends"
 elif [ "$left" -ge 3600 ]; then

@@ -104,6 +104,9 @@ WidgetEditor::WidgetEditor(AppModel& app, widgets::WidgetController& widgets, Wi
 {
     setAccessibleName(QStringLiteral("Widget editor"));
     setFrameShape(QFrame::NoFrame);
+    // The page is no stop of its own, nothing being drawn for it: Tab goes to its first control,
+    // and the page scrolls to whichever control has the focus.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     build();
@@ -327,6 +330,12 @@ QWidget* WidgetEditor::buildDetails()
     column->addWidget(labelled(QStringLiteral("Icon"), icon, this, Qt::AlignLeft));
     auto* shortcut = new ShortcutButton(m_widgets, m_id);
     shortcut->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    const auto nameShortcut = [this, shortcut] {
+        const QString name = m_form.name().trimmed();
+        shortcut->setSubject(name.isEmpty() ? QString::fromStdString(m_id) : name);
+    };
+    nameShortcut();
+    connect(&m_form, &EditorForm::nameChanged, shortcut, nameShortcut);
     column->addWidget(labelled(QStringLiteral("Shortcut"), shortcut, this, Qt::AlignLeft));
 
     m_offNotice = plainTextLabel(

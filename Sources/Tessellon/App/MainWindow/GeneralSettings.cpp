@@ -166,6 +166,9 @@ GeneralSettings::GeneralSettings(AppModel& app, widgets::WidgetController& widge
     statusRow->addWidget(m_dot);
     m_status = new WrappedText(QString(), systemFont(13), primaryColor(this), status);
     m_status->setSelectable(true);
+    // Read with the row, selected and copied by the pointer: no keyboard stop of its own, which a
+    // click alone would reach and Tab never.
+    m_status->setFocusPolicy(Qt::NoFocus);
     m_status->setMaximumHeight(m_status->fontMetrics().lineSpacing() * 2 + 2);
     statusRow->addWidget(m_status, 1);
     statusRow->addSpacing(16 - 10);

@@ -43,7 +43,10 @@ MainView::MainView(AppModel& app, widgets::WidgetController& widgets, std::funct
     connect(&m_swap, &QTimer::timeout, this, &MainView::swapPage);
     m_reveal.setSingleShot(true);
     m_reveal.setInterval(0);
-    connect(&m_reveal, &QTimer::timeout, this, [this] { m_area->setUpdatesEnabled(true); });
+    connect(&m_reveal, &QTimer::timeout, this, [this] {
+        m_area->setUpdatesEnabled(true);
+        m_sidebar->showChoice();
+    });
     connect(&m_app, &AppModel::pageChanged, this, &MainView::showPage);
     // The editor and the draft belong to their widget and idea: another one is another page.
     connect(&m_app, &AppModel::editingWidgetChanged, this, [this] {

@@ -121,9 +121,23 @@ ShortcutButton::ShortcutButton(widgets::WidgetController& widgets, std::string i
     });
     connect(static_cast<RemoveButton*>(m_remove), &QAbstractButton::clicked, this,
             [this] { m_widgets.setShortcut(std::nullopt, m_id); });
+    if (m_id == widgets::WidgetController::launcherID)
+        m_subject = QStringLiteral("Open Tessellon");
+    else if (m_id == "switch.previous")
+        m_subject = QStringLiteral("Previous widget");
+    else if (m_id == "switch.next")
+        m_subject = QStringLiteral("Next widget");
+    else
+        m_subject = QString::fromStdString(m_id);
     connect(&m_widgets, &widgets::WidgetController::recordingShortcutChanged, this, &ShortcutButton::refresh);
     // The notice comes before the change is stored.
     connect(&m_widgets, &widgets::WidgetController::willChange, this, &ShortcutButton::refresh, Qt::QueuedConnection);
+    refresh();
+}
+
+void ShortcutButton::setSubject(const QString& subject)
+{
+    m_subject = subject;
     refresh();
 }
 
@@ -220,6 +234,11 @@ void ShortcutButton::refresh()
             qApp->removeEventFilter(this);
     }
     m_button->setText(label());
+    // Named by what it records; the keys (or "Press keys…") are what it says.
+    m_button->setAccessibleName(m_subject + QStringLiteral(" shortcut"));
+    m_button->setAccessibleDescription(label());
+    m_remove->setAccessibleName(QStringLiteral("Remove the ") + m_subject + QStringLiteral(" shortcut"));
+    m_remove->setToolTip(m_remove->accessibleName());
     m_button->updateGeometry();
     m_button->setLabelColor(recording() ? std::optional<QColor>(tintColor(Tint::blue)) : std::nullopt);
     m_remove->setVisible(showsRemove());

@@ -30,6 +30,12 @@ public:
     ShortcutButton(widgets::WidgetController& widgets, std::string id, QWidget* parent = nullptr);
     ~ShortcutButton() override;
 
+    // What the shortcut opens or does, in the names a screen reader gives the recorder ("Open
+    // Tessellon shortcut") and its remove button ("Remove the Open Tessellon shortcut"). The
+    // launcher and the switching keys name themselves; a widget's recorder is named by its widget.
+    void setSubject(const QString& subject);
+    QString subject() const { return m_subject; }
+
     // What the main button says now.
     QString label() const;
     bool recording() const;
@@ -53,6 +59,7 @@ private:
     std::string m_id;
     TessButton* m_button;
     QWidget* m_remove;
+    QString m_subject;
     bool m_listening = false;
 };
 

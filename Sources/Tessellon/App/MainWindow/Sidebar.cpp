@@ -13,9 +13,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace tessellon::app {
 
@@ -49,6 +51,9 @@ Sidebar::Sidebar(AppModel& app, QWidget* parent)
     for (auto signal : {&AppModel::pageChanged, &AppModel::permissionsChanged, &AppModel::openIdeasChanged,
                         &AppModel::updateReadyChanged, &AppModel::developerModeChanged})
         connect(&m_app, signal, this, &Sidebar::rebuild);
+    m_choiceLater.setSingleShot(true);
+    m_choiceLater.setInterval(100);
+    connect(&m_choiceLater, &QTimer::timeout, this, &Sidebar::showChoice);
     rebuild();
     // As tabbed views do; in the whole window, whatever holds the focus.
     const std::pair<const char*, int> steps[] = {{"Ctrl+Tab", 1}, {"Ctrl+PgDown", 1}, {"Ctrl+Shift+Tab", -1},
@@ -184,6 +189,16 @@ void Sidebar::rebuild()
     };
     // Rows keep their widgets, and with them the pointer's hover, while only their state changes.
     if (sameShape()) {
+        // A moved choice is painted with the page it brings: the turn of the click makes that
+        // page, and painting the rows in it as well made that turn twice as long.
+        const auto chosen = [](const std::vector<SidebarEntry>& list) {
+            const auto found = std::find_if(list.begin(), list.end(), [](const SidebarEntry& entry) { return entry.selected; });
+            return found == list.end() ? std::optional<QString>() : std::optional<QString>(found->title);
+        };
+        if (isVisible() && updatesEnabled() && chosen(entries) != chosen(m_entries)) {
+            setUpdatesEnabled(false);
+            m_choiceLater.start();
+        }
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (auto* row = qobject_cast<SidebarRow*>(m_widgets[i]))
                 row->setEntry(entries[i]);
@@ -242,6 +257,13 @@ void Sidebar::rebuild()
     if (hadFocus)
         if (SidebarRow* stop = tabStop())
             stop->setFocus(Qt::OtherFocusReason);
+}
+
+void Sidebar::showChoice()
+{
+    m_choiceLater.stop();
+    if (!updatesEnabled())
+        setUpdatesEnabled(true);
 }
 
 void Sidebar::clicked(const SidebarEntry& entry)

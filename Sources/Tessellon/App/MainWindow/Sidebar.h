@@ -3,6 +3,7 @@
 
 #include "Tessellon/App/MainWindow/SidebarModel.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -33,6 +34,9 @@ public:
     SidebarRow* tabStop() const;
     // Shows the page `steps` rows on (back when negative), round the ends.
     void stepPage(int steps);
+    // A choice that moved is painted when the page it brings is (the window's page area calls
+    // this), not in the turn that makes that page; by itself a moment later.
+    void showChoice();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,6 +54,7 @@ private:
     QVBoxLayout* m_layout;
     std::vector<SidebarEntry> m_entries;
     std::vector<QWidget*> m_widgets;
+    QTimer m_choiceLater; // shows a moved choice when no page came to show it
 };
 
 } // namespace tessellon::app

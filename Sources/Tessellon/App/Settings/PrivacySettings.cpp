@@ -72,6 +72,22 @@ void clearRows(QLayout* layout)
     }
 }
 
+// The widgets that take Tab under `layout`, in the order its items stand.
+void tabStops(QLayout* layout, QList<QWidget*>& stops)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* widget = item->widget()) {
+            if (widget->focusPolicy() & Qt::TabFocus)
+                stops << widget;
+            if (widget->layout())
+                tabStops(widget->layout(), stops);
+        } else if (QLayout* inner = item->layout()) {
+            tabStops(inner, stops);
+        }
+    }
+}
+
 QStringList without(const QStringList& list, const QString& value)
 {
     QStringList result = list;
@@ -151,11 +167,26 @@ PrivacySettings::PrivacySettings(AppModel& app, const platform::Applications* ap
     connect(&m_app, &AppModel::privateAppsChanged, this, &PrivacySettings::buildAppChips);
     connect(&m_app, &AppModel::privateAppsChanged, this, &PrivacySettings::lookUpNames);
     connect(&m_app, &AppModel::privateSitesChanged, this, &PrivacySettings::buildSiteChips);
+    for (auto signal : {&AppModel::permissionsChanged, &AppModel::appPermissionsChanged, &AppModel::privateAppsChanged,
+             &AppModel::privateSitesChanged})
+        connect(&m_app, signal, this, &PrivacySettings::orderTabs);
     buildCards();
     buildRows();
     buildAppChips();
     buildSiteChips();
     lookUpNames();
+    orderTabs();
+}
+
+void PrivacySettings::orderTabs()
+{
+    // Rebuilt rows and chips join the end of the window's focus chain, below the buttons made
+    // before them.
+    QList<QWidget*> stops;
+    if (QWidget* content = widget(); content && content->layout())
+        tabStops(content->layout(), stops);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        setTabOrder(stops[i - 1], stops[i]);
 }
 
 PrivacySettings::~PrivacySettings()
@@ -211,7 +242,7 @@ void PrivacySettings::buildAppChips()
     auto* grid = m_appGrid->layout();
     clearRows(grid);
     for (const QString& id : m_app.privateApps()) {
-        auto* chip = new PrivateChip(m_names.value(id, id), QStringLiteral("Record this app again"),
+        auto* chip = new PrivateChip(m_names.value(id, id), QStringLiteral("Record %1 again"),
                                      appIconView(id, m_icons.get(), nullptr),
                                      [this, id] { m_app.setPrivateApps(without(m_app.privateApps(), id)); }, m_appGrid);
         chip->setProperty("id", id);
@@ -225,7 +256,7 @@ void PrivacySettings::buildSiteChips()
     clearRows(grid);
     for (const QString& site : m_app.privateSites()) {
         // Stored in the ASCII form; shown as the user wrote it.
-        grid->addWidget(new PrivateChip(QUrl::fromAce(site.toLatin1(), QUrl::IgnoreIDNWhitelist), QStringLiteral("Record this site again"),
+        grid->addWidget(new PrivateChip(QUrl::fromAce(site.toLatin1(), QUrl::IgnoreIDNWhitelist), QStringLiteral("Record %1 again"),
                                         new SymbolMark(QStringLiteral("globe"), QColor(), 26, 14),
                                         [this, site] { m_app.setPrivateSites(without(m_app.privateSites(), site)); },
                                         m_siteGrid));

@@ -57,6 +57,8 @@ private:
     void buildAppChips();
     void buildSiteChips();
     void lookUpNames();
+    // Tab runs through the page top to bottom, however its parts were rebuilt.
+    void orderTabs();
 
     AppModel& m_app;
     const platform::Applications* m_applications;

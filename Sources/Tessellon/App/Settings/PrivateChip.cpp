@@ -71,9 +71,10 @@ PrivateChip::PrivateChip(const QString& name, const QString& help, QWidget* icon
     m_label->installEventFilter(this);
     layout->addWidget(m_label, 1);
     layout->addSpacing(4);
-    m_remove->setToolTip(help);
-    m_remove->setAccessibleName(help);
-    m_remove->setAccessibleDescription(name);
+    m_help = help;
+    // Each chip's button names its app or site: a list of "Record this app again" says nothing.
+    m_remove->setToolTip(help.arg(name));
+    m_remove->setAccessibleName(help.arg(name));
     layout->addWidget(m_remove, 0, Qt::AlignVCenter);
     connect(m_remove, &QAbstractButton::clicked, this, [remove = std::move(remove)] { remove(); });
 }
@@ -82,7 +83,8 @@ void PrivateChip::setName(const QString& name)
 {
     m_name = name;
     setAccessibleName(name);
-    m_remove->setAccessibleDescription(name);
+    m_remove->setToolTip(m_help.arg(name));
+    m_remove->setAccessibleName(m_help.arg(name));
     m_label->setAccessibleName(name);
     wrap();
 }

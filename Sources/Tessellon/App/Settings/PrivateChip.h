@@ -16,7 +16,8 @@ class TessButton;
 
 // One entry of a privacy list: an icon, the whole name (on as many lines as it needs when it does
 // not fit on one), and a remove button
-// that shows only while the pointer is over the chip, with `help` as its tooltip. Knows nothing of
+// that shows only while the pointer is over the chip, with `help` ("%1" standing for the name) as
+// its tooltip and accessible name. Knows nothing of
 // the list it shows: `remove` does the removing. Main thread only.
 class PrivateChip : public QWidget {
     Q_OBJECT
@@ -47,6 +48,7 @@ private:
     void wrap();
 
     QString m_name;
+    QString m_help; // "%1" stands for the name
     QLabel* m_label;
     QAbstractButton* m_remove;
     bool m_hover = false;

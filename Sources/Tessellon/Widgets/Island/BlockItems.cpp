@@ -70,6 +70,15 @@ public:
         }
     }
     const QString& text() const { return m_text; }
+    // The width of its longest line, unwrapped and uncut.
+    double naturalWidth() const
+    {
+        const QFontMetricsF metrics(m_font);
+        double widest = 0;
+        for (const QString& line : m_text.split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        return std::ceil(widest);
+    }
 
 private:
     QString m_text;
@@ -137,6 +146,7 @@ public:
             return {0, 0};
         return {width, m_lines.height(width)};
     }
+    double naturalWidth() const { return m_lines.text().isEmpty() ? 0 : m_lines.naturalWidth(); }
     void paint(QPainter& painter, const ViewEnv&) override
     {
         m_fade.paintOld(painter, m_frame);
@@ -725,10 +735,37 @@ public:
             widths[i] = item.measure(width, env).width();
             used += widths[i];
         }
-        const double share = flexibleCount ? std::max(width - used, 0.0) / flexibleCount : 0;
+        const auto isSpacer = [&](std::size_t i) { return dynamic_cast<const SpacerItem*>(&static_cast<const BlockItem&>(*live[i])) != nullptr; };
+        std::vector<std::size_t> spacers;
         for (std::size_t i = 0; i < live.size(); ++i)
-            if (static_cast<BlockItem&>(*live[i]).flexible())
-                widths[i] = share;
+            if (isSpacer(i))
+                spacers.push_back(i);
+        if (spacers.empty()) {
+            const double share = flexibleCount ? std::max(width - used, 0.0) / flexibleCount : 0;
+            for (std::size_t i = 0; i < live.size(); ++i)
+                if (static_cast<BlockItem&>(*live[i]).flexible())
+                    widths[i] = share;
+            return widths;
+        }
+        // A spacer takes what the others leave: texts take their own width, the narrowest first,
+        // up to an even share of what is left, so a long text cut to fit fills the row up to the
+        // texts beside it; other flexible children take their share.
+        std::vector<std::pair<double, std::size_t>> others;
+        for (std::size_t i = 0; i < live.size(); ++i) {
+            if (isSpacer(i) || !static_cast<BlockItem&>(*live[i]).flexible())
+                continue;
+            const auto* text = dynamic_cast<const FadingTextItem*>(&static_cast<const BlockItem&>(*live[i]));
+            others.emplace_back(text ? text->naturalWidth() : std::numeric_limits<double>::infinity(), i);
+        }
+        std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        double remaining = std::max(width - used, 0.0);
+        std::size_t left = others.size();
+        for (const auto& [natural, i] : others) {
+            widths[i] = std::min(natural, remaining / static_cast<double>(left--));
+            remaining -= widths[i];
+        }
+        for (std::size_t i : spacers)
+            widths[i] = remaining / static_cast<double>(spacers.size());
         return widths;
     }
     QSizeF measure(double width, const ViewEnv& env) override

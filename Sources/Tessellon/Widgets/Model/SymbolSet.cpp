@@ -11,6 +11,7 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <map>
 
@@ -275,21 +276,30 @@ void SymbolSet::paint(QPainter& painter, const QRectF& rect, std::string_view do
     // strength.
     if (pixels > 2 && pixels % 2 == 0)
         --pixels;
-    std::string key(dotted);
-    key += '|' + std::to_string(pixels) + '|' + std::to_string(color.rgba()) + (weight == Weight::bold ? "|b" : "");
-    QImage picture;
-    if (auto it = m_cache.find(key); it != m_cache.end()) {
-        m_order.splice(m_order.begin(), m_order, it->second.second);
-        picture = it->second.first;
-    } else {
-        picture = render(dotted, pixels, color, weight);
+    const auto cached = [this](const std::string& key, const std::function<QImage()>& make) {
+        if (auto it = m_cache.find(key); it != m_cache.end()) {
+            m_order.splice(m_order.begin(), m_order, it->second.second);
+            return it->second.first;
+        }
+        QImage made = make();
         m_order.push_front(key);
-        m_cache.emplace(key, std::make_pair(picture, m_order.begin()));
+        m_cache.emplace(key, std::make_pair(made, m_order.begin()));
         while (m_cache.size() > cacheCapacity) {
             m_cache.erase(m_order.back());
             m_order.pop_back();
         }
-    }
+        return made;
+    };
+    const std::string shape = std::string(dotted) + '|' + std::to_string(pixels) + (weight == Weight::bold ? "|b" : "");
+    // The shape is drawn from its paths once; each colour is that shape filled, far cheaper than
+    // drawing the paths again (a row that turns from grey to black when chosen, a hover tint).
+    QImage picture = cached(shape + '|' + std::to_string(color.rgba()), [&] {
+        QImage tinted = cached(shape, [&] { return render(dotted, pixels, Qt::black, weight); }).copy();
+        QPainter filling(&tinted);
+        filling.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        filling.fillRect(tinted.rect(), color);
+        return tinted;
+    });
     // Drawn at its own pixel size and on whole pixels: a blit, where a scaled draw would go
     // through Qt's image scaling (and its worker threads) on every paint, and a draw between
     // pixels would smear every stroke over two.
