@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The one-time rewrite of every stored text through the secret redaction, in batches, on a store
-// of three million events (BENCHMARK_EVENTS to change it): the whole pass's time, the longest
-// batch, and how long the recorder's writes of another connection wait meanwhile.
+// The one-time rewrite of every stored text through the secret redaction on a store of three
+// million events (BENCHMARK_EVENTS to change it), in batches (0) beside one write transaction (1):
+// the whole pass's time, the longest batch, and how long the recorder's writes of another
+// connection wait meanwhile.
 #include "ActivitySamples.h"
 #include "TessellonCore/EventStore.h"
 #include "TessellonCore/Secrets.h"
@@ -48,6 +49,7 @@ void BM_StoredTextRewrite(benchmark::State& state)
     double longestWrite = 0;
     double cpu = 0;
     std::size_t batchCount = 0;
+    std::size_t failedWrites = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (const char* suffix : {"", "-wal", "-shm"})
@@ -65,7 +67,11 @@ void BM_StoredTextRewrite(benchmark::State& state)
                 event.ts = ++at;
                 event.bootID = "b";
                 event.kind = Event::Kind::recorderHeartbeat;
-                own.append({event, event, event});
+                try {
+                    own.append({event, event, event});
+                } catch (const tessellon::core::StoreError&) {
+                    ++failedWrites; // waited past the busy time-out
+                }
                 longestWrite = std::max(longestWrite, milliseconds(Clock::now() - begun));
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
             }
@@ -81,19 +87,25 @@ void BM_StoredTextRewrite(benchmark::State& state)
         const double cpuBefore = cpuSeconds();
         state.ResumeTiming();
         batchBegun = Clock::now();
-        store.rewriteText([](const std::string& text) { return tessellon::core::redactSecrets(text); }, batches);
+        const auto redact = [](const std::string& text) { return tessellon::core::redactSecrets(text); };
+        if (state.range(0) == 0)
+            store.rewriteText(redact, batches);
+        else
+            store.rewriteText(redact);
         state.PauseTiming();
         cpu += cpuSeconds() - cpuBefore;
         done = true;
         recorder.join();
         state.ResumeTiming();
     }
+    state.SetLabel(state.range(0) == 0 ? "in batches" : "one transaction");
     state.counters["events"] = double(count);
     state.counters["batches"] = double(batchCount) / double(state.iterations());
     state.counters["longest_batch_ms"] = longestBatch;
     state.counters["longest_recorder_write_ms"] = longestWrite;
     state.counters["cpu_s"] = cpu / double(state.iterations());
+    state.counters["failed_recorder_writes"] = double(failedWrites);
 }
-BENCHMARK(BM_StoredTextRewrite)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_StoredTextRewrite)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -688,19 +688,16 @@ struct RewriteRow {
     std::string payload;
 };
 
-// What a chunk of rows came to: the last id passed (none when none was), whether the chunk was
-// the store's last, and whether it was stopped before its end.
+// What a chunk of rows came to: the last id passed (none when none was), and whether the chunk
+// was the store's last.
 struct ChunkDone {
     std::optional<std::int64_t> last;
     bool end = false;
-    bool stopped = false;
 };
 
-// Passes the rows of the chunk after `last` through the transform and writes those that change;
-// `stop` is asked before each row.
+// Passes the rows of the chunk after `last` through the transform and writes those that change.
 ChunkDone rewriteChunkAfter(Statement& select, Statement& update, std::int64_t last, std::int64_t rows,
-    const std::function<std::string(const std::string&)>& transform, std::vector<RewriteRow>& read,
-    const std::function<bool()>& stop = {})
+    const std::function<std::string(const std::string&)>& transform, std::vector<RewriteRow>& read)
 {
     read.clear();
     select.reset();
@@ -714,10 +711,6 @@ ChunkDone rewriteChunkAfter(Statement& select, Statement& update, std::int64_t l
     ChunkDone done;
     done.end = read.size() < static_cast<std::size_t>(rows);
     for (const RewriteRow& row : read) {
-        if (stop && stop()) {
-            done.stopped = true;
-            return done;
-        }
         done.last = row.id;
         std::optional<std::string> window;
         if (row.window)
