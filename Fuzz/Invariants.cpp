@@ -14,6 +14,7 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tessellon::fuzz {
@@ -172,23 +173,55 @@ Failure checkTemplate(std::string_view bytes)
     return std::nullopt;
 }
 
-// Every note of a release is one of the log's "- " lines.
+// Every note of a release is one of the log's "- " lines, in order, and all of them are kept (the
+// shipped log is read whole); the notes of an update feed are those lines too, the first
+// maxFeedNotes of them, each cut to maxFeedNoteBytes as a line of its own would be.
 Failure checkChangelog(std::string_view bytes)
 {
     const auto releases = core::Changelog::parse(bytes);
     const auto notes = core::Changelog::notes(bytes);
+    // Each line's note, cut as the feed cuts it, and the number of note lines.
+    std::vector<std::string> lines;
+    std::size_t noteLines = 0;
+    for (std::size_t start = 0; start <= bytes.size();) {
+        const auto end = std::min(bytes.find('\n', start), bytes.size());
+        const auto one = core::Changelog::notes(bytes.substr(start, end - start));
+        if (one.size() > 1)
+            return std::string("one line gives more than one note");
+        if (!one.empty()) {
+            ++noteLines;
+            if (lines.size() < core::Changelog::maxFeedNotes)
+                lines.push_back(one.front());
+        }
+        start = end + 1;
+    }
+    if (notes != lines)
+        return std::string("the feed's notes are not its first note lines");
+    if (notes.size() > core::Changelog::maxFeedNotes)
+        return std::string("more feed notes than the limit");
     std::size_t at = 0;
+    std::size_t parsedNotes = 0;
     for (const auto& release : releases) {
         if (release.version.empty())
             return std::string("a release without a version");
         for (const auto& note : release.notes) {
-            while (at < notes.size() && notes[at] != note)
-                ++at;
-            if (at == notes.size())
+            ++parsedNotes;
+            // The whole note, cut as a feed's line would be, is the next line's or a later one's
+            // (the space after it keeps a carriage return it ends in from being read as a line end).
+            const auto cut = core::Changelog::notes("- " + note + " ");
+            if (cut.size() != 1)
                 return "a release note that is not a note line: " + note;
-            ++at;
+            if (at < core::Changelog::maxFeedNotes) {
+                while (at < lines.size() && lines[at] != cut.front())
+                    ++at;
+                if (at == lines.size() && lines.size() < core::Changelog::maxFeedNotes)
+                    return "a release note that is not a note line: " + note;
+                ++at;
+            }
         }
     }
+    if (parsedNotes > noteLines)
+        return std::string("more release notes than note lines");
     if (core::Changelog::parse(bytes) != releases)
         return std::string("parsing twice differs");
     return std::nullopt;

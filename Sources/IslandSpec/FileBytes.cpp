@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -29,23 +30,49 @@ struct Descriptor {
     }
 };
 
+// Opens the file for reading only once it is known to be a regular file: the path is first opened
+// as a bare reference (O_PATH runs no device's open and takes no terminal), checked on that, and
+// then the same file is opened through it. So a pipe never holds the reader and a terminal never
+// becomes this process's controlling terminal, whatever the path is swapped for meanwhile.
+int openChecked(const fs::path& file, Links links, struct stat& status)
+{
+    const int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
+    Descriptor reference{::open(file.c_str(), O_PATH | noFollow | O_CLOEXEC)};
+    if (reference.fd < 0)
+        fail("cannot open", file, errno);
+    if (::fstat(reference.fd, &status) != 0)
+        fail("cannot read the attributes of", file, errno);
+    if (S_ISLNK(status.st_mode))
+        fail("is a symbolic link", file, ELOOP);
+    if (!S_ISREG(status.st_mode))
+        fail("not a regular file", file, EINVAL);
+    char through[64];
+    std::snprintf(through, sizeof through, "/proc/self/fd/%d", reference.fd);
+    // The flags stay for safety should the reference ever name something else.
+    const int fd = ::open(through, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot open", file, errno);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        fail("not a regular file", file, EINVAL);
+    }
+    status = opened;
+    return fd;
+}
+
 } // namespace
+
+int openRegularFile(const fs::path& file, Links links)
+{
+    struct stat status {};
+    return openChecked(file, links, status);
+}
 
 std::string readFileBytes(const fs::path& file, std::uintmax_t maxBytes, Links links)
 {
-    // O_NONBLOCK keeps open() from waiting for a writer when the entry turns out to be a pipe.
-    const int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
-    Descriptor descriptor{::open(file.c_str(), O_RDONLY | noFollow | O_NONBLOCK | O_CLOEXEC)};
-    if (descriptor.fd < 0) {
-        if (errno == ELOOP)
-            fail("is a symbolic link", file, ELOOP);
-        fail("cannot open", file, errno);
-    }
     struct stat status {};
-    if (::fstat(descriptor.fd, &status) != 0)
-        fail("cannot read the attributes of", file, errno);
-    if (!S_ISREG(status.st_mode))
-        fail("not a regular file", file, EINVAL);
+    Descriptor descriptor{openChecked(file, links, status)};
     if (static_cast<std::uintmax_t>(status.st_size) > maxBytes)
         fail("file too large", file, EFBIG);
 

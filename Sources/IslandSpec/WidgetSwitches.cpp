@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "IslandSpec/WidgetSwitches.h"
 
-#include <fstream>
-#include <iterator>
+#include "IslandSpec/FileBytes.h"
+
 #include <optional>
 #include <system_error>
 
@@ -17,19 +17,11 @@ constexpr std::uintmax_t maxManifestBytes = 1024 * 1024;
 
 std::optional<std::string> readSmallFile(const std::filesystem::path& file)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
+    try {
+        return readFileBytes(file, maxManifestBytes, Links::follow);
+    } catch (const std::filesystem::filesystem_error&) {
         return std::nullopt;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error || size > maxManifestBytes)
-        return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || contents.size() > maxManifestBytes)
-        return std::nullopt;
-    return contents;
+    }
 }
 
 std::optional<std::vector<std::string>> stringList(const JSONValue& value)

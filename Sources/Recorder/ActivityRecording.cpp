@@ -33,6 +33,10 @@ using Payload = core::Event::Payload;
 
 constexpr int dayMs = 24 * 3600 * 1000;
 constexpr int checkMs = 3000;
+// Rows of the applications table one process may add (see adopt()), and how many processes are
+// remembered for it before the counts start again.
+constexpr std::size_t appNamesPerProcess = 32;
+constexpr std::size_t maxNamedProcesses = 4096;
 // Long enough for a window manager's "nothing" and the window after it to arrive together.
 constexpr int nothingInFrontMs = 50;
 
@@ -232,6 +236,9 @@ void ActivityRecording::stop()
 {
     if (!m_started)
         return;
+    // The one-time rewrite of stored texts stops first, so neither quitting nor the last write
+    // waits for it.
+    Recorder::stopStoredTextRewrite();
     m_input->finishAll();
     m_recorder->record(Kind::recorderStop, {{"reason", "quit"}});
     flush();
@@ -363,8 +370,15 @@ void ActivityRecording::handleWindow(const WindowSource::Change& change)
         context.window = title->title;
         QPointer<ActivityRecording> self(this);
         lookUpURL([self, previous] {
-            if (self)
-                self->m_recorder->record(Kind::windowTitle, compact({{"prev", previous}}));
+            if (!self)
+                return;
+            // Every change that came while the address was read is answered here at once: the
+            // title is stored once, as it is now, and not again while it stays the same.
+            const auto& now = self->m_recorder->context.window;
+            if (self->m_titleStored && *self->m_titleStored == now)
+                return;
+            self->m_titleStored = now;
+            self->m_recorder->record(Kind::windowTitle, compact({{"prev", previous}}));
         });
         contextChanged("switch");
         return;
@@ -372,6 +386,7 @@ void ActivityRecording::handleWindow(const WindowSource::Change& change)
     const auto& window = std::get<WindowSource::Focus>(change).window;
     m_input->finishBursts();
     context.window = window.title;
+    m_titleStored.reset();
     QPointer<ActivityRecording> self(this);
     lookUpURL([self, window] {
         if (self)
@@ -468,6 +483,7 @@ void ActivityRecording::activate(const RunningApp& app)
             auto withoutTitle = self->m_recorder->context;
             withoutTitle.window.reset();
             self->m_recorder->record(Kind::appActivate, {}, at, withoutTitle);
+            self->m_titleStored = self->m_recorder->context.window;
             self->m_recorder->record(Kind::windowTitle);
         });
     } else {
@@ -555,7 +571,14 @@ void ActivityRecording::adopt(const RunningApp& app)
     m_front = app;
     m_frontFamily = int(core::browserFamily(app.id));
     m_frontListed = m_recorder->privateBundles.contains(app.id);
-    if (!app.id.empty() && m_platform.applications && m_upserted.insert(app.id).second) {
+    m_titleStored.reset();
+    // A program that keeps renaming itself (a new class each time) adds rows for its first names
+    // only: the table never grows with its renaming.
+    if (m_processNames.size() > maxNamedProcesses)
+        m_processNames.clear();
+    if (!app.id.empty() && m_platform.applications && !m_upserted.contains(app.id) && m_processNames[app.pid] < appNamesPerProcess) {
+        ++m_processNames[app.pid];
+        m_upserted.insert(app.id);
         const auto entry = m_platform.applications->find(QString::fromStdString(app.id));
         const auto name = entry && !entry->name.isEmpty() ? std::optional(entry->name.toStdString()) : app.name;
         const auto path = entry && !entry->path.isEmpty() ? std::optional(entry->path.toStdString()) : std::nullopt;

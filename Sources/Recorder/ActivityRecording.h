@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <string>
 
 namespace tessellon::platform {
@@ -183,6 +184,9 @@ private:
     bool m_accessibilityGranted = true;
     std::optional<std::string> m_lastCopyApp;
     std::set<std::string> m_upserted; // applications written to the applications table this run
+    std::unordered_map<std::int32_t, std::size_t> m_processNames; // rows each process added to the applications table
+    // The title last stored for the front window; none until one is (a new window).
+    std::optional<std::optional<std::string>> m_titleStored;
     std::map<std::string, std::string> m_reportedStatus;
     // The click waiting for the element under it (at most one).
     // Read on the pointer listener's thread; 0: its clicks ask for no element.

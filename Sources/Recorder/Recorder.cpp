@@ -16,6 +16,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -39,6 +40,9 @@ const char* const redactedKey = "storedSecretsRedacted";
 // The rules the stored text last went through: when they learn new shapes, text stored before
 // is rewritten once more. Raise it with every change that redacts more.
 const char* const redactionRulesKey = "storedSecretsRedactionRules";
+// How far a rewrite that was stopped got (the last event id done), and by which rules.
+const char* const redactionProgressKey = "storedSecretsRedactionUpTo";
+const char* const redactionProgressRulesKey = "storedSecretsRedactionUpToRules";
 constexpr double redactionRules = 3;
 
 void redactStrings(core::JSONValue& value)
@@ -462,41 +466,102 @@ void Recorder::emptyLogLater()
     m_logTimer.start(m_logDelayMs);
 }
 
+namespace {
+
+// The rewrite of the stored texts while it runs. It goes in short batches, each committed, and
+// remembers the last row done (with the rules it was done by), so quitting stops it between two
+// rows and the next launch goes on from there.
+struct StoredTextPass {
+    std::atomic<bool> stop = false;
+    std::atomic<std::int64_t> upTo = 0;
+    QFuture<void> running;
+    QPointer<platform::Defaults> settings;
+};
+
+StoredTextPass& storedTextPass()
+{
+    static StoredTextPass pass;
+    return pass;
+}
+
+void rememberProgress(platform::Defaults& settings, std::int64_t upTo)
+{
+    settings.setNumber(QString::fromLatin1(redactionProgressKey), double(upTo));
+    settings.setNumber(QString::fromLatin1(redactionProgressRulesKey), redactionRules);
+}
+
+} // namespace
+
 void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath,
     Recorder* recorder)
 {
     if (defaults.boolValue(QString::fromLatin1(redactedKey), false)
         && defaults.number(QString::fromLatin1(redactionRulesKey), 1) >= redactionRules)
         return;
-    QPointer<platform::Defaults> settings(&defaults);
+    StoredTextPass& pass = storedTextPass();
+    if (pass.running.isRunning())
+        return;
+    // Where the last launch stopped, when it went by the same rules.
+    std::int64_t from = 0;
+    if (defaults.number(QString::fromLatin1(redactionProgressRulesKey), 0) == redactionRules)
+        from = std::max<std::int64_t>(0, std::int64_t(defaults.number(QString::fromLatin1(redactionProgressKey), 0)));
+    pass.stop = false;
+    pass.upTo = from;
+    pass.settings = &defaults;
     QPointer<Recorder> retry(recorder);
     // The settings may be gone before the rewrite ends, and a continuation bound to a dead context
     // aborts (Qt 6.4 asserts on it): the outcome goes to the main thread through the application
     // object, which outlives the pool, and the settings are looked for there.
-    (void)QtConcurrent::run([databasePath, retry] {
+    pass.running = QtConcurrent::run([databasePath, retry, from, &pass] {
+        using Clock = std::chrono::steady_clock;
+        auto remembered = Clock::now();
+        core::EventStore::Batches batches;
+        batches.after = from;
+        batches.stop = [&pass] { return pass.stop.load(); };
+        batches.committed = [&](std::int64_t upTo) {
+            pass.upTo = upTo;
+            // Kept now and then, for an end that stopStoredTextRewrite() does not see (a kill).
+            if (Clock::now() - remembered < std::chrono::seconds(2))
+                return;
+            remembered = Clock::now();
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [upTo, &pass] {
+                if (pass.settings && !pass.stop)
+                    rememberProgress(*pass.settings, upTo);
+            }, Qt::QueuedConnection);
+        };
+        core::EventStore::Pass outcome = core::EventStore::Pass::stopped;
         try {
             core::EventStore store(databasePath);
-            if (!store.rewriteText([](const std::string& text) { return core::redactSecrets(text); })) {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [retry] {
-                    if (retry)
-                        retry->emptyLogLater();
-                }, Qt::QueuedConnection);
-            }
-            return true;
+            outcome = store.rewriteText([](const std::string& text) { return core::redactSecrets(text); }, batches);
         } catch (const std::exception& failure) {
             qCInfo(lcRecorder) << "redacting stored text failed:" << failure.what();
-            return false;
-        }
-    }).then([settings](bool done) {
-        if (!done)
             return;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [settings] {
-            if (!settings)
+        }
+        if (outcome == core::EventStore::Pass::stopped)
+            return;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [retry, outcome, &pass] {
+            if (outcome == core::EventStore::Pass::doneLogKept && retry)
+                retry->emptyLogLater();
+            if (!pass.settings)
                 return;
-            settings->setBool(QString::fromLatin1(redactedKey), true);
-            settings->setNumber(QString::fromLatin1(redactionRulesKey), redactionRules);
+            pass.settings->setBool(QString::fromLatin1(redactedKey), true);
+            pass.settings->setNumber(QString::fromLatin1(redactionRulesKey), redactionRules);
+            pass.settings->remove(QString::fromLatin1(redactionProgressKey));
+            pass.settings->remove(QString::fromLatin1(redactionProgressRulesKey));
         }, Qt::QueuedConnection);
     });
+}
+
+void Recorder::stopStoredTextRewrite()
+{
+    StoredTextPass& pass = storedTextPass();
+    if (!pass.running.isRunning())
+        return;
+    pass.stop = true;
+    // The pass stops after the row it is at and commits: a moment.
+    pass.running.waitForFinished();
+    if (pass.settings)
+        rememberProgress(*pass.settings, pass.upTo);
 }
 
 } // namespace tessellon::recorder

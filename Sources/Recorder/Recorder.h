@@ -112,8 +112,13 @@ public:
     // texts through the secret redaction in the background, on its own connection. When a reader of an older
     // snapshot keeps the old texts in the write-ahead log, `recorder` (while it lives) tries again
     // to empty it, as after forgetOldDetail().
+    // The rewrite goes in short batches, each committed, so the recorder's writes wait for one at
+    // most, and it remembers how far it got; a later call goes on from there.
     static void redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath,
         Recorder* recorder = nullptr);
+    // Stops a rewrite that runs, within a batch, and keeps where it got to in its settings. For
+    // quitting, on the main thread.
+    static void stopStoredTextRewrite();
 
 signals:
     // lastWriteError() changed.

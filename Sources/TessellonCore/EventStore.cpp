@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
@@ -676,65 +677,202 @@ bool EventStore::emptyLog() noexcept
     return emptied;
 }
 
+namespace {
+
+using Statement = EventStore::Statement;
+
+struct RewriteRow {
+    std::int64_t id = 0;
+    std::optional<std::string> window;
+    std::optional<std::string> url;
+    std::string payload;
+};
+
+// What a chunk of rows came to: the last id passed (none when none was), and whether the chunk
+// was the store's last.
+struct ChunkDone {
+    std::optional<std::int64_t> last;
+    bool end = false;
+};
+
+// Passes the rows of the chunk after `last` through the transform and writes those that change.
+ChunkDone rewriteChunkAfter(Statement& select, Statement& update, std::int64_t last, std::int64_t rows,
+    const std::function<std::string(const std::string&)>& transform, std::vector<RewriteRow>& read)
+{
+    read.clear();
+    select.reset();
+    select.bindInteger(1, last);
+    select.bindInteger(2, rows);
+    while (select.step()) {
+        read.push_back({select.integer(0), select.optionalText(1), select.optionalText(2),
+            select.isNull(3) ? std::string("{}") : std::string(select.text(3))});
+    }
+    select.reset();
+    ChunkDone done;
+    done.end = read.size() < static_cast<std::size_t>(rows);
+    for (const RewriteRow& row : read) {
+        done.last = row.id;
+        std::optional<std::string> window;
+        if (row.window)
+            window = transform(*row.window);
+        std::optional<std::string> url;
+        if (row.url)
+            url = transform(*row.url);
+        std::string payload = row.payload;
+        if (auto decoded = JSONValue::parse(row.payload)) {
+            const JSONValue mapped = decoded->mapStrings(transform);
+            if (!(mapped == *decoded)) {
+                if (auto encoded = mapped.write())
+                    payload = std::move(*encoded);
+            }
+        }
+        if (window == row.window && url == row.url && payload == row.payload)
+            continue;
+
+        update.reset();
+        bindOptionalText(update, 1, window);
+        bindOptionalText(update, 2, url);
+        update.bindText(3, payload);
+        update.bindInteger(4, row.id);
+        if (sqlite3_step(update.handle()) != SQLITE_DONE)
+            throw StoreError("rewrite: step failed");
+    }
+    return done;
+}
+
+constexpr const char* rewriteSelectSQL = "SELECT id, window, url, payload FROM events WHERE id > ? ORDER BY id LIMIT ?";
+constexpr const char* rewriteUpdateSQL = "UPDATE events SET window = ?, url = ?, payload = ? WHERE id = ?";
+
+} // namespace
+
 bool EventStore::rewriteText(const std::function<std::string(const std::string&)>& transform)
 {
-    struct Row {
-        std::int64_t id = 0;
+    // Rows are read inside the write transaction, so detail that retention removed meanwhile
+    // is never written back.
+    inWriteTransaction([&] {
+        Statement select = prepare(rewriteSelectSQL);
+        Statement update = prepare(rewriteUpdateSQL);
+        std::vector<RewriteRow> rows;
+        for (std::int64_t last = 0;;) {
+            const auto chunk = rewriteChunkAfter(select, update, last, rewriteChunk, transform, rows);
+            if (chunk.end)
+                break;
+            last = *chunk.last;
+        }
+    });
+    return checkpoint();
+}
+
+EventStore::Pass EventStore::rewriteText(const std::function<std::string(const std::string&)>& transform, const Batches& batches)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr std::int64_t rowsPerRead = 256;
+    struct Change {
+        RewriteRow row;
+        bool payloadNull = false;
         std::optional<std::string> window;
         std::optional<std::string> url;
         std::string payload;
     };
-
-    // Rows are read inside the write transaction, so detail that retention removed meanwhile
-    // is never written back.
-    inWriteTransaction([&] {
-        Statement select = prepare("SELECT id, window, url, payload FROM events WHERE id > ? ORDER BY id LIMIT ?");
-        Statement update = prepare("UPDATE events SET window = ?, url = ?, payload = ? WHERE id = ?");
-        std::vector<Row> rows;
-        std::int64_t last = 0;
-        for (;;) {
-            rows.clear();
-            select.reset();
-            select.bindInteger(1, last);
-            select.bindInteger(2, rewriteChunk);
-            while (select.step()) {
-                rows.push_back({select.integer(0), select.optionalText(1), select.optionalText(2),
-                    select.isNull(3) ? std::string("{}") : std::string(select.text(3))});
+    // The new texts of a row; false when nothing changes.
+    const auto rewrite = [&](const RewriteRow& row, Change& change) {
+        change.window = row.window ? std::optional(transform(*row.window)) : std::nullopt;
+        change.url = row.url ? std::optional(transform(*row.url)) : std::nullopt;
+        change.payload = row.payload;
+        if (auto decoded = JSONValue::parse(row.payload)) {
+            const JSONValue mapped = decoded->mapStrings(transform);
+            if (!(mapped == *decoded)) {
+                if (auto encoded = mapped.write())
+                    change.payload = std::move(*encoded);
             }
-
-            for (const Row& row : rows) {
-                std::optional<std::string> window;
-                if (row.window)
-                    window = transform(*row.window);
-                std::optional<std::string> url;
-                if (row.url)
-                    url = transform(*row.url);
-                std::string payload = row.payload;
-                if (auto decoded = JSONValue::parse(row.payload)) {
-                    const JSONValue mapped = decoded->mapStrings(transform);
-                    if (!(mapped == *decoded)) {
-                        if (auto encoded = mapped.write())
-                            payload = std::move(*encoded);
-                    }
+        }
+        return change.window != row.window || change.url != row.url || change.payload != row.payload;
+    };
+    const auto bindNew = [](Statement& update, const Change& change) {
+        update.reset();
+        bindOptionalText(update, 1, change.window);
+        bindOptionalText(update, 2, change.url);
+        update.bindText(3, change.payload);
+        update.bindInteger(4, change.row.id);
+    };
+    // The texts are made outside the write lock, which is held only to write what changed, and
+    // only where the row is still as it was read; a row changed meanwhile (detail that retention
+    // removed) is read again under the lock and made anew, so nothing removed is written back.
+    Statement select = prepare("SELECT id, window, url, payload, payload IS NULL FROM events WHERE id > ? ORDER BY id LIMIT ?");
+    Statement one = prepare("SELECT id, window, url, payload, payload IS NULL FROM events WHERE id = ?");
+    Statement unchanged = prepare("UPDATE events SET window = ?, url = ?, payload = ? WHERE id = ? AND window IS ? AND url IS ? AND payload IS ?");
+    Statement update = prepare(rewriteUpdateSQL);
+    const auto readRow = [](Statement& from) {
+        Change change;
+        change.row = {from.integer(0), from.optionalText(1), from.optionalText(2), from.isNull(3) ? std::string("{}") : std::string(from.text(3))};
+        change.payloadNull = from.integer(4) != 0;
+        return change;
+    };
+    const auto stopAsked = [&] { return batches.stop && batches.stop(); };
+    std::int64_t last = batches.after;
+    std::vector<Change> read;
+    std::vector<Change> changes;
+    for (bool end = false, stopped = false; !end;) {
+        if (stopAsked())
+            return Pass::stopped;
+        changes.clear();
+        const auto until = Clock::now() + std::chrono::milliseconds(batches.batchMs);
+        std::int64_t reached = last;
+        do {
+            read.clear();
+            select.reset();
+            select.bindInteger(1, reached);
+            select.bindInteger(2, rowsPerRead);
+            while (select.step())
+                read.push_back(readRow(select));
+            select.reset();
+            end = read.size() < static_cast<std::size_t>(rowsPerRead);
+            for (Change& change : read) {
+                if (stopAsked()) {
+                    stopped = true;
+                    end = false;
+                    break;
                 }
-                if (window == row.window && url == row.url && payload == row.payload)
+                reached = change.row.id;
+                if (rewrite(change.row, change))
+                    changes.push_back(std::move(change));
+            }
+        } while (!end && !stopped && Clock::now() < until);
+        inWriteTransaction([&] {
+            for (Change& change : changes) {
+                bindNew(unchanged, change);
+                bindOptionalText(unchanged, 5, change.row.window);
+                bindOptionalText(unchanged, 6, change.row.url);
+                if (change.payloadNull)
+                    unchanged.bindNull(7);
+                else
+                    unchanged.bindText(7, change.row.payload);
+                if (sqlite3_step(unchanged.handle()) != SQLITE_DONE)
+                    throw StoreError("rewrite: step failed");
+                if (sqlite3_changes(m_connection) > 0)
                     continue;
-
-                update.reset();
-                bindOptionalText(update, 1, window);
-                bindOptionalText(update, 2, url);
-                update.bindText(3, payload);
-                update.bindInteger(4, row.id);
+                one.reset();
+                one.bindInteger(1, change.row.id);
+                if (!one.step())
+                    continue; // gone meanwhile
+                Change again = readRow(one);
+                one.reset();
+                if (!rewrite(again.row, again))
+                    continue;
+                bindNew(update, again);
                 if (sqlite3_step(update.handle()) != SQLITE_DONE)
                     throw StoreError("rewrite: step failed");
             }
-
-            if (rows.size() < static_cast<std::size_t>(rewriteChunk))
-                break;
-            last = rows.back().id;
-        }
-    });
-    return checkpoint();
+            unchanged.reset();
+            update.reset();
+        });
+        last = reached;
+        if (batches.committed)
+            batches.committed(last);
+        if (stopped)
+            return Pass::stopped;
+    }
+    return checkpoint() ? Pass::done : Pass::doneLogKept;
 }
 
 } // namespace tessellon::core

@@ -135,6 +135,22 @@ public:
     // The old texts are overwritten and the write-ahead log emptied, as after forgetDetail().
     bool rewriteText(const std::function<std::string(const std::string&)>& transform);
 
+    // The same pass in batches: each batch's texts are made without the write lock, which is
+    // taken only to write what changed (where the row is still as read; one changed meanwhile is
+    // made anew under it), so other connections' writes wait for a moment at most; each batch is
+    // committed, so a pass stopped midway keeps what it did.
+    struct Batches {
+        std::int64_t after = 0;          // rows with a greater id are rewritten, in id order
+        std::int64_t batchMs = 50;       // a batch is written once its texts took this long
+        std::function<bool()> stop;      // asked between rows: true ends the pass after committing
+        std::function<void(std::int64_t)> committed; // after each batch: the last id it covered
+    };
+    enum class Pass { stopped, done, doneLogKept };
+    // `stopped` when asked to stop first; else the whole pass is done and the old texts are
+    // overwritten, with the write-ahead log emptied (`done`) or not yet (`doneLogKept`, see
+    // emptyLog()). A failure throws StoreError; batches committed before it stay.
+    Pass rewriteText(const std::function<std::string(const std::string&)>& transform, const Batches& batches);
+
     // Copies the write-ahead log into the database and empties it, without waiting: false while
     // another connection reads an older snapshot or writes, and the log keeps old page images.
     bool emptyLog() noexcept;

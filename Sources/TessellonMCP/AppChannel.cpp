@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonMCP/AppChannel.h"
 
+#include "IslandSpec/FileBytes.h"
 #include "Platform/ReplyFiles.h"
 
 #include <algorithm>
@@ -31,9 +32,12 @@ enum class ReadOutcome { none, parsed, tooLarge };
 // A reply is taken only from a regular file that parses whole; a half-written one is read again later.
 ReadOutcome readReply(const std::string& path, std::optional<JSONValue>& reply)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    int fd = -1;
+    try {
+        fd = spec::openRegularFile(path);
+    } catch (const std::filesystem::filesystem_error&) {
         return ReadOutcome::none;
+    }
     struct stat info {};
     std::string text;
     bool large = false;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <future>
 #include <thread>
+
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -181,4 +184,57 @@ TEST(DesktopEntry, AnEntrySwappedForAPipeNeverHoldsTheReader)
     reader.wait();
     EXPECT_TRUE(ended) << "the reader waited for a writer on the pipe after " << loads << " loads";
     EXPECT_GT(read, 0) << "the regular entry was never read";
+}
+
+// An entry that links to a terminal, a pipe or a regular file, read by a process that leads its
+// session (the application started by a window manager's exec or as a user service): a terminal
+// never becomes its controlling terminal (a ^C on it would end the application) and neither it nor
+// a pipe is read; a link to a regular file still is. The pty is held open here, as a user's script
+// holding it would.
+TEST(DesktopEntry, AnEntryThatLinksToATerminalOrAPipeIsRefusedAndTakesNoTerminal)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path root = folder.path().toStdString();
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::filesystem::path terminal = ::ptsname(master);
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+    std::ofstream(root / "real.desktop") << "[Desktop Entry]\nName=Real\nExec=real\n";
+
+    const struct {
+        const char* name;
+        std::filesystem::path target;
+        const char* expected;
+    } cases[] = {
+        {"terminal.desktop", terminal, "refused no-terminal"},
+        {"pipe.desktop", root / "pipe", "refused no-terminal"},
+        {"linked.desktop", root / "real.desktop", "read no-terminal"},
+    };
+    QStringList paths;
+    for (const auto& c : cases) {
+        std::filesystem::create_symlink(c.target, root / c.name);
+        paths << QString::fromStdString((root / c.name).string());
+    }
+    QProcess reader;
+    reader.start(QStringLiteral(TESSELLON_ENTRY_READER_PROBE), paths);
+    ASSERT_TRUE(reader.waitForStarted());
+    const bool ended = reader.waitForFinished(30000);
+    if (!ended) {
+        // A writer's open lets a reader held on the pipe go.
+        const int writer = ::open((root / "pipe").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+        reader.waitForFinished(30000);
+    }
+    ::close(master);
+    ASSERT_TRUE(ended) << "the reader waited on the pipe";
+    EXPECT_EQ(reader.exitCode(), 0);
+    const QList<QByteArray> lines = reader.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(lines[qsizetype(i)].toStdString(), cases[i].expected) << cases[i].name;
 }

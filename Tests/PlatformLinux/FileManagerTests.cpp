@@ -33,6 +33,9 @@ public slots:
 
 TEST(DBusFileManager, ShowsTheFileThroughTheFileManagerElseOpensItsFolder)
 {
+    testing::application();
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus (run under dbus-run-session)";
     struct Case {
         const char* name;
         bool fileManager;

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -1148,4 +1149,60 @@ TEST_F(ActivityRecordingTest, SettingsAreFollowed)
 }
 
 } // namespace
+
+// A window's title is stored when it changes: titles set while a browser's address is read (a
+// page that loads sets several) are answered at once, and give one row as the title is then, not
+// one for each; a title set again and again to the same text adds nothing.
+TEST_F(ActivityRecordingTest, AWindowsTitleIsStoredOnlyWhenItChanges)
+{
+    browserShows.set(500, shows("news.example/", "News \u2014 Mozilla Firefox"));
+    windows.open(window(5, "firefox", 500, "News \u2014 Mozilla Firefox"));
+    windows.focus(5);
+    ASSERT_TRUE(testing::waitFor([&] { return recording->recorder().context.url == "https://news.example/"; }));
+    for (int i = 0; i < 8; ++i) {
+        windows.setTitle(5, QStringLiteral("Loading \u2014 Mozilla Firefox"));
+        windows.setTitle(5, QStringLiteral("News \u2014 Mozilla Firefox"));
+    }
+    for (int i = 0; i < 20; ++i)
+        windows.setTitle(5, QStringLiteral("News \u2014 Mozilla Firefox"));
+    browserShows.set(500, shows("news.example/sport", "Sport \u2014 Mozilla Firefox"));
+    windows.setTitle(5, QStringLiteral("Sport \u2014 Mozilla Firefox"));
+    ASSERT_TRUE(testing::waitFor([&] { return recording->recorder().context.url == "https://news.example/sport"; }));
+    std::vector<std::string> titles;
+    for (const auto& event : events()) {
+        if (event.kind == Kind::windowTitle && event.appBundle == "firefox")
+            titles.push_back(event.window.value_or("-").str());
+    }
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.back(), "Sport \u2014 Mozilla Firefox");
+    for (std::size_t i = 1; i < titles.size(); ++i)
+        EXPECT_NE(titles[i], titles[i - 1]) << "the same title stored again, row " << i << " of " << titles.size();
+}
+
+// A program that re-sets its window's class thousands of times (a new application each time to
+// the window manager) adds a bounded number of rows to the applications table, its first names,
+// whatever the flood; another program's first name still gets its row.
+TEST_F(ActivityRecordingTest, AProgramThatRenamesItselfCannotGrowTheApplicationsTable)
+{
+    constexpr int renames = 6000;
+    for (int i = 0; i < renames; ++i) {
+        const std::string name = "flood" + std::to_string(i);
+        windows.open(window(9, name.c_str(), 900, "renaming"));
+        windows.focus(9);
+        if (i % 500 == 0)
+            QCoreApplication::processEvents();
+    }
+    const auto rows = [this](const char* where) {
+        core::EventStore store(database);
+        auto count = store.prepare(std::string("SELECT count(*) FROM apps") + where);
+        return count.step() ? count.integer(0) : -1;
+    };
+    windows.open(window(10, "org.kde.kate", 1000, "notes.txt"));
+    windows.focus(10);
+    ASSERT_TRUE(testing::waitFor([&] { return rows(" WHERE bundle = 'org.kde.kate'") == 1; }, std::chrono::milliseconds(30000)));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_LE(rows(" WHERE bundle LIKE 'flood%'"), 32) << "rows for every name the program took";
+    EXPECT_EQ(rows(" WHERE bundle = 'flood0'"), 1) << "its first name is kept";
+}
+
 } // namespace tessellon::recorder

@@ -12,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <chrono>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace tessellon::recorder {
 namespace {
@@ -96,6 +99,49 @@ TEST_F(StoredSecretsRedaction, RunsAgainAfterTheRulesOfTheLastRewrite)
     Recorder::redactStoredSecretsOnce(*defaults, database);
     EXPECT_TRUE(waitFor([&] { return defaults->number(QStringLiteral("storedSecretsRedactionRules")).value_or(2) > 2; }));
     EXPECT_EQ(storedTitle(database), "Enter password: [secret] — terminal");
+}
+
+
+// Quitting in the middle of the rewrite of a big store: the pass stops within a second and keeps
+// where it got to, and the next launch goes on from there (a row before that point, given a
+// secret again meanwhile, is not read again), to the end.
+TEST_F(StoredSecretsRedaction, AQuitMidPassStopsAtOnceAndTheNextLaunchGoesOnFromThere)
+{
+    constexpr int rows = 400000;
+    {
+        core::EventStore store(database);
+        std::vector<core::Event> events(rows);
+        for (int i = 0; i < rows; ++i) {
+            events[std::size_t(i)].ts = 2000 + i;
+            events[std::size_t(i)].bootID = "boot";
+            events[std::size_t(i)].kind = core::Event::Kind::windowTitle;
+            events[std::size_t(i)].window = "API_KEY=abc" + std::to_string(i) + " \u2014 editor";
+        }
+        store.append(events);
+    }
+    const auto count = [this](const std::string& where) {
+        core::EventStore store(database);
+        auto statement = store.prepare("SELECT count(*) FROM events WHERE " + where);
+        return statement.step() ? statement.integer(0) : -1;
+    };
+    Recorder::redactStoredSecretsOnce(*defaults, database);
+    ASSERT_TRUE(waitFor([&] { return count("window LIKE 'API_KEY=[secret]%'") > 0; }, std::chrono::seconds(60)));
+    const auto begun = std::chrono::steady_clock::now();
+    Recorder::stopStoredTextRewrite();
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(1));
+    const auto upTo = std::int64_t(defaults->number(QStringLiteral("storedSecretsRedactionUpTo")).value_or(0));
+    ASSERT_GT(upTo, 0);
+    ASSERT_LT(upTo, count("1")) << "the pass ended before it was stopped";
+    EXPECT_FALSE(defaults->boolValue(QStringLiteral("storedSecretsRedacted"), false));
+    EXPECT_EQ(count("window NOT LIKE '%[secret]%' AND id <= " + std::to_string(upTo)), 0);
+    EXPECT_EQ(count("window LIKE '%[secret]%' AND id > " + std::to_string(upTo)), 0);
+
+    core::EventStore(database).prepare("UPDATE events SET window = 'API_KEY=again' WHERE id = 1").step();
+    Recorder::redactStoredSecretsOnce(*defaults, database);
+    ASSERT_TRUE(waitFor([&] { return defaults->boolValue(QStringLiteral("storedSecretsRedacted"), false); }, std::chrono::seconds(120)));
+    EXPECT_EQ(count("window NOT LIKE '%[secret]%' AND id > 1"), 0);
+    EXPECT_EQ(count("window = 'API_KEY=again'"), 1) << "the pass started over instead of going on";
+    EXPECT_FALSE(defaults->number(QStringLiteral("storedSecretsRedactionUpTo")).has_value());
 }
 
 } // namespace

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <map>
+#include <random>
 #include <functional>
 #include <future>
 #include <thread>
@@ -322,6 +326,120 @@ TEST_F(RetentionTest, RewriteNeverWritesBackDetailRemovedMeanwhile)
     store.rewriteText(upper);
     retention.join();
 
+    EXPECT_EQ(db.text("SELECT window FROM events"), "EDITOR");
+    EXPECT_EQ(db.text("SELECT payload FROM events"), "{}");
+}
+
+
+// The pass in batches, stopped at a point drawn per run: what the stopped pass committed is
+// rewritten, the rest is as it was, and a pass that goes on from the last id it reported
+// rewrites the rest, no row twice.
+TEST_F(RetentionTest, RewriteInBatchesStopsBetweenRowsAndGoesOnWhereItStopped)
+{
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    constexpr int rows = 3000;
+    std::vector<Event> events;
+    for (int i = 0; i < rows; ++i) {
+        Event event = makeEvent(i, Event::Kind::windowTitle, {{"text", JSONValue("API_KEY=abc" + std::to_string(i))}});
+        event.window = "row " + std::to_string(i);
+        events.push_back(std::move(event));
+    }
+    store.append(events);
+
+    std::map<std::string, int> seen;
+    const auto redact = [&](const std::string& text) {
+        if (text.starts_with("row "))
+            ++seen[text];
+        return tessellon::core::redactSecrets(text);
+    };
+    const int stopAfter = std::uniform_int_distribution<int>(1, rows - 1)(random);
+    EventStore::Batches batches;
+    batches.batchMs = std::uniform_int_distribution<int>(0, 20)(random);
+    batches.stop = [&] { return int(seen.size()) >= stopAfter; };
+    std::int64_t reported = -1;
+    batches.committed = [&](std::int64_t last) {
+        EXPECT_GE(last, reported) << "the batches go in id order";
+        reported = last;
+    };
+    EXPECT_EQ(store.rewriteText(redact, batches), EventStore::Pass::stopped);
+    ASSERT_GT(reported, 0);
+    EXPECT_EQ(db.integer("SELECT count(*) FROM events WHERE payload = '{\"text\":\"API_KEY=[secret]\"}' AND id <= "
+                  + std::to_string(reported)),
+        db.integer("SELECT count(*) FROM events WHERE id <= " + std::to_string(reported)));
+    EXPECT_EQ(db.integer("SELECT count(*) FROM events WHERE payload LIKE '%abc%' AND id > " + std::to_string(reported)),
+        db.integer("SELECT count(*) FROM events WHERE id > " + std::to_string(reported)));
+
+    // A new connection, as at the next launch.
+    EventStore next(path);
+    seen.clear();
+    EventStore::Batches rest;
+    rest.after = reported;
+    EXPECT_EQ(next.rewriteText(redact, rest), EventStore::Pass::done);
+    EXPECT_EQ(db.integer("SELECT count(*) FROM events WHERE payload = '{\"text\":\"API_KEY=[secret]\"}'"), rows);
+    EXPECT_EQ(int(seen.size()), db.integer("SELECT count(*) FROM events WHERE id > " + std::to_string(reported)));
+    for (const auto& [title, times] : seen)
+        EXPECT_EQ(times, 1) << title;
+}
+
+// Another connection's writes (the recorder's) wait at most about one batch while a long pass
+// runs, never the whole pass.
+TEST_F(RetentionTest, WritesOfAnotherConnectionWaitForOneBatchAtMost)
+{
+    std::vector<Event> events;
+    for (int i = 0; i < 2000; ++i) {
+        Event event = makeEvent(i, Event::Kind::windowTitle);
+        event.window = "row " + std::to_string(i);
+        events.push_back(std::move(event));
+    }
+    store.append(events);
+    std::atomic<bool> done = false;
+    auto pass = std::async(std::launch::async, [&] {
+        EventStore own(path);
+        EventStore::Batches batches;
+        batches.batchMs = 20;
+        const auto outcome = own.rewriteText([](const std::string& text) {
+            // A slow transform: the pass takes seconds.
+            std::this_thread::sleep_for(std::chrono::microseconds(1500));
+            return upper(text);
+        }, batches);
+        done = true;
+        return outcome;
+    });
+    EventStore recorder(path);
+    std::chrono::steady_clock::duration longest{};
+    int writes = 0;
+    while (!done) {
+        const auto begun = std::chrono::steady_clock::now();
+        recorder.append({makeEvent(100000 + writes, Event::Kind::recorderHeartbeat)});
+        longest = std::max(longest, std::chrono::steady_clock::now() - begun);
+        ++writes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(pass.get(), EventStore::Pass::done);
+    EXPECT_GT(writes, 10);
+    EXPECT_LT(longest, std::chrono::milliseconds(500)) << "a write waited for the pass";
+    EXPECT_EQ(db.integer("SELECT count(*) FROM events WHERE window LIKE 'ROW %'"), 2000);
+}
+
+
+// A retention pass of another connection that removes detail while a batch's texts are made: the
+// row is made anew from what is stored then, and the removed detail is never written back.
+TEST_F(RetentionTest, RewriteInBatchesNeverWritesBackDetailRemovedMeanwhile)
+{
+    Event copy = makeEvent(10, Event::Kind::clipboardCopy, {{"text", JSONValue("copied")}});
+    copy.window = "editor";
+    store.append({copy});
+    bool retained = false;
+    const auto upperWhileRetained = [&](const std::string& text) {
+        if (!retained) {
+            retained = true;
+            db.exec("UPDATE events SET payload = json_remove(payload, '$.text')");
+        }
+        return upper(text);
+    };
+    EXPECT_EQ(store.rewriteText(upperWhileRetained, EventStore::Batches{}), EventStore::Pass::done);
     EXPECT_EQ(db.text("SELECT window FROM events"), "EDITOR");
     EXPECT_EQ(db.text("SELECT payload FROM events"), "{}");
 }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -833,6 +834,107 @@ TEST_P(ScriptRunnerRun, AnotherChildOfTheApplicationNamedAsTheKeeperIsLeftToItsO
     EXPECT_TRUE(agent.reap());
     EXPECT_TRUE(agent.wasSignalled());
     EXPECT_EQ(agent.status(), SIGTERM);
+}
+
+// A lying launcher that makes a child of the application (as the real one does, CLONE_PARENT) that
+// sends the keeper's words, and answers with another process: by its id alone (judged before the
+// word comes, as the word is sent only once the runner has dropped, or ended, the launcher), after the runner
+// took the sender as the keeper from its word, or with another child's pidfd. Whichever came
+// first, the run fails as the launcher's lie, and the sender is ended through its pidfd and
+// reaped, not left running or a zombie; the other child is left to its owner.
+TEST_P(ScriptRunnerRun, TheSenderOfALyingLaunchersKeeperWordsIsEndedAndReapedWhicheverComesFirst)
+{
+    agents::ChildProcess agent({"/bin/sleep", {"1000"}, {}, agents::ChildProcess::environmentWith({}),
+                                agents::ChildProcess::Stream::Null, agents::ChildProcess::Stream::Null,
+                                agents::ChildProcess::Stream::Null});
+    const pid_t other = agent.pid();
+    const struct {
+        const char* name;
+        const char* order; // "answer first", "word first" or "pidfd"
+    } cases[] = {
+        {"the lie judged before the word", "answer first"},
+        {"the word taken before the lie", "word first"},
+        {"another child's pidfd in the answer", "pidfd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto senderFile = folder / "sender";
+        const auto taken = folder / "taken";
+        std::filesystem::remove(senderFile);
+        std::filesystem::remove(taken);
+        const auto standIn = folder / "stand-in";
+        std::ofstream(standIn) << "#!/usr/bin/python3\n"
+                                  "import array, ctypes, os, platform, socket, struct, time\n"
+                                  "libc = ctypes.CDLL(None, use_errno=True)\n"
+                                  "clone = {'x86_64': 56, 'aarch64': 220, 'i686': 120}[platform.machine()]\n"
+                                  "order = '" << c.order << "'\n"
+                                  "requests = socket.socket(fileno=3)\n"
+                                  "held = []\n"
+                                  "while True:\n"
+                                  "    data, ancillary, _, _ = requests.recvmsg(65536, socket.CMSG_SPACE(16))\n"
+                                  "    if not data:\n"
+                                  "        break\n"
+                                  "    fds = []\n"
+                                  "    for _, _, payload in ancillary:\n"
+                                  "        fds.extend(array.array('i', payload[:len(payload) - len(payload) % 4]))\n"
+                                  "    held.extend(fds)\n"
+                                  "    go, went = os.pipe()\n"
+                                  "    child = libc.syscall(clone, 0x8000 | 17, 0, 0, 0, 0)\n"
+                                  "    if child == 0:\n"
+                                  "        if order == 'answer first':\n"
+                                  "            os.close(went)\n"
+                                  "            os.read(go, 1)\n"
+                                  "        with open('" << senderFile.string() << ".new', 'w') as out:\n"
+                                  "            out.write(str(os.getpid()))\n"
+                                  "        os.rename('" << senderFile.string() << ".new', '" << senderFile.string() << "')\n"
+                                  "        os.write(fds[2], struct.pack('c3xii', b'H', 0, 0))\n"
+                                  "        while True:\n"
+                                  "            time.sleep(1000)\n"
+                                  "    sequence = struct.unpack_from('I', data)[0]\n"
+                                  "    if order == 'word first':\n"
+                                  "        while not os.path.exists('" << taken.string() << "'):\n"
+                                  "            time.sleep(0.01)\n"
+                                  "    answer = struct.pack('Ii', sequence, " << other << ")\n"
+                                  "    if order == 'pidfd':\n"
+                                  "        socket.send_fds(requests, [answer], [os.pidfd_open(" << other << ")])\n"
+                                  "    else:\n"
+                                  "        requests.send(answer)\n"
+                                  "    if order == 'answer first':\n"
+                                  "        requests.recv(16)\n"
+                                  "        os.write(went, b'x')\n"
+                                  "        break\n";
+        std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
+        ScriptRunner lying(standIn);
+        auto future = lying.run(script("any.sh", "echo never\n"), folder.path(), {}, handler(), {.watchdog = 60s, .reply = 10s});
+        const bool finished = tessellon::testing::waitForEvents([&] {
+            // The word's sender is taken as the keeper: the lie may come now.
+            if (std::string_view(c.order) == "word first" && !std::filesystem::exists(taken)) {
+                const pid_t sender = readPid(senderFile);
+                const auto groups = lying.groups();
+                if (sender > 0 && std::find(groups.begin(), groups.end(), sender) != groups.end())
+                    std::ofstream(taken) << "";
+            }
+            return future.isFinished();
+        }, 60000);
+        ASSERT_TRUE(finished) << "the run hangs";
+        EXPECT_EQ(future.result().status, -1);
+        EXPECT_NE(future.result().stderr.find("not the run's keeper"), std::string::npos) << future.result().stderr;
+        const pid_t sender = readPid(senderFile);
+        ASSERT_GT(sender, 0) << "the stand-in's child never spoke";
+        const auto proc = std::filesystem::path("/proc") / std::to_string(sender);
+        EXPECT_TRUE(tessellon::testing::waitForEvents([&] { return !std::filesystem::exists(proc); }, 10000))
+            << "the sender of the keeper's words runs on or is left unreaped";
+        lying.stop(0ms);
+        if (std::filesystem::exists(proc)) {
+            ::kill(sender, SIGKILL);
+            ::waitpid(sender, nullptr, 0);
+        }
+        const auto stat = processes::stat(other);
+        ASSERT_TRUE(stat && stat->state != 'Z' && stat->state != 'T') << "the other child was signalled or reaped";
+    }
+    agent.signalGroup(SIGTERM);
+    ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return agent.hasExited(); }, 10000));
+    EXPECT_TRUE(agent.reap());
 }
 
 INSTANTIATE_TEST_SUITE_P(, ScriptRunnerRun, ::testing::Bool(),

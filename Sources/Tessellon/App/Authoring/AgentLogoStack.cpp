@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/Authoring/AgentLogoStack.h"
 
+#include "IslandSpec/FileBytes.h"
+
 #include "Tessellon/App/MainWindow/ViewPieces.h"
 #include "Tessellon/Widgets/Model/IslandColors.h"
 
-#include <QFile>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QPainter>
@@ -35,10 +36,12 @@ QImage readLogo(const std::filesystem::path& file)
 {
     const QString path = QString::fromStdString(file.string());
     const QSize size(static_cast<int>(logoSide) * density, static_cast<int>(logoSide) * density);
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly) || source.size() > maxLogoBytes)
+    QByteArray bytes;
+    try {
+        bytes = QByteArray::fromStdString(spec::readFileBytes(file, std::uintmax_t(maxLogoBytes), spec::Links::follow));
+    } catch (const std::filesystem::filesystem_error&) {
         return {};
-    const QByteArray bytes = source.readAll();
+    }
     if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         QSvgRenderer renderer(bytes);
         if (!renderer.isValid())

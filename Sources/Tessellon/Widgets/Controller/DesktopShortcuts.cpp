@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Controller/DesktopShortcuts.h"
 
+#include "IslandSpec/FileBytes.h"
 #include "TessellonCore/JSONValue.h"
 
 #include <QProcess>
@@ -8,7 +9,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace tessellon::widgets::DesktopShortcuts {
@@ -86,12 +86,13 @@ std::optional<std::string> ulauncherHotkey()
         config = xdg;
     else if (const char* home = std::getenv("HOME"))
         config = std::filesystem::path(home) / ".config";
-    std::ifstream in(config / "ulauncher/settings.json");
-    if (!in)
+    std::string text;
+    try {
+        text = spec::readFileBytes(config / "ulauncher/settings.json", 1024 * 1024, spec::Links::follow);
+    } catch (const std::filesystem::filesystem_error&) {
         return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto settings = core::JSONValue::parse(text.str().substr(0, 1024 * 1024));
+    }
+    const auto settings = core::JSONValue::parse(text);
     const auto* hotkey = settings ? (*settings)["hotkey-show-app"] : nullptr;
     if (!hotkey || !hotkey->string())
         return std::nullopt;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Controller/WidgetEditing.h"
 
+#include "IslandSpec/FileBytes.h"
 #include "IslandSpec/TopLevelEdit.h"
 #include "IslandSpec/WidgetFolders.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
@@ -29,9 +30,7 @@ namespace {
 
 std::string readFile(const fs::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail("cannot read", path, errno);
+    const int fd = spec::openRegularFile(path, spec::Links::follow);
     std::string text;
     char buffer[65536];
     for (;;) {

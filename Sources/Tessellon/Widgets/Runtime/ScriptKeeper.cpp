@@ -27,6 +27,7 @@
 // socket closes (the runner ends the run, or the application is gone however it ended), the keeper
 // kills and reaps everything left below it and exits with status 0.
 #include "Tessellon/Widgets/Runtime/KeeperProtocol.h"
+#include "Tessellon/Widgets/Runtime/Packets.h"
 #include "Tessellon/Widgets/Runtime/Processes.h"
 
 #include <algorithm>
@@ -60,6 +61,7 @@ namespace {
 
 namespace protocol = tessellon::widgets::keeper;
 namespace processes = tessellon::widgets::processes;
+namespace packets = tessellon::widgets::packets;
 
 constexpr int control = protocol::controlDescriptor;
 
@@ -473,32 +475,14 @@ int launch()
         }
         if (watched[0].revents == 0)
             continue;
-        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * (protocol::requestDescriptors + 1))];
-        iovec data{packet, sizeof packet};
-        msghdr message{};
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = space;
-        message.msg_controllen = sizeof space;
-        const ssize_t got = ::recvmsg(requests, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        auto message = packets::receive(requests, packet, sizeof packet);
+        if (message.size < 0 && errno == EAGAIN)
             continue;
-        if (got <= 0)
+        if (message.size <= 0)
             return 0;
-        int received[protocol::requestDescriptors + 1] = {-1, -1, -1, -1};
-        std::size_t count = 0;
-        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
-            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
-                continue;
-            const std::size_t fds = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            const int* given = reinterpret_cast<const int*>(CMSG_DATA(header));
-            for (std::size_t i = 0; i < fds; ++i) {
-                if (count < std::size(received))
-                    received[count++] = given[i];
-                else
-                    ::close(given[i]);
-            }
-        }
+        const ssize_t got = message.size;
+        const std::size_t count = message.count;
+        auto& received = message.descriptors;
         protocol::Request request{};
         protocol::Reply reply{0, -EINVAL};
         int pidfd = -1;
@@ -506,7 +490,7 @@ int launch()
         std::size_t size = 0;
         void* mapped = MAP_FAILED;
         struct stat file {};
-        if (std::size_t(got) >= sizeof request && count >= protocol::requestDescriptors && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
+        if (std::size_t(got) >= sizeof request && count >= protocol::requestDescriptors && !message.truncated) {
             std::memcpy(&request, packet, sizeof request);
             reply.sequence = request.sequence;
             if (count == protocol::requestDescriptors) {

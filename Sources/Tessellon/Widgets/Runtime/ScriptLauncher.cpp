@@ -151,39 +151,18 @@ std::vector<Answer> Launcher::replies(bool keep)
     bool closed = false;
     while (m_socket >= 0) {
         keeper::Reply reply{};
-        iovec data{&reply, sizeof reply};
-        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int) * 4)] = {};
-        msghdr message{};
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = space;
-        message.msg_controllen = sizeof space;
-        const ssize_t got = ::recvmsg(m_socket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
+        auto received = packets::receive(m_socket, &reply, sizeof reply);
+        if (received.size < 0) {
             closed = errno != EAGAIN && errno != EWOULDBLOCK;
             break;
         }
         // Every descriptor that came is taken; only a lone one with an answer is its pidfd.
-        std::vector<int> given;
-        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
-            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
-                continue;
-            const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (std::size_t i = 0; i < count; ++i) {
-                int fd = -1;
-                std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
-                given.push_back(fd);
-            }
-        }
-        if (got != sizeof reply || (message.msg_flags & MSG_CTRUNC) || given.size() > 1) {
-            for (int fd : given)
-                closeFD(fd);
+        if (received.size != sizeof reply || received.truncated || received.extra || received.count > 1) {
+            received.closeDescriptors();
             closed = true;
             break;
         }
-        answers.push_back({reply.sequence, reply.pid, given.empty() ? -1 : given.front()});
+        answers.push_back({reply.sequence, reply.pid, received.count == 1 ? received.descriptors[0] : -1});
     }
     if (closed && !keep)
         m_gone = detach();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Tessellon/Widgets/Runtime/KeeperProtocol.h"
+#include "Tessellon/Widgets/Runtime/Packets.h"
 
 #include <array>
 #include <cerrno>
@@ -37,39 +38,14 @@ bool takeWords(int fd, const Take& take)
 {
     for (;;) {
         keeper::Message word{};
-        iovec data{&word, sizeof word};
-        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(sizeof(int) * 4)] = {};
-        msghdr message{};
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = space;
-        message.msg_controllen = sizeof space;
-        const ssize_t got = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
+        auto received = packets::receive(fd, &word, sizeof word);
+        if (received.size < 0)
             return errno != EAGAIN && errno != EWOULDBLOCK;
-        pid_t sender = 0;
-        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
-            if (header->cmsg_level != SOL_SOCKET)
-                continue;
-            if (header->cmsg_type == SCM_CREDENTIALS && header->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
-                ucred credentials{};
-                std::memcpy(&credentials, CMSG_DATA(header), sizeof credentials);
-                sender = credentials.pid;
-            } else if (header->cmsg_type == SCM_RIGHTS) {
-                // No word carries descriptors: any that came are let go.
-                const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-                for (std::size_t i = 0; i < count; ++i) {
-                    int given = -1;
-                    std::memcpy(&given, CMSG_DATA(header) + i * sizeof(int), sizeof given);
-                    ::close(given);
-                }
-            }
-        }
-        if (got != sizeof word)
+        // No word carries descriptors: any that came are let go.
+        received.closeDescriptors();
+        if (received.size != sizeof word)
             return true;
-        take(word, sender);
+        take(word, received.sender);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -160,7 +161,9 @@ struct Run {
     pid_t launcher = -1;            // the launcher its keeper was asked of
     std::uint32_t sequence = 0;     // of its request to the launcher
     pid_t pid = -1;                 // its keeper's, once its words and the launcher's answer name it
-    pid_t toldPid = -1;             // who sent the keeper's words, as the kernel tells it
+    std::vector<pid_t> senders;     // who sent the keeper's words, as the kernel tells it, each once in order, until judged
+    bool answered = false;          // the launcher's answer was judged
+    std::string refusal;            // why the launcher's answer has the run fail (none, or a lie)
     int offered = -1;               // the pidfd of the launcher's answer, until the keeper's words name the same process
     Descriptor output;
     Descriptor error;

@@ -337,7 +337,7 @@ private:
         {
             std::vector<std::pair<Run*, Answer>> claimed;
             for (const auto& run : runs) {
-                if (run->pid > 0 || run->phase == Phase::done)
+                if (run->answered || run->phase == Phase::done)
                     continue;
                 if (const auto found = m_answers.find(run->sequence); found != m_answers.end()) {
                     claimed.emplace_back(run.get(), found->second);
@@ -552,30 +552,38 @@ private:
             run.enter(Phase::running, run.watchdog);
     }
 
-    // The keeper, once its words and the launcher's answer (when it came) name the same process.
-    // A sender that cannot be the keeper (the launcher writing on its copy of the socket) is not
-    // listened to; an answer that names another process than the sender is the launcher's lie.
+    // The keeper: the first sender of the keeper's words that can be it. A sender that cannot (the
+    // launcher writing on its copy of the socket) is not listened to, and no later word replaces
+    // the one taken. An answer that named another process than the sender is the launcher's lie;
+    // after a lie, or an answer that there is none, the sender is still taken, to be ended and
+    // reaped: a process of ours is never left running unwatched, whichever came first.
     void keeperFromWords(Run& run)
     {
-        if (run.pid > 0 || run.toldPid <= 0 || run.phase == Phase::done)
+        if (run.pid > 0 || run.phase == Phase::done)
             return;
-        int sender = static_cast<int>(::syscall(SYS_pidfd_open, run.toldPid, 0));
-        const pid_t pid = sender >= 0 ? keeperLike(run, sender) : -1;
-        if (pid != run.toldPid) {
+        int sender = -1;
+        pid_t pid = -1;
+        for (const pid_t told : run.senders) {
+            sender = static_cast<int>(::syscall(SYS_pidfd_open, told, 0));
+            pid = sender >= 0 ? keeperLike(run, sender) : -1;
+            if (pid == told)
+                break;
             closeFD(sender);
-            run.toldPid = -1;
-            return;
+            pid = -1;
         }
-        if (run.offered >= 0) {
-            const bool same = pidOf(run.offered) == pid;
+        run.senders.clear();
+        if (pid <= 0)
+            return;
+        const bool lie = run.offered >= 0 && pidOf(run.offered) != pid;
+        if (run.offered >= 0 && !lie) {
             closeFD(sender);
-            if (!same) {
-                strange(run);
-                return;
-            }
             sender = std::exchange(run.offered, -1);
         }
         setKeeper(run, sender, pid);
+        if (lie)
+            strange(run);
+        else if (!run.refusal.empty())
+            endRefused(run);
     }
 
     // A launcher that names another process is not asked again, and the run fails.
@@ -586,7 +594,37 @@ private:
             m_launcher.drop(run.launcher);
         }
         wake();
-        noKeeper(run, std::string(strangeKeeper));
+        refuse(run, std::string(strangeKeeper));
+    }
+
+    // The launcher's answer has the run fail. A keeper already taken from its words is ended and
+    // reaped; else one whose words come later, until the answer's deadline, is.
+    void refuse(Run& run, std::string why)
+    {
+        closeFD(run.offered);
+        run.refusal = std::move(why);
+        if (run.pid > 0) {
+            endRefused(run);
+            return;
+        }
+        readWords(run);
+        keeperFromWords(run);
+        if (run.pid > 0 || run.phase == Phase::done)
+            return;
+        if (run.control.fd < 0) {
+            noKeeper(run, run.refusal);
+            return;
+        }
+        leave(run);
+    }
+
+    // Ends the keeper of a run that fails by the launcher's answer: on this thread at once (the
+    // owner's thread hands it over), through its pidfd, then it is reaped.
+    static void endRefused(Run& run)
+    {
+        run.failure = run.refusal;
+        run.close(run.control);
+        run.enter(Phase::ending, Clock::now());
     }
 
     // Takes the launcher's answers that came (when a run waits for one, or `always`): each names
@@ -594,7 +632,7 @@ private:
     // another build refuses at once, and the runs waiting on it fail.
     void takeReplies(bool always = false)
     {
-        if (!always && std::none_of(m_runs.begin(), m_runs.end(), [](const auto& run) { return run->pid < 0; }))
+        if (!always && std::none_of(m_runs.begin(), m_runs.end(), [](const auto& run) { return !run->answered && run->phase != Phase::done; }))
             return;
         std::vector<std::pair<Run*, Answer>> claimed;
         pid_t gone = -1;
@@ -631,9 +669,18 @@ private:
     void applyReplies(const std::vector<std::pair<Run*, Answer>>& claimed)
     {
         for (auto [run, answer] : claimed) {
+            run->answered = true;
+            if (run->pid > 0) {
+                // The keeper was taken from its words first: the answer must name it.
+                const bool same = answer.pid == run->pid && answer.pidfd >= 0 && pidOf(answer.pidfd) == run->pid;
+                closeFD(answer.pidfd);
+                if (!same)
+                    strange(*run);
+                continue;
+            }
             if (answer.pid <= 0) {
                 closeFD(answer.pidfd);
-                noKeeper(*run, std::strerror(answer.pid < 0 ? -answer.pid : EINVAL));
+                refuse(*run, std::strerror(answer.pid < 0 ? -answer.pid : EINVAL));
                 continue;
             }
             if (answer.pidfd < 0 || keeperLike(*run, answer.pidfd) != answer.pid) {
@@ -650,7 +697,7 @@ private:
     // A run that has no keeper: it fails with the reason.
     void noKeeper(Run& run, std::string why)
     {
-        run.failure = std::move(why);
+        run.failure = run.refusal.empty() ? std::move(why) : run.refusal;
         run.close(run.control); // a keeper made after all ends at once
         run.enter(Phase::reaped, Clock::now()); // nothing of ours to reap
         finish(run);
@@ -791,10 +838,23 @@ private:
     {
         for (const auto& run : m_runs)
             watchIn(*run);
-        if (m_launcher.socket() >= 0 && m_launcher.pid() != m_launcherWatched) {
-            // Its end only: its answers are read whenever this thread wakes.
-            add(m_launcher.socket(), 0, &m_launcherWatch);
-            m_launcherWatched = m_launcher.pid();
+        if (m_launcher.socket() >= 0) {
+            // Its end, and its answers while a run whose keeper spoke first still waits for one
+            // (nothing else may wake this thread then); else they are read whenever it wakes.
+            const bool awaited = std::any_of(m_runs.begin(), m_runs.end(),
+                [](const auto& run) { return !run->answered && run->pid > 0 && run->phase != Phase::done; });
+            const std::uint32_t events = awaited ? std::uint32_t(EPOLLIN) : 0u;
+            if (m_launcher.pid() != m_launcherWatched) {
+                add(m_launcher.socket(), events, &m_launcherWatch);
+                m_launcherWatched = m_launcher.pid();
+                m_launcherEvents = events;
+            } else if (events != m_launcherEvents) {
+                epoll_event entry{};
+                entry.events = events;
+                entry.data.ptr = &m_launcherWatch;
+                ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, m_launcher.socket(), &entry);
+                m_launcherEvents = events;
+            }
         }
         {
             // The runs handed over meanwhile count too: their first deadline may have set it.
@@ -1007,8 +1067,8 @@ private:
             return words;
         words.closed = takeWords(run.control.fd, [&](const keeper::Message& message, pid_t sender) {
             // Who sent it, as the kernel tells: not the id it carries.
-            if (sender > 0)
-                run.toldPid = sender;
+            if (sender > 0 && std::find(run.senders.begin(), run.senders.end(), sender) == run.senders.end() && run.senders.size() < 8)
+                run.senders.push_back(sender);
             if (message.kind == keeper::failed)
                 run.failure = std::strerror(message.value);
             else if (message.kind == keeper::ended)
@@ -1025,6 +1085,8 @@ private:
     void onWords(Run& run, const Words& words)
     {
         keeperFromWords(run);
+        if (!run.refusal.empty())
+            return; // it fails: only its sender is waited for, to be ended
         if (run.shellStatus && run.phase < Phase::draining) {
             // The keeper ends once what the shell left has had the drain time.
             run.enter(Phase::draining, Clock::now() + run.limits.drain + run.limits.reply);
@@ -1232,6 +1294,7 @@ private:
     Watch m_timerWatch{nullptr, Role::timer};
     Watch m_launcherWatch{nullptr, Role::launcher};
     pid_t m_launcherWatched = -1; // the launcher whose request socket is in the set
+    std::uint32_t m_launcherEvents = 0; // what it is in the set for
     mutable std::mutex m_mutex;
     std::deque<Job> m_jobs;
     std::vector<std::unique_ptr<Run>> m_handed; // requested by the owner's thread, not yet taken

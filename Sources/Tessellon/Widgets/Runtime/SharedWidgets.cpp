@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Runtime/SharedWidgets.h"
 
+#include "IslandSpec/FileBytes.h"
 #include "IslandSpec/WidgetFolders.h"
 #include "IslandSpec/WidgetReview.h"
 #include "Platform/Defaults.h"
@@ -42,9 +43,12 @@ void addFile(archive* zip, const std::filesystem::path& file, const std::string&
             throw Error(cannotWrite);
         return;
     }
-    SafeArchive::FileDescriptor in(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (in.fd < 0)
+    SafeArchive::FileDescriptor in;
+    try {
+        in.fd = spec::openRegularFile(file);
+    } catch (const std::filesystem::filesystem_error&) {
         throw Error(cannotWrite);
+    }
     libarchive().archive_entry_set_filetype(entry.get(), AE_IFREG);
     libarchive().archive_entry_set_perm(entry.get(), (info.st_mode & 0111) ? 0755 : 0644);
     libarchive().archive_entry_set_size(entry.get(), info.st_size);
