@@ -18,9 +18,11 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace tessellon::screen {
 
@@ -30,6 +32,10 @@ namespace {
 constexpr int minimumWindowWidth = 100;
 // Reads of a slow browser's window at most (each given more time than the one before).
 constexpr int maxBrowserReads = 4;
+// How long a browser window first seen private by its process is looked at again: a fresh tool
+// server asks before the process's facts (a Firefox profile, read on a worker) are known.
+constexpr auto processFactsWait = std::chrono::milliseconds(1500);
+constexpr auto processFactsStep = std::chrono::milliseconds(20);
 
 std::string text(const QString& sentence)
 {
@@ -128,12 +134,38 @@ bool Screen::isPrivateWindow(const platform::WindowInfo& window) const
     // Only the front window's address is read: any other browser window may show a private site.
     if (!m_privateSites.empty() && isBrowser(window.applicationId))
         return true;
-    return isPrivateBrowserWindow(window);
+    if (!isBrowser(window.applicationId) || window.privateBrowsing || isMarkedPrivate(window))
+        return isPrivateBrowserWindow(window);
+    // A browser's window is judged as the front one is, by its tree too (a Chromium marks its
+    // incognito windows in their accessible name only): the window of its process named so.
+    std::optional<platform::BrowserWindow> read;
+    if (m_facilities.accessibility && window.pid > 0) {
+        for (int reads = 0; reads < maxBrowserReads && (!read || read->unfinished); ++reads) {
+            read = m_facilities.accessibility->browserWindowTitled(window.pid, window.title);
+            if (!read)
+                break;
+        }
+    }
+    if (!read || read->unfinished)
+        return isPrivateBrowserWindow(window);
+    core::BrowserWindowMarks marks;
+    if (!read->name.isEmpty())
+        marks.name = read->name.toStdString();
+    marks.privateIndicator = read->privateIndicator;
+    marks.addressField = read->address.has_value();
+    return core::windowPrivacy(window.applicationId.toStdString(), window.title.toStdString(), false, &marks)
+        != core::WindowPrivacy::normal;
+}
+
+bool Screen::isMarkedPrivate(const platform::WindowInfo& window)
+{
+    return core::windowPrivacy(window.applicationId.toStdString(), window.title.toStdString())
+        == core::WindowPrivacy::privateWindow;
 }
 
 platform::WindowInfo Screen::frontApp() const
 {
-    const auto front = m_facilities.windows.frontWindow();
+    auto front = m_facilities.windows.frontWindow();
     if (!front)
         throw Failure("no app in front");
     const auto refuse = [&] { return Failure(text(nameOf(*front) + QStringLiteral(" is private; Tessellon doesn't look at it"))); };
@@ -143,8 +175,13 @@ platform::WindowInfo Screen::frontApp() const
             throw refuse();
         return *front;
     }
-    if (m_private.contains(front->applicationId) || front->privateBrowsing)
+    if (m_private.contains(front->applicationId))
         throw refuse();
+    if (front->privateBrowsing) {
+        front = withProcessKnown(*front);
+        if (front->privateBrowsing)
+            throw refuse();
+    }
     // A browser's window: private, or normal, in any language, by its title and what it shows
     // through accessibility, read as the recorder reads it (a fork of Chromium marks a private
     // window in its accessible name only); a window that can't be told counts as private.
@@ -180,6 +217,24 @@ platform::WindowInfo Screen::frontApp() const
     }
     m_readFront.emplace(front->id, front->title);
     return *front;
+}
+
+// The window as it is once its process's facts are known, looked at again for a moment the first
+// time it is seen private by them: every tool (a picture, the outline, input) then gives the same
+// answer from the first call on. A window that stays private costs that moment once.
+std::optional<platform::WindowInfo> Screen::withProcessKnown(const platform::WindowInfo& window) const
+{
+    if (!m_waitedFor.insert(window.id).second)
+        return window;
+    const auto until = std::chrono::steady_clock::now() + processFactsWait;
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(processFactsStep);
+        for (const auto& listed : m_facilities.windows.windows()) {
+            if (listed.id == window.id && !listed.privateBrowsing)
+                return listed;
+        }
+    }
+    return window;
 }
 
 QSize Screen::pictureSize(QSize area)
@@ -239,8 +294,11 @@ void Screen::blackOutPrivateWindows(core::PixelBuffer& picture, const QRect& reg
     QRegion above;
     QRegion hidden;
     for (const auto& window : m_facilities.windows.windows()) {
-        if (isPrivateWindow(window))
-            hidden += QRegion(window.frame).subtracted(above);
+        // Only what the picture shows of a window is judged (a browser's is read through its tree);
+        // a minimised one, or one on another desktop, shows nothing.
+        if (const QRegion shown = QRegion(window.frame).subtracted(above) & region;
+            window.isShown && !shown.isEmpty() && isPrivateWindow(window))
+            hidden += shown;
         // A minimised window keeps its frame in the list but covers nothing.
         if (window.isShown && !(ownLeftOut && window.isOwn))
             above += window.frame;

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <optional>
+#include <unordered_set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -107,7 +108,8 @@ public:
     // Whether a window is not known by its title and process to be a normal one (core::windowPrivacy,
     // the recorder's rule): a private window of any program, or a browser's whose state its title
     // can't tell in any language (a Chromium window, a new Firefox window); such windows count as
-    // private applications' windows. The front window is read through accessibility to be told.
+    // private applications' windows. Every browser window a picture shows is read through
+    // accessibility to be told, the front one as any other.
     static bool isPrivateBrowserWindow(const platform::WindowInfo& window);
     // The browsers whose windows may be private and whose address the screen reads.
     static bool isBrowser(const QString& applicationId);
@@ -129,6 +131,9 @@ private:
     QRect mainDisplay() const;
     core::PixelBuffer captureRegion(const QRect& region, bool excludeOwnWindows) const;
     void blackOutPrivateWindows(core::PixelBuffer& picture, const QRect& region, bool ownLeftOut) const;
+    // Private by what the window and its process tell, without its tree.
+    static bool isMarkedPrivate(const platform::WindowInfo& window);
+    std::optional<platform::WindowInfo> withProcessKnown(const platform::WindowInfo& window) const;
 
     platform::SyntheticInput& input() const;
 
@@ -141,6 +146,8 @@ private:
     // The front browser window that the last frontApp() read as a normal one, with its title then:
     // whole-display pictures show it.
     mutable std::optional<std::pair<quint64, QString>> m_readFront;
+    // Windows looked at again once for their process's facts (withProcessKnown).
+    mutable std::unordered_set<quint64> m_waitedFor;
     QHash<QString, platform::AccessibleElement> m_elements; // of the latest outline
 };
 
