@@ -112,7 +112,10 @@ ClientApplication clientApplication(X11Connection& x, xcb_window_t window, const
                 if (auto id = ids.resolve(readWindowHints(x, managed)); !id.isEmpty())
                     return {id, process};
             }
-            // Its windows name nothing: a parent's application would be a guess.
+            // Its windows name nothing: a parent's application would be a guess, but the owner's own
+            // window may name its process's.
+            if (hasWindow && process == pid)
+                break;
             if (hasWindow)
                 return {QString(), process};
         }
