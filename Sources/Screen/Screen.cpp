@@ -18,11 +18,9 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace tessellon::screen {
 
@@ -32,10 +30,6 @@ namespace {
 constexpr int minimumWindowWidth = 100;
 // Reads of a slow browser's window at most (each given more time than the one before).
 constexpr int maxBrowserReads = 4;
-// How long a browser window first seen private by its process is looked at again: a fresh tool
-// server asks before the process's facts (a Firefox profile, read on a worker) are known.
-constexpr auto processFactsWait = std::chrono::milliseconds(1500);
-constexpr auto processFactsStep = std::chrono::milliseconds(20);
 
 std::string text(const QString& sentence)
 {
@@ -165,7 +159,7 @@ bool Screen::isMarkedPrivate(const platform::WindowInfo& window)
 
 platform::WindowInfo Screen::frontApp() const
 {
-    auto front = m_facilities.windows.frontWindow();
+    const auto front = m_facilities.windows.frontWindow();
     if (!front)
         throw Failure("no app in front");
     const auto refuse = [&] { return Failure(text(nameOf(*front) + QStringLiteral(" is private; Tessellon doesn't look at it"))); };
@@ -175,13 +169,8 @@ platform::WindowInfo Screen::frontApp() const
             throw refuse();
         return *front;
     }
-    if (m_private.contains(front->applicationId))
+    if (m_private.contains(front->applicationId) || front->privateBrowsing)
         throw refuse();
-    if (front->privateBrowsing) {
-        front = withProcessKnown(*front);
-        if (front->privateBrowsing)
-            throw refuse();
-    }
     // A browser's window: private, or normal, in any language, by its title and what it shows
     // through accessibility, read as the recorder reads it (a fork of Chromium marks a private
     // window in its accessible name only); a window that can't be told counts as private.
@@ -217,24 +206,6 @@ platform::WindowInfo Screen::frontApp() const
     }
     m_readFront.emplace(front->id, front->title);
     return *front;
-}
-
-// The window as it is once its process's facts are known, looked at again for a moment the first
-// time it is seen private by them: every tool (a picture, the outline, input) then gives the same
-// answer from the first call on. A window that stays private costs that moment once.
-std::optional<platform::WindowInfo> Screen::withProcessKnown(const platform::WindowInfo& window) const
-{
-    if (!m_waitedFor.insert(window.id).second)
-        return window;
-    const auto until = std::chrono::steady_clock::now() + processFactsWait;
-    while (std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(processFactsStep);
-        for (const auto& listed : m_facilities.windows.windows()) {
-            if (listed.id == window.id && !listed.privateBrowsing)
-                return listed;
-        }
-    }
-    return window;
 }
 
 QSize Screen::pictureSize(QSize area)

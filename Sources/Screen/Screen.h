@@ -16,7 +16,6 @@
 #include <QString>
 
 #include <optional>
-#include <unordered_set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -133,7 +132,6 @@ private:
     void blackOutPrivateWindows(core::PixelBuffer& picture, const QRect& region, bool ownLeftOut) const;
     // Private by what the window and its process tell, without its tree.
     static bool isMarkedPrivate(const platform::WindowInfo& window);
-    std::optional<platform::WindowInfo> withProcessKnown(const platform::WindowInfo& window) const;
 
     platform::SyntheticInput& input() const;
 
@@ -146,8 +144,6 @@ private:
     // The front browser window that the last frontApp() read as a normal one, with its title then:
     // whole-display pictures show it.
     mutable std::optional<std::pair<quint64, QString>> m_readFront;
-    // Windows looked at again once for their process's facts (withProcessKnown).
-    mutable std::unordered_set<quint64> m_waitedFor;
     QHash<QString, platform::AccessibleElement> m_elements; // of the latest outline
 };
 

@@ -530,11 +530,12 @@ TEST_F(DefaultPrivacyOnX11, FirefoxProfilesChosenInOtherWaysAndGnomeWebIncognito
             expectRefused("firefox");
             continue;
         }
-        // Shown from the first answer on, though the tool server asks before its profile was read.
-        for (const char* tool : {"screenshot", "read_screen"}) {
-            const auto shown = answerFrom("firefox", tool);
-            EXPECT_FALSE(shown.isError) << c.what << ", " << tool << ": " << shown.text;
-        }
+        // Private only until its profile was read.
+        Result shown;
+        EXPECT_TRUE(waitFor([&] {
+            shown = settled("screenshot");
+            return !shown.isError;
+        }, std::chrono::seconds(10))) << c.what << ": " << shown.text;
     }
 
     SCOPED_TRACE("GNOME Web --incognito-mode");
