@@ -92,6 +92,13 @@ public:
     // Nothing when the process has no window; no address when the field is not found or the read
     // is unfinished. Each read takes at most 200 ms, more while the browser keeps it from finishing.
     virtual std::optional<BrowserWindow> browserWindow(qint64 pid) = 0;
+    // The same for a window of process `pid` that need not be in front: the one whose accessible
+    // name is `title` or begins with it (a browser may add its private marker there); where several
+    // do, one whose name says more than the title. Nothing when none does, or here by default.
+    virtual std::optional<BrowserWindow> browserWindowTitled([[maybe_unused]] qint64 pid, [[maybe_unused]] const QString& title)
+    {
+        return std::nullopt;
+    }
     // Performs the named action (the first one when `action` is empty) of an element of the last
     // outline. False, with the reason in `error`, when the element or action is gone.
     virtual bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) = 0;

@@ -128,7 +128,33 @@ bool Screen::isPrivateWindow(const platform::WindowInfo& window) const
     // Only the front window's address is read: any other browser window may show a private site.
     if (!m_privateSites.empty() && isBrowser(window.applicationId))
         return true;
-    return isPrivateBrowserWindow(window);
+    if (!isBrowser(window.applicationId) || window.privateBrowsing || isMarkedPrivate(window))
+        return isPrivateBrowserWindow(window);
+    // A browser's window is judged as the front one is, by its tree too (a Chromium marks its
+    // incognito windows in their accessible name only): the window of its process named so.
+    std::optional<platform::BrowserWindow> read;
+    if (m_facilities.accessibility && window.pid > 0) {
+        for (int reads = 0; reads < maxBrowserReads && (!read || read->unfinished); ++reads) {
+            read = m_facilities.accessibility->browserWindowTitled(window.pid, window.title);
+            if (!read)
+                break;
+        }
+    }
+    if (!read || read->unfinished)
+        return isPrivateBrowserWindow(window);
+    core::BrowserWindowMarks marks;
+    if (!read->name.isEmpty())
+        marks.name = read->name.toStdString();
+    marks.privateIndicator = read->privateIndicator;
+    marks.addressField = read->address.has_value();
+    return core::windowPrivacy(window.applicationId.toStdString(), window.title.toStdString(), false, &marks)
+        != core::WindowPrivacy::normal;
+}
+
+bool Screen::isMarkedPrivate(const platform::WindowInfo& window)
+{
+    return core::windowPrivacy(window.applicationId.toStdString(), window.title.toStdString())
+        == core::WindowPrivacy::privateWindow;
 }
 
 platform::WindowInfo Screen::frontApp() const
@@ -239,8 +265,11 @@ void Screen::blackOutPrivateWindows(core::PixelBuffer& picture, const QRect& reg
     QRegion above;
     QRegion hidden;
     for (const auto& window : m_facilities.windows.windows()) {
-        if (isPrivateWindow(window))
-            hidden += QRegion(window.frame).subtracted(above);
+        // Only what the picture shows of a window is judged (a browser's is read through its tree);
+        // a minimised one, or one on another desktop, shows nothing.
+        if (const QRegion shown = QRegion(window.frame).subtracted(above) & region;
+            window.isShown && !shown.isEmpty() && isPrivateWindow(window))
+            hidden += shown;
         // A minimised window keeps its frame in the list but covers nothing.
         if (window.isShown && !(ownLeftOut && window.isOwn))
             above += window.frame;

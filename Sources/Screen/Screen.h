@@ -107,7 +107,8 @@ public:
     // Whether a window is not known by its title and process to be a normal one (core::windowPrivacy,
     // the recorder's rule): a private window of any program, or a browser's whose state its title
     // can't tell in any language (a Chromium window, a new Firefox window); such windows count as
-    // private applications' windows. The front window is read through accessibility to be told.
+    // private applications' windows. Every browser window a picture shows is read through
+    // accessibility to be told, the front one as any other.
     static bool isPrivateBrowserWindow(const platform::WindowInfo& window);
     // The browsers whose windows may be private and whose address the screen reads.
     static bool isBrowser(const QString& applicationId);
@@ -129,6 +130,8 @@ private:
     QRect mainDisplay() const;
     core::PixelBuffer captureRegion(const QRect& region, bool excludeOwnWindows) const;
     void blackOutPrivateWindows(core::PixelBuffer& picture, const QRect& region, bool ownLeftOut) const;
+    // Private by what the window and its process tell, without its tree.
+    static bool isMarkedPrivate(const platform::WindowInfo& window);
 
     platform::SyntheticInput& input() const;
 

@@ -328,12 +328,57 @@ void addBrowserAlias(std::string_view applicationId, std::string_view browserId)
     known.generation.fetch_add(1, std::memory_order_release);
 }
 
+namespace {
+
+// A browser may put its marker in a part of its own before the last ("Privat surfning - Page -
+// Browser", "Page — Privat — Browser"): a part that is a private-mode wording and nothing else,
+// in the languages seen. A page's title that only holds such a word ("Private equity") is no part
+// of its own.
+bool markedBeforeLastPart(const std::optional<std::string>& title)
+{
+    static constexpr std::string_view wordings[] = {
+        "private", "private browsing", "private window", "private mode", "privat", "privat surfning", "privat browsing",
+        "privat nettlesing", "privates surfen", "privater modus", "privates fenster", "privé", "navigation privée",
+        "fenêtre privée", "privado", "navegación privada", "ventana privada", "navegação privativa", "janela privativa",
+        "navigazione anonima", "finestra anonima", "privénavigatie", "privévenster", "tryb prywatny", "yksityinen selaus",
+        "anonymní prohlížení", "incognito", "inkognito", "anonym", "inprivate",
+    };
+    if (!title)
+        return false;
+    std::vector<std::string_view> parts;
+    std::string_view rest = *title;
+    for (;;) {
+        std::size_t at = std::string_view::npos, length = 0;
+        for (const std::string_view separator : {std::string_view(" - "), std::string_view(" \u2013 "), std::string_view(" \u2014 ")}) {
+            if (const auto found = rest.find(separator); found < at) {
+                at = found;
+                length = separator.size();
+            }
+        }
+        if (at == std::string_view::npos)
+            break;
+        parts.push_back(rest.substr(0, at));
+        rest.remove_prefix(at + length);
+    }
+    // The last part is the browser's name, or the page's title when there is only one.
+    return std::any_of(parts.begin(), parts.end(), [](std::string_view part) {
+        while (!part.empty() && (part.front() == ' ' || part.front() == '(' || part.front() == '['))
+            part.remove_prefix(1);
+        while (!part.empty() && (part.back() == ' ' || part.back() == ')' || part.back() == ']'))
+            part.remove_suffix(1);
+        const std::string lowered = loweredASCII(part);
+        return std::find(std::begin(wordings), std::end(wordings), lowered) != std::end(wordings);
+    });
+}
+
+} // namespace
+
 WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std::string>& title, const BrowserWindowMarks* marks,
     const std::vector<std::string>& names)
 {
     if (family == BrowserFamily::none)
         return WindowPrivacy::normal;
-    if (isPrivateBrowserTitle(title) || (marks && (marks->privateIndicator || isPrivateBrowserTitle(marks->name))))
+    if (isPrivateBrowserTitle(title) || markedBeforeLastPart(title) || (marks && (marks->privateIndicator || isPrivateBrowserTitle(marks->name))))
         return WindowPrivacy::privateWindow;
     // A tree that was read names the window as its title does, unless the browser marks a
     // private window there only (a fork of Chromium, in any language).

@@ -75,6 +75,8 @@ enum class WindowPrivacy { normal, privateWindow, unknown };
 // Whether a browser window is private, in any language, from its title and, when read, its
 // accessibility tree:
 // - a known marker in the title or the accessible name, or the tree's private indicator: private;
+//   so is a part of the title before its last (parts joined by " - ", " – " or " — ") that is
+//   only a private-mode wording ("Privat surfning - page - Midori", "page — Privat — Midori");
 // - Firefox titles a normal window "page — brand" and a private one "page — brand with marker"
 //   (the marker before or after the brand, by language), and shows the bare brand before a page's
 //   title is known, private or not: normal when the title's last part is exactly a Firefox brand,

@@ -34,6 +34,8 @@ public:
         const auto pid = await("owned", milliseconds);
         return pid ? std::stol(*pid) : 0;
     }
+    // Its process.
+    long pid() const { return m_process.pid(); }
     // Takes the clipboard now (started with --wait).
     void own() { m_process.writeLine("own"); }
 

@@ -255,4 +255,26 @@ TEST_F(ClipboardRead, TheOwnerIsNamedByTheProcessBehindIt)
     }
 }
 
+// A window may claim any process in _NET_WM_PID: one that claims the owner's never names the
+// owner's copy, for the server tells whose window it is.
+TEST_F(ClipboardRead, AWindowClaimingTheOwnersProcessDoesNotNameIt)
+{
+    REQUIRE_X_SESSION("xdotool", "xprop");
+    ClipboardOwnerProcess liar({"--class", "liar,LiarClass", "--wait"});
+    ASSERT_TRUE(liar.await("shown"));
+    const std::string found = XSession::instance().read({"xdotool", "search", "--classname", "^liar$"});
+    const std::string window = found.substr(0, found.find('\n'));
+    ASSERT_FALSE(window.empty());
+    // The owner stands for a terminal without a window of its own up the line.
+    ClipboardOwnerProcess owner({"--text", "terminal words", "--wait"});
+    ASSERT_EQ(XSession::instance().run({"xprop", "-id", window, "-f", "_NET_WM_PID", "32c", "-set", "_NET_WM_PID", std::to_string(owner.pid())}), 0);
+    const auto before = clipboard->current().changeCount;
+    owner.own();
+    ASSERT_EQ(owner.owned(), owner.pid());
+    const auto content = awaitContent(before);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->text, QStringLiteral("terminal words"));
+    EXPECT_EQ(content->applicationId, QString());
+}
+
 } // namespace

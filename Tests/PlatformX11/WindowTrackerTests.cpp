@@ -7,7 +7,9 @@
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11PointerWatch.h"
 #include "Platform/X11/X11SharedConnection.h"
+#include "Platform/X11/X11WindowInfo.h"
 #include "Platform/X11/X11WindowTracker.h"
+#include "TessellonCore/PrivateSites.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 #include <functional>
 #include <string>
 #include <vector>
@@ -581,6 +585,116 @@ TEST(X11WindowTracker, AnXtermTitleIsReadAsTheWindowManagerShowsIt)
     };
     EXPECT_TRUE(waitFor([&] { return front() == title; })) << front();
     XSession::instance().run({"xdotool", "windowclose", id});
+}
+
+// A client that reaches the display over TCP (ssh -X, a container) has no process here: the server
+// can't tell one, and what the window claims names nothing. Its windows are judged by what the
+// server still tells, erring toward private, and ordinary ones stay normal.
+TEST(X11WindowInfo, AWindowWithoutAProcessHereIsJudgedByWhatTheServerTells)
+{
+    REQUIRE_X_SESSION("Xvfb", "xauth");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // A server of its own reached over TCP, open only to the cookie's holder.
+    const QString authority = folder.filePath(QStringLiteral("authority"));
+    std::string cookie;
+    std::random_device random;
+    for (int i = 0; i < 16; ++i)
+        cookie.push_back(char(random() & 0xff));
+    const QString hex = QString::fromLatin1(QByteArray::fromStdString(cookie).toHex());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xauth"), {QStringLiteral("-q"), QStringLiteral("-f"), authority, QStringLiteral("add"),
+                  QStringLiteral(":0"), QStringLiteral("."), hex}), 0);
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-listen"), QStringLiteral("tcp"),
+        QStringLiteral("-auth"), authority, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")});
+    ASSERT_TRUE(server.waitForStarted());
+    QByteArray number;
+    for (int i = 0; i < 100 && !number.endsWith('\n') && server.state() == QProcess::Running; ++i) {
+        server.waitForReadyRead(100);
+        number += server.readAllStandardOutput();
+    }
+    const auto stop = qScopeGuard([&] {
+        server.terminate();
+        server.waitForFinished();
+    });
+    number = number.trimmed();
+    ASSERT_FALSE(number.isEmpty()) << "Xvfb did not start";
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xauth"), {QStringLiteral("-q"), QStringLiteral("-f"), authority, QStringLiteral("add"),
+                  QStringLiteral(":") + QString::fromLatin1(number), QStringLiteral("."), hex}), 0);
+
+    // The stand-in client over TCP.
+    xcb_auth_info_t auth{18, const_cast<char*>("MIT-MAGIC-COOKIE-1"), int(cookie.size()), cookie.data()};
+    xcb_connection_t* remote = xcb_connect_to_display_with_auth_info(("127.0.0.1:" + number.toStdString()).c_str(), &auth, nullptr);
+    const auto disconnect = qScopeGuard([&] { xcb_disconnect(remote); });
+    ASSERT_EQ(xcb_connection_has_error(remote), 0);
+    const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(remote)).data;
+    const auto atom = [&](const char* name) {
+        auto* reply = xcb_intern_atom_reply(remote, xcb_intern_atom(remote, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return value;
+    };
+    const auto open = [&](const std::string& instance, const std::string& windowClass, const std::string& title) {
+        const xcb_window_t window = xcb_generate_id(remote);
+        xcb_create_window(remote, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+            XCB_COPY_FROM_PARENT, 0, nullptr);
+        const std::string classes = instance + '\0' + windowClass + '\0';
+        xcb_change_property(remote, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, std::uint32_t(classes.size()),
+            classes.data());
+        xcb_change_property(remote, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
+            std::uint32_t(title.size()), title.data());
+        // A process of this machine that it is not.
+        const std::uint32_t claimed = std::uint32_t(::getpid());
+        xcb_change_property(remote, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &claimed);
+        xcb_map_window(remote, window);
+        return window;
+    };
+    struct Case {
+        const char* what;
+        std::string instance, windowClass, title;
+        bool isPrivate;
+    };
+    const Case cases[] = {
+        {"chromium --class=WorkChrome --incognito", "chromium", "WorkChrome", "Konto https://bank.example/a - Chromium", true},
+        {"a Swedish Firefox --private-window under --class WorkFox", "Navigator", "WorkFox",
+            "Konto \u2014 Mozilla Firefox Privat surfning", true},
+        {"... renamed too", "Surfer", "WorkFox2", "Konto \u2014 Mozilla Firefox Privat surfning", true},
+        {"a Chromium told by its title alone", "work", "WorkBrowser", "Konto - Chromium", true},
+        // No profile can be read: one that never remembers history titles its windows as normal ones.
+        {"a Firefox window, normal by its title", "Navigator", "WorkFox3", "Konto \u2014 Mozilla Firefox", true},
+        {"a window that names no application", "", "", "Konto - Chromium", true},
+        {"an editor", "gedit", "Gedit", "notes.txt - gedit", false},
+        {"a terminal", "xterm", "XTerm", "user@host: ~/Chromium", false},
+        {"a page about a browser", "evince", "Evince", "Firefox handbook.pdf - Document Viewer", false},
+        {"a browser's name in a title's last part", "gedit", "Gedit", "notes - Chromiumfix.txt", false},
+    };
+    std::vector<xcb_window_t> windows;
+    for (const auto& c : cases)
+        windows.push_back(open(c.instance, c.windowClass, c.title));
+    std::free(xcb_get_input_focus_reply(remote, xcb_get_input_focus(remote), nullptr));
+
+    // The reader as the application is: a local client on the same server.
+    const QByteArray display = qgetenv("DISPLAY"), xauthority = qgetenv("XAUTHORITY");
+    qputenv("DISPLAY", ":" + number);
+    qputenv("XAUTHORITY", authority.toLocal8Bit());
+    auto local = std::make_unique<x11::X11Connection>();
+    qputenv("DISPLAY", display);
+    if (xauthority.isEmpty())
+        qunsetenv("XAUTHORITY");
+    else
+        qputenv("XAUTHORITY", xauthority);
+    ASSERT_TRUE(local->isOpen());
+    ASSERT_TRUE(local->hasClientIds());
+    const ApplicationIds ids(QStringList{folder.path()});
+    const auto infos = x11::readWindowInfos(*local, windows, ids);
+    ASSERT_EQ(infos.size(), std::size(cases));
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(infos[i].pid, 0) << "no process here";
+        const auto privacy = tessellon::core::windowPrivacy(infos[i].applicationId.toStdString(), infos[i].title.toStdString(),
+            infos[i].privateBrowsing);
+        EXPECT_EQ(privacy != tessellon::core::WindowPrivacy::normal, cases[i].isPrivate) << infos[i].applicationId.toStdString();
+    }
 }
 
 } // namespace

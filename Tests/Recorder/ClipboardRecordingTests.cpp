@@ -16,6 +16,7 @@
 #include "Platform/Fake/FakeWindowTracker.h"
 #include "Platform/X11/X11Clipboard.h"
 #include "Recorder/ActivityRecording.h"
+#include "Recorder/DesktopSources.h"
 #include "TessellonCore/EventStore.h"
 
 #include <QFile>
@@ -179,7 +180,9 @@ TEST_F(ClipboardRecording, APictureIsRecordedWithItsSize)
     EXPECT_EQ(stored[0].payload.at("bytes"), core::JSONValue(1200));
     EXPECT_EQ(stored[0].payload.at("types"), core::JSONValue::array({"image/png"}));
     EXPECT_FALSE(stored[0].payload.count("text"));
-    EXPECT_EQ(stored[0].appBundle, "xterm");
+    // The owner is a windowless child of this process, whose own window (the X session's probe)
+    // the server tells is its: the copy is this process's own, not the front window's.
+    EXPECT_EQ(stored[0].appBundle, ownApplicationId);
 }
 
 } // namespace

@@ -247,6 +247,37 @@ TEST_F(ScreenFixture, PrivateBrowserWindowsAndPrivateSitesCountAsPrivate)
     }
 }
 
+// Every browser window a whole-display picture shows is judged as the front one is, by its tree
+// too: Chromium titles its incognito windows as normal ones and marks them in their accessible name
+// only, in the user's language. A normal one shows once its tree says so.
+TEST_F(ScreenFixture, BrowserWindowsBehindAreJudgedByTheirTreeAsTheFrontOneIs)
+{
+    const QRect frames[] = {QRect(0, 0, 600, 400), QRect(0, 500, 600, 400), QRect(1200, 0, 600, 400)};
+    const QString titles[] = {QStringLiteral("Konto - Chromium"), QStringLiteral("Saldo - Chromium"), QStringLiteral("Nyheter - Chromium")};
+    for (int i = 0; i < 3; ++i)
+        windows.setTitle(open(QStringLiteral("chromium"), 30, frames[i], i == 2 ? green : captureGrey), titles[i]);
+    open(QStringLiteral("org.example.Editor"), 20, QRect(1000, 700, 600, 300), blue);
+    FakeAccessibility accessibility;
+    const auto read = [](const char* name) { return BrowserWindow{QStringLiteral("news.example"), QString::fromUtf8(name), false}; };
+    // One process's windows, a normal one among them whose title begins as an incognito one's does.
+    accessibility.setBrowserWindows(30, {read("Konto - Chromium (Incognito)"), read("Saldo - Chromium (Inkognito)"),
+                                            read("Nyheter - Chromium"), read("Nyheter - Chromium 2")});
+    const double s = 1440.0 / 1920.0;
+    const auto colours = [&](const Screen& judging) {
+        const QImage image = decoded(judging.screenshot(true).png);
+        std::vector<std::uint32_t> seen;
+        for (const QRect& frame : frames)
+            seen.push_back(rgbAt(image, int((frame.x() + 100) * s), int((frame.y() + 100) * s)));
+        return seen;
+    };
+    Screen withTree({windows, screens, capture, &applications, &accessibility}, {});
+    EXPECT_EQ(colours(withTree), (std::vector<std::uint32_t>{0u, 0u, 0u})) << "a window named with more than its title is judged by that";
+    accessibility.setBrowserWindows(30, {read("Konto - Chromium (Incognito)"), read("Saldo - Chromium (Inkognito)"), read("Nyheter - Chromium")});
+    EXPECT_EQ(colours(withTree), (std::vector<std::uint32_t>{0u, 0u, green}));
+    // Without a tree, no Chromium window can be told.
+    EXPECT_EQ(colours(screen()), (std::vector<std::uint32_t>{0u, 0u, 0u}));
+}
+
 // While private sites are set, only the front browser window whose address was read and is no
 // private site shows in whole-display pictures: a background one may show a private site.
 TEST_F(ScreenFixture, BackgroundBrowserWindowsAreBlackInWholeScreenPicturesWhilePrivateSitesAreSet)

@@ -174,6 +174,25 @@ protected:
         });
     }
 
+    // The tool's answer once the tool server takes the application named `name` for the one in
+    // front, as every answer says ("NAME is private; …", "NAME: the picture shows …", "NAME — …"):
+    // it reads the front window afresh at each call, and on a busy machine it learns of a new one
+    // later than this test's own tracker does.
+    Result answerFrom(const std::string& name, const std::string& tool, JSONValue arguments = JSONValue::object({}))
+    {
+        const auto names = [&](const Result& result) {
+            return result.text.starts_with(name + " ") || result.text.starts_with(name + ":");
+        };
+        Result result = call(tool, arguments);
+        QElapsedTimer waited;
+        waited.start();
+        while (!names(result) && waited.elapsed() < 20000) {
+            QTest::qWait(100);
+            result = call(tool, arguments);
+        }
+        return result;
+    }
+
     // The outline once it shows `label` (the tree reaches the bus a little after the window shows).
     std::string outlineShowing(const std::string& label)
     {
@@ -248,7 +267,7 @@ TEST_F(ChatToolsOnX11, ListsFourteenToolsReadsAndDrivesQtAndGtkWindowsAndHidesPr
     EXPECT_EQ(gtk.line([](const QByteArray& line) { return line.endsWith("ſ"); }).toStdString(), "text: héllo wörld ✓ ſ");
 
     // The front window at twice its size, with where it is.
-    const auto window = call("screenshot");
+    const auto window = answerFrom(tracker->frontWindow()->applicationId.toStdString(), "screenshot");
     ASSERT_FALSE(window.isError) << window.text;
     const auto caption = QRegularExpression(QStringLiteral("x (-?\\d+)–(-?\\d+), y (-?\\d+)–(-?\\d+) in screen points\\.$"))
                              .match(QString::fromStdString(window.text));
@@ -268,7 +287,7 @@ TEST_F(ChatToolsOnX11, ListsFourteenToolsReadsAndDrivesQtAndGtkWindowsAndHidesPr
     }));
     ASSERT_EQ(XSession::instance().run({"xdotool", "search", "--sync", "--name", "^GTK test window$", "windowactivate", "--sync"}), 0);
     ASSERT_TRUE(frontIs(gtk.pid()));
-    const auto whole = call("screenshot", JSONValue::object({{"whole_screen", true}}));
+    const auto whole = answerFrom(tracker->frontWindow()->applicationId.toStdString(), "screenshot", JSONValue::object({{"whole_screen", true}}));
     ASSERT_FALSE(whole.isError) << whole.text;
     whole.picture.save(QDir::current().filePath(QStringLiteral("chat-whole.png")));
     ASSERT_EQ(whole.picture.size(), QSize(1440, 810));
@@ -280,7 +299,7 @@ TEST_F(ChatToolsOnX11, ListsFourteenToolsReadsAndDrivesQtAndGtkWindowsAndHidesPr
     ASSERT_EQ(XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(vault->id)}), 0);
     ASSERT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->applicationId == QStringLiteral("Vault"); }));
     for (const char* tool : {"screenshot", "read_screen", "type"}) {
-        const auto refused = call(tool, JSONValue::object({{"text", "x"}}));
+        const auto refused = answerFrom("Vault", tool, JSONValue::object({{"text", "x"}}));
         EXPECT_TRUE(refused.isError) << tool;
         EXPECT_EQ(refused.text, "Vault is private; Tessellon doesn't look at it") << tool;
     }
@@ -312,14 +331,7 @@ protected:
     void expectRefused(const std::string& name)
     {
         for (const char* tool : {"screenshot", "read_screen"}) {
-            // The tool server reads the front window afresh: right after a window comes to the
-            // front the window manager may not have named it yet, nor the window shown.
-            auto refused = call(tool);
-            const auto early = [&] { return refused.text == "no app in front" || refused.text == "the app has no window on screen"; };
-            for (int tries = 0; early() && tries < 50; ++tries) {
-                QTest::qWait(100);
-                refused = call(tool);
-            }
+            const auto refused = answerFrom(name, tool);
             EXPECT_TRUE(refused.isError) << tool << ": " << refused.text;
             EXPECT_EQ(refused.text, name + " is private; Tessellon doesn't look at it") << tool;
             EXPECT_TRUE(refused.picture.isNull()) << tool;
@@ -400,11 +412,67 @@ TEST_F(DefaultPrivacyOnX11, RenamedPasswordManagerAndFirefoxNeverRememberingHist
     XSession::instance().launch({"xterm", "-T", "in-front", "-geometry", "20x5+1500+900", "-e", "sleep", "600"});
     ASSERT_EQ(XSession::instance().run({"xdotool", "search", "--sync", "--name", "^in-front$", "windowactivate", "--sync"}), 0);
     ASSERT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->title == QStringLiteral("in-front"); }));
-    const auto whole = call("screenshot", JSONValue::object({{"whole_screen", true}}));
+    const auto whole = answerFrom(tracker->frontWindow()->applicationId.toStdString(), "screenshot", JSONValue::object({{"whole_screen", true}}));
     ASSERT_FALSE(whole.isError) << whole.text;
     const double scale = double(whole.picture.width()) / 1920.0;
     const QPoint inside = shown->frame.center();
     EXPECT_EQ(whole.picture.pixel(int(inside.x() * scale), int(inside.y() * scale)) & 0xffffffu, 0u);
+}
+
+// Behind the front window, a browser's windows are judged as the front one is, by their tree too: a
+// Chromium titles its incognito windows as normal ones and marks them in their accessible name
+// only, in the user's language. Those are black in a picture of the whole display; a normal one is
+// pictured.
+TEST_F(DefaultPrivacyOnX11, BrowserWindowsBehindTheFrontOneAreJudgedByTheirTreeToo)
+{
+    const QString chromium = home.filePath(QStringLiteral("bin/chromium"));
+    QDir(home.path()).mkpath(QStringLiteral("bin"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(TESSELLON_ACCESSIBLE_WINDOW), chromium));
+    struct Case {
+        const char* what;
+        QString title, name;
+        QPoint at;
+        bool black;
+    };
+    const Case cases[] = {
+        {"incognito", QStringLiteral("Konto - Chromium"), QStringLiteral("Konto - Chromium (Incognito)"), QPoint(60, 80), true},
+        {"incognito in Swedish", QStringLiteral("Saldo - Chromium"), QStringLiteral("Saldo - Chromium (Inkognito)"), QPoint(560, 80), true},
+        {"a normal window", QStringLiteral("Nyheter - Chromium"), QStringLiteral("Nyheter - Chromium"), QPoint(1060, 80), false},
+    };
+    std::vector<std::unique_ptr<Child>> browsers;
+    std::vector<WindowInfo> shown;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        browsers.push_back(std::make_unique<Child>(chromium, QStringList{QStringLiteral("title ") + c.title, QStringLiteral("name ") + c.name},
+            windowEnvironment()));
+        ASSERT_EQ(browsers.back()->line(), "ready");
+        const qint64 pid = browsers.back()->pid();
+        ASSERT_EQ(XSession::instance().run({"xdotool", "search", "--sync", "--name", "^" + c.title.toStdString() + "$", "windowmove",
+                      "--sync", std::to_string(c.at.x()), std::to_string(c.at.y())}), 0);
+        std::optional<WindowInfo> window;
+        QRect last;
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& info : tracker->windows()) {
+                if (info.pid == pid)
+                    last = info.frame;
+                if (info.pid == pid && (info.frame.topLeft() - c.at).manhattanLength() < 60)
+                    window = info;
+            }
+            return window.has_value();
+        })) << last.x() << "," << last.y() << " " << last.width() << "x" << last.height();
+        shown.push_back(*window);
+    }
+    XSession::instance().launch({"xterm", "-T", "in-front", "-geometry", "20x5+1500+900", "-e", "sleep", "600"});
+    ASSERT_EQ(XSession::instance().run({"xdotool", "search", "--sync", "--name", "^in-front$", "windowactivate", "--sync"}), 0);
+    ASSERT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->title == QStringLiteral("in-front"); }));
+    const auto whole = answerFrom(tracker->frontWindow()->applicationId.toStdString(), "screenshot", JSONValue::object({{"whole_screen", true}}));
+    ASSERT_FALSE(whole.isError) << whole.text;
+    whole.picture.save(QDir::current().filePath(QStringLiteral("browsers-behind-whole.png")));
+    const double scale = double(whole.picture.width()) / 1920.0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const QPoint inside = shown[i].frame.center();
+        EXPECT_EQ((whole.picture.pixel(int(inside.x() * scale), int(inside.y() * scale)) & 0xffffffu) == 0u, cases[i].black) << cases[i].what;
+    }
 }
 
 // Firefox takes its options in any case and its profile from the environment too; GNOME Web's
@@ -533,7 +601,7 @@ TEST_F(PrivateSitesOnX11, GnomeWebAndBrowsersByTheirDesktopEntriesAreRefusedOnPr
     XSession::instance().launch({"xterm", "-T", "in-front", "-geometry", "20x5+1500+900", "-e", "sleep", "600"});
     ASSERT_EQ(XSession::instance().run({"xdotool", "search", "--sync", "--name", "^in-front$", "windowactivate", "--sync"}), 0);
     ASSERT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->title == QStringLiteral("in-front"); }));
-    const auto whole = call("screenshot", JSONValue::object({{"whole_screen", true}}));
+    const auto whole = answerFrom(tracker->frontWindow()->applicationId.toStdString(), "screenshot", JSONValue::object({{"whole_screen", true}}));
     ASSERT_FALSE(whole.isError) << whole.text;
     whole.picture.save(QDir::current().filePath(QStringLiteral("private-sites-whole.png")));
     const double scale = double(whole.picture.width()) / 1920.0;

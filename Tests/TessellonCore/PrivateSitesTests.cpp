@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -236,6 +237,68 @@ TEST(BrowserWindowPrivacy, TellsPrivateWindowsInAnyLanguage)
     EXPECT_EQ(tessellon::core::browserFamily(surfer), BrowserFamily::other);
     EXPECT_EQ(tessellon::core::browserFamily("Chromium"), BrowserFamily::chromium);
     EXPECT_EQ(tessellon::core::browserFamily(surfer), BrowserFamily::other);
+}
+
+// A marker in a part of its own before the browser's name is read, in any family; a page's title
+// that holds a private word among others is no marker.
+TEST(BrowserWindowPrivacy, ReadsAMarkerBeforeTheLastPart)
+{
+    using tessellon::core::BrowserFamily;
+    using tessellon::core::WindowPrivacy;
+    const std::vector<std::string> midori{"midori", "Midori"};
+    const std::pair<const char*, WindowPrivacy> cases[] = {
+        {"Privat surfning - T - Midori", WindowPrivacy::privateWindow},
+        {"T \u2014 Privat \u2014 Midori", WindowPrivacy::privateWindow},
+        {"T \u2013 (Private Browsing) \u2013 Midori", WindowPrivacy::privateWindow},
+        {"Inkognito - Midori", WindowPrivacy::privateWindow},
+        {"T - navigation priv\u00e9e - Midori", WindowPrivacy::privateWindow},
+        {"Private equity explained - Midori", WindowPrivacy::normal},
+        {"Privacy Policy \u2014 Midori", WindowPrivacy::normal},
+        {"My private notes - Wiki - Midori", WindowPrivacy::normal},
+        {"Private Browsing explained - Wiki - Midori", WindowPrivacy::normal},
+        {"Incognito mode: what it hides - Midori", WindowPrivacy::normal},
+        {"Private-Sector - Midori", WindowPrivacy::normal},
+        {"Midori", WindowPrivacy::normal},
+        {"Private", WindowPrivacy::unknown},
+    };
+    for (const auto& [title, privacy] : cases)
+        EXPECT_EQ(tessellon::core::browserWindowPrivacy(BrowserFamily::other, std::string(title), nullptr, midori), privacy) << title;
+    EXPECT_EQ(tessellon::core::browserWindowPrivacy(BrowserFamily::firefox, std::string("T \u2014 Privat \u2014 Mozilla Firefox")),
+        WindowPrivacy::privateWindow);
+    EXPECT_EQ(tessellon::core::windowPrivacy("org.gnome.gedit", std::string("Private - notes.txt - gedit")), WindowPrivacy::normal)
+        << "no browser: a file may be called so";
+
+    // Ordinary page titles, with and without a marker at a random place before the name.
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    const char* words[] = {"Private", "equity", "Bank", "Konto", "Privacy", "notes", "Incognito", "report", "2024", "\u00e9t\u00e9"};
+    const char* markers[] = {"Privat surfning", "Private Browsing", "Incognito", "(Inkognito)", "InPrivate", "Privater Modus"};
+    const char* separators[] = {" - ", " \u2013 ", " \u2014 "};
+    const auto pick = [&](const auto& list) { return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(random)]; };
+    for (int round = 0; round < 500; ++round) {
+        std::vector<std::string> parts;
+        const int count = std::uniform_int_distribution<int>(1, 3)(random);
+        for (int i = 0; i < count; ++i) {
+            std::string part = pick(words);
+            for (int more = std::uniform_int_distribution<int>(1, 3)(random); more > 0; --more)
+                part += std::string(" ") + pick(words);
+            parts.push_back(part);
+        }
+        const auto join = [&](const std::vector<std::string>& pieces) {
+            std::string title;
+            const std::string separator = pick(separators);
+            for (const auto& piece : pieces)
+                title += piece + separator;
+            return title + "Midori";
+        };
+        const std::string normal = join(parts);
+        ASSERT_EQ(tessellon::core::browserWindowPrivacy(BrowserFamily::other, normal, nullptr, midori), WindowPrivacy::normal)
+            << normal << " (seed " << seed << ")";
+        parts.insert(parts.begin() + std::uniform_int_distribution<int>(0, count)(random), pick(markers));
+        const std::string marked = join(parts);
+        ASSERT_EQ(tessellon::core::browserWindowPrivacy(BrowserFamily::other, marked, nullptr, midori), WindowPrivacy::privateWindow)
+            << marked << " (seed " << seed << ")";
+    }
 }
 
 // The one rule every reader asks: a browser's window as its family tells it, any other window by a

@@ -3,6 +3,7 @@
 
 #include "Platform/Accessibility.h"
 
+#include <QHash>
 #include <QPair>
 
 #include <atomic>
@@ -39,6 +40,17 @@ public:
         }
         return m_browserWindow;
     }
+    // Among the process's windows set with setBrowserWindows, one whose name begins with the title,
+    // preferring one that says more.
+    std::optional<BrowserWindow> browserWindowTitled(qint64 pid, const QString& title) override
+    {
+        std::optional<BrowserWindow> found;
+        for (const auto& window : m_titled.value(pid)) {
+            if (m_supported && !title.isEmpty() && window.name.startsWith(title) && (!found || window.name.size() > title.size()))
+                found = window;
+        }
+        return found;
+    }
     bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) override;
 
     // Test controls. A window's elements are given window first, with their depths.
@@ -53,6 +65,8 @@ public:
         m_browserPid = pid;
         m_browserWindow = std::move(window);
     }
+    // The windows of this process that browserWindowTitled() chooses from.
+    void setBrowserWindows(qint64 pid, QList<BrowserWindow> windows) { m_titled.insert(pid, std::move(windows)); }
     // The next this many reads of the browser's window run out of time before they are done.
     void setUnfinishedReads(int reads) { m_unfinishedReads = reads; }
     // How many times elementAt() was asked (any thread).
@@ -66,6 +80,7 @@ private:
     bool m_focusUnknown = false;
     qint64 m_browserPid = 0;
     std::optional<BrowserWindow> m_browserWindow;
+    QHash<qint64, QList<BrowserWindow>> m_titled;
     int m_unfinishedReads = 0;
     qint64 m_pid = 0;
     QList<AccessibleElement> m_window;

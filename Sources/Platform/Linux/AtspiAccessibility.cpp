@@ -940,6 +940,16 @@ QList<AccessibleElement> AtspiAccessibility::outline(qint64 pid, const OutlineLi
 
 std::optional<BrowserWindow> AtspiAccessibility::browserWindow(qint64 pid)
 {
+    return readBrowserWindow(pid, nullptr);
+}
+
+std::optional<BrowserWindow> AtspiAccessibility::browserWindowTitled(qint64 pid, const QString& title)
+{
+    return readBrowserWindow(pid, &title);
+}
+
+std::optional<BrowserWindow> AtspiAccessibility::readBrowserWindow(qint64 pid, const QString* title)
+{
     return onThread([&]() -> std::optional<BrowserWindow> {
         if (pid == 0 || !atspiThread().init())
             return std::nullopt;
@@ -953,8 +963,23 @@ std::optional<BrowserWindow> AtspiAccessibility::browserWindow(qint64 pid)
             return result;
         };
         Element window;
+        bool marked = false;
         for (const Element& app : applications(pid, deadline)) {
             for (Element& candidate : childrenOf(app.get(), deadline)) {
+                if (title) {
+                    // A window named as the title, or more: the one that says more wins.
+                    if (marked || !deadline.arm())
+                        break;
+                    GError* error = nullptr;
+                    const QString name = take(atspi_accessible_get_name(candidate.get(), &error));
+                    drop(error);
+                    if (!name.startsWith(*title) || title->isEmpty())
+                        continue;
+                    marked = name.size() > title->size();
+                    if (!window || marked)
+                        window = std::move(candidate);
+                    continue;
+                }
                 if (!window)
                     window = candidate;
                 if (deadline.arm() && hasState(candidate.get(), ATSPI_STATE_ACTIVE)) {

@@ -29,11 +29,15 @@ public:
     bool isWithoutApplication(qint64 pid) override;
     QList<AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) override;
     std::optional<BrowserWindow> browserWindow(qint64 pid) override;
+    std::optional<BrowserWindow> browserWindowTitled(qint64 pid, const QString& title) override;
     bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) override;
 
     struct Private;
 
 private:
+    // The front window of the process, or with `title` the one named so.
+    std::optional<BrowserWindow> readBrowserWindow(qint64 pid, const QString* title);
+
     std::unique_ptr<Private> d;
 };
 

@@ -21,28 +21,34 @@ constexpr int maxAncestors = 16;
 
 qint64 resourcePid(X11Connection& x, xcb_window_t window)
 {
-    auto* c = x.get();
-    const auto* extension = xcb_get_extension_data(c, &xcb_res_id);
-    if (!extension || !extension->present)
-        return 0;
-    // The version is asked first, as the extension expects; both go out before either reply is awaited.
-    const auto version = xcb_res_query_version(c, 1, 2);
     const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    const auto ids = xcb_res_query_client_ids(c, 1, &spec);
-    std::free(xcb_res_query_version_reply(c, version, nullptr));
-    return takeLocalClientPid(x, ids);
+    return takeLocalClientPid(x, xcb_res_query_client_ids(x.get(), 1, &spec));
 }
 
-// The managed windows with the process each names.
+// The managed windows with the process of each: the server's word where it can tell, as window
+// reads take it (a window may claim any process in _NET_WM_PID), else the property.
 std::vector<std::pair<xcb_window_t, qint64>> managedWindows(X11Connection& x)
 {
     const auto clients = propertyCardinals(x, x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    std::vector<std::pair<xcb_window_t, qint64>> windows;
+    if (x.hasClientIds()) {
+        std::vector<xcb_res_query_client_ids_cookie_t> cookies;
+        cookies.reserve(clients.size());
+        for (const auto window : clients) {
+            const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            cookies.push_back(xcb_res_query_client_ids(x.get(), 1, &spec));
+        }
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            if (const qint64 pid = takeLocalClientPid(x, cookies[i]); pid > 0)
+                windows.emplace_back(clients[i], pid);
+        }
+        return windows;
+    }
     const xcb_atom_t pidAtom = x.atom("_NET_WM_PID");
     std::vector<xcb_get_property_cookie_t> cookies;
     cookies.reserve(clients.size());
     for (const auto window : clients)
         cookies.push_back(xcb_get_property(x.get(), 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1));
-    std::vector<std::pair<xcb_window_t, qint64>> windows;
     for (std::size_t i = 0; i < clients.size(); ++i) {
         auto reply = adopt(xcb_get_property_reply(x.get(), cookies[i], nullptr));
         if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) >= 4)
@@ -83,8 +89,10 @@ qint64 takeLocalClientPid(X11Connection& x, xcb_res_query_client_ids_cookie_t co
 
 qint64 clientPid(X11Connection& x, xcb_window_t window)
 {
-    if (const auto pid = resourcePid(x, window))
-        return pid;
+    // Where the server can tell, a client it does not know locally has no process here, whatever
+    // the window claims.
+    if (x.hasClientIds())
+        return resourcePid(x, window);
     return propertyCardinal(x, window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL).value_or(0);
 }
 
@@ -104,7 +112,10 @@ ClientApplication clientApplication(X11Connection& x, xcb_window_t window, const
                 if (auto id = ids.resolve(readWindowHints(x, managed)); !id.isEmpty())
                     return {id, process};
             }
-            // Its windows name nothing: a parent's application would be a guess.
+            // Its windows name nothing: a parent's application would be a guess, but the owner's own
+            // window may name its process's.
+            if (hasWindow && process == pid)
+                break;
             if (hasWindow)
                 return {QString(), process};
         }

@@ -25,8 +25,9 @@ struct ClientApplication {
 // mask: 0 when the server can't tell (a client from another machine).
 qint64 takeLocalClientPid(X11Connection& x, xcb_res_query_client_ids_cookie_t cookie);
 
-// The process of the client that made `window`: the server's own word (X-Resource) for a local
-// client, else the window's _NET_WM_PID; 0 when neither tells. A few round trips, any thread.
+// The process of the client that made `window`: the server's own word (X-Resource) where the
+// server has it (0 for a client from another machine), else the window's _NET_WM_PID; 0 when
+// neither tells. A few round trips, any thread.
 qint64 clientPid(X11Connection& x, xcb_window_t window);
 
 // The first process, from the client's own up through its parents, that has a managed window

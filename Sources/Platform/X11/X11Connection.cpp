@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/X11/X11Connection.h"
 
+#include <xcb/res.h>
+
 #include <QFileInfo>
 
 #include <pthread.h>
@@ -102,6 +104,19 @@ std::optional<std::uint8_t> X11Connection::firstEvent(xcb_extension_t* extension
     if (!data || !data->present)
         return std::nullopt;
     return data->first_event;
+}
+
+bool X11Connection::hasClientIds()
+{
+    std::call_once(m_clientIdsAsked, [this] {
+        const auto* data = m_connection ? xcb_get_extension_data(m_connection, &xcb_res_id) : nullptr;
+        if (!data || !data->present)
+            return;
+        // The version is asked first, as the extension expects.
+        auto version = adopt(xcb_res_query_version_reply(m_connection, xcb_res_query_version(m_connection, 1, 2), nullptr));
+        m_clientIds = version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+    });
+    return m_clientIds;
 }
 
 void X11Connection::sync()

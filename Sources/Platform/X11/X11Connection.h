@@ -60,6 +60,9 @@ public:
     void internAtoms(std::initializer_list<const char*> names);
     // The first event code of an extension, none when the server lacks it.
     std::optional<std::uint8_t> firstEvent(xcb_extension_t* extension) const;
+    // Whether the server tells a client's process (X-Resource 1.2 or later): its version is asked
+    // once per connection, the first time, and kept.
+    bool hasClientIds();
     // A round trip: every request sent so far has been handled by the server.
     void sync();
 
@@ -85,6 +88,8 @@ private:
     std::mutex m_atomsMutex;
     std::unordered_map<std::string, xcb_atom_t, NameHash, std::equal_to<>> m_atoms;
     std::atomic<xcb_atom_t> m_wakeAtom{XCB_NONE}; // known once the event thread starts
+    std::once_flag m_clientIdsAsked;
+    bool m_clientIds = false;
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
 };

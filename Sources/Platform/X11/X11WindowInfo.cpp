@@ -88,9 +88,8 @@ PlaceCookies requestPlace(X11Connection& x, xcb_window_t window)
 
 std::optional<xcb_res_query_client_ids_cookie_t> requestClient(X11Connection& x, xcb_window_t window)
 {
-    // The extension's presence is asked once per connection, then kept by xcb.
-    const auto* extension = xcb_get_extension_data(x.get(), &xcb_res_id);
-    if (!extension || !extension->present)
+    // The extension and its version are asked once per connection.
+    if (!x.hasClientIds())
         return std::nullopt;
     const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     return xcb_res_query_client_ids(x.get(), 1, &spec);
@@ -186,6 +185,47 @@ void noteBrowser(const ApplicationIds& ids, const QString& applicationId, const 
     core::addBrowserAlias(id, target);
 }
 
+// A window whose client has no process here (a display reached over TCP, `ssh -X`, a container)
+// shows neither its program nor its profile: a browser is known by what the server still tells.
+// Its class or instance named after a browser's program or id (or Firefox's own instance name)
+// makes its id that browser's, as a local program's executable does; a browser's brand heading
+// its title's last part makes the window private, as any browser window whose process can't be
+// read is.
+bool noteRemoteBrowser(const QString& applicationId, const WindowHints& classes, const QString& title)
+{
+    const std::string id = applicationId.toStdString();
+    auto family = core::BrowserFamily::none;
+    for (const QString& name : {classes.wmClassInstance, classes.wmClassName}) {
+        const std::string named = name.toLower().toStdString();
+        if (family == core::BrowserFamily::none)
+            family = core::browserFamily(named);
+        if (family == core::BrowserFamily::none)
+            family = core::browserProgramFamily(named);
+    }
+    if (family == core::BrowserFamily::none && classes.wmClassInstance == QLatin1String("Navigator"))
+        family = core::BrowserFamily::firefox;
+    if (family != core::BrowserFamily::none && !id.empty() && core::browserFamily(id) == core::BrowserFamily::none) {
+        if (family == core::BrowserFamily::chromium || family == core::BrowserFamily::firefox)
+            core::addBrowserAlias(id, family == core::BrowserFamily::chromium ? "chromium" : "firefox");
+        else
+            core::addBrowserAlias(id, core::browserApplicationIds(family).front());
+    }
+    static const QLatin1String brands[] = {QLatin1String("Chromium"), QLatin1String("Google Chrome"), QLatin1String("Brave"),
+        QLatin1String("Vivaldi"), QLatin1String("Microsoft Edge"), QLatin1String("Opera"), QLatin1String("Mozilla Firefox"),
+        QLatin1String("Firefox"), QLatin1String("LibreWolf")};
+    qsizetype cut = -1;
+    for (const QString& separator : {QStringLiteral(" - "), QStringLiteral(" \u2013 "), QStringLiteral(" \u2014 ")}) {
+        if (const auto at = title.lastIndexOf(separator); at >= 0)
+            cut = std::max(cut, at + separator.size());
+    }
+    const QString last = cut < 0 ? title : title.mid(cut);
+    return std::any_of(std::begin(brands), std::end(brands), [&](QLatin1String brand) {
+        if (cut < 0)
+            return last == brand;
+        return last.startsWith(brand) && (last.size() == brand.size() || !last.at(brand.size()).isLetter());
+    });
+}
+
 WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, const ApplicationIds& ids,
     X11WindowIdentities* identities)
 {
@@ -210,10 +250,12 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
     info.applicationId = identities
         ? identities->applicationId(window, info.pid, windowHintsFrom(wmClass, gtkId, kdeFile), ids.generation(), resolve)
         : resolve();
+    const bool remoteBrowser = info.pid == 0 && c.client && noteRemoteBrowser(info.applicationId, windowHintsFrom(wmClass, {}, {}), info.title);
     const auto family = core::browserFamily(info.applicationId.toStdString());
+    info.privateBrowsing = remoteBrowser;
     if (family != core::BrowserFamily::none) {
         const auto classes = windowHintsFrom(wmClass, {}, {});
-        info.privateBrowsing = BrowserProcesses::windowClassPrivate(classes.wmClassInstance, classes.wmClassName)
+        info.privateBrowsing = remoteBrowser || BrowserProcesses::windowClassPrivate(classes.wmClassInstance, classes.wmClassName)
             || BrowserProcesses::runsPrivately(family, info.pid);
     }
     info.isOwn = info.pid == ::getpid();

@@ -49,6 +49,11 @@ std::optional<platform::BrowserWindow> SharedAccessibility::browserWindow(qint64
     return m_shared->browserWindow(pid);
 }
 
+std::optional<platform::BrowserWindow> SharedAccessibility::browserWindowTitled(qint64 pid, const QString& title)
+{
+    return m_shared->browserWindowTitled(pid, title);
+}
+
 bool SharedAccessibility::perform(quint64 handle, const QString& action, QString* error)
 {
     return m_shared->perform(handle, action, error);

@@ -24,6 +24,7 @@ public:
     bool isWithoutApplication(qint64 pid) override;
     QList<platform::AccessibleElement> outline(qint64 pid, const OutlineLimits& limits, QString* error = nullptr) override;
     std::optional<platform::BrowserWindow> browserWindow(qint64 pid) override;
+    std::optional<platform::BrowserWindow> browserWindowTitled(qint64 pid, const QString& title) override;
     bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) override;
 
 private:

@@ -159,6 +159,13 @@ PrivacySettings::PrivacySettings(AppModel& app, const platform::Applications* ap
     m_siteGrid = new QWidget(sites);
     new AdaptiveGrid(chipColumn, chipSpacing, m_siteGrid);
     layout->addWidget(m_siteGrid);
+    // A browser's tree is what tells its private windows from normal ones; one that started
+    // before Tessellon shows none, so its windows stay private until it starts again.
+    layout->addSpacing(4);
+    layout->addWidget(new WrappedText(QStringLiteral("A Chromium-family browser that was running before Tessellon started counts as "
+                                                     "private until it is started again. To have it recorded from its start, start it "
+                                                     "with --force-renderer-accessibility or with ACCESSIBILITY_ENABLED=1 set."),
+        systemFont(12), secondaryColor(this), sites));
     addContent(sites);
     connect(addSite, &QAbstractButton::clicked, this, &PrivacySettings::openAddSite);
 
