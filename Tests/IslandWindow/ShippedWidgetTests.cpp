@@ -3,20 +3,27 @@
 // with a dialog of the main window open, and right after a copy.
 #include "WindowFixture.h"
 
+#include "Platform/X11/X11Clipboard.h"
 #include "Platform/X11/X11KeyTap.h"
+#include "Support/ChildProcess.h"
 #include "Support/ControllerHostStub.h"
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
+#include "Tessellon/Widgets/Runtime/WatchSources.h"
 #include "TessellonCore/DataPaths.h"
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <filesystem>
 #include <iostream>
 #include <random>
+
+#include <csignal>
+#include <sys/wait.h>
 
 namespace tessellon::widgets::testing {
 namespace {
@@ -41,6 +48,10 @@ class ShippedWidgetTest : public WindowTest {
 protected:
     void TearDown() override
     {
+        for (const pid_t copier : copiers) {
+            ::kill(copier, SIGTERM);
+            ::waitpid(copier, nullptr, 0);
+        }
         if (controller)
             controller->attachKeyTap(nullptr);
         tap.reset();
@@ -57,11 +68,15 @@ protected:
         std::filesystem::create_directories(shipped / "library" / id);
         std::filesystem::copy(from, shipped / "library" / id, std::filesystem::copy_options::recursive);
     }
-    void startIsland()
+    // The island and its controller; the watches hear the clipboard when one is given.
+    void startIsland(platform::Clipboard* clipboard = nullptr)
     {
         makeWindow();
         defaults->setString(QStringLiteral("fallbackWidget"), QString());
-        controller = std::make_unique<WidgetController>(*window, *defaults, shipped.path(), nullptr, WidgetController::Log{}, nullptr);
+        WatchFacilities facilities;
+        facilities.clipboard = clipboard;
+        controller = std::make_unique<WidgetController>(*window, *defaults, shipped.path(), nullptr, WidgetController::Log{}, nullptr,
+            std::make_unique<WidgetRuntime>(*model, nullptr, std::make_unique<WatchSources>(std::move(facilities))));
         controller->start({});
         ASSERT_TRUE(controller->runtime().errors().empty()) << controller->runtime().errors().front();
         tap = std::make_unique<platform::x11::X11KeyTap>();
@@ -119,6 +134,7 @@ protected:
     std::unique_ptr<QDialog> dialog;
     QLineEdit* search = nullptr;
     BlockedCount mainBlocked;
+    std::vector<pid_t> copiers;
 };
 
 // A dialog of the main window is open and has the keyboard. App Notes opens by its shortcut, takes
@@ -179,6 +195,51 @@ TEST_F(ShippedWidgetTest, TheIslandWorksWhileADialogOfTheMainWindowIsOpen)
     EXPECT_EQ(search->text().toStdString(), "abcd");
     EXPECT_EQ(islandBlocked.blocked, 0);
     EXPECT_TRUE(dialog->isVisible() && dialog->isModal());
+}
+
+// Copy, then the clipboard's shortcut while "Copied" still shows, as users do: the history opens
+// over the flash that showed by itself and stays; the shortcut again puts away what the user
+// opened. The pause between the copy and the press is random (seeded per run), before and after
+// the flash ends by itself.
+TEST_F(ShippedWidgetTest, TheClipboardsShortcutRightAfterACopyOpensItsHistory)
+{
+    REQUIRE_X_SESSION("xdotool", "xclip", "jq");
+    ship("clipboard");
+    shipped.write("library.json", R"({"on": ["clipboard"]})");
+    platform::x11::X11Clipboard clipboard(*ids);
+    startIsland(&clipboard);
+
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const int pauses[] = {0, 700, int(random() % 2500), int(random() % 2500)};
+    for (int round = 0; round < int(std::size(pauses)); ++round) {
+        SCOPED_TRACE("pause " + std::to_string(pauses[round]) + " ms");
+        const std::string text = "copied " + std::to_string(round) + " " + std::to_string(random());
+        shipped.write("copy.txt", text);
+        // In the foreground: it serves the copy until the next one takes the clipboard.
+        copiers.push_back(tessellon::testing::spawnProcess(
+            {QStandardPaths::findExecutable(QStringLiteral("xclip")).toStdString(), "-quiet", "-selection", "clipboard", "-i",
+             (shipped / "copy.txt").string()},
+            {}, -1, -1, -1));
+        ASSERT_TRUE(waitFor([&] { return shown() == "clipboard.copied"; }, 10000)) << shown();
+        pump(pauses[round]);
+        xdotool({"key", "ctrl+alt+v"});
+        ASSERT_TRUE(waitFor([&] { return shown() == "clipboard.history"; })) << shown();
+        pump(300);
+        EXPECT_EQ(shown(), "clipboard.history") << "it stays";
+        if (round == 0) {
+            window->view().settle();
+            pump(150);
+            screenshot("clipboard-history-after-a-copy");
+        }
+        xdotool({"key", "ctrl+alt+v"});
+        EXPECT_TRUE(waitFor([&] { return shown() != "clipboard.history"; })) << "the shortcut again puts it away";
+        // Shown again by itself: away until the next copy.
+        if (shown() == "clipboard.copied")
+            controller->runtime().dismiss("test");
+        ASSERT_EQ(shown(), "");
+    }
 }
 
 } // namespace

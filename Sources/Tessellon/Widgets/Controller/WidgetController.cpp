@@ -629,12 +629,19 @@ bool WidgetController::isOwnKeyPress(const platform::KeyPress& press)
     return m_host->isOwnKeyPress(press);
 }
 
+// A shortcut's press puts away only what the user opened; over a widget that showed itself (the
+// clipboard's "Copied") it opens the widget for the user.
+bool WidgetController::pressDismisses(const std::string& id) const
+{
+    return m_runtime->active() && m_runtime->active()->id == id && m_runtime->summoned();
+}
+
 // Mirrors what opening it does (openForUser): the state it opens at shows a field, loads toward
 // one, or binds plain keys.
 quint64 WidgetController::keyboardWindowFor(const std::string& id)
 {
-    if (m_runtime->active() && m_runtime->active()->id == id)
-        return 0; // the press dismisses it
+    if (pressDismisses(id))
+        return 0;
     const auto widget = m_runtime->widgets().find(id);
     if (widget == m_runtime->widgets().end())
         return 0;
@@ -660,7 +667,7 @@ void WidgetController::shortcutPressed(const std::string& id)
         ++m_launcherPresses;
         emit launcherPressesChanged();
     }
-    if (m_runtime->active() && m_runtime->active()->id == id)
+    if (pressDismisses(id))
         m_runtime->dismiss("shortcut");
     else
         openForUser(id);

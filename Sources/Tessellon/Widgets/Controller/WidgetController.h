@@ -206,6 +206,7 @@ private:
     QCoro::Task<ScreenContext> describeScreen(bool wantsImage) override;
 
     void openForUser(const std::string& id);
+    bool pressDismisses(const std::string& id) const;
     void takeKeyboardForShown();
     bool fieldAhead(const std::string& id, const std::string& state) const;
     enum class KeyboardNeed { none, field, keys };
