@@ -733,6 +733,36 @@ std::optional<std::string> WidgetController::launcherClash() const
     return std::nullopt;
 }
 
+std::optional<spec::ShortcutClash::OwnClash> WidgetController::ownClash(const std::string& name) const
+{
+    const auto shortcutOf = m_shortcuts.table();
+    const auto combo = shortcutOf(name);
+    if (!combo)
+        return std::nullopt;
+    // In the order a press tries them (KeyRouting): a widget's shortcut before the switching keys.
+    std::vector<spec::ShortcutClash::Own> acting;
+    const auto on = m_settings.switchRule();
+    for (const auto& [id, widget] : m_runtime->widgets())
+        if (const auto bound = shortcutOf(id); bound && on(id))
+            acting.push_back({id, *bound});
+    for (const char* key : {"switch.previous", "switch.next"})
+        if (const auto bound = shortcutOf(key))
+            acting.push_back({key, *bound});
+    return spec::ShortcutClash::ownClash(name, *combo, acting);
+}
+
+std::string WidgetController::shortcutTitle(const std::string& name) const
+{
+    if (name == launcherID)
+        return "Tessellon";
+    if (name == "switch.previous")
+        return "Previous widget";
+    if (name == "switch.next")
+        return "Next widget";
+    const auto found = m_runtime->widgets().find(name);
+    return found != m_runtime->widgets().end() && found->second.spec.name ? *found->second.spec.name : name;
+}
+
 } // namespace tessellon::widgets
 
 #include "moc_WidgetController.cpp"
