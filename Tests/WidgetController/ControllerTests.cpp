@@ -571,6 +571,35 @@ TEST_F(CopiedFixture, AShortcutOpensAWidgetThatShowedItselfAndPutsAwayOnlyWhatTh
     }
 }
 
+// What the pages say of two of our shortcuts on the same keys is what a press does: random keys
+// for the launcher, two widgets and the switching keys, the widgets switched on or off at random
+// (seed printed); each switched-on widget's keys open the widget the clash names as acting.
+TEST_F(KeyFixture, TheClashOfOurOwnShortcutsNamesTheOneAPressOpens)
+{
+    const std::vector<std::string> names{"ai", "alpha", "beta", "switch.previous", "switch.next"};
+    const std::vector<std::string> texts{"cmd+shift+p", "ctrl+opt+v", "cmd+right", ""};
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (int round = 0; round < 40; ++round) {
+        for (const auto& name : names)
+            controller->setShortcut(spec::KeyCombo::parse(texts[random() % texts.size()]), name);
+        controller->setEnabled("alpha", random() % 3 != 0);
+        controller->setEnabled("beta", random() % 3 != 0);
+        for (const std::string id : {"ai", "alpha", "beta"}) {
+            const auto combo = controller->shortcut(id);
+            if (!combo || !controller->isOn(id))
+                continue;
+            const auto clash = controller->ownClash(id);
+            const std::string opens = clash && clash->otherActs ? clash->other : id;
+            EXPECT_TRUE(press(combo->text().c_str()));
+            EXPECT_EQ(shown(), opens + ".main") << "round " << round << ", " << id << " on " << combo->text();
+            while (controller->runtime().active())
+                controller->runtime().hide();
+        }
+    }
+}
+
 // The application ends before its controller: from then on the controller gets the answers of
 // no application instead of reaching freed objects.
 TEST_F(KeyFixture, TheControllerLetsGoOfAnApplicationThatEnded)
