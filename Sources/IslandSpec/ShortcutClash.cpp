@@ -105,4 +105,19 @@ std::optional<std::string> owner(const KeyCombo& combo, const std::vector<std::s
     return std::nullopt;
 }
 
+std::optional<OwnClash> ownClash(std::string_view name, const KeyCombo& combo, const std::vector<Own>& acting)
+{
+    bool nameFirst = false;
+    for (const auto& own : acting) {
+        if (!(own.combo == combo))
+            continue;
+        if (own.name == name) {
+            nameFirst = true;
+            continue;
+        }
+        return OwnClash{own.name, !nameFirst};
+    }
+    return std::nullopt;
+}
+
 } // namespace tessellon::spec::ShortcutClash

@@ -34,6 +34,27 @@ std::optional<KeyCombo> gtkCombo(std::string_view accelerator);
 // prefix, or "the desktop" when it names none.
 std::string desktopName(const std::optional<std::string>& currentDesktop);
 
+// One of Tessellon's own shortcuts in force: its name (a widget id, "ai" for the launcher,
+// "switch.previous"/"switch.next") and its combination.
+struct Own {
+    std::string name;
+    KeyCombo combo;
+};
+
+// Another of Tessellon's own shortcuts with the same combination: which one, and whether a press
+// acts for it rather than for the shortcut asked about.
+struct OwnClash {
+    std::string other;
+    bool otherActs = false;
+    friend bool operator==(const OwnClash&, const OwnClash&) = default;
+};
+
+// The clash of `name`'s combination with the other shortcuts of `acting`: those a press tries, in
+// the order it tries them (the first holder of a combination acts). `name` may be missing from it
+// (a widget switched off): then it never acts. Nothing when no other holds the same combination;
+// of several others, the one the press tries first.
+std::optional<OwnClash> ownClash(std::string_view name, const KeyCombo& combo, const std::vector<Own>& acting);
+
 } // namespace ShortcutClash
 
 } // namespace tessellon::spec

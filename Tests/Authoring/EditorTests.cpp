@@ -9,6 +9,8 @@
 #include "Tessellon/App/Authoring/MessageField.h"
 #include "Tessellon/App/Authoring/OrderSection.h"
 #include "Tessellon/App/Authoring/PreviewStage.h"
+#include "Tessellon/App/MainWindow/ShortcutButton.h"
+#include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 #include "Tessellon/Widgets/Runtime/SharedWidgets.h"
 
@@ -340,6 +342,31 @@ TEST_F(Editor, TheSwitchTurnsItOffWithTheNoticeAndHelpAtOnce)
     settle();
     EXPECT_TRUE(controller->isOn("timer"));
     EXPECT_FALSE(editor.offNotice()->isVisible());
+}
+
+// Recording in the editor the keys another of our widgets has warns, saying which of the two they
+// open; another shortcut ends the warning. Looked at in a picture.
+TEST_F(Editor, RecordingKeysAnotherWidgetHasWarnsOfTheClash)
+{
+    userWidget("timer", timer("Timer"));
+    userWidget("clipboard", oneState("clipboard", "Clipboard", R"("shortcut": "ctrl+alt+v", )"));
+    WidgetEditor& editor = open("timer");
+    EXPECT_FALSE(editor.shortcutClash()->isVisible());
+    auto* shortcut = editor.findChild<ShortcutButton*>();
+    ASSERT_NE(shortcut, nullptr);
+    QTest::mouseClick(shortcut->button(), Qt::LeftButton);
+    ASSERT_TRUE(shortcut->recording());
+    QTest::keyClick(shortcut->button(), Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+    settle();
+    EXPECT_EQ(shortcut->label(), QStringLiteral("Ctrl+Alt+V"));
+    EXPECT_TRUE(editor.shortcutClash()->isVisible());
+    EXPECT_EQ(editor.shortcutClash()->text(), QStringLiteral("\u26A0 Clipboard already has Ctrl+Alt+V, which opens only Clipboard. "
+                                                            "Record another shortcut, or change Clipboard's."));
+    QWidget* column = editor.shortcutClash()->parentWidget();
+    column->grab().save(tessellon::testing::picturesFolder() + QStringLiteral("/editor-shortcut-clash.png"));
+    controller->setShortcut(spec::KeyCombo::parse("ctrl+alt+t"), "timer");
+    settle();
+    EXPECT_FALSE(editor.shortcutClash()->isVisible());
 }
 
 // Menu, confirmations, Trash ----------------------------------------------------------------------

@@ -85,4 +85,35 @@ TEST(ShortcutClash, NamesTheDesktopByItsFirstEntry)
     EXPECT_EQ(ShortcutClash::desktopName(std::nullopt), "the desktop");
 }
 
+const KeyCombo ctrlAltV{9, {Modifier::control, Modifier::option}};
+const KeyCombo ctrlAltN{45, {Modifier::control, Modifier::option}};
+const KeyCombo ctrlShiftV{9, {Modifier::control, Modifier::shift}};
+
+// Tessellon's own shortcuts, in the order a press tries them.
+struct OwnCase {
+    const char* name;
+    std::string asked;
+    std::vector<ShortcutClash::Own> acting;
+    std::optional<ShortcutClash::OwnClash> expected;
+};
+
+class OwnShortcutClash : public ::testing::TestWithParam<OwnCase> {};
+
+TEST_P(OwnShortcutClash, NamesTheOtherHolderAndWhichOneActs)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(ShortcutClash::ownClash(c.asked, ctrlAltV, c.acting), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortcutClash, OwnShortcutClash,
+    ::testing::Values(
+        OwnCase{"TheLauncherTakesTheClipboardsKey", "ai", {{"ai", ctrlAltV}, {"clipboard", ctrlAltV}}, ShortcutClash::OwnClash{"clipboard", false}},
+        OwnCase{"AWidgetLaterInOrderNeverActs", "timer", {{"clipboard", ctrlAltV}, {"timer", ctrlAltV}}, ShortcutClash::OwnClash{"clipboard", true}},
+        OwnCase{"ASwitchedOffWidgetNeverActs", "battery", {{"clipboard", ctrlAltV}}, ShortcutClash::OwnClash{"clipboard", true}},
+        OwnCase{"TheFirstOfSeveralOthers", "switch.next", {{"app-notes", ctrlAltV}, {"clipboard", ctrlAltV}, {"switch.next", ctrlAltV}},
+                ShortcutClash::OwnClash{"app-notes", true}},
+        OwnCase{"TheOnlyHolder", "clipboard", {{"app-notes", ctrlAltN}, {"clipboard", ctrlAltV}, {"other", ctrlShiftV}}, std::nullopt},
+        OwnCase{"NoOtherWhenSwitchedOffAlone", "battery", {{"app-notes", ctrlAltN}}, std::nullopt}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "IslandSpec/KeyCombo.h"
 #include "Support/ControllerHostStub.h"
+#include "Support/PicturesFolder.h"
 #include "Support/ScreenReader.h"
 #include "Tessellon/App/MainWindow/GeneralSettings.h"
 #include "Tessellon/App/MainWindow/ShortcutButton.h"
@@ -220,6 +221,48 @@ TEST_F(GeneralPageTest, ClashWarningShowsWhileTheDesktopHoldsTheLauncherKeys)
     settle();
     EXPECT_FALSE(page().showsClash());
     ::unsetenv("XDG_CURRENT_DESKTOP");
+}
+
+// Recording for the launcher the keys of another widget of ours warns, naming that widget and
+// which of the two the keys now open; the two switching keys on the same keys warn once. Looked at
+// in a picture.
+TEST_F(GeneralPageTest, RecordingTheKeysOfAnotherOfOurShortcutsWarnsOfTheClash)
+{
+    userWidget("ai", R"({"id": "ai", "name": "Launcher", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "L"}}}}})");
+    userWidget("clipboard", R"({"id": "clipboard", "name": "Clipboard", "shortcut": "ctrl+alt+v", "initial": "main",
+        "states": {"main": {"compact": {"leading": {"text": "C"}}}}})");
+    runtime().reloadIfChanged(true);
+    ASSERT_TRUE(controller->isOn("clipboard"));
+    EXPECT_FALSE(page().showsClash());
+
+    ShortcutButton* launcher = page().findChildren<ShortcutButton*>().value(0);
+    ASSERT_NE(launcher, nullptr);
+    QTest::mouseClick(launcher->button(), Qt::LeftButton);
+    ASSERT_TRUE(launcher->recording());
+    QTest::keyClick(launcher->button(), Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+    settle();
+    EXPECT_FALSE(launcher->recording());
+    EXPECT_EQ(launcher->label(), QStringLiteral("Ctrl+Alt+V"));
+    ASSERT_TRUE(page().showsClash());
+    auto clashes = page().findChildren<LauncherClash*>();
+    ASSERT_EQ(clashes.size(), 1);
+    EXPECT_EQ(clashes.front()->text(),
+        QStringLiteral("Clipboard also has Ctrl+Alt+V, which now opens only Tessellon. Record another shortcut, or change Clipboard's."));
+
+    page().setOtherShortcutsShown(true);
+    controller->setShortcut(spec::KeyCombo::parse("cmd+right"), "switch.previous");
+    settle();
+    clashes = page().findChildren<LauncherClash*>();
+    ASSERT_EQ(clashes.size(), 2) << "the switching keys' clash, once";
+    EXPECT_EQ(clashes.back()->text(), QStringLiteral("Next widget also has Super+→, which now only switches to the previous widget. "
+                                                     "Record another shortcut, or change Next widget's."));
+    settle(50);
+    page().grab().save(tessellon::testing::picturesFolder() + QStringLiteral("/general-own-shortcut-clash.png"));
+
+    controller->setShortcut(spec::KeyCombo::parse("cmd+left"), "switch.previous");
+    controller->setShortcut(spec::KeyCombo::parse("ctrl+alt+space"), widgets::WidgetController::launcherID);
+    settle();
+    EXPECT_FALSE(page().showsClash());
 }
 
 // The desktop's programs may take seconds: the page shows without them and names the clash when

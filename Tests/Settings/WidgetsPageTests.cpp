@@ -172,6 +172,41 @@ TEST_F(WidgetsPageTest, ASwitchTurnsAWidgetOffAndOnAndTheCardFollows)
     EXPECT_FALSE(controller->isOn("timer"));
 }
 
+// Two of our shortcuts on the same keys: the card of the widget they open shows them as its own;
+// the other card says whose they are. Looked at in a picture.
+TEST_F(WidgetsPageTest, ACardSaysWhoseKeysItsShortcutOpensWhenAnotherOfOursHasThem)
+{
+    writeShipped("system/ai/widget.json", widget("ai", "Launcher"));
+    controller->runtime().reloadIfChanged(true);
+    makePage();
+    const auto card = [&](const std::string& id) -> WidgetCard* {
+        for (WidgetCard* shown : page->mainCards() + page->libraryCards())
+            if (shown->id() == id)
+                return shown;
+        return nullptr;
+    };
+    const QString keys = QString::fromStdString(spec::KeyCombo::parse("ctrl+opt+v")->symbol());
+    controller->setShortcut(spec::KeyCombo::parse("ctrl+opt+v"), "notes");
+    settle(30);
+    ASSERT_NE(card("notes"), nullptr);
+    EXPECT_EQ(card("notes")->trailing(), keys);
+    controller->setShortcut(spec::KeyCombo::parse("ctrl+opt+v"), "clock");
+    settle(30);
+    EXPECT_EQ(card("clock")->trailing(), keys) << "the first by id acts";
+    EXPECT_EQ(card("notes")->trailing(), keys + QStringLiteral(" opens Clock"));
+    controller->setShortcut(spec::KeyCombo::parse("ctrl+opt+v"), widgets::WidgetController::launcherID);
+    settle(30);
+    EXPECT_EQ(card("clock")->trailing(), keys + QStringLiteral(" opens Tessellon"));
+    EXPECT_EQ(card("notes")->trailing(), keys + QStringLiteral(" opens Tessellon"));
+    QImage image(card("notes")->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    card("notes")->render(&image);
+    EXPECT_TRUE(image.save(tessellon::testing::picturesFolder() + QStringLiteral("/card-shortcut-taken.png")));
+    controller->setShortcut(std::nullopt, widgets::WidgetController::launcherID);
+    settle(30);
+    EXPECT_EQ(card("clock")->trailing(), keys);
+}
+
 // A screen reader tells the cards' switches apart by their widget, and names the search field's
 // two symbol buttons.
 TEST_F(WidgetsPageTest, SwitchesAndSearchButtonsAreNamed)

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <random>
 #include <thread>
 #include <unordered_set>
 
@@ -499,6 +500,104 @@ TEST_F(KeyFixture, AShortcutOpensItsWidgetAndFoldsItAwayAndTheFirstSwitchedOnIDW
     EXPECT_TRUE(press("cmd+space"));
     EXPECT_EQ(controller->launcherPresses(), before + 1);
     EXPECT_EQ(shown(), "ai.main");
+}
+
+// A widget that shows itself on a copy ("Copied", ambient) and opens its history by its shortcut.
+class CopiedFixture : public KeyFixture {
+protected:
+    void SetUp() override
+    {
+        userWidget("clips", R"({"id": "clips", "name": "Clips", "shortcut": "ctrl+opt+v", "show_when": {"app": {"matches": "^copy"}},
+            "initial": "copied", "opens_at": "history", "states": {
+            "copied": {"dismiss_after": 2, "compact": {"leading": {"text": "Copied"}}},
+            "history": {"task": true, "open": true, "compact": {"leading": {"text": "History"}}, "expanded": {"blocks": [{"text": "texts"}]}}}})");
+        KeyFixture::SetUp();
+    }
+    void copy()
+    {
+        controller->contextChanged(std::nullopt, "copy-" + std::to_string(++copies));
+    }
+    int copies = 0;
+};
+
+// Copy, then the shortcut while "Copied" still shows: the history opens over the widget that showed
+// itself; the next press puts away what the user opened. Then random orders of copies, presses,
+// self-dismissals, another widget's shortcut and the front application changing: a press puts
+// away the widget only when the user had opened it, and opens its history otherwise.
+TEST_F(CopiedFixture, AShortcutOpensAWidgetThatShowedItselfAndPutsAwayOnlyWhatTheUserOpened)
+{
+    copy();
+    ASSERT_EQ(shown(), "clips.copied");
+    ASSERT_FALSE(controller->runtime().summoned());
+    EXPECT_TRUE(press("ctrl+opt+v"));
+    EXPECT_EQ(shown(), "clips.history");
+    EXPECT_TRUE(controller->runtime().summoned());
+    EXPECT_EQ(logged.back(), "shown:clips");
+    EXPECT_TRUE(press("ctrl+opt+v"));
+    EXPECT_EQ(logged.back(), "dismissed:clips");
+    EXPECT_NE(shown(), "clips.history");
+
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (int step = 0; step < 200; ++step) {
+        switch (random() % 5) {
+        case 0:
+            copy();
+            break;
+        case 1:
+            controller->contextChanged(std::nullopt, std::string("editor"));
+            break;
+        case 2:
+            controller->runtime().dismiss("timeout");
+            break;
+        case 3:
+            press("cmd+shift+p");
+            break;
+        default: {
+            const bool userOpened = controller->runtime().active() && controller->runtime().active()->id == "clips"
+                && controller->runtime().summoned();
+            const std::string before = shown();
+            EXPECT_TRUE(press("ctrl+opt+v"));
+            if (userOpened) {
+                EXPECT_EQ(logged.back(), "dismissed:clips") << "step " << step;
+                EXPECT_NE(shown(), "clips.history") << "step " << step;
+            } else {
+                EXPECT_EQ(shown(), "clips.history") << "step " << step << ", over " << before;
+                EXPECT_TRUE(controller->runtime().summoned()) << "step " << step;
+            }
+        }
+        }
+    }
+}
+
+// What the pages say of two of our shortcuts on the same keys is what a press does: random keys
+// for the launcher, two widgets and the switching keys, the widgets switched on or off at random
+// (seed printed); each switched-on widget's keys open the widget the clash names as acting.
+TEST_F(KeyFixture, TheClashOfOurOwnShortcutsNamesTheOneAPressOpens)
+{
+    const std::vector<std::string> names{"ai", "alpha", "beta", "switch.previous", "switch.next"};
+    const std::vector<std::string> texts{"cmd+shift+p", "ctrl+opt+v", "cmd+right", ""};
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (int round = 0; round < 40; ++round) {
+        for (const auto& name : names)
+            controller->setShortcut(spec::KeyCombo::parse(texts[random() % texts.size()]), name);
+        controller->setEnabled("alpha", random() % 3 != 0);
+        controller->setEnabled("beta", random() % 3 != 0);
+        for (const std::string id : {"ai", "alpha", "beta"}) {
+            const auto combo = controller->shortcut(id);
+            if (!combo || !controller->isOn(id))
+                continue;
+            const auto clash = controller->ownClash(id);
+            const std::string opens = clash && clash->otherActs ? clash->other : id;
+            EXPECT_TRUE(press(combo->text().c_str()));
+            EXPECT_EQ(shown(), opens + ".main") << "round " << round << ", " << id << " on " << combo->text();
+            while (controller->runtime().active())
+                controller->runtime().hide();
+        }
+    }
 }
 
 // The application ends before its controller: from then on the controller gets the answers of

@@ -337,6 +337,11 @@ QWidget* WidgetEditor::buildDetails()
     nameShortcut();
     connect(&m_form, &EditorForm::nameChanged, shortcut, nameShortcut);
     column->addWidget(labelled(QStringLiteral("Shortcut"), shortcut, this, Qt::AlignLeft));
+    m_shortcutClash = plainTextLabel(QString(), systemFont(12), tintColor(Tint::orange));
+    m_shortcutClash->setWordWrap(true);
+    m_shortcutClash->setMaximumWidth(fieldWidth);
+    m_shortcutClash->hide();
+    column->addWidget(m_shortcutClash);
 
     m_offNotice = plainTextLabel(
         QStringLiteral("\u263D Turned off: it doesn't show up, answer its shortcut, or appear in search or to your agent."),
@@ -481,6 +486,9 @@ void WidgetEditor::refreshHeader()
 void WidgetEditor::refreshDetails()
 {
     m_offNotice->setVisible(!m_widgets.isOn(m_id));
+    const QString clash = ShortcutButton::clashText(m_widgets, m_id);
+    m_shortcutClash->setText(clash.isEmpty() ? QString() : QString(QStringLiteral("\u26A0 ") + clash));
+    m_shortcutClash->setVisible(!clash.isEmpty());
     m_problem->setText(m_form.problem().value_or(QString()));
     m_problem->setVisible(m_form.problem().has_value());
 }

@@ -134,6 +134,8 @@ public:
     QLineEdit* nameField() const { return m_name; }
     GrowingTextEdit* descriptionField() const { return m_description; }
     QLabel* offNotice() const { return m_offNotice; }
+    // The warning that another of Tessellon's shortcuts has the same keys.
+    QLabel* shortcutClash() const { return m_shortcutClash; }
     QLabel* problemLabel() const { return m_problem; }
     QAbstractButton* exportButton() const { return m_export; }
     QWidget* sideColumn() const { return m_side; }
@@ -197,6 +199,7 @@ private:
     QLineEdit* m_name = nullptr;
     GrowingTextEdit* m_description = nullptr;
     QLabel* m_offNotice = nullptr;
+    QLabel* m_shortcutClash = nullptr;
     QLabel* m_problem = nullptr;
     QAbstractButton* m_export = nullptr;
     QWidget* m_side = nullptr;

@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
 
 namespace tessellon::app {
 
@@ -97,8 +98,13 @@ QWidget* indented(QWidget* child)
 } // namespace
 
 LauncherClash::LauncherClash(const QString& owner, const QString& keys, bool ownerIsDesktop, QWidget* parent)
+    : LauncherClash(text(owner, keys, ownerIsDesktop), parent)
+{
+}
+
+LauncherClash::LauncherClash(const QString& text, QWidget* parent)
     : QWidget(parent)
-    , m_text(new WrappedText(text(owner, keys, ownerIsDesktop), systemFont(12), tintColor(Tint::orange), this))
+    , m_text(new WrappedText(text, systemFont(12), tintColor(Tint::orange), this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -264,25 +270,33 @@ void GeneralSettings::evaluate()
         delete item->widget();
         delete item;
     }
-    const auto owner = m_widgets.launcherClash();
-    m_clashHolder->setVisible(owner.has_value());
-    if (!owner)
-        return;
-    QString keys;
-    if (const auto combo = m_widgets.shortcut(widgets::WidgetController::launcherID)) {
-        QStringList caps;
-        for (const QString& cap : keycaps(*combo))
-            caps << cap;
-        keys = caps.join(QLatin1Char('+'));
+    if (const auto owner = m_widgets.launcherClash()) {
+        QString keys;
+        if (const auto combo = m_widgets.shortcut(widgets::WidgetController::launcherID)) {
+            QStringList caps;
+            for (const QString& cap : keycaps(*combo))
+                caps << cap;
+            keys = caps.join(QLatin1Char('+'));
+        }
+        const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+        const std::string desktopName = spec::ShortcutClash::desktopName(desktop ? std::optional<std::string>(desktop) : std::nullopt);
+        // The desktop, or a program that holds the key without saying which, owns "one of its shortcuts".
+        const bool unnamed = *owner == desktopName || *owner == "another program";
+        QString ownerText = QString::fromStdString(*owner);
+        if (unnamed)
+            ownerText[0] = ownerText[0].toUpper();
+        m_clashHolder->layout()->addWidget(new LauncherClash(ownerText, keys, unnamed));
     }
-    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-    const std::string desktopName = spec::ShortcutClash::desktopName(desktop ? std::optional<std::string>(desktop) : std::nullopt);
-    // The desktop, or a program that holds the key without saying which, owns "one of its shortcuts".
-    const bool unnamed = *owner == desktopName || *owner == "another program";
-    QString ownerText = QString::fromStdString(*owner);
-    if (unnamed)
-        ownerText[0] = ownerText[0].toUpper();
-    m_clashHolder->layout()->addWidget(new LauncherClash(ownerText, keys, unnamed));
+    // Against Tessellon's own shortcuts, each pair once.
+    std::set<std::pair<std::string, std::string>> said;
+    for (const std::string name : {widgets::WidgetController::launcherID, "switch.previous", "switch.next"}) {
+        const auto clash = m_widgets.ownClash(name);
+        if (!clash || said.count({clash->other, name}))
+            continue;
+        said.insert({name, clash->other});
+        m_clashHolder->layout()->addWidget(new LauncherClash(ShortcutButton::clashText(m_widgets, name)));
+    }
+    m_clashHolder->setVisible(m_clashHolder->layout()->count() > 0);
 }
 
 void GeneralSettings::updateStatus()

@@ -24,13 +24,15 @@ class Switch;
 class WrappedText;
 
 // The warning that the launcher's shortcut is taken: by the desktop itself ("GNOME also uses
-// Ctrl+Space for one of its shortcuts…") or by another launcher. Shown by the General page and
-// the onboarding's shortcut step.
+// Ctrl+Space for one of its shortcuts…") or by another launcher; or that one of Tessellon's own
+// shortcuts has the same keys as another (the text of ShortcutButton::clashText). Shown by the
+// General page and the onboarding's shortcut step.
 class LauncherClash : public QWidget {
     Q_OBJECT
 
 public:
     LauncherClash(const QString& owner, const QString& keys, bool ownerIsDesktop, QWidget* parent = nullptr);
+    explicit LauncherClash(const QString& text, QWidget* parent = nullptr);
     static QString text(const QString& owner, const QString& keys, bool ownerIsDesktop);
     QString text() const;
 

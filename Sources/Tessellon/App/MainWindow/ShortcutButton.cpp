@@ -148,13 +148,6 @@ bool ShortcutButton::recording() const
 
 QString ShortcutButton::label() const
 {
-    // Linux key caps are words (Ctrl, Space), so they are joined the way the desktop writes them.
-    const auto written = [](const spec::KeyCombo& combo) {
-        QStringList caps;
-        for (const QString& cap : keycaps(combo))
-            caps << cap;
-        return caps.join(QLatin1Char('+'));
-    };
     if (recording()) {
         if (const auto& refused = m_widgets.recordingRefused())
             return QStringLiteral("Another program holds ") + written(*refused) + QStringLiteral(": press others…");
@@ -163,6 +156,39 @@ QString ShortcutButton::label() const
     if (const auto combo = m_widgets.shortcut(m_id))
         return written(*combo);
     return QStringLiteral("Record Shortcut");
+}
+
+QString ShortcutButton::written(const spec::KeyCombo& combo)
+{
+    // Linux key caps are words (Ctrl, Space), so they are joined the way the desktop writes them.
+    QStringList caps;
+    for (const QString& cap : keycaps(combo))
+        caps << cap;
+    return caps.join(QLatin1Char('+'));
+}
+
+QString ShortcutButton::clashText(const widgets::WidgetController& widgets, const std::string& id)
+{
+    const auto clash = widgets.ownClash(id);
+    const auto combo = widgets.shortcut(id);
+    if (!clash || !combo)
+        return {};
+    // What the keys do for the one they act for.
+    const auto only = [&widgets](const std::string& name) -> QString {
+        if (name == "switch.previous")
+            return QStringLiteral("only switches to the previous widget");
+        if (name == "switch.next")
+            return QStringLiteral("only switches to the next widget");
+        return QStringLiteral("opens only ") + QString::fromStdString(widgets.shortcutTitle(name));
+    };
+    const QString other = QString::fromStdString(widgets.shortcutTitle(clash->other));
+    const QString keys = written(*combo);
+    QString said;
+    if (clash->otherActs)
+        said = other + QStringLiteral(" already has ") + keys + QStringLiteral(", which ") + only(clash->other);
+    else
+        said = other + QStringLiteral(" also has ") + keys + QStringLiteral(", which now ") + only(id);
+    return said + QStringLiteral(". Record another shortcut, or change ") + other + QStringLiteral("'s.");
 }
 
 bool ShortcutButton::showsRemove() const

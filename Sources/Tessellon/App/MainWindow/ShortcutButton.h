@@ -45,6 +45,11 @@ public:
     // The combination of a key press as the shortcut texts name it (Super is "cmd"); a key
     // without a name gives an unnamed combination; none for a modifier key alone.
     static std::optional<spec::KeyCombo> comboOf(const QKeyEvent& event);
+    // The warning that another of Tessellon's own shortcuts has the same keys as `id`'s, saying
+    // which of the two the keys act for; empty when none has.
+    static QString clashText(const widgets::WidgetController& widgets, const std::string& id);
+    // A combination's key caps as the desktop writes them ("Ctrl+Alt+V").
+    static QString written(const spec::KeyCombo& combo);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

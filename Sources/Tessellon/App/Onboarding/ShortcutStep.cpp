@@ -256,6 +256,9 @@ void ShortcutStep::updateWarning()
         auto* clash = new LauncherClash(ownerText, keys, unnamed, m_warning);
         m_warningText = clash->text();
         m_warningLayout->addWidget(clash);
+    } else if (const QString own = ShortcutButton::clashText(m_widgets, widgets::WidgetController::launcherID); !own.isEmpty()) {
+        m_warningText = own;
+        m_warningLayout->addWidget(new LauncherClash(own, m_warning));
     }
     m_warning->setVisible(!m_warningText.isEmpty());
 }

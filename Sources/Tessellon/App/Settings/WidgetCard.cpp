@@ -228,8 +228,12 @@ void WidgetCard::evaluate()
     const bool on = m_widgets.isOn(m_id);
     std::optional<QString> shortcut;
     if (on) {
-        if (const auto combo = m_widgets.shortcut(m_id))
+        if (const auto combo = m_widgets.shortcut(m_id)) {
             shortcut = QString::fromStdString(combo->symbol());
+            // Its keys open another of ours first: the card says whose they are.
+            if (const auto clash = m_widgets.ownClash(m_id); clash && clash->otherActs)
+                *shortcut += QStringLiteral(" opens ") + QString::fromStdString(m_widgets.shortcutTitle(clash->other));
+        }
     } else if (!m_showsSwitch) {
         shortcut = QStringLiteral("Off");
     }

@@ -629,12 +629,19 @@ bool WidgetController::isOwnKeyPress(const platform::KeyPress& press)
     return m_host->isOwnKeyPress(press);
 }
 
+// A shortcut's press puts away only what the user opened; over a widget that showed itself (the
+// clipboard's "Copied") it opens the widget for the user.
+bool WidgetController::pressDismisses(const std::string& id) const
+{
+    return m_runtime->active() && m_runtime->active()->id == id && m_runtime->summoned();
+}
+
 // Mirrors what opening it does (openForUser): the state it opens at shows a field, loads toward
 // one, or binds plain keys.
 quint64 WidgetController::keyboardWindowFor(const std::string& id)
 {
-    if (m_runtime->active() && m_runtime->active()->id == id)
-        return 0; // the press dismisses it
+    if (pressDismisses(id))
+        return 0;
     const auto widget = m_runtime->widgets().find(id);
     if (widget == m_runtime->widgets().end())
         return 0;
@@ -660,7 +667,7 @@ void WidgetController::shortcutPressed(const std::string& id)
         ++m_launcherPresses;
         emit launcherPressesChanged();
     }
-    if (m_runtime->active() && m_runtime->active()->id == id)
+    if (pressDismisses(id))
         m_runtime->dismiss("shortcut");
     else
         openForUser(id);
@@ -724,6 +731,36 @@ std::optional<std::string> WidgetController::launcherClash() const
     if (m_launcherHeldElsewhere && *m_launcherHeldElsewhere == *combo)
         return std::string("another program");
     return std::nullopt;
+}
+
+std::optional<spec::ShortcutClash::OwnClash> WidgetController::ownClash(const std::string& name) const
+{
+    const auto shortcutOf = m_shortcuts.table();
+    const auto combo = shortcutOf(name);
+    if (!combo)
+        return std::nullopt;
+    // In the order a press tries them (KeyRouting): a widget's shortcut before the switching keys.
+    std::vector<spec::ShortcutClash::Own> acting;
+    const auto on = m_settings.switchRule();
+    for (const auto& [id, widget] : m_runtime->widgets())
+        if (const auto bound = shortcutOf(id); bound && on(id))
+            acting.push_back({id, *bound});
+    for (const char* key : {"switch.previous", "switch.next"})
+        if (const auto bound = shortcutOf(key))
+            acting.push_back({key, *bound});
+    return spec::ShortcutClash::ownClash(name, *combo, acting);
+}
+
+std::string WidgetController::shortcutTitle(const std::string& name) const
+{
+    if (name == launcherID)
+        return "Tessellon";
+    if (name == "switch.previous")
+        return "Previous widget";
+    if (name == "switch.next")
+        return "Next widget";
+    const auto found = m_runtime->widgets().find(name);
+    return found != m_runtime->widgets().end() && found->second.spec.name ? *found->second.spec.name : name;
 }
 
 } // namespace tessellon::widgets

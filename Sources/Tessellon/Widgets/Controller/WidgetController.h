@@ -2,6 +2,7 @@
 #pragma once
 
 #include "TessellonCore/Changelog.h"
+#include "IslandSpec/ShortcutClash.h"
 #include "IslandSpec/WidgetChooser.h"
 #include "IslandSpec/WidgetFolders.h"
 #include "Tessellon/Widgets/Controller/ControllerHost.h"
@@ -167,6 +168,13 @@ public:
     bool readingDesktopShortcuts() const { return m_readingDesktopKeys; }
     // Who else has the launcher's shortcut: the desktop (as last read), Ulauncher or another program.
     std::optional<std::string> launcherClash() const;
+    // Another of Tessellon's own shortcuts with the same combination as the one in force for
+    // `name`, and whether a press acts for that one instead: a press tries the switched-on widgets
+    // by ascending id, then the switching keys.
+    std::optional<spec::ShortcutClash::OwnClash> ownClash(const std::string& name) const;
+    // How the pages name a shortcut's holder: the widget's name, "Tessellon" for the launcher,
+    // "Previous widget" and "Next widget" for the switching keys.
+    std::string shortcutTitle(const std::string& name) const;
 
 signals:
     // Before the facade changes anything, so pages bound to it recompute.
@@ -206,6 +214,7 @@ private:
     QCoro::Task<ScreenContext> describeScreen(bool wantsImage) override;
 
     void openForUser(const std::string& id);
+    bool pressDismisses(const std::string& id) const;
     void takeKeyboardForShown();
     bool fieldAhead(const std::string& id, const std::string& state) const;
     enum class KeyboardNeed { none, field, keys };

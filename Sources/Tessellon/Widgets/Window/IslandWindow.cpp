@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <cmath>
 
@@ -694,6 +695,16 @@ bool IslandWindow::eventFilter(QObject* watched, QEvent* event)
         && type != QEvent::Show)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
+    if (type == QEvent::Show && widget && widget != this && widget->isWindow() && widget->windowModality() == Qt::ApplicationModal) {
+        // Qt blocks every other window of the program under an application-modal one (the
+        // default of QDialog::exec), the island too: its field would show and never get a key.
+        // Shown modal to the window it belongs to, a dialog leaves the island a surface of its own.
+        widget->setWindowModality(Qt::WindowModal);
+        // WORKAROUND (Qt 6.4): the native window keeps the modality it was made with when the
+        // widget was modal before; it is shown right after this event.
+        if (QWindow* native = widget->windowHandle())
+            native->setModality(Qt::WindowModal);
+    }
     if (m_awaitsField && widget && widget->window() == this) {
         if (type == QEvent::FocusIn && qobject_cast<QLineEdit*>(widget))
             handKeptKeysSoon();

@@ -45,7 +45,8 @@ class PointerZone;
 // only over the island (an input region that follows the island's rectangle); everywhere else
 // they fall through to the windows below. It takes the keyboard only for content with a text
 // field, and hands it back to the window that had it. Without a compositing manager the panel is
-// cut to the island's shape and drawn opaque.
+// cut to the island's shape and drawn opaque. A modal dialog of ours is modal to its own window
+// only: the island works beside it.
 //
 // Usage (the composition root makes one for the life of the process):
 //     IslandWindow::Parts parts{screens, panelWindows, defaults};
