@@ -36,6 +36,53 @@ bool epiphanyArgumentsPrivate(const QStringList& arguments)
     return false;
 }
 
+namespace {
+
+// qutebrowser's options as its argument parser (Python's argparse) declares them: the long name,
+// the short letter, and how many values each takes.
+struct QutebrowserOption {
+    const char* name;
+    char letter;
+    int values;
+};
+constexpr QutebrowserOption qutebrowserOptions[] = {
+    {"--basedir", 'B', 1}, {"--config-py", 'C', 1}, {"--version", 'V', 0}, {"--set", 's', 2}, {"--restore", 'r', 1},
+    {"--override-restore", 'R', 0}, {"--target", 0, 1}, {"--backend", 0, 1}, {"--desktop-file-name", 0, 1},
+    {"--untrusted-args", 0, 0}, {"--json-args", 0, 1}, {"--temp-basedir-restarted", 0, 0},
+    {"--enable-webengine-inspector", 0, 0}, {"--loglevel", 'l', 1}, {"--logfilter", 0, 1}, {"--loglines", 0, 1},
+    {"--debug", 'd', 0}, {"--json-logging", 0, 0}, {"--nocolor", 0, 0}, {"--force-color", 0, 0}, {"--nowindow", 0, 0},
+    {"--temp-basedir", 'T', 0}, {"--no-err-windows", 0, 0}, {"--qt-arg", 0, 2}, {"--qt-flag", 0, 1},
+    {"--debug-flag", 'D', 1}, {"--help", 'h', 0},
+};
+
+// A long option as argparse matches it: the name exactly, else the one option it begins.
+const QutebrowserOption* longQutebrowserOption(const QString& written)
+{
+    const QutebrowserOption* found = nullptr;
+    for (const auto& option : qutebrowserOptions) {
+        if (written == QLatin1String(option.name))
+            return &option;
+        if (QLatin1String(option.name).startsWith(written)) {
+            // Two options begin so: the program refuses the line.
+            if (found)
+                return nullptr;
+            found = &option;
+        }
+    }
+    return found;
+}
+
+const QutebrowserOption* shortQutebrowserOption(QChar letter)
+{
+    for (const auto& option : qutebrowserOptions) {
+        if (option.letter != 0 && letter == QLatin1Char(option.letter))
+            return &option;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool qutebrowserArgumentsPrivate(const QStringList& arguments)
 {
     const auto isTrue = [](const QString& value) {
@@ -45,47 +92,119 @@ bool qutebrowserArgumentsPrivate(const QStringList& arguments)
         }
         return false;
     };
+    // An option's values: what follows it, up to the next word that reads as an option.
+    const auto values = [&](qsizetype& i, int count) {
+        QStringList taken;
+        while (taken.size() < count && i + 1 < arguments.size()) {
+            const QString& next = arguments.at(i + 1);
+            if (next.size() > 1 && next.startsWith(QLatin1Char('-')))
+                break;
+            taken << next;
+            ++i;
+        }
+        return taken;
+    };
+    // Whether the option with these values opens private windows.
+    const auto opensPrivate = [&](const QutebrowserOption& option, const QStringList& given) {
+        const QLatin1String name(option.name);
+        if (name == QLatin1String("--target"))
+            return given.size() == 1 && given.front() == QLatin1String("private-window");
+        if (name == QLatin1String("--set"))
+            return given.size() == 2 && given.front() == QLatin1String("content.private_browsing") && isTrue(given.back());
+        return false;
+    };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("--"))
             break;
-        const QString next = i + 1 < arguments.size() ? arguments.at(i + 1) : QString();
-        // As Python's argument parser takes them: a value joined by '=' to the long form, or
-        // straight after the short one.
-        QString target;
-        if (argument == QLatin1String("--target") || argument == QLatin1String("-T"))
-            target = next;
-        else if (argument.startsWith(QLatin1String("--target=")))
-            target = argument.mid(9);
-        else if (argument.startsWith(QLatin1String("-T")) && !argument.startsWith(QLatin1String("--")))
-            target = argument.mid(2);
-        if (target == QLatin1String("private-window"))
-            return true;
-        if ((argument == QLatin1String("--set") || argument == QLatin1String("-s")) && i + 2 < arguments.size()
-            && arguments.at(i + 1) == QLatin1String("content.private_browsing") && isTrue(arguments.at(i + 2)))
-            return true;
+        if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-')))
+            continue;
+        if (argument.startsWith(QLatin1String("--"))) {
+            const auto equals = argument.indexOf(QLatin1Char('='));
+            const auto* option = longQutebrowserOption(equals < 0 ? argument : argument.left(equals));
+            if (!option)
+                continue;
+            // What follows is taken for addresses only.
+            if (QLatin1String(option->name) == QLatin1String("--untrusted-args"))
+                break;
+            const QStringList given = equals < 0 ? values(i, option->values) : QStringList{argument.mid(equals + 1)};
+            if (opensPrivate(*option, given))
+                return true;
+            continue;
+        }
+        // Short options, grouped; a value joined to its letter or the next word.
+        for (qsizetype at = 1; at < argument.size(); ++at) {
+            const auto* option = shortQutebrowserOption(argument.at(at));
+            if (!option)
+                break;
+            if (option->values == 0)
+                continue;
+            const QString joined = argument.mid(at + 1);
+            QStringList given;
+            if (joined.isEmpty())
+                given = values(i, option->values);
+            else if (option->values == 1)
+                given = {joined.startsWith(QLatin1Char('=')) ? joined.mid(1) : joined};
+            if (opensPrivate(*option, given))
+                return true;
+            break;
+        }
     }
     return false;
 }
 
 namespace {
 
-// qutebrowser's arguments: after its program, or after its script when Python runs it.
+// Python's own options that take a value (joined to the letter, or the next word).
+bool pythonOptionTakesValue(QChar letter)
+{
+    return letter == QLatin1Char('c') || letter == QLatin1Char('m') || letter == QLatin1Char('W') || letter == QLatin1Char('X');
+}
+
+bool isQutebrowserScript(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name == QLatin1String("qutebrowser") || name == QLatin1String("qutebrowser.py");
+}
+
+// qutebrowser's arguments: after its program, or after its script when Python runs it, Python's
+// own options read as Python reads them.
 std::optional<QStringList> qutebrowserArguments(const QStringList& commandLine)
 {
-    const auto name = [](const QString& path) { return QFileInfo(path).fileName(); };
-    if (name(commandLine.front()) == QLatin1String("qutebrowser"))
+    if (QFileInfo(commandLine.front()).fileName() == QLatin1String("qutebrowser"))
         return commandLine.mid(1);
-    if (!name(commandLine.front()).startsWith(QLatin1String("python")))
+    if (!QFileInfo(commandLine.front()).fileName().startsWith(QLatin1String("python")))
         return std::nullopt;
     for (qsizetype i = 1; i < commandLine.size(); ++i) {
         const QString& word = commandLine.at(i);
-        if (word == QLatin1String("-m") && i + 1 < commandLine.size() && commandLine.at(i + 1) == QLatin1String("qutebrowser"))
-            return commandLine.mid(i + 2);
-        // Python's own options stand before the script.
-        if (word.startsWith(QLatin1Char('-')))
+        if (word == QLatin1String("--")) {
+            if (i + 1 < commandLine.size() && isQutebrowserScript(commandLine.at(i + 1)))
+                return commandLine.mid(i + 2);
+            return std::nullopt;
+        }
+        if (word.startsWith(QLatin1String("--"))) {
+            if (word == QLatin1String("--check-hash-based-pycs"))
+                ++i;
             continue;
-        if (name(word) == QLatin1String("qutebrowser") || name(word) == QLatin1String("qutebrowser.py"))
+        }
+        if (word.size() > 1 && word.startsWith(QLatin1Char('-'))) {
+            for (qsizetype at = 1; at < word.size(); ++at) {
+                const QChar letter = word.at(at);
+                if (!pythonOptionTakesValue(letter))
+                    continue;
+                QString value = word.mid(at + 1);
+                if (value.isEmpty() && i + 1 < commandLine.size())
+                    value = commandLine.at(++i);
+                // A command given inline runs no script.
+                if (letter == QLatin1Char('c'))
+                    return std::nullopt;
+                if (letter == QLatin1Char('m'))
+                    return value == QLatin1String("qutebrowser") ? std::optional(commandLine.mid(i + 1)) : std::nullopt;
+                break;
+            }
+            continue;
+        }
+        if (isQutebrowserScript(word))
             return commandLine.mid(i + 1);
         return std::nullopt;
     }

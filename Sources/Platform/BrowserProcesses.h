@@ -21,9 +21,12 @@ bool runsPrivately(core::BrowserFamily family, qint64 pid);
 // every browser built on Firefox ships it. False when it can't be read.
 bool firefoxBuild(qint64 pid);
 
-// Whether qutebrowser's arguments (after its program, or after its script under Python) open
-// private windows: --target private-window (-T, a value joined by '=' or not), or the setting
-// content.private_browsing set true by -s/--set (true, yes, on or 1, in any case). None after "--".
+// Whether qutebrowser's arguments (after its program, or after its script under Python, whose own
+// options come first) open private windows, read as its parser (Python's argparse) reads them: a
+// long option by any prefix that begins it alone, a value joined by '=' or the next word, short
+// options grouped. --target private-window, or the setting content.private_browsing set true by
+// -s/--set (true, yes, on or 1, in any case); -T is --temp-basedir. None after "--", nor after
+// --untrusted-args (what follows it is addresses only).
 bool qutebrowserArgumentsPrivate(const QStringList& arguments);
 
 // Whether GNOME Web's arguments (after its program) start such an instance: --incognito-mode (-i),
