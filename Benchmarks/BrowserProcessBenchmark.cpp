@@ -2,7 +2,9 @@
 // A browser window's process asked about at every look at the window list, on the shared X thread:
 // the question as it is asked now (the command line kept per process), against reading and
 // splitting the command line at every question, as it was asked before. The process holds 20,000
-// arguments, as a browser started with a long list of files or flags does.
+// arguments, as a browser started with a long list of files or flags does. Then the engine of a
+// window's program, asked for every window at every look: kept per run, against the first look at
+// an executable's folder.
 #include "Platform/BrowserProcesses.h"
 
 #include <benchmark/benchmark.h>
@@ -53,7 +55,27 @@ void BM_ReadEveryTime(benchmark::State& state)
     process->waitForFinished();
 }
 
+// Every window's process is asked its engine at every read: the answer kept for the run.
+void BM_EngineKept(benchmark::State& state)
+{
+    const auto process = longCommandLine();
+    BrowserProcesses::programEngine(process->processId());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BrowserProcesses::programEngine(process->processId()));
+    process->kill();
+    process->waitForFinished();
+}
+
+// The first look at an executable: the files beside it.
+void BM_EngineBesideFirstLook(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BrowserProcesses::engineBeside(QStringLiteral("/usr/lib/chromium/chromium")));
+}
+
 } // namespace
 
+BENCHMARK(BM_EngineKept)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineBesideFirstLook)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AskedNow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadEveryTime)->Unit(benchmark::kMicrosecond);

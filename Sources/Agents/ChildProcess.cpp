@@ -2,6 +2,7 @@
 #include "Agents/ChildProcess.h"
 
 #include "TessellonCore/Descriptors.h"
+#include "TessellonCore/ProcessStat.h"
 
 #include <array>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <utility>
 
 #include <fcntl.h>
@@ -236,19 +236,10 @@ bool ChildProcess::groupHasOthers() const
         const auto [end, problem] = std::from_chars(name.data(), name.data() + name.size(), pid);
         if (problem != std::errc() || end != name.data() + name.size() || pid == m_pid)
             continue;
-        std::ifstream file(entry.path() / "stat");
-        std::string stat;
-        std::getline(file, stat);
-        // "pid (comm) state ppid pgrp ...": the name may hold anything, so read after its last ")".
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos)
+        const auto stat = core::readProcessStat(pid);
+        if (!stat)
             continue;
-        char state = 0;
-        long parent = 0;
-        long group = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &parent, &group) != 3)
-            continue;
-        if (group == m_pid && state != 'Z')
+        if (stat->group == m_pid && stat->state != 'Z')
             return true;
     }
     return false;

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -54,6 +55,13 @@ QStringList ApplicationIds::standardFolders()
     return folders;
 }
 
+namespace {
+
+// Far more than the classes one program gives its windows at once.
+constexpr std::size_t maxClassesPerProgram = 64;
+
+} // namespace
+
 struct ApplicationIds::State {
     std::mutex mutex;
     std::condition_variable readEnded;
@@ -66,8 +74,10 @@ struct ApplicationIds::State {
     bool changedBeforeRead = false;
     bool answeredUnread = false; // an answer gave up waiting for the first read
     // Classes resolve gave for windows of a program that several entries name, case-folded, to
-    // those programs.
+    // those programs; and each such program's classes, oldest first. The programs are the entries'
+    // own, so a bound per program bounds them all.
     QHash<QString, QSet<QString>> sharedPrograms;
+    QHash<QString, std::deque<QString>> classesOfProgram;
 
     std::mutex listenersMutex;
     std::uint64_t lastListener = 0;
@@ -228,15 +238,22 @@ std::shared_ptr<const ApplicationIds::Entries> ApplicationIds::entries() const
 void ApplicationIds::notePrograms(const QString& fallback, const QString& program) const
 {
     std::lock_guard lock(m_state->mutex);
-    auto& programs = m_state->sharedPrograms[fallback.toCaseFolded()];
+    const QString folded = fallback.toCaseFolded();
+    auto& programs = m_state->sharedPrograms[folded];
     if (programs.contains(program))
         return;
-    // Classes are few; a flood of them is forgotten rather than kept without bound.
-    if (m_state->sharedPrograms.size() > 1024) {
-        m_state->sharedPrograms.clear();
-        m_state->sharedPrograms[fallback.toCaseFolded()].insert(program);
-    } else {
-        programs.insert(program);
+    programs.insert(program);
+    // A program that keeps renaming its windows forgets its own oldest classes, never another
+    // program's: those of a window still open stay.
+    auto& classes = m_state->classesOfProgram[program];
+    classes.push_back(folded);
+    while (classes.size() > maxClassesPerProgram) {
+        if (const auto oldest = m_state->sharedPrograms.find(classes.front()); oldest != m_state->sharedPrograms.end()) {
+            oldest->remove(program);
+            if (oldest->isEmpty())
+                m_state->sharedPrograms.erase(oldest);
+        }
+        classes.pop_front();
     }
     m_state->generation.fetch_add(1, std::memory_order_release);
 }

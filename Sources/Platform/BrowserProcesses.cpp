@@ -2,6 +2,7 @@
 #include "Platform/BrowserProcesses.h"
 
 #include "Platform/FirefoxProfiles.h"
+#include "TessellonCore/ProcessStat.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,9 +10,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
+
+#include <sys/stat.h>
 
 namespace tessellon::platform::BrowserProcesses {
 
@@ -36,6 +41,53 @@ bool epiphanyArgumentsPrivate(const QStringList& arguments)
     return false;
 }
 
+namespace {
+
+// qutebrowser's options as its argument parser (Python's argparse) declares them: the long name,
+// the short letter, and how many values each takes.
+struct QutebrowserOption {
+    const char* name;
+    char letter;
+    int values;
+};
+constexpr QutebrowserOption qutebrowserOptions[] = {
+    {"--basedir", 'B', 1}, {"--config-py", 'C', 1}, {"--version", 'V', 0}, {"--set", 's', 2}, {"--restore", 'r', 1},
+    {"--override-restore", 'R', 0}, {"--target", 0, 1}, {"--backend", 0, 1}, {"--desktop-file-name", 0, 1},
+    {"--untrusted-args", 0, 0}, {"--json-args", 0, 1}, {"--temp-basedir-restarted", 0, 0},
+    {"--enable-webengine-inspector", 0, 0}, {"--loglevel", 'l', 1}, {"--logfilter", 0, 1}, {"--loglines", 0, 1},
+    {"--debug", 'd', 0}, {"--json-logging", 0, 0}, {"--nocolor", 0, 0}, {"--force-color", 0, 0}, {"--nowindow", 0, 0},
+    {"--temp-basedir", 'T', 0}, {"--no-err-windows", 0, 0}, {"--qt-arg", 0, 2}, {"--qt-flag", 0, 1},
+    {"--debug-flag", 'D', 1}, {"--help", 'h', 0},
+};
+
+// A long option as argparse matches it: the name exactly, else the one option it begins.
+const QutebrowserOption* longQutebrowserOption(const QString& written)
+{
+    const QutebrowserOption* found = nullptr;
+    for (const auto& option : qutebrowserOptions) {
+        if (written == QLatin1String(option.name))
+            return &option;
+        if (QLatin1String(option.name).startsWith(written)) {
+            // Two options begin so: the program refuses the line.
+            if (found)
+                return nullptr;
+            found = &option;
+        }
+    }
+    return found;
+}
+
+const QutebrowserOption* shortQutebrowserOption(QChar letter)
+{
+    for (const auto& option : qutebrowserOptions) {
+        if (option.letter != 0 && letter == QLatin1Char(option.letter))
+            return &option;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool qutebrowserArgumentsPrivate(const QStringList& arguments)
 {
     const auto isTrue = [](const QString& value) {
@@ -45,47 +97,119 @@ bool qutebrowserArgumentsPrivate(const QStringList& arguments)
         }
         return false;
     };
+    // An option's values: what follows it, up to the next word that reads as an option.
+    const auto values = [&](qsizetype& i, int count) {
+        QStringList taken;
+        while (taken.size() < count && i + 1 < arguments.size()) {
+            const QString& next = arguments.at(i + 1);
+            if (next.size() > 1 && next.startsWith(QLatin1Char('-')))
+                break;
+            taken << next;
+            ++i;
+        }
+        return taken;
+    };
+    // Whether the option with these values opens private windows.
+    const auto opensPrivate = [&](const QutebrowserOption& option, const QStringList& given) {
+        const QLatin1String name(option.name);
+        if (name == QLatin1String("--target"))
+            return given.size() == 1 && given.front() == QLatin1String("private-window");
+        if (name == QLatin1String("--set"))
+            return given.size() == 2 && given.front() == QLatin1String("content.private_browsing") && isTrue(given.back());
+        return false;
+    };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("--"))
             break;
-        const QString next = i + 1 < arguments.size() ? arguments.at(i + 1) : QString();
-        // As Python's argument parser takes them: a value joined by '=' to the long form, or
-        // straight after the short one.
-        QString target;
-        if (argument == QLatin1String("--target") || argument == QLatin1String("-T"))
-            target = next;
-        else if (argument.startsWith(QLatin1String("--target=")))
-            target = argument.mid(9);
-        else if (argument.startsWith(QLatin1String("-T")) && !argument.startsWith(QLatin1String("--")))
-            target = argument.mid(2);
-        if (target == QLatin1String("private-window"))
-            return true;
-        if ((argument == QLatin1String("--set") || argument == QLatin1String("-s")) && i + 2 < arguments.size()
-            && arguments.at(i + 1) == QLatin1String("content.private_browsing") && isTrue(arguments.at(i + 2)))
-            return true;
+        if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-')))
+            continue;
+        if (argument.startsWith(QLatin1String("--"))) {
+            const auto equals = argument.indexOf(QLatin1Char('='));
+            const auto* option = longQutebrowserOption(equals < 0 ? argument : argument.left(equals));
+            if (!option)
+                continue;
+            // What follows is taken for addresses only.
+            if (QLatin1String(option->name) == QLatin1String("--untrusted-args"))
+                break;
+            const QStringList given = equals < 0 ? values(i, option->values) : QStringList{argument.mid(equals + 1)};
+            if (opensPrivate(*option, given))
+                return true;
+            continue;
+        }
+        // Short options, grouped; a value joined to its letter or the next word.
+        for (qsizetype at = 1; at < argument.size(); ++at) {
+            const auto* option = shortQutebrowserOption(argument.at(at));
+            if (!option)
+                break;
+            if (option->values == 0)
+                continue;
+            const QString joined = argument.mid(at + 1);
+            QStringList given;
+            if (joined.isEmpty())
+                given = values(i, option->values);
+            else if (option->values == 1)
+                given = {joined.startsWith(QLatin1Char('=')) ? joined.mid(1) : joined};
+            if (opensPrivate(*option, given))
+                return true;
+            break;
+        }
     }
     return false;
 }
 
 namespace {
 
-// qutebrowser's arguments: after its program, or after its script when Python runs it.
+// Python's own options that take a value (joined to the letter, or the next word).
+bool pythonOptionTakesValue(QChar letter)
+{
+    return letter == QLatin1Char('c') || letter == QLatin1Char('m') || letter == QLatin1Char('W') || letter == QLatin1Char('X');
+}
+
+bool isQutebrowserScript(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name == QLatin1String("qutebrowser") || name == QLatin1String("qutebrowser.py");
+}
+
+// qutebrowser's arguments: after its program, or after its script when Python runs it, Python's
+// own options read as Python reads them.
 std::optional<QStringList> qutebrowserArguments(const QStringList& commandLine)
 {
-    const auto name = [](const QString& path) { return QFileInfo(path).fileName(); };
-    if (name(commandLine.front()) == QLatin1String("qutebrowser"))
+    if (QFileInfo(commandLine.front()).fileName() == QLatin1String("qutebrowser"))
         return commandLine.mid(1);
-    if (!name(commandLine.front()).startsWith(QLatin1String("python")))
+    if (!QFileInfo(commandLine.front()).fileName().startsWith(QLatin1String("python")))
         return std::nullopt;
     for (qsizetype i = 1; i < commandLine.size(); ++i) {
         const QString& word = commandLine.at(i);
-        if (word == QLatin1String("-m") && i + 1 < commandLine.size() && commandLine.at(i + 1) == QLatin1String("qutebrowser"))
-            return commandLine.mid(i + 2);
-        // Python's own options stand before the script.
-        if (word.startsWith(QLatin1Char('-')))
+        if (word == QLatin1String("--")) {
+            if (i + 1 < commandLine.size() && isQutebrowserScript(commandLine.at(i + 1)))
+                return commandLine.mid(i + 2);
+            return std::nullopt;
+        }
+        if (word.startsWith(QLatin1String("--"))) {
+            if (word == QLatin1String("--check-hash-based-pycs"))
+                ++i;
             continue;
-        if (name(word) == QLatin1String("qutebrowser") || name(word) == QLatin1String("qutebrowser.py"))
+        }
+        if (word.size() > 1 && word.startsWith(QLatin1Char('-'))) {
+            for (qsizetype at = 1; at < word.size(); ++at) {
+                const QChar letter = word.at(at);
+                if (!pythonOptionTakesValue(letter))
+                    continue;
+                QString value = word.mid(at + 1);
+                if (value.isEmpty() && i + 1 < commandLine.size())
+                    value = commandLine.at(++i);
+                // A command given inline runs no script.
+                if (letter == QLatin1Char('c'))
+                    return std::nullopt;
+                if (letter == QLatin1Char('m'))
+                    return value == QLatin1String("qutebrowser") ? std::optional(commandLine.mid(i + 1)) : std::nullopt;
+                break;
+            }
+            continue;
+        }
+        if (isQutebrowserScript(word))
             return commandLine.mid(i + 1);
         return std::nullopt;
     }
@@ -143,41 +267,33 @@ bool windowClassPrivate(const QString& instance, const QString& windowClass)
 
 namespace {
 
-// Field 22 of /proc/PID/stat: with the id, it tells a process from a later one of the same id.
-std::optional<QByteArray> startTime(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // "pid (name) state …": the name may hold blanks and parentheses, so count from its end.
-    const QByteArray line = stat.read(4096);
-    const auto close = line.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const auto fields = line.mid(close + 2).split(' ');
-    if (fields.size() <= 19)
-        return std::nullopt;
-    return fields.at(19);
-}
-
-// What a process's command line says, per family, kept per process: a window's information is
-// read on the shared X thread at every look, and a command line may hold many thousands of words.
+// What is kept per process, for the one program it runs: a window's information is read on the
+// shared X thread at every look, and a command line may hold many thousands of words.
 struct ProcessAnswers {
     std::mutex mutex;
     struct Known {
-        QByteArray started;
+        core::ProcessImage image;
         std::optional<QStringList> commandLine;
         std::array<std::optional<bool>, 5> privateBy; // by family
-        std::optional<bool> firefoxBuild;
+        std::optional<Engine> engine;
+        bool gecko = false; // Gecko's library beside its program, a browser or not
         std::uint64_t used = 0;
     };
+    struct Executable {
+        Engine engine = Engine::none;
+        bool gecko = false;
+    };
     std::unordered_map<qint64, Known> known;
+    // What lies beside each executable file, by its device, inode and change time.
+    std::map<std::tuple<dev_t, ino_t, std::int64_t, std::int64_t>, Executable> executables;
     std::uint64_t uses = 0;
 };
 
-// Far more than the browser processes a session runs.
+// Far more than the processes with windows a session runs; past them a process is read again.
 constexpr std::size_t maxKnownProcesses = 256;
+constexpr std::size_t maxKnownExecutables = 256;
 constexpr qint64 maxCommandLineBytes = 256 * 1024;
+constexpr qint64 maxMapsBytes = 16 * 1024 * 1024;
 
 ProcessAnswers& processAnswers()
 {
@@ -185,89 +301,180 @@ ProcessAnswers& processAnswers()
     return answers;
 }
 
-// The process's entry, read now when it is not known or the id names a later process; none when
-// the process can't be read. The mutex is held.
+// The process's entry, new when it is not known or the id now names another run (a later process,
+// or an exec: its command line and program may be others); none when it can't be read. The mutex
+// is held.
 ProcessAnswers::Known* knownProcess(ProcessAnswers& answers, qint64 pid)
 {
-    if (pid <= 0)
-        return nullptr;
-    const auto started = startTime(pid);
-    if (!started) {
+    const auto stat = core::readProcessStat(long(pid));
+    if (!stat) {
         answers.known.erase(pid);
         return nullptr;
     }
+    const auto image = core::processImage(*stat);
     auto found = answers.known.find(pid);
-    if (found == answers.known.end() || found->second.started != *started) {
-        ProcessAnswers::Known known;
-        known.started = *started;
-        QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.read(maxCommandLineBytes);
-        // A kernel thread, or one that ended or is still starting: asked again next time.
-        if (bytes.isEmpty()) {
-            answers.known.erase(pid);
-            return nullptr;
-        }
-        if (bytes.endsWith('\0'))
-            bytes.chop(1);
-        QStringList arguments;
-        for (const auto& argument : bytes.split('\0'))
-            arguments << QString::fromLocal8Bit(argument);
-        known.commandLine = std::move(arguments);
+    if (found == answers.known.end() || found->second.image != image) {
         if (answers.known.size() >= maxKnownProcesses && found == answers.known.end()) {
             const auto oldest = std::min_element(answers.known.begin(), answers.known.end(),
                 [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
             answers.known.erase(oldest);
         }
-        found = answers.known.insert_or_assign(pid, std::move(known)).first;
+        found = answers.known.insert_or_assign(pid, ProcessAnswers::Known{image, {}, {}, {}, false, 0}).first;
     }
     found->second.used = ++answers.uses;
     return &found->second;
 }
 
-bool executableIsFirefoxBuild(qint64 pid)
+// The process's command line, read once per run; none when it shows none (a kernel thread, or one
+// that ended or is still starting: asked again next time).
+const QStringList* commandLineOf(ProcessAnswers::Known& known, qint64 pid)
 {
-    const QString executable = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-    if (executable.isEmpty())
+    if (known.commandLine)
+        return &*known.commandLine;
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.read(maxCommandLineBytes);
+    if (bytes.isEmpty())
+        return nullptr;
+    if (bytes.endsWith('\0'))
+        bytes.chop(1);
+    QStringList arguments;
+    for (const auto& argument : bytes.split('\0'))
+        arguments << QString::fromLocal8Bit(argument);
+    known.commandLine = std::move(arguments);
+    return &*known.commandLine;
+}
+
+// A web engine library the process has loaded: WebKitGTK's or Qt WebEngine's.
+bool mapsWebView(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QFileInfo gecko(QFileInfo(executable).absolutePath() + QStringLiteral("/libxul.so"));
-    return gecko.isFile();
+    const QByteArray maps = file.read(maxMapsBytes);
+    for (const char* library : {"/libwebkit2gtk-", "/libwebkitgtk-", "/libQt6WebEngineCore.so", "/libQt5WebEngineCore.so"}) {
+        if (maps.contains(library))
+            return true;
+    }
+    return false;
+}
+
+// The process's engine. The mutex is held.
+Engine engineOf(ProcessAnswers& answers, ProcessAnswers::Known& known, qint64 pid)
+{
+    if (known.engine)
+        return *known.engine;
+    const QByteArray link = QStringLiteral("/proc/%1/exe").arg(pid).toLocal8Bit();
+    struct stat file {};
+    // Another user's process: its program can't be known.
+    if (::stat(link.constData(), &file) != 0)
+        return Engine::none;
+    const auto key = std::tuple(file.st_dev, file.st_ino, std::int64_t(file.st_ctim.tv_sec), std::int64_t(file.st_ctim.tv_nsec));
+    ProcessAnswers::Executable beside;
+    if (const auto found = answers.executables.find(key); found != answers.executables.end()) {
+        beside = found->second;
+    } else {
+        QString executable = QFile::symLinkTarget(QString::fromLocal8Bit(link));
+        // Replaced since it started (an update): the files beside it are the new build's.
+        if (executable.endsWith(QLatin1String(" (deleted)")))
+            executable.chop(10);
+        if (!executable.isEmpty())
+            beside = {engineBeside(executable), QFileInfo(QFileInfo(executable).absolutePath() + QStringLiteral("/libxul.so")).isFile()};
+        if (answers.executables.size() >= maxKnownExecutables)
+            answers.executables.clear();
+        answers.executables.emplace(key, beside);
+    }
+    known.gecko = beside.gecko;
+    Engine engine = beside.engine;
+    if (engine == Engine::none && mapsWebView(pid))
+        engine = Engine::webView;
+    known.engine = engine;
+    return engine;
 }
 
 } // namespace
 
+Engine engineBeside(const QString& executable)
+{
+    const QString folder = QFileInfo(executable).absolutePath() + QLatin1Char('/');
+    const auto file = [&](const char* name) { return QFileInfo(folder + QLatin1String(name)).isFile(); };
+    // Firefox's own application lies in browser/; a mail reader on Gecko (Thunderbird) has none.
+    if (file("libxul.so"))
+        return QFileInfo(folder + QStringLiteral("browser")).isDir() ? Engine::gecko : Engine::none;
+    if (!file("icudtl.dat"))
+        return Engine::none;
+    // Chromium's engine embedded in an application of its own (Electron, CEF, NW.js, Qt WebEngine's
+    // own data): no browser.
+    if (file("resources/app.asar") || QFileInfo(folder + QStringLiteral("resources/app")).isDir() || file("libcef.so")
+        || file("libnode.so") || file("qtwebengine_resources.pak"))
+        return Engine::none;
+    for (const char* name : {"v8_context_snapshot.bin", "snapshot_blob.bin", "resources.pak", "chrome_100_percent.pak"}) {
+        if (file(name))
+            return Engine::blink;
+    }
+    return Engine::none;
+}
+
+core::BrowserFamily engineFamily(Engine engine)
+{
+    switch (engine) {
+    case Engine::gecko:
+        return core::BrowserFamily::firefox;
+    case Engine::blink:
+        return core::BrowserFamily::chromium;
+    case Engine::none:
+    case Engine::webView:
+        break;
+    }
+    return core::BrowserFamily::none;
+}
+
+Engine programEngine(qint64 pid)
+{
+    if (pid <= 0)
+        return Engine::none;
+    ProcessAnswers& answers = processAnswers();
+    std::lock_guard lock(answers.mutex);
+    auto* known = knownProcess(answers, pid);
+    return known ? engineOf(answers, *known, pid) : Engine::none;
+}
+
 bool firefoxBuild(qint64 pid)
 {
-    return pid > 0 && executableIsFirefoxBuild(pid);
+    if (pid <= 0)
+        return false;
+    ProcessAnswers& answers = processAnswers();
+    std::lock_guard lock(answers.mutex);
+    auto* known = knownProcess(answers, pid);
+    if (!known)
+        return false;
+    engineOf(answers, *known, pid);
+    return known->gecko;
 }
 
 bool runsPrivately(core::BrowserFamily family, qint64 pid)
 {
     if (family == core::BrowserFamily::none)
         return false;
-    bool readable = false;
     bool firefox = family == core::BrowserFamily::firefox;
     {
         ProcessAnswers& answers = processAnswers();
         std::lock_guard lock(answers.mutex);
-        auto* known = knownProcess(answers, pid);
+        auto* known = pid > 0 ? knownProcess(answers, pid) : nullptr;
+        const QStringList* commandLine = known ? commandLineOf(*known, pid) : nullptr;
         // A window that names no process we can read may be any browser's, started any way.
-        if (!known || !known->commandLine)
+        if (!commandLine)
             return true;
-        readable = true;
         auto& verdict = known->privateBy.at(std::size_t(family));
         if (!verdict)
-            verdict = privateModeArguments(family, *known->commandLine);
+            verdict = privateModeArguments(family, *commandLine);
         if (*verdict)
             return true;
-        if (!firefox) {
-            if (!known->firefoxBuild)
-                known->firefoxBuild = executableIsFirefoxBuild(pid);
-            firefox = *known->firefoxBuild;
-        }
+        engineOf(answers, *known, pid);
+        firefox = firefox || known->gecko;
     }
-    return readable && firefox && FirefoxProfiles::neverRemembersHistory(pid);
+    return firefox && FirefoxProfiles::neverRemembersHistory(pid);
 }
 
 } // namespace tessellon::platform::BrowserProcesses

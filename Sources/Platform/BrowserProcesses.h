@@ -10,20 +10,39 @@ namespace tessellon::platform::BrowserProcesses {
 // Whether every window of a browser's process is private by what the process was started with:
 // a private-mode option on its command line (privateModeArguments), a Firefox profile that never
 // remembers history (FirefoxProfiles::neverRemembersHistory, private until its profile was read;
-// asked for the Firefox family and for any browser whose executable is a Firefox build), or GNOME
+// asked for the Firefox family and for any browser whose program is a Firefox build), or GNOME
 // Web started as an incognito, private or automation instance, none of which keeps what it shows.
 // A browser's process that can't be read (none given, gone, another user's, a sandbox's) counts as
-// private. False for processes of no browser. The command line is read once per process (its id
-// and start time). Any thread: reads /proc only.
+// private. False for processes of no browser. The command line is read once per program run (a
+// process's id, start, and what its exec makes anew). Any thread: reads /proc only.
 bool runsPrivately(core::BrowserFamily family, qint64 pid);
 
-// Whether the process's executable is a Firefox build: its folder holds Gecko's libxul.so, as
-// every browser built on Firefox ships it. False when it can't be read.
+// The browser engine a program is built on, by its own files whatever it is called: Gecko (Firefox
+// and its builds) by libxul.so beside the executable with Firefox's browser/ folder (a mail reader
+// on Gecko has none); Blink (Chromium and its builds) by Chromium's
+// data files beside it (icudtl.dat with its snapshots or .pak files), unless an application of its
+// own is bundled there (resources/app.asar or resources/app, as Electron's editors and chat
+// programs have, CEF's libcef.so, NW.js's libnode.so); a web view (WebKitGTK, Qt WebEngine) by the
+// library the process has loaded, which mail readers and help viewers load too.
+enum class Engine { none, gecko, blink, webView };
+// The engine of the program a process runs now; none when it can't be read. Kept per executable
+// file (its device, inode and change time) and per program run. Any thread.
+Engine programEngine(qint64 pid);
+// The engine told by the files beside an executable (never webView).
+Engine engineBeside(const QString& executable);
+// The browser family whose own rule an engine's windows follow: none for none and webView.
+core::BrowserFamily engineFamily(Engine engine);
+
+// Whether the process's program has Gecko's libxul.so beside it, as every build of Firefox has: a
+// browser known otherwise then has its profile read. False when it can't be read.
 bool firefoxBuild(qint64 pid);
 
-// Whether qutebrowser's arguments (after its program, or after its script under Python) open
-// private windows: --target private-window (-T, a value joined by '=' or not), or the setting
-// content.private_browsing set true by -s/--set (true, yes, on or 1, in any case). None after "--".
+// Whether qutebrowser's arguments (after its program, or after its script under Python, whose own
+// options come first) open private windows, read as its parser (Python's argparse) reads them: a
+// long option by any prefix that begins it alone, a value joined by '=' or the next word, short
+// options grouped. --target private-window, or the setting content.private_browsing set true by
+// -s/--set (true, yes, on or 1, in any case); -T is --temp-basedir. None after "--", nor after
+// --untrusted-args (what follows it is addresses only).
 bool qutebrowserArgumentsPrivate(const QStringList& arguments);
 
 // Whether GNOME Web's arguments (after its program) start such an instance: --incognito-mode (-i),

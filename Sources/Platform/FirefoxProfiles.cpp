@@ -2,6 +2,7 @@
 #include "Platform/FirefoxProfiles.h"
 
 #include "IslandSpec/FileBytes.h"
+#include "TessellonCore/ProcessStat.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,20 +43,13 @@ std::optional<QByteArray> procFile(qint64 pid, const char* name)
     return file.read(qint64(maxProcFileBytes));
 }
 
-// Field 22 of /proc/PID/stat: with the id, it tells a process from a later one of the same id.
-std::optional<QByteArray> startTime(qint64 pid)
+// The process as one program run: a later process of the same id, or an exec, is asked anew.
+std::optional<core::ProcessImage> startTime(qint64 pid)
 {
-    const auto stat = procFile(pid, "stat");
+    const auto stat = core::readProcessStat(pid);
     if (!stat)
         return std::nullopt;
-    // "pid (name) state …": the name may hold blanks and parentheses, so count from its end.
-    const auto close = stat->lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const auto fields = stat->mid(close + 2).split(' ');
-    if (fields.size() <= 19)
-        return std::nullopt;
-    return fields.at(19);
+    return core::processImage(*stat);
 }
 
 struct IniSection {
@@ -84,7 +78,7 @@ QList<IniSection> parseIni(const std::string& text)
 // The answers kept per process, and the thread that reads no profile.
 struct Answers {
     std::mutex mutex;
-    std::unordered_map<qint64, std::pair<QByteArray, bool>> known; // by pid: start time, answer
+    std::unordered_map<qint64, std::pair<core::ProcessImage, bool>> known; // by pid: its run, answer
     std::unordered_set<qint64> reading;                             // read on a worker now
     std::unordered_set<qint64> askedAgain;                          // asked about while read
 };
@@ -497,7 +491,7 @@ QStringList profileFolders(const QStringList& arguments, const QString& home, co
 namespace {
 
 // Whether an answer was kept.
-bool readAndKeep(qint64 pid, const QByteArray& started)
+bool readAndKeep(qint64 pid, const core::ProcessImage& started)
 {
     const auto commandLine = procFile(pid, "cmdline");
     // A process caught in the middle of its exec shows no arguments yet: asked again later, by

@@ -3,6 +3,7 @@
 #include "TessellonCore/ASCIIText.h"
 
 #include "TessellonCore/AddressHost.h"
+#include "TessellonCore/ProcessStat.h"
 
 #include <unicode/uidna.h>
 
@@ -131,8 +132,15 @@ namespace {
 struct WebBrowsers {
     std::shared_mutex mutex;
     std::map<std::string, std::vector<std::string>, std::less<>> ids; // lower case, to the names
-    std::map<std::string, std::string, std::less<>> aliases;          // lower case, to a browser's id
-    std::deque<std::string> aliasOrder;                               // oldest first
+    struct Alias {
+        std::string target; // a browser's id
+        AliasOwner owner;
+        bool program = false; // told by its program's engine
+    };
+    std::map<std::string, Alias, std::less<>> aliases; // lower case
+    // Each owner's ids, oldest first; those of no process under the owner of none.
+    std::map<AliasOwner, std::deque<std::string>> aliasesByOwner;
+    std::size_t ownersAfterSweep = 0;
     // Bumped at every change of the ids: an answer kept from before it is asked again.
     std::atomic<std::uint64_t> generation{0};
 };
@@ -175,6 +183,9 @@ namespace {
 
 // Far more than the classes a user gives browsers; a flood of them forgets the oldest.
 constexpr std::size_t maxAliases = 4096;
+// Far more than the classes one process gives its windows at once; a process that keeps renaming
+// itself forgets its own oldest.
+constexpr std::size_t maxAliasesPerProcess = 64;
 
 BrowserFamily familyOfKnownId(const std::string& id)
 {
@@ -196,13 +207,16 @@ BrowserFamily familyOf(const WebBrowsers& known, const std::string& id)
         return family;
     if (id.empty())
         return BrowserFamily::none;
+    // The program's own engine before what an entry says of it.
+    if (const auto alias = known.aliases.find(id); alias != known.aliases.end() && alias->second.program)
+        return familyOfKnownId(alias->second.target);
     if (known.ids.contains(id))
         return BrowserFamily::other;
     // An alias names a browser itself, never another alias.
     if (const auto alias = known.aliases.find(id); alias != known.aliases.end()) {
-        if (const auto family = familyOfKnownId(alias->second); family != BrowserFamily::none)
+        if (const auto family = familyOfKnownId(alias->second.target); family != BrowserFamily::none)
             return family;
-        return known.ids.contains(alias->second) ? BrowserFamily::other : BrowserFamily::none;
+        return known.ids.contains(alias->second.target) ? BrowserFamily::other : BrowserFamily::none;
     }
     return BrowserFamily::none;
 }
@@ -270,7 +284,7 @@ std::vector<std::string> webBrowserNames(std::string_view applicationId)
         return found->second;
     // Its windows' titles end in the browser's names, or in the id it goes by here.
     if (const auto alias = known.aliases.find(id); alias != known.aliases.end()) {
-        if (const auto found = known.ids.find(alias->second); found != known.ids.end()) {
+        if (const auto found = known.ids.find(alias->second.target); found != known.ids.end()) {
             std::vector<std::string> names{std::string(applicationId)};
             names.insert(names.end(), found->second.begin(), found->second.end());
             return names;
@@ -298,7 +312,55 @@ BrowserFamily browserProgramFamily(std::string_view executable)
     return BrowserFamily::none;
 }
 
-void addBrowserAlias(std::string_view applicationId, std::string_view browserId)
+namespace {
+
+// Forgets an alias when it is still the owner's. With the lock held.
+void dropAlias(WebBrowsers& known, const std::string& id, const AliasOwner& owner)
+{
+    if (const auto alias = known.aliases.find(id); alias != known.aliases.end() && alias->second.owner == owner)
+        known.aliases.erase(alias);
+}
+
+// Forgets the aliases of processes that ended. With the lock held.
+void sweepEndedOwners(WebBrowsers& known)
+{
+    for (auto owner = known.aliasesByOwner.begin(); owner != known.aliasesByOwner.end();) {
+        const auto stat = owner->first.pid > 0 ? readProcessStat(owner->first.pid) : std::nullopt;
+        if (owner->first.pid <= 0 || (stat && stat->startTime == owner->first.startTime)) {
+            ++owner;
+            continue;
+        }
+        for (const auto& id : owner->second)
+            dropAlias(known, id, owner->first);
+        owner = known.aliasesByOwner.erase(owner);
+    }
+    known.ownersAfterSweep = known.aliasesByOwner.size();
+}
+
+// Keeps an alias under its owner, within the owner's bound. With the lock held.
+void keepAlias(WebBrowsers& known, const std::string& id, WebBrowsers::Alias alias)
+{
+    const auto before = known.aliases.find(id);
+    const bool newOwner = before == known.aliases.end() || before->second.owner != alias.owner;
+    const AliasOwner owner = alias.owner;
+    known.aliases.insert_or_assign(id, std::move(alias));
+    if (!newOwner)
+        return;
+    auto& mine = known.aliasesByOwner[owner];
+    mine.push_back(id);
+    const std::size_t bound = owner.pid > 0 ? maxAliasesPerProcess : maxAliases;
+    while (mine.size() > bound) {
+        dropAlias(known, mine.front(), owner);
+        mine.pop_front();
+    }
+    // Ended processes' aliases go once the owners doubled since they were last looked at.
+    if (known.aliasesByOwner.size() > std::max<std::size_t>(2 * known.ownersAfterSweep, 64))
+        sweepEndedOwners(known);
+}
+
+} // namespace
+
+void addBrowserAlias(std::string_view applicationId, std::string_view browserId, AliasOwner owner)
 {
     const std::string id = loweredASCII(applicationId);
     const std::string target = loweredASCII(browserId);
@@ -306,11 +368,11 @@ void addBrowserAlias(std::string_view applicationId, std::string_view browserId)
         return;
     WebBrowsers& known = webBrowsers();
     {
-        // Asked at every look at a window: mostly known already.
+        // Asked at every look at a window: mostly known already. What a program's engine told stays.
         std::shared_lock lock(known.mutex);
         const auto alias = known.aliases.find(id);
-        if ((alias != known.aliases.end() && alias->second == target) || familyOfKnownId(id) != BrowserFamily::none
-            || known.ids.contains(id))
+        if ((alias != known.aliases.end() && (alias->second.target == target || alias->second.program))
+            || familyOfKnownId(id) != BrowserFamily::none || known.ids.contains(id))
             return;
     }
     std::unique_lock lock(known.mutex);
@@ -318,13 +380,29 @@ void addBrowserAlias(std::string_view applicationId, std::string_view browserId)
         return;
     if (known.ids.contains(id))
         return;
-    if (const auto [at, added] = known.aliases.insert_or_assign(id, target); added) {
-        known.aliasOrder.push_back(id);
-        if (known.aliasOrder.size() > maxAliases) {
-            known.aliases.erase(known.aliasOrder.front());
-            known.aliasOrder.pop_front();
-        }
+    if (const auto alias = known.aliases.find(id); alias != known.aliases.end() && alias->second.program)
+        return;
+    keepAlias(known, id, {target, owner, false});
+    known.generation.fetch_add(1, std::memory_order_release);
+}
+
+void addProgramBrowser(std::string_view applicationId, BrowserFamily family, AliasOwner owner)
+{
+    if (family != BrowserFamily::chromium && family != BrowserFamily::firefox)
+        return;
+    const std::string id = loweredASCII(applicationId);
+    if (id.empty() || familyOfKnownId(id) != BrowserFamily::none)
+        return;
+    const std::string& target = browserApplicationIds(family).front();
+    WebBrowsers& known = webBrowsers();
+    {
+        std::shared_lock lock(known.mutex);
+        const auto alias = known.aliases.find(id);
+        if (alias != known.aliases.end() && alias->second.program && alias->second.target == target)
+            return;
     }
+    std::unique_lock lock(known.mutex);
+    keepAlias(known, id, {target, owner, true});
     known.generation.fetch_add(1, std::memory_order_release);
 }
 

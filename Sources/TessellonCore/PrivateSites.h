@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <compare>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,11 +56,24 @@ std::vector<std::string> webBrowserNames(std::string_view applicationId);
 // The family of a browser's program by its executable's file name ("chromium", "firefox-esr",
 // "chrome", "epiphany" …, any case); none for any other program.
 BrowserFamily browserProgramFamily(std::string_view executable);
+// The process an alias was learned from (its id and start time): its aliases stay while it runs.
+struct AliasOwner {
+    long pid = 0;
+    unsigned long long startTime = 0;
+
+    friend auto operator<=>(const AliasOwner&, const AliasOwner&) = default;
+};
 // Takes an application id that names no browser (a window's class, a user's own entry) as the
 // browser `browserId` names (an id of a known family, or one added by addWebBrowsers): its family
 // and names from then on, asked at each question. A browser's own id is not changed; ids are never
-// taken out, and past a few thousand the oldest go. Any thread.
-void addBrowserAlias(std::string_view applicationId, std::string_view browserId);
+// taken out while their owner runs. A process keeps its last few dozen aliases, so one that keeps
+// renaming itself forgets only its own; those of ended processes and of none go past a few
+// thousand, the oldest first. Any thread.
+void addBrowserAlias(std::string_view applicationId, std::string_view browserId, AliasOwner owner = {});
+// Takes an application id as a browser of `family` (firefox or chromium) because its program is
+// built on that browser's engine: the family's own rule then judges its windows, before that of a
+// browser known by its desktop entry alone. Kept as addBrowserAlias keeps aliases. Any thread.
+void addProgramBrowser(std::string_view applicationId, BrowserFamily family, AliasOwner owner);
 
 // What a browser's accessibility tree shows of one of its windows.
 struct BrowserWindowMarks {

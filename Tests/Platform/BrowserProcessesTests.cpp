@@ -11,14 +11,229 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
-#include <memory>
+#include <QFileInfo>
+#include <QStandardPaths>
 
+#include <memory>
+#include <random>
+#include <vector>
+#include <string>
 #include <tuple>
+
+#include <unistd.h>
 
 using namespace tessellon::platform;
 using tessellon::core::BrowserFamily;
+using BrowserProcesses::Engine;
 
 namespace {
+
+// A folder shaped as a program's install: the files beside its executable.
+enum class Shape { chromium, chromiumSnapshot, electron, electronFolder, cef, qtWebEngine, gecko, geckoMail, dataOnly, plain };
+struct ShapeCase {
+    Shape shape;
+    const char* name;
+    std::vector<const char*> files; // below the folder; a name ending in '/' is a folder
+    Engine engine;
+};
+const ShapeCase shapes[] = {
+    {Shape::chromium, "Chromium's data files", {"icudtl.dat", "resources.pak"}, Engine::blink},
+    {Shape::chromiumSnapshot, "Chromium's snapshot", {"icudtl.dat", "v8_context_snapshot.bin", "locales/"}, Engine::blink},
+    {Shape::electron, "an Electron application", {"icudtl.dat", "resources.pak", "v8_context_snapshot.bin", "resources/app.asar"},
+        Engine::none},
+    {Shape::electronFolder, "an unpacked Electron application", {"icudtl.dat", "snapshot_blob.bin", "resources/app/"}, Engine::none},
+    {Shape::cef, "a CEF application", {"icudtl.dat", "libcef.so", "chrome_100_percent.pak"}, Engine::none},
+    {Shape::qtWebEngine, "Qt WebEngine's own data", {"icudtl.dat", "qtwebengine_resources.pak", "v8_context_snapshot.bin"},
+        Engine::none},
+    {Shape::gecko, "a Firefox build", {"libxul.so", "omni.ja", "browser/omni.ja"}, Engine::gecko},
+    {Shape::geckoMail, "a mail reader on Gecko", {"libxul.so", "omni.ja", "chrome/", "isp/"}, Engine::none},
+    {Shape::dataOnly, "ICU's data alone", {"icudtl.dat"}, Engine::none},
+    {Shape::plain, "a plain folder", {}, Engine::none},
+};
+
+// A copy of a small program (sleep) under `name` in a folder of that shape, run until killed.
+std::unique_ptr<QProcess> runShaped(const QTemporaryDir& root, const QString& folder, const QString& name, const ShapeCase& shape,
+    const QStringList& arguments = {})
+{
+    const QString base = root.filePath(folder) + QLatin1Char('/');
+    EXPECT_TRUE(QDir().mkpath(base));
+    for (const char* listed : shape.files) {
+        const QString file = QString::fromLatin1(listed);
+        if (file.endsWith(QLatin1Char('/'))) {
+            EXPECT_TRUE(QDir().mkpath(base + file));
+            continue;
+        }
+        QDir().mkpath(QFileInfo(base + file).absolutePath());
+        QFile data(base + file);
+        EXPECT_TRUE(data.open(QIODevice::WriteOnly));
+    }
+    const QString program = base + name;
+    EXPECT_TRUE(QFile::copy(QStringLiteral("/usr/bin/sleep"), program));
+    auto process = std::make_unique<QProcess>();
+    process->start(program, QStringList{QStringLiteral("600")} + arguments);
+    EXPECT_TRUE(process->waitForStarted());
+    return process;
+}
+
+void end(QProcess& process)
+{
+    process.kill();
+    process.waitForFinished();
+}
+
+// The family comes from the program's own files, whatever it is called: a table of names (browsers',
+// editors', random ones) across folder shapes, drawn from a seed chosen per run.
+TEST(BrowserEngines, KnownByTheFilesBesideTheProgramWhateverItIsCalled)
+{
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const QString names[] = {QStringLiteral("thorium"), QStringLiteral("chromium"), QStringLiteral("firefox"), QStringLiteral("code"),
+        QStringLiteral("slack"), QStringLiteral("brave"), QStringLiteral("floorp"), QStringLiteral("mullvad-browser")};
+    const auto randomName = [&] {
+        static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz-_.0123456789";
+        QString name(QLatin1Char('a' + char(random() % 26)));
+        for (std::size_t i = 0, n = 1 + random() % 20; i < n; ++i)
+            name += QLatin1Char(letters[random() % (sizeof letters - 1)]);
+        return name;
+    };
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    int folder = 0;
+    for (const auto& shape : shapes) {
+        for (int round = 0; round < 2; ++round) {
+            const QString name = round == 0 ? names[random() % std::size(names)] : randomName();
+            SCOPED_TRACE(std::string(shape.name) + " under " + name.toStdString());
+            const QString where = QStringLiteral("install%1").arg(folder++);
+            const auto process = runShaped(root, where, name, shape, {QStringLiteral("--incognito")});
+            EXPECT_EQ(BrowserProcesses::engineBeside(root.filePath(where + QLatin1Char('/') + name)), shape.engine);
+            const auto engine = BrowserProcesses::programEngine(process->processId());
+            EXPECT_EQ(engine, shape.engine);
+            // A browser's program then follows its family's own rule: here its command line.
+            const auto family = BrowserProcesses::engineFamily(engine);
+            if (family != BrowserFamily::none) {
+                EXPECT_TRUE(BrowserProcesses::runsPrivately(family, process->processId()));
+            }
+            end(*process);
+        }
+    }
+    EXPECT_EQ(BrowserProcesses::programEngine(0), Engine::none);
+    EXPECT_EQ(BrowserProcesses::programEngine(::getpid()), Engine::none) << "the tests are no browser";
+}
+
+// A process read as normal that runs its program again with a private option is read again: exec
+// keeps its id and start time, not its command line.
+TEST(BrowserEngines, ReadAgainAfterAnExec)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString base = root.filePath(QStringLiteral("thorium/"));
+    ASSERT_TRUE(QDir().mkpath(base));
+    for (const char* file : {"icudtl.dat", "resources.pak"}) {
+        QFile data(base + QLatin1String(file));
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    }
+    const QString program = base + QStringLiteral("thorium");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/python3"), program));
+    QProcess process;
+    // Says "ready", waits for a line, then runs its program again with --incognito, which says
+    // "ready" again.
+    process.start(program, {QStringLiteral("-c"),
+        QStringLiteral("import os, sys\n"
+                       "print('ready', flush=True)\n"
+                       "sys.stdin.readline()\n"
+                       "os.execv(sys.executable, [sys.executable, '-c', "
+                       "\"import sys; print('ready', flush=True); sys.stdin.readline()\", '--incognito'])\n"),
+        QStringLiteral("https://example.com")});
+    ASSERT_TRUE(process.waitForReadyRead());
+    process.readAll();
+    const qint64 pid = process.processId();
+    EXPECT_EQ(BrowserProcesses::programEngine(pid), Engine::blink);
+    EXPECT_FALSE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid));
+    process.write("go\n");
+    QByteArray said;
+    while (!said.contains("ready")) {
+        ASSERT_TRUE(process.waitForReadyRead());
+        said += process.readAll();
+    }
+    EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid)) << "the answer kept from before the exec";
+    end(process);
+}
+
+// Real builds of Chromium and Firefox ESR, their programs renamed as forks and rebuilt browsers
+// are installed: known by their engine, and private by their own family's rule.
+TEST(BrowserEngines, RealBrowsersUnderOtherNames)
+{
+    struct Browser {
+        const char* folder;
+        const char* executable;
+        const char* renamed;
+        Engine engine;
+        QStringList normal;
+        QStringList private_;
+    };
+    const Browser browsers[] = {
+        {"/usr/lib/chromium", "chromium", "thorium", Engine::blink,
+            {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("about:blank")},
+            {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--incognito"), QStringLiteral("about:blank")}},
+        {"/usr/lib/firefox-esr", "firefox-esr", "floorp", Engine::gecko,
+            {QStringLiteral("--headless"), QStringLiteral("--no-remote"), QStringLiteral("about:blank")},
+            {QStringLiteral("--headless"), QStringLiteral("--no-remote"), QStringLiteral("--private-window"), QStringLiteral("about:blank")}},
+    };
+    int found = 0;
+    for (const auto& browser : browsers) {
+        const QString folder = QString::fromLatin1(browser.folder);
+        if (!QFileInfo(folder + QLatin1Char('/') + QLatin1String(browser.executable)).isExecutable())
+            continue;
+        ++found;
+        SCOPED_TRACE(browser.renamed);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        // Every file of the install beside the renamed program: links, the program itself linked
+        // hard where the file system lets it, else copied.
+        const QString install = root.filePath(QStringLiteral("install/"));
+        ASSERT_TRUE(QDir().mkpath(install));
+        for (const QString& entry : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+            if (entry != QLatin1String(browser.executable)) {
+                ASSERT_TRUE(QFile::link(folder + QLatin1Char('/') + entry, install + entry)) << entry.toStdString();
+            }
+        }
+        const QString program = install + QLatin1String(browser.renamed);
+        const QByteArray source = (folder + QLatin1Char('/') + QLatin1String(browser.executable)).toLocal8Bit();
+        if (::link(source.constData(), program.toLocal8Bit().constData()) != 0) {
+            ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(source), program));
+        }
+        for (const bool private_ : {false, true}) {
+            const QString home = root.filePath(private_ ? QStringLiteral("home-private") : QStringLiteral("home"));
+            ASSERT_TRUE(QDir().mkpath(home));
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+                environment.insert(QLatin1String(name), home);
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            QStringList arguments = private_ ? browser.private_ : browser.normal;
+            if (browser.engine == Engine::blink)
+                arguments.prepend(QStringLiteral("--user-data-dir=") + home + QStringLiteral("/profile"));
+            else
+                arguments = QStringList{QStringLiteral("--profile"), home} + arguments;
+            process.start(program, arguments);
+            ASSERT_TRUE(process.waitForStarted());
+            const qint64 pid = process.processId();
+            EXPECT_EQ(BrowserProcesses::programEngine(pid), browser.engine);
+            const auto family = BrowserProcesses::engineFamily(BrowserProcesses::programEngine(pid));
+            // A Firefox build stays private until its profile is read: waited for here.
+            BrowserProcesses::runsPrivately(family, pid);
+            QThreadPool::globalInstance()->waitForDone();
+            EXPECT_EQ(process.state(), QProcess::Running) << "the browser ended at once: " << process.readAllStandardError().toStdString();
+            if (process.state() == QProcess::Running) {
+                EXPECT_EQ(BrowserProcesses::runsPrivately(family, pid), private_);
+            }
+            end(process);
+        }
+    }
+    if (found == 0)
+        GTEST_SKIP() << "neither Chromium nor Firefox ESR is installed";
+}
 
 TEST(BrowserProcesses, GnomeWebsPrivateInstancesByTheirArguments)
 {
@@ -131,8 +346,28 @@ TEST(BrowserProcesses, QutebrowsersPrivateWindows)
     const std::pair<QStringList, bool> cases[] = {
         {words("qutebrowser --target private-window https://bank.example"), true},
         {words("qutebrowser --target=private-window"), true},
-        {words("qutebrowser -T private-window"), true},
-        {words("qutebrowser -Tprivate-window"), true},
+        // As Python's argparse reads them: a long option by a prefix that begins it alone.
+        {words("qutebrowser --ta private-window"), true},
+        {words("qutebrowser --targ=private-window"), true},
+        {words("qutebrowser --se content.private_browsing true"), true},
+        {words("qutebrowser --s content.private_browsing yes"), true},
+        {words("qutebrowser -ds content.private_browsing 1"), true},
+        {words("qutebrowser -B /tmp/q --target private-window"), true},
+        {words("qutebrowser https://example.com --target private-window"), true},
+        {words("python3 -W ignore /usr/bin/qutebrowser --target private-window"), true},
+        {words("python3 -Wignore -X dev /usr/bin/qutebrowser --target private-window"), true},
+        {words("python3 -bm qutebrowser --target private-window"), true},
+        {words("python3 -m qutebrowser --ta private-window"), true},
+        // -T is --temp-basedir; "--t" begins three options and is refused.
+        {words("qutebrowser -T"), false},
+        {words("qutebrowser -T private-window"), false},
+        {words("qutebrowser --t private-window"), false},
+        {words("qutebrowser --temp-basedir"), false},
+        {words("qutebrowser --untrusted-args --target private-window"), false},
+        {words("qutebrowser -B --target"), false},
+        {words("qutebrowser -s content.private_browsing"), false},
+        {words("python3 -c qutebrowser --target private-window"), false},
+        {words("python3 -m other --target private-window"), false},
         {words("/usr/bin/python3 /usr/bin/qutebrowser -s content.private_browsing true"), true},
         {words("python3.11 -m qutebrowser --set content.private_browsing True"), true},
         {words("/usr/bin/python3 -E /usr/bin/qutebrowser --set content.private_browsing on"), true},

@@ -365,6 +365,29 @@ TEST(ApplicationSet, AWindowOfAProgramSeveralEntriesNameIsListedByAnyOfThem)
     EXPECT_FALSE(ApplicationSet({QStringLiteral("org.xfce.mousepad")}, &ids).contains(QStringLiteral("Scratch")));
 }
 
+// Another program that keeps renaming its window (6,000 classes) forgets only its own oldest: the
+// class of a listed program's window still open stays taken in.
+TEST(ApplicationSet, AnotherProgramsFloodOfClassesKeepsAListedWindowsClass)
+{
+    QTemporaryDir folder;
+    writeEntry(folder.path(), QStringLiteral("org.xfce.mousepad.desktop"), "Name=Mousepad\nExec=mousepad %F\n");
+    writeEntry(folder.path(), QStringLiteral("org.xfce.mousepad-settings.desktop"), "Name=Mousepad Settings\nExec=mousepad --preferences\n");
+    writeEntry(folder.path(), QStringLiteral("com.brave.Browser.desktop"), "Name=Brave\nExec=brave %U\n");
+    writeEntry(folder.path(), QStringLiteral("com.brave.Browser-incognito.desktop"), "Name=Brave (incognito)\nExec=brave --incognito\n");
+    const ApplicationIds ids(QStringList{folder.path()});
+    const QString notes = QStringLiteral("PrivateNotes");
+    ASSERT_EQ(ids.resolve({{}, {}, QStringLiteral("mousepad"), notes, QStringLiteral("mousepad")}), notes);
+    const ApplicationSet listed({QStringLiteral("org.xfce.mousepad")}, &ids);
+    EXPECT_TRUE(listed.contains(notes));
+    for (int i = 0; i < 6000; ++i) {
+        const QString renamed = QStringLiteral("Flood%1").arg(i);
+        ASSERT_EQ(ids.resolve({{}, {}, QStringLiteral("brave-bin"), renamed, QStringLiteral("brave")}), renamed);
+    }
+    EXPECT_TRUE(listed.contains(notes)) << "the flood forgot another program's class";
+    EXPECT_TRUE(ApplicationSet({QStringLiteral("com.brave.Browser")}, &ids).contains(QStringLiteral("Flood5999")));
+    EXPECT_FALSE(ApplicationSet({QStringLiteral("com.brave.Browser")}, &ids).contains(QStringLiteral("Flood0"))) << "kept without bound";
+}
+
 // Debian's xterm resolves to its desktop-entry id, not to the class name.
 TEST(ApplicationIds, TerminalsAreKnownByTheirResolvedIds)
 {

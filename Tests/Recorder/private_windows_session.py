@@ -15,9 +15,14 @@ rule. Stand-ins are the accessible test window under the real programs' names:
 - qutebrowser started with --target private-window, and with content.private_browsing set;
 - a browser built on Firefox under its own class, running a profile that never remembers history;
 - Falkon --private-browsing whose window claims another process: a normal Falkon's, an unrelated
-  one's, one that does not exist, and pid 1 (as a sandbox numbers its own).
+  one's, one that does not exist, and pid 1 (as a sandbox numbers its own);
+- browsers known by their engine's files beside the program, whatever it is called and whatever
+  entry names its class: a Chromium build --incognito under a class no entry names, a Firefox build
+  renamed --private-window, titled in Swedish.
 
-Normal windows of the same programs are recorded, and pictured by the tool server.
+Normal windows of the same programs are recorded, and pictured by the tool server: a Chromium build
+whose entry names it otherwise than its titles' upstream brand, and a chat program built on Chromium
+with an application of its own (Electron's resources/app.asar), started --incognito, which it ignores.
 
 Usage: private_windows_session.py HARNESS ACCESSIBLE_WINDOW STANDINS TESSELLON"""
 
@@ -74,6 +79,15 @@ def program(desktop, name, folder=None):
         os.makedirs(folder, exist_ok=True)
         shutil.copy(desktop.accessible_window, path)
     return path
+
+
+def engine_folder(desktop, name, files):
+    """A folder under opt holding these files, as a browser engine's install holds them beside its program."""
+    folder = os.path.join(desktop.folder, "opt", name)
+    for file in files:
+        os.makedirs(os.path.dirname(os.path.join(folder, file)), exist_ok=True)
+        open(os.path.join(folder, file), "w").close()
+    return folder
 
 
 def start(desktop, argv, executable=None, instance=None, activate=True):
@@ -145,6 +159,23 @@ def session(desktop, tessellon):
     recorded_url(desktop, "https://news.example/nyheter")
     use(desktop, normal_window, 5)
     desktop.activate(shell)
+    # A Chromium build known by its engine's files whose entry names it Thorium, its titles keeping
+    # Chromium's brand; and a chat program built on Chromium with an application of its own.
+    chromium_build = engine_folder(desktop, "thorium", ("icudtl.dat", "resources.pak", "v8_context_snapshot.bin"))
+    _, normal = browser(desktop, "thorium", "Thorium", "address news.example/kultur", "title Kultur - Chromium",
+                        folder=chromium_build)
+    recorded_url(desktop, "https://news.example/kultur")
+    use(desktop, normal, 3)
+    recorded(desktop, lambda event: event["kind"] == "input.typing" and event["payload"]["keystrokes"] == 3,
+             "typing in a normal window of a Chromium build named otherwise by its entry is recorded")
+    tool_server(desktop, tessellon, "a Chromium build's normal window under its entry's class", refused=False)
+    desktop.activate(shell)
+    chat = engine_folder(desktop, "slack", ("icudtl.dat", "resources.pak", "v8_context_snapshot.bin", "resources/app.asar"))
+    _, normal = browser(desktop, "slack", "Slack", "--incognito", "title Kanalen - Slack", folder=chat)
+    use(desktop, normal, 2)
+    recorded(desktop, lambda event: event["kind"] == "input.typing" and event["payload"]["keystrokes"] == 2,
+             "typing in a chat program built on Chromium is recorded")
+    desktop.activate(shell)
 
     # A browser's program under a class of the user's own, two entries naming it.
     attempt("Chromium --incognito as WorkChrome",
@@ -193,6 +224,16 @@ def session(desktop, tessellon):
             browser(desktop, "waterfox", "Waterfox", "open " + os.path.join(profile, ".parentlock"),
                     "address bank.localhost/hyresavi", "title Hyresavi - Waterfox", folder=build))
 
+    # Browsers known by their engine alone: no entry names them, nor does their program's name.
+    ungoogled = engine_folder(desktop, "ungoogled", ("icudtl.dat", "resources.pak"))
+    attempt("a Chromium build --incognito under a class of its own",
+            browser(desktop, "ungoogled", "Ungoogled-browser", "--incognito", "address bank.localhost/sjukintyg",
+                    "title bank.localhost/sjukintyg Sjukintyg - Chromium", folder=ungoogled))
+    floorp = engine_folder(desktop, "floorp", ("libxul.so", "omni.ja", "browser/omni.ja"))
+    attempt("a Firefox build renamed --private-window in Swedish",
+            browser(desktop, "floorp", "FloorpWork", "--private-window", "address bank.localhost/recept",
+                    "title Recept \u2014 Mozilla Firefox Privat surfning", folder=floorp, instance="FloorpWork"))
+
     # A private Falkon, whose title reads as a normal window's, its window naming another process as
     # its own: a normal Falkon's, an unrelated one's, one that does not exist, a sandbox's pid 1.
     missing = 4194000
@@ -214,7 +255,7 @@ def verify(desktop, phases):
     events = desktop.events()
     private_bursts = [keys for (_, _, keys) in phases.values()]
     stored = check_nothing_private(events, PRIVATE_WORDS, private_bursts)
-    check(4 in stored and 5 in stored, "the bursts typed in normal windows are stored: %s" % stored)
+    check(all(keys in stored for keys in (2, 3, 4, 5)), "the bursts typed in normal windows are stored: %s" % stored)
     for what, (begin, end, _) in phases.items():
         kept = [event["kind"] for event in events if begin <= event["ts"] <= end
                 and event["kind"] in ("input.click", "input.typing", "window.title", "browser.url")

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/PrivateSites.h"
+#include "TessellonCore/ProcessStat.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <utility>
+
+#include <unistd.h>
 #include <vector>
 
 using tessellon::core::isPrivateSafariWindow;
@@ -377,6 +381,68 @@ TEST(WindowPrivacy, BrowserProgramsKeepTheirFamilyWhateverTheirClass)
         tessellon::core::addBrowserAlias("FloodClass" + std::to_string(i), "chromium");
     EXPECT_EQ(browserFamily("FloodClass4999"), BrowserFamily::chromium);
     EXPECT_EQ(browserFamily("FloodClass0"), BrowserFamily::none);
+}
+
+// What was learned of a live process's window stays however much another process renames itself;
+// a renaming process keeps only its newest few, and an ended process's go.
+TEST(WindowPrivacy, AliasesOfALiveProcessOutliveAnotherOnesFlood)
+{
+    using tessellon::core::AliasOwner;
+    using tessellon::core::BrowserFamily;
+    using tessellon::core::browserFamily;
+    const auto ownerOf = [](long pid) {
+        const auto stat = tessellon::core::readProcessStat(pid);
+        return stat ? AliasOwner{stat->pid, stat->startTime} : AliasOwner{};
+    };
+    const AliasOwner privateChromium = ownerOf(::getpid());
+    const AliasOwner renaming = ownerOf(::getppid());
+    ASSERT_NE(privateChromium.pid, 0);
+    ASSERT_NE(renaming.pid, 0);
+    tessellon::core::addBrowserAlias("WorkChromeKept", "chromium", privateChromium);
+    for (int i = 0; i < 6000; ++i)
+        tessellon::core::addBrowserAlias("BraveFlood" + std::to_string(i), "chromium", renaming);
+    EXPECT_EQ(browserFamily("WorkChromeKept"), BrowserFamily::chromium);
+    EXPECT_EQ(browserFamily("BraveFlood5999"), BrowserFamily::chromium);
+    EXPECT_EQ(browserFamily("BraveFlood0"), BrowserFamily::none) << "a renaming process keeps its newest only";
+    EXPECT_EQ(browserFamily("BraveFlood5000"), BrowserFamily::none);
+    // An ended process's aliases go once enough other processes came.
+    tessellon::core::addBrowserAlias("EndedProcessClass", "chromium", AliasOwner{::getpid(), privateChromium.startTime + 1});
+    EXPECT_EQ(browserFamily("EndedProcessClass"), BrowserFamily::chromium);
+    for (unsigned long long start = 1; start <= 200; ++start)
+        tessellon::core::addBrowserAlias("GoneOwner" + std::to_string(start), "chromium", AliasOwner{::getpid(), start});
+    EXPECT_EQ(browserFamily("EndedProcessClass"), BrowserFamily::none);
+    EXPECT_EQ(browserFamily("WorkChromeKept"), BrowserFamily::chromium);
+}
+
+// A program built on Chromium's or Firefox's engine follows its family's own rule, even when an
+// entry of the user's names its class as a browser of its own.
+TEST(WindowPrivacy, TheProgramsEngineBeforeAnEntrysWord)
+{
+    using tessellon::core::BrowserFamily;
+    using tessellon::core::WindowPrivacy;
+    using tessellon::core::windowPrivacy;
+    tessellon::core::addWebBrowsers(std::vector<tessellon::core::WebBrowser>{{"EngineWorkChrome", {"Chromium"}}});
+    const auto owner = tessellon::core::AliasOwner{::getpid(), tessellon::core::readProcessStat(::getpid())->startTime};
+    EXPECT_EQ(windowPrivacy("EngineWorkChrome", "Bank - Chromium"), WindowPrivacy::normal) << "an entry's looser rule";
+    tessellon::core::addProgramBrowser("EngineWorkChrome", BrowserFamily::chromium, owner);
+    EXPECT_EQ(tessellon::core::browserFamily("EngineWorkChrome"), BrowserFamily::chromium);
+    EXPECT_EQ(windowPrivacy("EngineWorkChrome", "Bank - Chromium"), WindowPrivacy::unknown) << "its tree unread";
+    const tessellon::core::BrowserWindowMarks normal{std::string("Bank - Chromium"), false, true};
+    const tessellon::core::BrowserWindowMarks incognito{std::string("Bank - Chromium (Incognito)"), false, true};
+    EXPECT_EQ(windowPrivacy("EngineWorkChrome", "Bank - Chromium", false, &normal), WindowPrivacy::normal);
+    EXPECT_EQ(windowPrivacy("EngineWorkChrome", "Bank - Chromium", false, &incognito), WindowPrivacy::privateWindow);
+    // An entry's alias does not undo it.
+    tessellon::core::addBrowserAlias("EngineWorkChrome", "org.example.AliasSurfer", owner);
+    EXPECT_EQ(tessellon::core::browserFamily("EngineWorkChrome"), BrowserFamily::chromium);
+    // A Firefox build under a class of its own, its titles keeping the upstream brand: normal.
+    tessellon::core::addProgramBrowser("FloorpClass", BrowserFamily::firefox, owner);
+    EXPECT_EQ(windowPrivacy("FloorpClass", "Bank \u2014 Mozilla Firefox"), WindowPrivacy::normal);
+    EXPECT_EQ(windowPrivacy("FloorpClass", "Bank \u2014 Mozilla Firefox Privat surfning"), WindowPrivacy::unknown);
+    // A known browser's own id keeps its family; no engine makes a browser of none.
+    tessellon::core::addProgramBrowser("firefox", BrowserFamily::chromium, owner);
+    EXPECT_EQ(tessellon::core::browserFamily("firefox"), BrowserFamily::firefox);
+    tessellon::core::addProgramBrowser("EditorClass", BrowserFamily::none, owner);
+    EXPECT_EQ(tessellon::core::browserFamily("EditorClass"), BrowserFamily::none);
 }
 
 } // namespace

@@ -4,10 +4,10 @@
 #include "Platform/ApplicationIds.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11WindowInfo.h"
+#include "TessellonCore/ProcessStat.h"
 
 #include <xcb/res.h>
 
-#include <QFile>
 
 #include <set>
 #include <vector>
@@ -63,16 +63,8 @@ qint64 parentProcess(qint64 pid)
 {
     if (pid <= 1)
         return 0;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    // "pid (name) state ppid …": the name may hold blanks and parentheses, so count from its end.
-    const QByteArray line = stat.read(4096);
-    const auto close = line.lastIndexOf(')');
-    if (close < 0)
-        return 0;
-    const auto fields = line.mid(close + 2).split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
+    const auto stat = core::readProcessStat(pid);
+    return stat ? stat->parent : 0;
 }
 
 qint64 takeLocalClientPid(X11Connection& x, xcb_res_query_client_ids_cookie_t cookie)

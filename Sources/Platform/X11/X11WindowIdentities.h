@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Platform/ApplicationIds.h"
+#include "TessellonCore/ProcessStat.h"
 
 #include <xcb/xcb.h>
 
@@ -24,8 +25,8 @@ public:
     static constexpr std::size_t maxKept = 512;
 
     // The id `resolve` gives for these hints (the executable left out: it is read only when the
-    // id is resolved again) and this process; resolved again when either changed since, or the
-    // desktop entries did (their ApplicationIds::generation).
+    // id is resolved again) and this process's run; resolved again when either changed since (an
+    // exec too), or the desktop entries did (their ApplicationIds::generation).
     QString applicationId(xcb_window_t window, qint64 pid, const WindowHints& hints, std::uint64_t entries,
         const std::function<QString()>& resolve);
     // Forgets every window but these (the whole list as it is now).
@@ -34,6 +35,7 @@ public:
 private:
     struct Known {
         qint64 pid = 0;
+        core::ProcessImage image;
         WindowHints hints;
         std::uint64_t entries = 0;
         QString applicationId;

@@ -7,6 +7,7 @@
 #include "Platform/X11/X11TextProperty.h"
 #include "Platform/X11/X11WindowIdentities.h"
 #include "TessellonCore/PrivateSites.h"
+#include "TessellonCore/ProcessStat.h"
 
 #include <xcb/res.h>
 
@@ -162,17 +163,24 @@ qint64 takeWindowPid(X11Connection& x, const Cookies& c)
     return takeLocalClientPid(x, *c.client);
 }
 
+// The process behind a window, as the owner of what is learned of it.
+core::AliasOwner ownerOf(qint64 pid)
+{
+    const auto stat = core::readProcessStat(long(pid));
+    return stat ? core::AliasOwner{stat->pid, stat->startTime} : core::AliasOwner{};
+}
+
 // A window of a browser's program is that browser's whatever its class or entry says (a user's
 // own entry, a wrapper script, --class): its id goes by the family that an entry starting the same
-// program has, else by the program's own.
-void noteBrowser(const ApplicationIds& ids, const QString& applicationId, const QString& executable)
+// program has, else by the program's own name. (Its engine, told at every read, comes before both.)
+void noteBrowser(const ApplicationIds& ids, const QString& applicationId, const QString& executable, qint64 pid)
 {
     const std::string id = applicationId.toStdString();
     if (id.empty() || executable.isEmpty() || core::browserFamily(id) != core::BrowserFamily::none)
         return;
     for (const QString& other : ids.idsOfProgram(executable)) {
         if (core::browserFamily(other.toStdString()) != core::BrowserFamily::none) {
-            core::addBrowserAlias(id, other.toStdString());
+            core::addBrowserAlias(id, other.toStdString(), ownerOf(pid));
             return;
         }
     }
@@ -182,7 +190,7 @@ void noteBrowser(const ApplicationIds& ids, const QString& applicationId, const 
     std::string target = executable.toLower().toStdString();
     if (core::browserFamily(target) != family)
         target = core::browserApplicationIds(family).front();
-    core::addBrowserAlias(id, target);
+    core::addBrowserAlias(id, target, ownerOf(pid));
 }
 
 // A window whose client has no process here (a display reached over TCP, `ssh -X`, a container)
@@ -244,15 +252,25 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
     const auto resolve = [&] {
         const auto hints = hintsFrom(wmClass, gtkId, kdeFile, info.pid);
         QString id = ids.resolve(hints);
-        noteBrowser(ids, id, hints.executable);
+        noteBrowser(ids, id, hints.executable, info.pid);
         return id;
     };
     info.applicationId = identities
         ? identities->applicationId(window, info.pid, windowHintsFrom(wmClass, gtkId, kdeFile), ids.generation(), resolve)
         : resolve();
     const bool remoteBrowser = info.pid == 0 && c.client && noteRemoteBrowser(info.applicationId, windowHintsFrom(wmClass, {}, {}), info.title);
-    const auto family = core::browserFamily(info.applicationId.toStdString());
     info.privateBrowsing = remoteBrowser;
+    // The program's own engine, whatever it is called and whatever entry names it: its family's
+    // rule, and its command line read. A web view's program may be any (a mail reader, a help
+    // viewer): its command line and class are read, its titles judged as any program's.
+    const auto engine = BrowserProcesses::programEngine(info.pid);
+    if (const auto own = BrowserProcesses::engineFamily(engine); own != core::BrowserFamily::none)
+        core::addProgramBrowser(info.applicationId.toStdString(), own, ownerOf(info.pid));
+    auto family = core::browserFamily(info.applicationId.toStdString());
+    if (family == core::BrowserFamily::none)
+        family = BrowserProcesses::engineFamily(engine);
+    if (family == core::BrowserFamily::none && engine == BrowserProcesses::Engine::webView)
+        family = core::BrowserFamily::other;
     if (family != core::BrowserFamily::none) {
         const auto classes = windowHintsFrom(wmClass, {}, {});
         info.privateBrowsing = remoteBrowser || BrowserProcesses::windowClassPrivate(classes.wmClassInstance, classes.wmClassName)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Widgets/Runtime/Processes.h"
 
+#include "TessellonCore/ProcessStat.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -53,26 +55,20 @@ double Stat::childrenCpuMs() const
 
 std::optional<Stat> parseStat(std::string_view line)
 {
-    // The name may hold any byte, a ')' too: it ends at the last one.
-    const auto open = line.find('(');
-    const auto close = line.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+    const auto read = core::parseProcessStat(line);
+    if (!read)
         return std::nullopt;
     Stat stat;
-    stat.pid = pid_t(std::strtol(std::string(line.substr(0, open)).c_str(), nullptr, 10));
-    stat.name = std::string(line.substr(open + 1, close - open - 1));
-    const std::string rest(line.substr(close + 1));
-    int parent = 0;
-    int group = 0;
-    int session = 0;
-    // state ppid pgrp session tty_nr tpgid flags minflt cminflt majflt cmajflt utime stime cutime cstime
-    if (std::sscanf(rest.c_str(), " %c %d %d %d %*d %*d %*u %*u %*u %*u %*u %llu %llu %llu %llu", &stat.state, &parent, &group, &session,
-                    &stat.userTicks, &stat.systemTicks, &stat.childUserTicks, &stat.childSystemTicks)
-        != 8)
-        return std::nullopt;
-    stat.parent = parent;
-    stat.group = group;
-    stat.session = session;
+    stat.pid = pid_t(read->pid);
+    stat.name = read->name;
+    stat.state = read->state;
+    stat.parent = pid_t(read->parent);
+    stat.group = pid_t(read->group);
+    stat.session = pid_t(read->session);
+    stat.userTicks = read->userTicks;
+    stat.systemTicks = read->systemTicks;
+    stat.childUserTicks = read->childUserTicks;
+    stat.childSystemTicks = read->childSystemTicks;
     return stat;
 }
 
