@@ -81,20 +81,40 @@ bool isPlaceholderShape(const icu::UnicodeString& value)
         return true;
     if (length >= 3 && first == u'$' && value.charAt(1) == u'{' && last == u'}' && holdsNone(2, length - 1, u"{}"))
         return true;
-    if (length >= 3 && first == u'%' && last == u'%' && identifier(1, length - 1, false))
+    if (length >= 3 && first == u'%' && last == u'%' && identifier(1, length - 1, true))
         return true;
-    if (length >= 3 && first == u'<' && last == u'>') {
-        bool words = isUpper(value.charAt(1)) || isLower(value.charAt(1));
-        for (int32_t i = 1; i < length - 1; ++i) {
-            const char16_t c = value.charAt(i);
-            words = words && (isAlphanumeric(c) || c == u' ' || c == u'_' || c == u'-' || c == u'.');
+    if (length >= 3 && first == u'<' && last == u'>' && (isUpper(value.charAt(1)) || isLower(value.charAt(1)))) {
+        // Each word in one case (or capitalised) with digits only at its end ("Base64", "32-byte").
+        bool words = true;
+        for (int32_t i = 1; words && i < length - 1;) {
+            int32_t end = i;
+            while (end < length - 1 && isAlphanumeric(value.charAt(end)))
+                ++end;
+            int32_t letters = i;
+            while (letters < end && !isDigit(value.charAt(letters)))
+                ++letters;
+            for (int32_t k = letters; k < end; ++k)
+                words = words && isDigit(value.charAt(k));
+            words = words && (identifier(i, letters, true) || (letters - i > 1 && identifier(i + 1, letters, true) && !isUpper(value.charAt(i + 1)))
+                || letters == i);
+            if (end < length - 1)
+                words = words && icu::UnicodeString(u" _-.").indexOf(value.charAt(end)) >= 0;
+            i = end + 1;
         }
         if (words)
             return true;
     }
     // A shell's substitution ("`pwd`", "$(cat /run/secrets/db)").
-    if (length >= 3 && ((first == u'`' && last == u'`' && holdsNone(1, length - 1, u"`"))
-            || (first == u'$' && value.charAt(1) == u'(' && last == u')')))
+    const auto command = [&](int32_t from, int32_t to) {
+        bool words = from < to && isLower(value.charAt(from));
+        for (int32_t i = from; words && i < to; ++i) {
+            const char16_t c = value.charAt(i);
+            words = isLower(c) || isDigit(c) || icu::UnicodeString(u" ._/-").indexOf(c) >= 0;
+        }
+        return words;
+    };
+    if (length >= 3 && ((first == u'`' && last == u'`' && command(1, length - 1))
+            || (length >= 4 && first == u'$' && value.charAt(1) == u'(' && last == u')' && command(2, length - 1))))
         return true;
     if (length >= 4 && value.startsWith(icu::UnicodeString(u"{{")) && value.endsWith(icu::UnicodeString(u"}}"))
         && holdsNone(2, length - 2, u"{}"))
@@ -105,12 +125,12 @@ bool isPlaceholderShape(const icu::UnicodeString& value)
         repeated = repeated && value.charAt(i) == first;
     if (repeated)
         return true;
-    // A reference in code ("\\&Module::name", "\\$value").
+    // A reference in code ("\\&Module::name", "\\$value"): a name in one case or a path of names.
     if (length > 2 && first == u'\\' && icu::UnicodeString(u"&$@%").indexOf(value.charAt(1)) >= 0) {
         bool path = identifier(2, std::min(length, 3), false);
         for (int32_t i = 2; i < length; ++i)
             path = path && (isAlphanumeric(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u':');
-        if (path)
+        if (path && (identifier(2, length, true) || value.indexOf(u"::") >= 0))
             return true;
     }
     return false;
@@ -1431,12 +1451,19 @@ struct Rule {
     Confirm confirms = nullptr;
     // For a rule without cues: whether the text can hold a match, found without the pattern.
     bool (*holdsShape)(const icu::UnicodeString&) = nullptr;
+    // Whether a bare value the pattern ends at a sign is judged, and taken, with the rest of its
+    // run up to a blank or a quote when letters or digits follow the sign: a password holds any
+    // sign ("TL(rW&Og3c*0nEuf"), code's calls and lists end their runs in signs alone.
+    bool takesRun = false;
+    // Whether a key found inside a longer run ("…-sk-…") takes the run's characters before it too:
+    // what stays before it would be a generated run cut below the long-run rule's length.
+    bool takesRunBefore = false;
 };
 
 // A value: quoted or bare pieces up to the next blank, a quote left open running to the line end,
 // so no part of it stays visible and a second pass finds only the mark. A backslash takes the next
 // character with it: an escaped quote, or a line end that continues the line in a shell.
-#define TESSELLON_VALUE R"((?:"(?:[^"\n\\]|\\[\s\S])*+"?|'[^'\n]*+'?|(?:[^\s"'\\]|\\[\s\S])++)++)"
+#define TESSELLON_VALUE R"((?:"(?:[^"\n\\]|\\[\s\S]?)*+"?|'[^'\n]*+'?|(?:[^\s"'\\]|\\[\s\S]?)++)++)"
 // Where a command's words run, up to a pipe, a separator or the line's end.
 #define TESSELLON_COMMAND_WORDS R"((?!:)[^\n|;&]{0,200}?)"
 
@@ -1461,14 +1488,14 @@ constexpr std::array<Rule, 51> ruleTable{{
     // scheme and the user, replaceAddressPasswords the password up to the last at sign of the
     // address. A colon followed by digits alone is a port. Schemes are short; the cap keeps a long
     // run of scheme characters from being rescanned at every boundary inside it.
-    {R"(\b[A-Za-z][A-Za-z0-9+.\-]{0,31}+://[^/\s:\[\]]*+:(?!\d++(?:[/?#;\s]|$)))", "://"},
+    {R"(\b[A-Za-z][A-Za-z0-9+.\-]{0,31}+://[^/\s:\[\]]*+:(?!\d++(?:[/\s]|$)))", "://"},
     // The same in any case, the name perhaps quoted ("db_password=", "\"api_key\": "), its value on
     // the same line, after a sign, a tab or a blank. An ampersand ends a bare value only where a
     // query's next name or an entity follows it; inside a password it is one of its characters.
     {R"((?i)((?<![\w.\-$])(["']?)(?=[\w.\-]*?(?:pass(?:word|wd|phrase)|pwd|secret|token|api[_\-]?key|access[_\-]?key|private[_\-]?key))[\w.\-]++\2(?:[ \t]*+(?:=>|[:=])(?![:=])[ \t]*+|[ ]*+\t[ \t]*+|[ ]++)))"
-     R"((?:"(?:[^"\n\\]|\\[\s\S])*+"?|'[^'\n]*+'?|[„“][^„“”\n]*+[“”]|(?:[^\s"',;&()\[\]{}„“]|&(?![\w.\-]*+[=;]))++(?![(]|(?![ \t]++(?:>>|\|\||//|[>|][ \t]))[ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
+     R"((?:"(?:[^"\n\\]|\\[\s\S])*+"?|'[^'\n]*+'?|[„“][^„“”\n]*+[“”]|[^\s"'„“](?:[^\s"',;&()\[\]{}„“]|&(?![\w.\-]*+[=;]))*+(?!(?![ \t]++(?:>>|\|\||//|[>|][ \t]))[ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
         "pass\npwd\nsecret\ntoken\napi_key\napi-key\napikey\naccess_key\naccess-key\naccesskey\nprivate_key\nprivate-key\nprivatekey",
-        true, isNamedSecret},
+        true, isNamedSecret, nullptr, true},
     // A secret's name written as words, a prompt's or a label's, in the languages whose words for a
     // password the rules know: "Client Secret: …", "Enter vault password (echo on): …",
     // "[sudo] password for ann: …", "Mot de passe : …", "パスワード: …".
@@ -1484,23 +1511,23 @@ constexpr std::array<Rule, 51> ruleTable{{
     {R"((?i)((?:(?<![\w\-])cookie[ \t]*+:[ \t]*+|\G;[ \t]*+)[^=;\s]++=)[^;\s"',]++)", "cookie", true, isCookieValue},
     {R"((?i)((?<![\w\-])set-cookie[ \t]*+:[ \t]*+[^=;\s]++=)[^;\s"',]++)", "set-cookie", true, isCookieValue},
     // An AI model provider's API key.
-    {R"(\bsk-[A-Za-z0-9_\-]{20,}+)", "sk-", false, isProviderKey},
+    {R"(\bsk-[A-Za-z0-9_\-]{20,}+)", "sk-", false, isProviderKey, nullptr, false, true},
     // A code-hosting access token (personal, OAuth, user-to-server, server-to-server, refresh, fine-grained).
-    {R"(\b(?:gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{22,}))", "ghp_\ngho_\nghu_\nghs_\nghr_\ngithub_pat_"},
+    {R"(\b(?:gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{22,}))", "ghp_\ngho_\nghu_\nghs_\nghr_\ngithub_pat_", false, nullptr, nullptr, false, true},
     // A cloud access key identifier.
-    {R"(\bAKIA[0-9A-Z]{16}\b)", "AKIA"},
+    {R"(\bAKIA[0-9A-Z]{16}\b)", "AKIA", false, nullptr, nullptr, false, true},
     // A payment service key (secret, publishable, restricted).
-    {R"(\b[spr]k_(?:live|test)_[A-Za-z0-9]{16,})", "k_live_\nk_test_"},
+    {R"(\b[spr]k_(?:live|test)_[A-Za-z0-9]{16,})", "k_live_\nk_test_", false, nullptr, nullptr, false, true},
     // Another code-hosting service's tokens (personal, deploy, runner, pipeline trigger, service account).
-    {R"(\bgl(?:pat|dt|rt|ptt|soat)-[A-Za-z0-9_\-]{20,})", "glpat-\ngldt-\nglrt-\nglptt-\nglsoat-"},
+    {R"(\bgl(?:pat|dt|rt|ptt|soat)-[A-Za-z0-9_\-]{20,})", "glpat-\ngldt-\nglrt-\nglptt-\nglsoat-", false, nullptr, nullptr, false, true},
     // A chat service's tokens (bot, user, app, refresh, configuration) and its webhooks' addresses.
-    {R"(\b(?:xox[a-z]|xapp)-[A-Za-z0-9\-]{10,})", "xox\nxapp-"},
+    {R"(\b(?:xox[a-z]|xapp)-[A-Za-z0-9\-]{10,})", "xox\nxapp-", false, nullptr, nullptr, false, true},
     {R"((\bhooks\.slack\.com/(?:services|workflows|triggers)/)[A-Za-z0-9_/\-]++)", "hooks.slack.com/"},
     // A maps and cloud service's API key.
-    {R"(\bAIza[0-9A-Za-z_\-]{30,})", "AIza"},
+    {R"(\bAIza[0-9A-Za-z_\-]{30,})", "AIza", false, nullptr, nullptr, false, true},
     // A container registry's personal access token, a secrets vault's tokens (service, batch, recovery).
-    {R"(\bdckr_pat_[A-Za-z0-9_\-]{20,})", "dckr_pat_"},
-    {R"(\bhv[sbr]\.[A-Za-z0-9_\-]{20,})", "hvs.\nhvb.\nhvr."},
+    {R"(\bdckr_pat_[A-Za-z0-9_\-]{20,})", "dckr_pat_", false, nullptr, nullptr, false, true},
+    {R"(\bhv[sbr]\.[A-Za-z0-9_\-]{20,})", "hvs.\nhvb.\nhvr.", false, nullptr, nullptr, false, true},
     // A storage account's key in a connection string, and the signature of a shared-access address.
     {R"(((?<![\w])(?:AccountKey|SharedAccessKey)=)[^;\s"']++)", "AccountKey\nSharedAccessKey", false, isEncodedKey},
     {R"(((?<![\w\-])sig=)[A-Za-z0-9%+/=_\-]{16,}+)", "sig=", false, isSignature},
@@ -1696,7 +1723,7 @@ bool isBracketedWords(const icu::UnicodeString& text, int32_t start, int32_t end
 }
 
 // Every match of the rule's pattern that is a secret replaced by the mark, group 1 kept before it.
-bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, icu::UnicodeString& text)
+bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, bool takesRun, bool takesRunBefore, icu::UnicodeString& text)
 {
     auto found = matcher(pattern, text);
     const bool keeps = found->groupCount() >= 1;
@@ -1716,16 +1743,60 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, icu::Uni
             break;
         }
         const int32_t start = found->start(status);
-        const int32_t end = found->end(status);
-        const int32_t secretStart = keeps && found->start(1, status) >= 0 ? found->end(1, status) : start;
+        int32_t end = found->end(status);
+        int32_t secretStart = keeps && found->start(1, status) >= 0 ? found->end(1, status) : start;
         if (U_FAILURE(status))
             throw std::bad_alloc();
         examined = end;
         const icu::UnicodeString secret(text, secretStart, end - secretStart);
-        if (secret.isEmpty() || secret == mark() || isBracketedWords(text, secretStart, end))
+        // A match inside a run an earlier match took is gone already.
+        if (secretStart < copied || secret.isEmpty() || mark().startsWith(secret) || isBracketedWords(text, secretStart, end))
             continue;
-        if (confirms && !confirms(Found{text, start, secretStart, end}))
+        int32_t taken = end;
+        // A call or an index of code ("read_password(path)", "getpass.getpass(prompt)",
+        // "tokens[0]"): a name that begins in small letters before a bracket.
+        const auto isCall = [&] {
+            const int32_t name = secretStart + (text.charAt(secretStart) == u'!' ? 1 : 0);
+            if (end >= text.length() || (text.charAt(end) != u'(' && text.charAt(end) != u'[') || end - name < 4 || !isLower(text.charAt(name)))
+                return false;
+            for (int32_t k = name; k < end; ++k) {
+                const char16_t c = text.charAt(k);
+                if (!isAlphanumeric(c) && c != u'_' && c != u'.' && c != u':' && c != u'>' && c != u'-')
+                    return false;
+            }
+            return true;
+        };
+        if (takesRun && isCall())
             continue;
+        if (takesRun && secret.charAt(0) != u'"' && secret.charAt(0) != u'\'') {
+            int32_t runEnd = end;
+            bool more = false;
+            // A query's next name ends it ("&user=ann").
+            const auto nextName = [&](int32_t at) {
+                if (text.charAt(at) != u'&')
+                    return false;
+                int32_t k = at + 1;
+                while (k < text.length() && (isRunCharacter(text.charAt(k)) || text.charAt(k) == u'.'))
+                    ++k;
+                return k < text.length() && (text.charAt(k) == u'=' || text.charAt(k) == u';');
+            };
+            while (runEnd < text.length() && !u_isUWhiteSpace(text.charAt(runEnd)) && text.charAt(runEnd) != u'"' && text.charAt(runEnd) != u'\''
+                && !nextName(runEnd)) {
+                more = more || isAlphanumeric(text.charAt(runEnd));
+                ++runEnd;
+            }
+            if (more && (!confirms || confirms(Found{text, start, secretStart, runEnd})))
+                taken = runEnd;
+        }
+        if (text.compare(secretStart, taken - secretStart, mark()) == 0)
+            continue;
+        if (taken == end && confirms && !confirms(Found{text, start, secretStart, end}))
+            continue;
+        end = taken;
+        if (takesRunBefore) {
+            while (secretStart > copied && isRunCharacter(text.charAt(secretStart - 1)))
+                --secretStart;
+        }
         result.append(text, copied, secretStart - copied).append(mark());
         copied = end;
     }
@@ -1789,7 +1860,12 @@ bool replaceAddressPasswords(const icu::RegexPattern& pattern, icu::UnicodeStrin
         if (lastAt <= password)
             continue;
         const icu::UnicodeString secret(text, password, lastAt - password);
-        if (secret == mark() || isPlaceholder(bareValue(secret), true))
+        // A port and a driver's properties (JDBC's "db:1433;user=app;password=…@…"): the password
+        // property's own rule takes its value whole.
+        const icu::UnicodeString properties = folded(secret);
+        static const icu::UnicodeString passwordProperty(u";password" u"="), pwdProperty(u";pwd" u"=");
+        if (secret == mark() || isPlaceholder(bareValue(secret), true) || properties.indexOf(passwordProperty) >= 0
+            || properties.indexOf(pwdProperty) >= 0)
             continue;
         result.append(text, copied, password - copied).append(mark());
         copied = lastAt;
@@ -2029,7 +2105,7 @@ bool redactOnce(icu::UnicodeString& current)
         else if (i == addressRule)
             changed |= replaceAddressPasswords(*compiled.rules[i], current);
         else
-            changed |= replaceMatches(*compiled.rules[i], ruleTable[i].confirms, current);
+            changed |= replaceMatches(*compiled.rules[i], ruleTable[i].confirms, ruleTable[i].takesRun, ruleTable[i].takesRunBefore, current);
     }
 
     // Maximal runs, found in one pass; replaced last to first so earlier positions stay valid. A run
