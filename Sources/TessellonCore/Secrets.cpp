@@ -2135,6 +2135,8 @@ bool redactOnce(icu::UnicodeString& current)
         return to;
     };
     int32_t taken = 0;
+    int32_t stretchStart = 0, stretchEnd = -1;
+    bool encoded = false;
     for (int32_t i = 0; i < length;) {
         if (!isRunCharacter(current.charAt(i))) {
             ++i;
@@ -2145,6 +2147,26 @@ bool redactOnce(icu::UnicodeString& current)
             ++i;
         if (i - start < longRun || !looksRandom(current, start, i) || isKeyFingerprint(current, start, i))
             continue;
+        // A stretch that holds a plus or ends in padding is base64, not a path: taken whole. A
+        // stretch is looked at once however many runs it holds.
+        const auto isStretchCharacter = [&](int32_t at) {
+            return isRunCharacter(current.charAt(at)) || current.charAt(at) == u'+' || current.charAt(at) == u'/';
+        };
+        if (i > stretchEnd) {
+            stretchStart = start;
+            while (stretchStart > taken && isStretchCharacter(stretchStart - 1))
+                --stretchStart;
+            stretchEnd = i;
+            while (stretchEnd < length && isStretchCharacter(stretchEnd))
+                ++stretchEnd;
+            encoded = stretchEnd < length && current.charAt(stretchEnd) == u'=';
+            for (int32_t k = stretchStart; k < stretchEnd && !encoded; ++k)
+                encoded = current.charAt(k) == u'+';
+        }
+        if (encoded) {
+            start = std::max(stretchStart, taken);
+            i = stretchEnd;
+        }
         for (int32_t to = 0; i < length && (current.charAt(i) == u'+' || current.charAt(i) == u'/'); i = to) {
             to = pieceAfter(i);
             if (to == i + 1 || (current.charAt(i) == u'/' && isWordPiece(i + 1, to)))
