@@ -1153,6 +1153,23 @@ bool isShapedSecret(const Found& found)
     return !masked && first != u'$' && !(first == u'<' && last == u'>') && !(first == u'{' && last == u'}') && !(first == u'%' && value.length() <= 3);
 }
 
+// A long option's value: not a placeholder, and no word ("--password to set it") unless it holds
+// a digit or a sign.
+bool isFlagPassword(const Found& found)
+{
+    const icu::UnicodeString value = bareValue(found.secret());
+    if (isPlaceholder(value) || value.startsWith(icu::UnicodeString(u"-")))
+        return false;
+    // Capitals in any script: a manual's placeholder ("--password=HASŁO").
+    bool capitals = true;
+    bool digitOrSign = false;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        capitals = capitals && (u_isupper(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-');
+        digitOrSign = digitOrSign || !(isUpper(value.charAt(i)) || isLower(value.charAt(i)));
+    }
+    return !capitals && (digitOrSign || isNoWord(value));
+}
+
 // htpasswd takes a password on its command line only with -b.
 bool isBatchPassword(const Found& found)
 {
@@ -1468,7 +1485,7 @@ struct Rule {
 #define TESSELLON_COMMAND_WORDS R"((?!:)[^\n|;&]{0,200}?)"
 
 // Applied in this order, each to the output of the one before.
-constexpr std::array<Rule, 51> ruleTable{{
+constexpr std::array<Rule, 71> ruleTable{{
     // A private key block (PEM, OpenSSH, PGP): a first line with its body after it, up to the end
     // line or, without one, to the end of the text. Its lines may be broken by escapes, as in a
     // string of JSON.
@@ -1566,6 +1583,49 @@ constexpr std::array<Rule, 51> ruleTable{{
         isBatchPassword},
     {R"(\b(wpa_passphrase[ \t]++(?:"[^"\n]*+"|'[^'\n]*+'|[^\s"';|&]++)[ \t]++)(?=[^\s;|&]))" TESSELLON_VALUE, "wpa_passphrase", false,
         isCommandPassword},
+    // Passwords given to more commands: database, management and broker clients' -P, the remote
+    // desktop's /p:, a file client's user and password, a cipher's key, a broker's users, a
+    // package feed's key; a long option named for a secret with a value that is no word; a
+    // password piped into sudo -S or a login that reads it.
+    {R"(\b((?:sqlcmd|ipmitool|mosquitto_(?:pub|sub|rr))\b)" TESSELLON_COMMAND_WORDS R"([ \t]-P[ \t]*+))" TESSELLON_VALUE,
+        "sqlcmd\nipmitool\nmosquitto_", false, isCommandPassword},
+    {R"(\b((?:xfreerdp|wlfreerdp|sdl-freerdp)\b)" TESSELLON_COMMAND_WORDS R"([ \t][/\-]p:))" TESSELLON_VALUE, "freerdp", false,
+        isCommandPassword},
+    {R"(\b(lftp\b)" TESSELLON_COMMAND_WORDS R"([ \t]-u[ \t]++[^\s,]++,))" TESSELLON_VALUE, "lftp", false, isCommandPassword},
+    {R"(\b(openssl[ \t]++enc\b)" TESSELLON_COMMAND_WORDS R"([ \t]-k[ \t]++))" TESSELLON_VALUE, "openssl", false, isCommandPassword},
+    {R"(\b(rabbitmqctl[ \t]++(?:add_user|change_password)[ \t]++[^\s]++[ \t]++))" TESSELLON_VALUE, "rabbitmqctl", false,
+        isCommandPassword},
+    {R"(\b((?:nuget|dotnet[ \t]++nuget)[ \t]++push\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-k|-ApiKey|--api-key)[ \t]++))" TESSELLON_VALUE,
+        "nuget", false, isCommandPassword},
+    {R"(((?<![\w\-])--(?:password|passwd|passphrase|pass|token|secret|api-key|apikey)(?:[ \t]++|=)))" TESSELLON_VALUE,
+        "--pass\n--token\n--secret\n--api", false, isFlagPassword},
+    {R"(\b((?:echo|printf)[ \t]++(?:-[neE]++[ \t]++)?))" TESSELLON_VALUE R"((?=[ \t]*+\|[^|\n]{0,200}?(?:\bsudo\b[^|\n]{0,100}?[ \t]-S\b|--password-stdin|--passwd-stdin|\bchpasswd\b|passwd[ \t]++--stdin)))",
+        "sudo\n-stdin\nchpasswd\n--stdin", false, isCommandPassword},
+    // Database and shell statements: SQL's IDENTIFIED BY, PowerShell's secure string, WordPress's
+    // keys, credentials passed by position (a request's auth pair, .NET's and PHP's constructors),
+    // Oracle's user/password@db, Go's DSN user:password@tcp(…).
+    {R"((?i)(\bidentified[ \t]++(?:with[ \t]++\w++[ \t]++)?by[ \t]++(?:password[ \t]++)?))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))", "identified", true,
+        isCommandPassword},
+    {R"((?i)(\bConvertTo-SecureString[ \t]++(?:-String[ \t]++)?))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))", "convertto-securestring", true, isCommandPassword},
+    {R"(((?<![\w])define\([ \t]*+['"](?:DB_PASSWORD|(?:SECURE_)?AUTH_KEY|LOGGED_IN_KEY|NONCE_KEY|(?:SECURE_)?AUTH_SALT|LOGGED_IN_SALT|NONCE_SALT)['"][ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))",
+        "define(", false, isCommandPassword},
+    {R"((\bauth[ \t]*+=[ \t]*+\([ \t]*+(?:"[^"\n]*+"|'[^'\n]*+')[ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))", "auth", false, isCommandPassword},
+    {R"((\b(?:NetworkCredential|PSCredential)\([ \t]*+(?:"[^"\n]*+"|'[^'\n]*+'|\$\w++)[ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))",
+        "NetworkCredential\nPSCredential", false, isCommandPassword},
+    {R"((\bnew[ \t]++PDO\([^,\n]{1,200}+,[ \t]*+(?:"[^"\n]*+"|'[^'\n]*+')[ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))", "PDO(", false,
+        isCommandPassword},
+    {R"(((?:\bsqlplus(?:[ \t]++-\w++)*+[ \t]++|jdbc:oracle:[a-z]++:)[^\s/@:'"]++/)[^\s@/'"]++(?=@))", "sqlplus\njdbc:oracle:", false,
+        isCommandPassword},
+    {R"(((?<![\w.\-/])[\w.\-]++:)[^\s@/:]++(?=@(?:tcp|unix)\())", "@tcp(\n@unix(", false, isCommandPassword},
+    // Names in small letters ending in "_pass" (mail clients' and services' settings).
+    {R"((?i)((?<![\w.\-$])(?:set[ \t]++)?[a-z0-9]++_pass["']?[ \t]*+[=:][ \t]*+))" TESSELLON_VALUE, "_pass", true, isCommandPassword},
+    // A block value after a secret's name: YAML's "password: |" and TOML's triple quotes.
+    {R"((?i)((?<![\w.\-$])[\w.\-]*?(?:pass(?:word|wd|phrase)?|secret|token|api[_\-]?key)["']?[ \t]*+:[ \t]*+[|>][+\-]?[ \t]*+\n[ \t]++)[^\s][^\n]*+)",
+        "pass\nsecret\ntoken\napi", true, isCommandPassword},
+    {R"((?i)((?<![\w.\-$])[\w.\-]*?(?:pass(?:word|wd|phrase)?|secret|token|api[_\-]?key)[ \t]*+=[ \t]*+(?:"""|'{3})\n?)[^"'\n][^\n]*+)",
+        "pass\nsecret\ntoken\napi", true, isCommandPassword},
+    // A registry's credentials in a client's configuration ("auth": base64 of user:password).
+    {R"((["']auth["'][ \t]*+:[ \t]*+["'])[A-Za-z0-9+/]{8,}+={0,2}+(?=["']))", "auth", false},
     // Markup: an element named for a secret (its text without blanks: prose is none), and a
     // setting's attributes (name or key, then value).
     {R"((?i)(<(?:[\w.\-]*+:)?(?:password|passwd|passphrase|secret|token|api[_\-]?key|private[_\-]?key|client[_\-]?secret|access[_\-]?key|[\w.\-]*?(?:password|secret|token))>)[^<\s]++(?=</))",

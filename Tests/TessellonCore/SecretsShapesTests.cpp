@@ -327,6 +327,54 @@ INSTANTIATE_TEST_SUITE_P(LongRuns, ShapeTable,
             "[secret] [secret]"}),
     name);
 
+// Credentials a reader plainly calls a password by their surroundings, in configuration, commands,
+// statements and calls.
+INSTANTIATE_TEST_SUITE_P(CommonCredentials, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"YamlBlockValue", "db:\n  password: |\n    gb204BVhudt\n  user: ann", "db:\n  password: |\n    [secret]\n  user: ann"},
+        ShapeCase{"TomlMultilineString", "password = \"\"\"\ngb204BVhudt\"\"\"", "password = \"\"\"\n[secret]"},
+        ShapeCase{"RegistryAuth", "{\"auths\": {\"r.example.com\": {\"auth\": \"YWxpY2U6Z2IyMDRCVmh1ZHQ=\"}}}",
+            "{\"auths\": {\"r.example.com\": {\"auth\": \"[secret]\"}}}"},
+        ShapeCase{"OracleUserPassword", "sqlplus scott/gb204BVhudt@db\njdbc:oracle:thin:scott/gb204BVhudt@db:1521/orcl",
+            "sqlplus scott/[secret]@db\njdbc:oracle:thin:scott/[secret]@db:1521/orcl"},
+        ShapeCase{"GoDsn", "root:gb204BVhudt@tcp(db:3306)/app", "root:[secret]@tcp(db:3306)/app"},
+        ShapeCase{"SqlIdentifiedBy", "CREATE USER app IDENTIFIED BY 'gb204BVhudt';", "CREATE USER app IDENTIFIED BY [secret];"},
+        ShapeCase{"PowerShell", "$pw = ConvertTo-SecureString \"gb204BVhudt\" -AsPlainText -Force\nNew-Object PSCredential(\"ann\", \"gb204BVhudt\")",
+            "$pw = ConvertTo-SecureString [secret] -AsPlainText -Force\nNew-Object PSCredential(\"ann\", [secret])"},
+        ShapeCase{"LongOptionWithSmallLetters", "mytool --password gb204BVhudt --verbose", "mytool --password [secret] --verbose"},
+        ShapeCase{"LongOptionBeforeAWordStays", "use --password to give it, --token <token>", "use --password to give it, --token <token>"},
+        ShapeCase{"PipedPasswords", "echo gb204BVhudt | sudo -S apt update\necho 'gb204BVhudt' | docker login -u ann --password-stdin",
+            "echo [secret] | sudo -S apt update\necho [secret] | docker login -u ann --password-stdin"},
+        ShapeCase{"ClientsPasswordFlags",
+            "sqlcmd -S db -U sa -P gb204BVhudt\nipmitool -H bmc -U admin -P gb204BVhudt power status\nmosquitto_pub -u ann -P gb204BVhudt -t x\n"
+            "xfreerdp /u:ann /p:gb204BVhudt /v:host\nlftp -u ann,gb204BVhudt ftp.example.com\nopenssl enc -aes-256-cbc -k gb204BVhudt -in a\n"
+            "rabbitmqctl add_user ann gb204BVhudt\nrabbitmqctl change_password ann gb204BVhudt\nnuget push p.nupkg -k gb204BVhudt",
+            "sqlcmd -S db -U sa -P [secret]\nipmitool -H bmc -U admin -P [secret] power status\nmosquitto_pub -u ann -P [secret] -t x\n"
+            "xfreerdp /u:ann /p:[secret] /v:host\nlftp -u ann,[secret] ftp.example.com\nopenssl enc -aes-256-cbc -k [secret] -in a\n"
+            "rabbitmqctl add_user ann [secret]\nrabbitmqctl change_password ann [secret]\nnuget push p.nupkg -k [secret]"},
+        ShapeCase{"PositionalCredentials",
+            "requests.get(url, auth=('alice', 'gb204BVhudt'))\nnew NetworkCredential(\"alice\", \"gb204BVhudt\")\n$db = new PDO($dsn, 'root', 'gb204BVhudt');",
+            "requests.get(url, auth=('alice', [secret]))\nnew NetworkCredential(\"alice\", [secret])\n$db = new PDO($dsn, 'root', [secret]);"},
+        ShapeCase{"SmallLetterPassNames", "set imap_pass = \"gb204BVhudt\"\nsmtp_pass=gb204BVhudt", "set imap_pass = [secret]\nsmtp_pass=[secret]"}),
+    name);
+
+// The same shapes as screen text: no piece of the password stays, whatever became of its line
+// (WordPress's key line goes whole there, as its capital name shows without the mark in place).
+TEST(SecretsScreen, CommonCredentialsKeepNoPieceOfThePassword)
+{
+    EXPECT_EQ(redactSecrets("define( 'DB_PASSWORD', 'gb204BVhudt' );"), "define( 'DB_PASSWORD', [secret] );");
+    for (const std::string text : {"password: |\n    gb204BVhudt", "{\"auth\": \"YWxpY2U6Z2IyMDRCVmh1ZHQ=\"}", "sqlplus scott/gb204BVhudt@db",
+             "root:gb204BVhudt@tcp(db:3306)/app", "CREATE USER app IDENTIFIED BY 'gb204BVhudt';",
+             "$pw = ConvertTo-SecureString \"gb204BVhudt\" -AsPlainText", "define( 'DB_PASSWORD', 'gb204BVhudt' );",
+             "mytool --password gb204BVhudt", "echo gb204BVhudt | sudo -S apt update", "sqlcmd -S db -U sa -P gb204BVhudt",
+             "xfreerdp /u:ann /p:gb204BVhudt", "lftp -u ann,gb204BVhudt ftp", "rabbitmqctl add_user ann gb204BVhudt",
+             "auth=('alice', 'gb204BVhudt')", "new PDO($dsn, 'root', 'gb204BVhudt');", "set imap_pass = \"gb204BVhudt\""}) {
+        const std::string screen = redactRecognizedText(text);
+        EXPECT_EQ(screen.find("gb204BVhudt"), std::string::npos) << text << "  ->  " << screen;
+        EXPECT_EQ(screen.find("YWxpY2U6"), std::string::npos) << text << "  ->  " << screen;
+    }
+}
+
 // Ordinary text of the looks the rules once took for secrets.
 INSTANTIATE_TEST_SUITE_P(OrdinaryText, ShapeTable,
     ::testing::Values(
