@@ -793,6 +793,30 @@ bool isProsePhrase(const icu::UnicodeString& value)
     return words >= 3 && joined && longWord;
 }
 
+// A Debian package's version: an optional epoch, an upstream version starting with a digit and
+// holding a dot, and a revision ("1:4.13+dfsg1-1+deb12u2", "2.38.1-5").
+bool isPackageVersion(const icu::UnicodeString& value)
+{
+    int32_t i = 0;
+    while (i < value.length() && isDigit(value.charAt(i)))
+        ++i;
+    if (i > 0 && i < value.length() && value.charAt(i) == u':')
+        ++i;
+    else
+        i = 0;
+    if (i >= value.length() || !isDigit(value.charAt(i)))
+        return false;
+    bool dot = false, revision = false;
+    for (; i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        if (!isAlphanumeric(c) && icu::UnicodeString(u".+~-").indexOf(c) < 0)
+            return false;
+        dot = dot || (c == u'.' && !revision);
+        revision = revision || c == u'-';
+    }
+    return dot && revision;
+}
+
 // An assignment to a name of a secret in any case: its value, unless it is a placeholder, a number
 // of a token's kind ("max_tokens: 4096"), a type or a value read from elsewhere in code, an address
 // or a path, or the name is about a secret ("token_count", "tokenizer", "password_file"). A name
@@ -808,6 +832,9 @@ bool isNamedSecret(const Found& found)
     const bool quotedName = assignment.charAt(0) == u'"' || assignment.charAt(0) == u'\'';
     const bool equals = assignment.indexOf(u'=') >= 0;
     const bool colon = !equals && assignment.indexOf(u':') >= 0;
+    // A package's version in a column after its name, without a sign ("passwd  1:4.13+dfsg1-1+deb12u2").
+    if (!equals && !colon && isPackageVersion(value))
+        return false;
     icu::UnicodeString name(assignment);
     int32_t nameEnd = 0;
     while (nameEnd < name.length() && (isRunCharacter(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'.'

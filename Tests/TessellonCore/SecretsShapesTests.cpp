@@ -427,7 +427,20 @@ INSTANTIATE_TEST_SUITE_P(OrdinaryText, ShapeTable,
             "msgstr \"       --password=HAS\u0141O            ustawia HAS\u0141O dla ftp i http\\n\"",
             "msgid \"%s: -K requires KEY=VALUE\\n\"\nmsgstr \"%s: -K kr\u00e4ver KEY=[secret]\n"
             "msgstr \"       --password=HAS\u0141O            ustawia HAS\u0141O dla ftp i http\\n\""},
-        ShapeCase{"CardInGroupsStillGoesBesideWords", "card 4111 1111 1111 1111 expires 12/27", "card [secret] expires 12/27"}),
+        ShapeCase{"CardInGroupsStillGoesBesideWords", "card 4111 1111 1111 1111 expires 12/27", "card [secret] expires 12/27"},
+        ShapeCase{"ConstantTablesPermissionsVersionsAndLogs",
+            "<define name=\"ERROR_PASSWORD_RESTRICTION\" value=\"1325\"/>\n    id-token: write\n"
+            "#define CKR_TOKEN_NOT_PRESENT 0x000000E0UL\ngpg: Allow --passphrase with --quick-add-key.\n"
+            "ii  passwd  1:4.13+dfsg1-1+deb12u2  amd64  change and administer password and group data\n"
+            "\tgolang.org/x/crypto v0.0.0-20260916192156-3e28d7ed64df // indirect",
+            "<define name=\"ERROR_PASSWORD_RESTRICTION\" value=\"1325\"/>\n    id-token: write\n"
+            "#define CKR_TOKEN_NOT_PRESENT 0x000000E0UL\ngpg: Allow --passphrase with --quick-add-key.\n"
+            "ii  passwd  1:4.13+dfsg1-1+deb12u2  amd64  change and administer password and group data\n"
+            "\tgolang.org/x/crypto v0.0.0-20260916192156-3e28d7ed64df // indirect"},
+        ShapeCase{"TheirSecretLooksStillGo",
+            "<add key=\"DbPassword\" value=\"Xk29fjq8Lm\"/>\n    id-token: Xk29fjq8Lm\npasswd  1:Xk29fjq8Lm\n"
+            "Entrust.net_Premium_2048_Secure_Server_CA",
+            "<add key=\"DbPassword\" value=\"[secret]\"/>\n    id-token: [secret]\npasswd  [secret]\nEntrust.[secret]"}),
     name);
 
 // The password of an address runs to the last at sign of the address's own run; a second address
