@@ -1192,9 +1192,17 @@ bool isFlagPassword(const Found& found)
     bool digitOrSign = false;
     for (int32_t i = 0; i < value.length(); ++i) {
         capitals = capitals && (u_isupper(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-');
-        digitOrSign = digitOrSign || !(isUpper(value.charAt(i)) || isLower(value.charAt(i)));
+        digitOrSign = digitOrSign || !u_isalpha(value.charAt(i));
     }
     return !capitals && (digitOrSign || isNoWord(value));
+}
+
+// A value of a name ending in "_pass": not a placeholder, a call or a tuple of code
+// ("user_pass = (self.username + …", "user_pass = super().get_url…").
+bool isSmallPassName(const Found& found)
+{
+    const icu::UnicodeString value = bareValue(found.secret());
+    return !isPlaceholder(value) && value.indexOf(u'(') < 0 && !isPlainlyCode(value, found.next(), false);
 }
 
 // htpasswd takes a password on its command line only with -b.
@@ -1537,7 +1545,7 @@ constexpr std::array<Rule, 71> ruleTable{{
     // the same line, after a sign, a tab or a blank. An ampersand ends a bare value only where a
     // query's next name or an entity follows it; inside a password it is one of its characters.
     {R"((?i)((?<![\w.\-$])(["']?)(?=[\w.\-]*?(?:pass(?:word|wd|phrase)|pwd|secret|token|api[_\-]?key|access[_\-]?key|private[_\-]?key))[\w.\-]++\2(?:[ \t]*+(?:=>|[:=])(?![:=])[ \t]*+|[ ]*+\t[ \t]*+|[ ]++)))"
-     R"((?:"(?:[^"\n\\]|\\[\s\S])*+"?|'[^'\n]*+'?|[„“][^„“”\n]*+[“”]|[^\s"'„“](?:[^\s"',;&()\[\]{}„“]|&(?![\w.\-]*+[=;]))*+(?!(?![ \t]++(?:>>|\|\||//|[>|][ \t]))[ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
+     R"((?:"(?:[^"\n\\]|\\[\s\S])*+"?|'[^'\n]*+'?|[„“][^„“”\n]*+[“”]|[^\s"'„“(\[{](?:[^\s"',;&()\[\]{}„“]|&(?![\w.\-]*+[=;]))*+(?!(?![ \t]++(?:>>|\|\||//|[>|][ \t]))[ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
         "pass\npwd\nsecret\ntoken\napi_key\napi-key\napikey\naccess_key\naccess-key\naccesskey\nprivate_key\nprivate-key\nprivatekey",
         true, isNamedSecret, nullptr, true},
     // A secret's name written as words, a prompt's or a label's, in the languages whose words for a
@@ -1631,7 +1639,7 @@ constexpr std::array<Rule, 71> ruleTable{{
     // Database and shell statements: SQL's IDENTIFIED BY, PowerShell's secure string, WordPress's
     // keys, credentials passed by position (a request's auth pair, .NET's and PHP's constructors),
     // Oracle's user/password@db, Go's DSN user:password@tcp(…).
-    {R"((?i)(\bidentified[ \t]++(?:with[ \t]++\w++[ \t]++)?by[ \t]++(?:password[ \t]++)?))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))", "identified", true,
+    {R"((\b(?:IDENTIFIED[ \t]++(?:WITH[ \t]++\w++[ \t]++)?BY[ \t]++(?:PASSWORD[ \t]++)?|identified[ \t]++(?:with[ \t]++\w++[ \t]++)?by[ \t]++(?:password[ \t]++)?(?=['"]))))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))", "IDENTIFIED\nidentified", false,
         isCommandPassword},
     {R"((?i)(\bConvertTo-SecureString[ \t]++(?:-String[ \t]++)?))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))", "convertto-securestring", true, isCommandPassword},
     {R"(((?<![\w])define\([ \t]*+['"](?:DB_PASSWORD|(?:SECURE_)?AUTH_KEY|LOGGED_IN_KEY|NONCE_KEY|(?:SECURE_)?AUTH_SALT|LOGGED_IN_SALT|NONCE_SALT)['"][ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))",
@@ -1645,7 +1653,7 @@ constexpr std::array<Rule, 71> ruleTable{{
         isCommandPassword},
     {R"(((?<![\w.\-/])[\w.\-]++:)[^\s@/:]++(?=@(?:tcp|unix)\())", "@tcp(\n@unix(", false, isCommandPassword},
     // Names in small letters ending in "_pass" (mail clients' and services' settings).
-    {R"((?i)((?<![\w.\-$])(?:set[ \t]++)?[a-z0-9]++_pass["']?[ \t]*+[=:][ \t]*+))" TESSELLON_VALUE, "_pass", true, isCommandPassword},
+    {R"((?i)((?<![\w.\-$])(?:set[ \t]++)?[a-z0-9]++_pass["']?[ \t]*+[=:][ \t]*+))" TESSELLON_VALUE, "_pass", true, isSmallPassName},
     // A block value after a secret's name: YAML's "password: |" and TOML's triple quotes.
     {R"((?i)((?<![\w.\-$])[\w.\-]*?(?:pass(?:word|wd|phrase)?|secret|token|api[_\-]?key)["']?[ \t]*+:[ \t]*+[|>][+\-]?[ \t]*+\n[ \t]++)[^\s][^\n]*+)",
         "pass\nsecret\ntoken\napi", true, isCommandPassword},
@@ -1844,7 +1852,10 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, bool tak
         // "tokens[0]"): a name that begins in small letters before a bracket.
         const auto isCall = [&] {
             const int32_t name = secretStart + (text.charAt(secretStart) == u'!' ? 1 : 0);
-            if (end >= text.length() || (text.charAt(end) != u'(' && text.charAt(end) != u'[') || end - name < 4 || !isLower(text.charAt(name)))
+            // A type's parameters after its name ("Optional[HiddenText]").
+            const bool typeName = end < text.length() && text.charAt(end) == u'[' && end - name >= 3 && isUpper(text.charAt(name));
+            if (end >= text.length() || (text.charAt(end) != u'(' && text.charAt(end) != u'[') || end - name < (typeName ? 3 : 4)
+                || !(isLower(text.charAt(name)) || typeName))
                 return false;
             for (int32_t k = name; k < end; ++k) {
                 const char16_t c = text.charAt(k);
