@@ -5,11 +5,13 @@
 // Screen text's redaction of a terminal's 2,000 characters. Then 200 KB of each shape a rule looks
 // for, made to make it work hard, beside 200 KB of prose that the rules read too (it names a
 // password, a token, a secret and a key): every rule is linear, so each costs a small multiple of
-// the prose, through the exact redaction and through screen text's (there in lines of 80).
+// the prose, through the exact redaction and through screen text's (there in lines of 80). And the
+// time against length of those shapes and of base64 from 64 KB to 1 MB.
 #include "TessellonCore/Secrets.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <iterator>
 #include <string>
 
@@ -137,9 +139,64 @@ void redactHostileScreen(benchmark::State& state)
 
 constexpr int shapeCount = static_cast<int>(std::size(shapes));
 
+// Standard base64 of pseudo-random bytes, as a copied file or a data address holds it.
+std::string base64Line(std::size_t length)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    std::uint32_t state = 7;
+    while (text.size() < length) {
+        state = state * 1664525u + 1013904223u;
+        text += alphabet[(state >> 24) % 64];
+    }
+    return text;
+}
+
+// Texts whose work once grew faster than their length: after the hostile shapes above (by index),
+// a base64 line, a JSON data address, a chain of near-matches before a password, capital names
+// assigned to each other, and a quoted value closed far away.
+std::string byLength(int kind, std::size_t length)
+{
+    if (kind < shapeCount)
+        return repeated(shapes[kind].piece, length);
+    switch (kind - shapeCount) {
+    case 0: return base64Line(length);
+    case 1: return "{\"icon\": \"data:image/png;base64," + base64Line(length) + "\"}";
+    case 2: return "token = " + repeated("a.", length) + "; password=Xk29fjq8LmQ2";
+    case 3: return repeated("PASSWORD=", length) + "Xk29fjq8LmQ2";
+    default: return "DB_PASSWORD=\"" + repeated("x ", length) + "\" password=Xk29fjq8LmQ2";
+    }
+}
+
+const char* byLengthName(int kind)
+{
+    static const char* const more[] = {"base64 line", "data address", "near-match chain", "names assigned to names", "quote closed far away"};
+    return kind < shapeCount ? shapes[kind].name : more[kind - shapeCount];
+}
+
+// Time against length (64 KB, 256 KB, 1 MB) for every shape: a linear rule keeps the time per
+// byte the same at every length, and the base64 line within a small factor of prose's.
+void redactByLength(benchmark::State& state)
+{
+    const std::string text = byLength(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(redactSecrets(text));
+    state.SetLabel(byLengthName(static_cast<int>(state.range(0))));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void byLengthArguments(benchmark::internal::Benchmark* benchmark)
+{
+    for (int kind = 0; kind < shapeCount + 5; ++kind) {
+        for (const int64_t length : {64 * 1024, 256 * 1024, 1024 * 1024})
+            benchmark->Args({kind, length});
+    }
+}
+
 } // namespace
 
 BENCHMARK(redact)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
 BENCHMARK(redactScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(redactHostile)->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(redactHostileScreen)->DenseRange(0, shapeCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(redactByLength)->Apply(byLengthArguments)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -17,20 +17,25 @@ random hosts, users and keys (sshd's "Accepted publickey" lines with their keys'
 among them). Large kinds are read from every n-th file, the same files every run. Blank lines are
 left out; a source that is not installed is left out too.
 
+Also YAML, INI and conf files, Ruby, the package list (dpkg -l) and Go modules' sums where the
+machine has them. A line the defined patterns themselves change (written out here as plainly as
+they are defined) is counted apart: the rate is of the lines changed outside them.
+
 Prints the lines read and changed per source and in all, the rate per 10,000 lines, and with
 --print every changed line (source, line, what it became). With --screen, screen text's
 redaction instead of the exact one (it also drops lines that show a secret's name without its
 value, so it changes more). With --limit N, at most N per 10,000 lines may change, or the script
 fails.
 
-Usage: Benchmarks/ordinary-text-redaction.py [--print] [--screen] [--limit N] [BUILD_DIR]
-       (default build/release; builds the RedactLines target there first)"""
+Usage: Benchmarks/ordinary-text-redaction.py [--print] [--screen] [--limit N] [--tool REDACTLINES] [BUILD_DIR]
+       (default build/release; builds the RedactLines target there first, unless --tool names one)"""
 
 import base64
 import glob
 import gzip
 import os
 import random
+import re
 import subprocess
 import sys
 
@@ -199,7 +204,49 @@ def sources():
         ("manual pages", lambda: (gzipped(p) for p in every(files("/usr/share/man/man[1-8]/*.gz"), 10))),
         ("changelogs", lambda: (gzipped(p)[:200000] for p in every(files("/usr/share/doc/*/changelog*.gz"), 5))),
         ("system log", system_log),
+        ("YAML", lambda: (read(p) for p in unique(files(pattern, True) for pattern in
+                                                  ["/usr/share/**/*.yaml", "/usr/share/**/*.yml", "/usr/lib/python3*/**/*.yaml",
+                                                   "/etc/**/*.yaml", "/etc/**/*.yml",
+                                                   os.path.join(root, ".github", "**", "*.yml")]))),
+        ("INI and conf", lambda: (read(p) for p in unique(files(pattern, True) for pattern in
+                                                          ["/etc/**/*.conf", "/etc/**/*.ini", "/etc/**/*.cnf",
+                                                           "/usr/share/**/*.ini", "/usr/lib/systemd/**/*.conf"]))),
+        ("Ruby", lambda: (read(p) for p in unique(files(pattern, True) for pattern in
+                                                  ["/usr/lib/ruby/**/*.rb", "/usr/share/ruby*/**/*.rb", "/usr/share/rubygems-integration/**/*.rb"]))),
+        ("package list", lambda: [subprocess.run(["dpkg", "-l"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout]),
+        ("Go modules", lambda: (read(p) for p in unique(files(pattern, True) for pattern in
+                                                        ["/usr/share/gocode/**/go.sum", "/usr/share/gocode/**/go.mod",
+                                                         "/usr/lib/go*/src/**/go.sum", "/usr/lib/go*/src/**/go.mod"]))),
     ]
+
+
+# The defined patterns written out as plainly as they are defined: a line they change is named by
+# them, whatever else the rules decide, and is counted apart.
+REFERENCE = [
+    (re.compile(rb"-----BEGIN [A-Z ]*PRIVATE KEY-----[\s\S]*?(?:-----END [A-Z ]*PRIVATE KEY-----|\Z)"), b"[secret]"),
+    (re.compile(rb"\beyJ[A-Za-z0-9_\-]{8,}\.[A-Za-z0-9_\-]{8,}\.[A-Za-z0-9_\-]{8,}"), b"[secret]"),
+    (re.compile(rb"\b((?=[A-Z])[A-Z0-9_]*(?:KEY|SECRET|TOKEN|PASSWORD|PASSWD|PASS|DSN|CREDENTIALS?|AUTH|DATABASE_URL)[A-Z0-9_]*"
+                rb"\s*[=:]\s*)(?:\"[^\"\n]*\"|'[^'\n]*'|[^\s\"']+)"), rb"\1[secret]"),
+    (re.compile(rb"\b([a-z][a-z0-9+.\-]*://[^/\s:@]+:)[^/\s@]+@"), rb"\1[secret]@"),
+    (re.compile(rb"\bsk-[A-Za-z0-9_\-]{20,}"), b"[secret]"),
+    (re.compile(rb"\bgh[pousr]_[A-Za-z0-9]{30,}"), b"[secret]"),
+    (re.compile(rb"\bAKIA[0-9A-Z]{16}\b"), b"[secret]"),
+    (re.compile(rb"\b[spr]k_(?:live|test)_[A-Za-z0-9]{16,}"), b"[secret]"),
+]
+LONG_RUN = re.compile(rb"[A-Za-z0-9_\-]{32,}")
+
+
+def named_by_patterns(line):
+    """Whether the defined patterns change the line."""
+    text = line
+    for pattern, replacement in REFERENCE:
+        text = pattern.sub(replacement, text)
+    for run in LONG_RUN.finditer(text):
+        piece = run.group(0)
+        if (sum(c in b"ABCDEFGHIJKLMNOPQRSTUVWXYZ" for c in piece) >= 2 and sum(c in b"abcdefghijklmnopqrstuvwxyz" for c in piece) >= 2
+                and sum(c in b"0123456789" for c in piece) >= 3):
+            return True
+    return text != line
 
 
 def main():
@@ -211,10 +258,16 @@ def main():
         at = args.index("--limit")
         limit = float(args[at + 1])
         del args[at:at + 2]
+    tool = None
+    if "--tool" in args:
+        at = args.index("--tool")
+        tool = args[at + 1]
+        del args[at:at + 2]
     args = [a for a in args if a not in ("--print", "--screen")]
-    build = args[0] if args else os.path.join(root, "build", "release")
-    subprocess.run(["cmake", "--build", build, "--target", "RedactLines"], check=True, stdout=subprocess.DEVNULL)
-    tool = os.path.join(build, "Benchmarks", "RedactLines")
+    if tool is None:
+        build = args[0] if args else os.path.join(root, "build", "release")
+        subprocess.run(["cmake", "--build", build, "--target", "RedactLines"], check=True, stdout=subprocess.DEVNULL)
+        tool = os.path.join(build, "Benchmarks", "RedactLines")
 
     names = []
     body = []
@@ -233,19 +286,23 @@ def main():
             number, redacted = row.split(b"\t", 1)
             changed[int(number) - 1] = redacted
 
+    named = {i for i in changed if named_by_patterns(body[i])}
     counts = {}
     for i, name in enumerate(names):
-        read_count, changed_count = counts.get(name, (0, 0))
-        counts[name] = (read_count + 1, changed_count + (i in changed))
-    print(f"{'source':24} {'lines':>9} {'changed':>8}")
-    for name, (read_count, changed_count) in counts.items():
-        print(f"{name:24} {read_count:>9} {changed_count:>8}")
-    rate = 10000 * len(changed) / max(1, len(body))
-    print(f"{'all':24} {len(body):>9} {len(changed):>8}   {rate:.2f} in 10,000 lines"
+        read_count, changed_count, named_count = counts.get(name, (0, 0, 0))
+        counts[name] = (read_count + 1, changed_count + (i in changed), named_count + (i in named))
+    print(f"{'source':24} {'lines':>9} {'changed':>8} {'of them named by the patterns':>30}")
+    for name, (read_count, changed_count, named_count) in counts.items():
+        print(f"{name:24} {read_count:>9} {changed_count:>8} {named_count:>30}")
+    others = len(changed) - len(named)
+    rate = 10000 * others / max(1, len(body))
+    print(f"{'all':24} {len(body):>9} {len(changed):>8} {len(named):>30}")
+    print(f"{rate:.2f} in 10,000 lines changed outside what the defined patterns name ({10000 * len(changed) / max(1, len(body)):.2f} in all)"
           + (" (screen text)" if screen else ""))
     if show:
         for i in sorted(changed):
-            print(f"{names[i]}: {body[i].decode(errors='replace')}\n    -> {changed[i].decode(errors='replace')}")
+            mark = " [named]" if i in named else ""
+            print(f"{names[i]}{mark}: {body[i].decode(errors='replace')}\n    -> {changed[i].decode(errors='replace')}")
     if limit is not None and rate > limit:
         print(f"more than {limit} in 10,000 lines changed", file=sys.stderr)
         return 1

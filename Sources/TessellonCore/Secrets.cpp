@@ -21,6 +21,7 @@ bool isUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
 bool isLower(char16_t c) { return c >= u'a' && c <= u'z'; }
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool isRunCharacter(char16_t c) { return isUpper(c) || isLower(c) || isDigit(c) || c == u'_' || c == u'-'; }
+bool isAlphanumeric(char16_t c) { return isUpper(c) || isLower(c) || isDigit(c); }
 char16_t foldCase(char16_t c) { return isUpper(c) ? char16_t(c + (u'a' - u'A')) : c; }
 
 icu::UnicodeString toUnicode(std::string_view text)
@@ -44,33 +45,118 @@ icu::UnicodeString folded(const icu::UnicodeString& text)
     return result;
 }
 
-// A value that stands for a secret rather than being one: a reference to a variable or a template
-// ("$PASSWORD", "%s", "{token}", "<password>"), a masked one ("********"), a word that names what
-// goes there ("PASSWORD", "your_api_key"), a value of no kind ("null", "none"), or the mark.
-bool isPlaceholder(const icu::UnicodeString& value)
+// The narrow shapes of a value that stands for a secret rather than being one, each whole: a
+// variable ("$PASSWORD", "$db_pass", "${…}", "%NAME%"), words in angle brackets ("<password>",
+// "<Base64 of the key>"), a template ("{{ … }}"), a masked value (one character repeated:
+// "********"), a shell's substitution ("`pwd`", "$(…)"), a reference in code ("\\&Module::name"). A shape a generated password meets by chance
+// (one of its first character or its signs) is none: "$Tr0ub4dor3xQ", "&abX…", "(…" are secrets.
+bool isPlaceholderShape(const icu::UnicodeString& value)
 {
-    if (value.isEmpty() || value == mark())
+    const int32_t length = value.length();
+    if (length == 0)
         return true;
-    bool masked = true;
+    const auto identifier = [&](int32_t from, int32_t to, bool oneCase) {
+        if (from >= to || !(isUpper(value.charAt(from)) || isLower(value.charAt(from)) || value.charAt(from) == u'_'))
+            return false;
+        bool upper = false, lower = false;
+        for (int32_t i = from; i < to; ++i) {
+            const char16_t c = value.charAt(i);
+            if (!isAlphanumeric(c) && c != u'_')
+                return false;
+            upper |= isUpper(c);
+            lower |= isLower(c);
+        }
+        return !oneCase || !(upper && lower);
+    };
+    const auto holdsNone = [&](int32_t from, int32_t to, const char16_t* signs) {
+        for (int32_t i = from; i < to; ++i) {
+            if (icu::UnicodeString(signs).indexOf(value.charAt(i)) >= 0)
+                return false;
+        }
+        return true;
+    };
+    const char16_t first = value.charAt(0);
+    const char16_t last = value.charAt(length - 1);
+    if (first == u'$' && identifier(1, length, true))
+        return true;
+    if (length >= 3 && first == u'$' && value.charAt(1) == u'{' && last == u'}' && holdsNone(2, length - 1, u"{}"))
+        return true;
+    if (length >= 3 && first == u'%' && last == u'%' && identifier(1, length - 1, true))
+        return true;
+    if (length >= 3 && first == u'<' && last == u'>' && (isUpper(value.charAt(1)) || isLower(value.charAt(1)))) {
+        // Each word in one case (or capitalised) with digits only at its end ("Base64", "32-byte").
+        bool words = true;
+        for (int32_t i = 1; words && i < length - 1;) {
+            int32_t end = i;
+            while (end < length - 1 && isAlphanumeric(value.charAt(end)))
+                ++end;
+            int32_t letters = i;
+            while (letters < end && !isDigit(value.charAt(letters)))
+                ++letters;
+            for (int32_t k = letters; k < end; ++k)
+                words = words && isDigit(value.charAt(k));
+            words = words && (identifier(i, letters, true) || (letters - i > 1 && identifier(i + 1, letters, true) && !isUpper(value.charAt(i + 1)))
+                || letters == i);
+            if (end < length - 1)
+                words = words && icu::UnicodeString(u" _-.").indexOf(value.charAt(end)) >= 0;
+            i = end + 1;
+        }
+        if (words)
+            return true;
+    }
+    // A shell's substitution ("`pwd`", "$(cat /run/secrets/db)").
+    const auto command = [&](int32_t from, int32_t to) {
+        bool words = from < to && isLower(value.charAt(from));
+        for (int32_t i = from; words && i < to; ++i) {
+            const char16_t c = value.charAt(i);
+            words = isLower(c) || isDigit(c) || icu::UnicodeString(u" ._/-").indexOf(c) >= 0;
+        }
+        return words;
+    };
+    if (length >= 3 && ((first == u'`' && last == u'`' && command(1, length - 1))
+            || (length >= 4 && first == u'$' && value.charAt(1) == u'(' && last == u')' && command(2, length - 1))))
+        return true;
+    if (length >= 4 && value.startsWith(icu::UnicodeString(u"{{")) && value.endsWith(icu::UnicodeString(u"}}"))
+        && holdsNone(2, length - 2, u"{}"))
+        return true;
+    // One character, or a masking one repeated ("********", "xxxxxxxx", "••••").
+    bool repeated = length == 1 || !isAlphanumeric(first) || first == u'x' || first == u'X';
+    for (int32_t i = 1; i < length; ++i)
+        repeated = repeated && value.charAt(i) == first;
+    if (repeated)
+        return true;
+    // A reference in code ("\\&Module::name", "\\$value"): a name in one case or a path of names.
+    if (length > 2 && first == u'\\' && icu::UnicodeString(u"&$@%").indexOf(value.charAt(1)) >= 0) {
+        bool path = identifier(2, std::min(length, 3), false);
+        for (int32_t i = 2; i < length; ++i)
+            path = path && (isAlphanumeric(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u':');
+        if (path && (identifier(2, length, true) || value.indexOf(u"::") >= 0))
+            return true;
+    }
+    return false;
+}
+
+// A value that stands for a secret rather than being one: a placeholder's shape (above), the
+// mark, a word that names what goes there ("PASSWORD", "your_api_key"), or a value of no kind
+// ("null", "none"). Strict, for the values the defined patterns name: signs alone are a value too.
+bool isPlaceholder(const icu::UnicodeString& value, bool strict = false)
+{
+    if (value == mark() || isPlaceholderShape(value))
+        return true;
     bool word = true;
-    bool quoted = false;
     bool letterOrDigit = false;
     for (int32_t i = 0; i < value.length(); ++i) {
         const char16_t c = value.charAt(i);
-        masked = masked && (c == u'*' || c == u'x' || c == u'X' || c == u'.' || c == u'\u2022' || c == u'\u25cf' || c == u'\u00b7');
         word = word && (isUpper(c) || isLower(c) || c == u'_' || c == u'-');
-        quoted = quoted || c == u'"' || c == u'\'';
-        letterOrDigit = letterOrDigit || isUpper(c) || isLower(c) || isDigit(c);
+        letterOrDigit = letterOrDigit || isAlphanumeric(c);
     }
-    if (masked || !letterOrDigit || (!quoted && icu::UnicodeString(u"$%{<[*&@#(`").indexOf(value.charAt(0)) >= 0))
-        return true;
-    // A reference in code ("\\&Module::name", "\\$value").
-    if (value.length() > 1 && value.charAt(0) == u'\\' && icu::UnicodeString(u"&$@%").indexOf(value.charAt(1)) >= 0)
+    // Signs alone (a heading's quotes, a table's rule), for names in any case.
+    if (!letterOrDigit && !strict)
         return true;
     const icu::UnicodeString lower = folded(value);
     static const char16_t* const nothing[] = {u"null", u"nil", u"none", u"true", u"false", u"undefined", u"nullptr", u"string",
         u"str", u"bool", u"boolean", u"yes", u"no", u"on", u"off", u"enabled", u"disabled", u"auto", u"default", u"int", u"number", u"any", u"bytes", u"object", u"required", u"optional", u"file", u"path",
-        u"name", u"value", u"text", u"user", u"username"};
+        u"name", u"value", u"text", u"user", u"username", u"read", u"write"};
     for (const char16_t* name : nothing) {
         if (lower == name)
             return true;
@@ -153,7 +239,6 @@ constexpr const char16_t* fileExtensions[] = {u"patch", u"diff", u"dpatch", u"c"
 
 bool isIdentifierStart(char16_t c) { return isUpper(c) || isLower(c) || c == u'_'; }
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-bool isAlphanumeric(char16_t c) { return isUpper(c) || isLower(c) || isDigit(c); }
 bool isVowel(char16_t c) { return icu::UnicodeString(u"aeiouyAEIOUY").indexOf(c) >= 0; }
 
 template <std::size_t N>
@@ -304,122 +389,6 @@ bool isWordLetterPair(char16_t first, char16_t second)
 constexpr const char16_t* twoLetterWords[] = {u"id", u"to", u"of", u"by", u"in", u"on", u"is", u"no", u"up", u"at", u"as", u"or",
     u"an", u"if", u"it", u"be", u"do", u"go", u"me", u"my", u"we", u"op", u"io", u"ui", u"os", u"db", u"fd", u"ip", u"ok", u"vk",
     u"gl", u"ux"};
-
-// Whether a long run mixing both cases and digits is a name a reader would recognise
-// ("xmlSecNssTransformHmacSha256GetKlass", "VUID-vkCmdDraw-None-02700") rather than a generated
-// value: besides reading as words piece by piece, more than half of its letters are in words of
-// three letters or more with a vowel, made of letter pairs words have; few are in words that are
-// not; acronyms, numbers and lone letters are few. Random values of 32 to 64 characters meet all
-// of it too rarely to count (none of 198,000 tried).
-bool runReadsAsWords(const icu::UnicodeString& text, int32_t start, int32_t end)
-{
-    if (!readsAsWords(text, start, end))
-        return false;
-    int letters = 0, inLongWords = 0, unlike = 0, capitals = 0, mixedLetters = 0, numbers = 0, loneLetters = 0;
-    for (int32_t i = start; i < end;) {
-        if (!isAlphanumeric(text.charAt(i))) {
-            ++i;
-            continue;
-        }
-        const int32_t pieceStart = i;
-        int upper = 0, lower = 0;
-        while (i < end && isAlphanumeric(text.charAt(i))) {
-            upper += isUpper(text.charAt(i));
-            lower += isLower(text.charAt(i));
-            ++i;
-        }
-        const int32_t pieceEnd = i;
-        if (upper == 0 || lower == 0) {
-            // In one case: words in capitals of three letters or more count as words
-            // ("GL_COMPRESSED_RGBA_ASTC"), small ones when they are made as words are.
-            letters += upper + lower;
-            for (int32_t at = pieceStart; at < pieceEnd;) {
-                const int32_t wordStart = at;
-                bool vowel = false;
-                bool pairs = true;
-                for (; at < pieceEnd && !isDigit(text.charAt(at)); ++at) {
-                    vowel = vowel || isVowel(text.charAt(at));
-                    pairs = pairs && (at == wordStart || upper > 0 || isWordLetterPair(text.charAt(at - 1), text.charAt(at)));
-                }
-                if (at - wordStart >= 3 && (upper > 0 || (vowel && pairs)))
-                    inLongWords += at - wordStart;
-                else if (at - wordStart >= 3 && !isOneOf(icu::UnicodeString(text, wordStart, at - wordStart), shortenedWords))
-                    unlike += at - wordStart;
-                while (at < pieceEnd && isDigit(text.charAt(at)))
-                    ++at;
-            }
-            continue;
-        }
-        int acronyms = 0;
-        for (int32_t at = pieceStart; at < pieceEnd;) {
-            const int32_t tokenStart = at;
-            const char16_t c = text.charAt(at);
-            if (isDigit(c)) {
-                while (at < pieceEnd && isDigit(text.charAt(at)))
-                    ++at;
-                // A type's letters after one digit ("Coord2f", "Color4ub") are part of the number.
-                int32_t lowerEnd = at;
-                while (lowerEnd < pieceEnd && isLower(text.charAt(lowerEnd)))
-                    ++lowerEnd;
-                static const char16_t* const typeLetters[] = {u"f", u"d", u"i", u"s", u"b", u"v", u"ub", u"us", u"ui", u"fv", u"dv", u"iv",
-                    u"sv", u"bv"};
-                const bool typed = at - tokenStart == 1 && lowerEnd > at && lowerEnd - at <= 2
-                    && isOneOf(icu::UnicodeString(text, at, lowerEnd - at), typeLetters);
-                numbers += !typed;
-                if (typed)
-                    at = lowerEnd;
-                continue;
-            }
-            bool acronym = false;
-            if (isUpper(c)) {
-                while (at < pieceEnd && isUpper(text.charAt(at)))
-                    ++at;
-                if (at < pieceEnd && isLower(text.charAt(at)) && at - tokenStart > 1) {
-                    --at; // the last capital begins the next word
-                    acronym = true;
-                } else if (at == pieceEnd || !isLower(text.charAt(at))) {
-                    acronym = true;
-                }
-            }
-            if (!acronym)
-                while (at < pieceEnd && isLower(text.charAt(at)))
-                    ++at;
-            const int length = at - tokenStart;
-            loneLetters += length == 1 && !(tokenStart == pieceStart && isLower(c));
-            letters += length;
-            mixedLetters += length;
-            if (acronym) {
-                capitals += length;
-                if (++acronyms > 3)
-                    return false;
-                continue;
-            }
-            const icu::UnicodeString word = folded(icu::UnicodeString(text, tokenStart, length));
-            if (isOneOf(word, shortenedWords) || (tokenStart == pieceStart && length <= 2))
-                continue;
-            if (length == 2) {
-                unlike += isOneOf(word, twoLetterWords) ? 0 : 2;
-                continue;
-            }
-            bool vowel = false;
-            // Words do not begin with a doubled letter ("Mmamn").
-            bool pairs = word.charAt(0) != word.charAt(1);
-            for (int32_t k = 0; k < length; ++k) {
-                vowel = vowel || isVowel(word.charAt(k));
-                pairs = pairs && (k == 0 || isWordLetterPair(word.charAt(k - 1), word.charAt(k)));
-            }
-            // A capitalised abbreviation ("Tls", "Nss") is neither.
-            if (!vowel && pairs && length <= 4 && isUpper(text.charAt(tokenStart)))
-                continue;
-            if (length < 3 || !vowel || !pairs)
-                unlike += length;
-            else
-                inLongWords += length;
-        }
-    }
-    return inLongWords * 2 > letters && unlike * 5 <= letters && capitals * 2 <= mixedLetters && numbers <= 4
-        && (loneLetters <= 2 || (loneLetters == 3 && numbers <= 2));
-}
 
 // A value without blanks that looks generated: eight or more visible characters, letters and
 // digits both (of both cases, or three digits and three letters), not words joined by signs.
@@ -628,7 +597,12 @@ bool isNumberSecret(const icu::UnicodeString& value, const icu::UnicodeString& l
 bool isDigitsOnly(const icu::UnicodeString& value)
 {
     const bool hex = value.length() > 2 && value.startsWith(u"0x");
-    for (int32_t i = hex ? 2 : 0; i < value.length(); ++i) {
+    // A suffix of C's integer types ("0x000000E0UL", "10ULL").
+    int32_t end = value.length();
+    while (end > 1 && end > value.length() - 3 && (value.charAt(end - 1) == u'U' || value.charAt(end - 1) == u'L'
+        || value.charAt(end - 1) == u'u' || value.charAt(end - 1) == u'l'))
+        --end;
+    for (int32_t i = hex ? 2 : 0; i < end; ++i) {
         const char16_t c = value.charAt(i);
         const bool hexDigit = hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'));
         if (!isDigit(c) && !hexDigit && c != u'.' && !(c == u'_' && i > 0 && isDigit(value.charAt(i - 1))))
@@ -819,6 +793,30 @@ bool isProsePhrase(const icu::UnicodeString& value)
     return words >= 3 && joined && longWord;
 }
 
+// A Debian package's version: an optional epoch, an upstream version starting with a digit and
+// holding a dot, and a revision ("1:4.13+dfsg1-1+deb12u2", "2.38.1-5").
+bool isPackageVersion(const icu::UnicodeString& value)
+{
+    int32_t i = 0;
+    while (i < value.length() && isDigit(value.charAt(i)))
+        ++i;
+    if (i > 0 && i < value.length() && value.charAt(i) == u':')
+        ++i;
+    else
+        i = 0;
+    if (i >= value.length() || !isDigit(value.charAt(i)))
+        return false;
+    bool dot = false, revision = false;
+    for (; i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        if (!isAlphanumeric(c) && icu::UnicodeString(u".+~-").indexOf(c) < 0)
+            return false;
+        dot = dot || (c == u'.' && !revision);
+        revision = revision || c == u'-';
+    }
+    return dot && revision;
+}
+
 // An assignment to a name of a secret in any case: its value, unless it is a placeholder, a number
 // of a token's kind ("max_tokens: 4096"), a type or a value read from elsewhere in code, an address
 // or a path, or the name is about a secret ("token_count", "tokenizer", "password_file"). A name
@@ -834,6 +832,9 @@ bool isNamedSecret(const Found& found)
     const bool quotedName = assignment.charAt(0) == u'"' || assignment.charAt(0) == u'\'';
     const bool equals = assignment.indexOf(u'=') >= 0;
     const bool colon = !equals && assignment.indexOf(u':') >= 0;
+    // A package's version in a column after its name, without a sign ("passwd  1:4.13+dfsg1-1+deb12u2").
+    if (!equals && !colon && isPackageVersion(value))
+        return false;
     icu::UnicodeString name(assignment);
     int32_t nameEnd = 0;
     while (nameEnd < name.length() && (isRunCharacter(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'.'
@@ -1179,6 +1180,31 @@ bool isShapedSecret(const Found& found)
     return !masked && first != u'$' && !(first == u'<' && last == u'>') && !(first == u'{' && last == u'}') && !(first == u'%' && value.length() <= 3);
 }
 
+// A long option's value: not a placeholder, and no word ("--password to set it") unless it holds
+// a digit or a sign.
+bool isFlagPassword(const Found& found)
+{
+    const icu::UnicodeString value = bareValue(found.secret());
+    if (isPlaceholder(value) || value.startsWith(icu::UnicodeString(u"-")))
+        return false;
+    // Capitals in any script: a manual's placeholder ("--password=HASŁO").
+    bool capitals = true;
+    bool digitOrSign = false;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        capitals = capitals && (u_isupper(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-');
+        digitOrSign = digitOrSign || !u_isalpha(value.charAt(i));
+    }
+    return !capitals && (digitOrSign || isNoWord(value));
+}
+
+// A value of a name ending in "_pass": not a placeholder, a call or a tuple of code
+// ("user_pass = (self.username + …", "user_pass = super().get_url…").
+bool isSmallPassName(const Found& found)
+{
+    const icu::UnicodeString value = bareValue(found.secret());
+    return !isPlaceholder(value) && value.indexOf(u'(') < 0 && !isPlainlyCode(value, found.next(), false);
+}
+
 // htpasswd takes a password on its command line only with -b.
 bool isBatchPassword(const Found& found)
 {
@@ -1221,6 +1247,10 @@ bool isMarkupSecret(const Found& found)
         for (int32_t at = name.indexOf(text); at >= 0; at = name.indexOf(text, at + 1))
             wordEnd = std::max(wordEnd, at + text.length());
     }
+    // A table of constants: a number after a name whose secret word more words follow
+    // ("ERROR_PASSWORD_RESTRICTION").
+    if (wordEnd >= 0 && wordEnd < name.length() && isDigitsOnly(value))
+        return false;
     return wordEnd >= 0 && !isAboutSecret(name, wordEnd) && !(wordEnd < name.length() && isLower(name.charAt(wordEnd)));
 }
 
@@ -1281,99 +1311,6 @@ bool isKeyChord(const icu::UnicodeString& value)
     return false;
 }
 
-// A capital name's value, unless a placeholder ("<Base64 of the key>", "$TOKEN", "KEY=VALUE,...]"),
-// a constant of code before a comma, semicolon or parenthesis (the second of a choice between
-// XCB_KEY_PRESS and XCB_KEY_RELEASE), a number that is no password, or the name is about a secret
-// ("MODULE_PWD_STATE").
-bool isAssignedSecret(const Found& found)
-{
-    const icu::UnicodeString value = bareValue(found.secret());
-    if (isPlaceholder(value))
-        return false;
-    // A member of code ("_curses.KEY_F45: 'kf45'", "ExtensionOID.SUBJECT_KEY_IDENTIFIER: …"), or a
-    // value that is plainly code: judged by the value's own shape.
-    const icu::UnicodeString before = found.before();
-    const bool member = before.endsWith(icu::UnicodeString(u".")) || before.endsWith(icu::UnicodeString(u"->"));
-    const bool quotedValue = found.secret().charAt(0) == u'"' || found.secret().charAt(0) == u'\'';
-    if ((member || (!quotedValue && isPlainlyCode(value, found.next(), false))) && !looksGenerated(value) && !looksLikeEncodedKey(value))
-        return false;
-    // Code: a call ("ObjectIdentifier(…)", "re.compile(…)"), a collection's literal, a constant's
-    // name of capitals alone ("HANDLE"), a name of code in quotes ("_RSAPrivateKey").
-    int32_t head = 0;
-    while (head < value.length() && (isRunCharacter(value.charAt(head)) || value.charAt(head) == u'.'))
-        ++head;
-    const icu::UnicodeString raw = found.secret();
-    bool constantName = !value.isEmpty() && isUpper(value.charAt(0));
-    for (int32_t i = 0; constantName && i < value.length(); ++i)
-        constantName = isUpper(value.charAt(i)) || value.charAt(i) == u'_';
-    bool quotedCodeName = value.length() > 1 && value.charAt(0) == u'_' && (raw.charAt(0) == u'"' || raw.charAt(0) == u'\'');
-    for (int32_t i = 1; quotedCodeName && i < value.length(); ++i)
-        quotedCodeName = isRunCharacter(value.charAt(i)) && value.charAt(i) != u'-';
-    if ((head > 0 && head < value.length() && isIdentifierStart(value.charAt(0)) && (value.charAt(head) == u'(' || value.charAt(head) == u'['))
-        || (!raw.isEmpty() && icu::UnicodeString(u"([{").indexOf(raw.charAt(0)) >= 0) || (constantName && value.length() >= 3) || quotedCodeName)
-        return false;
-    // A heading of prose ("AUTH_SYS: The user's id is passed in the clear.").
-    if (found.kept().indexOf(u':') >= 0 && found.kept().indexOf(u'=') < 0 && startsProse(value, found.after()))
-        return false;
-    const icu::UnicodeString whole = unquoted(found.secret());
-    const bool ended = value.length() < whole.length();
-    bool constant = value.indexOf(u'_') > 0;
-    for (int32_t i = 0; i < value.length(); ++i)
-        constant = constant && (isUpper(value.charAt(i)) || isDigit(value.charAt(i)) || value.charAt(i) == u'_');
-    // A constant of the language ("__PACKAGE__").
-    bool dunder = value.length() > 4 && value.startsWith(u"__") && value.endsWith(u"__");
-    for (int32_t i = 0; i < value.length(); ++i)
-        dunder = dunder && (isUpper(value.charAt(i)) || value.charAt(i) == u'_');
-    if ((ended && constant) || dunder)
-        return false;
-    // A word in capitals (of any script) before a list's or a usage's signs: "[KEY=VALUE,...]",
-    // "KEY=VALOR\n\"" in a translation.
-    int32_t word = 0;
-    while (word < whole.length() && (u_isupper(whole.charAt(word)) || whole.charAt(word) == u'_' || whole.charAt(word) == u'-'))
-        ++word;
-    if (word >= 2 && word < whole.length() && icu::UnicodeString(u",;)]}>|\\\"").indexOf(whole.charAt(word)) >= 0)
-        return false;
-    // Code: a loop's label ("TOKEN: while (@tokens)"), a quoting operator ("qr{"), the name's own
-    // word read from elsewhere ("@KEYS = keys %ENV").
-    static const char16_t* const statements[] = {u"for", u"foreach", u"while", u"until", u"if", u"unless", u"do"};
-    const int32_t bracket = value.indexOf(u'(');
-    if (isOneOf(value, statements) || (bracket > 0 && isOneOf(icu::UnicodeString(value, 0, bracket), statements))
-        || isQuoteOperator(icu::UnicodeString(whole, 0, std::max(0, whole.length() - 1)), whole.charAt(whole.length() - 1)))
-        return false;
-    // The name's words: its last secret word must not be followed by one about the secret.
-    icu::UnicodeString name(found.kept());
-    int32_t nameEnd = 0;
-    while (nameEnd < name.length() && (isUpper(name.charAt(nameEnd)) || isDigit(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'_'))
-        ++nameEnd;
-    name.truncate(nameEnd);
-    const icu::UnicodeString lowerName = folded(name);
-    int32_t wordEnd = -1;
-    for (int32_t start = 0; start < lowerName.length();) {
-        int32_t end = lowerName.indexOf(u'_', start);
-        if (end < 0)
-            end = lowerName.length();
-        for (const char16_t* secretWord : capitalSecretWords) {
-            const icu::UnicodeString text(secretWord);
-            // A word of the name, or its end ("APIKEY", "DBPASSWORD").
-            if (end - start >= text.length() && lowerName.compare(end - text.length(), text.length(), text) == 0)
-                wordEnd = std::max(wordEnd, end);
-        }
-        start = end + 1;
-    }
-    if ((wordEnd >= 0 && isAboutSecret(lowerName, wordEnd)) || folded(value) == lowerName)
-        return false;
-    // A constant naming a kind of the secret (its secret word followed by more words,
-    // "TOKEN_COMMENT_BEGIN"), its quoted value after a colon a phrase of prose ("begin of
-    // comment"): a lexer's table of token names.
-    const bool colonOnly = found.kept().indexOf(u':') >= 0 && found.kept().indexOf(u'=') < 0;
-    if (colonOnly && quotedValue && wordEnd >= 0 && wordEnd < lowerName.length() && isProsePhrase(value))
-        return false;
-    // A key binding after a key's name ("KEY_LEFT = Ctrl-B").
-    if (isKeyChord(value))
-        return false;
-    return !isDigitsOnly(value) || isNumberSecret(value, lowerName, found.next());
-}
-
 // The length of the longest run of letters and digits in text[start, end).
 int32_t longestPiece(const icu::UnicodeString& text, int32_t start, int32_t end)
 {
@@ -1388,12 +1325,11 @@ int32_t longestPiece(const icu::UnicodeString& text, int32_t start, int32_t end)
     return longest;
 }
 
-// A model provider's key: one of its pieces is long ("sk-proj-…"); an algorithm's name of words
-// ("sk-ssh-ed25519-cert-v01@openssh.com") is none.
+// A model provider's key, unless it is the name of a security key's algorithm
+// ("sk-ssh-ed25519-cert-v01@openssh.com").
 bool isProviderKey(const Found& found)
 {
-    const icu::UnicodeString key = found.secret();
-    return longestPiece(key, 3, key.length()) >= 16 && found.next() != u'@';
+    return !found.after().startsWith(icu::UnicodeString(u"@openssh.com"));
 }
 
 // A cookie's value, unless a placeholder (a manual's "name=value") or a flag of one to three
@@ -1458,6 +1394,59 @@ bool isEncodedRun(const Found& found)
     return looksLikeEncodedKey(run) && slashes <= 4;
 }
 
+// Words in capitals that hold a secret's word without naming one ("AUTHOR", "KEYWORD_ONLY").
+constexpr const char16_t* wordsHoldingSecretWords[] = {u"author", u"authors", u"authority", u"authorities", u"keyword", u"keywords",
+    u"keyboard", u"keyboards", u"keycode", u"keycodes", u"keysym", u"keysyms", u"keymap", u"keypad", u"keyframe", u"keyframes",
+    u"monkey", u"turkey", u"hockey", u"jockey", u"whiskey", u"tokenizer", u"passthrough", u"passive", u"bypass", u"compass"};
+
+// Whether a capital name's piece (lower case, between underscores) holds one of the words that make
+// the name one of a secret.
+bool holdsSecretWord(const icu::UnicodeString& piece)
+{
+    for (const char16_t* word : {u"key", u"secret", u"token", u"pass", u"dsn", u"credential", u"auth"}) {
+        if (piece.indexOf(word) >= 0)
+            return true;
+    }
+    return false;
+}
+
+// The assignment to a name in capitals that holds a secret's word, taken as the pattern names it
+// whatever its value begins or is made of. Only these rows keep it: the value is a placeholder's
+// shape or a word naming what goes there, or a key binding ("KEY_LEFT = Ctrl-B"); the name's word
+// is inside a longer word ("AUTHOR", "KEYWORD") or followed by one about the secret ("TOKEN_TYPE",
+// "PASSWORD_FILE"). None of them can hold a generated password.
+bool isCapitalAssignmentSecret(const Found& found)
+{
+    const icu::UnicodeString raw = found.secret();
+    const icu::UnicodeString value = bareValue(raw);
+    if (isPlaceholder(value, true) || isPlaceholder(unquoted(raw), true) || isKeyChord(value))
+        return false;
+    icu::UnicodeString name(found.kept());
+    int32_t nameEnd = 0;
+    while (nameEnd < name.length() && (isUpper(name.charAt(nameEnd)) || isDigit(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'_'))
+        ++nameEnd;
+    name.truncate(nameEnd);
+    const icu::UnicodeString lowerName = folded(name);
+    if (lowerName.indexOf(u"database_url") >= 0)
+        return true;
+    bool named = false;
+    int32_t wordEnd = -1;
+    for (int32_t start = 0; start < lowerName.length();) {
+        int32_t end = lowerName.indexOf(u'_', start);
+        if (end < 0)
+            end = lowerName.length();
+        const icu::UnicodeString piece(lowerName, start, end - start);
+        named = named || (holdsSecretWord(piece) && !isOneOf(piece, wordsHoldingSecretWords));
+        for (const char16_t* secretWord : capitalSecretWords) {
+            const icu::UnicodeString text(secretWord);
+            if (piece.endsWith(text))
+                wordEnd = std::max(wordEnd, end);
+        }
+        start = end + 1;
+    }
+    return named && !(wordEnd >= 0 && isAboutSecret(lowerName, wordEnd));
+}
+
 // Thirteen or more digits, single blanks or hyphens between them: what a card number needs.
 bool holdsLongNumber(const icu::UnicodeString& text)
 {
@@ -1514,17 +1503,24 @@ struct Rule {
     Confirm confirms = nullptr;
     // For a rule without cues: whether the text can hold a match, found without the pattern.
     bool (*holdsShape)(const icu::UnicodeString&) = nullptr;
+    // Whether a bare value the pattern ends at a sign is judged, and taken, with the rest of its
+    // run up to a blank or a quote when letters or digits follow the sign: a password holds any
+    // sign ("TL(rW&Og3c*0nEuf"), code's calls and lists end their runs in signs alone.
+    bool takesRun = false;
+    // Whether a key found inside a longer run ("…-sk-…") takes the run's characters before it too:
+    // what stays before it would be a generated run cut below the long-run rule's length.
+    bool takesRunBefore = false;
 };
 
 // A value: quoted or bare pieces up to the next blank, a quote left open running to the line end,
 // so no part of it stays visible and a second pass finds only the mark. A backslash takes the next
 // character with it: an escaped quote, or a line end that continues the line in a shell.
-#define TESSELLON_VALUE R"((?:"(?:[^"\n\\]|\\[\s\S])*+"?|'[^'\n]*+'?|(?:[^\s"'\\]|\\[\s\S])++)++)"
+#define TESSELLON_VALUE R"((?:"(?:[^"\n\\]|\\[\s\S]?)*+"?|'[^'\n]*+'?|(?:[^\s"'\\]|\\[\s\S]?)++)++)"
 // Where a command's words run, up to a pipe, a separator or the line's end.
-#define TESSELLON_COMMAND_WORDS R"([^\n|;&]{0,200}?)"
+#define TESSELLON_COMMAND_WORDS R"((?!:)[^\n|;&]{0,200}?)"
 
 // Applied in this order, each to the output of the one before.
-constexpr std::array<Rule, 51> ruleTable{{
+constexpr std::array<Rule, 71> ruleTable{{
     // A private key block (PEM, OpenSSH, PGP): a first line with its body after it, up to the end
     // line or, without one, to the end of the text. Its lines may be broken by escapes, as in a
     // string of JSON.
@@ -1532,19 +1528,26 @@ constexpr std::array<Rule, 51> ruleTable{{
         "PRIVATE KEY"},
     // A JSON Web Token.
     {R"(\beyJ[A-Za-z0-9_\-]{8,}+\.[A-Za-z0-9_\-]{8,}+\.[A-Za-z0-9_\-]{8,})", "eyJ"},
-    // An assignment to a name in capitals that says it holds a secret, as one of its words or at
-    // its end ("DB_PASSWORD", "APIKEY"; not "KEYWORD_ONLY", "AUTHOR"): the name and the sign stay.
-    // The name is checked for a keyword by a lookahead and then taken whole, so long names cost
-    // linear time. The value is on the name's line: a name at a line's end has none.
-    {R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEYS?|SECRETS?|TOKENS?|PASS(?:WORD|WD|PHRASE)?|DSN|CREDENTIALS?|AUTH|DATABASE_URL)(?![A-Z]))[A-Z0-9_]++[ \t]*+[=:][ \t]*+))" TESSELLON_VALUE,
-        "KEY\nSECRET\nTOKEN\nPASS\nDSN\nCREDENTIAL\nAUTH\nDATABASE_URL", false, isAssignedSecret},
+    // An assignment to a name in capitals that holds a secret's word anywhere ("DB_PASSWORD",
+    // "APIKEY", "XAUTH_TOKEN"): the name and the sign stay, the value goes to its end (a blank
+    // outside quotes, or the line's end when a quote is left open), on the name's line: a name at a
+    // line's end has none, and taking the next line's first word would hide that line's own secret
+    // from its rule ("TOKEN:" above "redis-cli -a s3cret"). The name is
+    // checked for a word by a lookahead and then taken whole, so long names cost linear time.
+    {R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++[ \t]*+[=:][ \t]*+)(?:(?i:bearer|basic|token|digest|negotiate)[ \t]++(?=\S))?)" TESSELLON_VALUE,
+        "KEY\nSECRET\nTOKEN\nPASS\nDSN\nCREDENTIAL\nAUTH\nDATABASE_URL", false, isCapitalAssignmentSecret},
+    // The password in an address's user information, whatever its characters: the pattern finds the
+    // scheme and the user, replaceAddressPasswords the password up to the last at sign of the
+    // address. A colon followed by digits alone is a port. Schemes are short; the cap keeps a long
+    // run of scheme characters from being rescanned at every boundary inside it.
+    {R"(\b[A-Za-z][A-Za-z0-9+.\-]{0,31}+://[^/\s:\[\]]*+:(?!\d++(?:[/\s]|$)))", "://"},
     // The same in any case, the name perhaps quoted ("db_password=", "\"api_key\": "), its value on
     // the same line, after a sign, a tab or a blank. An ampersand ends a bare value only where a
     // query's next name or an entity follows it; inside a password it is one of its characters.
     {R"((?i)((?<![\w.\-$])(["']?)(?=[\w.\-]*?(?:pass(?:word|wd|phrase)|pwd|secret|token|api[_\-]?key|access[_\-]?key|private[_\-]?key))[\w.\-]++\2(?:[ \t]*+(?:=>|[:=])(?![:=])[ \t]*+|[ ]*+\t[ \t]*+|[ ]++)))"
-     R"((?:"(?:[^"\n\\]|\\[\s\S])*+"?|'[^'\n]*+'?|[„“][^„“”\n]*+[“”]|(?:[^\s"',;&()\[\]{}„“]|&(?![\w.\-]*+[=;]))++(?![(]|(?![ \t]++(?:>>|\|\||//|[>|][ \t]))[ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
+     R"((?:"(?:[^"\n\\]|\\[\s\S])*+"?|'[^'\n]*+'?|[„“][^„“”\n]*+[“”]|[^\s"'„“(\[{](?:[^\s"',;&()\[\]{}„“]|&(?![\w.\-]*+[=;]))*+(?!(?![ \t]++(?:>>|\|\||//|[>|][ \t]))[ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
         "pass\npwd\nsecret\ntoken\napi_key\napi-key\napikey\naccess_key\naccess-key\naccesskey\nprivate_key\nprivate-key\nprivatekey",
-        true, isNamedSecret},
+        true, isNamedSecret, nullptr, true},
     // A secret's name written as words, a prompt's or a label's, in the languages whose words for a
     // password the rules know: "Client Secret: …", "Enter vault password (echo on): …",
     // "[sudo] password for ann: …", "Mot de passe : …", "パスワード: …".
@@ -1559,29 +1562,24 @@ constexpr std::array<Rule, 51> ruleTable{{
     // Cookies: every value of a request's header, the first of a response's.
     {R"((?i)((?:(?<![\w\-])cookie[ \t]*+:[ \t]*+|\G;[ \t]*+)[^=;\s]++=)[^;\s"',]++)", "cookie", true, isCookieValue},
     {R"((?i)((?<![\w\-])set-cookie[ \t]*+:[ \t]*+[^=;\s]++=)[^;\s"',]++)", "set-cookie", true, isCookieValue},
-    // The password in an address's user information, whatever its characters: the pattern finds the
-    // scheme and the user, replaceAddressPasswords the password up to the last at sign of the
-    // address. A colon followed by digits alone is a port. Schemes are short; the cap keeps a long
-    // run of scheme characters from being rescanned at every boundary inside it.
-    {R"(\b[A-Za-z][A-Za-z0-9+.\-]{0,31}+://[^/\s:\[\]]*+:(?!\d++(?:[/?#\s]|$)))", "://"},
     // An AI model provider's API key.
-    {R"(\bsk-[A-Za-z0-9_\-]{20,}+)", "sk-", false, isProviderKey},
+    {R"(\bsk-[A-Za-z0-9_\-]{20,}+)", "sk-", false, isProviderKey, nullptr, false, true},
     // A code-hosting access token (personal, OAuth, user-to-server, server-to-server, refresh, fine-grained).
-    {R"(\b(?:gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{22,}))", "ghp_\ngho_\nghu_\nghs_\nghr_\ngithub_pat_"},
+    {R"(\b(?:gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{22,}))", "ghp_\ngho_\nghu_\nghs_\nghr_\ngithub_pat_", false, nullptr, nullptr, false, true},
     // A cloud access key identifier.
-    {R"(\bAKIA[0-9A-Z]{16}\b)", "AKIA"},
+    {R"(\bAKIA[0-9A-Z]{16}\b)", "AKIA", false, nullptr, nullptr, false, true},
     // A payment service key (secret, publishable, restricted).
-    {R"(\b[spr]k_(?:live|test)_[A-Za-z0-9]{16,})", "k_live_\nk_test_"},
+    {R"(\b[spr]k_(?:live|test)_[A-Za-z0-9]{16,})", "k_live_\nk_test_", false, nullptr, nullptr, false, true},
     // Another code-hosting service's tokens (personal, deploy, runner, pipeline trigger, service account).
-    {R"(\bgl(?:pat|dt|rt|ptt|soat)-[A-Za-z0-9_\-]{20,})", "glpat-\ngldt-\nglrt-\nglptt-\nglsoat-"},
+    {R"(\bgl(?:pat|dt|rt|ptt|soat)-[A-Za-z0-9_\-]{20,})", "glpat-\ngldt-\nglrt-\nglptt-\nglsoat-", false, nullptr, nullptr, false, true},
     // A chat service's tokens (bot, user, app, refresh, configuration) and its webhooks' addresses.
-    {R"(\b(?:xox[a-z]|xapp)-[A-Za-z0-9\-]{10,})", "xox\nxapp-"},
+    {R"(\b(?:xox[a-z]|xapp)-[A-Za-z0-9\-]{10,})", "xox\nxapp-", false, nullptr, nullptr, false, true},
     {R"((\bhooks\.slack\.com/(?:services|workflows|triggers)/)[A-Za-z0-9_/\-]++)", "hooks.slack.com/"},
     // A maps and cloud service's API key.
-    {R"(\bAIza[0-9A-Za-z_\-]{30,})", "AIza"},
+    {R"(\bAIza[0-9A-Za-z_\-]{30,})", "AIza", false, nullptr, nullptr, false, true},
     // A container registry's personal access token, a secrets vault's tokens (service, batch, recovery).
-    {R"(\bdckr_pat_[A-Za-z0-9_\-]{20,})", "dckr_pat_"},
-    {R"(\bhv[sbr]\.[A-Za-z0-9_\-]{20,})", "hvs.\nhvb.\nhvr."},
+    {R"(\bdckr_pat_[A-Za-z0-9_\-]{20,})", "dckr_pat_", false, nullptr, nullptr, false, true},
+    {R"(\bhv[sbr]\.[A-Za-z0-9_\-]{20,})", "hvs.\nhvb.\nhvr.", false, nullptr, nullptr, false, true},
     // A storage account's key in a connection string, and the signature of a shared-access address.
     {R"(((?<![\w])(?:AccountKey|SharedAccessKey)=)[^;\s"']++)", "AccountKey\nSharedAccessKey", false, isEncodedKey},
     {R"(((?<![\w\-])sig=)[A-Za-z0-9%+/=_\-]{16,}+)", "sig=", false, isSignature},
@@ -1620,6 +1618,49 @@ constexpr std::array<Rule, 51> ruleTable{{
         isBatchPassword},
     {R"(\b(wpa_passphrase[ \t]++(?:"[^"\n]*+"|'[^'\n]*+'|[^\s"';|&]++)[ \t]++)(?=[^\s;|&]))" TESSELLON_VALUE, "wpa_passphrase", false,
         isCommandPassword},
+    // Passwords given to more commands: database, management and broker clients' -P, the remote
+    // desktop's /p:, a file client's user and password, a cipher's key, a broker's users, a
+    // package feed's key; a long option named for a secret with a value that is no word; a
+    // password piped into sudo -S or a login that reads it.
+    {R"(\b((?:sqlcmd|ipmitool|mosquitto_(?:pub|sub|rr))\b)" TESSELLON_COMMAND_WORDS R"([ \t]-P[ \t]*+))" TESSELLON_VALUE,
+        "sqlcmd\nipmitool\nmosquitto_", false, isCommandPassword},
+    {R"(\b((?:xfreerdp|wlfreerdp|sdl-freerdp)\b)" TESSELLON_COMMAND_WORDS R"([ \t][/\-]p:))" TESSELLON_VALUE, "freerdp", false,
+        isCommandPassword},
+    {R"(\b(lftp\b)" TESSELLON_COMMAND_WORDS R"([ \t]-u[ \t]++[^\s,]++,))" TESSELLON_VALUE, "lftp", false, isCommandPassword},
+    {R"(\b(openssl[ \t]++enc\b)" TESSELLON_COMMAND_WORDS R"([ \t]-k[ \t]++))" TESSELLON_VALUE, "openssl", false, isCommandPassword},
+    {R"(\b(rabbitmqctl[ \t]++(?:add_user|change_password)[ \t]++[^\s]++[ \t]++))" TESSELLON_VALUE, "rabbitmqctl", false,
+        isCommandPassword},
+    {R"(\b((?:nuget|dotnet[ \t]++nuget)[ \t]++push\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-k|-ApiKey|--api-key)[ \t]++))" TESSELLON_VALUE,
+        "nuget", false, isCommandPassword},
+    {R"(((?<![\w\-])--(?:password|passwd|passphrase|pass|token|secret|api-key|apikey)(?:[ \t]++|=)))" TESSELLON_VALUE,
+        "--pass\n--token\n--secret\n--api", false, isFlagPassword},
+    {R"(\b((?:echo|printf)[ \t]++(?:-[neE]++[ \t]++)?))" TESSELLON_VALUE R"((?=[ \t]*+\|[^|\n]{0,200}?(?:\bsudo\b[^|\n]{0,100}?[ \t]-S\b|--password-stdin|--passwd-stdin|\bchpasswd\b|passwd[ \t]++--stdin)))",
+        "sudo\n-stdin\nchpasswd\n--stdin", false, isCommandPassword},
+    // Database and shell statements: SQL's IDENTIFIED BY, PowerShell's secure string, WordPress's
+    // keys, credentials passed by position (a request's auth pair, .NET's and PHP's constructors),
+    // Oracle's user/password@db, Go's DSN user:password@tcp(…).
+    {R"((\b(?:IDENTIFIED[ \t]++(?:WITH[ \t]++\w++[ \t]++)?BY[ \t]++(?:PASSWORD[ \t]++)?|identified[ \t]++(?:with[ \t]++\w++[ \t]++)?by[ \t]++(?:password[ \t]++)?(?=['"]))))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))", "IDENTIFIED\nidentified", false,
+        isCommandPassword},
+    {R"((?i)(\bConvertTo-SecureString[ \t]++(?:-String[ \t]++)?))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))", "convertto-securestring", true, isCommandPassword},
+    {R"(((?<![\w])define\([ \t]*+['"](?:DB_PASSWORD|(?:SECURE_)?AUTH_KEY|LOGGED_IN_KEY|NONCE_KEY|(?:SECURE_)?AUTH_SALT|LOGGED_IN_SALT|NONCE_SALT)['"][ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))",
+        "define(", false, isCommandPassword},
+    {R"((\bauth[ \t]*+=[ \t]*+\([ \t]*+(?:"[^"\n]*+"|'[^'\n]*+')[ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))", "auth", false, isCommandPassword},
+    {R"((\b(?:NetworkCredential|PSCredential)\([ \t]*+(?:"[^"\n]*+"|'[^'\n]*+'|\$\w++)[ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))",
+        "NetworkCredential\nPSCredential", false, isCommandPassword},
+    {R"((\bnew[ \t]++PDO\([^,\n]{1,200}+,[ \t]*+(?:"[^"\n]*+"|'[^'\n]*+')[ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))", "PDO(", false,
+        isCommandPassword},
+    {R"(((?:\bsqlplus(?:[ \t]++-\w++)*+[ \t]++|jdbc:oracle:[a-z]++:)[^\s/@:'"]++/)[^\s@/'"]++(?=@))", "sqlplus\njdbc:oracle:", false,
+        isCommandPassword},
+    {R"(((?<![\w.\-/])[\w.\-]++:)[^\s@/:]++(?=@(?:tcp|unix)\())", "@tcp(\n@unix(", false, isCommandPassword},
+    // Names in small letters ending in "_pass" (mail clients' and services' settings).
+    {R"((?i)((?<![\w.\-$])(?:set[ \t]++)?[a-z0-9]++_pass["']?[ \t]*+[=:][ \t]*+))" TESSELLON_VALUE, "_pass", true, isSmallPassName},
+    // A block value after a secret's name: YAML's "password: |" and TOML's triple quotes.
+    {R"((?i)((?<![\w.\-$])[\w.\-]*?(?:pass(?:word|wd|phrase)?|secret|token|api[_\-]?key)["']?[ \t]*+:[ \t]*+[|>][+\-]?[ \t]*+\n[ \t]++)[^\s][^\n]*+)",
+        "pass\nsecret\ntoken\napi", true, isCommandPassword},
+    {R"((?i)((?<![\w.\-$])[\w.\-]*?(?:pass(?:word|wd|phrase)?|secret|token|api[_\-]?key)[ \t]*+=[ \t]*+(?:"""|'{3})\n?)[^"'\n][^\n]*+)",
+        "pass\nsecret\ntoken\napi", true, isCommandPassword},
+    // A registry's credentials in a client's configuration ("auth": base64 of user:password).
+    {R"((["']auth["'][ \t]*+:[ \t]*+["'])[A-Za-z0-9+/]{8,}+={0,2}+(?=["']))", "auth", false},
     // Markup: an element named for a secret (its text without blanks: prose is none), and a
     // setting's attributes (name or key, then value).
     {R"((?i)(<(?:[\w.\-]*+:)?(?:password|passwd|passphrase|secret|token|api[_\-]?key|private[_\-]?key|client[_\-]?secret|access[_\-]?key|[\w.\-]*?(?:password|secret|token))>)[^<\s]++(?=</))",
@@ -1743,12 +1784,16 @@ bool looksRandom(const icu::UnicodeString& text, int32_t start, int32_t end)
 // base64 of exactly the digest's length. A digest of a public key keeps no secret.
 bool isKeyFingerprint(const icu::UnicodeString& text, int32_t start, int32_t end)
 {
+    // No digest's base64 is longer: the scans stop past it, so a long line of base64 costs linear time.
+    constexpr int32_t longestDigest = 86;
+    if (end - start > longestDigest)
+        return false;
     const auto isBase64 = [](char16_t c) { return isAlphanumeric(c) || c == u'+' || c == u'/'; };
     int32_t first = start;
-    while (first > 0 && isBase64(text.charAt(first - 1)))
+    while (first > 0 && start - first <= longestDigest && isBase64(text.charAt(first - 1)))
         --first;
     int32_t last = end;
-    while (last < text.length() && isBase64(text.charAt(last)))
+    while (last < text.length() && last - end <= longestDigest && isBase64(text.charAt(last)))
         ++last;
     if (last < text.length() && (text.charAt(last) == u'=' || isRunCharacter(text.charAt(last))))
         return false;
@@ -1762,25 +1807,94 @@ bool isKeyFingerprint(const icu::UnicodeString& text, int32_t start, int32_t end
     return named(u"SHA256:", 43) || named(u"SHA1:", 27) || named(u"SHA384:", 64) || named(u"SHA512:", 86);
 }
 
+// Words in angle brackets, which go on past the value's blank ("<Base64 of the key>"): a placeholder.
+bool isBracketedWords(const icu::UnicodeString& text, int32_t start, int32_t end)
+{
+    if (text.charAt(start) != u'<')
+        return false;
+    const int32_t lineEnd = text.indexOf(u'\n', end);
+    const int32_t close = text.indexOf(u'>', start, (lineEnd < 0 ? text.length() : lineEnd) - start);
+    return close >= end - 1 && close - start <= 80 && isPlaceholderShape(icu::UnicodeString(text, start, close + 1 - start));
+}
+
 // Every match of the rule's pattern that is a secret replaced by the mark, group 1 kept before it.
-bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, icu::UnicodeString& text)
+bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, bool takesRun, bool takesRunBefore, icu::UnicodeString& text)
 {
     auto found = matcher(pattern, text);
     const bool keeps = found->groupCount() >= 1;
     icu::UnicodeString result;
     int32_t copied = 0;
-    while (found->find()) {
+    // Where the last match ended: the text before it was examined.
+    int32_t examined = 0;
+    for (;;) {
         UErrorCode status = U_ZERO_ERROR;
+        if (!found->find(status)) {
+            // The matcher gave up (its stack or time ran out): what it did not examine is not kept.
+            if (U_FAILURE(status)) {
+                result.append(text, copied, std::max(0, examined - copied));
+                copied = text.length();
+                result.append(mark());
+            }
+            break;
+        }
         const int32_t start = found->start(status);
-        const int32_t end = found->end(status);
-        const int32_t secretStart = keeps && found->start(1, status) >= 0 ? found->end(1, status) : start;
+        int32_t end = found->end(status);
+        int32_t secretStart = keeps && found->start(1, status) >= 0 ? found->end(1, status) : start;
         if (U_FAILURE(status))
             throw std::bad_alloc();
+        examined = end;
         const icu::UnicodeString secret(text, secretStart, end - secretStart);
-        if (secret.isEmpty() || secret == mark())
+        // A match inside a run an earlier match took is gone already.
+        if (secretStart < copied || secret.isEmpty() || mark().startsWith(secret) || isBracketedWords(text, secretStart, end))
             continue;
-        if (confirms && !confirms(Found{text, start, secretStart, end}))
+        int32_t taken = end;
+        // A call or an index of code ("read_password(path)", "getpass.getpass(prompt)",
+        // "tokens[0]"): a name that begins in small letters before a bracket.
+        const auto isCall = [&] {
+            const int32_t name = secretStart + (text.charAt(secretStart) == u'!' ? 1 : 0);
+            // A type's parameters after its name ("Optional[HiddenText]").
+            const bool typeName = end < text.length() && text.charAt(end) == u'[' && end - name >= 3 && isUpper(text.charAt(name));
+            if (end >= text.length() || (text.charAt(end) != u'(' && text.charAt(end) != u'[') || end - name < (typeName ? 3 : 4)
+                || !(isLower(text.charAt(name)) || typeName))
+                return false;
+            for (int32_t k = name; k < end; ++k) {
+                const char16_t c = text.charAt(k);
+                if (!isAlphanumeric(c) && c != u'_' && c != u'.' && c != u':' && c != u'>' && c != u'-')
+                    return false;
+            }
+            return true;
+        };
+        if (takesRun && isCall())
             continue;
+        if (takesRun && secret.charAt(0) != u'"' && secret.charAt(0) != u'\'') {
+            int32_t runEnd = end;
+            bool more = false;
+            // A query's next name ends it ("&user=ann").
+            const auto nextName = [&](int32_t at) {
+                if (text.charAt(at) != u'&')
+                    return false;
+                int32_t k = at + 1;
+                while (k < text.length() && (isRunCharacter(text.charAt(k)) || text.charAt(k) == u'.'))
+                    ++k;
+                return k < text.length() && (text.charAt(k) == u'=' || text.charAt(k) == u';');
+            };
+            while (runEnd < text.length() && !u_isUWhiteSpace(text.charAt(runEnd)) && text.charAt(runEnd) != u'"' && text.charAt(runEnd) != u'\''
+                && !nextName(runEnd)) {
+                more = more || isAlphanumeric(text.charAt(runEnd));
+                ++runEnd;
+            }
+            if (more && (!confirms || confirms(Found{text, start, secretStart, runEnd})))
+                taken = runEnd;
+        }
+        if (text.compare(secretStart, taken - secretStart, mark()) == 0)
+            continue;
+        if (taken == end && confirms && !confirms(Found{text, start, secretStart, end}))
+            continue;
+        end = taken;
+        if (takesRunBefore) {
+            while (secretStart > copied && isRunCharacter(text.charAt(secretStart - 1)))
+                --secretStart;
+        }
         result.append(text, copied, secretStart - copied).append(mark());
         copied = end;
     }
@@ -1792,11 +1906,21 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, icu::Uni
 }
 
 constexpr std::size_t webTokenRule = 1;
-constexpr std::size_t addressRule = 9;
-// Where an address's run of characters ends: a blank, a quote or an angle bracket.
-bool endsAddress(char16_t c)
+constexpr std::size_t addressRule = 3;
+// Where an address's run of characters ends: a blank, or the quote or bracket that opened it. A
+// password may hold any other sign, quotes too.
+bool endsAddress(char16_t c, char16_t opener)
 {
-    return u_isUWhiteSpace(c) || c == u'"' || c == u'\'' || c == u'<' || c == u'>' || c == u'`';
+    if (u_isUWhiteSpace(c))
+        return true;
+    switch (opener) {
+    case u'"':
+    case u'\'':
+    case u'`': return c == opener;
+    case u'<': return c == u'>';
+    case u'(': return c == u')';
+    default: return false;
+    }
 }
 
 // The address rule: after each scheme and user the pattern finds, the password runs to the last at
@@ -1812,12 +1936,19 @@ bool replaceAddressPasswords(const icu::RegexPattern& pattern, icu::UnicodeStrin
     int32_t copied = 0;
     for (int32_t from = 0; from < length;) {
         UErrorCode status = U_ZERO_ERROR;
-        if (!found->find(from, status) || U_FAILURE(status))
+        if (!found->find(from, status) || U_FAILURE(status)) {
+            if (U_FAILURE(status)) {
+                result.append(text, copied, std::max(0, from - copied)).append(mark());
+                copied = length;
+            }
             break;
+        }
+        const int32_t start = found->start(status);
+        const char16_t opener = start > 0 ? text.charAt(start - 1) : u'\0';
         const int32_t password = found->end(status);
         int32_t lastAt = -1;
         int32_t runEnd = password;
-        while (runEnd < length && !endsAddress(text.charAt(runEnd))
+        while (runEnd < length && !endsAddress(text.charAt(runEnd), opener)
             && !(text.charAt(runEnd) == u':' && text.compare(runEnd, 3, icu::UnicodeString(u"://")) == 0)) {
             if (text.charAt(runEnd) == u'@')
                 lastAt = runEnd;
@@ -1827,7 +1958,12 @@ bool replaceAddressPasswords(const icu::RegexPattern& pattern, icu::UnicodeStrin
         if (lastAt <= password)
             continue;
         const icu::UnicodeString secret(text, password, lastAt - password);
-        if (secret == mark() || isPlaceholder(bareValue(secret)))
+        // A port and a driver's properties (JDBC's "db:1433;user=app;password=…@…"): the password
+        // property's own rule takes its value whole.
+        const icu::UnicodeString properties = folded(secret);
+        static const icu::UnicodeString passwordProperty(u";password" u"="), pwdProperty(u";pwd" u"=");
+        if (secret == mark() || isPlaceholder(bareValue(secret), true) || properties.indexOf(passwordProperty) >= 0
+            || properties.indexOf(pwdProperty) >= 0)
             continue;
         result.append(text, copied, password - copied).append(mark());
         copied = lastAt;
@@ -2067,27 +2203,85 @@ bool redactOnce(icu::UnicodeString& current)
         else if (i == addressRule)
             changed |= replaceAddressPasswords(*compiled.rules[i], current);
         else
-            changed |= replaceMatches(*compiled.rules[i], ruleTable[i].confirms, current);
+            changed |= replaceMatches(*compiled.rules[i], ruleTable[i].confirms, ruleTable[i].takesRun, ruleTable[i].takesRunBefore, current);
     }
 
-    // Maximal runs, found in one pass; replaced last to first so earlier positions stay valid.
+    // Maximal runs, found in one pass; replaced last to first so earlier positions stay valid. A run
+    // inside base64 is taken with the pieces a slash or a plus joins to it and its padding, so no
+    // tail of the value stays; a path's words after a slash are no such piece.
     struct Run {
         int32_t start;
         int32_t end;
     };
     std::vector<Run> runs;
     const int32_t length = current.length();
+    const auto isWordPiece = [&](int32_t from, int32_t to) {
+        bool upper = false, lower = false;
+        for (int32_t k = from; k < to; ++k) {
+            const char16_t c = current.charAt(k);
+            if (isDigit(c))
+                return false;
+            upper |= k > from && isUpper(c);
+            lower |= isLower(c);
+        }
+        return !(upper && lower);
+    };
+    const auto pieceAfter = [&](int32_t sign) {
+        int32_t to = sign + 1;
+        while (to < length && isRunCharacter(current.charAt(to)))
+            ++to;
+        return to;
+    };
+    int32_t taken = 0;
+    int32_t stretchStart = 0, stretchEnd = -1;
+    bool encoded = false;
     for (int32_t i = 0; i < length;) {
         if (!isRunCharacter(current.charAt(i))) {
             ++i;
             continue;
         }
-        const int32_t start = i;
+        int32_t start = i;
         while (i < length && isRunCharacter(current.charAt(i)))
             ++i;
-        if (i - start >= longRun && looksRandom(current, start, i) && !runReadsAsWords(current, start, i)
-            && !isKeyFingerprint(current, start, i))
-            runs.push_back({start, i});
+        if (i - start < longRun || !looksRandom(current, start, i) || isKeyFingerprint(current, start, i))
+            continue;
+        // A stretch that holds a plus or ends in padding is base64, not a path: taken whole. A
+        // stretch is looked at once however many runs it holds.
+        const auto isStretchCharacter = [&](int32_t at) {
+            return isRunCharacter(current.charAt(at)) || current.charAt(at) == u'+' || current.charAt(at) == u'/';
+        };
+        if (i > stretchEnd) {
+            stretchStart = start;
+            while (stretchStart > taken && isStretchCharacter(stretchStart - 1))
+                --stretchStart;
+            stretchEnd = i;
+            while (stretchEnd < length && isStretchCharacter(stretchEnd))
+                ++stretchEnd;
+            encoded = stretchEnd < length && current.charAt(stretchEnd) == u'=';
+            for (int32_t k = stretchStart; k < stretchEnd && !encoded; ++k)
+                encoded = current.charAt(k) == u'+';
+        }
+        if (encoded) {
+            start = std::max(stretchStart, taken);
+            i = stretchEnd;
+        }
+        for (int32_t to = 0; i < length && (current.charAt(i) == u'+' || current.charAt(i) == u'/'); i = to) {
+            to = pieceAfter(i);
+            if (to == i + 1 || (current.charAt(i) == u'/' && isWordPiece(i + 1, to)))
+                break;
+        }
+        for (int padding = 0; padding < 2 && i < length && current.charAt(i) == u'='; ++padding)
+            ++i;
+        while (start - 1 > taken && (current.charAt(start - 1) == u'+' || current.charAt(start - 1) == u'/')) {
+            int32_t from = start - 1;
+            while (from > taken && isRunCharacter(current.charAt(from - 1)))
+                --from;
+            if (from == start - 1 || (current.charAt(start - 1) == u'/' && isWordPiece(from, start - 1)))
+                break;
+            start = from;
+        }
+        runs.push_back({start, i});
+        taken = i;
     }
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         current.replace(run->start, run->end - run->start, mark());
@@ -2109,8 +2303,14 @@ std::string redactSecrets(std::string_view text)
     // changes nothing, so redacting the result again changes nothing either. A second pass finds
     // nothing new in nearly every text; the cap only bounds a text built to keep them going.
     bool changed = false;
-    for (int pass = 0; pass < 8 && redactOnce(current); ++pass)
-        changed = true;
+    bool settled = false;
+    for (int pass = 0; pass < 8 && !settled; ++pass) {
+        settled = !redactOnce(current);
+        changed = changed || !settled;
+    }
+    // A text built to keep the passes going past the cap is not kept as it stands.
+    if (!settled)
+        return std::string(secretMark);
 
     // Untouched text is returned as given, so bytes that are not valid UTF-8 survive too.
     if (!changed)
@@ -2647,7 +2847,9 @@ std::vector<icu::UnicodeString> withoutKeyBodies(std::vector<icu::UnicodeString>
 
 } // namespace
 
-std::string redactRecognizedText(std::string_view text)
+namespace {
+
+std::string redactRecognizedOnce(std::string_view text)
 {
     const RecognizedPatterns& patterns = recognizedPatterns();
     const icu::UnicodeString all = toUnicode(text);
@@ -2687,6 +2889,26 @@ std::string redactRecognizedText(std::string_view text)
         start = end + 1;
     }
     return utf8(kept);
+}
+
+} // namespace
+
+// A rewrite or a dropped line may bring another line's shape to light ("AUTH=[secret] Secret:a e"
+// reads as a name and its value once the first value is the mark): the passes go on until one
+// changes nothing, so redacting the result again changes nothing either. A text that has not
+// settled after a few passes (built to keep them going) is not kept.
+std::string redactRecognizedText(std::string_view text)
+{
+    std::string current = redactRecognizedOnce(text);
+    if (current == text)
+        return current;
+    for (int pass = 0; pass < 4; ++pass) {
+        std::string again = redactRecognizedOnce(current);
+        if (again == current)
+            return current;
+        current = std::move(again);
+    }
+    return std::string();
 }
 
 void prepareSecretPatterns()

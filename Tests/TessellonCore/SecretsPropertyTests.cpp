@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+// Random values at a seed chosen per run (printed on failure): passwords as password managers make
+// them in the shapes the defined patterns name, long generated runs, and mixtures of every shape
+// the rules look at, which both redactions must bring to their fixed point in one call.
+#include "TessellonCore/Secrets.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using tessellon::core::redactRecognizedText;
+using tessellon::core::redactSecrets;
+
+namespace {
+
+unsigned seedForThisRun()
+{
+    return std::random_device{}();
+}
+
+// Sixteen characters from the printable set without the blank, leaving out those the form's own
+// syntax cannot hold.
+std::string password(std::mt19937& random, std::string_view excluded)
+{
+    std::string alphabet;
+    for (char c = '!'; c <= '~'; ++c) {
+        if (excluded.find(c) == std::string_view::npos)
+            alphabet += c;
+    }
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::string result;
+    for (int i = 0; i < 16; ++i)
+        result += alphabet[pick(random)];
+    return result;
+}
+
+struct Form {
+    const char* before;
+    const char* after;
+    const char* excluded;
+    // The whole text once redacted.
+    const char* expected;
+};
+
+TEST(SecretsProperties, NoPrintablePasswordInAPatternsFormIsKept)
+{
+    const unsigned seed = seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const Form forms[] = {
+        {"DB_PASSWORD=\"", "\"", "\"\\", "DB_PASSWORD=[secret]"},
+        {"DB_PASSWORD='", "'", "'", "DB_PASSWORD=[secret]"},
+        {"DB_PASSWORD=", "", "\"'", "DB_PASSWORD=[secret]"},
+        {"postgres://app:", "@db/app", "/", "postgres://app:[secret]@db/app"},
+        {"export API_TOKEN=\"", "\"\n", "\"\\`$", "export API_TOKEN=[secret]\n"},
+    };
+    for (const Form& form : forms) {
+        int kept = 0;
+        std::string example;
+        for (int i = 0; i < 5000; ++i) {
+            const std::string secret = password(random, form.excluded);
+            const std::string text = form.before + secret + form.after;
+            const std::string redacted = redactSecrets(text);
+            if (redacted != form.expected && kept++ == 0)
+                example = text + "  ->  " + redacted;
+        }
+        EXPECT_EQ(kept, 0) << "form " << form.before << "…" << form.after << ", e.g. " << example;
+    }
+}
+
+TEST(SecretsProperties, NoLongRunWithTheMixIsKept)
+{
+    const unsigned seed = seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(32, 96);
+    const char* contexts[][2] = {{"", ""}, {"id ", " end"}, {"\"value\": \"", "\","}, {"/srv/", "/data"}};
+    int kept = 0;
+    std::string example;
+    for (int i = 0; i < 10000; ++i) {
+        std::string run;
+        int upper = 0, lower = 0, digits = 0;
+        while (upper < 2 || lower < 2 || digits < 3) {
+            run.clear();
+            upper = lower = digits = 0;
+            for (int k = length(random); k > 0; --k) {
+                const char c = alphabet[pick(random)];
+                upper += c >= 'A' && c <= 'Z';
+                lower += c >= 'a' && c <= 'z';
+                digits += c >= '0' && c <= '9';
+                run += c;
+            }
+        }
+        const auto& context = contexts[i % std::size(contexts)];
+        const std::string text = context[0] + run + context[1];
+        const std::string redacted = redactSecrets(text);
+        if (redacted != std::string(context[0]) + "[secret]" + context[1] && kept++ == 0)
+            example = text + "  ->  " + redacted;
+    }
+    EXPECT_EQ(kept, 0) << "e.g. " << example;
+}
+
+// Cases fuzzing found where a second pass changed what the first gave: a value that became the
+// mark let the words after it read as a name and its value, a header's scheme word, invisible
+// characters inside a name.
+TEST(SecretsProperties, MinimisedCasesReachTheirFixedPointInOnePass)
+{
+    for (const std::string text : {"AUTH=passwXk29fjq8Slint Secret:a e", "AUTHORIZATION: basic dXNlcjpodW50ZXIyWGsyOWZqcThMbQ==",
+             "Authorization: Basic dXNlcjpodW50ZXIy\nAUTHORIZATION: basic YWxpY2U6czNjcjN0", "PASS\u200bWORD=hunter2Xk29 Token:\u200b a b",
+             "api\u200b_key: Xk29fjq8LmQ2 TOKEN=\u00ad1 x", "SECRET: a\nTOKEN: b c\nKEY=\u200bd"}) {
+        const std::string exact = redactSecrets(text);
+        EXPECT_EQ(redactSecrets(exact), exact) << text;
+        const std::string screen = redactRecognizedText(text);
+        EXPECT_EQ(redactRecognizedText(screen), screen) << text;
+    }
+}
+
+TEST(SecretsProperties, RedactingRandomMixturesTwiceChangesNothingMore)
+{
+    const unsigned seed = seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // Pieces of the shapes the rules look at, and what lies between them.
+    const std::vector<std::string> pieces = {"AUTH", "TOKEN", "SECRET", "PASSWORD", "KEY", "password", "token", "api_key", "Secret",
+        "Authorization", "basic", "Bearer", "=", ":", ": ", " = ", " ", "  ", "\t", "\n", "\"", "'", "`", "$", "{", "}", "<", ">",
+        "(", ")", "[", "]", "@", "/", "+", "==", "://", "postgres", "app", "db", "-p", "mysql", "curl -u", "sk-", "ghp_", "AKIA",
+        "eyJ", ".", ",", ";", "&", "#", "%", "*", "\u200b", "\u00ad", "\u00a0", "\u3000", "\uff21", "Xk29fjq8", "LmQ2wRtY7pZ3",
+        "hunter2", "a", "e", "1", "4111 1111 1111 1111", "-----BEGIN PRIVATE KEY-----", "-----END PRIVATE KEY-----",
+        "MIIEvQIBADANBgkqhkiG9w0BAQEFAASC", "dXNlcjpwYXNz", "[secret]", "passw", "lint", "code: 123456", "DE89370400440532013000"};
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> count(1, 24);
+    int exactFailures = 0, screenFailures = 0;
+    std::string exactExample, screenExample;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        for (int k = count(random); k > 0; --k)
+            text += pieces[pick(random)];
+        const std::string exact = redactSecrets(text);
+        if (redactSecrets(exact) != exact && exactFailures++ == 0)
+            exactExample = text;
+        const std::string screen = redactRecognizedText(text);
+        if (redactRecognizedText(screen) != screen && screenFailures++ == 0)
+            screenExample = text;
+    }
+    EXPECT_EQ(exactFailures, 0) << "e.g. " << exactExample;
+    EXPECT_EQ(screenFailures, 0) << "e.g. " << screenExample;
+}
+
+} // namespace
