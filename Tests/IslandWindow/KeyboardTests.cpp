@@ -23,6 +23,7 @@
 #include "Tessellon/Widgets/Runtime/ScriptRunner.h"
 
 #include <QDBusConnection>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <chrono>
@@ -778,19 +779,29 @@ TEST_F(KeyboardTest, AppNotesOpenedOverTheTerminalKeepsTheTerminalsNote)
     ASSERT_NE(terminalApp, "sh.tessellon.Tessellon");
     const auto storage = ScriptRunner::storageFolder(shipped / "library" / "app-notes");
     const auto noteOf = [&](const std::string& app) { return tessellon::testing::readFile(storage / (app + ".txt")); };
-    const auto shownApp = [&] {
-        const auto& values = controller->runtime().data();
-        const auto result = values.find("result");
-        const auto* app = result != values.end() ? result->second["app"] : nullptr;
-        return app && app->string() ? *app->string() : std::string();
+    // The widget's storage outlives the test's folder.
+    const auto forget = [&] {
+        for (const auto& app : {terminalApp, std::string("sh.tessellon.Tessellon")})
+            std::filesystem::remove(storage / (app + ".txt"));
     };
+    forget();
+    const auto forgetAfter = qScopeGuard(forget);
+    const auto result = [&](const char* key) {
+        const auto& values = controller->runtime().data();
+        const auto found = values.find("result");
+        const auto* value = found != values.end() ? found->second[key] : nullptr;
+        return value && value->string() ? *value->string() : std::string();
+    };
+    const auto shownApp = [&] { return result("app"); };
 
     // Its shortcut, then a line at once.
     xdotool({"key", "ctrl+alt+n", "type", "--delay", "15", "from the shortcut"});
     xdotool({"key", "Return"});
     ASSERT_TRUE(waitFor([&] { return noteOf(terminalApp) == "from the shortcut\n"; }, 15000))
         << "the terminal's note: " << noteOf(terminalApp) << "; Tessellon's: " << noteOf("sh.tessellon.Tessellon");
-    EXPECT_TRUE(waitFor([&] { return shown() == "app-notes.note" && shownApp() == terminalApp; })) << shown() << " " << shownApp();
+    EXPECT_TRUE(waitFor([&] { return shown() == "app-notes.note" && shownApp() == terminalApp && result("text") == "from the shortcut"; }))
+        << shown() << " " << shownApp() << " " << result("text");
+    EXPECT_NE(result("name"), "Tessellon");
     EXPECT_TRUE(window->hasKeyboard());
     window->view().settle();
     pump(150);
