@@ -711,6 +711,8 @@ TEST_F(KeyboardTest, TheRecordingCountsKeysForTheWindowThatGotThem)
         *defaults, database);
     QObject::connect(window.get(), &IslandWindow::typingGoesHereChanged, &recording, [&](bool here) {
         recording.setTypingInOwnPanel(here ? std::optional(window->windowInfo()) : std::nullopt);
+        // As the application does: the keys held since the shortcut are counted now.
+        tap->resumeListening();
     });
     recording.start("test", true);
     // The terminal in front, by whatever id its window gives.
@@ -768,6 +770,7 @@ TEST_F(KeyboardTest, AppNotesOpenedOverTheTerminalKeepsTheTerminalsNote)
         *defaults, shipped / "activity.sqlite");
     QObject::connect(window.get(), &IslandWindow::typingGoesHereChanged, &recording, [&](bool here) {
         recording.setTypingInOwnPanel(here ? std::optional(window->windowInfo()) : std::nullopt);
+        tap->resumeListening();
     });
     recording.onWidgetContext = [this](const std::optional<std::string>& url, const std::optional<std::string>& app) {
         controller->contextChanged(url, app);

@@ -342,7 +342,7 @@ TEST(X11KeyTap, PressesHeldAfterAMoveOfTheKeyboardReachTheListenersWithoutThePro
     EXPECT_EQ(asked, 1);
     std::lock_guard lock(mutex);
     EXPECT_EQ(heard, (std::vector<std::string>{"ctrl+opt+k", "a", "b"}));
-    EXPECT_LT(waited, std::chrono::milliseconds(2500)) << "held a second, and let go by the tap";
+    EXPECT_LT(waited, std::chrono::milliseconds(4000)) << "held two seconds, and let go by the tap";
 }
 
 // The server's repeats are listened to only while a key that repeats is held: whatever was pressed

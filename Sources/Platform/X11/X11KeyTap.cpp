@@ -33,7 +33,7 @@ constexpr std::uint16_t lockMask = 0x02;
 
 // How long, and for how many presses, the listeners wait for the program to take in a move of
 // the keyboard to its window: a stopped or busy program only makes them hear late.
-constexpr qint64 holdMs = 1000;
+constexpr qint64 holdMs = 2000;
 constexpr std::size_t holdPresses = 256;
 
 void arm(int timer, qint64 ms)
