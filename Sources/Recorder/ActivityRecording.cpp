@@ -704,7 +704,9 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
 void ActivityRecording::updateWidgetContext()
 {
     m_nothingInFront.stop();
-    if (!onWidgetContext)
+    // The widgets work over the application the user was in: the island taking the keyboard for
+    // one of them changes where keys are counted, not what the widget is for.
+    if (!onWidgetContext || m_ownPanel)
         return;
     if (m_recorder->isPrivate())
         onWidgetContext(std::nullopt, std::nullopt);

@@ -20,8 +20,10 @@
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
+#include "Tessellon/Widgets/Runtime/ScriptRunner.h"
 
 #include <QDBusConnection>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <chrono>
@@ -333,42 +335,83 @@ TEST_F(KeyboardTest, ALoaderKeepsTheKeysForItsFieldHoweverItLoads)
     }
 }
 
-// A card that invites keys ("press its number") opened by its shortcut takes the keyboard as a
-// field does: its number copies, and nothing reaches the terminal. Shown by itself, it leaves the
-// keyboard where it is, and the same number is the terminal's.
-TEST_F(KeyboardTest, ACardThatBindsPlainKeysTakesTheKeyboardWhenTheUserOpensIt)
+// A card that invites keys ("press its number") opened by its shortcut holds its numbers, with the
+// card open or closed: each copies, and reaches no window; every other key the user types is the
+// terminal's, as typed, never lost in the island. Shown by itself, it holds nothing.
+TEST_F(KeyboardTest, AWidgetTheUserOpensHoldsItsPlainKeysAndEveryOtherKeyReachesTheTerminal)
 {
     REQUIRE_X_SESSION("xterm", "xdotool");
-    shipped.write("library/clips/widget.json", R"({"id": "clips", "shortcut": "ctrl+alt+v", "initial": "history",
-        "states": {"history": {"task": true, "open": true, "compact": {"leading": {"symbol": "doc.on.clipboard"}},
-                               "expanded": {"blocks": [{"note": "Click a text or press its number to copy it again."}]},
-                               "keys": [)" + hit("1", "1") + ", " + hit("2", "2") + R"(]}}})");
-    shipped.write("library.json", R"({"on": ["clips"]})");
+    for (const char* open : {"true", "false"})
+        shipped.write(std::string("library/clips-") + open + "/widget.json", std::string(R"({"id": "clips-)") + open
+            + R"(", "shortcut": "ctrl+alt+)" + (open == std::string("true") ? "v" : "b") + R"(", "initial": "history",
+            "states": {"history": {"task": true, "open": )" + open + R"(, "compact": {"leading": {"symbol": "doc.on.clipboard"}},
+                                   "expanded": {"blocks": [{"note": "Click a text or press its number to copy it again."}]},
+                                   "keys": [)" + hit("1", "1") + ", " + hit("2", "2") + R"(]}}})");
+    shipped.write("library.json", R"({"on": ["clips-true", "clips-false"]})");
     start();
 
-    xdotool({"key", "ctrl+alt+v"});
-    ASSERT_TRUE(waitFor([&] { return shown() == "clips.history"; })) << shown();
-    EXPECT_TRUE(waitFor([&] { return window->hasKeyboard(); })) << "the island took the keyboard";
-    window->view().settle();
-    pump(150);
-    screenshot("key-hints-holding-the-keyboard");
-    xdotool({"key", "1", "Down", "Return"});
-    EXPECT_TRUE(waitFor([&] { return data("hits") == "1"; })) << data("hits");
-    xdotool({"key", "2"});
-    EXPECT_TRUE(waitFor([&] { return data("hits") == "12"; })) << data("hits");
-    xdotool({"key", "Escape"});
-    EXPECT_TRUE(waitFor([&] { return shown().empty(); })) << shown();
-    EXPECT_TRUE(waitFor([&] { return !window->hasKeyboard(); }));
-    EXPECT_EQ(typeAway("z"), "a") << "the terminal got none of it";
+    std::string terminalHas = "a";
+    for (const char* shortcut : {"ctrl+alt+v", "ctrl+alt+b"}) {
+        const std::string id = shortcut == std::string("ctrl+alt+v") ? "clips-true" : "clips-false";
+        SCOPED_TRACE(id);
+        // One xdotool run: the keys follow the shortcut at once.
+        xdotool({"key", shortcut, "type", "--delay", "15", "ab"});
+        ASSERT_TRUE(waitFor([&] { return shown() == id + ".history"; })) << shown();
+        EXPECT_EQ(typeAway("z"), terminalHas + "ab") << "typed right after the shortcut";
+        terminalHas += "abz";
+        EXPECT_FALSE(window->hasKeyboard()) << "only a field takes the keyboard";
+        window->view().settle();
+        pump(150);
+        screenshot("key-hints-holding-their-keys-" + id);
+        xdotool({"key", "1", "x", "Return"});
+        EXPECT_TRUE(waitFor([&] { return data("hits") == "1"; })) << data("hits");
+        xdotool({"key", "2"});
+        EXPECT_TRUE(waitFor([&] { return data("hits") == "12"; })) << data("hits");
+        EXPECT_EQ(typeAway("y"), terminalHas + "x\r") << "the keys it does not bind";
+        terminalHas += "x\ry";
+        xdotool({"key", "Escape"});
+        EXPECT_TRUE(waitFor([&] { return shown().empty(); })) << shown();
+        EXPECT_EQ(typeAway("w"), terminalHas) << "Escape dismissed it and reached no window";
+        terminalHas += "w";
+    }
 
     WidgetRuntime::Opening byItself;
     byItself.asTask = false;
-    ASSERT_TRUE(controller->runtime().open("clips", byItself));
-    EXPECT_EQ(shown(), "clips.history");
+    ASSERT_TRUE(controller->runtime().open("clips-true", byItself));
+    EXPECT_EQ(shown(), "clips-true.history");
     xdotool({"key", "1"});
-    EXPECT_EQ(typeAway("y"), "az1");
+    EXPECT_EQ(typeAway("y"), terminalHas + "1");
     EXPECT_FALSE(window->hasKeyboard());
     EXPECT_EQ(data("hits"), "");
+}
+
+// Peeking at the next widget with the switching key while a widget the user opened is in use: the
+// next card's key acts with the pointer away, and letters typed on the terminal reach it.
+TEST_F(KeyboardTest, LettersTypedAfterASwitchReachTheTerminal)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    shipped.write("library/first/widget.json", R"({"id": "first", "shortcut": "ctrl+alt+f", "initial": "main",
+        "states": {"main": {"task": true, "open": true, "compact": {"leading": {"symbol": "1.circle"}},
+                            "expanded": {"blocks": [{"text": "First"}]}, "keys": [)" + hit("f", "f") + R"(]}}})");
+    shipped.write("library/second/widget.json", R"({"id": "second", "initial": "main",
+        "states": {"main": {"compact": {"leading": {"symbol": "2.circle"}},
+                            "expanded": {"blocks": [{"text": "Second"}]}, "keys": [)" + hit("r", "r") + R"(]}}})");
+    shipped.write("library.json", R"({"on": ["first", "second"]})");
+    start();
+
+    xdotool({"key", "ctrl+alt+f"});
+    ASSERT_TRUE(waitFor([&] { return shown() == "first.main"; })) << shown();
+    hoverIsland();
+    xdotool({"key", "super+Right"});
+    ASSERT_TRUE(waitFor([&] { return shown() == "second.main" && model->isExpanded(); })) << shown();
+    leaveIsland();
+    window->view().settle();
+    pump(150);
+    xdotool({"type", "--delay", "15", "abc"});
+    EXPECT_EQ(typeAway("z"), "aabc") << "the letters the island does not bind";
+    xdotool({"key", "r"});
+    EXPECT_TRUE(waitFor([&] { return data("hits") == "r"; })) << data("hits");
+    EXPECT_EQ(typeAway("y"), "aabcz") << "its key acted and reached no window";
 }
 
 // A player's card open under the pointer; the main thread is held 3 s (the test's own thread
@@ -635,7 +678,7 @@ TEST_F(KeyboardTest, ATaskStartedFromTheLauncherHoldsTheKeysItsHintsShow)
     window->view().settle();
     pump(150);
     screenshot("task-from-the-launcher-holding-its-keys");
-    EXPECT_TRUE(waitFor([&] { return window->hasKeyboard(); })) << "the task took the keyboard";
+    EXPECT_TRUE(waitFor([&] { return !window->hasKeyboard(); })) << "the field's keyboard went back: the task holds its keys";
     xdotool({"key", "s", "m"});
     EXPECT_TRUE(waitFor([&] { return data("hits") == "sm"; })) << data("hits");
     // Held while the task shows: Escape ends it, and the keyboard goes back.
@@ -668,6 +711,8 @@ TEST_F(KeyboardTest, TheRecordingCountsKeysForTheWindowThatGotThem)
         *defaults, database);
     QObject::connect(window.get(), &IslandWindow::typingGoesHereChanged, &recording, [&](bool here) {
         recording.setTypingInOwnPanel(here ? std::optional(window->windowInfo()) : std::nullopt);
+        // As the application does: the keys held since the shortcut are counted now.
+        tap->resumeListening();
     });
     recording.start("test", true);
     // The terminal in front, by whatever id its window gives.
@@ -698,6 +743,91 @@ TEST_F(KeyboardTest, TheRecordingCountsKeysForTheWindowThatGotThem)
     EXPECT_EQ(typed["sh.tessellon.Tessellon"], 7) << "hello, its Return and the Escape";
     EXPECT_EQ(typed[terminalApp], 3) << "b, then c and d";
     EXPECT_TRUE(without.empty()) << ::testing::PrintToString(without);
+}
+
+// The shipped App Notes opened over the terminal, by its shortcut and from a launcher's search, is
+// the terminal's note: the island taking the keyboard for its field, with the recording telling the
+// widgets the front application as the application does, leaves the widget the application the
+// user was in. The line typed is kept in the terminal's file, none in Tessellon's.
+TEST_F(KeyboardTest, AppNotesOpenedOverTheTerminalKeepsTheTerminalsNote)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool", "jq");
+    const std::filesystem::path source = std::filesystem::path(SHIPPED_WIDGETS) / "library" / "app-notes";
+    for (const char* name : {"widget.json", "notes.sh"})
+        shipped.write(std::string("library/app-notes/") + name, tessellon::testing::readFile(source / name));
+    shipped.write("library/finder/widget.json", R"({"id": "finder", "shortcut": "ctrl+alt+l", "initial": "main",
+        "states": {"main": {"task": true, "open": true, "compact": {"leading": {"symbol": "magnifyingglass"}},
+            "expanded": {"blocks": [{"input": {"placeholder": "Search", "search_widgets": true}}]}}}})");
+    shipped.write("library.json", R"({"on": ["app-notes", "finder"]})");
+    start();
+
+    platform::x11::X11Clipboard clipboard(*ids);
+    platform::x11::X11PointerWatch clicks;
+    platform::FakeIdleTime idle;
+    platform::FakeSession session;
+    recorder::ActivityRecording recording(recorder::RecordingPlatform{*tap, clicks, idle, clipboard, *tracker, session, nullptr,
+                                              nullptr, [] { return std::make_unique<platform::FakeAccessibility>(); }, ids.get()},
+        *defaults, shipped / "activity.sqlite");
+    QObject::connect(window.get(), &IslandWindow::typingGoesHereChanged, &recording, [&](bool here) {
+        recording.setTypingInOwnPanel(here ? std::optional(window->windowInfo()) : std::nullopt);
+        tap->resumeListening();
+    });
+    recording.onWidgetContext = [this](const std::optional<std::string>& url, const std::optional<std::string>& app) {
+        controller->contextChanged(url, app);
+    };
+    recording.start("test", true);
+    ASSERT_TRUE(waitFor([&] { return recording.recorder().context.window == std::optional<std::string>("RecordingTerminal"); }));
+    const std::string terminalApp = recording.recorder().context.bundle.value_or("");
+    ASSERT_FALSE(terminalApp.empty());
+    ASSERT_NE(terminalApp, "sh.tessellon.Tessellon");
+    const auto storage = ScriptRunner::storageFolder(shipped / "library" / "app-notes");
+    const auto noteOf = [&](const std::string& app) { return tessellon::testing::readFile(storage / (app + ".txt")); };
+    // The widget's storage outlives the test's folder.
+    const auto forget = [&] {
+        for (const auto& app : {terminalApp, std::string("sh.tessellon.Tessellon")})
+            std::filesystem::remove(storage / (app + ".txt"));
+    };
+    forget();
+    const auto forgetAfter = qScopeGuard(forget);
+    const auto result = [&](const char* key) {
+        const auto& values = controller->runtime().data();
+        const auto found = values.find("result");
+        const auto* value = found != values.end() ? found->second[key] : nullptr;
+        return value && value->string() ? *value->string() : std::string();
+    };
+    const auto shownApp = [&] { return result("app"); };
+
+    // Its shortcut, then a line at once.
+    xdotool({"key", "ctrl+alt+n", "type", "--delay", "15", "from the shortcut"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return noteOf(terminalApp) == "from the shortcut\n"; }, 15000))
+        << "the terminal's note: " << noteOf(terminalApp) << "; Tessellon's: " << noteOf("sh.tessellon.Tessellon");
+    EXPECT_TRUE(waitFor([&] { return shown() == "app-notes.note" && shownApp() == terminalApp && result("text") == "from the shortcut"; }))
+        << shown() << " " << shownApp() << " " << result("text");
+    EXPECT_NE(result("name"), "Tessellon");
+    EXPECT_TRUE(window->hasKeyboard());
+    window->view().settle();
+    pump(150);
+    screenshot("app-notes-over-the-terminal");
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return shown().empty() && !window->hasKeyboard(); })) << shown();
+
+    // From the launcher: its field has the keyboard while the command runs.
+    xdotool({"key", "ctrl+alt+l"});
+    ASSERT_TRUE(waitFor([&] { return shown() == "finder.main" && window->hasKeyboard(); })) << shown();
+    spec::WidgetMatch pick;
+    pick.widget = "app-notes";
+    pick.command = "add";
+    pick.title = "Note for this app";
+    pick.values = {{"line", "from the launcher"}};
+    controller->runtime().runMatch(pick);
+    EXPECT_TRUE(waitFor([&] { return noteOf(terminalApp) == "from the shortcut\nfrom the launcher\n"; }, 15000))
+        << "the terminal's note: " << noteOf(terminalApp);
+    EXPECT_FALSE(std::filesystem::exists(storage / "sh.tessellon.Tessellon.txt"));
+    EXPECT_TRUE(waitFor([&] { return shownApp() == terminalApp; })) << shownApp();
+    controller->runtime().dismiss("test");
+    EXPECT_TRUE(waitFor([&] { return !window->hasKeyboard(); }));
+    EXPECT_EQ(typeAway("z"), "a") << "the terminal got none of the lines";
 }
 
 }  // namespace

@@ -307,6 +307,44 @@ TEST(X11KeyTap, ListenerStallingAmidQuickPressesDoesNotHoldTheKeyboard)
     driver.tap.removeListener(listener);
 }
 
+// The presses heard after a shortcut that moved the keyboard wait for the program to take the move
+// in; with the program busy or stopped (here: the main thread neither calls back nor turns its
+// event loop), and no key after them, the tap's own thread lets them go within a bounded time.
+TEST(X11KeyTap, PressesHeldAfterAMoveOfTheKeyboardReachTheListenersWithoutTheProgram)
+{
+    REQUIRE_X_SESSION("xdotool");
+    X11KeyDriver driver;
+    const auto panel = driver.windows.open("panel", "OurPanel", QRect(600, 200, 300, 200));
+    ASSERT_EQ(driver.tap.grab(combo("ctrl+opt+k")), GrabResult::grabbed);
+    std::atomic<int> asked = 0;
+    driver.tap.setDecider([&](const KeyPress&) {
+        ++asked;
+        return KeyDecision{true, quint64(panel)};
+    });
+    std::mutex mutex;
+    std::vector<std::string> heard;
+    driver.tap.setListener([&](const KeyPress& press) {
+        if (!press.isKnown || press.isModifierKey)
+            return;
+        std::lock_guard lock(mutex);
+        heard.push_back(press.combo.text());
+    });
+    driver.press("ctrl+alt+k");
+    driver.type("ab");
+    const auto typed = std::chrono::steady_clock::now();
+    const auto heardAll = [&] {
+        std::lock_guard lock(mutex);
+        return std::count(heard.begin(), heard.end(), "a") == 1 && std::count(heard.begin(), heard.end(), "b") == 1;
+    };
+    while (!heardAll() && std::chrono::steady_clock::now() - typed < std::chrono::seconds(6))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto waited = std::chrono::steady_clock::now() - typed;
+    EXPECT_EQ(asked, 1);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(heard, (std::vector<std::string>{"ctrl+opt+k", "a", "b"}));
+    EXPECT_LT(waited, std::chrono::milliseconds(4000)) << "held two seconds, and let go by the tap";
+}
+
 // The server's repeats are listened to only while a key that repeats is held: whatever was pressed
 // or let go around it, and whatever repeat delay the session was given after the tap started (as
 // a settings daemon starting after us gives it), each letter a held key types is heard.

@@ -235,7 +235,8 @@ TEST_F(ActivityRecordingTest, EveryEventOfOurOwnWindowsCarriesTheApplicationsOne
 
 // Our island takes the keyboard without the window manager naming it (it names nothing, or keeps
 // the terminal): from that moment what is typed and copied is the island's, under our one id and
-// its own title, with no activation of "nothing"; given back, the terminal's again.
+// its own title, with no activation of "nothing"; given back, the terminal's again. The widgets'
+// front application stays the one the user was in throughout: a widget works over it.
 TEST_F(ActivityRecordingTest, WhatIsTypedIntoOurIslandIsItsOwnFromTheMomentItTakesTheKeyboard)
 {
     const qint64 pid = QCoreApplication::applicationPid();
@@ -256,13 +257,22 @@ TEST_F(ActivityRecordingTest, WhatIsTypedIntoOurIslandIsItsOwnFromTheMomentItTak
         const auto before = events().size();
         keys.press(key(0, {}, "a"));
         keys.press(key(0, {}, "b"));
+        std::vector<std::optional<std::string>> widgetsHeard;
+        recording->onWidgetContext = [&](const std::optional<std::string>&, const std::optional<std::string>& app) {
+            widgetsHeard.push_back(app);
+        };
         recording->setTypingInOwnPanel(island);
         windows.focus(c.frontMeanwhile);
         for (int i = 0; i < 10; ++i)
             keys.press(key(0, {}, "x"));
         clipboard.copy(QStringLiteral("picked from the history"), QString()); // an owner that names no application
+        EXPECT_TRUE(widgetsHeard.empty()) << "while the island has the keyboard";
         recording->setTypingInOwnPanel(std::nullopt);
         windows.focus(c.frontBefore);
+        const std::optional<std::string> frontApp = c.frontBefore == 3 ? "sh.tessellon.Tessellon" : "xterm";
+        EXPECT_TRUE(std::all_of(widgetsHeard.begin(), widgetsHeard.end(), [&](const auto& app) { return app == frontApp; }))
+            << ::testing::PrintToString(widgetsHeard);
+        recording->onWidgetContext = nullptr;
         keys.press(key(0, {}, "c"));
         recording->input().finishBursts();
         ASSERT_TRUE(testing::waitFor([&] { return events().size() > before + 2; }));

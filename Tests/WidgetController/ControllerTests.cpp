@@ -712,6 +712,55 @@ TEST_F(KeyFixture, ListenedKeysAndTheLaunchersClash)
     controller->attachKeyTap(nullptr);
 }
 
+// Right, the switching key and Right again, all decided on the tap's thread before the main thread
+// gets to them: both Rights were decided for the card that showed and both act on it, the second
+// too although the switch came before it; the switch then moves the island on. With the keys a
+// moment apart, the second Right is the next widget's.
+TEST_F(KeyFixture, AKeyDecidedBeforeASwitchActsOnTheWidgetItWasDecidedFor)
+{
+    userWidget("deck", R"({"id": "deck", "name": "Deck", "initial": "main", "states": {"main": {"task": true, "open": true,
+        "compact": {"leading": {"text": "d"}}, "expanded": {"blocks": [{"text": "Deck"}]},
+        "keys": [{"key": "right", "do": [{"set": {"hits": "{{ hits | }}r"}}]}]}}})");
+    userWidget("other", R"({"id": "other", "name": "Other", "initial": "main", "states": {"main": {
+        "compact": {"leading": {"text": "o"}}, "expanded": {"blocks": [{"text": "Other"}]},
+        "keys": [{"key": "right", "do": [{"set": {"hits": "{{ hits | }}o"}}]}]}}})");
+    controller->runtime().reloadIfChanged(true);
+    controller->setEnabled("deck", true);
+    controller->setEnabled("other", true);
+    const auto hitsOf = [&](const std::string& id) {
+        std::optional<JSONValue> found = controller->runtime().field(id, "hits");
+        return found && found->string() ? *found->string() : std::string();
+    };
+    for (const bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "decided before the main thread turns" : "a moment apart");
+        while (controller->runtime().active())
+            controller->runtime().hide();
+        controller->runtime().endTask("deck");
+        WidgetRuntime::Opening how;
+        how.asTask = true;
+        how.opensCard = true;
+        ASSERT_TRUE(controller->runtime().open("deck", how));
+        const auto deckBefore = hitsOf("deck");
+        model.setHovering(true);
+        for (const char* key : {"right", "cmd+right", "right"}) {
+            EXPECT_TRUE(keys.press(pressOf(key))) << key;
+            if (!atOnce)
+                for (int turn = 0; turn < 3; ++turn)
+                    QCoreApplication::sendPostedEvents();
+        }
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(shown(), "other.main");
+        EXPECT_EQ(hitsOf("deck"), deckBefore + (atOnce ? "rr" : "r"));
+        // Its one hit is from the round a moment apart (its data may be kept since).
+        if (atOnce)
+            EXPECT_LE(hitsOf("other").size(), 1u) << hitsOf("other");
+        else
+            EXPECT_EQ(hitsOf("other"), "o");
+        model.setHovering(false);
+    }
+}
+
 // The island's keys are taken from the tap only while a press of them would act, so that one that
 // acts is withheld from the window in front and every other press goes on to it.
 TEST_F(KeyFixture, TheIslandHoldsItsKeysOnlyWhileTheyCouldAct)

@@ -31,6 +31,17 @@ Q_LOGGING_CATEGORY(keysLog, "sh.tessellon.app.widgets.keys")
 
 constexpr std::uint16_t lockMask = 0x02;
 
+// How long, and for how many presses, the listeners wait for the program to take in a move of
+// the keyboard to its window: a stopped or busy program only makes them hear late.
+constexpr qint64 holdMs = 2000;
+constexpr std::size_t holdPresses = 256;
+
+void arm(int timer, qint64 ms)
+{
+    const itimerspec when{{0, 0}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+    timerfd_settime(timer, 0, &when, nullptr);
+}
+
 std::uint16_t modifierBits(const spec::KeyCombo& combo)
 {
     std::uint16_t bits = 0;
@@ -57,6 +68,8 @@ X11KeyTap::X11KeyTap(QObject* parent)
     m_stopTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     if (m_stopTimer >= 0)
         m_repeatTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (m_repeatTimer >= 0)
+        m_holdTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     listenToKeyboards();
     if (m_repeatTimer >= 0) {
         m_watch = std::thread([this] { watch(); });
@@ -89,6 +102,8 @@ X11KeyTap::~X11KeyTap()
         close(m_stopTimer);
     if (m_repeatTimer >= 0)
         close(m_repeatTimer);
+    if (m_holdTimer >= 0)
+        close(m_holdTimer);
 }
 
 void X11KeyTap::listenToKeyboards()
@@ -394,15 +409,6 @@ void X11KeyTap::handle(void* rawEvent)
     }
 }
 
-namespace {
-
-// How long, and for how many presses, the listeners wait for the program to take in a move of
-// the keyboard to its window: a stopped or busy program only makes them hear late.
-constexpr qint64 holdMs = 1000;
-constexpr std::size_t holdPresses = 256;
-
-} // namespace
-
 void X11KeyTap::hear(const std::function<KeyPress()>& decode)
 {
     std::vector<KeyPress> presses;
@@ -455,6 +461,22 @@ void X11KeyTap::resumeListening()
     tell(*listeners, presses);
 }
 
+void X11KeyTap::holdDue()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_holding)
+            return;
+        // A later move started the wait again.
+        const qint64 left = m_holdingSince + holdMs - nowMs();
+        if (left > 0) {
+            arm(m_holdTimer, left);
+            return;
+        }
+    }
+    resumeListening();
+}
+
 void X11KeyTap::decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t time)
 {
     KeyPress press;
@@ -484,6 +506,9 @@ void X11KeyTap::decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t 
         m_holding = true;
         m_holdingSince = nowMs();
     }
+    // Without a later press or the program's word, the repeat watch lets them go.
+    if (m_holdTimer >= 0)
+        arm(m_holdTimer, holdMs);
     // Before the server reads the next key: what is typed after the shortcut finds our window.
     xcb_set_input_focus(m_x->get(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(decision.focusWindow), time);
     xcb_flush(m_x->get());
@@ -495,7 +520,7 @@ void X11KeyTap::watch()
     readRepeatControls();
     int controls = m_controls ? xcb_get_file_descriptor(m_controls->get()) : -1;
     for (;;) {
-        pollfd ready[] = {{m_stopTimer, POLLIN, 0}, {m_repeatTimer, POLLIN, 0}, {controls, POLLIN, 0}};
+        pollfd ready[] = {{m_stopTimer, POLLIN, 0}, {m_repeatTimer, POLLIN, 0}, {controls, POLLIN, 0}, {m_holdTimer, POLLIN, 0}};
         if (poll(ready, std::size(ready), -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -513,6 +538,8 @@ void X11KeyTap::watch()
         std::uint64_t expired = 0;
         if ((ready[1].revents & POLLIN) && read(m_repeatTimer, &expired, sizeof expired) > 0)
             repeatsDue();
+        if ((ready[3].revents & POLLIN) && read(m_holdTimer, &expired, sizeof expired) > 0)
+            holdDue();
         if (ready[2].revents) {
             if ((ready[2].revents & (POLLERR | POLLHUP | POLLNVAL)) || xcb_connection_has_error(m_controls->get())) {
                 // Without the controls the delay is not known: every repeat is listened to again.

@@ -58,6 +58,8 @@ private:
     void keyDown(std::uint8_t keycode);
     void keyUp(std::uint8_t keycode);
     void repeatsDue();
+    // The repeat watch's thread: the held presses go to the listeners once the wait is over.
+    void holdDue();
     void controlsChanged();
     void handle(void* event);
     // Tells the listeners of the press that `decode` makes under the lock.
@@ -115,6 +117,8 @@ private:
 
     // Wakes the repeat watch to end it.
     int m_stopTimer = -1;
+    // Wakes it when presses held after a move of the keyboard have waited long enough.
+    int m_holdTimer = -1;
     std::thread m_watch;
 };
 

@@ -255,8 +255,9 @@ WidgetController::KeyboardNeed WidgetController::keyboardNeed() const
 
 // The user opened the shown widget. Its field takes the keyboard, also one still to come: while
 // the widget loads toward it the island takes the keyboard now, and keys typed before the field
-// has it are kept for it, never lost to the window behind. A state that binds plain keys takes it
-// too, so its key hints work.
+// has it are kept for it, never lost to the window behind. A state that binds plain keys leaves
+// the keyboard where it is and holds just those keys, so its key hints work and every other key
+// reaches the window that has the keyboard.
 void WidgetController::takeKeyboardForShown()
 {
     const bool heldBefore = std::exchange(m_keyboardFor, std::nullopt).has_value();
@@ -266,13 +267,17 @@ void WidgetController::takeKeyboardForShown()
         if (heldBefore)
             m_panel.settleKeyboard();
         m_panel.takeKeyboardIfNeeded();
+        m_keyRouting.updateActingGrabs();
         return;
     }
     m_keyboardFor = m_runtime->active()->id;
-    if (m_keyboardNeed == KeyboardNeed::field)
+    if (m_keyboardNeed == KeyboardNeed::field) {
         m_panel.takeKeyboardAhead();
-    else
-        m_panel.takeKeyboardIfNeeded();
+    } else {
+        // Also a command's keep of the keyboard, or a field's hold before, ends here.
+        m_panel.settleKeyboard();
+        m_keyRouting.updateActingGrabs();
+    }
 }
 
 // After each change of the shown state and the end of its entry actions, once the change is
@@ -292,13 +297,18 @@ void WidgetController::keyboardFollowsState()
     if (need == KeyboardNeed::field)
         return;
     if (need == KeyboardNeed::keys) {
-        // Loaded into a state that asks for keys, not text: what was kept for a field goes.
+        // Loaded into a state that asks for keys, not text: what was kept for a field goes, and
+        // the keyboard with it.
         if (was == KeyboardNeed::field)
-            m_panel.takeKeyboardIfNeeded();
+            m_panel.settleKeyboard();
+        if (was != need)
+            m_keyRouting.updateActingGrabs();
         return;
     }
     m_keyboardFor.reset();
     m_panel.settleKeyboard();
+    if (was == KeyboardNeed::keys)
+        m_keyRouting.updateActingGrabs();
 }
 
 // Context -------------------------------------------------------------------------------------
@@ -537,7 +547,10 @@ bool WidgetController::pressCanBeWithheld()
 
 bool WidgetController::islandHasKeyboard()
 {
-    return m_panel.hasKeyboard();
+    // Holding the plain keys of a widget the user opened is as good for them.
+    const auto& active = m_runtime->active();
+    return m_panel.hasKeyboard()
+        || (m_keyboardNeed == KeyboardNeed::keys && m_keyboardFor && active && active->id == *m_keyboardFor);
 }
 
 bool WidgetController::islandFieldHasText()
@@ -636,8 +649,8 @@ bool WidgetController::pressDismisses(const std::string& id) const
     return m_runtime->active() && m_runtime->active()->id == id && m_runtime->summoned();
 }
 
-// Mirrors what opening it does (openForUser): the state it opens at shows a field, loads toward
-// one, or binds plain keys.
+// Mirrors what opening it does (openForUser): the state it opens at shows a field or loads
+// toward one.
 quint64 WidgetController::keyboardWindowFor(const std::string& id)
 {
     if (pressDismisses(id))
@@ -649,15 +662,8 @@ quint64 WidgetController::keyboardWindowFor(const std::string& id)
     const auto state = spec.states.find(spec.opensAt);
     if (state == spec.states.end())
         return 0;
-    using Modifier = spec::KeyCombo::Modifier;
-    bool plainKeys = false;
-    for (const auto& bound : state->second.keys.value_or(std::vector<spec::KeySpec>{})) {
-        const auto& modifiers = bound.key.modifiers;
-        plainKeys = plainKeys
-            || (!(bound.when && *bound.when == "nothing_copied") && !modifiers.count(Modifier::command)
-                && !modifiers.count(Modifier::control) && !modifiers.count(Modifier::option));
-    }
-    const bool needs = showsField(state->second) || (state->second.onEnter && fieldAhead(id, spec.opensAt)) || plainKeys;
+    // Plain keys a state binds are held where the keyboard is: only a field moves it.
+    const bool needs = showsField(state->second) || (state->second.onEnter && fieldAhead(id, spec.opensAt));
     return needs ? m_panel.keyboardWindow() : 0;
 }
 

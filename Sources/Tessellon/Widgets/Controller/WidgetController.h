@@ -257,7 +257,7 @@ private:
     bool m_readingDesktopKeys = false;
     bool m_readDesktopKeysAgain = false;
     int m_launcherPresses = 0;
-    // The widget the island took the keyboard for, ahead of its field or for its plain keys.
+    // The widget the island took the keyboard for, ahead of its field, or holds plain keys for.
     std::optional<std::string> m_keyboardFor;
     KeyboardNeed m_keyboardNeed = KeyboardNeed::none;
     bool m_keyboardCheck = false; // a check of it is posted

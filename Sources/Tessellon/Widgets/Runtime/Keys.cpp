@@ -95,6 +95,7 @@ bool WidgetRuntime::handle(const spec::KeyCombo& key)
         return false;
     logKey();
     auto actions = binding->actions;
+    const auto pressed = key;
     if (nothingCopied) {
         const auto count = m_services->clipboardChanges();
         QPointer<WidgetRuntime> self(this);
@@ -105,7 +106,8 @@ bool WidgetRuntime::handle(const spec::KeyCombo& key)
         });
         return false;
     }
-    performForKey(shown.id, std::move(actions));
+    if (!actions.empty() && mayAct())
+        queueKeyAction({KeyAction::Kind::binding, shown.id, std::move(actions), 0, pressed});
     return m_host->pressCanBeWithheld();
 }
 
@@ -118,7 +120,7 @@ std::vector<std::pair<spec::KeyCombo, WidgetRuntime::KeyAction>> WidgetRuntime::
             keys.emplace_back(combo, std::move(action));
     };
     if (m_model.fillingCommand())
-        add(escape(), {KeyAction::Kind::cancelFill, {}, {}, 0});
+        add(escape(), {KeyAction::Kind::cancelFill, {}, {}, 0, {}});
     if (!m_active)
         return keys;
     const std::string& id = m_active->id;
@@ -136,22 +138,22 @@ std::vector<std::pair<spec::KeyCombo, WidgetRuntime::KeyAction>> WidgetRuntime::
             if (bound.when && bound.when->str() == "nothing_copied")
                 continue;
             if (hasActingModifier(bound.combo) || bound.combo == escape() || plainKeysAct)
-                add(bound.combo, {KeyAction::Kind::binding, id, bound.actions, 0});
+                add(bound.combo, {KeyAction::Kind::binding, id, bound.actions, 0, {}});
         }
     }
     // Unbound, Escape and the settings key act on the island in use, and so do the switching
     // keys while there is a widget to step to and no typed text they would throw away.
     const auto isSeen = [&seen](const spec::KeyCombo& combo) { return std::find(seen.begin(), seen.end(), combo) != seen.end(); };
     if (!isSeen(escape()))
-        add(escape(), {showingTask() ? KeyAction::Kind::dismiss : KeyAction::Kind::collapse, id, {}, 0});
+        add(escape(), {showingTask() ? KeyAction::Kind::dismiss : KeyAction::Kind::collapse, id, {}, 0, {}});
     if (!isSeen(settingsKey()))
-        add(settingsKey(), {KeyAction::Kind::openSettings, id, {}, 0});
+        add(settingsKey(), {KeyAction::Kind::openSettings, id, {}, 0, {}});
     const auto [previous, next] = m_host->switchingKeys();
     if ((previous || next) && !m_host->islandFieldHasText()) {
         const auto widgetRing = ring();
         for (const auto& [combo, step] : {std::pair{previous, -1}, std::pair{next, 1}})
             if (combo && !isSeen(*combo) && widgetRing && widgetRing->next(id, step))
-                add(*combo, {KeyAction::Kind::switchWidget, id, {}, step});
+                add(*combo, {KeyAction::Kind::switchWidget, id, {}, step, {}});
     }
     return keys;
 }
@@ -172,18 +174,28 @@ void WidgetRuntime::act(const spec::KeyCombo& key, const KeyAction& action)
     }
     if (m_active && m_active->id == action.id && !m_previewing)
         m_host->logWidgetUsage(action.id, "key", {{"state", m_active->state}, {"key", key.symbol()}});
-    queueKeyAction(action);
-}
-
-void WidgetRuntime::performForKey(const std::string& id, std::vector<spec::Action> actions)
-{
-    if (actions.empty() || !mayAct())
-        return;
-    queueKeyAction({KeyAction::Kind::binding, id, std::move(actions), 0});
+    KeyAction pressed = action;
+    if (pressed.kind == KeyAction::Kind::binding)
+        pressed.key = key;
+    queueKeyAction(std::move(pressed));
 }
 
 void WidgetRuntime::queueKeyAction(KeyAction action)
 {
+    // A run of presses of one key queues its work once: a later press takes over from one that has
+    // not started, so quick repeats on a busy machine never end seconds late; it goes last, as
+    // pressed last. Not across a key that changes the island (a switch, Escape): each side acts.
+    if (action.kind == KeyAction::Kind::binding && action.key) {
+        for (auto it = m_keyActions.end(); it != m_keyActions.begin();) {
+            --it;
+            if (it->kind != KeyAction::Kind::binding)
+                break;
+            if (it->key == action.key && it->id == action.id) {
+                m_keyActions.erase(it);
+                break;
+            }
+        }
+    }
     m_keyActions.push_back(std::move(action));
     if (std::exchange(m_runningKeyActions, true))
         return;
@@ -227,11 +239,23 @@ QCoro::Task<> WidgetRuntime::runKeyActions()
         case KeyAction::Kind::openSettings:
             m_host->openWidgetSettings(action.id);
             break;
-        case KeyAction::Kind::switchWidget:
+        case KeyAction::Kind::switchWidget: {
+            // Keys pressed before the island showed the switch were decided for this widget:
+            // they act on it before it goes.
+            const auto ownEnd = std::find_if(m_keyActions.begin(), m_keyActions.end(),
+                [&action](const KeyAction& queued) { return queued.id != action.id; });
+            const auto decidedHere = std::stable_partition(m_keyActions.begin(), ownEnd,
+                [](const KeyAction& queued) { return queued.kind == KeyAction::Kind::binding; });
+            if (decidedHere != m_keyActions.begin()) {
+                const auto at = decidedHere - m_keyActions.begin();
+                m_keyActions.insert(m_keyActions.begin() + at, action);
+                break;
+            }
             // Text typed into the island since is kept: the key was the island's own either way.
             if (!m_host->islandFieldHasText())
                 switchWidget(action.step);
             break;
+        }
         case KeyAction::Kind::cancelFill:
             break;
         }

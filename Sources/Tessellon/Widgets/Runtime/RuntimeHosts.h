@@ -82,7 +82,8 @@ public:
 
     // Whether the key press being handled may be withheld from the application in front (false).
     virtual bool pressCanBeWithheld() = 0;
-    // The island window has the keyboard (false); its focused field holds typed text (false).
+    // The island window has the keyboard, or holds the plain keys of a widget the user opened
+    // (false); its focused field holds typed text (false).
     virtual bool islandHasKeyboard() = 0;
     virtual bool islandFieldHasText() = 0;
     // The island window takes the keyboard when what it shows needs it (nothing).

@@ -210,6 +210,7 @@ public:
         std::string id;                    // the widget shown then (none for cancelFill)
         std::vector<spec::Action> actions; // a binding's
         int step = 0;                      // switchWidget's
+        std::optional<spec::KeyCombo> key; // a binding's key, once pressed
     };
     // A key the controller did not take (heard, not grabbed): whether it was used and should be
     // withheld.
@@ -292,9 +293,9 @@ private:
     void enterLater(std::vector<spec::Action> actions);
     QCoro::Task<> enterList(std::vector<spec::Action> actions, std::uint64_t entry);
     QCoro::Task<> performList(std::vector<spec::Action> actions, Values item);
-    // What a key does for widget `id`: done after what the keys pressed before it did has ended
-    // (their actions too), so keys pressed in a row take effect in that order.
-    void performForKey(const std::string& id, std::vector<spec::Action> actions);
+    // What a key does: done after what the keys pressed before it did has ended (their actions
+    // too), so keys pressed in a row take effect in that order; a later press of the same binding
+    // takes the place of one still waiting.
     void queueKeyAction(KeyAction action);
     QCoro::Task<> runKeyActions();
     const Loaded* loaded(const std::string& id) const;
