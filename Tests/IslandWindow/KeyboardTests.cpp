@@ -782,13 +782,6 @@ TEST_F(KeyboardTest, AppNotesOpenedOverTheTerminalKeepsTheTerminalsNote)
     ASSERT_NE(terminalApp, "sh.tessellon.Tessellon");
     const auto storage = ScriptRunner::storageFolder(shipped / "library" / "app-notes");
     const auto noteOf = [&](const std::string& app) { return tessellon::testing::readFile(storage / (app + ".txt")); };
-    // The widget's storage outlives the test's folder.
-    const auto forget = [&] {
-        for (const auto& app : {terminalApp, std::string("sh.tessellon.Tessellon")})
-            std::filesystem::remove(storage / (app + ".txt"));
-    };
-    forget();
-    const auto forgetAfter = qScopeGuard(forget);
     const auto result = [&](const char* key) {
         const auto& values = controller->runtime().data();
         const auto found = values.find("result");

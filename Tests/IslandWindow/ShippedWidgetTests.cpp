@@ -160,7 +160,6 @@ TEST_F(ShippedWidgetTest, TheIslandWorksWhileADialogOfTheMainWindowIsOpen)
     EXPECT_GE(mainBlocked.blocked, 1) << "the dialog is modal to the main window";
 
     const auto note = core::DataPaths::widgetData() / "app-notes" / "sh.tessellon.Tessellon.txt";
-    std::filesystem::remove(note); // of an earlier run
     xdotool({"key", "ctrl+alt+n"});
     ASSERT_TRUE(waitFor([&] { return shown() == "app-notes.note"; }, 10000)) << shown();
     EXPECT_TRUE(waitFor([&] { return window->hasKeyboard(); })) << "the island took the keyboard";

@@ -59,16 +59,7 @@ std::optional<Stat> parseStat(std::string_view line)
     if (!read)
         return std::nullopt;
     Stat stat;
-    stat.pid = pid_t(read->pid);
-    stat.name = read->name;
-    stat.state = read->state;
-    stat.parent = pid_t(read->parent);
-    stat.group = pid_t(read->group);
-    stat.session = pid_t(read->session);
-    stat.userTicks = read->userTicks;
-    stat.systemTicks = read->systemTicks;
-    stat.childUserTicks = read->childUserTicks;
-    stat.childSystemTicks = read->childSystemTicks;
+    static_cast<core::ProcessStat&>(stat) = *read;
     return stat;
 }
 

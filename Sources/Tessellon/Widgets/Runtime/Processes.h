@@ -8,25 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "TessellonCore/ProcessStat.h"
+
 #include <sys/types.h>
 
 namespace tessellon::widgets::processes {
 
-// The fields of a process's /proc/PID/stat line that are used here.
-struct Stat {
-    pid_t pid = 0;
-    std::string name; // as the kernel keeps it: at most 15 bytes
-    char state = 0;   // 'R', 'S', 'T' (stopped), 'Z' (ended, not reaped)…
-    pid_t parent = 0;
-    pid_t group = 0;
-    pid_t session = 0;
-    // Processor time in clock ticks: the process's own (every thread, ended ones too), and that
-    // of the children it reaped.
-    unsigned long long userTicks = 0;
-    unsigned long long systemTicks = 0;
-    unsigned long long childUserTicks = 0;
-    unsigned long long childSystemTicks = 0;
-
+// A process's /proc/PID/stat line, with its processor time in milliseconds.
+struct Stat : core::ProcessStat {
     double cpuMs() const;
     double childrenCpuMs() const;
 };
