@@ -611,6 +611,31 @@ TEST_F(DefaultPrivacyOnX11, TheFirstQuestionWaitsForASlowProfileReadAndEveryTool
             }
         }
     }
+
+    // Behind the front window, in a picture of the whole display, as in front: a normal one shown.
+    SCOPED_TRACE("behind another window");
+    Child browser(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), slowStart, firefox, QStringLiteral("--profile"), cases[0].profile},
+        windowEnvironment());
+    ASSERT_EQ(browser.line({}, 30000), "ready");
+    browser.write("title Statement of account \u2014 Mozilla Firefox");
+    ASSERT_EQ(browser.line(), "ok");
+    ASSERT_TRUE(frontIs(browser.pid()));
+    std::optional<WindowInfo> shown;
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& info : tracker->windows())
+            if (info.pid == browser.pid())
+                shown = info;
+        return shown.has_value();
+    }));
+    startServer();
+    XSession::instance().launch({"xterm", "-T", "in-front", "-geometry", "20x5+1500+900", "-e", "sleep", "600"});
+    ASSERT_EQ(XSession::instance().run({"xdotool", "search", "--sync", "--name", "^in-front$", "windowactivate", "--sync"}), 0);
+    ASSERT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->title == QStringLiteral("in-front"); }));
+    const auto whole = answerFrom(tracker->frontWindow()->applicationId.toStdString(), "screenshot", JSONValue::object({{"whole_screen", true}}));
+    ASSERT_FALSE(whole.isError) << whole.text;
+    const double scale = double(whole.picture.width()) / 1920.0;
+    const QPoint inside = shown->frame.center();
+    EXPECT_NE(whole.picture.pixel(int(inside.x() * scale), int(inside.y() * scale)) & 0xffffffu, 0u);
 }
 
 // A real Firefox ESR with a normal profile, in front: each tool asked first of a fresh tool server
