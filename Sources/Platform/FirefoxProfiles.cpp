@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -81,6 +82,7 @@ struct Answers {
     std::unordered_map<qint64, std::pair<core::ProcessImage, bool>> known; // by pid: its run, answer
     std::unordered_set<qint64> reading;                             // read on a worker now
     std::unordered_set<qint64> askedAgain;                          // asked about while read
+    std::condition_variable readEnded;                              // a pid left `reading`
 };
 
 Answers& answers()
@@ -578,6 +580,7 @@ bool neverRemembersHistory(qint64 pid)
                 if (!again) {
                     done.reading.erase(pid);
                     done.askedAgain.erase(pid);
+                    done.readEnded.notify_all();
                 }
             }
             if (!answered)
@@ -589,6 +592,20 @@ bool neverRemembersHistory(qint64 pid)
         });
     }
     return true;
+}
+
+bool awaitAnswer(qint64 pid, std::chrono::milliseconds limit)
+{
+    if (pid <= 0)
+        return false;
+    const auto started = startTime(pid);
+    if (!started)
+        return false;
+    Answers& kept = answers();
+    std::unique_lock lock(kept.mutex);
+    kept.readEnded.wait_for(lock, limit, [&] { return !kept.reading.contains(pid); });
+    const auto found = kept.known.find(pid);
+    return found != kept.known.end() && found->second.first == *started;
 }
 
 std::uint64_t addListener(std::function<void(qint64 pid)> listener)

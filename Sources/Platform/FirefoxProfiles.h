@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -27,6 +28,13 @@ namespace FirefoxProfiles {
 // unknown counts as private. A known answer is kept per process (its id and start time): the files
 // are read once per process, each only when regular and under a size cap. Any thread.
 bool neverRemembersHistory(qint64 pid);
+
+// Waits at most `limit` for the read of the process's profile that a question started, on the
+// calling thread, and says whether its answer is known then (false for a process never asked
+// about); the next neverRemembersHistory() gives it. The answer is kept by the worker itself, not delivered through
+// an event loop, so the waiting thread blocks nothing it needs. Only for a thread that may stall:
+// never an event or GUI thread. Any other thread.
+bool awaitAnswer(qint64 pid, std::chrono::milliseconds limit);
 
 // Called on the worker once a process's profile was read and its answer kept, with the process's
 // id, so that a window asked about before can be asked again. Removing a listener waits for a call

@@ -2,6 +2,7 @@
 #include "Screen/Screen.h"
 
 #include "Platform/Applications.h"
+#include "Platform/FirefoxProfiles.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/Screens.h"
 #include "Platform/SyntheticInput.h"
@@ -157,9 +158,48 @@ bool Screen::isMarkedPrivate(const platform::WindowInfo& window)
         == core::WindowPrivacy::privateWindow;
 }
 
+QList<platform::WindowInfo> Screen::windowsRead(std::optional<platform::WindowInfo>* front) const
+{
+    // Only a window private by its process may turn out normal once its profile was read.
+    const auto waitedFor = [](const platform::WindowInfo& window) { return window.privateBrowsing && window.pid > 0; };
+    QList<platform::WindowInfo> windows;
+    QList<qint64> pids;
+    if (front) {
+        if (*front && waitedFor(**front))
+            pids.append((*front)->pid);
+    } else {
+        windows = m_facilities.windows.windows();
+        for (const auto& window : windows) {
+            if (waitedFor(window) && !pids.contains(window.pid))
+                pids.append(window.pid);
+        }
+    }
+    bool answered = false;
+    if (m_facilities.profileWait > std::chrono::milliseconds(0)) {
+        const auto deadline = std::chrono::steady_clock::now() + m_facilities.profileWait;
+        for (const qint64 pid : pids) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            answered = platform::FirefoxProfiles::awaitAnswer(pid, std::max(left, std::chrono::milliseconds(0))) || answered;
+        }
+    }
+    if (!answered)
+        return front ? QList<platform::WindowInfo>() : windows;
+    // Read afresh: the tracker's own front is read again only when the worker's notice reaches it.
+    windows = m_facilities.windows.windows();
+    if (front) {
+        const auto id = (*front)->id;
+        const auto again = std::find_if(windows.cbegin(), windows.cend(), [id](const auto& window) { return window.id == id; });
+        if (again != windows.cend())
+            *front = *again;
+    }
+    return windows;
+}
+
 platform::WindowInfo Screen::frontApp() const
 {
-    const auto front = m_facilities.windows.frontWindow();
+    auto front = m_facilities.windows.frontWindow();
+    // A fresh tool server asks before any profile was read; it may wait, a GUI thread may not.
+    windowsRead(&front);
     if (!front)
         throw Failure("no app in front");
     const auto refuse = [&] { return Failure(text(nameOf(*front) + QStringLiteral(" is private; Tessellon doesn't look at it"))); };
@@ -264,7 +304,7 @@ void Screen::blackOutPrivateWindows(core::PixelBuffer& picture, const QRect& reg
 {
     QRegion above;
     QRegion hidden;
-    for (const auto& window : m_facilities.windows.windows()) {
+    for (const auto& window : windowsRead()) {
         // Only what the picture shows of a window is judged (a browser's is read through its tree);
         // a minimised one, or one on another desktop, shows nothing.
         if (const QRegion shown = QRegion(window.frame).subtracted(above) & region;
@@ -311,7 +351,7 @@ Screen::Shot Screen::screenshot(bool wholeScreen) const
         // Another window of a browser may be a private one.
         return sameApp && window.frame.width() > minimumWindowWidth && !isPrivateWindow(window);
     };
-    const auto all = m_facilities.windows.windows();
+    const auto all = windowsRead();
     for (const auto& window : all) {
         if (window.id == front.id && qualifies(window))
             chosen = window;

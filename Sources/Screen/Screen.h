@@ -15,6 +15,7 @@
 #include <QSize>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,10 @@ public:
         // The installed applications, by which the private list names an application however a
         // window's id was resolved; without them the list is compared with ids only.
         const platform::ApplicationIds* applicationIds = nullptr;
+        // How long a question may wait for a browser profile's read, which a fresh process has
+        // not had yet (until then the browser's windows count as private): zero on a GUI thread,
+        // which never waits. A read not answered in time leaves the window private.
+        std::chrono::milliseconds profileWait{0};
     };
 
     // The island region: this many pixels wide and high at the top centre of the main display,
@@ -137,6 +142,10 @@ private:
 
     Facilities m_facilities;
     bool isPrivateWindow(const platform::WindowInfo& window) const;
+    // The windows, front to back, read again when a profile they waited for was read within
+    // profileWait (all together). With `front`, only that window is waited for and read again
+    // (and nothing is returned unless it was).
+    QList<platform::WindowInfo> windowsRead(std::optional<platform::WindowInfo>* front = nullptr) const;
 
     QSet<QString> m_privateApps;
     platform::ApplicationSet m_private; // m_privateApps as windows are matched against them

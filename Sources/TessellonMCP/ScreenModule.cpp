@@ -18,12 +18,17 @@
 #include "Platform/Xdg/XdgApplications.h"
 #include "TessellonCore/Modules.h"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace tessellon::screen {
 namespace {
 
 using namespace platform;
+
+// The tool server answers one request at a time on a thread without a GUI: a question asked
+// before a browser's profile was read waits this long for it rather than refuse a normal window.
+constexpr std::chrono::milliseconds profileWait{2000};
 
 std::string utf8(const QString& text)
 {
@@ -63,7 +68,7 @@ public:
         , m_screens(m_x)
         , m_announcer(m_poster)
         , m_input(&m_announcer, m_x)
-        , m_screen({m_tracker, m_screens, m_capture, &m_applications, &m_accessibility, &m_input, &m_ids}, setOf(privacy.apps))
+        , m_screen({m_tracker, m_screens, m_capture, &m_applications, &m_accessibility, &m_input, &m_ids, profileWait}, setOf(privacy.apps))
     {
         m_screen.setPrivateSites(privacy.sites);
     }

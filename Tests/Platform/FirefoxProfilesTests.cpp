@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -233,6 +234,50 @@ TEST(FirefoxProfiles, NoThreadThatAsksReadsTheProfileAndListenersHearTheAnswer)
         process->kill();
         process->waitForFinished();
     }
+}
+
+// A thread that may stall (the tool server's, which has no GUI) waits for the worker's answer on
+// the worker itself, without an event loop, within its bound; past the bound the process stays
+// private, a never-remembering one as a normal one. The stand-in's read is slow: it holds as many
+// open files as it may, each of which the read looks at.
+TEST(FirefoxProfiles, AThreadThatMayWaitHasTheAnswerWithinItsBoundAndStaysPrivateBeyondIt)
+{
+    QTemporaryDir folder;
+    const QString normal = folder.filePath(QStringLiteral("normal"));
+    write(normal + QStringLiteral("/prefs.js"), "user_pref(\"browser.startup.page\", 3);\n");
+    const QString never = folder.filePath(QStringLiteral("never"));
+    write(never + QStringLiteral("/prefs.js"), neverRemember);
+    const QString slowBrowser = QStringLiteral(
+        "import os, resource, time\n"
+        "soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)\n"
+        "files = 20000 if hard == resource.RLIM_INFINITY else min(hard, 20000)\n"
+        "resource.setrlimit(resource.RLIMIT_NOFILE, (files, hard))\n"
+        "null = os.open('/dev/null', os.O_RDONLY)\n"
+        "for fd in range(null + 1, files - 512): os.dup2(null, fd)\n"
+        "print('ready', flush=True)\n"
+        "time.sleep(60)\n");
+    const struct {
+        const char* name;
+        QString profile;
+        bool expected;
+    } cases[] = {{"a normal profile", normal, false}, {"a never-remembering profile", never, true}};
+    for (const auto& c : cases) {
+        QProcess process;
+        process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), slowBrowser, QStringLiteral("--profile"), c.profile});
+        ASSERT_TRUE(process.waitForReadyRead(30000)) << c.name;
+        const qint64 pid = process.processId();
+        EXPECT_FALSE(FirefoxProfiles::awaitAnswer(pid, std::chrono::seconds(1))) << c.name << ": never asked, nothing to wait for";
+        EXPECT_TRUE(FirefoxProfiles::neverRemembersHistory(pid)) << c.name << ": not read yet";
+        EXPECT_FALSE(FirefoxProfiles::awaitAnswer(pid, std::chrono::milliseconds(0))) << c.name << ": beyond the bound";
+        EXPECT_TRUE(FirefoxProfiles::neverRemembersHistory(pid)) << c.name << ": still private";
+        EXPECT_TRUE(FirefoxProfiles::awaitAnswer(pid, std::chrono::seconds(30))) << c.name;
+        EXPECT_EQ(FirefoxProfiles::neverRemembersHistory(pid), c.expected) << c.name;
+        // Kept: answered at once.
+        EXPECT_TRUE(FirefoxProfiles::awaitAnswer(pid, std::chrono::milliseconds(0))) << c.name;
+        process.kill();
+        process.waitForFinished();
+    }
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 // A profile picked in Firefox's dialog (StartWithLastProfile=0, -P without a name) is written only

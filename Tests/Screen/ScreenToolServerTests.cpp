@@ -17,12 +17,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <xcb/xcb.h>
 
@@ -116,6 +118,13 @@ protected:
         prepareHome();
         ids = std::make_unique<ApplicationIds>(QStringList{home.path()});
         tracker = std::make_unique<x11::X11WindowTracker>(*ids);
+        startServer();
+    }
+
+    // A tool server of its own, as each agent session starts: it has read no profile yet.
+    void startServer()
+    {
+        server.reset();
         server = std::make_unique<Child>(QStringLiteral(TESSELLON_EXECUTABLE), QStringList{QStringLiteral("mcp")},
             environmentWith({{QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config"))},
                 {QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data"))},
@@ -530,18 +539,147 @@ TEST_F(DefaultPrivacyOnX11, FirefoxProfilesChosenInOtherWaysAndGnomeWebIncognito
             expectRefused("firefox");
             continue;
         }
-        // Private only until its profile was read.
-        Result shown;
-        EXPECT_TRUE(waitFor([&] {
-            shown = settled("screenshot");
-            return !shown.isError;
-        }, std::chrono::seconds(10))) << c.what << ": " << shown.text;
+        // The tool server waits for its profile's read: the first picture is given.
+        const auto shown = answerFrom("firefox", "screenshot");
+        EXPECT_FALSE(shown.isError) << c.what << ": " << shown.text;
+        EXPECT_FALSE(shown.picture.isNull()) << c.what;
     }
 
     SCOPED_TRACE("GNOME Web --incognito-mode");
     const auto incognito = gnomeWeb({QStringLiteral("--incognito-mode"), QStringLiteral("title Statement of account")});
     ASSERT_TRUE(frontIs(incognito->pid()));
     expectRefused("Epiphany");
+}
+
+// A fresh tool server is asked before the browser's profile was read, and the read is slow (the
+// stand-in holds as many open files as it may, each of which the read looks at): each tool, asked
+// first, waits for it, and all take the same verdict. A normal profile is pictured and read, one
+// that never remembers history refused, whether its answer came in time or not.
+TEST_F(DefaultPrivacyOnX11, TheFirstQuestionWaitsForASlowProfileReadAndEveryToolTakesItsVerdict)
+{
+    const auto profile = [&](const QString& name, bool never) {
+        const QString folder = home.filePath(name);
+        QDir().mkpath(folder);
+        QFile prefs(folder + QStringLiteral("/prefs.js"));
+        EXPECT_TRUE(prefs.open(QIODevice::WriteOnly));
+        prefs.write(never ? "user_pref(\"browser.privatebrowsing.autostart\", true);\n" : "user_pref(\"browser.startup.page\", 3);\n");
+        return folder;
+    };
+    const QString firefox = home.filePath(QStringLiteral("bin/firefox"));
+    QDir(home.path()).mkpath(QStringLiteral("bin"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(TESSELLON_ACCESSIBLE_WINDOW), firefox));
+    const QString slowStart = QStringLiteral(
+        "import os, resource, sys\n"
+        "soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)\n"
+        "files = 20000 if hard == resource.RLIM_INFINITY else min(hard, 20000)\n"
+        "resource.setrlimit(resource.RLIMIT_NOFILE, (files, hard))\n"
+        "null = os.open('/dev/null', os.O_RDONLY)\n"
+        "for fd in range(null + 1, files - 512): os.dup2(null, fd)\n"
+        "os.execv(sys.argv[1], sys.argv[1:])\n");
+    struct Tool {
+        const char* name;
+        JSONValue arguments;
+    };
+    const Tool tools[] = {{"screenshot", JSONValue::object({})}, {"screenshot", JSONValue::object({{"whole_screen", true}})},
+        {"read_screen", JSONValue::object({})}};
+    const struct {
+        const char* what;
+        QString profile;
+        bool refused;
+    } cases[] = {{"a normal profile", profile(QStringLiteral("normal"), false), false},
+        {"a never-remembering profile", profile(QStringLiteral("never"), true), true}};
+    for (const auto& c : cases) {
+        for (const auto& tool : tools) {
+            SCOPED_TRACE(std::string(c.what) + ", " + tool.name + " " + *tool.arguments.write());
+            // A new process each time: its profile not read yet.
+            Child browser(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), slowStart, firefox, QStringLiteral("--profile"), c.profile},
+                windowEnvironment());
+            ASSERT_EQ(browser.line({}, 30000), "ready");
+            browser.write("title Statement of account \u2014 Mozilla Firefox");
+            ASSERT_EQ(browser.line(), "ok");
+            ASSERT_TRUE(frontIs(browser.pid()));
+            const auto answer = answerFrom("firefox", tool.name, tool.arguments);
+            if (c.refused) {
+                EXPECT_EQ(answer.text, "firefox is private; Tessellon doesn't look at it");
+                EXPECT_TRUE(answer.picture.isNull());
+                continue;
+            }
+            EXPECT_NE(answer.text, "firefox is private; Tessellon doesn't look at it");
+            if (std::string(tool.name) == "screenshot") {
+                EXPECT_FALSE(answer.isError) << answer.text;
+                EXPECT_FALSE(answer.picture.isNull());
+            }
+        }
+    }
+
+    // Behind the front window, in a picture of the whole display, as in front: a normal one shown.
+    SCOPED_TRACE("behind another window");
+    Child browser(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), slowStart, firefox, QStringLiteral("--profile"), cases[0].profile},
+        windowEnvironment());
+    ASSERT_EQ(browser.line({}, 30000), "ready");
+    browser.write("title Statement of account \u2014 Mozilla Firefox");
+    ASSERT_EQ(browser.line(), "ok");
+    ASSERT_TRUE(frontIs(browser.pid()));
+    std::optional<WindowInfo> shown;
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& info : tracker->windows())
+            if (info.pid == browser.pid())
+                shown = info;
+        return shown.has_value();
+    }));
+    startServer();
+    XSession::instance().launch({"xterm", "-T", "in-front", "-geometry", "20x5+1500+900", "-e", "sleep", "600"});
+    ASSERT_EQ(XSession::instance().run({"xdotool", "search", "--sync", "--name", "^in-front$", "windowactivate", "--sync"}), 0);
+    ASSERT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->title == QStringLiteral("in-front"); }));
+    const auto whole = answerFrom(tracker->frontWindow()->applicationId.toStdString(), "screenshot", JSONValue::object({{"whole_screen", true}}));
+    ASSERT_FALSE(whole.isError) << whole.text;
+    const double scale = double(whole.picture.width()) / 1920.0;
+    const QPoint inside = shown->frame.center();
+    EXPECT_NE(whole.picture.pixel(int(inside.x() * scale), int(inside.y() * scale)) & 0xffffffu, 0u);
+}
+
+// A real Firefox ESR with a normal profile, in front: each tool asked first of a fresh tool server
+// (before it read the profile) shows it, as it reads it. Opt-in, as the other real-Firefox runs:
+// its start and tree keep their own pace.
+TEST_F(DefaultPrivacyOnX11, ARealFirefoxWithANormalProfileIsShownAtAFreshToolServersFirstQuestion)
+{
+    if (qEnvironmentVariable("TESSELLON_FIREFOX_SESSION") != QLatin1String("1"))
+        GTEST_SKIP() << "set TESSELLON_FIREFOX_SESSION=1 to drive a real Firefox";
+    const QString program = QStringLiteral("/usr/bin/firefox-esr");
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "firefox-esr is not installed";
+    const QString browserHome = home.filePath(QStringLiteral("browser-home"));
+    const QString profile = browserHome + QStringLiteral("/profile");
+    QDir().mkpath(profile);
+    QFile page(browserHome + QStringLiteral("/first.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<title>First page</title><p>First page");
+    page.close();
+    Child browser(program,
+        {QStringLiteral("--no-remote"), QStringLiteral("--profile"), profile, QUrl::fromLocalFile(page.fileName()).toString()},
+        environmentWith({{QStringLiteral("HOME"), browserHome}, {QStringLiteral("MOZ_CRASHREPORTER_DISABLE"), QStringLiteral("1")}}));
+    // A first start on a new profile takes its time.
+    ASSERT_EQ(XSession::instance().run({"xdotool", "search", "--sync", "--name", "First page", "windowactivate", "--sync"}), 0);
+    ASSERT_TRUE(waitFor([&] {
+        const auto front = tracker->frontWindow();
+        return front && front->title.contains(QStringLiteral("First page"));
+    }, std::chrono::seconds(90)));
+    const std::string name = tracker->frontWindow()->applicationId.toStdString();
+    const struct {
+        const char* name;
+        JSONValue arguments;
+    } tools[] = {{"screenshot", JSONValue::object({})}, {"screenshot", JSONValue::object({{"whole_screen", true}})},
+        {"read_screen", JSONValue::object({})}};
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(std::string(tool.name) + " " + *tool.arguments.write());
+        startServer();
+        const auto answer = answerFrom(name, tool.name, tool.arguments);
+        EXPECT_NE(answer.text, name + " is private; Tessellon doesn't look at it");
+        if (std::string(tool.name) == "screenshot") {
+            EXPECT_FALSE(answer.isError) << answer.text;
+            EXPECT_FALSE(answer.picture.isNull());
+        }
+    }
 }
 
 // With a private site set: GNOME Web's address is read, and a browser its desktop entry names as
