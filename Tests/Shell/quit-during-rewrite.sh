@@ -75,13 +75,15 @@ terminate
 python3 - "$database" "$settings" "$events" <<'EOF' || fail "the store could not be filled"
 import json, sys, sqlite3, time
 database, settings, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
-now = int(time.time() * 1000) - count
+# Over the last 25 days: within the detail kept, and a day as busy as a heavy user's.
+span = 25 * 86400000
+begin = int(time.time() * 1000) - span
 def rows():
     for i in range(count):
         secret = i % 4 == 0
         title = f"deploy notes {i} password=Tr0ub4dor{i:07d}xQ - Terminal" if secret else f"Release notes for version {i} of the project - Editor"
         text = f"export DB_PASSWORD=Zq8{i:08d}abXde7 and then run the migration" if secret else f"ordinary text number {i} about the weather and lunch plans"
-        yield (now + i, i, "boot", "window.title", "org.example.editor", 42, title,
+        yield (begin + i * span // count, i, "boot", "window.title", "org.example.editor", 42, title,
                f"https://example.org/notes/{i}", json.dumps({"text": text, "count": i}))
 db = sqlite3.connect(database)
 db.executemany("INSERT INTO events (ts, mono, boot_id, kind, app_bundle, pid, window, url, payload) VALUES (?,?,?,?,?,?,?,?,?)", rows())
