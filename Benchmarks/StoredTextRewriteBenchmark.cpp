@@ -2,7 +2,8 @@
 // The one-time rewrite of every stored text through the secret redaction on a store of three
 // million events (BENCHMARK_EVENTS to change it), in batches (0) beside one write transaction (1):
 // the whole pass's time, the longest batch, and how long the recorder's writes of another
-// connection wait meanwhile.
+// connection wait meanwhile: while the batches run, and while the pass empties the write-ahead
+// log at its end.
 #include "ActivitySamples.h"
 #include "TessellonCore/EventStore.h"
 #include "TessellonCore/Secrets.h"
@@ -15,6 +16,8 @@
 #include <ctime>
 #include <filesystem>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using tessellon::core::Event;
 using tessellon::core::EventStore;
@@ -47,6 +50,9 @@ void BM_StoredTextRewrite(benchmark::State& state)
     const fs::path copy = sample.parent_path() / "tessellon-rewrite-benchmark-copy.sqlite";
     double longestBatch = 0;
     double longestWrite = 0;
+    double longestWriteInBatches = 0;
+    double longestWriteAtEnd = 0;
+    double longestWriting = 0;
     double cpu = 0;
     std::size_t batchCount = 0;
     std::size_t failedWrites = 0;
@@ -58,6 +64,7 @@ void BM_StoredTextRewrite(benchmark::State& state)
         EventStore store(copy);
         // The recorder, writing a few events every quarter second on its own connection.
         std::atomic<bool> done = false;
+        std::vector<std::pair<Clock::time_point, Clock::time_point>> writes;
         std::thread recorder([&] {
             EventStore own(copy);
             std::int64_t at = start + 200LL * 86400000;
@@ -72,14 +79,23 @@ void BM_StoredTextRewrite(benchmark::State& state)
                 } catch (const tessellon::core::StoreError&) {
                     ++failedWrites; // waited past the busy time-out
                 }
-                longestWrite = std::max(longestWrite, milliseconds(Clock::now() - begun));
+                writes.emplace_back(begun, Clock::now());
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
             }
         });
         auto batchBegun = Clock::now();
+        auto lastCommitted = Clock::now();
+        auto lastRow = Clock::now();
         EventStore::Batches batches;
+        // Asked before each row: the last ask before a commit is where the batch's writing began.
+        batches.stop = [&] {
+            lastRow = Clock::now();
+            return false;
+        };
         batches.committed = [&](std::int64_t) {
             const auto now = Clock::now();
+            longestWriting = std::max(longestWriting, milliseconds(now - lastRow));
+            lastCommitted = now;
             longestBatch = std::max(longestBatch, milliseconds(now - batchBegun));
             batchBegun = now;
             ++batchCount;
@@ -92,10 +108,22 @@ void BM_StoredTextRewrite(benchmark::State& state)
             store.rewriteText(redact, batches);
         else
             store.rewriteText(redact);
+        const auto passEnded = Clock::now();
         state.PauseTiming();
         cpu += cpuSeconds() - cpuBefore;
         done = true;
         recorder.join();
+        for (const auto& [begun, ended] : writes) {
+            const double waited = milliseconds(ended - begun);
+            longestWrite = std::max(longestWrite, waited);
+            if (begun > passEnded)
+                continue;
+            // Batches are the one transaction's whole pass; at its end, the log is emptied.
+            if (state.range(0) == 0 && ended > lastCommitted)
+                longestWriteAtEnd = std::max(longestWriteAtEnd, waited);
+            else
+                longestWriteInBatches = std::max(longestWriteInBatches, waited);
+        }
         state.ResumeTiming();
     }
     state.SetLabel(state.range(0) == 0 ? "in batches" : "one transaction");
@@ -103,6 +131,9 @@ void BM_StoredTextRewrite(benchmark::State& state)
     state.counters["batches"] = double(batchCount) / double(state.iterations());
     state.counters["longest_batch_ms"] = longestBatch;
     state.counters["longest_recorder_write_ms"] = longestWrite;
+    state.counters["longest_write_in_batches_ms"] = longestWriteInBatches;
+    state.counters["longest_write_at_end_ms"] = longestWriteAtEnd;
+    state.counters["longest_batch_writing_ms"] = longestWriting;
     state.counters["cpu_s"] = cpu / double(state.iterations());
     state.counters["failed_recorder_writes"] = double(failedWrites);
 }

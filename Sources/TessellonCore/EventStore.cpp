@@ -872,7 +872,11 @@ EventStore::Pass EventStore::rewriteText(const std::function<std::string(const s
         if (stopped)
             return Pass::stopped;
     }
-    return checkpoint() ? Pass::done : Pass::doneLogKept;
+    // The truncating checkpoint holds other connections' writes up for as long as it copies and
+    // waits: the log is copied first without holding them, and the truncation, left only what
+    // they wrote since, waits for nobody (the caller tries again later when it cannot be done).
+    sqlite3_wal_checkpoint_v2(m_connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return emptyLog() ? Pass::done : Pass::doneLogKept;
 }
 
 } // namespace tessellon::core

@@ -147,8 +147,9 @@ public:
     };
     enum class Pass { stopped, done, doneLogKept };
     // `stopped` when asked to stop first; else the whole pass is done and the old texts are
-    // overwritten, with the write-ahead log emptied (`done`) or not yet (`doneLogKept`, see
-    // emptyLog()). A failure throws StoreError; batches committed before it stay.
+    // overwritten, with the write-ahead log emptied (`done`) or not yet because another connection
+    // was reading or writing (`doneLogKept`, see emptyLog()); emptying it never holds their writes
+    // up for longer than the truncation of what they wrote meanwhile. A failure throws StoreError; batches committed before it stay.
     Pass rewriteText(const std::function<std::string(const std::string&)>& transform, const Batches& batches);
 
     // Copies the write-ahead log into the database and empties it, without waiting: false while

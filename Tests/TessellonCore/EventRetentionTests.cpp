@@ -417,10 +417,63 @@ TEST_F(RetentionTest, WritesOfAnotherConnectionWaitForOneBatchAtMost)
         ++writes;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(pass.get(), EventStore::Pass::done);
+    // The log is emptied only when no write of the recorder's is under way at the pass's end.
+    EXPECT_NE(pass.get(), EventStore::Pass::stopped);
     EXPECT_GT(writes, 10);
     EXPECT_LT(longest, std::chrono::milliseconds(500)) << "a write waited for the pass";
     EXPECT_EQ(db.integer("SELECT count(*) FROM events WHERE window LIKE 'ROW %'"), 2000);
+}
+
+
+// A reader of an older snapshot (a statistics page loading) while the pass ends: emptying the log
+// waits for nobody, so the recorder's writes never wait behind a checkpoint that waits for the
+// reader; the log is emptied later, once the reader is through.
+TEST_F(RetentionTest, WritesNeverWaitForTheLogToBeEmptiedAtThePassEnd)
+{
+    std::vector<Event> events;
+    for (int i = 0; i < 400; ++i) {
+        Event event = makeEvent(i, Event::Kind::windowTitle);
+        event.window = "row " + std::to_string(i);
+        events.push_back(std::move(event));
+    }
+    store.append(events);
+    RawDatabase reader(path);
+    reader.exec("BEGIN");
+    ASSERT_EQ(reader.text("SELECT count(*) FROM events"), "400");
+    std::atomic<bool> done = false;
+    auto pass = std::async(std::launch::async, [&] {
+        EventStore own(path);
+        EventStore::Batches batches;
+        batches.batchMs = 20;
+        const auto outcome = own.rewriteText([](const std::string& text) {
+            std::this_thread::sleep_for(std::chrono::microseconds(1000));
+            return upper(text);
+        }, batches);
+        done = true;
+        return outcome;
+    });
+    EventStore recorder(path);
+    std::chrono::steady_clock::duration longest{};
+    int writes = 0;
+    int failed = 0;
+    for (bool last = false; !last;) {
+        last = done; // one write more once the pass is over
+        const auto begun = std::chrono::steady_clock::now();
+        try {
+            recorder.append({makeEvent(100000 + writes, Event::Kind::recorderHeartbeat)});
+        } catch (const StoreError&) {
+            ++failed;
+        }
+        longest = std::max(longest, std::chrono::steady_clock::now() - begun);
+        ++writes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(pass.get(), EventStore::Pass::doneLogKept);
+    EXPECT_EQ(failed, 0) << "writes failed past the busy time-out";
+    EXPECT_LT(longest, std::chrono::milliseconds(500)) << "a write waited for the log to be emptied";
+    reader.exec("COMMIT");
+    EXPECT_TRUE(store.emptyLog());
+    EXPECT_EQ(db.integer("SELECT count(*) FROM events WHERE window LIKE 'ROW %'"), 400);
 }
 
 
