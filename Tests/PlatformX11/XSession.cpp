@@ -170,9 +170,19 @@ XSession::~XSession()
 {
     if (m_probe)
         xcb_disconnect(static_cast<xcb_connection_t*>(m_probe));
+    // A child that does not end on SIGTERM (busy, or one that keeps it blocked) is killed: the
+    // test program must end, or ctest waits out its time-out.
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
         ::kill(*it, SIGTERM);
-        ::waitpid(*it, nullptr, 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (::waitpid(*it, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                ::kill(*it, SIGKILL);
+                ::waitpid(*it, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 }
 
