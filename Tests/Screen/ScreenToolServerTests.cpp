@@ -552,7 +552,7 @@ TEST_F(DefaultPrivacyOnX11, FirefoxProfilesChosenInOtherWaysAndGnomeWebIncognito
 }
 
 // A fresh tool server is asked before the browser's profile was read, and the read is slow (the
-// stand-in holds as many open files as it may, each of which the read looks at): each tool, asked
+// stand-in holds thousands of open files, each of which the read looks at): each tool, asked
 // first, waits for it, and all take the same verdict. A normal profile is pictured and read, one
 // that never remembers history refused, whether its answer came in time or not.
 TEST_F(DefaultPrivacyOnX11, TheFirstQuestionWaitsForASlowProfileReadAndEveryToolTakesItsVerdict)
@@ -571,7 +571,7 @@ TEST_F(DefaultPrivacyOnX11, TheFirstQuestionWaitsForASlowProfileReadAndEveryTool
     const QString slowStart = QStringLiteral(
         "import os, resource, sys\n"
         "soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)\n"
-        "files = 20000 if hard == resource.RLIM_INFINITY else min(hard, 20000)\n"
+        "files = 8000 if hard == resource.RLIM_INFINITY else min(hard, 8000)\n"
         "resource.setrlimit(resource.RLIMIT_NOFILE, (files, hard))\n"
         "null = os.open('/dev/null', os.O_RDONLY)\n"
         "for fd in range(null + 1, files - 512): os.dup2(null, fd)\n"

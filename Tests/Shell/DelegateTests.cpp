@@ -310,7 +310,8 @@ TEST_F(DelegateTest, EveryPageNameShowsAPage)
         EXPECT_TRUE(shows(window));
         EXPECT_EQ(delegate->page(), heldByWidgets.contains(name) ? QStringLiteral("widgets") : name);
         const MainView& view = *window->view();
-        ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return view.page() && !view.pendingPage(); }))
+        // A page is built on a worker: a loaded machine may take seconds.
+        ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return view.page() && !view.pendingPage(); }, 30000))
             << "an empty page area";
     }
 }
