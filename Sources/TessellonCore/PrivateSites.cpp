@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -18,6 +19,11 @@
 namespace tessellon::core {
 
 namespace {
+
+// The brands Firefox's builds end their titles with.
+constexpr std::string_view firefoxBrands[] = {
+    "Mozilla Firefox", "Firefox", "Firefox ESR", "Firefox Developer Edition", "Firefox Nightly", "LibreWolf",
+};
 
 // "bank.com." is the same host as "bank.com".
 std::string_view withoutFinalDot(std::string_view host)
@@ -485,9 +491,7 @@ WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std
     // Firefox joins its title's parts with an em dash; the last is the brand, or in a private
     // window the brand with the marker. A window shows the brand alone before its page's title
     // is known, private or not.
-    static constexpr std::string_view brands[] = {
-        "Mozilla Firefox", "Firefox", "Firefox ESR", "Firefox Developer Edition", "Firefox Nightly", "LibreWolf",
-    };
+    const auto& brands = firefoxBrands;
     static constexpr std::string_view separator = " \u2014 ";
     if (title) {
         const auto last = title->rfind(separator);
@@ -503,6 +507,25 @@ WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std
         }
     }
     return marks && marks->addressField ? WindowPrivacy::normal : WindowPrivacy::unknown;
+}
+
+bool browserBrandLeadsLastPart(std::string_view title)
+{
+    static constexpr std::string_view chromiumBrands[] = {"Chromium", "Google Chrome", "Brave", "Vivaldi", "Microsoft Edge", "Opera"};
+    std::string_view last = title;
+    bool cut = false;
+    for (const std::string_view separator : {std::string_view(" - "), std::string_view(" \u2013 "), std::string_view(" \u2014 ")}) {
+        if (const auto at = last.rfind(separator); at != std::string_view::npos) {
+            last.remove_prefix(at + separator.size());
+            cut = true;
+        }
+    }
+    const auto leads = [&](std::string_view brand) {
+        if (!cut)
+            return last == brand;
+        return last.starts_with(brand) && (last.size() == brand.size() || (static_cast<unsigned char>(last[brand.size()]) < 0x80 && !std::isalpha(static_cast<unsigned char>(last[brand.size()]))));
+    };
+    return std::any_of(std::begin(chromiumBrands), std::end(chromiumBrands), leads) || std::any_of(std::begin(firefoxBrands), std::end(firefoxBrands), leads);
 }
 
 WindowPrivacy browserWindowPrivacy(std::string_view applicationId, const std::optional<std::string>& title, const BrowserWindowMarks* marks)

@@ -29,6 +29,9 @@ std::optional<std::string> privateSite(std::string_view from);
 // "(Incognito)" ("(anonym)"), "(Private)" and "InPrivate" of other Chromium-family browsers.
 // Other languages are told by browserWindowPrivacy.
 bool isPrivateBrowserTitle(const std::optional<std::string>& title);
+// Whether a browser's brand (Chromium's, Chrome's, Firefox's and their kin) leads the title's last
+// part, or is the whole title: a window of one, whatever its class says.
+bool browserBrandLeadsLastPart(std::string_view title);
 
 // The browsers whose windows can be private, by application id (any case): the Firefox family,
 // the Chromium family, GNOME Web (whose private windows are told by its process's command line), and

@@ -218,20 +218,7 @@ bool noteRemoteBrowser(const QString& applicationId, const WindowHints& classes,
         else
             core::addBrowserAlias(id, core::browserApplicationIds(family).front());
     }
-    static const QLatin1String brands[] = {QLatin1String("Chromium"), QLatin1String("Google Chrome"), QLatin1String("Brave"),
-        QLatin1String("Vivaldi"), QLatin1String("Microsoft Edge"), QLatin1String("Opera"), QLatin1String("Mozilla Firefox"),
-        QLatin1String("Firefox"), QLatin1String("LibreWolf")};
-    qsizetype cut = -1;
-    for (const QString& separator : {QStringLiteral(" - "), QStringLiteral(" \u2013 "), QStringLiteral(" \u2014 ")}) {
-        if (const auto at = title.lastIndexOf(separator); at >= 0)
-            cut = std::max(cut, at + separator.size());
-    }
-    const QString last = cut < 0 ? title : title.mid(cut);
-    return std::any_of(std::begin(brands), std::end(brands), [&](QLatin1String brand) {
-        if (cut < 0)
-            return last == brand;
-        return last.startsWith(brand) && (last.size() == brand.size() || !last.at(brand.size()).isLetter());
-    });
+    return core::browserBrandLeadsLastPart(title.toStdString());
 }
 
 WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, const ApplicationIds& ids,
