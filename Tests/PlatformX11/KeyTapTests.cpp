@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string_view>
@@ -345,9 +346,70 @@ TEST(X11KeyTap, PressesHeldAfterAMoveOfTheKeyboardReachTheListenersWithoutThePro
     EXPECT_LT(waited, std::chrono::milliseconds(4000)) << "held two seconds, and let go by the tap";
 }
 
+// The id of the input device of that name, if there is one.
+std::optional<std::uint16_t> deviceNamed(xcb_connection_t* connection, const std::string& wanted)
+{
+    auto* reply = xcb_input_xi_query_device_reply(connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr);
+    std::optional<std::uint16_t> found;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(reply); reply && it.rem; xcb_input_xi_device_info_next(&it)) {
+        const std::string name(xcb_input_xi_device_info_name(it.data), std::size_t(xcb_input_xi_device_info_name_length(it.data)));
+        if (name == wanted)
+            found = it.data->deviceid;
+    }
+    std::free(reply);
+    return found;
+}
+
+// The presses of one keyboard as the root hears them, repeats too: what the tap is to hear.
+class KeyboardPresses {
+public:
+    struct Press {
+        std::uint8_t keycode;
+        std::uint32_t time;
+        bool isRepeat;
+    };
+
+    explicit KeyboardPresses(std::uint16_t device) : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        xcb_connection_t* c = m_connection;
+        m_opcode = xcb_get_extension_data(c, &xcb_input_id)->major_opcode;
+        std::free(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+        struct {
+            xcb_input_event_mask_t head;
+            std::uint32_t mask;
+        } selection{{device, 1}, XCB_INPUT_XI_EVENT_MASK_KEY_PRESS};
+        const auto root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        std::free(xcb_request_check(c, xcb_input_xi_select_events_checked(c, root, 1, &selection.head)));
+    }
+    ~KeyboardPresses() { xcb_disconnect(m_connection); }
+    KeyboardPresses(const KeyboardPresses&) = delete;
+    KeyboardPresses& operator=(const KeyboardPresses&) = delete;
+
+    // Every press read so far.
+    const std::vector<Press>& take()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+            if ((event->response_type & 0x7f) == XCB_GE_GENERIC && generic->extension == m_opcode && generic->event_type == XCB_INPUT_KEY_PRESS) {
+                const auto* key = reinterpret_cast<xcb_input_key_press_event_t*>(event);
+                m_presses.push_back({std::uint8_t(key->detail), key->time, (key->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0});
+            }
+            std::free(event);
+        }
+        return m_presses;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    std::uint8_t m_opcode = 0;
+    std::vector<Press> m_presses;
+};
+
 // The server's repeats are listened to only while a key that repeats is held: whatever was pressed
 // or let go around it, and whatever repeat delay the session was given after the tap started (as
-// a settings daemon starting after us gives it), each letter a held key types is heard.
+// a settings daemon starting after us gives it), each press of a held key's keyboard is heard.
+// A master repeats the key on a clock of its own, which a busy server lets drift from the
+// keyboard's: the windows, which get the master's, may count one more or one less.
 TEST(X11KeyTap, EveryRepeatOfAHeldKeyIsHeard)
 {
     REQUIRE_X_SESSION("xdotool", "xset");
@@ -362,6 +424,10 @@ TEST(X11KeyTap, EveryRepeatOfAHeldKeyIsHeard)
         {"with Shift held", {{"keydown", "shift"}, {"keydown", "b"}, {"hold", ""}, {"keyup", "b"}, {"keyup", "shift"}}},
         {"a shorter delay set later", {{"keydown", "b"}, {"hold", ""}, {"keyup", "b"}}, "150"},
     };
+    xcb_connection_t* devices = xcb_connect(nullptr, nullptr);
+    const auto xtest = deviceNamed(devices, "Virtual core XTEST keyboard");
+    xcb_disconnect(devices);
+    ASSERT_TRUE(xtest);
     std::string settings;
     XSession::instance().run({"xset", "q"}, &settings);
     std::smatch was;
@@ -379,8 +445,10 @@ TEST(X11KeyTap, EveryRepeatOfAHeldKeyIsHeard)
         if (test.delay) {
             XSession::instance().run({"xset", "r", "rate", test.delay, was[2].str()});
             // The tap hears of it from the server.
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ASSERT_TRUE(waitFor([&] { return driver.tap.repeatDelay() == std::chrono::milliseconds(std::stoi(test.delay)); },
+                std::chrono::seconds(10)));
         }
+        KeyboardPresses keyboard(*xtest);
         for (const auto& [action, key] : test.steps) {
             if (std::string_view(action) == "hold")
                 std::this_thread::sleep_for(std::chrono::milliseconds(900));
@@ -398,20 +466,38 @@ TEST(X11KeyTap, EveryRepeatOfAHeldKeyIsHeard)
             return arrived.find('z') != std::string::npos;
         }, std::chrono::seconds(20))) << arrived;
         const auto typed = std::size_t(std::count_if(arrived.begin(), arrived.end(), [](char c) { return c == 'b' || c == 'B'; }));
+        ASSERT_GE(typed, 3u) << arrived;
+        // The keyboard's presses up to the z, which the window got with the keyboard's time.
+        const auto zAt = arrivedAt.at(arrived.find('z'));
+        ASSERT_TRUE(waitFor([&] {
+            const auto& presses = keyboard.take();
+            return std::any_of(presses.begin(), presses.end(), [&](const auto& press) { return press.time == zAt && !press.isRepeat; });
+        }));
         waitFor([&] {
             std::lock_guard lock(mutex);
-            return heard.size() >= typed;
+            return heard.size() >= typed - 1;
         });
         std::lock_guard lock(mutex);
-        ASSERT_GE(typed, 3u) << arrived;
-        // Should they differ, the server times on both sides tell which key it was.
+        ASSERT_FALSE(heard.empty());
+        std::vector<std::uint32_t> pressed;
+        for (const auto& press : keyboard.take())
+            if (press.keycode == heard.front().nativeCode)
+                pressed.push_back(press.time);
+        std::vector<std::uint32_t> heardAt;
+        for (const auto& press : heard)
+            heardAt.push_back(press.serverTime);
+        // Should they differ, the server times on every side tell which key it was.
         std::string times = "window:";
         for (std::size_t i = 0; i < arrived.size() && i < arrivedAt.size(); ++i)
             times += " " + std::string(1, arrived[i]) + "@" + std::to_string(arrivedAt[i]);
+        times += "\nkeyboard:";
+        for (const auto time : pressed)
+            times += " " + std::to_string(time);
         times += "\ntap:";
         for (const auto& press : heard)
             times += " " + press.keyText.toStdString() + "@" + std::to_string(press.serverTime) + (press.isRepeat ? "r" : "");
-        EXPECT_EQ(heard.size(), typed) << arrived << "\n" << times;
+        EXPECT_EQ(heardAt, pressed) << times;
+        EXPECT_LE(std::max(heard.size(), typed) - std::min(heard.size(), typed), 1u) << times;
         for (std::size_t i = 0; i < heard.size(); ++i)
             EXPECT_EQ(heard[i].isRepeat, i > 0) << i;
     }
@@ -423,20 +509,6 @@ namespace {
 
 // A shortcut typed as one burst: its key and modifier releases reach the server while the grab
 // holds the keyboard for the decision. Once it is decided, later keys carry no stale modifiers.
-// The id of the input device of that name, if there is one.
-std::optional<std::uint16_t> deviceNamed(xcb_connection_t* connection, const std::string& wanted)
-{
-    auto* reply = xcb_input_xi_query_device_reply(connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr);
-    std::optional<std::uint16_t> found;
-    for (auto it = xcb_input_xi_query_device_infos_iterator(reply); reply && it.rem; xcb_input_xi_device_info_next(&it)) {
-        const std::string name(xcb_input_xi_device_info_name(it.data), std::size_t(xcb_input_xi_device_info_name_length(it.data)));
-        if (name == wanted)
-            found = it.data->deviceid;
-    }
-    std::free(reply);
-    return found;
-}
-
 TEST(X11KeyTap, HearsEachKeyboardAndFollowsThemComingAndGoing)
 {
     REQUIRE_X_SESSION();

@@ -143,7 +143,9 @@ void X11KeyTap::selectKeyEvents()
     };
     std::vector<Selection> selections{{{std::uint16_t(XCB_INPUT_DEVICE_ALL), 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY}};
     // Raw events leave out the server's auto-repeats of a held key; the device's own key events
-    // mark them.
+    // mark them. A master repeats on a clock of its own, and the focused window's core selection
+    // keeps its events from the root: the keyboard's repeats are the ones heard, which a busy
+    // server can let drift by one from the windows'.
     const std::uint32_t mask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE
         | (m_hearingRepeats ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_KEY_PRESS) : 0u);
     {
@@ -178,7 +180,8 @@ void X11KeyTap::readRepeatControls()
     m_repeatsKnown = controls != nullptr;
     if (controls) {
         m_repeatsOn = (controls->enabledControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS) != 0;
-        m_repeatWait = std::max(std::chrono::milliseconds(1), std::chrono::milliseconds(controls->repeatDelay / 2));
+        m_repeatDelay = std::chrono::milliseconds(controls->repeatDelay);
+        m_repeatWait = std::max(std::chrono::milliseconds(1), m_repeatDelay / 2);
         std::copy(std::begin(controls->perKeyRepeat), std::end(controls->perKeyRepeat), m_repeatingKeys.begin());
     }
     // Keys held now keep their repeats heard if they were; a timer still runs if they were not.
@@ -246,6 +249,14 @@ std::vector<std::uint16_t> X11KeyTap::keyboards() const
 {
     std::lock_guard lock(m_mutex);
     return m_keyboards;
+}
+
+std::optional<std::chrono::milliseconds> X11KeyTap::repeatDelay() const
+{
+    std::lock_guard lock(m_repeatMutex);
+    if (!m_repeatsKnown)
+        return std::nullopt;
+    return m_repeatDelay;
 }
 
 bool X11KeyTap::isSupported() const

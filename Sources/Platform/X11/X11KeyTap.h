@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
 
     // The devices whose keys are heard now: every device with keys but the masters.
     std::vector<std::uint16_t> keyboards() const;
+    // The server's repeat delay as last read, none before the repeat watch read it.
+    std::optional<std::chrono::milliseconds> repeatDelay() const;
 
 private:
     struct Grab {
@@ -103,10 +106,11 @@ private:
     // Without it, or without the timer, repeats are listened to always.
     std::unique_ptr<X11Connection> m_controls;
     std::optional<std::uint8_t> m_xkbEvent;
-    std::mutex m_repeatMutex; // the fields below but m_down, and each selection of key events
+    mutable std::mutex m_repeatMutex; // the fields below but m_down, and each selection of key events
     bool m_repeatsKnown = false;
     bool m_repeatsOn = true;
     std::chrono::milliseconds m_repeatWait{};
+    std::chrono::milliseconds m_repeatDelay{};
     std::array<std::uint8_t, 32> m_repeatingKeys{}; // the server's bit per key that repeats
     bool m_hearingRepeats = true;
     int m_keysDown = 0;
