@@ -528,8 +528,14 @@ TEST_P(ScriptRunnerRun, NoDescriptorOfTheApplicationReachesALauncherAKeeperOrASc
     std::vector<std::string> held;
     const auto look = [&] {
         held.clear();
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(found.front()) + "/fd"))
-            held.push_back(entry.path().filename().string() + " " + std::filesystem::read_symlink(entry.path()).string());
+        // The launcher closes the keeper's descriptors while they are listed: one may be gone by
+        // the time it is read.
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(found.front()) + "/fd", error)) {
+            const auto target = std::filesystem::read_symlink(entry.path(), error);
+            if (!error)
+                held.push_back(entry.path().filename().string() + " " + target.string());
+        }
         std::sort(held.begin(), held.end());
         return held.size() == 4;
     };
