@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace tessellon::stats::testing {
 namespace {
 
@@ -56,6 +62,40 @@ TEST(PageBlocks, KeptMeasuresAreThoseOfTheFont)
                     EXPECT_EQ(shapedElided(font, text, width), metrics.elidedText(text, Qt::ElideRight, width))
                         << text.toStdString() << ' ' << width;
             }
+}
+
+// A notice keeps the heights it was asked for: whatever widths come in whatever order, more of them
+// than it keeps, each answer is the one a notice asked only that width gives, with or without an
+// action and a close button.
+TEST(PageBlocks, ANoticesHeightAtAWidthDoesNotDependOnTheWidthsAskedBefore)
+{
+    struct Made {
+        const char* text;
+        std::optional<QString> action;
+        bool dismissible;
+    };
+    const Made kinds[] = {
+        {"Activity recording is off, so nothing new shows up here and Tessellon can't find widget ideas in what you do.",
+            QStringLiteral("Turn On"), false},
+        {"Tessellon doesn't open when you log in, so widgets and recording stop after a restart until you open it.",
+            QStringLiteral("Turn On"), true},
+        {"3 new widget ideas from your activity", std::nullopt, false},
+    };
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> widths(60, 1100);
+    for (const Made& kind : kinds) {
+        const auto make = [&] { return std::make_unique<Notice>(QStringLiteral("power"), orangeTint(), QString::fromLatin1(kind.text), kind.action, true, kind.dismissible); };
+        const auto asked = make();
+        std::vector<int> seen;
+        for (int i = 0; i < 40; ++i) {
+            // Now and then a width asked before, as a layout settling asks again.
+            const int width = !seen.empty() && random() % 2 ? seen[random() % seen.size()] : widths(random);
+            seen.push_back(width);
+            EXPECT_EQ(asked->heightForWidth(width), make()->heightForWidth(width)) << kind.text << " at " << width;
+        }
+    }
 }
 
 } // namespace

@@ -500,19 +500,34 @@ Notice::Notice(const QString& symbol, QColor tint, const QString& text, std::opt
 double Notice::textWidth(double width) const
 {
     double used = noticeEdge + noticeSymbol + noticeGap + noticeGap;
-    if (m_action)
-        used += QFontMetricsF(pageFont(noticeFontSize)).horizontalAdvance(*m_action);
-    else
+    if (m_action) {
+        if (m_actionWidth < 0)
+            m_actionWidth = QFontMetricsF(pageFont(noticeFontSize)).horizontalAdvance(*m_action);
+        used += m_actionWidth;
+    } else {
         used += 10;
+    }
     used += m_close ? closeEdge + closeSide + closeEdge : noticeEdge;
     return std::max(40.0, width - used);
 }
 
+double Notice::textHeight(int width) const
+{
+    // A layout settling asks the same few widths again and again, and each answer wraps the text.
+    for (const auto& [known, height] : m_textHeights)
+        if (known == width)
+            return height;
+    const QFontMetricsF metrics(pageFont(noticeFontSize));
+    const double height = metrics.boundingRect(QRectF(0, 0, textWidth(width), 10000), Qt::TextWordWrap, m_text).height();
+    if (m_textHeights.size() >= 8)
+        m_textHeights.erase(m_textHeights.begin());
+    m_textHeights.emplace_back(width, height);
+    return height;
+}
+
 int Notice::heightForWidth(int width) const
 {
-    const QFontMetricsF metrics(pageFont(noticeFontSize));
-    const QRectF used = metrics.boundingRect(QRectF(0, 0, textWidth(width), 10000), Qt::TextWordWrap, m_text);
-    return int(std::ceil(std::max(used.height(), noticeSymbol) + 2 * noticeVertical));
+    return int(std::ceil(std::max(textHeight(width), noticeSymbol) + 2 * noticeVertical));
 }
 
 QSize Notice::sizeHint() const
@@ -539,14 +554,13 @@ void Notice::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(rect()), surfaceRadius, surfaceRadius);
 
     const QFont font = pageFont(noticeFontSize);
-    const QFontMetricsF metrics(font);
     const double left = noticeEdge + noticeSymbol + noticeGap;
     const double wide = textWidth(width());
-    const QRectF used = metrics.boundingRect(QRectF(0, 0, wide, 10000), Qt::TextWordWrap, m_text);
+    const double high = textHeight(width());
     paintSymbol(painter, QRectF(noticeEdge, (height() - noticeSymbol) / 2, noticeSymbol, noticeSymbol), m_symbol, m_tint);
     painter.setFont(font);
     painter.setPen(primaryColor(palette()));
-    painter.drawText(QRectF(left, (height() - used.height()) / 2, wide, used.height() + 1), Qt::TextWordWrap | Qt::AlignLeft, m_text);
+    painter.drawText(QRectF(left, (height() - high) / 2, wide, high + 1), Qt::TextWordWrap | Qt::AlignLeft, m_text);
     const double end = m_close ? width() - closeEdge - closeSide - closeEdge : width() - noticeEdge;
     if (m_action) {
         painter.setPen(blueTint());

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QPainter;
 class QPalette;
@@ -187,6 +189,8 @@ protected:
 private:
     friend class NoticeButton;
     double textWidth(double width) const;
+    // The wrapped text's height in a notice `width` wide.
+    double textHeight(int width) const;
 
     QString m_symbol;
     QColor m_tint;
@@ -195,6 +199,9 @@ private:
     bool m_colored;
     QAbstractButton* m_button;
     QAbstractButton* m_close = nullptr;
+    // The last few widths asked and the height of the text wrapped in each: the text never changes.
+    mutable std::vector<std::pair<int, double>> m_textHeights;
+    mutable double m_actionWidth = -1; // measured when first needed
 };
 
 } // namespace tessellon::stats
