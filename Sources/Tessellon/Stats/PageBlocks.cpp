@@ -221,6 +221,55 @@ void drawShaped(QPainter& painter, const QRectF& rect, int flags, const QString&
     painter.drawStaticText(QPointF(x, y), shaped.text);
 }
 
+WrappedLines::WrappedLines(const QString& text, const QFont& font)
+    : m_layout(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator), font)
+    , m_leading(QFontMetricsF(font).leading())
+{
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTextDirection(QGuiApplication::layoutDirection());
+    m_layout.setTextOption(option);
+    m_layout.setCacheEnabled(true);
+}
+
+double WrappedLines::layOut(double width)
+{
+    width = std::max(0.0, width);
+    if (width == m_width)
+        return m_height;
+    // As drawText: each line starts on a whole pixel, its height unrounded.
+    double height = -m_leading;
+    double widest = 0;
+    m_layout.beginLayout();
+    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+        line.setLineWidth(width);
+        height = std::ceil(height + m_leading);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    m_layout.endLayout();
+    m_width = width;
+    m_height = m_layout.lineCount() > 0 ? height : QFontMetricsF(m_layout.font()).height();
+    m_widest = widest;
+    return m_height;
+}
+
+void WrappedLines::draw(QPainter& painter, const QRectF& rect)
+{
+    layOut(rect.width());
+    // drawText clips only what does not fit, a word wider than the rect or lines below it.
+    const bool clip = !rect.contains(QRectF(rect.topLeft(), QSizeF(m_widest, m_height)));
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    for (int i = 0; i < m_layout.lineCount(); ++i)
+        m_layout.lineAt(i).draw(&painter, rect.topLeft());
+    if (clip)
+        painter.restore();
+}
+
 void paintDivider(QPainter& painter, double left, double right, double top, const QPalette& palette)
 {
     painter.fillRect(QRectF(left, top, right - left, 1), primaryColor(palette, 0.12));
@@ -484,6 +533,7 @@ Notice::Notice(const QString& symbol, QColor tint, const QString& text, std::opt
     , m_action(std::move(action))
     , m_colored(colored)
     , m_button(new NoticeButton(this))
+    , m_lines(text, pageFont(noticeFontSize))
 {
     m_button->setAccessibleName(m_action ? text + QStringLiteral(" ") + *m_action : text);
     connect(m_button, &QAbstractButton::clicked, this, &Notice::performed);
@@ -517,8 +567,7 @@ double Notice::textHeight(int width) const
     for (const auto& [known, height] : m_textHeights)
         if (known == width)
             return height;
-    const QFontMetricsF metrics(pageFont(noticeFontSize));
-    const double height = metrics.boundingRect(QRectF(0, 0, textWidth(width), 10000), Qt::TextWordWrap, m_text).height();
+    const double height = m_lines.layOut(textWidth(width));
     if (m_textHeights.size() >= 8)
         m_textHeights.erase(m_textHeights.begin());
     m_textHeights.emplace_back(width, height);
@@ -560,7 +609,7 @@ void Notice::paintEvent(QPaintEvent*)
     paintSymbol(painter, QRectF(noticeEdge, (height() - noticeSymbol) / 2, noticeSymbol, noticeSymbol), m_symbol, m_tint);
     painter.setFont(font);
     painter.setPen(primaryColor(palette()));
-    painter.drawText(QRectF(left, (height() - high) / 2, wide, high + 1), Qt::TextWordWrap | Qt::AlignLeft, m_text);
+    m_lines.draw(painter, QRectF(left, (height() - high) / 2, wide, high + 1));
     const double end = m_close ? width() - closeEdge - closeSide - closeEdge : width() - noticeEdge;
     if (m_action) {
         painter.setPen(blueTint());
