@@ -238,7 +238,7 @@ protected:
 };
 
 // A moved choice paints only the two rows it moved between, and only once the page it brings has
-// painted: their paint is no part of that page's turns.
+// painted: their paint falls in none of that page's turns.
 TEST_F(MainViewTest, AMovedChoicePaintsItsTwoRowsAfterThePage)
 {
     view();
