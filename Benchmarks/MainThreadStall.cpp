@@ -162,11 +162,11 @@ double longestStallMs(const std::function<void()>& start, const std::function<bo
     QObject::connect(&ticks, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         // Marks where the loop turned late, after the events that made it so.
+        const qint64 cpu = threadCpuNs();
         if (traceNs >= 0 && now - last > traceNs)
-            qWarning("gap %.2f ms", double(now - last) / 1e6);
+            qWarning("gap %.2f ms cpu %.2f ms", double(now - last) / 1e6, double(cpu - lastCpu) / 1e6);
         longest = std::max(longest, now - last);
         last = now;
-        const qint64 cpu = threadCpuNs();
         longestCpu = std::max(longestCpu, cpu - lastCpu);
         lastCpu = cpu;
     });

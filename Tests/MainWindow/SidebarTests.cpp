@@ -14,12 +14,17 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace tessellon::app::testing {
 namespace {
@@ -212,6 +217,92 @@ TEST_F(MainViewTest, ANewPageTakesTheOldOnesPlaceAtTheNextTurn)
         for (std::size_t i = 0; i + 1 < made.size(); ++i)
             EXPECT_TRUE(made[i].isNull()) << "a page dropped before it showed is deleted";
         EXPECT_EQ(area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), c.empty ? 0 : 1) << "nothing else is left in the area";
+    }
+}
+
+// Which widgets were painted, in order.
+class PaintLog : public QObject {
+public:
+    PaintLog() { qApp->installEventFilter(this); }
+    ~PaintLog() override { qApp->removeEventFilter(this); }
+    std::vector<QPointer<QWidget>> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                painted.emplace_back(widget);
+        return false;
+    }
+};
+
+// A moved choice paints only the two rows it moved between, and only once the page it brings has
+// painted: their paint falls in none of that page's turns.
+TEST_F(MainViewTest, AMovedChoicePaintsItsTwoRowsAfterThePage)
+{
+    view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    settle(100);
+    SidebarRow* from = view().sidebar()->row(QStringLiteral("Activity"));
+    SidebarRow* to = view().sidebar()->row(QStringLiteral("General"));
+    PaintLog log;
+    app->setPage(Page::general);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view().page() && !view().pendingPage(); }));
+    QWidget* page = view().page();
+    settle(100);
+    std::size_t pageFirst = log.painted.size();
+    std::vector<std::size_t> rowPaints;
+    for (std::size_t i = 0; i < log.painted.size(); ++i) {
+        QWidget* widget = log.painted[i];
+        if (widget && (widget == page || page->isAncestorOf(widget)))
+            pageFirst = std::min(pageFirst, i);
+        if (auto* row = qobject_cast<SidebarRow*>(widget)) {
+            EXPECT_TRUE(row == from || row == to) << "row " << row->entry().title.toStdString() << " painted again";
+            rowPaints.push_back(i);
+        }
+    }
+    ASSERT_LT(pageFirst, log.painted.size()) << "the page painted";
+    ASSERT_FALSE(rowPaints.empty()) << "the moved choice painted";
+    EXPECT_GT(rowPaints.front(), pageFirst) << "the rows painted after the page";
+    EXPECT_EQ(std::count(rowPaints.begin(), rowPaints.end(), rowPaints.front()), 1);
+}
+
+// However pages are asked for, one after another or between turns of the loop, the sidebar ends up
+// on screen as it is drawn: no row's moved choice is left waiting unpainted.
+TEST_F(MainViewTest, TheChoiceReachesTheScreenWhateverTheOrderOfRequests)
+{
+    view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    const Page pages[] = {Page::today, Page::general, Page::island, Page::privacy, Page::widgets, Page::agent, Page::hours, Page::sessions};
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (int round = 0; round < 6; ++round) {
+        std::string order;
+        for (int request = 0; request < 8; ++request) {
+            const Page page = pages[random() % std::size(pages)];
+            app->setPage(page);
+            order += AppModel::name(page).toStdString();
+            for (unsigned turns = random() % 4; turns > 0; --turns) {
+                QCoreApplication::processEvents();
+                order += '.';
+            }
+            order += ' ';
+        }
+        SCOPED_TRACE(order);
+        Sidebar& sidebar = *view().sidebar();
+        const auto onScreen = [&] {
+            const QImage window = view().screen()->grabWindow(view().winId()).toImage();
+            return window.copy(QRect(sidebar.mapTo(&view(), QPoint()), sidebar.size())).convertToFormat(QImage::Format_RGB32);
+        };
+        const auto drawn = [&] { return sidebar.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        // A row whose paint waits is not drawn by a grab either: the screen matches it only then.
+        const auto waiting = [&] {
+            const auto rows = sidebar.rows();
+            return std::any_of(rows.begin(), rows.end(), [](SidebarRow* row) { return !row->updatesEnabled(); });
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !waiting() && onScreen() == drawn(); }, 3000));
     }
 }
 

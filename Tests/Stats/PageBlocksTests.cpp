@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace tessellon::stats::testing {
 namespace {
 
@@ -56,6 +62,90 @@ TEST(PageBlocks, KeptMeasuresAreThoseOfTheFont)
                     EXPECT_EQ(shapedElided(font, text, width), metrics.elidedText(text, Qt::ElideRight, width))
                         << text.toStdString() << ' ' << width;
             }
+}
+
+// Wrapped lines are what drawText draws and boundingRect measures, pixel for pixel, for texts of
+// short and long words, words wider than the width, line feeds, at random widths and positions, and
+// laid out again at another width and back.
+TEST(PageBlocks, WrappedLinesAreWhatDrawTextDraws)
+{
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const QString words[] = {QStringLiteral("a"), QStringLiteral("Tessellon"), QStringLiteral("doesn't"), QStringLiteral("open"),
+        QStringLiteral("when"), QStringLiteral("you"), QStringLiteral("log"), QStringLiteral("in,"), QStringLiteral("widgets"),
+        QStringLiteral("/home/someone/.local/share/tessellon/activity.sqlite"), QStringLiteral("\u2014"), QStringLiteral("ideas."),
+        QStringLiteral("caf\u00e9"), QStringLiteral("line\nbreak"), QStringLiteral("12:00")};
+    const QFont fonts[] = {pageFont(14), pageFont(13), pageFont(15, QFont::DemiBold)};
+    for (int round = 0; round < 60; ++round) {
+        QString text;
+        for (int count = 1 + int(random() % 30); count > 0; --count)
+            text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + words[random() % std::size(words)];
+        const QFont& font = fonts[random() % std::size(fonts)];
+        WrappedLines lines(text, font);
+        std::vector<double> widths;
+        for (int i = 0; i < 3; ++i)
+            widths.push_back(20 + double(random() % 7000) / 10);
+        widths.push_back(widths.front());
+        for (const double width : widths) {
+            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(width));
+            const double height = QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 10000), Qt::TextWordWrap, text).height();
+            ASSERT_EQ(lines.layOut(width), height);
+            const QRectF rect(3 + double(random() % 20) / 4, 2 + double(random() % 20) / 4, width, height + 1);
+            QImage drawn(int(width) + 12, int(height) + 12, QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::white);
+            QImage expected = drawn;
+            {
+                QPainter painter(&drawn);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setFont(font);
+                painter.setPen(Qt::black);
+                lines.draw(painter, rect);
+            }
+            {
+                QPainter painter(&expected);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setFont(font);
+                painter.setPen(Qt::black);
+                painter.drawText(rect, Qt::TextWordWrap | Qt::AlignLeft, text);
+            }
+            EXPECT_TRUE(drawn == expected);
+        }
+    }
+}
+
+// A notice keeps the heights it was asked for: whatever widths come in whatever order, more of them
+// than it keeps, each answer is the one a notice asked only that width gives, with or without an
+// action and a close button.
+TEST(PageBlocks, ANoticesHeightAtAWidthDoesNotDependOnTheWidthsAskedBefore)
+{
+    struct Made {
+        const char* text;
+        std::optional<QString> action;
+        bool dismissible;
+    };
+    const Made kinds[] = {
+        {"Activity recording is off, so nothing new shows up here and Tessellon can't find widget ideas in what you do.",
+            QStringLiteral("Turn On"), false},
+        {"Tessellon doesn't open when you log in, so widgets and recording stop after a restart until you open it.",
+            QStringLiteral("Turn On"), true},
+        {"3 new widget ideas from your activity", std::nullopt, false},
+    };
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> widths(60, 1100);
+    for (const Made& kind : kinds) {
+        const auto make = [&] { return std::make_unique<Notice>(QStringLiteral("power"), orangeTint(), QString::fromLatin1(kind.text), kind.action, true, kind.dismissible); };
+        const auto asked = make();
+        std::vector<int> seen;
+        for (int i = 0; i < 40; ++i) {
+            // Now and then a width asked before, as a layout settling asks again.
+            const int width = !seen.empty() && random() % 2 ? seen[random() % seen.size()] : widths(random);
+            seen.push_back(width);
+            EXPECT_EQ(asked->heightForWidth(width), make()->heightForWidth(width)) << kind.text << " at " << width;
+        }
+    }
 }
 
 } // namespace

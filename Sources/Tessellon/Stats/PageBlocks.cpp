@@ -221,6 +221,55 @@ void drawShaped(QPainter& painter, const QRectF& rect, int flags, const QString&
     painter.drawStaticText(QPointF(x, y), shaped.text);
 }
 
+WrappedLines::WrappedLines(const QString& text, const QFont& font)
+    : m_layout(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator), font)
+    , m_leading(QFontMetricsF(font).leading())
+{
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTextDirection(QGuiApplication::layoutDirection());
+    m_layout.setTextOption(option);
+    m_layout.setCacheEnabled(true);
+}
+
+double WrappedLines::layOut(double width)
+{
+    width = std::max(0.0, width);
+    if (width == m_width)
+        return m_height;
+    // As drawText: each line starts on a whole pixel, its height unrounded.
+    double height = -m_leading;
+    double widest = 0;
+    m_layout.beginLayout();
+    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+        line.setLineWidth(width);
+        height = std::ceil(height + m_leading);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    m_layout.endLayout();
+    m_width = width;
+    m_height = m_layout.lineCount() > 0 ? height : QFontMetricsF(m_layout.font()).height();
+    m_widest = widest;
+    return m_height;
+}
+
+void WrappedLines::draw(QPainter& painter, const QRectF& rect)
+{
+    layOut(rect.width());
+    // drawText clips only what does not fit, a word wider than the rect or lines below it.
+    const bool clip = !rect.contains(QRectF(rect.topLeft(), QSizeF(m_widest, m_height)));
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    for (int i = 0; i < m_layout.lineCount(); ++i)
+        m_layout.lineAt(i).draw(&painter, rect.topLeft());
+    if (clip)
+        painter.restore();
+}
+
 void paintDivider(QPainter& painter, double left, double right, double top, const QPalette& palette)
 {
     painter.fillRect(QRectF(left, top, right - left, 1), primaryColor(palette, 0.12));
@@ -484,6 +533,7 @@ Notice::Notice(const QString& symbol, QColor tint, const QString& text, std::opt
     , m_action(std::move(action))
     , m_colored(colored)
     , m_button(new NoticeButton(this))
+    , m_lines(text, pageFont(noticeFontSize))
 {
     m_button->setAccessibleName(m_action ? text + QStringLiteral(" ") + *m_action : text);
     connect(m_button, &QAbstractButton::clicked, this, &Notice::performed);
@@ -500,19 +550,33 @@ Notice::Notice(const QString& symbol, QColor tint, const QString& text, std::opt
 double Notice::textWidth(double width) const
 {
     double used = noticeEdge + noticeSymbol + noticeGap + noticeGap;
-    if (m_action)
-        used += QFontMetricsF(pageFont(noticeFontSize)).horizontalAdvance(*m_action);
-    else
+    if (m_action) {
+        if (m_actionWidth < 0)
+            m_actionWidth = QFontMetricsF(pageFont(noticeFontSize)).horizontalAdvance(*m_action);
+        used += m_actionWidth;
+    } else {
         used += 10;
+    }
     used += m_close ? closeEdge + closeSide + closeEdge : noticeEdge;
     return std::max(40.0, width - used);
 }
 
+double Notice::textHeight(int width) const
+{
+    // A layout settling asks the same few widths again and again, and each answer wraps the text.
+    for (const auto& [known, height] : m_textHeights)
+        if (known == width)
+            return height;
+    const double height = m_lines.layOut(textWidth(width));
+    if (m_textHeights.size() >= 8)
+        m_textHeights.erase(m_textHeights.begin());
+    m_textHeights.emplace_back(width, height);
+    return height;
+}
+
 int Notice::heightForWidth(int width) const
 {
-    const QFontMetricsF metrics(pageFont(noticeFontSize));
-    const QRectF used = metrics.boundingRect(QRectF(0, 0, textWidth(width), 10000), Qt::TextWordWrap, m_text);
-    return int(std::ceil(std::max(used.height(), noticeSymbol) + 2 * noticeVertical));
+    return int(std::ceil(std::max(textHeight(width), noticeSymbol) + 2 * noticeVertical));
 }
 
 QSize Notice::sizeHint() const
@@ -539,14 +603,13 @@ void Notice::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(rect()), surfaceRadius, surfaceRadius);
 
     const QFont font = pageFont(noticeFontSize);
-    const QFontMetricsF metrics(font);
     const double left = noticeEdge + noticeSymbol + noticeGap;
     const double wide = textWidth(width());
-    const QRectF used = metrics.boundingRect(QRectF(0, 0, wide, 10000), Qt::TextWordWrap, m_text);
+    const double high = textHeight(width());
     paintSymbol(painter, QRectF(noticeEdge, (height() - noticeSymbol) / 2, noticeSymbol, noticeSymbol), m_symbol, m_tint);
     painter.setFont(font);
     painter.setPen(primaryColor(palette()));
-    painter.drawText(QRectF(left, (height() - used.height()) / 2, wide, used.height() + 1), Qt::TextWordWrap | Qt::AlignLeft, m_text);
+    m_lines.draw(painter, QRectF(left, (height() - high) / 2, wide, high + 1));
     const double end = m_close ? width() - closeEdge - closeSide - closeEdge : width() - noticeEdge;
     if (m_action) {
         painter.setPen(blueTint());

@@ -6,10 +6,13 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QPainter;
 class QPalette;
@@ -42,6 +45,26 @@ void drawShaped(QPainter& painter, const QRectF& rect, int flags, const QString&
 // the right to `width`; kept for the font and text as drawShaped keeps shapes. Main thread only.
 double shapedAdvance(const QFont& font, const QString& text);
 QString shapedElided(const QFont& font, const QString& text, double width);
+
+// A plain text wrapped in lines as QPainter::drawText(rect, Qt::TextWordWrap | Qt::AlignLeft, text)
+// wraps and draws it, pixel for pixel, but shaped once for every width it is laid out at: drawText
+// shapes the text again at every paint. Main thread only.
+class WrappedLines {
+public:
+    WrappedLines(const QString& text, const QFont& font);
+    // Lays the text out in lines `width` wide unless it is already; returns the lines' height, as
+    // QFontMetricsF::boundingRect gives it.
+    double layOut(double width);
+    // Draws the text laid out at the rect's width from the rect's top left, with the painter's pen.
+    void draw(QPainter& painter, const QRectF& rect);
+
+private:
+    QTextLayout m_layout;
+    double m_leading;
+    double m_width = -1;
+    double m_height = 0;
+    double m_widest = 0;
+};
 // The hairline between two rows: the pixel row from `top` down, `left` to `right`, in the divider
 // colour of `palette`. Filled, not stroked: a stroked line costs as much as a row's texts.
 void paintDivider(QPainter& painter, double left, double right, double top, const QPalette& palette);
@@ -187,6 +210,8 @@ protected:
 private:
     friend class NoticeButton;
     double textWidth(double width) const;
+    // The wrapped text's height in a notice `width` wide.
+    double textHeight(int width) const;
 
     QString m_symbol;
     QColor m_tint;
@@ -195,6 +220,10 @@ private:
     bool m_colored;
     QAbstractButton* m_button;
     QAbstractButton* m_close = nullptr;
+    // The last few widths asked and the height of the text wrapped in each: the text never changes.
+    mutable std::vector<std::pair<int, double>> m_textHeights;
+    mutable WrappedLines m_lines;
+    mutable double m_actionWidth = -1; // measured when first needed
 };
 
 } // namespace tessellon::stats

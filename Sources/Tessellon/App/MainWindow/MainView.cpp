@@ -44,9 +44,16 @@ MainView::MainView(AppModel& app, widgets::WidgetController& widgets, std::funct
     m_reveal.setSingleShot(true);
     m_reveal.setInterval(0);
     connect(&m_reveal, &QTimer::timeout, this, [this] {
+        // The page before goes in this turn, not in the swap's: deleting it asks the area for a
+        // paint of its own, which the new page's first paint takes in.
+        delete m_leaving.data();
         m_area->setUpdatesEnabled(true);
-        m_sidebar->showChoice();
+        m_choice.start();
     });
+    // The sidebar's moved choice paints a turn after the page, not in its paint.
+    m_choice.setSingleShot(true);
+    m_choice.setInterval(0);
+    connect(&m_choice, &QTimer::timeout, m_sidebar, &Sidebar::showChoice);
     connect(&m_app, &AppModel::pageChanged, this, &MainView::showPage);
     // The editor and the draft belong to their widget and idea: another one is another page.
     connect(&m_app, &AppModel::editingWidgetChanged, this, [this] {
@@ -71,6 +78,7 @@ MainView::~MainView()
 {
     delete m_pending.data();
     delete m_page.data();
+    delete m_leaving.data();
 }
 
 void MainView::showPage()
@@ -102,7 +110,11 @@ void MainView::swapPage()
     }
     if (m_page) {
         m_page->hide();
-        m_page->deleteLater();
+        if (m_leaving)
+            m_leaving->deleteLater();
+        m_leaving = m_page;
+        if (!isVisible())
+            m_leaving->deleteLater();
     }
     m_page = m_pending;
     m_pending = nullptr;

@@ -55,8 +55,10 @@ private:
     QWidget* m_area;
     QPointer<QWidget> m_page;
     QPointer<QWidget> m_pending;
+    QPointer<QWidget> m_leaving; // the page before, hidden, deleted as the new one is revealed
     QTimer m_swap; // puts the page waiting in place at a later turn
     QTimer m_reveal; // lets the page area paint again, a turn after the swap
+    QTimer m_choice; // lets the sidebar paint its moved choice, a turn after the page
     std::unique_ptr<ActivityParts> m_activity;
 };
 

@@ -195,8 +195,15 @@ void Sidebar::rebuild()
             const auto found = std::find_if(list.begin(), list.end(), [](const SidebarEntry& entry) { return entry.selected; });
             return found == list.end() ? std::optional<QString>() : std::optional<QString>(found->title);
         };
-        if (isVisible() && updatesEnabled() && chosen(entries) != chosen(m_entries)) {
-            setUpdatesEnabled(false);
+        // Only the rows whose choice moved wait: the rest of the sidebar is not painted again.
+        if (isVisible() && chosen(entries) != chosen(m_entries)) {
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                auto* row = qobject_cast<SidebarRow*>(m_widgets[i]);
+                if (row && row->updatesEnabled() && entries[i].selected != m_entries[i].selected) {
+                    row->setUpdatesEnabled(false);
+                    m_held.push_back(row);
+                }
+            }
             m_choiceLater.start();
         }
         for (std::size_t i = 0; i < entries.size(); ++i)
@@ -262,8 +269,10 @@ void Sidebar::rebuild()
 void Sidebar::showChoice()
 {
     m_choiceLater.stop();
-    if (!updatesEnabled())
-        setUpdatesEnabled(true);
+    for (const QPointer<SidebarRow>& row : m_held)
+        if (row)
+            row->setUpdatesEnabled(true);
+    m_held.clear();
 }
 
 void Sidebar::clicked(const SidebarEntry& entry)

@@ -3,6 +3,7 @@
 
 #include "Tessellon/App/MainWindow/SidebarModel.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -34,8 +35,9 @@ public:
     SidebarRow* tabStop() const;
     // Shows the page `steps` rows on (back when negative), round the ends.
     void stepPage(int steps);
-    // A choice that moved is painted when the page it brings is (the window's page area calls
-    // this), not in the turn that makes that page; by itself a moment later.
+    // A choice that moved is painted a turn after the page it brings (the window's page area calls
+    // this), not in the turn that makes that page nor in the one that paints it; by itself a
+    // moment later.
     void showChoice();
 
 protected:
@@ -55,6 +57,7 @@ private:
     std::vector<SidebarEntry> m_entries;
     std::vector<QWidget*> m_widgets;
     QTimer m_choiceLater; // shows a moved choice when no page came to show it
+    std::vector<QPointer<SidebarRow>> m_held; // rows whose choice moved, not painted until shown
 };
 
 } // namespace tessellon::app
