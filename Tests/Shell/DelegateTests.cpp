@@ -312,7 +312,8 @@ TEST_F(DelegateTest, EveryPageNameShowsAPage)
         const MainView& view = *window->view();
         // A page is built on a worker: a loaded machine may take seconds.
         ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return view.page() && !view.pendingPage(); }, 30000))
-            << "an empty page area";
+            << "an empty page area: a page " << (view.page() != nullptr) << ", one waiting " << (view.pendingPage() != nullptr)
+            << ", the window shown " << window->isVisible() << ", the page asked " << delegate->page().toStdString();
     }
 }
 
