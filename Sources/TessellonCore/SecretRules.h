@@ -19,6 +19,8 @@ struct ExceptionRow {
     std::string_view name;
     std::string_view why;
     std::string_view keeps;
+    // Which exception it is, for WithoutException.
+    const void* id = nullptr;
 };
 
 struct RuleRow {
@@ -35,5 +37,18 @@ struct RuleRow {
 
 // Every rule in the order applied, the long-run rule last.
 std::vector<RuleRow> rules();
+
+// While it lives, the exception keeps nothing on this thread: a test shows with it that each
+// exception's example is kept by that exception.
+class WithoutException {
+public:
+    explicit WithoutException(const ExceptionRow& exception);
+    ~WithoutException();
+    WithoutException(const WithoutException&) = delete;
+    WithoutException& operator=(const WithoutException&) = delete;
+
+private:
+    const void* m_previous;
+};
 
 } // namespace tessellon::core::secretrules

@@ -572,6 +572,38 @@ struct Found {
     char16_t next() const { return end < text.length() && text.charAt(end) != u'\n' ? text.charAt(end) : u'\0'; }
 };
 
+// The exception a test has this thread pass over (see secretrules::WithoutException).
+thread_local const void* skippedException = nullptr;
+
+// A narrow shape that keeps what a rule's pattern matched: its name, the shape it tests, why what
+// it holds is no secret, and a text it keeps.
+template <typename Match>
+struct RuleException {
+    const char* name;
+    bool (*holds)(const Match& match);
+    const char* why;
+    const char* keeps;
+};
+
+// A match is taken unless one of its rule's exceptions, consulted in order, keeps it.
+template <typename Match, std::size_t count>
+bool takenUnlessKept(const RuleException<Match> (&exceptions)[count], const Match& match)
+{
+    return std::none_of(std::begin(exceptions), std::end(exceptions), [&](const RuleException<Match>& exception) {
+        return &exception != skippedException && exception.holds(match);
+    });
+}
+
+// The exception rows of a list, as the table's accessor shows them.
+template <const auto& exceptions>
+std::vector<secretrules::ExceptionRow> exceptionRows()
+{
+    std::vector<secretrules::ExceptionRow> rows;
+    for (const auto& exception : exceptions)
+        rows.push_back({exception.name, exception.why, exception.keeps, &exception});
+    return rows;
+}
+
 // Whether a name (in lower case, its words joined by underscores) is about a secret rather than
 // holding one: its last secret word is followed by a word such as "count", "file" or "state", or
 // the name is a file's ("fix-token-noise.patch").
@@ -818,93 +850,127 @@ bool isPackageVersion(const icu::UnicodeString& value)
     return dot && revision;
 }
 
-// An assignment to a name of a secret in any case: its value, unless it is a placeholder, a number
-// of a token's kind ("max_tokens: 4096"), a type or a value read from elsewhere in code, an address
-// or a path, or the name is about a secret ("token_count", "tokenizer", "password_file"). A name
-// before a colon, a tab or a blank (not an equals sign) is one where a name stands (a line's start,
-// a table's cell, after a list's sign, a brace or a comma) and its value no prose ("Password: at
-// least 12 characters"); in a sentence only a value that looks generated is one.
-bool isNamedSecret(const Found& found)
-{
-    const icu::UnicodeString value = unquoted(found.secret());
-    if (isPlaceholder(value) || isPathOrAddress(value))
-        return false;
-    const icu::UnicodeString& assignment = found.kept();
-    const bool quotedName = assignment.charAt(0) == u'"' || assignment.charAt(0) == u'\'';
-    const bool equals = assignment.indexOf(u'=') >= 0;
-    const bool colon = !equals && assignment.indexOf(u':') >= 0;
-    // A package's version in a column after its name, without a sign ("passwd  1:4.13+dfsg1-1+deb12u2").
-    if (!equals && !colon && isPackageVersion(value))
-        return false;
-    icu::UnicodeString name(assignment);
-    int32_t nameEnd = 0;
-    while (nameEnd < name.length() && (isRunCharacter(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'.'
-               || name.charAt(nameEnd) == u'"' || name.charAt(nameEnd) == u'\''))
-        ++nameEnd;
-    name.truncate(nameEnd);
-    name.findAndReplace(u"\"", u"").findAndReplace(u"'", u"");
-    const icu::UnicodeString lowerName = folded(name);
-    const bool quotedValue = found.secret().charAt(0) == u'"' || found.secret().charAt(0) == u'\'';
-    const bool memberName = name.indexOf(u'.') > 0;
-    if (!quotedValue && isPlainlyCode(value, found.next(), memberName) && !looksGenerated(value))
-        return false;
-    // "The option --passphrase= can be empty": a sign against the name, a blank, then prose.
-    if (equals && assignment.endsWith(icu::UnicodeString(u" ")) && !contains(assignment, u" =")
-        && startsProse(firstWord(bareValue(found.secret())), restAfterFirstWord(bareValue(found.secret())) + found.after()))
-        return false;
-    // A member's entry in a table of code (a style's "Token.Comment" and its colours) is judged by
-    // its shape.
-    if (memberName && colon && !looksGenerated(bareValue(found.secret())))
-        return false;
-    // "token = Punctuation", "token = v", "username, password = split", "(password_mgr=auth)":
-    // code's statements, whose value is a name of code.
-    if (equals && !quotedValue && isNameOfCode(value, assignment, found.before(), found.next()) && !looksGenerated(value))
-        return false;
-    if (!equals) {
-        // "passwd:" names the account database (nsswitch.conf), not a password.
-        if (colon && lowerName == u"passwd")
-            return false;
-        const bool generated = looksGenerated(bareValue(found.secret()))
-            || (colon && isNoWord(bareValue(found.secret())));
-        if (!colon && !generated && !(assignment.indexOf(u'\t') >= 0 && isNamePosition(found.before())))
-            return false;
-        if (!quotedName && !generated && (!isNamePosition(found.before()) || startsProse(firstWord(bareValue(found.secret())), restAfterFirstWord(bareValue(found.secret())) + found.after())))
-            return false;
-    }
+// An assignment to a name of a secret in any case, as its exceptions see it: the value, the name
+// and its sign, and how they are written.
+struct NamedAssignment {
+    const Found& found;
+    icu::UnicodeString value;
+    icu::UnicodeString bare;
+    icu::UnicodeString assignment;
+    icu::UnicodeString name;
+    icu::UnicodeString lowerName;
+    bool quotedName = false;
+    bool equals = false;
+    bool colon = false;
+    bool quotedValue = false;
+    bool memberName = false;
+    // Where the name's last secret word ends, -1 without one.
     int32_t wordEnd = -1;
-    for (const char16_t* word : secretWords) {
-        const icu::UnicodeString text(word);
-        for (int32_t at = lowerName.indexOf(text); at >= 0; at = lowerName.indexOf(text, at + 1))
-            wordEnd = std::max(wordEnd, at + text.length());
+
+    explicit NamedAssignment(const Found& match)
+        : found(match)
+        , value(unquoted(match.secret()))
+        , bare(bareValue(match.secret()))
+        , assignment(match.kept())
+    {
+        quotedName = assignment.charAt(0) == u'"' || assignment.charAt(0) == u'\'';
+        equals = assignment.indexOf(u'=') >= 0;
+        colon = !equals && assignment.indexOf(u':') >= 0;
+        name = assignment;
+        int32_t nameEnd = 0;
+        while (nameEnd < name.length() && (isRunCharacter(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'.'
+                   || name.charAt(nameEnd) == u'"' || name.charAt(nameEnd) == u'\''))
+            ++nameEnd;
+        name.truncate(nameEnd);
+        name.findAndReplace(u"\"", u"").findAndReplace(u"'", u"");
+        lowerName = folded(name);
+        const icu::UnicodeString secret = found.secret();
+        quotedValue = secret.charAt(0) == u'"' || secret.charAt(0) == u'\'';
+        memberName = name.indexOf(u'.') > 0;
+        for (const char16_t* word : secretWords) {
+            const icu::UnicodeString text(word);
+            for (int32_t at = lowerName.indexOf(text); at >= 0; at = lowerName.indexOf(text, at + 1))
+                wordEnd = std::max(wordEnd, at + text.length());
+        }
     }
-    if (wordEnd < 0)
-        return false;
-    if (wordEnd < lowerName.length() && isLower(lowerName.charAt(wordEnd)))
-        return false;
-    if (isAboutSecret(lowerName, wordEnd))
-        return false;
-    // A name of a kind of the secret ("TOKEN_COMMENT_BEGIN") before a phrase of prose in quotes.
-    if (colon && quotedValue && wordEnd < lowerName.length() && isProsePhrase(bareValue(found.secret())))
-        return false;
-    if (isIdentifierPath(value) || value == folded(name) || folded(value) == lowerName)
-        return false;
-    // A string's prefix in code: "token = b''", "pattern = r\"…\"".
-    if ((value.length() <= 2 && (found.next() == u'"' || found.next() == u'\'')) || isQuoteOperator(value, found.next()))
-        return false;
-    // Before a shell's operator only a shell's assignment ("echo password=… >> .env"), not a
-    // comparison or an expression of code.
-    if (startsShellOperator(found.after()) && !(equals && assignment.indexOf(u' ') < 0 && assignment.indexOf(u'\t') < 0))
-        return false;
-    // Capitals in any script: a manual's placeholder ("--password=HASŁO").
-    bool capitalsOnly = true;
-    for (int32_t i = 0; i < value.length(); ++i)
-        capitalsOnly = capitalsOnly && (u_isupper(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-');
-    if (isDigitsOnly(value) && !isNumberSecret(value, lowerName, found.next()))
-        return false;
-    // "--secret-file=FILE": a man page's placeholder after a name in lower case.
-    const bool nameHasLower = std::any_of(name.getBuffer(), name.getBuffer() + name.length(), [](char16_t c) { return isLower(c); });
-    return !(capitalsOnly && nameHasLower);
-}
+    // A value without a sign before it that looks generated, or after a colon no word.
+    bool generated() const
+    {
+        if (generatedValue < 0)
+            generatedValue = looksGenerated(bare) || (colon && isNoWord(bare));
+        return generatedValue > 0;
+    }
+    mutable int generatedValue = -1;
+    bool valueStartsProse() const { return startsProse(firstWord(bare), restAfterFirstWord(bare) + found.after()); }
+};
+
+constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
+    {"placeholder", [](const NamedAssignment& m) { return isPlaceholder(m.value); },
+        "A variable, a template, words naming what goes there, a value of no kind: it stands for the secret.",
+        "password=$PASSWORD"},
+    {"path-or-address", [](const NamedAssignment& m) { return isPathOrAddress(m.value); },
+        "A path or an address says where the secret is kept.", "aws_secret_access_key=/etc/aws/secret"},
+    {"package-version", [](const NamedAssignment& m) { return !m.equals && !m.colon && isPackageVersion(m.value); },
+        "A package's version in a column after its name, without a sign.",
+        "ii  passwd  1:4.13+dfsg1-1+deb12u2  amd64  change and administer password and group data"},
+    {"plainly-code", [](const NamedAssignment& m) {
+         return !m.quotedValue && isPlainlyCode(m.value, m.found.next(), m.memberName) && !looksGenerated(m.value); },
+        "A call, an index, a member or a name of words joined by underscores is code reading the secret from elsewhere.",
+        "        self.passwd = password_mgr"},
+    {"prose-after-a-sign", [](const NamedAssignment& m) {
+         return m.equals && m.assignment.endsWith(icu::UnicodeString(u" ")) && !contains(m.assignment, u" =") && m.valueStartsProse(); },
+        "A sign against the name, a blank, then prose: a sentence about the option.", "gpg: The option --passphrase= can be empty."},
+    {"member-in-a-table-of-code", [](const NamedAssignment& m) { return m.memberName && m.colon && !looksGenerated(m.bare); },
+        "A member's entry in a table of code (a style's token and its colours) is judged by its shape.",
+        "        Token.Comment: \"italic #A3AAB2\","},
+    {"name-of-code", [](const NamedAssignment& m) {
+         return m.equals && !m.quotedValue && isNameOfCode(m.value, m.assignment, m.found.before(), m.found.next()) && !looksGenerated(m.value); },
+        "A statement of code whose value is a name of code: a class, a constant, a target of the statement.", "    token = Punctuation"},
+    {"account-database", [](const NamedAssignment& m) { return !m.equals && m.colon && m.lowerName == u"passwd"; },
+        "\"passwd:\" names the account database of the name service's configuration.", "passwd:         files systemd"},
+    {"blank-in-a-sentence", [](const NamedAssignment& m) {
+         return !m.equals && !m.colon && !m.generated() && !(m.assignment.indexOf(u'\t') >= 0 && isNamePosition(m.found.before())); },
+        "A name and a blank without a sign or a table's tab: words of a sentence, where only a value that looks generated is a secret.",
+        "password hunter2"},
+    {"label-in-prose", [](const NamedAssignment& m) {
+         return !m.equals && !m.quotedName && !m.generated() && (!isNamePosition(m.found.before()) || m.valueStartsProse()); },
+        "A name and a colon inside a sentence, or before prose: only a value that looks generated is a secret there.",
+        "Password: at least 12 characters"},
+    {"no-secret-word", [](const NamedAssignment& m) { return m.wordEnd < 0; },
+        "The name as read ends at a letter outside ASCII, before its secret's word.", "naïve_token=Xk29fjq8Lm"},
+    {"word-goes-on", [](const NamedAssignment& m) { return m.wordEnd < m.lowerName.length() && isLower(m.lowerName.charAt(m.wordEnd)); },
+        "The secret's word goes on into a longer word (\"tokenizer\").", "tokenizer=hunter2"},
+    {"about-the-secret", [](const NamedAssignment& m) { return isAboutSecret(m.lowerName, m.wordEnd); },
+        "A name about the secret rather than holding it (\"token_count\", \"password_file\") or a file's name.", "password_file=hunter2"},
+    {"kind-before-a-phrase", [](const NamedAssignment& m) {
+         return m.colon && m.quotedValue && m.wordEnd < m.lowerName.length() && isProsePhrase(m.bare); },
+        "A name of a kind of the secret before a phrase of prose in quotes.", "        token_comment_begin: \"begin of comment\","},
+    {"identifier-path", [](const NamedAssignment& m) { return isIdentifierPath(m.value); },
+        "A value read from elsewhere in code (\"self.token\", \"config->password\").", "password='config.db_password'"},
+    {"name-again", [](const NamedAssignment& m) { return m.value == folded(m.name) || folded(m.value) == m.lowerName; },
+        "The value is the name again: a keyword argument passed on.", "github_token='github_token'"},
+    {"string-prefix", [](const NamedAssignment& m) {
+         return (m.value.length() <= 2 && (m.found.next() == u'"' || m.found.next() == u'\'')) || isQuoteOperator(m.value, m.found.next()); },
+        "A string's prefix or a quoting operator in code: \"token = b''\", \"qq{\".", "password_warn => qq{"},
+    {"expression-before-an-operator", [](const NamedAssignment& m) {
+         return startsShellOperator(m.found.after()) && !(m.equals && m.assignment.indexOf(u' ') < 0 && m.assignment.indexOf(u'\t') < 0); },
+        "Before a shell's operator only a shell's assignment is one; a comparison or an expression of code is not.",
+        "password = hunter2 >> log"},
+    {"number", [](const NamedAssignment& m) { return isDigitsOnly(m.value) && !isNumberSecret(m.value, m.lowerName, m.found.next()); },
+        "A number is a password's only under a password's name, four digits or more, and not an item of a list or a statement.",
+        "token=4096"},
+    {"capitals-placeholder", [](const NamedAssignment& m) {
+         bool capitalsOnly = true;
+         for (int32_t i = 0; i < m.value.length(); ++i)
+             capitalsOnly = capitalsOnly && (u_isupper(m.value.charAt(i)) || m.value.charAt(i) == u'_' || m.value.charAt(i) == u'-');
+         const bool nameHasLower = std::any_of(m.name.getBuffer(), m.name.getBuffer() + m.name.length(), [](char16_t c) { return isLower(c); });
+         return capitalsOnly && nameHasLower; },
+        "Capitals in any script after a name in small letters: a manual's placeholder (\"--secret-file=FILE\").",
+        "--password=HASŁO            ustawia HASŁO"},
+};
+
+// An assignment to a name of a secret in any case: taken unless an exception keeps it.
+bool isNamedSecret(const Found& found) { return takenUnlessKept(namedSecretExceptions, NamedAssignment(found)); }
 
 // Words before a secret's name that make a prompt of it ("Enter password:", "New password:",
 // the sudo prompt), in the languages whose words for a password the rules know.
@@ -1525,6 +1591,8 @@ struct Rule {
     // Texts the rule takes, with what the redaction makes of them, and texts it keeps as they are.
     Example takes[4]{};
     const char* keeps[5]{};
+    // The rule's exceptions, in the order its decision consults them.
+    std::vector<secretrules::ExceptionRow> (*exceptions)() = nullptr;
 };
 
 // A value: quoted or bare pieces up to the next blank, a quote left open running to the line end,
@@ -1602,7 +1670,8 @@ constexpr std::array<Rule, 71> ruleTable{{
             {"the password Xk29fjq8Lm works", "the password [secret] works"}},
         .keeps = {"token_count = 4096",
             "password = role == ROLE_PASSWORD; if (password = next()) {}",
-            "Password: at least 12 characters"}},
+            "Password: at least 12 characters"},
+        .exceptions = exceptionRows<namedSecretExceptions>},
     {.name = "labelled-secret",
         .why = "A secret's name written as words, a prompt's or a label's, in the languages whose words for a password the "
             "rules know: \"Client Secret: …\", \"Enter vault password (echo on): …\", \"[sudo] password for ann: …\", \"Mot de "
@@ -3449,6 +3518,8 @@ namespace {
 RuleRow rowOf(const Rule& rule)
 {
     RuleRow row{.name = rule.name, .why = rule.why, .screenToo = rule.screenToo};
+    if (rule.exceptions)
+        row.exceptions = rule.exceptions();
     for (const Example& example : rule.takes) {
         if (example.text)
             row.takes.push_back({example.text, example.redacted});
@@ -3470,6 +3541,14 @@ std::vector<RuleRow> rules()
     rows.push_back(rowOf(longRunRule));
     return rows;
 }
+
+WithoutException::WithoutException(const ExceptionRow& exception)
+    : m_previous(skippedException)
+{
+    skippedException = exception.id;
+}
+
+WithoutException::~WithoutException() { skippedException = m_previous; }
 
 } // namespace secretrules
 

@@ -41,6 +41,19 @@ TEST(SecretRulesTable, EachRowTakesAndKeepsItsExamples)
     }
 }
 
+// An exception whose example something else keeps too shows nothing of its own, and one that an
+// earlier exception always pre-empts is dead: passed over, each exception's example is taken.
+TEST(SecretRulesTable, EachExceptionKeepsItsExampleItself)
+{
+    for (const auto& row : secretrules::rules()) {
+        for (const auto& exception : row.exceptions) {
+            const std::string text(exception.keeps);
+            const secretrules::WithoutException without(exception);
+            EXPECT_NE(redactSecrets(text), text) << row.name << "'s exception " << exception.name << " is not what keeps " << text;
+        }
+    }
+}
+
 TEST(SecretRulesTable, EveryRowIsNamedAndHasItsExamples)
 {
     const auto rows = secretrules::rules();
