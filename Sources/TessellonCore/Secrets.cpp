@@ -1477,42 +1477,58 @@ bool holdsSecretWord(const icu::UnicodeString& piece)
     return false;
 }
 
-// The assignment to a name in capitals that holds a secret's word, taken as the pattern names it
-// whatever its value begins or is made of. Only these rows keep it: the value is a placeholder's
-// shape or a word naming what goes there, or a key binding ("KEY_LEFT = Ctrl-B"); the name's word
-// is inside a longer word ("AUTHOR", "KEYWORD") or followed by one about the secret ("TOKEN_TYPE",
-// "PASSWORD_FILE"). None of them can hold a generated password.
-bool isCapitalAssignmentSecret(const Found& found)
-{
-    const icu::UnicodeString raw = found.secret();
-    const icu::UnicodeString value = bareValue(raw);
-    if (isPlaceholder(value, true) || isPlaceholder(unquoted(raw), true) || isKeyChord(value))
-        return false;
-    icu::UnicodeString name(found.kept());
-    int32_t nameEnd = 0;
-    while (nameEnd < name.length() && (isUpper(name.charAt(nameEnd)) || isDigit(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'_'))
-        ++nameEnd;
-    name.truncate(nameEnd);
-    const icu::UnicodeString lowerName = folded(name);
-    if (lowerName.indexOf(u"database_url") >= 0)
-        return true;
+// The assignment to a name in capitals that holds a secret's word, as its exceptions see it: the
+// value, the name in lower case, whether one of its words names a secret, and where the last ends.
+struct CapitalAssignment {
+    icu::UnicodeString raw;
+    icu::UnicodeString value;
+    icu::UnicodeString lowerName;
+    bool databaseUrl = false;
     bool named = false;
     int32_t wordEnd = -1;
-    for (int32_t start = 0; start < lowerName.length();) {
-        int32_t end = lowerName.indexOf(u'_', start);
-        if (end < 0)
-            end = lowerName.length();
-        const icu::UnicodeString piece(lowerName, start, end - start);
-        named = named || (holdsSecretWord(piece) && !isOneOf(piece, wordsHoldingSecretWords));
-        for (const char16_t* secretWord : capitalSecretWords) {
-            const icu::UnicodeString text(secretWord);
-            if (piece.endsWith(text))
-                wordEnd = std::max(wordEnd, end);
+
+    explicit CapitalAssignment(const Found& found)
+        : raw(found.secret())
+        , value(bareValue(raw))
+    {
+        icu::UnicodeString name(found.kept());
+        int32_t nameEnd = 0;
+        while (nameEnd < name.length() && (isUpper(name.charAt(nameEnd)) || isDigit(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'_'))
+            ++nameEnd;
+        name.truncate(nameEnd);
+        lowerName = folded(name);
+        databaseUrl = lowerName.indexOf(u"database_url") >= 0;
+        for (int32_t start = 0; start < lowerName.length();) {
+            int32_t end = lowerName.indexOf(u'_', start);
+            if (end < 0)
+                end = lowerName.length();
+            const icu::UnicodeString piece(lowerName, start, end - start);
+            named = named || (holdsSecretWord(piece) && !isOneOf(piece, wordsHoldingSecretWords));
+            for (const char16_t* secretWord : capitalSecretWords) {
+                const icu::UnicodeString text(secretWord);
+                if (piece.endsWith(text))
+                    wordEnd = std::max(wordEnd, end);
+            }
+            start = end + 1;
         }
-        start = end + 1;
     }
-    return named && !(wordEnd >= 0 && isAboutSecret(lowerName, wordEnd));
-}
+};
+
+// The assignment to a name in capitals is taken as the pattern names it whatever its value begins
+// or is made of; none of these can hold a generated password.
+constexpr RuleException<CapitalAssignment> capitalAssignmentExceptions[] = {
+    {"placeholder", [](const CapitalAssignment& m) { return isPlaceholder(m.value, true) || isPlaceholder(unquoted(m.raw), true); },
+        "A variable, a template, a masked value or words naming what goes there, each whole: it stands for the secret.",
+        "API_KEY=${API_KEY:-}"},
+    {"key-binding", [](const CapitalAssignment& m) { return isKeyChord(m.value); },
+        "Modifiers and a key joined by hyphens or pluses: a key binding of a name such as KEY_LEFT.", "    KEY_CLOSE = Ctrl+Shift+W"},
+    {"word-inside-a-longer-word", [](const CapitalAssignment& m) { return !m.databaseUrl && !m.named; },
+        "The secret's word is inside a longer word of the name (\"AUTHOR\", \"KEYWORD\").", "AUTHOR=Ann Example"},
+    {"about-the-secret", [](const CapitalAssignment& m) { return !m.databaseUrl && m.wordEnd >= 0 && isAboutSecret(m.lowerName, m.wordEnd); },
+        "The secret's word is followed by one about the secret (\"TOKEN_TYPE\", \"PASSWORD_FILE\").", "DB_PASSWORD_FILE=/run/secrets/db"},
+};
+
+bool isCapitalAssignmentSecret(const Found& found) { return takenUnlessKept(capitalAssignmentExceptions, CapitalAssignment(found)); }
 
 // Thirteen or more digits, single blanks or hyphens between them: what a card number needs.
 bool holdsLongNumber(const icu::UnicodeString& text)
@@ -1639,7 +1655,8 @@ constexpr std::array<Rule, 71> ruleTable{{
             "TOKEN_TYPE=bearer",
             "API_KEY=$API_KEY",
             "export API_TOKEN=\nTOKEN:\nplain words follow",
-            "KEYWORD_ONLY = 'keyword-only'"}},
+            "KEYWORD_ONLY = 'keyword-only'"},
+        .exceptions = exceptionRows<capitalAssignmentExceptions>},
     // The pattern finds the scheme and the user, replaceAddressPasswords the password. Schemes are short;
     // the cap keeps a long run of scheme characters from being rescanned at every boundary inside it.
     {.name = "address-password",
