@@ -991,34 +991,64 @@ icu::UnicodeString lastWord(const icu::UnicodeString& text)
     return word.foldCase();
 }
 
-// A value after a secret's name written as words ("Client Secret: …", "Enter password: …",
-// "Passwort: …"): at a name's place or after a prompt's words, unless prose; elsewhere only a
-// value that looks generated. The English word alone is the name rule's, which knows code
-// ("password = role == …"); here it is taken only as a prompt's ("Enter password:", "Password
-// (again):", "[sudo] password for ann:").
-bool isLabelledSecret(const Found& found)
-{
-    const icu::UnicodeString value = bareValue(found.secret());
-    if (isPlaceholder(value) || isPathOrAddress(value) || isIdentifierPath(value))
-        return false;
-    const icu::UnicodeString label = folded(found.kept());
-    const bool forPassword = !contains(label, u"key") && !contains(label, u"secret") && !contains(label, u"token");
-    if (isDigitsOnly(value) && !(forPassword && value.length() >= 4))
-        return false;
-    const bool qualified = contains(found.kept(), u"(") || contains(label, u" for ") || contains(label, u" of ");
-    const bool prompt = qualified || isOneOf(lastWord(found.before()), promptWords);
-    int32_t wordEnd = 0;
-    while (wordEnd < label.length() && isLower(label.charAt(wordEnd)))
-        ++wordEnd;
-    const icu::UnicodeString firstWord(label, 0, wordEnd);
-    if ((firstWord == u"password" || firstWord == u"passphrase" || firstWord == u"passcode") && !prompt)
-        return false;
-    if (looksGenerated(value))
-        return true;
-    if (startsProse(value, found.after()))
-        return false;
-    return prompt || isNamePosition(found.before());
-}
+// A value after a secret's name written as words, as its exceptions see it: the value, the label,
+// whether a prompt's words or a qualifier make a prompt of it, and whether the value looks generated.
+struct LabelledValue {
+    const Found& found;
+    icu::UnicodeString value;
+    icu::UnicodeString label;
+    bool forPassword = false;
+    bool prompt = false;
+    icu::UnicodeString labelWord;
+
+    explicit LabelledValue(const Found& match)
+        : found(match)
+        , value(bareValue(match.secret()))
+        , label(folded(match.kept()))
+    {
+        forPassword = !contains(label, u"key") && !contains(label, u"secret") && !contains(label, u"token");
+        const bool qualified = contains(found.kept(), u"(") || contains(label, u" for ") || contains(label, u" of ");
+        prompt = qualified || isOneOf(lastWord(found.before()), promptWords);
+        int32_t wordEnd = 0;
+        while (wordEnd < label.length() && isLower(label.charAt(wordEnd)))
+            ++wordEnd;
+        labelWord = icu::UnicodeString(label, 0, wordEnd);
+    }
+    bool generated() const
+    {
+        if (generatedValue < 0)
+            generatedValue = looksGenerated(value);
+        return generatedValue > 0;
+    }
+    mutable int generatedValue = -1;
+};
+
+// At a name's place or after a prompt's words, unless prose; elsewhere only a value that looks
+// generated. The English word alone is the name rule's, which knows code; here it is taken only
+// as a prompt's ("Enter password:", "Password (again):", "[sudo] password for ann:").
+constexpr RuleException<LabelledValue> labelledSecretExceptions[] = {
+    {"placeholder", [](const LabelledValue& m) { return isPlaceholder(m.value); },
+        "A variable, a template, words naming what goes there, a value of no kind: it stands for the secret.",
+        "Client Secret: Required"},
+    {"path-or-address", [](const LabelledValue& m) { return isPathOrAddress(m.value); },
+        "A path or an address says where the secret is kept.", "Private Key: /home/ann/.ssh/id_ed25519"},
+    {"identifier-path", [](const LabelledValue& m) { return isIdentifierPath(m.value); },
+        "A value read from elsewhere in code (\"self.token\", \"config->password\").", "API Key: config.api_key"},
+    {"short-number", [](const LabelledValue& m) { return isDigitsOnly(m.value) && !(m.forPassword && m.value.length() >= 4); },
+        "A number is a password's only after a password's label and four digits or more.", "API Key: 12"},
+    {"english-word-alone", [](const LabelledValue& m) {
+         return (m.labelWord == u"password" || m.labelWord == u"passphrase" || m.labelWord == u"passcode") && !m.prompt; },
+        "The English word alone is the named-secret rule's, which knows code; here it is taken only as a prompt's.",
+        "password = Punctuation"},
+    {"prose", [](const LabelledValue& m) { return !m.generated() && startsProse(m.value, m.found.after()); },
+        "Prose after the label (\"API Key: see the settings page\"), unless the value looks generated.",
+        "API Key: see the settings page."},
+    {"in-a-sentence", [](const LabelledValue& m) { return !m.generated() && !m.prompt && !isNamePosition(m.found.before()); },
+        "A label inside a sentence, neither at a name's place nor after a prompt's words, unless the value looks generated.",
+        "we keep the API key: hunter2 safe"},
+};
+
+bool isLabelledSecret(const Found& found) { return takenUnlessKept(labelledSecretExceptions, LabelledValue(found)); }
 
 // A password in a .netrc line: before it only the file's words, each with its value ("machine
 // host login ann"), one of them the machine or the login; not "login and password follow it".
@@ -1705,7 +1735,8 @@ constexpr std::array<Rule, 71> ruleTable{{
             {"Passwort: geheim123", "Passwort: [secret]"}},
         .keeps = {"Enter password: at least 8 characters",
             "a secret key is a key kept secret",
-            "Passwort vergessen?"}},
+            "Passwort vergessen?"},
+        .exceptions = exceptionRows<labelledSecretExceptions>},
     {.name = "netrc-password",
         .why = "A .netrc line's password: before it only the file's words, each with its value, one of them the machine or the "
             "login.",
