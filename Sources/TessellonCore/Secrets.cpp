@@ -1449,47 +1449,88 @@ bool isSignature(const Found& found)
     return contains(found.secret(), u"%") || looksGenerated(found.secret());
 }
 
-// A generated value of a name that says nothing of secrets ("export DEPLOY_HOOK=<48 hex digits>"):
-// hexadecimal of other lengths than digests have (40, 64, 128), or base64 that looks generated,
-// unless the name says it holds a digest, a revision or an identifier.
-bool isGeneratedAssignment(const Found& found)
-{
-    icu::UnicodeString name(found.kept());
-    if (name.startsWith(u"export"))
-        name.remove(0, 6);
-    name.trim();
-    const icu::UnicodeString lowerName = folded(name);
-    for (const char16_t* about : {u"sha", u"hash", u"digest", u"commit", u"rev", u"sum", u"md5", u"uuid", u"guid", u"etag",
-             u"id=", u"_id", u"integrity", u"nonce", u"salt", u"version", u"build", u"color", u"colour"}) {
-        if (contains(lowerName, about))
-            return false;
-    }
-    const icu::UnicodeString& value = found.secret();
+// A generated value of a name that says nothing of secrets, as its exceptions see it: the name in
+// lower case, the value, whether it is hexadecimal, and its digits.
+struct GeneratedValue {
+    icu::UnicodeString lowerName;
+    icu::UnicodeString value;
     bool hex = true;
     int digits = 0;
-    for (int32_t i = 0; i < value.length(); ++i) {
-        const char16_t c = value.charAt(i);
-        digits += isDigit(c);
-        hex = hex && (isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'));
+
+    explicit GeneratedValue(const Found& found)
+        : value(found.secret())
+    {
+        icu::UnicodeString name(found.kept());
+        if (name.startsWith(u"export"))
+            name.remove(0, 6);
+        name.trim();
+        lowerName = folded(name);
+        for (int32_t i = 0; i < value.length(); ++i) {
+            const char16_t c = value.charAt(i);
+            digits += isDigit(c);
+            hex = hex && (isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'));
+        }
     }
-    if (hex)
-        return value.length() >= 32 && value.length() != 40 && value.length() != 64 && value.length() != 128 && digits > 0
-            && digits < value.length();
-    return looksLikeEncodedKey(value) && looksGenerated(value) && digits >= 2;
-}
+};
+
+// Hexadecimal of other lengths than digests have, or base64 that looks generated, unless the name
+// says it holds a digest, a revision or an identifier.
+constexpr RuleException<GeneratedValue> generatedAssignmentExceptions[] = {
+    {"digest-name", [](const GeneratedValue& m) {
+         for (const char16_t* about : {u"sha", u"hash", u"digest", u"commit", u"rev", u"sum", u"md5", u"uuid", u"guid", u"etag",
+                  u"id=", u"_id", u"integrity", u"nonce", u"salt", u"version", u"build", u"color", u"colour"}) {
+             if (contains(m.lowerName, about))
+                 return true;
+         }
+         return false; },
+        "The name says the value is a digest, a revision, an identifier or a colour.",
+        "export GIT_COMMIT=3f9a1c2b4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f70"},
+    {"short-hex", [](const GeneratedValue& m) { return m.hex && m.value.length() < 32; },
+        "Hexadecimal shorter than 32 digits: a number of code or a short identifier.", "CHECK_HOOK=3f9a1c2b4d5e6f708192a3b4"},
+    {"digest-length", [](const GeneratedValue& m) {
+         return m.hex && (m.value.length() == 40 || m.value.length() == 64 || m.value.length() == 128); },
+        "Hexadecimal of a digest's length (40, 64, 128): a checksum.", "export CHECKED=da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+    {"hex-of-one-kind", [](const GeneratedValue& m) { return m.hex && (m.digits == 0 || m.digits == m.value.length()); },
+        "Hexadecimal of digits alone or letters alone: a number or a word.", "COUNT=12345678901234567890123456789012345"},
+    {"not-a-generated-key", [](const GeneratedValue& m) { return !m.hex && !(looksLikeEncodedKey(m.value) && looksGenerated(m.value)); },
+        "Not base64 that looks generated: one case, words joined by signs, an alphabet written out.",
+        "export HOOK=abc123def456ghi789jklmno"},
+    {"fewer-than-two-digits", [](const GeneratedValue& m) { return !m.hex && m.digits < 2; },
+        "Base64 of generated values holds digits; a run with one or none is a name.", "export STYLE=QWxhZGRpbjpvcGVuIHNlc2FtZQxY"},
+};
+
+bool isGeneratedAssignment(const Found& found) { return takenUnlessKept(generatedAssignmentExceptions, GeneratedValue(found)); }
 
 // A run of base64 characters holding a slash or a plus ("wJalrXUtnFEMI/K7MDENG/bPxRfiCY…", a
-// cloud secret on a line of its own), not a path's words.
-bool isEncodedRun(const Found& found)
-{
-    const icu::UnicodeString& run = found.secret();
-    if (!isAlphanumeric(run.charAt(0)) || contains(run, u"//") || (run.indexOf(u'/') < 0 && run.indexOf(u'+') < 0))
-        return false;
-    int32_t slashes = 0;
-    for (int32_t i = 0; i < run.length(); ++i)
-        slashes += run.charAt(i) == u'/';
-    return looksLikeEncodedKey(run) && slashes <= 4;
-}
+// cloud secret on a line of its own), unless a path's words.
+struct EncodedRun {
+    icu::UnicodeString run;
+    explicit EncodedRun(const Found& found)
+        : run(found.secret())
+    {
+    }
+};
+
+constexpr RuleException<EncodedRun> encodedRunExceptions[] = {
+    {"starts-with-a-sign", [](const EncodedRun& m) { return !isAlphanumeric(m.run.charAt(0)); },
+        "A run beginning with a slash, a plus, an underscore or a hyphen is a path or an option.",
+        "-K7MDENG/bPxRfiCY+Xk29fjq8LmQ2wR"},
+    {"double-slash", [](const EncodedRun& m) { return contains(m.run, u"//"); }, "Two slashes together: an address or a comment.",
+        "Xk29fjq8LmQ2//bPxRfiCYEXAMPLEKEY12"},
+    {"no-slash-or-plus", [](const EncodedRun& m) { return m.run.indexOf(u'/') < 0 && m.run.indexOf(u'+') < 0; },
+        "Without a slash or a plus the run is the long-run rule's to judge.", "QWxhZGRpbjpvcGVuIHNlc2FtZQxYzAbCdEf"},
+    {"not-key-shaped", [](const EncodedRun& m) { return !looksLikeEncodedKey(m.run); },
+        "Not base64 of both cases and a digit, or words joined by slashes as a path's are.",
+        "src/Core/Tessellon2/SecretsWidgetsIsland3"},
+    {"many-slashes", [](const EncodedRun& m) {
+         int32_t slashes = 0;
+         for (int32_t i = 0; i < m.run.length(); ++i)
+             slashes += m.run.charAt(i) == u'/';
+         return slashes > 4; },
+        "More than four slashes: a path, however its pieces read.", "Xk29fjq8/LmQ2wRtY7/pZ3vB5nM/a1b2C3d4/E5f6G7h8/I9j0"},
+};
+
+bool isEncodedRun(const Found& found) { return takenUnlessKept(encodedRunExceptions, EncodedRun(found)); }
 
 // Words in capitals that hold a secret's word without naming one ("AUTHOR", "KEYWORD_ONLY").
 constexpr const char16_t* wordsHoldingSecretWords[] = {u"author", u"authors", u"authority", u"authorities", u"keyword", u"keywords",
@@ -2274,7 +2315,8 @@ constexpr std::array<Rule, 71> ruleTable{{
         .confirms = isGeneratedAssignment,
         .takes = {{"export DEPLOY_HOOK=3f9a1c2b4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f70", "export DEPLOY_HOOK=[secret]"},
             {"export WEBHOOK=dGhpcyBpcyBhIHNlY3JldCB2YWx1ZTEyMw==", "export WEBHOOK=[secret]"}},
-        .keeps = {"export GIT_COMMIT=da39a3ee5e6b4b0d3255bfef95601890afd80709 INVOCATION_ID=0f4c1c6b2a6e4d7c9b8a7f6e5d4c3b2a LANG=en_US.UTF-8"}},
+        .keeps = {"export GIT_COMMIT=da39a3ee5e6b4b0d3255bfef95601890afd80709 INVOCATION_ID=0f4c1c6b2a6e4d7c9b8a7f6e5d4c3b2a LANG=en_US.UTF-8"},
+        .exceptions = exceptionRows<generatedAssignmentExceptions>},
     {.name = "encoded-run",
         .why = "A run of base64 with slashes or pluses, which the long-run rule does not see whole (a cloud secret on a line "
             "of its own).",
@@ -2285,7 +2327,8 @@ constexpr std::array<Rule, 71> ruleTable{{
         .takes = {{"wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY\nnext", "[secret]\nnext"},
             {"key wJalrXUtnFEMI+K7MDENGbPxRfiCYEXAMPLEKEY", "key [secret]"}},
         .keeps = {"src/Core/Tessellon2/Secrets/Widgets/Island3/Views/Main",
-            "/usr/lib/x86_64-linux-gnu/libQt6Core.so.6"}},
+            "/usr/lib/x86_64-linux-gnu/libQt6Core.so.6"},
+        .exceptions = exceptionRows<encodedRunExceptions>},
     {.name = "bank-account",
         .why = "An international bank account number, whole or in groups of four, whose check digits hold.",
         .pattern = R"(\b[A-Z]{2}\d{2}(?:[A-Z0-9]{11,30}|(?: [A-Z0-9]{4}){2,7}(?: [A-Z0-9]{1,3})?)\b)",
