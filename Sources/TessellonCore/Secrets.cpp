@@ -2358,20 +2358,6 @@ constexpr std::array<Rule, 71> ruleTable{{
 #undef TESSELLON_VALUE
 #undef TESSELLON_COMMAND_WORDS
 
-// The long-run rule, applied after the table: its examples beside it as the table's rows have them.
-constexpr Rule longRunRule{.name = "long-run",
-    .why = "A maximal run of 32 or more of A-Z, a-z, 0-9, underscore and hyphen with at least two capitals, two small "
-           "letters and three digits looks generated; runs in one case (hex digests, identifiers, long words) stay. A run "
-           "inside base64 goes with the pieces a slash or a plus joins to it and its padding.",
-    .pattern = "[A-Za-z0-9_\\-]{32,}",
-    .cues = "",
-    .takes = {{"UjH7mbKXliGlk0CGpp40zNBN8EFllUTT6hD0Lbam yilr4EQTES6G2l8xT8XswWAvnfmT2rqEZ6YvC9B5", "[secret] [secret]"},
-        {"A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6", "[secret]"},
-        {"id wJalrXUtnFEMIK7MDENGbPxRfiCY4q8Lm2Tk9Rw", "id [secret]"}},
-    .keeps = {"xmlSecNssTransformHmacShaGetKlass1 ETHTOOL_LINK_MODE_400000_BASE_CR_FULL_BIT",
-        "da39a3ee5e6b4b0d3255bfef95601890afd80709 0f4c1c6b-2a6e-4d7c-9b8a-7f6e5d4c3b2a",
-        "Xk29fjq8LmQ2wRtY7pZ3vB5nMa1b2c3"}};
-
 // A rule's cues, one per line of its list.
 std::vector<std::string_view> cuesOf(const Rule& rule)
 {
@@ -2436,7 +2422,7 @@ std::unique_ptr<icu::RegexMatcher> matcher(const icu::RegexPattern& pattern, con
 
 // A long run mixing both cases and digits looks like a generated key; runs in one case
 // (hex digests, identifiers, long words) are left alone.
-bool looksRandom(const icu::UnicodeString& text, int32_t start, int32_t end)
+bool hasGeneratedMix(const icu::UnicodeString& text, int32_t start, int32_t end)
 {
     int upper = 0;
     int lower = 0;
@@ -2447,13 +2433,21 @@ bool looksRandom(const icu::UnicodeString& text, int32_t start, int32_t end)
         lower += isLower(c);
         digits += isDigit(c);
     }
-    if (upper < 2 || lower < 2 || digits < 3)
-        return false;
-    // An alphabet written out ("ABC…xyz0123456789") is no key.
+    return upper >= 2 && lower >= 2 && digits >= 3;
+}
+
+// An alphabet written out ("ABC…xyz0123456789"): nine in ten of its characters follow the one before.
+bool isAlphabetWrittenOut(const icu::UnicodeString& text, int32_t start, int32_t end)
+{
     int32_t ascending = 0;
     for (int32_t i = start + 1; i < end; ++i)
         ascending += text.charAt(i) == text.charAt(i - 1) + 1;
-    return ascending * 10 < 9 * (end - start - 1);
+    return ascending * 10 >= 9 * (end - start - 1);
+}
+
+bool looksRandom(const icu::UnicodeString& text, int32_t start, int32_t end)
+{
+    return hasGeneratedMix(text, start, end) && !isAlphabetWrittenOut(text, start, end);
 }
 
 // Whether a run is part of a public key's fingerprint as ssh prints it ("ED25519
@@ -2483,6 +2477,36 @@ bool isKeyFingerprint(const icu::UnicodeString& text, int32_t start, int32_t end
     };
     return named(u"SHA256:", 43) || named(u"SHA1:", 27) || named(u"SHA384:", 64) || named(u"SHA512:", 86);
 }
+
+// A maximal run of the long-run rule's characters with the mix of a generated value.
+struct LongRun {
+    const icu::UnicodeString& text;
+    int32_t start;
+    int32_t end;
+};
+
+constexpr RuleException<LongRun> longRunExceptions[] = {
+    {"alphabet-written-out", [](const LongRun& m) { return isAlphabetWrittenOut(m.text, m.start, m.end); },
+        "An alphabet written out has the mix and is no key.", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"},
+    {"key-fingerprint", [](const LongRun& m) { return isKeyFingerprint(m.text, m.start, m.end); },
+        "A public key's fingerprint as ssh prints it: a digest of a public key keeps no secret.",
+        "ssh2: ED25519 SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s"},
+};
+
+// The long-run rule, applied after the table: its examples beside it as the table's rows have them.
+constexpr Rule longRunRule{.name = "long-run",
+    .why = "A maximal run of 32 or more of A-Z, a-z, 0-9, underscore and hyphen with at least two capitals, two small "
+           "letters and three digits looks generated; runs in one case (hex digests, identifiers, long words) stay. A run "
+           "inside base64 goes with the pieces a slash or a plus joins to it and its padding.",
+    .pattern = "[A-Za-z0-9_\\-]{32,}",
+    .cues = "",
+    .takes = {{"UjH7mbKXliGlk0CGpp40zNBN8EFllUTT6hD0Lbam yilr4EQTES6G2l8xT8XswWAvnfmT2rqEZ6YvC9B5", "[secret] [secret]"},
+        {"A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6", "[secret]"},
+        {"id wJalrXUtnFEMIK7MDENGbPxRfiCY4q8Lm2Tk9Rw", "id [secret]"}},
+    .keeps = {"xmlSecNssTransformHmacShaGetKlass1 ETHTOOL_LINK_MODE_400000_BASE_CR_FULL_BIT",
+        "da39a3ee5e6b4b0d3255bfef95601890afd80709 0f4c1c6b-2a6e-4d7c-9b8a-7f6e5d4c3b2a",
+        "Xk29fjq8LmQ2wRtY7pZ3vB5nMa1b2c3"},
+    .exceptions = exceptionRows<longRunExceptions>};
 
 // Words in angle brackets, which go on past the value's blank ("<Base64 of the key>"): a placeholder.
 bool isBracketedWords(const icu::UnicodeString& text, int32_t start, int32_t end)
@@ -2920,7 +2944,7 @@ bool redactOnce(icu::UnicodeString& current)
         int32_t start = i;
         while (i < length && isRunCharacter(current.charAt(i)))
             ++i;
-        if (i - start < longRun || !looksRandom(current, start, i) || isKeyFingerprint(current, start, i))
+        if (i - start < longRun || !hasGeneratedMix(current, start, i) || !takenUnlessKept(longRunExceptions, LongRun{current, start, i}))
             continue;
         // A stretch that holds a plus or ends in padding is base64, not a path: taken whole. A
         // stretch is looked at once however many runs it holds.
