@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace tessellon::core {
@@ -594,13 +595,16 @@ bool takenUnlessKept(const RuleException<Match> (&exceptions)[count], const Matc
     });
 }
 
-// The exception rows of a list, as the table's accessor shows them.
-template <const auto& exceptions>
+// The exception rows of a rule's lists, in the order consulted, as the table's accessor shows them.
+template <const auto&... lists>
 std::vector<secretrules::ExceptionRow> exceptionRows()
 {
     std::vector<secretrules::ExceptionRow> rows;
-    for (const auto& exception : exceptions)
-        rows.push_back({exception.name, exception.why, exception.keeps, &exception});
+    const auto add = [&](const auto& exceptions) {
+        for (const auto& exception : exceptions)
+            rows.push_back({exception.name, exception.why, exception.keeps, &exception});
+    };
+    (add(lists), ...);
     return rows;
 }
 
@@ -850,8 +854,27 @@ bool isPackageVersion(const icu::UnicodeString& value)
     return dot && revision;
 }
 
-// An assignment to a name of a secret in any case, as its exceptions see it: the value, the name
-// and its sign, and how they are written.
+// The value of an assignment to a name of a secret in any case, unquoted: what its first
+// exceptions look at, before the name is read.
+struct NamedValue {
+    icu::UnicodeString value;
+
+    explicit NamedValue(const Found& found)
+        : value(unquoted(found.secret()))
+    {
+    }
+};
+
+constexpr RuleException<NamedValue> namedValueExceptions[] = {
+    {"placeholder", [](const NamedValue& m) { return isPlaceholder(m.value); },
+        "A variable, a template, words naming what goes there, a value of no kind: it stands for the secret.",
+        "password=$PASSWORD"},
+    {"path-or-address", [](const NamedValue& m) { return isPathOrAddress(m.value); },
+        "A path or an address says where the secret is kept.", "aws_secret_access_key=/etc/aws/secret"},
+};
+
+// The same assignment as its later exceptions see it: the value, the name and its sign, and how
+// they are written.
 struct NamedAssignment {
     const Found& found;
     icu::UnicodeString value;
@@ -867,9 +890,9 @@ struct NamedAssignment {
     // Where the name's last secret word ends, -1 without one.
     int32_t wordEnd = -1;
 
-    explicit NamedAssignment(const Found& match)
+    NamedAssignment(const Found& match, NamedValue&& first)
         : found(match)
-        , value(unquoted(match.secret()))
+        , value(std::move(first.value))
         , bare(bareValue(match.secret()))
         , assignment(match.kept())
     {
@@ -893,7 +916,7 @@ struct NamedAssignment {
                 wordEnd = std::max(wordEnd, at + text.length());
         }
     }
-    // A value without a sign before it that looks generated, or after a colon no word.
+    // A value that looks generated, or after a colon no word.
     bool generated() const
     {
         if (generatedValue < 0)
@@ -905,11 +928,6 @@ struct NamedAssignment {
 };
 
 constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
-    {"placeholder", [](const NamedAssignment& m) { return isPlaceholder(m.value); },
-        "A variable, a template, words naming what goes there, a value of no kind: it stands for the secret.",
-        "password=$PASSWORD"},
-    {"path-or-address", [](const NamedAssignment& m) { return isPathOrAddress(m.value); },
-        "A path or an address says where the secret is kept.", "aws_secret_access_key=/etc/aws/secret"},
     {"package-version", [](const NamedAssignment& m) { return !m.equals && !m.colon && isPackageVersion(m.value); },
         "A package's version in a column after its name, without a sign.",
         "ii  passwd  1:4.13+dfsg1-1+deb12u2  amd64  change and administer password and group data"},
@@ -970,7 +988,11 @@ constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
 };
 
 // An assignment to a name of a secret in any case: taken unless an exception keeps it.
-bool isNamedSecret(const Found& found) { return takenUnlessKept(namedSecretExceptions, NamedAssignment(found)); }
+bool isNamedSecret(const Found& found)
+{
+    NamedValue value(found);
+    return takenUnlessKept(namedValueExceptions, value) && takenUnlessKept(namedSecretExceptions, NamedAssignment(found, std::move(value)));
+}
 
 // Words before a secret's name that make a prompt of it ("Enter password:", "New password:",
 // the sudo prompt), in the languages whose words for a password the rules know.
@@ -991,8 +1013,29 @@ icu::UnicodeString lastWord(const icu::UnicodeString& text)
     return word.foldCase();
 }
 
-// A value after a secret's name written as words, as its exceptions see it: the value, the label,
-// whether a prompt's words or a qualifier make a prompt of it, and whether the value looks generated.
+// A value after a secret's name written as words: what its first exceptions look at, before the
+// label is read.
+struct LabelValue {
+    icu::UnicodeString value;
+
+    explicit LabelValue(const Found& found)
+        : value(bareValue(found.secret()))
+    {
+    }
+};
+
+constexpr RuleException<LabelValue> labelValueExceptions[] = {
+    {"placeholder", [](const LabelValue& m) { return isPlaceholder(m.value); },
+        "A variable, a template, words naming what goes there, a value of no kind: it stands for the secret.",
+        "Client Secret: Required"},
+    {"path-or-address", [](const LabelValue& m) { return isPathOrAddress(m.value); },
+        "A path or an address says where the secret is kept.", "Private Key: /home/ann/.ssh/id_ed25519"},
+    {"identifier-path", [](const LabelValue& m) { return isIdentifierPath(m.value); },
+        "A value read from elsewhere in code (\"self.token\", \"config->password\").", "API Key: config.api_key"},
+};
+
+// The same value as the later exceptions see it: the value, the label, whether a prompt's words or
+// a qualifier make a prompt of it, and whether the value looks generated.
 struct LabelledValue {
     const Found& found;
     icu::UnicodeString value;
@@ -1001,9 +1044,9 @@ struct LabelledValue {
     bool prompt = false;
     icu::UnicodeString labelWord;
 
-    explicit LabelledValue(const Found& match)
+    LabelledValue(const Found& match, LabelValue&& first)
         : found(match)
-        , value(bareValue(match.secret()))
+        , value(std::move(first.value))
         , label(folded(match.kept()))
     {
         forPassword = !contains(label, u"key") && !contains(label, u"secret") && !contains(label, u"token");
@@ -1027,13 +1070,6 @@ struct LabelledValue {
 // generated. The English word alone is the name rule's, which knows code; here it is taken only
 // as a prompt's ("Enter password:", "Password (again):", "[sudo] password for ann:").
 constexpr RuleException<LabelledValue> labelledSecretExceptions[] = {
-    {"placeholder", [](const LabelledValue& m) { return isPlaceholder(m.value); },
-        "A variable, a template, words naming what goes there, a value of no kind: it stands for the secret.",
-        "Client Secret: Required"},
-    {"path-or-address", [](const LabelledValue& m) { return isPathOrAddress(m.value); },
-        "A path or an address says where the secret is kept.", "Private Key: /home/ann/.ssh/id_ed25519"},
-    {"identifier-path", [](const LabelledValue& m) { return isIdentifierPath(m.value); },
-        "A value read from elsewhere in code (\"self.token\", \"config->password\").", "API Key: config.api_key"},
     {"short-number", [](const LabelledValue& m) { return isDigitsOnly(m.value) && !(m.forPassword && m.value.length() >= 4); },
         "A number is a password's only after a password's label and four digits or more.", "API Key: 12"},
     {"english-word-alone", [](const LabelledValue& m) {
@@ -1048,7 +1084,11 @@ constexpr RuleException<LabelledValue> labelledSecretExceptions[] = {
         "we keep the API key: hunter2 safe"},
 };
 
-bool isLabelledSecret(const Found& found) { return takenUnlessKept(labelledSecretExceptions, LabelledValue(found)); }
+bool isLabelledSecret(const Found& found)
+{
+    LabelValue value(found);
+    return takenUnlessKept(labelValueExceptions, value) && takenUnlessKept(labelledSecretExceptions, LabelledValue(found, std::move(value)));
+}
 
 // A password in a .netrc line: before it only the file's words, each with its value ("machine
 // host login ann"), one of them the machine or the login; not "login and password follow it".
@@ -1548,19 +1588,38 @@ bool holdsSecretWord(const icu::UnicodeString& piece)
     return false;
 }
 
-// The assignment to a name in capitals that holds a secret's word, as its exceptions see it: the
-// value, the name in lower case, whether one of its words names a secret, and where the last ends.
-struct CapitalAssignment {
+// The value of an assignment to a name in capitals that holds a secret's word: what its first
+// exceptions look at, before the name is read.
+struct CapitalValue {
     icu::UnicodeString raw;
     icu::UnicodeString value;
+
+    explicit CapitalValue(const Found& found)
+        : raw(found.secret())
+        , value(bareValue(raw))
+    {
+    }
+};
+
+// The assignment is taken as the pattern names it whatever its value begins or is made of; none
+// of the exceptions below can hold a generated password.
+constexpr RuleException<CapitalValue> capitalValueExceptions[] = {
+    {"placeholder", [](const CapitalValue& m) { return isPlaceholder(m.value, true) || isPlaceholder(unquoted(m.raw), true); },
+        "A variable, a template, a masked value or words naming what goes there, each whole: it stands for the secret.",
+        "API_KEY=${API_KEY:-}"},
+    {"key-binding", [](const CapitalValue& m) { return isKeyChord(m.value); },
+        "Modifiers and a key joined by hyphens or pluses: a key binding of a name such as KEY_LEFT.", "    KEY_CLOSE = Ctrl+Shift+W"},
+};
+
+// The name as the later exceptions see it: in lower case, whether one of its words names a
+// secret, and where the last such word ends.
+struct CapitalName {
     icu::UnicodeString lowerName;
     bool databaseUrl = false;
     bool named = false;
     int32_t wordEnd = -1;
 
-    explicit CapitalAssignment(const Found& found)
-        : raw(found.secret())
-        , value(bareValue(raw))
+    explicit CapitalName(const Found& found)
     {
         icu::UnicodeString name(found.kept());
         int32_t nameEnd = 0;
@@ -1585,21 +1644,17 @@ struct CapitalAssignment {
     }
 };
 
-// The assignment to a name in capitals is taken as the pattern names it whatever its value begins
-// or is made of; none of these can hold a generated password.
-constexpr RuleException<CapitalAssignment> capitalAssignmentExceptions[] = {
-    {"placeholder", [](const CapitalAssignment& m) { return isPlaceholder(m.value, true) || isPlaceholder(unquoted(m.raw), true); },
-        "A variable, a template, a masked value or words naming what goes there, each whole: it stands for the secret.",
-        "API_KEY=${API_KEY:-}"},
-    {"key-binding", [](const CapitalAssignment& m) { return isKeyChord(m.value); },
-        "Modifiers and a key joined by hyphens or pluses: a key binding of a name such as KEY_LEFT.", "    KEY_CLOSE = Ctrl+Shift+W"},
-    {"word-inside-a-longer-word", [](const CapitalAssignment& m) { return !m.databaseUrl && !m.named; },
+constexpr RuleException<CapitalName> capitalNameExceptions[] = {
+    {"word-inside-a-longer-word", [](const CapitalName& m) { return !m.databaseUrl && !m.named; },
         "The secret's word is inside a longer word of the name (\"AUTHOR\", \"KEYWORD\").", "AUTHOR=Ann Example"},
-    {"about-the-secret", [](const CapitalAssignment& m) { return !m.databaseUrl && m.wordEnd >= 0 && isAboutSecret(m.lowerName, m.wordEnd); },
+    {"about-the-secret", [](const CapitalName& m) { return !m.databaseUrl && m.wordEnd >= 0 && isAboutSecret(m.lowerName, m.wordEnd); },
         "The secret's word is followed by one about the secret (\"TOKEN_TYPE\", \"PASSWORD_FILE\").", "DB_PASSWORD_FILE=/run/secrets/db"},
 };
 
-bool isCapitalAssignmentSecret(const Found& found) { return takenUnlessKept(capitalAssignmentExceptions, CapitalAssignment(found)); }
+bool isCapitalAssignmentSecret(const Found& found)
+{
+    return takenUnlessKept(capitalValueExceptions, CapitalValue(found)) && takenUnlessKept(capitalNameExceptions, CapitalName(found));
+}
 
 // Thirteen or more digits, single blanks or hyphens between them: what a card number needs.
 bool holdsLongNumber(const icu::UnicodeString& text)
@@ -1727,7 +1782,7 @@ constexpr std::array<Rule, 71> ruleTable{{
             "API_KEY=$API_KEY",
             "export API_TOKEN=\nTOKEN:\nplain words follow",
             "KEYWORD_ONLY = 'keyword-only'"},
-        .exceptions = exceptionRows<capitalAssignmentExceptions>},
+        .exceptions = exceptionRows<capitalValueExceptions, capitalNameExceptions>},
     // The pattern finds the scheme and the user, replaceAddressPasswords the password. Schemes are short;
     // the cap keeps a long run of scheme characters from being rescanned at every boundary inside it.
     {.name = "address-password",
@@ -1759,7 +1814,7 @@ constexpr std::array<Rule, 71> ruleTable{{
         .keeps = {"token_count = 4096",
             "password = role == ROLE_PASSWORD; if (password = next()) {}",
             "Password: at least 12 characters"},
-        .exceptions = exceptionRows<namedSecretExceptions>},
+        .exceptions = exceptionRows<namedValueExceptions, namedSecretExceptions>},
     {.name = "labelled-secret",
         .why = "A secret's name written as words, a prompt's or a label's, in the languages whose words for a password the "
             "rules know: \"Client Secret: …\", \"Enter vault password (echo on): …\", \"[sudo] password for ann: …\", \"Mot de "
@@ -1777,7 +1832,7 @@ constexpr std::array<Rule, 71> ruleTable{{
         .keeps = {"Enter password: at least 8 characters",
             "a secret key is a key kept secret",
             "Passwort vergessen?"},
-        .exceptions = exceptionRows<labelledSecretExceptions>},
+        .exceptions = exceptionRows<labelValueExceptions, labelledSecretExceptions>},
     {.name = "netrc-password",
         .why = "A .netrc line's password: before it only the file's words, each with its value, one of them the machine or the "
             "login.",
