@@ -2548,7 +2548,8 @@ constexpr RuleException<LongRun> longRunExceptions[] = {
         "ssh2: ED25519 SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s"},
 };
 
-// The long-run rule, applied after the table: its examples beside it as the table's rows have them.
+// The long-run rule, applied after the table by redactOnce's own scan of the runs its pattern
+// names: its examples and exceptions beside it as the table's rows have them.
 constexpr Rule longRunRule{.name = "long-run",
     .why = "A maximal run of 32 or more of A-Z, a-z, 0-9, underscore and hyphen with at least two capitals, two small "
            "letters and three digits looks generated; runs in one case (hex digests, identifiers, long words) stay. A run "
