@@ -23,6 +23,7 @@ TEST(SecretRulesTable, EachRowTakesAndKeepsItsExamples)
             const std::string text(example.text);
             EXPECT_NE(example.redacted, example.text) << row.name << ": a taken example is changed";
             EXPECT_EQ(redactSecrets(text), example.redacted) << row.name << " takes " << text;
+            EXPECT_EQ(redactSecrets(std::string(example.redacted)), example.redacted) << row.name << ": redacting twice differs for " << text;
             if (row.screenToo) {
                 EXPECT_EQ(redactRecognizedText(text), example.redacted) << row.name << " takes on screen " << text;
             }
