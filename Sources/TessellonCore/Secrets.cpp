@@ -2,6 +2,7 @@
 #include "TessellonCore/Secrets.h"
 
 #include "TessellonCore/Graphemes.h"
+#include "TessellonCore/SecretRules.h"
 
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
@@ -11,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace tessellon::core {
@@ -571,6 +573,41 @@ struct Found {
     char16_t next() const { return end < text.length() && text.charAt(end) != u'\n' ? text.charAt(end) : u'\0'; }
 };
 
+// The exception a test has this thread pass over (see secretrules::WithoutException).
+thread_local const void* skippedException = nullptr;
+
+// A narrow shape that keeps what a rule's pattern matched: its name, the shape it tests, why what
+// it holds is no secret, and a text it keeps.
+template <typename Match>
+struct RuleException {
+    const char* name;
+    bool (*holds)(const Match& match);
+    const char* why;
+    const char* keeps;
+};
+
+// A match is taken unless one of its rule's exceptions, consulted in order, keeps it.
+template <typename Match, std::size_t count>
+bool takenUnlessKept(const RuleException<Match> (&exceptions)[count], const Match& match)
+{
+    return std::none_of(std::begin(exceptions), std::end(exceptions), [&](const RuleException<Match>& exception) {
+        return &exception != skippedException && exception.holds(match);
+    });
+}
+
+// The exception rows of a rule's lists, in the order consulted, as the table's accessor shows them.
+template <const auto&... lists>
+std::vector<secretrules::ExceptionRow> exceptionRows()
+{
+    std::vector<secretrules::ExceptionRow> rows;
+    const auto add = [&](const auto& exceptions) {
+        for (const auto& exception : exceptions)
+            rows.push_back({exception.name, exception.why, exception.keeps, &exception});
+    };
+    (add(lists), ...);
+    return rows;
+}
+
 // Whether a name (in lower case, its words joined by underscores) is about a secret rather than
 // holding one: its last secret word is followed by a word such as "count", "file" or "state", or
 // the name is a file's ("fix-token-noise.patch").
@@ -817,92 +854,144 @@ bool isPackageVersion(const icu::UnicodeString& value)
     return dot && revision;
 }
 
-// An assignment to a name of a secret in any case: its value, unless it is a placeholder, a number
-// of a token's kind ("max_tokens: 4096"), a type or a value read from elsewhere in code, an address
-// or a path, or the name is about a secret ("token_count", "tokenizer", "password_file"). A name
-// before a colon, a tab or a blank (not an equals sign) is one where a name stands (a line's start,
-// a table's cell, after a list's sign, a brace or a comma) and its value no prose ("Password: at
-// least 12 characters"); in a sentence only a value that looks generated is one.
+// The value of an assignment to a name of a secret in any case, unquoted: what its first
+// exceptions look at, before the name is read.
+struct NamedValue {
+    icu::UnicodeString value;
+
+    explicit NamedValue(const Found& found)
+        : value(unquoted(found.secret()))
+    {
+    }
+};
+
+constexpr RuleException<NamedValue> namedValueExceptions[] = {
+    {"placeholder", [](const NamedValue& m) { return isPlaceholder(m.value); },
+        "A variable, a template, words naming what goes there, a value of no kind: it stands for the secret.",
+        "password=$PASSWORD"},
+    {"path-or-address", [](const NamedValue& m) { return isPathOrAddress(m.value); },
+        "A path or an address says where the secret is kept.", "aws_secret_access_key=/etc/aws/secret"},
+};
+
+// The same assignment as its later exceptions see it: the value, the name and its sign, and how
+// they are written.
+struct NamedAssignment {
+    const Found& found;
+    icu::UnicodeString value;
+    icu::UnicodeString bare;
+    icu::UnicodeString assignment;
+    icu::UnicodeString name;
+    icu::UnicodeString lowerName;
+    bool quotedName = false;
+    bool equals = false;
+    bool colon = false;
+    bool quotedValue = false;
+    bool memberName = false;
+    // Where the name's last secret word ends, -1 without one.
+    int32_t wordEnd = -1;
+
+    NamedAssignment(const Found& match, NamedValue&& first)
+        : found(match)
+        , value(std::move(first.value))
+        , bare(bareValue(match.secret()))
+        , assignment(match.kept())
+    {
+        quotedName = assignment.charAt(0) == u'"' || assignment.charAt(0) == u'\'';
+        equals = assignment.indexOf(u'=') >= 0;
+        colon = !equals && assignment.indexOf(u':') >= 0;
+        name = assignment;
+        int32_t nameEnd = 0;
+        while (nameEnd < name.length() && (isRunCharacter(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'.'
+                   || name.charAt(nameEnd) == u'"' || name.charAt(nameEnd) == u'\''))
+            ++nameEnd;
+        name.truncate(nameEnd);
+        name.findAndReplace(u"\"", u"").findAndReplace(u"'", u"");
+        lowerName = folded(name);
+        const icu::UnicodeString secret = found.secret();
+        quotedValue = secret.charAt(0) == u'"' || secret.charAt(0) == u'\'';
+        memberName = name.indexOf(u'.') > 0;
+        for (const char16_t* word : secretWords) {
+            const icu::UnicodeString text(word);
+            for (int32_t at = lowerName.indexOf(text); at >= 0; at = lowerName.indexOf(text, at + 1))
+                wordEnd = std::max(wordEnd, at + text.length());
+        }
+    }
+    // A value that looks generated, or after a colon no word.
+    bool generated() const
+    {
+        if (generatedValue < 0)
+            generatedValue = looksGenerated(bare) || (colon && isNoWord(bare));
+        return generatedValue > 0;
+    }
+    mutable int generatedValue = -1;
+    bool valueStartsProse() const { return startsProse(firstWord(bare), restAfterFirstWord(bare) + found.after()); }
+};
+
+constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
+    {"package-version", [](const NamedAssignment& m) { return !m.equals && !m.colon && isPackageVersion(m.value); },
+        "A package's version in a column after its name, without a sign.",
+        "ii  passwd  1:4.13+dfsg1-1+deb12u2  amd64  change and administer password and group data"},
+    {"plainly-code", [](const NamedAssignment& m) {
+         return !m.quotedValue && isPlainlyCode(m.value, m.found.next(), m.memberName) && !looksGenerated(m.value); },
+        "A call, an index, a member or a name of words joined by underscores is code reading the secret from elsewhere.",
+        "        self.passwd = password_mgr"},
+    {"prose-after-a-sign", [](const NamedAssignment& m) {
+         return m.equals && m.assignment.endsWith(icu::UnicodeString(u" ")) && !contains(m.assignment, u" =") && m.valueStartsProse(); },
+        "A sign against the name, a blank, then prose: a sentence about the option.", "gpg: The option --passphrase= can be empty."},
+    {"member-in-a-table-of-code", [](const NamedAssignment& m) { return m.memberName && m.colon && !looksGenerated(m.bare); },
+        "A member's entry in a table of code (a style's token and its colours) is judged by its shape.",
+        "        Token.Comment: \"italic #A3AAB2\","},
+    {"name-of-code", [](const NamedAssignment& m) {
+         return m.equals && !m.quotedValue && isNameOfCode(m.value, m.assignment, m.found.before(), m.found.next()) && !looksGenerated(m.value); },
+        "A statement of code whose value is a name of code: a class, a constant, a target of the statement.", "    token = Punctuation"},
+    {"account-database", [](const NamedAssignment& m) { return !m.equals && m.colon && m.lowerName == u"passwd"; },
+        "\"passwd:\" names the account database of the name service's configuration.", "passwd:         files systemd"},
+    {"blank-in-a-sentence", [](const NamedAssignment& m) {
+         return !m.equals && !m.colon && !m.generated() && !(m.assignment.indexOf(u'\t') >= 0 && isNamePosition(m.found.before())); },
+        "A name and a blank without a sign or a table's tab: words of a sentence, where only a value that looks generated is a secret.",
+        "password hunter2"},
+    {"label-in-prose", [](const NamedAssignment& m) {
+         return !m.equals && !m.quotedName && !m.generated() && (!isNamePosition(m.found.before()) || m.valueStartsProse()); },
+        "A name and a colon inside a sentence, or before prose: only a value that looks generated is a secret there.",
+        "Password: at least 12 characters"},
+    {"no-secret-word", [](const NamedAssignment& m) { return m.wordEnd < 0; },
+        "The name as read ends at a letter outside ASCII, before its secret's word.", "naïve_token=Xk29fjq8Lm"},
+    {"word-goes-on", [](const NamedAssignment& m) { return m.wordEnd < m.lowerName.length() && isLower(m.lowerName.charAt(m.wordEnd)); },
+        "The secret's word goes on into a longer word (\"tokenizer\").", "tokenizer=hunter2"},
+    {"about-the-secret", [](const NamedAssignment& m) { return isAboutSecret(m.lowerName, m.wordEnd); },
+        "A name about the secret rather than holding it (\"token_count\", \"password_file\") or a file's name.", "password_file=hunter2"},
+    {"kind-before-a-phrase", [](const NamedAssignment& m) {
+         return m.colon && m.quotedValue && m.wordEnd < m.lowerName.length() && isProsePhrase(m.bare); },
+        "A name of a kind of the secret before a phrase of prose in quotes.", "        token_comment_begin: \"begin of comment\","},
+    {"identifier-path", [](const NamedAssignment& m) { return isIdentifierPath(m.value); },
+        "A value read from elsewhere in code (\"self.token\", \"config->password\").", "password='config.db_password'"},
+    {"name-again", [](const NamedAssignment& m) { return m.value == folded(m.name) || folded(m.value) == m.lowerName; },
+        "The value is the name again: a keyword argument passed on.", "github_token='github_token'"},
+    {"string-prefix", [](const NamedAssignment& m) {
+         return (m.value.length() <= 2 && (m.found.next() == u'"' || m.found.next() == u'\'')) || isQuoteOperator(m.value, m.found.next()); },
+        "A string's prefix or a quoting operator in code: \"token = b''\", \"qq{\".", "password_warn => qq{"},
+    {"expression-before-an-operator", [](const NamedAssignment& m) {
+         return startsShellOperator(m.found.after()) && !(m.equals && m.assignment.indexOf(u' ') < 0 && m.assignment.indexOf(u'\t') < 0); },
+        "Before a shell's operator only a shell's assignment is one; a comparison or an expression of code is not.",
+        "password = hunter2 >> log"},
+    {"number", [](const NamedAssignment& m) { return isDigitsOnly(m.value) && !isNumberSecret(m.value, m.lowerName, m.found.next()); },
+        "A number is a password's only under a password's name, four digits or more, and not an item of a list or a statement.",
+        "token=4096"},
+    {"capitals-placeholder", [](const NamedAssignment& m) {
+         bool capitalsOnly = true;
+         for (int32_t i = 0; i < m.value.length(); ++i)
+             capitalsOnly = capitalsOnly && (u_isupper(m.value.charAt(i)) || m.value.charAt(i) == u'_' || m.value.charAt(i) == u'-');
+         const bool nameHasLower = std::any_of(m.name.getBuffer(), m.name.getBuffer() + m.name.length(), [](char16_t c) { return isLower(c); });
+         return capitalsOnly && nameHasLower; },
+        "Capitals in any script after a name in small letters: a manual's placeholder (\"--secret-file=FILE\").",
+        "--password=HASŁO            ustawia HASŁO"},
+};
+
+// An assignment to a name of a secret in any case: taken unless an exception keeps it.
 bool isNamedSecret(const Found& found)
 {
-    const icu::UnicodeString value = unquoted(found.secret());
-    if (isPlaceholder(value) || isPathOrAddress(value))
-        return false;
-    const icu::UnicodeString& assignment = found.kept();
-    const bool quotedName = assignment.charAt(0) == u'"' || assignment.charAt(0) == u'\'';
-    const bool equals = assignment.indexOf(u'=') >= 0;
-    const bool colon = !equals && assignment.indexOf(u':') >= 0;
-    // A package's version in a column after its name, without a sign ("passwd  1:4.13+dfsg1-1+deb12u2").
-    if (!equals && !colon && isPackageVersion(value))
-        return false;
-    icu::UnicodeString name(assignment);
-    int32_t nameEnd = 0;
-    while (nameEnd < name.length() && (isRunCharacter(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'.'
-               || name.charAt(nameEnd) == u'"' || name.charAt(nameEnd) == u'\''))
-        ++nameEnd;
-    name.truncate(nameEnd);
-    name.findAndReplace(u"\"", u"").findAndReplace(u"'", u"");
-    const icu::UnicodeString lowerName = folded(name);
-    const bool quotedValue = found.secret().charAt(0) == u'"' || found.secret().charAt(0) == u'\'';
-    const bool memberName = name.indexOf(u'.') > 0;
-    if (!quotedValue && isPlainlyCode(value, found.next(), memberName) && !looksGenerated(value))
-        return false;
-    // "The option --passphrase= can be empty": a sign against the name, a blank, then prose.
-    if (equals && assignment.endsWith(icu::UnicodeString(u" ")) && !contains(assignment, u" =")
-        && startsProse(firstWord(bareValue(found.secret())), restAfterFirstWord(bareValue(found.secret())) + found.after()))
-        return false;
-    // A member's entry in a table of code (a style's "Token.Comment" and its colours) is judged by
-    // its shape.
-    if (memberName && colon && !looksGenerated(bareValue(found.secret())))
-        return false;
-    // "token = Punctuation", "token = v", "username, password = split", "(password_mgr=auth)":
-    // code's statements, whose value is a name of code.
-    if (equals && !quotedValue && isNameOfCode(value, assignment, found.before(), found.next()) && !looksGenerated(value))
-        return false;
-    if (!equals) {
-        // "passwd:" names the account database (nsswitch.conf), not a password.
-        if (colon && lowerName == u"passwd")
-            return false;
-        const bool generated = looksGenerated(bareValue(found.secret()))
-            || (colon && isNoWord(bareValue(found.secret())));
-        if (!colon && !generated && !(assignment.indexOf(u'\t') >= 0 && isNamePosition(found.before())))
-            return false;
-        if (!quotedName && !generated && (!isNamePosition(found.before()) || startsProse(firstWord(bareValue(found.secret())), restAfterFirstWord(bareValue(found.secret())) + found.after())))
-            return false;
-    }
-    int32_t wordEnd = -1;
-    for (const char16_t* word : secretWords) {
-        const icu::UnicodeString text(word);
-        for (int32_t at = lowerName.indexOf(text); at >= 0; at = lowerName.indexOf(text, at + 1))
-            wordEnd = std::max(wordEnd, at + text.length());
-    }
-    if (wordEnd < 0)
-        return false;
-    if (wordEnd < lowerName.length() && isLower(lowerName.charAt(wordEnd)))
-        return false;
-    if (isAboutSecret(lowerName, wordEnd))
-        return false;
-    // A name of a kind of the secret ("TOKEN_COMMENT_BEGIN") before a phrase of prose in quotes.
-    if (colon && quotedValue && wordEnd < lowerName.length() && isProsePhrase(bareValue(found.secret())))
-        return false;
-    if (isIdentifierPath(value) || value == folded(name) || folded(value) == lowerName)
-        return false;
-    // A string's prefix in code: "token = b''", "pattern = r\"…\"".
-    if ((value.length() <= 2 && (found.next() == u'"' || found.next() == u'\'')) || isQuoteOperator(value, found.next()))
-        return false;
-    // Before a shell's operator only a shell's assignment ("echo password=… >> .env"), not a
-    // comparison or an expression of code.
-    if (startsShellOperator(found.after()) && !(equals && assignment.indexOf(u' ') < 0 && assignment.indexOf(u'\t') < 0))
-        return false;
-    // Capitals in any script: a manual's placeholder ("--password=HASŁO").
-    bool capitalsOnly = true;
-    for (int32_t i = 0; i < value.length(); ++i)
-        capitalsOnly = capitalsOnly && (u_isupper(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-');
-    if (isDigitsOnly(value) && !isNumberSecret(value, lowerName, found.next()))
-        return false;
-    // "--secret-file=FILE": a man page's placeholder after a name in lower case.
-    const bool nameHasLower = std::any_of(name.getBuffer(), name.getBuffer() + name.length(), [](char16_t c) { return isLower(c); });
-    return !(capitalsOnly && nameHasLower);
+    NamedValue value(found);
+    return takenUnlessKept(namedValueExceptions, value) && takenUnlessKept(namedSecretExceptions, NamedAssignment(found, std::move(value)));
 }
 
 // Words before a secret's name that make a prompt of it ("Enter password:", "New password:",
@@ -924,33 +1013,81 @@ icu::UnicodeString lastWord(const icu::UnicodeString& text)
     return word.foldCase();
 }
 
-// A value after a secret's name written as words ("Client Secret: …", "Enter password: …",
-// "Passwort: …"): at a name's place or after a prompt's words, unless prose; elsewhere only a
-// value that looks generated. The English word alone is the name rule's, which knows code
-// ("password = role == …"); here it is taken only as a prompt's ("Enter password:", "Password
-// (again):", "[sudo] password for ann:").
+// A value after a secret's name written as words: what its first exceptions look at, before the
+// label is read.
+struct LabelValue {
+    icu::UnicodeString value;
+
+    explicit LabelValue(const Found& found)
+        : value(bareValue(found.secret()))
+    {
+    }
+};
+
+constexpr RuleException<LabelValue> labelValueExceptions[] = {
+    {"placeholder", [](const LabelValue& m) { return isPlaceholder(m.value); },
+        "A variable, a template, words naming what goes there, a value of no kind: it stands for the secret.",
+        "Client Secret: Required"},
+    {"path-or-address", [](const LabelValue& m) { return isPathOrAddress(m.value); },
+        "A path or an address says where the secret is kept.", "Private Key: /home/ann/.ssh/id_ed25519"},
+    {"identifier-path", [](const LabelValue& m) { return isIdentifierPath(m.value); },
+        "A value read from elsewhere in code (\"self.token\", \"config->password\").", "API Key: config.api_key"},
+};
+
+// The same value as the later exceptions see it: the value, the label, whether a prompt's words or
+// a qualifier make a prompt of it, and whether the value looks generated.
+struct LabelledValue {
+    const Found& found;
+    icu::UnicodeString value;
+    icu::UnicodeString label;
+    bool forPassword = false;
+    bool prompt = false;
+    icu::UnicodeString labelWord;
+
+    LabelledValue(const Found& match, LabelValue&& first)
+        : found(match)
+        , value(std::move(first.value))
+        , label(folded(match.kept()))
+    {
+        forPassword = !contains(label, u"key") && !contains(label, u"secret") && !contains(label, u"token");
+        const bool qualified = contains(found.kept(), u"(") || contains(label, u" for ") || contains(label, u" of ");
+        prompt = qualified || isOneOf(lastWord(found.before()), promptWords);
+        int32_t wordEnd = 0;
+        while (wordEnd < label.length() && isLower(label.charAt(wordEnd)))
+            ++wordEnd;
+        labelWord = icu::UnicodeString(label, 0, wordEnd);
+    }
+    bool generated() const
+    {
+        if (generatedValue < 0)
+            generatedValue = looksGenerated(value);
+        return generatedValue > 0;
+    }
+    mutable int generatedValue = -1;
+};
+
+// At a name's place or after a prompt's words, unless prose; elsewhere only a value that looks
+// generated. The English word alone is the name rule's, which knows code; here it is taken only
+// as a prompt's ("Enter password:", "Password (again):", "[sudo] password for ann:").
+constexpr RuleException<LabelledValue> labelledSecretExceptions[] = {
+    {"short-number", [](const LabelledValue& m) { return isDigitsOnly(m.value) && !(m.forPassword && m.value.length() >= 4); },
+        "A number is a password's only after a password's label and four digits or more.", "API Key: 12"},
+    {"english-word-alone", [](const LabelledValue& m) {
+         return (m.labelWord == u"password" || m.labelWord == u"passphrase" || m.labelWord == u"passcode") && !m.prompt; },
+        "The English word alone is the named-secret rule's, which knows code; here it is taken only as a prompt's.",
+        "password = Punctuation"},
+    {"prose", [](const LabelledValue& m) { return !m.generated() && startsProse(m.value, m.found.after()); },
+        "Prose after the label (\"API Key: see the settings page\"), unless the value looks generated.",
+        "API Key: see the settings page."},
+    {"in-a-sentence", [](const LabelledValue& m) { return !m.generated() && !m.prompt && !isNamePosition(m.found.before()); },
+        "A label inside a sentence, neither at a name's place nor after a prompt's words, unless the value looks generated.",
+        "we keep the API key: hunter2 safe"},
+};
+
 bool isLabelledSecret(const Found& found)
 {
-    const icu::UnicodeString value = bareValue(found.secret());
-    if (isPlaceholder(value) || isPathOrAddress(value) || isIdentifierPath(value))
-        return false;
-    const icu::UnicodeString label = folded(found.kept());
-    const bool forPassword = !contains(label, u"key") && !contains(label, u"secret") && !contains(label, u"token");
-    if (isDigitsOnly(value) && !(forPassword && value.length() >= 4))
-        return false;
-    const bool qualified = contains(found.kept(), u"(") || contains(label, u" for ") || contains(label, u" of ");
-    const bool prompt = qualified || isOneOf(lastWord(found.before()), promptWords);
-    int32_t wordEnd = 0;
-    while (wordEnd < label.length() && isLower(label.charAt(wordEnd)))
-        ++wordEnd;
-    const icu::UnicodeString firstWord(label, 0, wordEnd);
-    if ((firstWord == u"password" || firstWord == u"passphrase" || firstWord == u"passcode") && !prompt)
-        return false;
-    if (looksGenerated(value))
-        return true;
-    if (startsProse(value, found.after()))
-        return false;
-    return prompt || isNamePosition(found.before());
+    LabelValue value(found);
+    return takenUnlessKept(labelValueExceptions, value) && takenUnlessKept(labelledSecretExceptions, LabelledValue(found, std::move(value)));
 }
 
 // A password in a .netrc line: before it only the file's words, each with its value ("machine
@@ -1352,47 +1489,88 @@ bool isSignature(const Found& found)
     return contains(found.secret(), u"%") || looksGenerated(found.secret());
 }
 
-// A generated value of a name that says nothing of secrets ("export DEPLOY_HOOK=<48 hex digits>"):
-// hexadecimal of other lengths than digests have (40, 64, 128), or base64 that looks generated,
-// unless the name says it holds a digest, a revision or an identifier.
-bool isGeneratedAssignment(const Found& found)
-{
-    icu::UnicodeString name(found.kept());
-    if (name.startsWith(u"export"))
-        name.remove(0, 6);
-    name.trim();
-    const icu::UnicodeString lowerName = folded(name);
-    for (const char16_t* about : {u"sha", u"hash", u"digest", u"commit", u"rev", u"sum", u"md5", u"uuid", u"guid", u"etag",
-             u"id=", u"_id", u"integrity", u"nonce", u"salt", u"version", u"build", u"color", u"colour"}) {
-        if (contains(lowerName, about))
-            return false;
-    }
-    const icu::UnicodeString& value = found.secret();
+// A generated value of a name that says nothing of secrets, as its exceptions see it: the name in
+// lower case, the value, whether it is hexadecimal, and its digits.
+struct GeneratedValue {
+    icu::UnicodeString lowerName;
+    icu::UnicodeString value;
     bool hex = true;
     int digits = 0;
-    for (int32_t i = 0; i < value.length(); ++i) {
-        const char16_t c = value.charAt(i);
-        digits += isDigit(c);
-        hex = hex && (isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'));
+
+    explicit GeneratedValue(const Found& found)
+        : value(found.secret())
+    {
+        icu::UnicodeString name(found.kept());
+        if (name.startsWith(u"export"))
+            name.remove(0, 6);
+        name.trim();
+        lowerName = folded(name);
+        for (int32_t i = 0; i < value.length(); ++i) {
+            const char16_t c = value.charAt(i);
+            digits += isDigit(c);
+            hex = hex && (isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'));
+        }
     }
-    if (hex)
-        return value.length() >= 32 && value.length() != 40 && value.length() != 64 && value.length() != 128 && digits > 0
-            && digits < value.length();
-    return looksLikeEncodedKey(value) && looksGenerated(value) && digits >= 2;
-}
+};
+
+// Hexadecimal of other lengths than digests have, or base64 that looks generated, unless the name
+// says it holds a digest, a revision or an identifier.
+constexpr RuleException<GeneratedValue> generatedAssignmentExceptions[] = {
+    {"digest-name", [](const GeneratedValue& m) {
+         for (const char16_t* about : {u"sha", u"hash", u"digest", u"commit", u"rev", u"sum", u"md5", u"uuid", u"guid", u"etag",
+                  u"id=", u"_id", u"integrity", u"nonce", u"salt", u"version", u"build", u"color", u"colour"}) {
+             if (contains(m.lowerName, about))
+                 return true;
+         }
+         return false; },
+        "The name says the value is a digest, a revision, an identifier or a colour.",
+        "export GIT_COMMIT=3f9a1c2b4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f70"},
+    {"short-hex", [](const GeneratedValue& m) { return m.hex && m.value.length() < 32; },
+        "Hexadecimal shorter than 32 digits: a number of code or a short identifier.", "CHECK_HOOK=3f9a1c2b4d5e6f708192a3b4"},
+    {"digest-length", [](const GeneratedValue& m) {
+         return m.hex && (m.value.length() == 40 || m.value.length() == 64 || m.value.length() == 128); },
+        "Hexadecimal of a digest's length (40, 64, 128): a checksum.", "export CHECKED=da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+    {"hex-of-one-kind", [](const GeneratedValue& m) { return m.hex && (m.digits == 0 || m.digits == m.value.length()); },
+        "Hexadecimal of digits alone or letters alone: a number or a word.", "COUNT=12345678901234567890123456789012345"},
+    {"not-a-generated-key", [](const GeneratedValue& m) { return !m.hex && !(looksLikeEncodedKey(m.value) && looksGenerated(m.value)); },
+        "Not base64 that looks generated: one case, words joined by signs, an alphabet written out.",
+        "export HOOK=abc123def456ghi789jklmno"},
+    {"fewer-than-two-digits", [](const GeneratedValue& m) { return !m.hex && m.digits < 2; },
+        "Base64 of generated values holds digits; a run with one or none is a name.", "export STYLE=QWxhZGRpbjpvcGVuIHNlc2FtZQxY"},
+};
+
+bool isGeneratedAssignment(const Found& found) { return takenUnlessKept(generatedAssignmentExceptions, GeneratedValue(found)); }
 
 // A run of base64 characters holding a slash or a plus ("wJalrXUtnFEMI/K7MDENG/bPxRfiCY…", a
-// cloud secret on a line of its own), not a path's words.
-bool isEncodedRun(const Found& found)
-{
-    const icu::UnicodeString& run = found.secret();
-    if (!isAlphanumeric(run.charAt(0)) || contains(run, u"//") || (run.indexOf(u'/') < 0 && run.indexOf(u'+') < 0))
-        return false;
-    int32_t slashes = 0;
-    for (int32_t i = 0; i < run.length(); ++i)
-        slashes += run.charAt(i) == u'/';
-    return looksLikeEncodedKey(run) && slashes <= 4;
-}
+// cloud secret on a line of its own), unless a path's words.
+struct EncodedRun {
+    icu::UnicodeString run;
+    explicit EncodedRun(const Found& found)
+        : run(found.secret())
+    {
+    }
+};
+
+constexpr RuleException<EncodedRun> encodedRunExceptions[] = {
+    {"starts-with-a-sign", [](const EncodedRun& m) { return !isAlphanumeric(m.run.charAt(0)); },
+        "A run beginning with a slash, a plus, an underscore or a hyphen is a path or an option.",
+        "-K7MDENG/bPxRfiCY+Xk29fjq8LmQ2wR"},
+    {"double-slash", [](const EncodedRun& m) { return contains(m.run, u"//"); }, "Two slashes together: an address or a comment.",
+        "Xk29fjq8LmQ2//bPxRfiCYEXAMPLEKEY12"},
+    {"no-slash-or-plus", [](const EncodedRun& m) { return m.run.indexOf(u'/') < 0 && m.run.indexOf(u'+') < 0; },
+        "Without a slash or a plus the run is the long-run rule's to judge.", "QWxhZGRpbjpvcGVuIHNlc2FtZQxYzAbCdEf"},
+    {"not-key-shaped", [](const EncodedRun& m) { return !looksLikeEncodedKey(m.run); },
+        "Not base64 of both cases and a digit, or words joined by slashes as a path's are.",
+        "src/Core/Tessellon2/SecretsWidgetsIsland3"},
+    {"many-slashes", [](const EncodedRun& m) {
+         int32_t slashes = 0;
+         for (int32_t i = 0; i < m.run.length(); ++i)
+             slashes += m.run.charAt(i) == u'/';
+         return slashes > 4; },
+        "More than four slashes: a path, however its pieces read.", "Xk29fjq8/LmQ2wRtY7/pZ3vB5nM/a1b2C3d4/E5f6G7h8/I9j0"},
+};
+
+bool isEncodedRun(const Found& found) { return takenUnlessKept(encodedRunExceptions, EncodedRun(found)); }
 
 // Words in capitals that hold a secret's word without naming one ("AUTHOR", "KEYWORD_ONLY").
 constexpr const char16_t* wordsHoldingSecretWords[] = {u"author", u"authors", u"authority", u"authorities", u"keyword", u"keywords",
@@ -1410,41 +1588,72 @@ bool holdsSecretWord(const icu::UnicodeString& piece)
     return false;
 }
 
-// The assignment to a name in capitals that holds a secret's word, taken as the pattern names it
-// whatever its value begins or is made of. Only these rows keep it: the value is a placeholder's
-// shape or a word naming what goes there, or a key binding ("KEY_LEFT = Ctrl-B"); the name's word
-// is inside a longer word ("AUTHOR", "KEYWORD") or followed by one about the secret ("TOKEN_TYPE",
-// "PASSWORD_FILE"). None of them can hold a generated password.
-bool isCapitalAssignmentSecret(const Found& found)
-{
-    const icu::UnicodeString raw = found.secret();
-    const icu::UnicodeString value = bareValue(raw);
-    if (isPlaceholder(value, true) || isPlaceholder(unquoted(raw), true) || isKeyChord(value))
-        return false;
-    icu::UnicodeString name(found.kept());
-    int32_t nameEnd = 0;
-    while (nameEnd < name.length() && (isUpper(name.charAt(nameEnd)) || isDigit(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'_'))
-        ++nameEnd;
-    name.truncate(nameEnd);
-    const icu::UnicodeString lowerName = folded(name);
-    if (lowerName.indexOf(u"database_url") >= 0)
-        return true;
+// The value of an assignment to a name in capitals that holds a secret's word: what its first
+// exceptions look at, before the name is read.
+struct CapitalValue {
+    icu::UnicodeString raw;
+    icu::UnicodeString value;
+
+    explicit CapitalValue(const Found& found)
+        : raw(found.secret())
+        , value(bareValue(raw))
+    {
+    }
+};
+
+// The assignment is taken as the pattern names it whatever its value begins or is made of; none
+// of the exceptions below can hold a generated password.
+constexpr RuleException<CapitalValue> capitalValueExceptions[] = {
+    {"placeholder", [](const CapitalValue& m) { return isPlaceholder(m.value, true) || isPlaceholder(unquoted(m.raw), true); },
+        "A variable, a template, a masked value or words naming what goes there, each whole: it stands for the secret.",
+        "API_KEY=${API_KEY:-}"},
+    {"key-binding", [](const CapitalValue& m) { return isKeyChord(m.value); },
+        "Modifiers and a key joined by hyphens or pluses: a key binding of a name such as KEY_LEFT.", "    KEY_CLOSE = Ctrl+Shift+W"},
+};
+
+// The name as the later exceptions see it: in lower case, whether one of its words names a
+// secret, and where the last such word ends.
+struct CapitalName {
+    icu::UnicodeString lowerName;
+    bool databaseUrl = false;
     bool named = false;
     int32_t wordEnd = -1;
-    for (int32_t start = 0; start < lowerName.length();) {
-        int32_t end = lowerName.indexOf(u'_', start);
-        if (end < 0)
-            end = lowerName.length();
-        const icu::UnicodeString piece(lowerName, start, end - start);
-        named = named || (holdsSecretWord(piece) && !isOneOf(piece, wordsHoldingSecretWords));
-        for (const char16_t* secretWord : capitalSecretWords) {
-            const icu::UnicodeString text(secretWord);
-            if (piece.endsWith(text))
-                wordEnd = std::max(wordEnd, end);
+
+    explicit CapitalName(const Found& found)
+    {
+        icu::UnicodeString name(found.kept());
+        int32_t nameEnd = 0;
+        while (nameEnd < name.length() && (isUpper(name.charAt(nameEnd)) || isDigit(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'_'))
+            ++nameEnd;
+        name.truncate(nameEnd);
+        lowerName = folded(name);
+        databaseUrl = lowerName.indexOf(u"database_url") >= 0;
+        for (int32_t start = 0; start < lowerName.length();) {
+            int32_t end = lowerName.indexOf(u'_', start);
+            if (end < 0)
+                end = lowerName.length();
+            const icu::UnicodeString piece(lowerName, start, end - start);
+            named = named || (holdsSecretWord(piece) && !isOneOf(piece, wordsHoldingSecretWords));
+            for (const char16_t* secretWord : capitalSecretWords) {
+                const icu::UnicodeString text(secretWord);
+                if (piece.endsWith(text))
+                    wordEnd = std::max(wordEnd, end);
+            }
+            start = end + 1;
         }
-        start = end + 1;
     }
-    return named && !(wordEnd >= 0 && isAboutSecret(lowerName, wordEnd));
+};
+
+constexpr RuleException<CapitalName> capitalNameExceptions[] = {
+    {"word-inside-a-longer-word", [](const CapitalName& m) { return !m.databaseUrl && !m.named; },
+        "The secret's word is inside a longer word of the name (\"AUTHOR\", \"KEYWORD\").", "AUTHOR=Ann Example"},
+    {"about-the-secret", [](const CapitalName& m) { return !m.databaseUrl && m.wordEnd >= 0 && isAboutSecret(m.lowerName, m.wordEnd); },
+        "The secret's word is followed by one about the secret (\"TOKEN_TYPE\", \"PASSWORD_FILE\").", "DB_PASSWORD_FILE=/run/secrets/db"},
+};
+
+bool isCapitalAssignmentSecret(const Found& found)
+{
+    return takenUnlessKept(capitalValueExceptions, CapitalValue(found)) && takenUnlessKept(capitalNameExceptions, CapitalName(found));
 }
 
 // Thirteen or more digits, single blanks or hyphens between them: what a card number needs.
@@ -1491,7 +1700,16 @@ bool holdsAccountStart(const icu::UnicodeString& text)
 // Whether a match is a secret.
 using Confirm = bool (*)(const Found& found);
 
+// A text a rule takes and what the redaction makes of it.
+struct Example {
+    const char* text = nullptr;
+    const char* redacted = nullptr;
+};
+
 struct Rule {
+    // A short name, and why the rule is there.
+    const char* name;
+    const char* why;
     // Group 1, where the pattern has it, stays; the rest of the match is the secret the mark replaces.
     const char* pattern;
     // Texts of which a match holds at least one, one per line; a text holding none is skipped
@@ -1510,6 +1728,13 @@ struct Rule {
     // Whether a key found inside a longer run ("…-sk-…") takes the run's characters before it too:
     // what stays before it would be a generated run cut below the long-run rule's length.
     bool takesRunBefore = false;
+    // Whether screen text's redaction gives the same for the examples below.
+    bool screenToo = false;
+    // Texts the rule takes, with what the redaction makes of them, and texts it keeps as they are.
+    Example takes[4]{};
+    const char* keeps[5]{};
+    // The rule's exceptions, in the order its decision consults them.
+    std::vector<secretrules::ExceptionRow> (*exceptions)() = nullptr;
 };
 
 // A value: quoted or bare pieces up to the next blank, a quote left open running to the line end,
@@ -1521,175 +1746,668 @@ struct Rule {
 
 // Applied in this order, each to the output of the one before.
 constexpr std::array<Rule, 71> ruleTable{{
-    // A private key block (PEM, OpenSSH, PGP): a first line with its body after it, up to the end
-    // line or, without one, to the end of the text. Its lines may be broken by escapes, as in a
-    // string of JSON.
-    {R"(-{4,5} ?BEGIN [A-Z0-9 ]{0,40}PRIVATE KEY(?: BLOCK)? ?-{4,5}(?=(?:\s|\\[rn])*+[A-Za-z0-9+/\[]|\s*+\z)[\s\S]*?(?:-{4,5} ?END [A-Z0-9 ]{0,40}PRIVATE KEY(?: BLOCK)? ?-{4,5}|\z))",
-        "PRIVATE KEY"},
-    // A JSON Web Token.
-    {R"(\beyJ[A-Za-z0-9_\-]{8,}+\.[A-Za-z0-9_\-]{8,}+\.[A-Za-z0-9_\-]{8,})", "eyJ"},
-    // An assignment to a name in capitals that holds a secret's word anywhere ("DB_PASSWORD",
-    // "APIKEY", "XAUTH_TOKEN"): the name and the sign stay, the value goes to its end (a blank
-    // outside quotes, or the line's end when a quote is left open), on the name's line: a name at a
-    // line's end has none, and taking the next line's first word would hide that line's own secret
-    // from its rule ("TOKEN:" above "redis-cli -a s3cret"). The name is
-    // checked for a word by a lookahead and then taken whole, so long names cost linear time.
-    {R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++[ \t]*+[=:][ \t]*+)(?:(?i:bearer|basic|token|digest|negotiate)[ \t]++(?=\S))?)" TESSELLON_VALUE,
-        "KEY\nSECRET\nTOKEN\nPASS\nDSN\nCREDENTIAL\nAUTH\nDATABASE_URL", false, isCapitalAssignmentSecret},
-    // The password in an address's user information, whatever its characters: the pattern finds the
-    // scheme and the user, replaceAddressPasswords the password up to the last at sign of the
-    // address. A colon followed by digits alone is a port. Schemes are short; the cap keeps a long
-    // run of scheme characters from being rescanned at every boundary inside it.
-    {R"(\b[A-Za-z][A-Za-z0-9+.\-]{0,31}+://[^/\s:\[\]]*+:(?!\d++(?:[/\s]|$)))", "://"},
-    // The same in any case, the name perhaps quoted ("db_password=", "\"api_key\": "), its value on
-    // the same line, after a sign, a tab or a blank. An ampersand ends a bare value only where a
-    // query's next name or an entity follows it; inside a password it is one of its characters.
-    {R"((?i)((?<![\w.\-$])(["']?)(?=[\w.\-]*?(?:pass(?:word|wd|phrase)|pwd|secret|token|api[_\-]?key|access[_\-]?key|private[_\-]?key))[\w.\-]++\2(?:[ \t]*+(?:=>|[:=])(?![:=])[ \t]*+|[ ]*+\t[ \t]*+|[ ]++)))"
-     R"((?:"(?:[^"\n\\]|\\[\s\S])*+"?|'[^'\n]*+'?|[„“][^„“”\n]*+[“”]|[^\s"'„“(\[{](?:[^\s"',;&()\[\]{}„“]|&(?![\w.\-]*+[=;]))*+(?!(?![ \t]++(?:>>|\|\||//|[>|][ \t]))[ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
-        "pass\npwd\nsecret\ntoken\napi_key\napi-key\napikey\naccess_key\naccess-key\naccesskey\nprivate_key\nprivate-key\nprivatekey",
-        true, isNamedSecret, nullptr, true},
-    // A secret's name written as words, a prompt's or a label's, in the languages whose words for a
-    // password the rules know: "Client Secret: …", "Enter vault password (echo on): …",
-    // "[sudo] password for ann: …", "Mot de passe : …", "パスワード: …".
-    {R"((?i)((?<![\p{Latin}\p{Cyrillic}0-9_\-])(?:pass(?:word|phrase)|passcode|passwort|kennwort|mot[ ]de[ ]passe|contrase[ñn]a|пароль|パスワード|密码|密碼|(?:api|app|client|private|secret(?:[ ]access)?|access|auth|master|account|encryption|signing|refresh|session|bearer)[ ]++(?:key|secret|token))(?:[ \t]++(?:for|of)[ \t]++[^\s:()]++)?(?:[ \t]*+\([^()\n]*+\))?(?:[ \t]*+[:=](?![:=])[ \t]*+|[ ]*+\t[ \t]*+)))"
-     R"((?:"[^"\n]++"|'[^'\n]++'|[„“][^„“”\n]++[“”]|[^\s"'„“]++(?![ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
-        "pass\nkennwort\ncontrase\nароль\nАРОЛЬ\nパスワード\n密码\n密碼\nkey\nsecret\ntoken", true, isLabelledSecret},
-    // A .netrc line's password.
-    {R"(((?<![\w\-])password[ \t]++)[^\s]++)", "password", false, isNetrcPassword},
-    // The credentials of an authorization header, its scheme kept.
-    {R"((?i)(\bauthorization["']?[ \t]*+[:=][ \t]*+["']?(?:(?:bearer|basic|token|digest|negotiate)[ \t]++)?)[^\s"',;]++)",
-        "authorization", true, isCredential},
-    // Cookies: every value of a request's header, the first of a response's.
-    {R"((?i)((?:(?<![\w\-])cookie[ \t]*+:[ \t]*+|\G;[ \t]*+)[^=;\s]++=)[^;\s"',]++)", "cookie", true, isCookieValue},
-    {R"((?i)((?<![\w\-])set-cookie[ \t]*+:[ \t]*+[^=;\s]++=)[^;\s"',]++)", "set-cookie", true, isCookieValue},
-    // An AI model provider's API key.
-    {R"(\bsk-[A-Za-z0-9_\-]{20,}+)", "sk-", false, isProviderKey, nullptr, false, true},
-    // A code-hosting access token (personal, OAuth, user-to-server, server-to-server, refresh, fine-grained).
-    {R"(\b(?:gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{22,}))", "ghp_\ngho_\nghu_\nghs_\nghr_\ngithub_pat_", false, nullptr, nullptr, false, true},
-    // A cloud access key identifier.
-    {R"(\bAKIA[0-9A-Z]{16}\b)", "AKIA", false, nullptr, nullptr, false, true},
-    // A payment service key (secret, publishable, restricted).
-    {R"(\b[spr]k_(?:live|test)_[A-Za-z0-9]{16,})", "k_live_\nk_test_", false, nullptr, nullptr, false, true},
-    // Another code-hosting service's tokens (personal, deploy, runner, pipeline trigger, service account).
-    {R"(\bgl(?:pat|dt|rt|ptt|soat)-[A-Za-z0-9_\-]{20,})", "glpat-\ngldt-\nglrt-\nglptt-\nglsoat-", false, nullptr, nullptr, false, true},
-    // A chat service's tokens (bot, user, app, refresh, configuration) and its webhooks' addresses.
-    {R"(\b(?:xox[a-z]|xapp)-[A-Za-z0-9\-]{10,})", "xox\nxapp-", false, nullptr, nullptr, false, true},
-    {R"((\bhooks\.slack\.com/(?:services|workflows|triggers)/)[A-Za-z0-9_/\-]++)", "hooks.slack.com/"},
-    // A maps and cloud service's API key.
-    {R"(\bAIza[0-9A-Za-z_\-]{30,})", "AIza", false, nullptr, nullptr, false, true},
-    // A container registry's personal access token, a secrets vault's tokens (service, batch, recovery).
-    {R"(\bdckr_pat_[A-Za-z0-9_\-]{20,})", "dckr_pat_", false, nullptr, nullptr, false, true},
-    {R"(\bhv[sbr]\.[A-Za-z0-9_\-]{20,})", "hvs.\nhvb.\nhvr.", false, nullptr, nullptr, false, true},
-    // A storage account's key in a connection string, and the signature of a shared-access address.
-    {R"(((?<![\w])(?:AccountKey|SharedAccessKey)=)[^;\s"']++)", "AccountKey\nSharedAccessKey", false, isEncodedKey},
-    {R"(((?<![\w\-])sig=)[A-Za-z0-9%+/=_\-]{16,}+)", "sig=", false, isSignature},
-    // Passwords given to commands (mysql -p, sshpass -p, curl -u user:password, openssl -pass pass:…).
-    {R"(\b(mysql(?:dump|admin|sh|import|show|check|binlog|slap|pump)?\b)" TESSELLON_COMMAND_WORDS R"([ \t]-p))" TESSELLON_VALUE,
-        "mysql", false, isCommandPassword},
-    {R"(\b(sshpass\b)" TESSELLON_COMMAND_WORDS R"([ \t]-p[ \t]*+))" TESSELLON_VALUE, "sshpass", false, isCommandPassword},
-    {R"(\b(curl\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-u|-U|--user|--proxy-user)(?:[ \t]++|=)?["']?[^\s:"']*+:)[^\s"']++)", "curl",
-        false, isCommandPassword},
-    {R"(((?<![\w\-])-pass(?:in|out)?[ \t]++["']?pass:)[^\s"']++)", "pass:", false, isCommandPassword},
-    // A registry's login, the key-value store's client, archives, SMB clients (user%password),
-    // directory tools, the network manager's wireless secrets, the privacy guard's passphrase.
-    {R"(\b((?:docker|podman)[ \t]++login\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-p|--password)(?:[ \t]++|=)))" TESSELLON_VALUE,
-        "docker\npodman", false, isCommandPassword},
-    {R"(\b(redis-cli\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-a|--pass)(?:[ \t]++|=)))" TESSELLON_VALUE, "redis-cli", false,
-        isCommandPassword},
-    {R"(\b((?:zip|unzip|zipcloak)\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-P|--password)(?:[ \t]++|=)))" TESSELLON_VALUE, "zip", false,
-        isCommandPassword},
-    {R"(\b((?:smbclient|rpcclient|smbcacls|smbget)\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-U|--user)(?:[ \t]++|=)["']?[^\s%"']*+%)[^\s"']++)",
-        "smbclient\nrpcclient\nsmbcacls\nsmbget", false, isCommandPassword},
-    {R"(\b(ldap(?:search|add|modify|delete|passwd|whoami|compare|modrdn|exop|url)\b)" TESSELLON_COMMAND_WORDS R"([ \t]-w[ \t]*+))" TESSELLON_VALUE,
-        "ldap", false, isCommandPassword},
-    {R"(\b(nmcli\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:(?:wifi-sec|802-11-wireless-security)\.(?:psk|wep-key[0-3]|leap-password)|802-1x\.(?:password|private-key-password)|password)[ \t]++))" TESSELLON_VALUE,
-        "nmcli", false, isCommandPassword},
-    {R"(\b(gpg2?\b)" TESSELLON_COMMAND_WORDS R"([ \t]--passphrase(?:[ \t]++|=)))" TESSELLON_VALUE, "gpg", false, isCommandPassword},
-    // The key-value store's configured password, archivers' passwords written against their option,
-    // the Java key tool's store and key passwords (each option on its own), a cloud client's login, the web server's password
-    // tool in batch mode, the wireless supplicant's passphrase tool.
-    {R"((\b(?:requirepass|masterauth)[ \t]++))" TESSELLON_VALUE, "requirepass\nmasterauth", false, isCommandPassword},
-    {R"(\b(7z[ar]?\b)" TESSELLON_COMMAND_WORDS R"([ \t]-p))" TESSELLON_VALUE, "7z", false, isCommandPassword},
-    {R"(\b((?:un)?rar[ \t])" TESSELLON_COMMAND_WORDS R"([ \t]-h?p))" TESSELLON_VALUE, "rar \nrar\t", false, isCommandPassword},
-    {R"(((?<![\w\-])-(?:src|dest)?(?:store|key)pass[ \t]++))" TESSELLON_VALUE, "storepass\nkeypass", false, isCommandPassword},
-    {R"(\b(az login\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-p|--password)(?:[ \t]++|=)))" TESSELLON_VALUE, "az login", false,
-        isCommandPassword},
-    {R"(\b(htpasswd(?:[ \t]++-[A-Za-z]++)++(?:[ \t]++[^\s\-;|&][^\s;|&]*+){1,2}[ \t]++)(?=[^\s;|&]))" TESSELLON_VALUE, "htpasswd", false,
-        isBatchPassword},
-    {R"(\b(wpa_passphrase[ \t]++(?:"[^"\n]*+"|'[^'\n]*+'|[^\s"';|&]++)[ \t]++)(?=[^\s;|&]))" TESSELLON_VALUE, "wpa_passphrase", false,
-        isCommandPassword},
-    // Passwords given to more commands: database, management and broker clients' -P, the remote
-    // desktop's /p:, a file client's user and password, a cipher's key, a broker's users, a
-    // package feed's key; a long option named for a secret with a value that is no word; a
-    // password piped into sudo -S or a login that reads it.
-    {R"(\b((?:sqlcmd|ipmitool|mosquitto_(?:pub|sub|rr))\b)" TESSELLON_COMMAND_WORDS R"([ \t]-P[ \t]*+))" TESSELLON_VALUE,
-        "sqlcmd\nipmitool\nmosquitto_", false, isCommandPassword},
-    {R"(\b((?:xfreerdp|wlfreerdp|sdl-freerdp)\b)" TESSELLON_COMMAND_WORDS R"([ \t][/\-]p:))" TESSELLON_VALUE, "freerdp", false,
-        isCommandPassword},
-    {R"(\b(lftp\b)" TESSELLON_COMMAND_WORDS R"([ \t]-u[ \t]++[^\s,]++,))" TESSELLON_VALUE, "lftp", false, isCommandPassword},
-    {R"(\b(openssl[ \t]++enc\b)" TESSELLON_COMMAND_WORDS R"([ \t]-k[ \t]++))" TESSELLON_VALUE, "openssl", false, isCommandPassword},
-    {R"(\b(rabbitmqctl[ \t]++(?:add_user|change_password)[ \t]++[^\s]++[ \t]++))" TESSELLON_VALUE, "rabbitmqctl", false,
-        isCommandPassword},
-    {R"(\b((?:nuget|dotnet[ \t]++nuget)[ \t]++push\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-k|-ApiKey|--api-key)[ \t]++))" TESSELLON_VALUE,
-        "nuget", false, isCommandPassword},
-    {R"(((?<![\w\-])--(?:password|passwd|passphrase|pass|token|secret|api-key|apikey)(?:[ \t]++|=)))" TESSELLON_VALUE,
-        "--pass\n--token\n--secret\n--api", false, isFlagPassword},
-    {R"(\b((?:echo|printf)[ \t]++(?:-[neE]++[ \t]++)?))" TESSELLON_VALUE R"((?=[ \t]*+\|[^|\n]{0,200}?(?:\bsudo\b[^|\n]{0,100}?[ \t]-S\b|--password-stdin|--passwd-stdin|\bchpasswd\b|passwd[ \t]++--stdin)))",
-        "sudo\n-stdin\nchpasswd\n--stdin", false, isCommandPassword},
-    // Database and shell statements: SQL's IDENTIFIED BY, PowerShell's secure string, WordPress's
-    // keys, credentials passed by position (a request's auth pair, .NET's and PHP's constructors),
-    // Oracle's user/password@db, Go's DSN user:password@tcp(…).
-    {R"((\b(?:IDENTIFIED[ \t]++(?:WITH[ \t]++\w++[ \t]++)?BY[ \t]++(?:PASSWORD[ \t]++)?|identified[ \t]++(?:with[ \t]++\w++[ \t]++)?by[ \t]++(?:password[ \t]++)?(?=['"]))))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))", "IDENTIFIED\nidentified", false,
-        isCommandPassword},
-    {R"((?i)(\bConvertTo-SecureString[ \t]++(?:-String[ \t]++)?))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))", "convertto-securestring", true, isCommandPassword},
-    {R"(((?<![\w])define\([ \t]*+['"](?:DB_PASSWORD|(?:SECURE_)?AUTH_KEY|LOGGED_IN_KEY|NONCE_KEY|(?:SECURE_)?AUTH_SALT|LOGGED_IN_SALT|NONCE_SALT)['"][ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))",
-        "define(", false, isCommandPassword},
-    {R"((\bauth[ \t]*+=[ \t]*+\([ \t]*+(?:"[^"\n]*+"|'[^'\n]*+')[ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))", "auth", false, isCommandPassword},
-    {R"((\b(?:NetworkCredential|PSCredential)\([ \t]*+(?:"[^"\n]*+"|'[^'\n]*+'|\$\w++)[ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))",
-        "NetworkCredential\nPSCredential", false, isCommandPassword},
-    {R"((\bnew[ \t]++PDO\([^,\n]{1,200}+,[ \t]*+(?:"[^"\n]*+"|'[^'\n]*+')[ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))", "PDO(", false,
-        isCommandPassword},
-    {R"(((?:\bsqlplus(?:[ \t]++-\w++)*+[ \t]++|jdbc:oracle:[a-z]++:)[^\s/@:'"]++/)[^\s@/'"]++(?=@))", "sqlplus\njdbc:oracle:", false,
-        isCommandPassword},
-    {R"(((?<![\w.\-/])[\w.\-]++:)[^\s@/:]++(?=@(?:tcp|unix)\())", "@tcp(\n@unix(", false, isCommandPassword},
-    // Names in small letters ending in "_pass" (mail clients' and services' settings).
-    {R"((?i)((?<![\w.\-$])(?:set[ \t]++)?[a-z0-9]++_pass["']?[ \t]*+[=:][ \t]*+))" TESSELLON_VALUE, "_pass", true, isSmallPassName},
-    // A block value after a secret's name: YAML's "password: |" and TOML's triple quotes.
-    {R"((?i)((?<![\w.\-$])[\w.\-]*?(?:pass(?:word|wd|phrase)?|secret|token|api[_\-]?key)["']?[ \t]*+:[ \t]*+[|>][+\-]?[ \t]*+\n[ \t]++)[^\s][^\n]*+)",
-        "pass\nsecret\ntoken\napi", true, isCommandPassword},
-    {R"((?i)((?<![\w.\-$])[\w.\-]*?(?:pass(?:word|wd|phrase)?|secret|token|api[_\-]?key)[ \t]*+=[ \t]*+(?:"""|'{3})\n?)[^"'\n][^\n]*+)",
-        "pass\nsecret\ntoken\napi", true, isCommandPassword},
-    // A registry's credentials in a client's configuration ("auth": base64 of user:password).
-    {R"((["']auth["'][ \t]*+:[ \t]*+["'])[A-Za-z0-9+/]{8,}+={0,2}+(?=["']))", "auth", false},
-    // Markup: an element named for a secret (its text without blanks: prose is none), and a
-    // setting's attributes (name or key, then value).
-    {R"((?i)(<(?:[\w.\-]*+:)?(?:password|passwd|passphrase|secret|token|api[_\-]?key|private[_\-]?key|client[_\-]?secret|access[_\-]?key|[\w.\-]*?(?:password|secret|token))>)[^<\s]++(?=</))",
-        "password>\npasswd>\npassphrase>\nsecret>\ntoken>\nkey>", true, isMarkupSecret},
-    {R"((?i)(\b(?:key|name)[ \t]*+=[ \t]*+"[^"\n]*+"[ \t]++value=")[^"\n]++(?="))", "value=\"", true, isMarkupSecret},
-    // Lines whose shape names their secret, alone or in a sentence: the database clients' password
-    // file (host:port:database:user:password), a web server's password file (user:$apr1$…), a
-    // wireless network's key, the encryption tool's secret key.
-    {R"((?<![^\s"'`(])((?:[^:\s#\\"'`(]|\\.)++:(?:\d{1,5}+|\*):(?:[^:\s\\]|\\.)++:(?:[^:\s\\]|\\.)++:)(?:[^:\s\\]|\\.)++(?!\S))", "", false,
-        isPasswordFileLine, holdsPortField},
-    {R"((?<![^\s"'`(])([\w.@\-]++:)(?:\$(?:apr1|2[abxy]|1|5|6|y|gy|7)\$[./A-Za-z0-9$=+]{8,}+|\{SHA\}[A-Za-z0-9+/]{20,}+={0,2}+))",
-        "$apr1$\n$2a$\n$2b$\n$2x$\n$2y$\n$1$\n$5$\n$6$\n$y$\n$gy$\n$7$\n{SHA}"},
-    {R"(((?<![\w\-.])(?:(?:wpa[\-_])?psk[ \t]*+=[ \t]*+|wpa-psk[ \t]++)))" TESSELLON_VALUE, "psk", false, isShapedSecret},
-    {R"(\bAGE-SECRET-KEY-1[0-9A-Z]{20,}+)", "AGE-SECRET-KEY-1"},
-    // A one-time code after the word that announces one.
-    {R"((?i)(\b(?:(?:(?:verification|security|confirmation|login|sign-in|one-time|auth|authentication|2fa|sms|otp)[ \t]++code|passcode|otp)[ \t]*+(?:is[ \t]++|[:=\-][ \t]*+)?)))"
-     R"((?:\d{3}[ \-]\d{3}|\d{4,8})(?!\w|[.,]\d))",
-        "code\notp", true},
-    // A generated value of any name ("export DEPLOY_HOOK=…"), and a run of base64 with slashes or
-    // pluses, which the long-run rule does not see whole.
-    {R"((?<![\w.\-$/])((?:export[ \t]++)?[A-Za-z_][A-Za-z0-9_]*+=)[A-Za-z0-9+/_\-]{20,}+={0,2}+(?![A-Za-z0-9+/=_\-.]))", "", false,
-        isGeneratedAssignment},
-    {R"((?<![A-Za-z0-9+/=_\-.:@%&?#~\\])[A-Za-z0-9+/_\-]{32,}+={0,2}+(?![A-Za-z0-9+/=_\-]|\.[A-Za-z0-9]))", "", false,
-        isEncodedRun},
-    // An international bank account number, whole or in groups of four.
-    {R"(\b[A-Z]{2}\d{2}(?:[A-Z0-9]{11,30}|(?: [A-Z0-9]{4}){2,7}(?: [A-Z0-9]{1,3})?)\b)", "", false, isBankAccount, holdsAccountStart},
-    // A card number; the first digit of every card scheme's numbers is 2 to 6. The digits after a
-    // bank account's country and check digits are not one.
-    {R"((?<![\w.,+\-/])(?<![A-Z]{2}\d{2} )[2-6]\d(?:[ \-]?+\d){11,17}(?!\w|[.,\-/]\d))", "", false, isCardNumber, holdsLongNumber},
+    {.name = "private-key-block",
+        .why = "A private key block (PEM, OpenSSH, PGP): a first line with its body after it, up to the end line or, without "
+            "one, to the end of the text. Its lines may be broken by escapes, as in a string of JSON.",
+        .pattern = R"(-{4,5} ?BEGIN [A-Z0-9 ]{0,40}PRIVATE KEY(?: BLOCK)? ?-{4,5}(?=(?:\s|\\[rn])*+[A-Za-z0-9+/\[]|\s*+\z)[\s\S]*?(?:-{4,5} ?END [A-Z0-9 ]{0,40}PRIVATE KEY(?: BLOCK)? ?-{4,5}|\z))",
+        .cues = "PRIVATE KEY",
+        .takes = {{"before\n-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA\n-----END RSA PRIVATE KEY-----\nafter", "before\n[secret]\nafter"},
+            {"-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEA\nno end line", "[secret]"},
+            {"{\"key\": \"-----BEGIN PRIVATE KEY-----\\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\\n-----END PRIVATE KEY-----\\n\"}", "{\"key\": \"[secret]\\n\"}"}},
+        .keeps = {"-----BEGIN PUBLIC KEY-----",
+            "the PRIVATE KEY section of the manual",
+            "-----BEGIN CERTIFICATE-----\nMIIBszCCAVmgAwIBAgIU\n-----END CERTIFICATE-----"}},
+    {.name = "web-token",
+        .why = "A JSON Web Token: three base64url parts joined by dots.",
+        .pattern = R"(\beyJ[A-Za-z0-9_\-]{8,}+\.[A-Za-z0-9_\-]{8,}+\.[A-Za-z0-9_\-]{8,})",
+        .cues = "eyJ",
+        .takes = {{"Authorization header eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.dozjgNryP4J3jVmNHl0w5N_XgL0n3I9PlFUP0THsR8U", "Authorization header [secret]"}},
+        .keeps = {"eyJ is how a token begins",
+            "eyJhbGciOi.short.x"}},
+    // The name is checked for a word by a lookahead and then taken whole, so long names cost linear time.
+    {.name = "capital-assignment",
+        .why = "An assignment to a name in capitals that holds a secret's word anywhere (\"DB_PASSWORD\", \"APIKEY\", "
+            "\"XAUTH_TOKEN\"): the name and the sign stay, the value goes to its end (a blank outside quotes, or the line's "
+            "end when a quote is left open), on the name's line: a name at a line's end has none, and taking the next "
+            "line's first word would hide that line's own secret from its rule.",
+        .pattern = R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++[ \t]*+[=:][ \t]*+)(?:(?i:bearer|basic|token|digest|negotiate)[ \t]++(?=\S))?)" TESSELLON_VALUE,
+        .cues = "KEY\nSECRET\nTOKEN\nPASS\nDSN\nCREDENTIAL\nAUTH\nDATABASE_URL",
+        .confirms = isCapitalAssignmentSecret,
+        .takes = {{"API_KEY=abc123", "API_KEY=[secret]"},
+            {"DB_PASSWORD = 'hunter two'", "DB_PASSWORD = [secret]"},
+            {"DB_PASSWORD=\"&abXde7Qzxyzw\"", "DB_PASSWORD=[secret]"},
+            {"DB_PASSWORD=-B]:OP5i9U$2Xl5L", "DB_PASSWORD=[secret]"}},
+        .keeps = {"AUTHOR=Ann Example",
+            "TOKEN_TYPE=bearer",
+            "API_KEY=$API_KEY",
+            "export API_TOKEN=\nTOKEN:\nplain words follow",
+            "KEYWORD_ONLY = 'keyword-only'"},
+        .exceptions = exceptionRows<capitalValueExceptions, capitalNameExceptions>},
+    // The pattern finds the scheme and the user, replaceAddressPasswords the password. Schemes are short;
+    // the cap keeps a long run of scheme characters from being rescanned at every boundary inside it.
+    {.name = "address-password",
+        .why = "The password in an address's user information, whatever its characters: the scheme and the user stay, the "
+            "password goes up to the last at sign of the address. A colon followed by digits alone is a port.",
+        .pattern = R"(\b[A-Za-z][A-Za-z0-9+.\-]{0,31}+://[^/\s:\[\]]*+:(?!\d++(?:[/\s]|$)))",
+        .cues = "://",
+        .screenToo = true,
+        .takes = {{"postgres://app:Tr0ub4dor3@db/orders", "postgres://app:[secret]@db/orders"},
+            {"postgres://app:$Tr0ub4dor3xQ@db/app", "postgres://app:[secret]@db/app"},
+            {"see https://ann:p@ss/w0rd@host/a@b", "see https://ann:[secret]@b"}},
+        .keeps = {"https://example.com:8443/path",
+            "http://localhost:5432",
+            "ssh://git@host/repo"}},
+    {.name = "named-secret",
+        .why = "An assignment to a name of a secret in any case, the name perhaps quoted (\"db_password=\", \"\\\"api_key\\\": \"), "
+            "its value on the same line after a sign, a tab or a blank. An ampersand ends a bare value only where a query's "
+            "next name or an entity follows it; inside a password it is one of its characters.",
+        .pattern = R"((?i)((?<![\w.\-$])(["']?)(?=[\w.\-]*?(?:pass(?:word|wd|phrase)|pwd|secret|token|api[_\-]?key|access[_\-]?key|private[_\-]?key))[\w.\-]++\2(?:[ \t]*+(?:=>|[:=])(?![:=])[ \t]*+|[ ]*+\t[ \t]*+|[ ]++)))"
+        R"((?:"(?:[^"\n\\]|\\[\s\S])*+"?|'[^'\n]*+'?|[„“][^„“”\n]*+[“”]|[^\s"'„“(\[{](?:[^\s"',;&()\[\]{}„“]|&(?![\w.\-]*+[=;]))*+(?!(?![ \t]++(?:>>|\|\||//|[>|][ \t]))[ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
+        .cues = "pass\npwd\nsecret\ntoken\napi_key\napi-key\napikey\naccess_key\naccess-key\naccesskey\nprivate_key\nprivate-key\nprivatekey",
+        .foldedCues = true,
+        .confirms = isNamedSecret,
+        .takesRun = true,
+        .takes = {{"db_password=hunter2", "db_password=[secret]"},
+            {"\"api_key\": \"Xk29fjq8LmQ2\",", "\"api_key\": [secret],"},
+            {"password=Tr0ub4dor&3xQ", "password=[secret]"},
+            {"the password Xk29fjq8Lm works", "the password [secret] works"}},
+        .keeps = {"token_count = 4096",
+            "password = role == ROLE_PASSWORD; if (password = next()) {}",
+            "Password: at least 12 characters"},
+        .exceptions = exceptionRows<namedValueExceptions, namedSecretExceptions>},
+    {.name = "labelled-secret",
+        .why = "A secret's name written as words, a prompt's or a label's, in the languages whose words for a password the "
+            "rules know: \"Client Secret: …\", \"Enter vault password (echo on): …\", \"[sudo] password for ann: …\", \"Mot de "
+            "passe : …\".",
+        .pattern = R"((?i)((?<![\p{Latin}\p{Cyrillic}0-9_\-])(?:pass(?:word|phrase)|passcode|passwort|kennwort|mot[ ]de[ ]passe|contrase[ñn]a|пароль|パスワード|密码|密碼|(?:api|app|client|private|secret(?:[ ]access)?|access|auth|master|account|encryption|signing|refresh|session|bearer)[ ]++(?:key|secret|token))(?:[ \t]++(?:for|of)[ \t]++[^\s:()]++)?(?:[ \t]*+\([^()\n]*+\))?(?:[ \t]*+[:=](?![:=])[ \t]*+|[ ]*+\t[ \t]*+)))"
+        R"((?:"[^"\n]++"|'[^'\n]++'|[„“][^„“”\n]++[“”]|[^\s"'„“]++(?![ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
+        .cues = "pass\nkennwort\ncontrase\nароль\nАРОЛЬ\nパスワード\n密码\n密碼\nkey\nsecret\ntoken",
+        .foldedCues = true,
+        .confirms = isLabelledSecret,
+        .screenToo = true,
+        .takes = {{"Enter password: hunter2", "Enter password: [secret]"},
+            {"Client Secret: pa55word-xyz", "Client Secret: [secret]"},
+            {"[sudo] password for alice: hunter2", "[sudo] password for alice: [secret]"},
+            {"Passwort: geheim123", "Passwort: [secret]"}},
+        .keeps = {"Enter password: at least 8 characters",
+            "a secret key is a key kept secret",
+            "Passwort vergessen?"},
+        .exceptions = exceptionRows<labelValueExceptions, labelledSecretExceptions>},
+    {.name = "netrc-password",
+        .why = "A .netrc line's password: before it only the file's words, each with its value, one of them the machine or the "
+            "login.",
+        .pattern = R"(((?<![\w\-])password[ \t]++)[^\s]++)",
+        .cues = "password",
+        .confirms = isNetrcPassword,
+        .screenToo = true,
+        .takes = {{"machine api.example.com login alice password s3cr3t", "machine api.example.com login alice password [secret]"},
+            {"default login anonymous password guest99", "default login anonymous password [secret]"}},
+        .keeps = {"The machine keyword names a host; login and password follow it.",
+            "machine example.com login anonymous"}},
+    {.name = "authorization-header",
+        .why = "The credentials of an authorization header, its scheme kept.",
+        .pattern = R"((?i)(\bauthorization["']?[ \t]*+[:=][ \t]*+["']?(?:(?:bearer|basic|token|digest|negotiate)[ \t]++)?)[^\s"',;]++)",
+        .cues = "authorization",
+        .foldedCues = true,
+        .confirms = isCredential,
+        .screenToo = true,
+        .takes = {{"Authorization: Bearer abc123def456", "Authorization: Bearer [secret]"},
+            {"            'Authorization': 'Xk29fjq8Lm',", "            'Authorization': '[secret]',"}},
+        .keeps = {"            'Authorization': auth,",
+            "    authorization = headers.get('authorization')"}},
+    {.name = "request-cookies",
+        .why = "Cookies: every value of a request's header.",
+        .pattern = R"((?i)((?:(?<![\w\-])cookie[ \t]*+:[ \t]*+|\G;[ \t]*+)[^=;\s]++=)[^;\s"',]++)",
+        .cues = "cookie",
+        .foldedCues = true,
+        .confirms = isCookieValue,
+        .screenToo = true,
+        .takes = {{"Cookie: sessionid=abc123def456; csrftoken=xyz789qq", "Cookie: sessionid=[secret]; csrftoken=[secret]"}},
+        .keeps = {"Cookie: name=value; lang=en; consent=1",
+            "cookies: small pieces of data"}},
+    {.name = "response-cookie",
+        .why = "Cookies: the first value of a response's header.",
+        .pattern = R"((?i)((?<![\w\-])set-cookie[ \t]*+:[ \t]*+[^=;\s]++=)[^;\s"',]++)",
+        .cues = "set-cookie",
+        .foldedCues = true,
+        .confirms = isCookieValue,
+        .screenToo = true,
+        .takes = {{"Set-Cookie: __Host-session=9f8e7d6c5b4a; Path=/; HttpOnly", "Set-Cookie: __Host-session=[secret]; Path=/; HttpOnly"}},
+        .keeps = {"Set-Cookie: lang=en; Path=/"}},
+    {.name = "provider-key",
+        .why = "An AI model provider's API key.",
+        .pattern = R"(\bsk-[A-Za-z0-9_\-]{20,}+)",
+        .cues = "sk-",
+        .confirms = isProviderKey,
+        .takesRunBefore = true,
+        .screenToo = true,
+        .takes = {{"key sk-abcdefghijklmnopqrstuvwxyz0123", "key [secret]"}},
+        .keeps = {"sk-ssh-ed25519-cert-v01@openssh.com sk-ecdsa-sha2-nistp256@openssh.com",
+            "sk-short"}},
+    {.name = "code-hosting-token",
+        .why = "A code-hosting access token (personal, OAuth, user-to-server, server-to-server, refresh, fine-grained).",
+        .pattern = R"(\b(?:gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{22,}))",
+        .cues = "ghp_\ngho_\nghu_\nghs_\nghr_\ngithub_pat_",
+        .takesRunBefore = true,
+        .screenToo = true,
+        .takes = {{"token ghp_R8x2Lq9ZkY6sR8x2Lq9ZkY6s3cF5hJ0dG2aE", "token [secret]"},
+            {"github_pat_11ABCDEFG0123456789_abcdefghijklmnopqrstuvwxyz", "[secret]"}},
+        .keeps = {"ghp_short",
+            "the ghp_ prefix"}},
+    {.name = "cloud-access-key-id",
+        .why = "A cloud access key identifier.",
+        .pattern = R"(\bAKIA[0-9A-Z]{16}\b)",
+        .cues = "AKIA",
+        .takesRunBefore = true,
+        .takes = {{"aws AKIAIOSFODNN7EXAMPLE here", "aws [secret] here"}},
+        .keeps = {"AKIAIOSFODNN7EXAMPLEX",
+            "AKIA is a prefix"}},
+    {.name = "payment-key",
+        .why = "A payment service key (secret, publishable, restricted).",
+        .pattern = R"(\b[spr]k_(?:live|test)_[A-Za-z0-9]{16,})",
+        .cues = "k_live_\nk_test_",
+        .takesRunBefore = true,
+        .screenToo = true,
+        .takes = {{"sk_live_4eC39HqLyjWDarjtT1zdp7dc", "[secret]"},
+            {"pk_test_TYooMQauvdEDq54NiTphI7jx", "[secret]"}},
+        .keeps = {"sk_live_short",
+            "pk_live_ prefix"}},
+    {.name = "code-hosting-token-2",
+        .why = "Another code-hosting service's tokens (personal, deploy, runner, pipeline trigger, service account).",
+        .pattern = R"(\bgl(?:pat|dt|rt|ptt|soat)-[A-Za-z0-9_\-]{20,})",
+        .cues = "glpat-\ngldt-\nglrt-\nglptt-\nglsoat-",
+        .takesRunBefore = true,
+        .screenToo = true,
+        .takes = {{"glpat-xY9zAbCdEfGhIjKlMnOp", "[secret]"}},
+        .keeps = {"glpat-short"}},
+    {.name = "chat-token",
+        .why = "A chat service's tokens (bot, user, app, refresh, configuration).",
+        .pattern = R"(\b(?:xox[a-z]|xapp)-[A-Za-z0-9\-]{10,})",
+        .cues = "xox\nxapp-",
+        .takesRunBefore = true,
+        .screenToo = true,
+        .takes = {{"xoxb-1234567890-abcdefghij", "[secret]"}},
+        .keeps = {"xoxb-short",
+            "xoxo hugs"}},
+    {.name = "chat-webhook",
+        .why = "A chat service's webhook address: the path after the host holds the key.",
+        .pattern = R"((\bhooks\.slack\.com/(?:services|workflows|triggers)/)[A-Za-z0-9_/\-]++)",
+        .cues = "hooks.slack.com/",
+        .screenToo = true,
+        .takes = {{"https://hooks.slack.com/services/T000/B000/XXXXXXXXXXXXXXXX", "https://hooks.slack.com/services/[secret]"}},
+        .keeps = {"hooks.slack.com is the host"}},
+    {.name = "maps-key",
+        .why = "A maps and cloud service's API key.",
+        .pattern = R"(\bAIza[0-9A-Za-z_\-]{30,})",
+        .cues = "AIza",
+        .takesRunBefore = true,
+        .screenToo = true,
+        .takes = {{"key=AIzaSyA1b2C3d4E5f6G7h8I9j0KlMnOpQrStUvW", "key=[secret]"}},
+        .keeps = {"AIza prefix",
+            "AIzaShort"}},
+    {.name = "registry-token",
+        .why = "A container registry's personal access token.",
+        .pattern = R"(\bdckr_pat_[A-Za-z0-9_\-]{20,})",
+        .cues = "dckr_pat_",
+        .takesRunBefore = true,
+        .screenToo = true,
+        .takes = {{"docker login -p dckr_pat_AbCdEfGhIjKlMnOpQrStUvWxYz0", "docker login -p [secret]"}},
+        .keeps = {"dckr_pat_short"}},
+    {.name = "vault-token",
+        .why = "A secrets vault's tokens (service, batch, recovery).",
+        .pattern = R"(\bhv[sbr]\.[A-Za-z0-9_\-]{20,})",
+        .cues = "hvs.\nhvb.\nhvr.",
+        .takesRunBefore = true,
+        .takes = {{"VAULT=hvs.CAESIJkdjf83jdfkJDKF83jfkdJDF", "VAULT=[secret]"}},
+        .keeps = {"hvs.txt"}},
+    {.name = "storage-account-key",
+        .why = "A storage account's key in a connection string: base64 that looks generated.",
+        .pattern = R"(((?<![\w])(?:AccountKey|SharedAccessKey)=)[^;\s"']++)",
+        .cues = "AccountKey\nSharedAccessKey",
+        .confirms = isEncodedKey,
+        .takes = {{"AccountName=acct;AccountKey=Zm9vYmFyYmF6cXV4MTIzNDU2Nzg5MA+/abcDEF==;EndpointSuffix=core.windows.net", "AccountName=acct;AccountKey=[secret];EndpointSuffix=core.windows.net"}},
+        .keeps = {"AccountKey=<key>"}},
+    {.name = "shared-access-signature",
+        .why = "The signature of a shared-access address: long, and percent-escaped or of mixed characters.",
+        .pattern = R"(((?<![\w\-])sig=)[A-Za-z0-9%+/=_\-]{16,}+)",
+        .cues = "sig=",
+        .confirms = isSignature,
+        .screenToo = true,
+        .takes = {{"https://acct.blob.core.windows.net/c?sv=2020-08-04&ss=b&sig=abc%2Bdef%2FGhIjKl123%3D", "https://acct.blob.core.windows.net/c?sv=2020-08-04&ss=b&sig=[secret]"}},
+        .keeps = {"sig=SIGTERM",
+            "kill sig=SIGKILLSIGKILLSIGKILL"}},
+    {.name = "mysql-password",
+        .why = "The password of a database client written against its -p option.",
+        .pattern = R"(\b(mysql(?:dump|admin|sh|import|show|check|binlog|slap|pump)?\b)" TESSELLON_COMMAND_WORDS R"([ \t]-p))" TESSELLON_VALUE,
+        .cues = "mysql",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"mysql -uroot -pHunter2pw db", "mysql -uroot -p[secret] db"},
+            {"mysql -uroot -p&Tr0ub4dor3xQ db", "mysql -uroot -p[secret] db"}},
+        .keeps = {"mysql -uroot -p db"}},
+    {.name = "sshpass-password",
+        .why = "The password given to sshpass with -p.",
+        .pattern = R"(\b(sshpass\b)" TESSELLON_COMMAND_WORDS R"([ \t]-p[ \t]*+))" TESSELLON_VALUE,
+        .cues = "sshpass",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"sshpass -p Hunter2pw ssh ann@host", "sshpass -p [secret] ssh ann@host"}},
+        .keeps = {"sshpass -f pass.txt ssh ann@host"}},
+    {.name = "curl-user",
+        .why = "The password of curl's user option (user:password).",
+        .pattern = R"(\b(curl\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-u|-U|--user|--proxy-user)(?:[ \t]++|=)?["']?[^\s:"']*+:)[^\s"']++)",
+        .cues = "curl",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"curl -u alice:Hunter2pw https://x", "curl -u alice:[secret] https://x"}},
+        .keeps = {"curl -u alice https://x"}},
+    {.name = "openssl-pass",
+        .why = "The password of openssl's pass: source.",
+        .pattern = R"(((?<![\w\-])-pass(?:in|out)?[ \t]++["']?pass:)[^\s"']++)",
+        .cues = "pass:",
+        .confirms = isCommandPassword,
+        .takes = {{"openssl enc -aes-256-cbc -pass pass:hunter2 -in a", "openssl enc -aes-256-cbc -pass pass:[secret] -in a"},
+            {"openssl rsa -passin pass:MyP4ss -in key.pem", "openssl rsa -passin pass:[secret] -in key.pem"}},
+        .keeps = {"openssl rsa -passin env:KEYPASS -passout file:pw.txt"}},
+    {.name = "registry-login",
+        .why = "A registry's login with its password option.",
+        .pattern = R"(\b((?:docker|podman)[ \t]++login\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-p|--password)(?:[ \t]++|=)))" TESSELLON_VALUE,
+        .cues = "docker\npodman",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"docker login -u bob -p Hunter2pass registry.example.com", "docker login -u bob -p [secret] registry.example.com"},
+            {"podman login -u bob --password=hunter2 quay.io", "podman login -u bob --password=[secret] quay.io"}},
+        .keeps = {"docker login -u bob --password-stdin",
+            "docker run -p 8080:80 nginx"}},
+    {.name = "key-value-store-client",
+        .why = "The key-value store's client with its password option.",
+        .pattern = R"(\b(redis-cli\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-a|--pass)(?:[ \t]++|=)))" TESSELLON_VALUE,
+        .cues = "redis-cli",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"redis-cli -h db -a s3cretpass ping", "redis-cli -h db -a [secret] ping"}},
+        .keeps = {"redis-cli -h db ping"}},
+    {.name = "archive-password",
+        .why = "An archive's password option (zip -P).",
+        .pattern = R"(\b((?:zip|unzip|zipcloak)\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-P|--password)(?:[ \t]++|=)))" TESSELLON_VALUE,
+        .cues = "zip",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"zip -r -P hunter2 out.zip dir", "zip -r -P [secret] out.zip dir"}},
+        .keeps = {"gzip -P 4 f"}},
+    {.name = "smb-user-password",
+        .why = "An SMB client's user%password.",
+        .pattern = R"(\b((?:smbclient|rpcclient|smbcacls|smbget)\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-U|--user)(?:[ \t]++|=)["']?[^\s%"']*+%)[^\s"']++)",
+        .cues = "smbclient\nrpcclient\nsmbcacls\nsmbget",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"smbclient -U alice%Hunter2 //server/share", "smbclient -U alice%[secret] //server/share"}},
+        .keeps = {"smbclient -U alice //server/share"}},
+    {.name = "directory-bind-password",
+        .why = "A directory tool's bind password (-w).",
+        .pattern = R"(\b(ldap(?:search|add|modify|delete|passwd|whoami|compare|modrdn|exop|url)\b)" TESSELLON_COMMAND_WORDS R"([ \t]-w[ \t]*+))" TESSELLON_VALUE,
+        .cues = "ldap",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"ldapsearch -x -D cn=admin,dc=example,dc=org -w hunter2 -b dc=example,dc=org", "ldapsearch -x -D cn=admin,dc=example,dc=org -w [secret] -b dc=example,dc=org"}},
+        .keeps = {"ldapsearch -x -W -b dc=example,dc=org"}},
+    {.name = "network-manager-secret",
+        .why = "The network manager's wireless secrets.",
+        .pattern = R"(\b(nmcli\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:(?:wifi-sec|802-11-wireless-security)\.(?:psk|wep-key[0-3]|leap-password)|802-1x\.(?:password|private-key-password)|password)[ \t]++))" TESSELLON_VALUE,
+        .cues = "nmcli",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"nmcli con modify Home wifi-sec.psk hunter2hunter", "nmcli con modify Home wifi-sec.psk [secret]"},
+            {"nmcli dev wifi connect Home password hunter2hunter", "nmcli dev wifi connect Home password [secret]"}},
+        .keeps = {"nmcli con modify Home wifi-sec.key-mgmt wpa-psk"}},
+    {.name = "privacy-guard-passphrase",
+        .why = "The privacy guard's passphrase option.",
+        .pattern = R"(\b(gpg2?\b)" TESSELLON_COMMAND_WORDS R"([ \t]--passphrase(?:[ \t]++|=)))" TESSELLON_VALUE,
+        .cues = "gpg",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"gpg --batch --passphrase hunter2 --symmetric notes.txt", "gpg --batch --passphrase [secret] --symmetric notes.txt"}},
+        .keeps = {"gpg --batch --passphrase-file pass.txt -c notes.txt"}},
+    {.name = "key-value-store-configuration",
+        .why = "The key-value store's configured password.",
+        .pattern = R"((\b(?:requirepass|masterauth)[ \t]++))" TESSELLON_VALUE,
+        .cues = "requirepass\nmasterauth",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"requirepass foobared99", "requirepass [secret]"},
+            {"masterauth Hunter2pass", "masterauth [secret]"}},
+        .keeps = {"requirepass"}},
+    {.name = "7z-password",
+        .why = "An archiver's password written against its option (7z -p).",
+        .pattern = R"(\b(7z[ar]?\b)" TESSELLON_COMMAND_WORDS R"([ \t]-p))" TESSELLON_VALUE,
+        .cues = "7z",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"7z a -pS3cret9x out.7z dir", "7z a -p[secret] out.7z dir"}},
+        .keeps = {"7z a -p out.7z",
+            "7z x -o/tmp out.7z"}},
+    {.name = "rar-password",
+        .why = "An archiver's password written against its option (rar -p, -hp).",
+        .pattern = R"(\b((?:un)?rar[ \t])" TESSELLON_COMMAND_WORDS R"([ \t]-h?p))" TESSELLON_VALUE,
+        .cues = "rar \nrar\t",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"rar a -hpS3cret9x x.rar dir", "rar a -hp[secret] x.rar dir"},
+            {"unrar x -pS3cret9x x.rar", "unrar x -p[secret] x.rar"}},
+        .keeps = {"rar a -p x.rar"}},
+    {.name = "java-key-tool-password",
+        .why = "The Java key tool's store and key passwords, each option on its own.",
+        .pattern = R"(((?<![\w\-])-(?:src|dest)?(?:store|key)pass[ \t]++))" TESSELLON_VALUE,
+        .cues = "storepass\nkeypass",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"keytool -importcert -keystore ks.jks -storepass changeit9 -keypass Hunter2pw -file c.pem", "keytool -importcert -keystore ks.jks -storepass [secret] -keypass [secret] -file c.pem"}},
+        .keeps = {"keytool -list -keystore ks.jks"}},
+    {.name = "cloud-client-login",
+        .why = "A cloud client's login with its password option.",
+        .pattern = R"(\b(az login\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-p|--password)(?:[ \t]++|=)))" TESSELLON_VALUE,
+        .cues = "az login",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"az login -u ann@example.com -p Hunter2pw", "az login -u ann@example.com -p [secret]"}},
+        .keeps = {"az login -u ann"}},
+    {.name = "web-server-password-tool",
+        .why = "The web server's password tool in batch mode.",
+        .pattern = R"(\b(htpasswd(?:[ \t]++-[A-Za-z]++)++(?:[ \t]++[^\s\-;|&][^\s;|&]*+){1,2}[ \t]++)(?=[^\s;|&]))" TESSELLON_VALUE,
+        .cues = "htpasswd",
+        .confirms = isBatchPassword,
+        .screenToo = true,
+        .takes = {{"htpasswd -b .htpasswd ann Hunter2pw", "htpasswd -b .htpasswd ann [secret]"},
+            {"htpasswd -nb ann Hunter2pw", "htpasswd -nb ann [secret]"}},
+        .keeps = {"htpasswd -c .htpasswd ann"}},
+    {.name = "wireless-passphrase-tool",
+        .why = "The wireless supplicant's passphrase tool.",
+        .pattern = R"(\b(wpa_passphrase[ \t]++(?:"[^"\n]*+"|'[^'\n]*+'|[^\s"';|&]++)[ \t]++)(?=[^\s;|&]))" TESSELLON_VALUE,
+        .cues = "wpa_passphrase",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"wpa_passphrase HomeNet Hunter2pass > wpa.conf", "wpa_passphrase HomeNet [secret] > wpa.conf"}},
+        .keeps = {"wpa_passphrase HomeNet"}},
+    {.name = "client-password-flag",
+        .why = "Database, management and broker clients' -P.",
+        .pattern = R"(\b((?:sqlcmd|ipmitool|mosquitto_(?:pub|sub|rr))\b)" TESSELLON_COMMAND_WORDS R"([ \t]-P[ \t]*+))" TESSELLON_VALUE,
+        .cues = "sqlcmd\nipmitool\nmosquitto_",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"sqlcmd -S db -U sa -P gb204BVhudt", "sqlcmd -S db -U sa -P [secret]"},
+            {"ipmitool -H bmc -U admin -P gb204BVhudt power status", "ipmitool -H bmc -U admin -P [secret] power status"},
+            {"mosquitto_pub -u ann -P gb204BVhudt -t x", "mosquitto_pub -u ann -P [secret] -t x"}},
+        .keeps = {"sqlcmd -S db -U sa"}},
+    {.name = "remote-desktop-password",
+        .why = "The remote desktop's /p:.",
+        .pattern = R"(\b((?:xfreerdp|wlfreerdp|sdl-freerdp)\b)" TESSELLON_COMMAND_WORDS R"([ \t][/\-]p:))" TESSELLON_VALUE,
+        .cues = "freerdp",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"xfreerdp /u:ann /p:gb204BVhudt /v:host", "xfreerdp /u:ann /p:[secret] /v:host"}},
+        .keeps = {"xfreerdp /u:ann /v:host"}},
+    {.name = "file-client-user-password",
+        .why = "A file client's user and password (lftp -u user,password).",
+        .pattern = R"(\b(lftp\b)" TESSELLON_COMMAND_WORDS R"([ \t]-u[ \t]++[^\s,]++,))" TESSELLON_VALUE,
+        .cues = "lftp",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"lftp -u ann,gb204BVhudt ftp.example.com", "lftp -u ann,[secret] ftp.example.com"}},
+        .keeps = {"lftp -u ann ftp.example.com"}},
+    {.name = "cipher-key",
+        .why = "A cipher's key (openssl enc -k).",
+        .pattern = R"(\b(openssl[ \t]++enc\b)" TESSELLON_COMMAND_WORDS R"([ \t]-k[ \t]++))" TESSELLON_VALUE,
+        .cues = "openssl",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"openssl enc -aes-256-cbc -k gb204BVhudt -in a", "openssl enc -aes-256-cbc -k [secret] -in a"}},
+        .keeps = {"openssl enc -aes-256-cbc -in a"}},
+    {.name = "broker-user-password",
+        .why = "A broker's users (rabbitmqctl add_user, change_password).",
+        .pattern = R"(\b(rabbitmqctl[ \t]++(?:add_user|change_password)[ \t]++[^\s]++[ \t]++))" TESSELLON_VALUE,
+        .cues = "rabbitmqctl",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"rabbitmqctl add_user ann gb204BVhudt", "rabbitmqctl add_user ann [secret]"},
+            {"rabbitmqctl change_password ann gb204BVhudt", "rabbitmqctl change_password ann [secret]"}},
+        .keeps = {"rabbitmqctl list_users"}},
+    {.name = "package-feed-key",
+        .why = "A package feed's key (nuget push -k).",
+        .pattern = R"(\b((?:nuget|dotnet[ \t]++nuget)[ \t]++push\b)" TESSELLON_COMMAND_WORDS R"([ \t](?:-k|-ApiKey|--api-key)[ \t]++))" TESSELLON_VALUE,
+        .cues = "nuget",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"nuget push p.nupkg -k gb204BVhudt", "nuget push p.nupkg -k [secret]"}},
+        .keeps = {"nuget push p.nupkg"}},
+    {.name = "long-option-secret",
+        .why = "A long option named for a secret with a value that is no word.",
+        .pattern = R"(((?<![\w\-])--(?:password|passwd|passphrase|pass|token|secret|api-key|apikey)(?:[ \t]++|=)))" TESSELLON_VALUE,
+        .cues = "--pass\n--token\n--secret\n--api",
+        .confirms = isFlagPassword,
+        .screenToo = true,
+        .takes = {{"mytool --password gb204BVhudt --verbose", "mytool --password [secret] --verbose"},
+            {"mytool --token=Xk29fjq8Lm", "mytool --token=[secret]"}},
+        .keeps = {"use --password to give it, --token <token>",
+            "gpg: Allow --passphrase with --quick-add-key."}},
+    {.name = "piped-password",
+        .why = "A password piped into sudo -S or a login that reads it.",
+        .pattern = R"(\b((?:echo|printf)[ \t]++(?:-[neE]++[ \t]++)?))" TESSELLON_VALUE R"((?=[ \t]*+\|[^|\n]{0,200}?(?:\bsudo\b[^|\n]{0,100}?[ \t]-S\b|--password-stdin|--passwd-stdin|\bchpasswd\b|passwd[ \t]++--stdin)))",
+        .cues = "sudo\n-stdin\nchpasswd\n--stdin",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"echo gb204BVhudt | sudo -S apt update", "echo [secret] | sudo -S apt update"},
+            {"echo 'gb204BVhudt' | docker login -u ann --password-stdin", "echo [secret] | docker login -u ann --password-stdin"}},
+        .keeps = {"echo hello | sudo tee /etc/x"}},
+    {.name = "sql-identified-by",
+        .why = "SQL's IDENTIFIED BY.",
+        .pattern = R"((\b(?:IDENTIFIED[ \t]++(?:WITH[ \t]++\w++[ \t]++)?BY[ \t]++(?:PASSWORD[ \t]++)?|identified[ \t]++(?:with[ \t]++\w++[ \t]++)?by[ \t]++(?:password[ \t]++)?(?=['"]))))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))",
+        .cues = "IDENTIFIED\nidentified",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"CREATE USER app IDENTIFIED BY 'gb204BVhudt';", "CREATE USER app IDENTIFIED BY [secret];"}},
+        .keeps = {"identified by the name"}},
+    {.name = "secure-string",
+        .why = "PowerShell's secure string.",
+        .pattern = R"((?i)(\bConvertTo-SecureString[ \t]++(?:-String[ \t]++)?))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))",
+        .cues = "convertto-securestring",
+        .foldedCues = true,
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"$pw = ConvertTo-SecureString \"gb204BVhudt\" -AsPlainText -Force", "$pw = ConvertTo-SecureString [secret] -AsPlainText -Force"}},
+        .keeps = {"ConvertTo-SecureString $plain -AsPlainText"}},
+    {.name = "wordpress-keys",
+        .why = "WordPress's keys and its database password.",
+        .pattern = R"(((?<![\w])define\([ \t]*+['"](?:DB_PASSWORD|(?:SECURE_)?AUTH_KEY|LOGGED_IN_KEY|NONCE_KEY|(?:SECURE_)?AUTH_SALT|LOGGED_IN_SALT|NONCE_SALT)['"][ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))",
+        .cues = "define(",
+        .confirms = isCommandPassword,
+        .takes = {{"define( 'DB_PASSWORD', 'gb204BVhudt' );", "define( 'DB_PASSWORD', [secret] );"}},
+        .keeps = {"define( 'DB_NAME', 'wordpress' );"}},
+    {.name = "request-auth-pair",
+        .why = "Credentials passed by position: a request's auth pair.",
+        .pattern = R"((\bauth[ \t]*+=[ \t]*+\([ \t]*+(?:"[^"\n]*+"|'[^'\n]*+')[ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))",
+        .cues = "auth",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"requests.get(url, auth=('alice', 'gb204BVhudt'))", "requests.get(url, auth=('alice', [secret]))"}},
+        .keeps = {"requests.get(url, auth=auth)"}},
+    {.name = "credential-constructor",
+        .why = "Credentials passed by position: .NET's and PowerShell's credential constructors.",
+        .pattern = R"((\b(?:NetworkCredential|PSCredential)\([ \t]*+(?:"[^"\n]*+"|'[^'\n]*+'|\$\w++)[ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))",
+        .cues = "NetworkCredential\nPSCredential",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"new NetworkCredential(\"alice\", \"gb204BVhudt\")", "new NetworkCredential(\"alice\", [secret])"},
+            {"New-Object PSCredential(\"ann\", \"gb204BVhudt\")", "New-Object PSCredential(\"ann\", [secret])"}},
+        .keeps = {"new NetworkCredential()"}},
+    {.name = "pdo-constructor",
+        .why = "Credentials passed by position: PHP's database constructor.",
+        .pattern = R"((\bnew[ \t]++PDO\([^,\n]{1,200}+,[ \t]*+(?:"[^"\n]*+"|'[^'\n]*+')[ \t]*+,[ \t]*+))" R"((?:"(?:[^"\n\\]|\\.)*+"|'[^'\n]*+'|[^\s"',;()]++))",
+        .cues = "PDO(",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"$db = new PDO($dsn, 'root', 'gb204BVhudt');", "$db = new PDO($dsn, 'root', [secret]);"}},
+        .keeps = {"$db = new PDO($dsn);"}},
+    {.name = "oracle-user-password",
+        .why = "Oracle's user/password@db.",
+        .pattern = R"(((?:\bsqlplus(?:[ \t]++-\w++)*+[ \t]++|jdbc:oracle:[a-z]++:)[^\s/@:'"]++/)[^\s@/'"]++(?=@))",
+        .cues = "sqlplus\njdbc:oracle:",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"sqlplus scott/gb204BVhudt@db", "sqlplus scott/[secret]@db"},
+            {"jdbc:oracle:thin:scott/gb204BVhudt@db:1521/orcl", "jdbc:oracle:thin:scott/[secret]@db:1521/orcl"}},
+        .keeps = {"sqlplus scott@db"}},
+    {.name = "go-dsn",
+        .why = "Go's DSN user:password@tcp(…).",
+        .pattern = R"(((?<![\w.\-/])[\w.\-]++:)[^\s@/:]++(?=@(?:tcp|unix)\())",
+        .cues = "@tcp(\n@unix(",
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"root:gb204BVhudt@tcp(db:3306)/app", "root:[secret]@tcp(db:3306)/app"}},
+        .keeps = {"tcp(db:3306)/app"}},
+    {.name = "small-pass-name",
+        .why = "Names in small letters ending in \"_pass\" (mail clients' and services' settings).",
+        .pattern = R"((?i)((?<![\w.\-$])(?:set[ \t]++)?[a-z0-9]++_pass["']?[ \t]*+[=:][ \t]*+))" TESSELLON_VALUE,
+        .cues = "_pass",
+        .foldedCues = true,
+        .confirms = isSmallPassName,
+        .screenToo = true,
+        .takes = {{"set imap_pass = \"gb204BVhudt\"", "set imap_pass = [secret]"},
+            {"smtp_pass=gb204BVhudt", "smtp_pass=[secret]"}},
+        .keeps = {"user_pass = (self.username + ':' + self.password)"}},
+    {.name = "yaml-block-value",
+        .why = "A block value after a secret's name: YAML's \"password: |\".",
+        .pattern = R"((?i)((?<![\w.\-$])[\w.\-]*?(?:pass(?:word|wd|phrase)?|secret|token|api[_\-]?key)["']?[ \t]*+:[ \t]*+[|>][+\-]?[ \t]*+\n[ \t]++)[^\s][^\n]*+)",
+        .cues = "pass\nsecret\ntoken\napi",
+        .foldedCues = true,
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"db:\n  password: |\n    gb204BVhudt\n  user: ann", "db:\n  password: |\n    [secret]\n  user: ann"}},
+        .keeps = {"password: |"}},
+    {.name = "toml-multiline-value",
+        .why = "A block value after a secret's name: TOML's triple quotes.",
+        .pattern = R"((?i)((?<![\w.\-$])[\w.\-]*?(?:pass(?:word|wd|phrase)?|secret|token|api[_\-]?key)[ \t]*+=[ \t]*+(?:"""|'{3})\n?)[^"'\n][^\n]*+)",
+        .cues = "pass\nsecret\ntoken\napi",
+        .foldedCues = true,
+        .confirms = isCommandPassword,
+        .screenToo = true,
+        .takes = {{"password = \"\"\"\ngb204BVhudt\"\"\"", "password = \"\"\"\n[secret]"}},
+        .keeps = {"password = \"\"\""}},
+    {.name = "registry-auth",
+        .why = "A registry's credentials in a client's configuration (\"auth\": base64 of user:password).",
+        .pattern = R"((["']auth["'][ \t]*+:[ \t]*+["'])[A-Za-z0-9+/]{8,}+={0,2}+(?=["']))",
+        .cues = "auth",
+        .screenToo = true,
+        .takes = {{"{\"auths\": {\"r.example.com\": {\"auth\": \"YWxpY2U6Z2IyMDRCVmh1ZHQ=\"}}}", "{\"auths\": {\"r.example.com\": {\"auth\": \"[secret]\"}}}"}},
+        .keeps = {"{\"auth\": \"none\"}"}},
+    {.name = "markup-element",
+        .why = "Markup: an element named for a secret, its text without blanks (prose is none).",
+        .pattern = R"((?i)(<(?:[\w.\-]*+:)?(?:password|passwd|passphrase|secret|token|api[_\-]?key|private[_\-]?key|client[_\-]?secret|access[_\-]?key|[\w.\-]*?(?:password|secret|token))>)[^<\s]++(?=</))",
+        .cues = "password>\npasswd>\npassphrase>\nsecret>\ntoken>\nkey>",
+        .foldedCues = true,
+        .confirms = isMarkupSecret,
+        .takes = {{"<password>Hunter2pw</password> <db:secret>Tr0ub4dor9</db:secret>", "<password>[secret]</password> <db:secret>[secret]</db:secret>"}},
+        .keeps = {"<password>$PASSWORD</password> <secret>see the vault</secret> <token/>"}},
+    {.name = "markup-setting",
+        .why = "Markup: a setting's attributes, name or key, then value.",
+        .pattern = R"((?i)(\b(?:key|name)[ \t]*+=[ \t]*+"[^"\n]*+"[ \t]++value=")[^"\n]++(?="))",
+        .cues = "value=\"",
+        .foldedCues = true,
+        .confirms = isMarkupSecret,
+        .screenToo = true,
+        .takes = {{"<add key=\"DbPassword\" value=\"Tr0ub4dor9\"/> <param name=\"password\" value=\"letmein99\"/>", "<add key=\"DbPassword\" value=\"[secret]\"/> <param name=\"password\" value=\"[secret]\"/>"}},
+        .keeps = {"<add key=\"PasswordLength\" value=\"8\"/> <param name=\"password\" value=\"\"/>"}},
+    {.name = "database-password-file",
+        .why = "The database clients' password file (host:port:database:user:password), alone or in a sentence.",
+        .pattern = R"((?<![^\s"'`(])((?:[^:\s#\\"'`(]|\\.)++:(?:\d{1,5}+|\*):(?:[^:\s\\]|\\.)++:(?:[^:\s\\]|\\.)++:)(?:[^:\s\\]|\\.)++(?!\S))",
+        .cues = "",
+        .confirms = isPasswordFileLine,
+        .holdsShape = holdsPortField,
+        .screenToo = true,
+        .takes = {{"db.example.com:5432:app:ann:Hunter2pw", "db.example.com:5432:app:ann:[secret]"},
+            {"*:*:*:postgres:s3cret", "*:*:*:postgres:[secret]"},
+            {"pg.local:5432:app:ann:*Tr0ub4dor", "pg.local:5432:app:ann:[secret]"}},
+        .keeps = {"localhost:5432:*:ann:*",
+            "fe80:0:0:0:1",
+            "root:x:0:0:root:/root:/bin/bash"}},
+    {.name = "web-server-password-file",
+        .why = "A web server's password file (user:$apr1$…), alone or in a sentence.",
+        .pattern = R"((?<![^\s"'`(])([\w.@\-]++:)(?:\$(?:apr1|2[abxy]|1|5|6|y|gy|7)\$[./A-Za-z0-9$=+]{8,}+|\{SHA\}[A-Za-z0-9+/]{20,}+={0,2}+))",
+        .cues = "$apr1$\n$2a$\n$2b$\n$2x$\n$2y$\n$1$\n$5$\n$6$\n$y$\n$gy$\n$7$\n{SHA}",
+        .takes = {{"ann:$apr1$Gx7Vq0nP$3sVbQ6u3CzjVdK9h1yJpN/", "ann:[secret]"},
+            {"bob:$2y$10$abcdefghijklmnopqrstuuT0x1x2x3x4x5x6x7x8x9xAxBxCxDxE", "bob:[secret]"}},
+        .keeps = {"bcrypt hashes start with $2y$ and a cost"}},
+    {.name = "wireless-network-key",
+        .why = "A wireless network's key: a password may begin with any sign, and is a placeholder only when it says so whole.",
+        .pattern = R"(((?<![\w\-.])(?:(?:wpa[\-_])?psk[ \t]*+=[ \t]*+|wpa-psk[ \t]++)))" TESSELLON_VALUE,
+        .cues = "psk",
+        .confirms = isShapedSecret,
+        .takes = {{"psk=\"correct horse battery\"", "psk=[secret]"},
+            {"    wpa-psk hunter2hunter", "    wpa-psk [secret]"},
+            {"psk=*Tr0ub4dor", "psk=[secret]"}},
+        .keeps = {"psk=<passphrase>",
+            "key_mgmt=WPA-PSK",
+            "psk='********' or psk=${WIFI_KEY}"}},
+    {.name = "encryption-tool-key",
+        .why = "The encryption tool's secret key.",
+        .pattern = R"(\bAGE-SECRET-KEY-1[0-9A-Z]{20,}+)",
+        .cues = "AGE-SECRET-KEY-1",
+        .takes = {{"AGE-SECRET-KEY-1QQPZRY9X8GF2TVDW0S3JN54KHCE6MUA7LQPZRY9X8GF2TVDW0S3JN54KHCE6MUA7L", "[secret]"}},
+        .keeps = {"AGE-SECRET-KEY-1 is how a key begins"}},
+    {.name = "one-time-code",
+        .why = "A one-time code after the word that announces one.",
+        .pattern = R"((?i)(\b(?:(?:(?:verification|security|confirmation|login|sign-in|one-time|auth|authentication|2fa|sms|otp)[ \t]++code|passcode|otp)[ \t]*+(?:is[ \t]++|[:=\-][ \t]*+)?)))"
+        R"((?:\d{3}[ \-]\d{3}|\d{4,8})(?!\w|[.,]\d))",
+        .cues = "code\notp",
+        .foldedCues = true,
+        .screenToo = true,
+        .takes = {{"Login code: 482913, 2FA code 123456, sign-in code is 5521", "Login code: [secret], 2FA code [secret], sign-in code is [secret]"}},
+        .keeps = {"Zip code: 94103, Error code: 1603, Postal code: 10115, HTTP status code: 5030"}},
+    {.name = "generated-assignment",
+        .why = "A generated value of any name (\"export DEPLOY_HOOK=…\"): hexadecimal of other lengths than digests have, or "
+            "base64 that looks generated, unless the name says it holds a digest, a revision or an identifier.",
+        .pattern = R"((?<![\w.\-$/])((?:export[ \t]++)?[A-Za-z_][A-Za-z0-9_]*+=)[A-Za-z0-9+/_\-]{20,}+={0,2}+(?![A-Za-z0-9+/=_\-.]))",
+        .cues = "",
+        .confirms = isGeneratedAssignment,
+        .takes = {{"export DEPLOY_HOOK=3f9a1c2b4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f70", "export DEPLOY_HOOK=[secret]"},
+            {"export WEBHOOK=dGhpcyBpcyBhIHNlY3JldCB2YWx1ZTEyMw==", "export WEBHOOK=[secret]"}},
+        .keeps = {"export GIT_COMMIT=da39a3ee5e6b4b0d3255bfef95601890afd80709 INVOCATION_ID=0f4c1c6b2a6e4d7c9b8a7f6e5d4c3b2a LANG=en_US.UTF-8"},
+        .exceptions = exceptionRows<generatedAssignmentExceptions>},
+    {.name = "encoded-run",
+        .why = "A run of base64 with slashes or pluses, which the long-run rule does not see whole (a cloud secret on a line "
+            "of its own).",
+        .pattern = R"((?<![A-Za-z0-9+/=_\-.:@%&?#~\\])[A-Za-z0-9+/_\-]{32,}+={0,2}+(?![A-Za-z0-9+/=_\-]|\.[A-Za-z0-9]))",
+        .cues = "",
+        .confirms = isEncodedRun,
+        .screenToo = true,
+        .takes = {{"wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY\nnext", "[secret]\nnext"},
+            {"key wJalrXUtnFEMI+K7MDENGbPxRfiCYEXAMPLEKEY", "key [secret]"}},
+        .keeps = {"src/Core/Tessellon2/Secrets/Widgets/Island3/Views/Main",
+            "/usr/lib/x86_64-linux-gnu/libQt6Core.so.6"},
+        .exceptions = exceptionRows<encodedRunExceptions>},
+    {.name = "bank-account",
+        .why = "An international bank account number, whole or in groups of four, whose check digits hold.",
+        .pattern = R"(\b[A-Z]{2}\d{2}(?:[A-Z0-9]{11,30}|(?: [A-Z0-9]{4}){2,7}(?: [A-Z0-9]{1,3})?)\b)",
+        .cues = "",
+        .confirms = isBankAccount,
+        .holdsShape = holdsAccountStart,
+        .screenToo = true,
+        .takes = {{"IBAN DE89 3704 0044 0532 0130 00", "IBAN [secret]"},
+            {"GB82WEST12345698765432", "[secret]"}},
+        .keeps = {"DE00 3704 0044 0532 0130 00"}},
+    {.name = "card-number",
+        .why = "A card number passing the Luhn check, in a card's groups, after a word that names a card, or with a card "
+            "scheme's prefix and length; the first digit of every card scheme's numbers is 2 to 6.",
+        .pattern = R"((?<![\w.,+\-/])(?<![A-Z]{2}\d{2} )[2-6]\d(?:[ \-]?+\d){11,17}(?!\w|[.,\-/]\d))",
+        .cues = "",
+        .confirms = isCardNumber,
+        .holdsShape = holdsLongNumber,
+        .screenToo = true,
+        .takes = {{"4539578763621486", "[secret]"},
+            {"card 4556737586899855", "card [secret]"},
+            {"4111 1111 1111 1111", "[secret]"},
+            {"pay 6011000990139424 now", "pay [secret] now"}},
+        .keeps = {"Order 4539578763621486 shipped; Order number: 4556737586899855; Invoice #6011000990139424",
+            "ts 2000000000008"}},
 }};
 
 #undef TESSELLON_VALUE
@@ -1759,7 +2477,7 @@ std::unique_ptr<icu::RegexMatcher> matcher(const icu::RegexPattern& pattern, con
 
 // A long run mixing both cases and digits looks like a generated key; runs in one case
 // (hex digests, identifiers, long words) are left alone.
-bool looksRandom(const icu::UnicodeString& text, int32_t start, int32_t end)
+bool hasGeneratedMix(const icu::UnicodeString& text, int32_t start, int32_t end)
 {
     int upper = 0;
     int lower = 0;
@@ -1770,13 +2488,21 @@ bool looksRandom(const icu::UnicodeString& text, int32_t start, int32_t end)
         lower += isLower(c);
         digits += isDigit(c);
     }
-    if (upper < 2 || lower < 2 || digits < 3)
-        return false;
-    // An alphabet written out ("ABC…xyz0123456789") is no key.
+    return upper >= 2 && lower >= 2 && digits >= 3;
+}
+
+// An alphabet written out ("ABC…xyz0123456789"): nine in ten of its characters follow the one before.
+bool isAlphabetWrittenOut(const icu::UnicodeString& text, int32_t start, int32_t end)
+{
     int32_t ascending = 0;
     for (int32_t i = start + 1; i < end; ++i)
         ascending += text.charAt(i) == text.charAt(i - 1) + 1;
-    return ascending * 10 < 9 * (end - start - 1);
+    return ascending * 10 >= 9 * (end - start - 1);
+}
+
+bool looksRandom(const icu::UnicodeString& text, int32_t start, int32_t end)
+{
+    return hasGeneratedMix(text, start, end) && !isAlphabetWrittenOut(text, start, end);
 }
 
 // Whether a run is part of a public key's fingerprint as ssh prints it ("ED25519
@@ -1806,6 +2532,37 @@ bool isKeyFingerprint(const icu::UnicodeString& text, int32_t start, int32_t end
     };
     return named(u"SHA256:", 43) || named(u"SHA1:", 27) || named(u"SHA384:", 64) || named(u"SHA512:", 86);
 }
+
+// A maximal run of the long-run rule's characters with the mix of a generated value.
+struct LongRun {
+    const icu::UnicodeString& text;
+    int32_t start;
+    int32_t end;
+};
+
+constexpr RuleException<LongRun> longRunExceptions[] = {
+    {"alphabet-written-out", [](const LongRun& m) { return isAlphabetWrittenOut(m.text, m.start, m.end); },
+        "An alphabet written out has the mix and is no key.", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"},
+    {"key-fingerprint", [](const LongRun& m) { return isKeyFingerprint(m.text, m.start, m.end); },
+        "A public key's fingerprint as ssh prints it: a digest of a public key keeps no secret.",
+        "ssh2: ED25519 SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s"},
+};
+
+// The long-run rule, applied after the table by redactOnce's own scan of the runs its pattern
+// names: its examples and exceptions beside it as the table's rows have them.
+constexpr Rule longRunRule{.name = "long-run",
+    .why = "A maximal run of 32 or more of A-Z, a-z, 0-9, underscore and hyphen with at least two capitals, two small "
+           "letters and three digits looks generated; runs in one case (hex digests, identifiers, long words) stay. A run "
+           "inside base64 goes with the pieces a slash or a plus joins to it and its padding.",
+    .pattern = "[A-Za-z0-9_\\-]{32,}",
+    .cues = "",
+    .takes = {{"UjH7mbKXliGlk0CGpp40zNBN8EFllUTT6hD0Lbam yilr4EQTES6G2l8xT8XswWAvnfmT2rqEZ6YvC9B5", "[secret] [secret]"},
+        {"A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6", "[secret]"},
+        {"id wJalrXUtnFEMIK7MDENGbPxRfiCY4q8Lm2Tk9Rw", "id [secret]"}},
+    .keeps = {"xmlSecNssTransformHmacShaGetKlass1 ETHTOOL_LINK_MODE_400000_BASE_CR_FULL_BIT",
+        "da39a3ee5e6b4b0d3255bfef95601890afd80709 0f4c1c6b-2a6e-4d7c-9b8a-7f6e5d4c3b2a",
+        "Xk29fjq8LmQ2wRtY7pZ3vB5nMa1b2c3"},
+    .exceptions = exceptionRows<longRunExceptions>};
 
 // Words in angle brackets, which go on past the value's blank ("<Base64 of the key>"): a placeholder.
 bool isBracketedWords(const icu::UnicodeString& text, int32_t start, int32_t end)
@@ -2243,7 +3000,7 @@ bool redactOnce(icu::UnicodeString& current)
         int32_t start = i;
         while (i < length && isRunCharacter(current.charAt(i)))
             ++i;
-        if (i - start < longRun || !looksRandom(current, start, i) || isKeyFingerprint(current, start, i))
+        if (i - start < longRun || !hasGeneratedMix(current, start, i) || !takenUnlessKept(longRunExceptions, LongRun{current, start, i}))
             continue;
         // A stretch that holds a plus or ends in padding is base64, not a path: taken whole. A
         // stretch is looked at once however many runs it holds.
@@ -2924,5 +3681,46 @@ bool showsSecretsFile(std::string_view windowTitle)
     const icu::UnicodeString title = toUnicode(windowTitle);
     return matcher(*patterns().environmentFile, title)->find();
 }
+
+namespace secretrules {
+
+namespace {
+
+RuleRow rowOf(const Rule& rule)
+{
+    RuleRow row{.name = rule.name, .why = rule.why, .screenToo = rule.screenToo};
+    if (rule.exceptions)
+        row.exceptions = rule.exceptions();
+    for (const Example& example : rule.takes) {
+        if (example.text)
+            row.takes.push_back({example.text, example.redacted});
+    }
+    for (const char* kept : rule.keeps) {
+        if (kept)
+            row.keeps.emplace_back(kept);
+    }
+    return row;
+}
+
+} // namespace
+
+std::vector<RuleRow> rules()
+{
+    std::vector<RuleRow> rows;
+    for (const Rule& rule : ruleTable)
+        rows.push_back(rowOf(rule));
+    rows.push_back(rowOf(longRunRule));
+    return rows;
+}
+
+WithoutException::WithoutException(const ExceptionRow& exception)
+    : m_previous(skippedException)
+{
+    skippedException = exception.id;
+}
+
+WithoutException::~WithoutException() { skippedException = m_previous; }
+
+} // namespace secretrules
 
 } // namespace tessellon::core

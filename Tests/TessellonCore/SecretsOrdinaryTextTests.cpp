@@ -94,6 +94,21 @@ std::vector<std::string> changedLines(const std::string& where, const std::strin
     return changed;
 }
 
+// The text without the secrets the redaction's rules hold as examples of what they take (each
+// row's list from ".takes = {" to its ".keeps = {"): those are secrets by design.
+std::string withoutTakenExamples(const std::string& text)
+{
+    std::string result;
+    std::istringstream lines(text);
+    bool taken = false;
+    for (std::string line; std::getline(lines, line);) {
+        taken = (taken || line.find(".takes = {") != std::string::npos) && line.find(".keeps = {") == std::string::npos;
+        if (!taken)
+            result += line + '\n';
+    }
+    return result;
+}
+
 TEST(SecretsOrdinaryText, NothingInDocumentsSourcesOrManualPagesIsRedacted)
 {
     const fs::path source = TESSELLON_SOURCE_DIR;
@@ -106,7 +121,7 @@ TEST(SecretsOrdinaryText, NothingInDocumentsSourcesOrManualPagesIsRedacted)
     std::vector<std::string> changed;
     std::size_t characters = 0;
     for (const auto& file : files) {
-        const std::string text = readFile(file);
+        const std::string text = withoutTakenExamples(readFile(file));
         characters += text.size();
         for (auto& line : changedLines(fs::relative(file, source).string(), text))
             changed.push_back(std::move(line));
