@@ -39,6 +39,27 @@ const icu::UnicodeString& mark()
 
 bool contains(const icu::UnicodeString& text, const char16_t* piece) { return text.indexOf(piece) >= 0; }
 
+// A character of the patterns' \\w: a letter or mark of any script, a decimal digit, a connector.
+bool isPatternWordCharacter(UChar32 c)
+{
+    if (c < 0x80)
+        return isAlphanumeric(char16_t(c)) || c == u'_';
+    return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(c) & (U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) != 0
+        || c == 0x200c || c == 0x200d;
+}
+
+// Each character folded as a case-insensitive pattern folds it, one for one.
+icu::UnicodeString simplyFolded(const icu::UnicodeString& text)
+{
+    icu::UnicodeString result;
+    for (int32_t i = 0; i < text.length();) {
+        const UChar32 c = text.char32At(i);
+        result.append(u_foldCase(c, U_FOLD_CASE_DEFAULT));
+        i += U16_LENGTH(c);
+    }
+    return result;
+}
+
 icu::UnicodeString folded(const icu::UnicodeString& text)
 {
     icu::UnicodeString result(text);
@@ -387,10 +408,6 @@ bool isWordLetterPair(char16_t first, char16_t second)
     return wordLetterPairs[std::size_t(foldCase(first) - u'a')][std::size_t(foldCase(second) - u'a')] == 'x';
 }
 
-// Two-letter words of names ("ClusterIdHUAWEI", "OneToOne", "LogicOp").
-constexpr const char16_t* twoLetterWords[] = {u"id", u"to", u"of", u"by", u"in", u"on", u"is", u"no", u"up", u"at", u"as", u"or",
-    u"an", u"if", u"it", u"be", u"do", u"go", u"me", u"my", u"we", u"op", u"io", u"ui", u"os", u"db", u"fd", u"ip", u"ok", u"vk",
-    u"gl", u"ux"};
 
 // A value without blanks that looks generated: eight or more visible characters, letters and
 // digits both (of both cases, or three digits and three letters), not words joined by signs.
@@ -900,13 +917,18 @@ struct NamedAssignment {
         equals = assignment.indexOf(u'=') >= 0;
         colon = !equals && assignment.indexOf(u':') >= 0;
         name = assignment;
+        // The name as the pattern reads it: letters of any script ("naïve_token", "пароль_token").
         int32_t nameEnd = 0;
-        while (nameEnd < name.length() && (isRunCharacter(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'.'
-                   || name.charAt(nameEnd) == u'"' || name.charAt(nameEnd) == u'\''))
-            ++nameEnd;
+        while (nameEnd < name.length()) {
+            const UChar32 c = name.char32At(nameEnd);
+            if (!isPatternWordCharacter(c) && c != u'-' && c != u'.' && c != u'"' && c != u'\'')
+                break;
+            nameEnd += U16_LENGTH(c);
+        }
         name.truncate(nameEnd);
         name.findAndReplace(u"\"", u"").findAndReplace(u"'", u"");
-        lowerName = folded(name);
+        // Folded as the pattern's case-insensitive match folds: "paſſword" holds "password".
+        lowerName = simplyFolded(name);
         const icu::UnicodeString secret = found.secret();
         quotedValue = secret.charAt(0) == u'"' || secret.charAt(0) == u'\'';
         memberName = name.indexOf(u'.') > 0;
@@ -954,8 +976,6 @@ constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
          return !m.equals && !m.quotedName && !m.generated() && (!isNamePosition(m.found.before()) || m.valueStartsProse()); },
         "A name and a colon inside a sentence, or before prose: only a value that looks generated is a secret there.",
         "Password: at least 12 characters"},
-    {"no-secret-word", [](const NamedAssignment& m) { return m.wordEnd < 0; },
-        "The name as read ends at a letter outside ASCII, before its secret's word.", "naïve_token=Xk29fjq8Lm"},
     {"word-goes-on", [](const NamedAssignment& m) { return m.wordEnd < m.lowerName.length() && isLower(m.lowerName.charAt(m.wordEnd)); },
         "The secret's word goes on into a longer word (\"tokenizer\").", "tokenizer=hunter2"},
     {"about-the-secret", [](const NamedAssignment& m) { return isAboutSecret(m.lowerName, m.wordEnd); },

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using tessellon::core::redactRecognizedText;
@@ -69,6 +70,47 @@ TEST(SecretsProperties, NoPrintablePasswordInAPatternsFormIsKept)
         }
         EXPECT_EQ(kept, 0) << "form " << form.before << "…" << form.after << ", e.g. " << example;
     }
+}
+
+// A secret's name with a letter of another script in it ("naïve_token", "пароль_token") is read
+// as the pattern reads it, whole: its value goes as the same name's without the letter does.
+TEST(SecretsProperties, ALetterOfAnotherScriptInASecretsNameChangesNothing)
+{
+    const unsigned seed = seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // Each name with its secret's word, which the letter goes before or after, never inside.
+    const std::pair<const char*, const char*> names[] = {{"access_token", "token"}, {"client_secret", "secret"},
+        {"db_password", "password"}, {"api_key", "api_key"}, {"db_passwd", "passwd"}, {"secret_key", "secret"},
+        {"private-key", "private-key"}};
+    const char* letters[] = {"é", "ï", "ß", "ж", "п", "中", "ü", "ø", "𝔸", "ñ"};
+    const char* forms[][2] = {{"", "="}, {"", ": "}, {"\"", "\": \""}, {"export ", "="}, {"set ", " = '"}};
+    std::uniform_int_distribution<std::size_t> pickName(0, std::size(names) - 1), pickLetter(0, std::size(letters) - 1),
+        pickForm(0, std::size(forms) - 1);
+    int kept = 0;
+    std::string example;
+    for (int i = 0; i < 2000; ++i) {
+        const auto& [whole, word] = names[pickName(random)];
+        const std::string name = whole;
+        const std::size_t start = name.find(word), end = start + std::string_view(word).size();
+        std::size_t at = std::uniform_int_distribution<std::size_t>(0, name.size() - (end - start))(random);
+        if (at > start)
+            at += end - start;
+        const std::string letter = letters[pickLetter(random)];
+        const auto& form = forms[pickForm(random)];
+        const std::string secret = password(random, "\"'\\`$ ,;(){}[]");
+        const std::string ascii = form[0] + name + form[1] + secret;
+        const std::string text = form[0] + std::string(name).insert(at, letter) + form[1] + secret;
+        const std::size_t letterAt = std::string_view(form[0]).size() + at;
+        for (const auto redact : {&redactSecrets, &redactRecognizedText}) {
+            std::string redacted = redact(text);
+            if (redacted.size() >= letterAt + letter.size() && redacted.compare(letterAt, letter.size(), letter) == 0)
+                redacted.erase(letterAt, letter.size());
+            if (redacted != redact(ascii) && kept++ == 0)
+                example = text + "  ->  " + redact(text) + "  but  " + ascii + "  ->  " + redact(ascii);
+        }
+    }
+    EXPECT_EQ(kept, 0) << "e.g. " << example;
 }
 
 TEST(SecretsProperties, NoLongRunWithTheMixIsKept)
