@@ -249,6 +249,18 @@ def named_by_patterns(line):
     return text != line
 
 
+def redacted_lines(tool, lines, screen):
+    """The lines RedactLines changed, by their index, each as it came back."""
+    result = subprocess.run([tool] + (["--screen"] if screen else []), input=b"\n".join(lines) + b"\n",
+                            stdout=subprocess.PIPE, check=True)
+    changed = {}
+    for row in result.stdout.split(b"\n"):
+        if row:
+            number, redacted = row.split(b"\t", 1)
+            changed[int(number) - 1] = redacted
+    return changed
+
+
 def main():
     args = sys.argv[1:]
     show = "--print" in args
@@ -278,13 +290,7 @@ def main():
                 if line.strip():
                     names.append(name)
                     body.append(line)
-    result = subprocess.run([tool] + (["--screen"] if screen else []), input=b"\n".join(body) + b"\n",
-                            stdout=subprocess.PIPE, check=True)
-    changed = {}
-    for row in result.stdout.split(b"\n"):
-        if row:
-            number, redacted = row.split(b"\t", 1)
-            changed[int(number) - 1] = redacted
+    changed = redacted_lines(tool, body, screen)
 
     named = {i for i in changed if named_by_patterns(body[i])}
     counts = {}

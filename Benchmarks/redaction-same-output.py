@@ -31,11 +31,18 @@ def ordinary_fixtures():
             yield from f.read().split(b"\n")
 
 
-def ordinary_body():
+def ordinary_module():
     spec = importlib.util.spec_from_file_location("ordinary", os.path.join(root, "Benchmarks", "ordinary-text-redaction.py"))
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
-    for _, texts in module.sources():
+    return module
+
+
+ordinary = ordinary_module()
+
+
+def ordinary_body():
+    for _, texts in ordinary.sources():
         for text in texts():
             for line in text.split(b"\n"):
                 line = line.rstrip(b"\r")
@@ -159,17 +166,6 @@ def random_lines(seed, count):
         yield line.encode()
 
 
-def run_tool(tool, lines, screen):
-    result = subprocess.run([tool] + (["--screen"] if screen else []), input=b"\n".join(lines) + b"\n",
-                            stdout=subprocess.PIPE, check=True)
-    changed = {}
-    for row in result.stdout.split(b"\n"):
-        if row:
-            number, redacted = row.split(b"\t", 1)
-            changed[int(number) - 1] = redacted
-    return changed
-
-
 def main():
     args = sys.argv[1:]
     options = {}
@@ -200,7 +196,7 @@ def main():
         for screen in (False, True):
             # The two tools run at once, each on one core.
             with concurrent.futures.ThreadPoolExecutor(2) as pool:
-                mine, theirs = pool.map(lambda t: run_tool(t, lines, screen), (tool, reference))
+                mine, theirs = pool.map(lambda t: ordinary.redacted_lines(t, lines, screen), (tool, reference))
             mode = "screen" if screen else "exact"
             different = sorted(i for i in set(mine) | set(theirs) if mine.get(i, lines[i]) != theirs.get(i, lines[i]))
             print(f"{name:40} {mode:6} {len(lines):>9} lines, {len(different)} different")
