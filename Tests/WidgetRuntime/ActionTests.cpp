@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "RuntimeFixture.h"
 
+#include "Platform/ReplyFiles.h"
 #include "Tessellon/Widgets/Model/ImageStore.h"
 
 #include <QImage>
 
 #include <qcoro/qcorotask.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
 
 namespace tessellon::widgets::testing {
 namespace {
@@ -411,6 +417,35 @@ TEST_F(ActionFixture, SwitchingKeysNeedTheIslandInUseAndAnEmptyField)
 }
 
 // Script actions -----------------------------------------------------------------------------------
+
+// A script run before anything else made the application's runtime folder makes it private, as
+// the application's replies and imports want it: a folder others can read is refused for them.
+TEST_F(ActionFixture, AScriptRunFirstLeavesTheRuntimeFolderPrivate)
+{
+    tessellon::testing::TemporaryFolder runtimeFolder;
+    const char* was = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = was ? was : "";
+    ::setenv("XDG_RUNTIME_DIR", runtimeFolder.path().c_str(), 1);
+    const std::shared_ptr<void> restore(nullptr, [&](void*) {
+        if (was)
+            ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    });
+    widget("s", R"({"id": "s", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "x"}}}},
+      "commands": {"env": {"do": [{"run": "env.sh"}]}}})");
+    root.write("s/env.sh", "echo '{}'\n");
+    load();
+    runtime->open("s");
+    auto env = runtime->runCommand("s", "env", {}, true);
+    EXPECT_TRUE(QCoro::waitFor(env).ok);
+    for (const auto& folder : {runtimeFolder / "tessellon", runtimeFolder / "tessellon/widgets", runtimeFolder / "tessellon/widgets/s"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0) << folder;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+    }
+    EXPECT_EQ(platform::privateRuntimeFolder(), runtimeFolder / "tessellon");
+}
 
 TEST_F(ActionFixture, ScriptsStreamIntoTheirKeyAndLeaveAResultOrAnError)
 {

@@ -339,10 +339,12 @@ QCoro::Task<bool> WidgetRuntime::run(spec::Action::Run action)
         co_return false;
     }
 
-    // A private scratch folder: other users on the machine cannot plant files in it.
+    // A private scratch folder: other users on the machine cannot plant files in it. Each level is
+    // made private: the application's own folder, the first of them, is refused for its replies
+    // and imports once others can read it.
     const auto scratch = scratchFolder(id);
-    std::filesystem::create_directories(scratch.parent_path(), error);
-    ::mkdir(scratch.c_str(), 0700);
+    for (const auto& level : {scratch.parent_path().parent_path(), scratch.parent_path(), scratch})
+        ::mkdir(level.c_str(), 0700);
     struct stat info {};
     const bool scratchIsOurs = ::lstat(scratch.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
     if (scratchIsOurs)
