@@ -943,6 +943,51 @@ TEST_P(ScriptRunnerRun, TheSenderOfALyingLaunchersKeeperWordsIsEndedAndReapedWhi
     EXPECT_TRUE(agent.reap());
 }
 
+// A launcher's answer that comes only after its keeper spoke, ended and was reaped (a busy
+// machine): the answer's pidfd then names no process, but its id is the keeper's. That is no lie.
+TEST_P(ScriptRunnerRun, AnAnswerThatComesAfterTheKeeperWasReapedIsNoLie)
+{
+    const auto senderFile = folder / "sender";
+    const auto standIn = folder / "stand-in";
+    std::ofstream(standIn) << "#!/usr/bin/python3\n"
+                              "import array, ctypes, os, platform, socket, struct, time\n"
+                              "libc = ctypes.CDLL(None, use_errno=True)\n"
+                              "clone = {'x86_64': 56, 'aarch64': 220, 'i686': 120}[platform.machine()]\n"
+                              "requests = socket.socket(fileno=3)\n"
+                              "held = []\n"
+                              "while True:\n"
+                              "    data, ancillary, _, _ = requests.recvmsg(65536, socket.CMSG_SPACE(16))\n"
+                              "    if not data:\n"
+                              "        break\n"
+                              "    fds = []\n"
+                              "    for _, _, payload in ancillary:\n"
+                              "        fds.extend(array.array('i', payload[:len(payload) - len(payload) % 4]))\n"
+                              "    held.extend(fds)\n"
+                              "    go, went = os.pipe()\n"
+                              "    child = libc.syscall(clone, 0x8000 | 17, 0, 0, 0, 0)\n"
+                              "    if child == 0:\n"
+                              "        os.close(went)\n"
+                              "        os.read(go, 1)\n"
+                              "        with open('" << senderFile.string() << ".new', 'w') as out:\n"
+                              "            out.write(str(os.getpid()))\n"
+                              "        os.rename('" << senderFile.string() << ".new', '" << senderFile.string() << "')\n"
+                              "        os.write(fds[2], struct.pack('c3xii', b'H', 0, 0))\n"
+                              "        os._exit(0)\n"
+                              "    keeper = os.pidfd_open(child)\n"
+                              "    os.write(went, b'x')\n"
+                              "    while os.path.exists('/proc/%d' % child):\n"
+                              "        time.sleep(0.01)\n"
+                              "    socket.send_fds(requests, [struct.pack('Ii', struct.unpack_from('I', data)[0], child)], [keeper])\n"
+                              "    os.close(keeper)\n";
+    std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
+    ScriptRunner late(standIn);
+    auto future = late.run(script("any.sh", "echo never\n"), folder.path(), {}, handler(), {.watchdog = 60s, .reply = 30s});
+    ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return future.isFinished(); }, 60000)) << "the run hangs";
+    EXPECT_GT(readPid(senderFile), 0) << "the stand-in's child never spoke";
+    EXPECT_EQ(future.result().stderr.find("not the run's keeper"), std::string::npos) << future.result().stderr;
+    late.stop(0ms);
+}
+
 INSTANTIATE_TEST_SUITE_P(, ScriptRunnerRun, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& mode) { return mode.param ? "Streamed" : "Collected"; });
 

@@ -671,8 +671,11 @@ private:
         for (auto [run, answer] : claimed) {
             run->answered = true;
             if (run->pid > 0) {
-                // The keeper was taken from its words first: the answer must name it.
-                const bool same = answer.pid == run->pid && answer.pidfd >= 0 && pidOf(answer.pidfd) == run->pid;
+                // The keeper was taken from its words first: the answer must name it. A keeper
+                // already reaped leaves the answer's pidfd naming no process: its id must then.
+                const pid_t named = answer.pidfd >= 0 ? pidOf(answer.pidfd) : -1;
+                const bool same = answer.pid == run->pid && answer.pidfd >= 0
+                    && (named == run->pid || (named < 0 && run->keeperReaped()));
                 closeFD(answer.pidfd);
                 if (!same)
                     strange(*run);
