@@ -195,6 +195,31 @@ ScriptRunner::Result finish(QFuture<ScriptRunner::Result> future)
 
 // Each case twice: with the output passed on as it comes (the runner's thread follows the run), and
 // collected for the result alone, as a watch takes it (the owner's thread follows a short run).
+// A stand-in for the keepers' launcher, to go on with what it does with each request: a Python
+// program that takes the runner's requests (the words in `data`, the run's descriptors in `fds`),
+// after `before` at the top level. clone() makes a child as the real launcher does, one of the
+// application's own.
+std::string launcherStandIn(const std::string& before = {})
+{
+    return "#!/usr/bin/python3\n"
+           "import array, ctypes, os, platform, socket, struct, time\n"
+           "libc = ctypes.CDLL(None, use_errno=True)\n"
+           "def clone():\n"
+           "    number = {'x86_64': 56, 'aarch64': 220, 'i686': 120}[platform.machine()]\n"
+           "    return libc.syscall(number, 0x8000 | 17, 0, 0, 0, 0)\n"
+           "requests = socket.socket(fileno=3)\n"
+           "held = []\n"
+        + before
+        + "while True:\n"
+          "    data, ancillary, _, _ = requests.recvmsg(65536, socket.CMSG_SPACE(16))\n"
+          "    if not data:\n"
+          "        break\n"
+          "    fds = []\n"
+          "    for _, _, payload in ancillary:\n"
+          "        fds.extend(array.array('i', payload[:len(payload) - len(payload) % 4]))\n"
+          "    held.extend(fds)\n";
+}
+
 class ScriptRunnerRun : public ::testing::TestWithParam<bool> {
 protected:
     testing::TemporaryFolder folder;
@@ -742,23 +767,12 @@ TEST_P(ScriptRunnerRun, AProcessNamedAsTheKeeperThatIsNotTheRunnersChildIsLeftAl
         const auto told = folder / "told";
         std::filesystem::remove(told);
         const auto standIn = folder / "stand-in";
-        std::ofstream(standIn) << "#!/usr/bin/python3\n"
-                                  "import array, os, socket, struct\n"
-                                  "requests = socket.socket(fileno=3)\n"
-                                  "held = []\n"
-                                  "while True:\n"
-                                  "    data, ancillary, _, _ = requests.recvmsg(65536, socket.CMSG_SPACE(16))\n"
-                                  "    if not data:\n"
-                                  "        break\n"
-                                  "    fds = []\n"
-                                  "    for _, _, payload in ancillary:\n"
-                                  "        fds.extend(array.array('i', payload[:len(payload) - len(payload) % 4]))\n"
-                                  "    held.extend(fds)\n"
-                                  "    if '" << c.tell << "' == 'answer':\n"
-                                  "        requests.send(struct.pack('Ii', struct.unpack_from('I', data)[0], " << unrelated << "))\n"
-                                  "    else:\n"
-                                  "        os.write(fds[2], struct.pack('c3xii', b'A', 0, " << unrelated << "))\n"
-                                  "    open('" << told.string() << "', 'w').close()\n";
+        std::ofstream(standIn) << launcherStandIn()
+                                  << "    if '" << c.tell << "' == 'answer':\n"
+                                     "        requests.send(struct.pack('Ii', struct.unpack_from('I', data)[0], " << unrelated << "))\n"
+                                     "    else:\n"
+                                     "        os.write(fds[2], struct.pack('c3xii', b'A', 0, " << unrelated << "))\n"
+                                     "    open('" << told.string() << "', 'w').close()\n";
         std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
         ScriptRunner lying(standIn);
         auto future = lying.run(script("any.sh", "echo never\n"), folder.path(), {}, handler(),
@@ -803,27 +817,15 @@ TEST_P(ScriptRunnerRun, AnotherChildOfTheApplicationNamedAsTheKeeperIsLeftToItsO
         const auto told = folder / "told";
         std::filesystem::remove(told);
         const auto standIn = folder / "stand-in";
-        std::ofstream(standIn) << "#!/usr/bin/python3\n"
-                                  "import array, os, socket, struct\n"
-                                  "requests = socket.socket(fileno=3)\n"
-                                  "held = []\n"
-                                  "tell = '" << c.tell << "'\n"
-                                  "while True:\n"
-                                  "    data, ancillary, _, _ = requests.recvmsg(65536, socket.CMSG_SPACE(16))\n"
-                                  "    if not data:\n"
-                                  "        break\n"
-                                  "    fds = []\n"
-                                  "    for _, _, payload in ancillary:\n"
-                                  "        fds.extend(array.array('i', payload[:len(payload) - len(payload) % 4]))\n"
-                                  "    held.extend(fds)\n"
-                                  "    answer = struct.pack('Ii', struct.unpack_from('I', data)[0], " << named << ")\n"
-                                  "    if 'word' in tell:\n"
-                                  "        os.write(fds[2], struct.pack('c3xii', b'H', 0, " << named << "))\n"
-                                  "    if 'pidfd' in tell:\n"
-                                  "        socket.send_fds(requests, [answer], [os.pidfd_open(" << named << ")])\n"
-                                  "    elif 'answer' in tell:\n"
-                                  "        requests.send(answer)\n"
-                                  "    open('" << told.string() << "', 'w').close()\n";
+        std::ofstream(standIn) << launcherStandIn("tell = '" + std::string(c.tell) + "'\n")
+                                  << "    answer = struct.pack('Ii', struct.unpack_from('I', data)[0], " << named << ")\n"
+                                     "    if 'word' in tell:\n"
+                                     "        os.write(fds[2], struct.pack('c3xii', b'H', 0, " << named << "))\n"
+                                     "    if 'pidfd' in tell:\n"
+                                     "        socket.send_fds(requests, [answer], [os.pidfd_open(" << named << ")])\n"
+                                     "    elif 'answer' in tell:\n"
+                                     "        requests.send(answer)\n"
+                                     "    open('" << told.string() << "', 'w').close()\n";
         std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
         ScriptRunner lying(standIn);
         auto future = lying.run(script("any.sh", "echo never\n"), folder.path(), {}, handler(),
@@ -869,46 +871,32 @@ TEST_P(ScriptRunnerRun, TheSenderOfALyingLaunchersKeeperWordsIsEndedAndReapedWhi
         std::filesystem::remove(senderFile);
         std::filesystem::remove(taken);
         const auto standIn = folder / "stand-in";
-        std::ofstream(standIn) << "#!/usr/bin/python3\n"
-                                  "import array, ctypes, os, platform, socket, struct, time\n"
-                                  "libc = ctypes.CDLL(None, use_errno=True)\n"
-                                  "clone = {'x86_64': 56, 'aarch64': 220, 'i686': 120}[platform.machine()]\n"
-                                  "order = '" << c.order << "'\n"
-                                  "requests = socket.socket(fileno=3)\n"
-                                  "held = []\n"
-                                  "while True:\n"
-                                  "    data, ancillary, _, _ = requests.recvmsg(65536, socket.CMSG_SPACE(16))\n"
-                                  "    if not data:\n"
-                                  "        break\n"
-                                  "    fds = []\n"
-                                  "    for _, _, payload in ancillary:\n"
-                                  "        fds.extend(array.array('i', payload[:len(payload) - len(payload) % 4]))\n"
-                                  "    held.extend(fds)\n"
-                                  "    go, went = os.pipe()\n"
-                                  "    child = libc.syscall(clone, 0x8000 | 17, 0, 0, 0, 0)\n"
-                                  "    if child == 0:\n"
-                                  "        if order == 'answer first':\n"
-                                  "            os.close(went)\n"
-                                  "            os.read(go, 1)\n"
-                                  "        with open('" << senderFile.string() << ".new', 'w') as out:\n"
-                                  "            out.write(str(os.getpid()))\n"
-                                  "        os.rename('" << senderFile.string() << ".new', '" << senderFile.string() << "')\n"
-                                  "        os.write(fds[2], struct.pack('c3xii', b'H', 0, 0))\n"
-                                  "        while True:\n"
-                                  "            time.sleep(1000)\n"
-                                  "    sequence = struct.unpack_from('I', data)[0]\n"
-                                  "    if order == 'word first':\n"
-                                  "        while not os.path.exists('" << taken.string() << "'):\n"
-                                  "            time.sleep(0.01)\n"
-                                  "    answer = struct.pack('Ii', sequence, " << other << ")\n"
-                                  "    if order == 'pidfd':\n"
-                                  "        socket.send_fds(requests, [answer], [os.pidfd_open(" << other << ")])\n"
-                                  "    else:\n"
-                                  "        requests.send(answer)\n"
-                                  "    if order == 'answer first':\n"
-                                  "        requests.recv(16)\n"
-                                  "        os.write(went, b'x')\n"
-                                  "        break\n";
+        std::ofstream(standIn) << launcherStandIn("order = '" + std::string(c.order) + "'\n")
+                                  << "    go, went = os.pipe()\n"
+                                     "    child = clone()\n"
+                                     "    if child == 0:\n"
+                                     "        if order == 'answer first':\n"
+                                     "            os.close(went)\n"
+                                     "            os.read(go, 1)\n"
+                                     "        with open('" << senderFile.string() << ".new', 'w') as out:\n"
+                                     "            out.write(str(os.getpid()))\n"
+                                     "        os.rename('" << senderFile.string() << ".new', '" << senderFile.string() << "')\n"
+                                     "        os.write(fds[2], struct.pack('c3xii', b'H', 0, 0))\n"
+                                     "        while True:\n"
+                                     "            time.sleep(1000)\n"
+                                     "    sequence = struct.unpack_from('I', data)[0]\n"
+                                     "    if order == 'word first':\n"
+                                     "        while not os.path.exists('" << taken.string() << "'):\n"
+                                     "            time.sleep(0.01)\n"
+                                     "    answer = struct.pack('Ii', sequence, " << other << ")\n"
+                                     "    if order == 'pidfd':\n"
+                                     "        socket.send_fds(requests, [answer], [os.pidfd_open(" << other << ")])\n"
+                                     "    else:\n"
+                                     "        requests.send(answer)\n"
+                                     "    if order == 'answer first':\n"
+                                     "        requests.recv(16)\n"
+                                     "        os.write(went, b'x')\n"
+                                     "        break\n";
         std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
         ScriptRunner lying(standIn);
         auto future = lying.run(script("any.sh", "echo never\n"), folder.path(), {}, handler(), {.watchdog = 60s, .reply = 10s});
@@ -949,36 +937,23 @@ TEST_P(ScriptRunnerRun, AnAnswerThatComesAfterTheKeeperWasReapedIsNoLie)
 {
     const auto senderFile = folder / "sender";
     const auto standIn = folder / "stand-in";
-    std::ofstream(standIn) << "#!/usr/bin/python3\n"
-                              "import array, ctypes, os, platform, socket, struct, time\n"
-                              "libc = ctypes.CDLL(None, use_errno=True)\n"
-                              "clone = {'x86_64': 56, 'aarch64': 220, 'i686': 120}[platform.machine()]\n"
-                              "requests = socket.socket(fileno=3)\n"
-                              "held = []\n"
-                              "while True:\n"
-                              "    data, ancillary, _, _ = requests.recvmsg(65536, socket.CMSG_SPACE(16))\n"
-                              "    if not data:\n"
-                              "        break\n"
-                              "    fds = []\n"
-                              "    for _, _, payload in ancillary:\n"
-                              "        fds.extend(array.array('i', payload[:len(payload) - len(payload) % 4]))\n"
-                              "    held.extend(fds)\n"
-                              "    go, went = os.pipe()\n"
-                              "    child = libc.syscall(clone, 0x8000 | 17, 0, 0, 0, 0)\n"
-                              "    if child == 0:\n"
-                              "        os.close(went)\n"
-                              "        os.read(go, 1)\n"
-                              "        with open('" << senderFile.string() << ".new', 'w') as out:\n"
-                              "            out.write(str(os.getpid()))\n"
-                              "        os.rename('" << senderFile.string() << ".new', '" << senderFile.string() << "')\n"
-                              "        os.write(fds[2], struct.pack('c3xii', b'H', 0, 0))\n"
-                              "        os._exit(0)\n"
-                              "    keeper = os.pidfd_open(child)\n"
-                              "    os.write(went, b'x')\n"
-                              "    while os.path.exists('/proc/%d' % child):\n"
-                              "        time.sleep(0.01)\n"
-                              "    socket.send_fds(requests, [struct.pack('Ii', struct.unpack_from('I', data)[0], child)], [keeper])\n"
-                              "    os.close(keeper)\n";
+    std::ofstream(standIn) << launcherStandIn()
+                              << "    go, went = os.pipe()\n"
+                                 "    child = clone()\n"
+                                 "    if child == 0:\n"
+                                 "        os.close(went)\n"
+                                 "        os.read(go, 1)\n"
+                                 "        with open('" << senderFile.string() << ".new', 'w') as out:\n"
+                                 "            out.write(str(os.getpid()))\n"
+                                 "        os.rename('" << senderFile.string() << ".new', '" << senderFile.string() << "')\n"
+                                 "        os.write(fds[2], struct.pack('c3xii', b'H', 0, 0))\n"
+                                 "        os._exit(0)\n"
+                                 "    keeper = os.pidfd_open(child)\n"
+                                 "    os.write(went, b'x')\n"
+                                 "    while os.path.exists('/proc/%d' % child):\n"
+                                 "        time.sleep(0.01)\n"
+                                 "    socket.send_fds(requests, [struct.pack('Ii', struct.unpack_from('I', data)[0], child)], [keeper])\n"
+                                 "    os.close(keeper)\n";
     std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
     ScriptRunner late(standIn);
     auto future = late.run(script("any.sh", "echo never\n"), folder.path(), {}, handler(), {.watchdog = 60s, .reply = 30s});
