@@ -2683,6 +2683,7 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, bool tak
 }
 
 constexpr std::size_t webTokenRule = 1;
+constexpr std::size_t capitalRule = 2;
 constexpr std::size_t addressRule = 3;
 // Where an address's run of characters ends: a blank, or the quote or bracket that opened it. A
 // password may hold any other sign, quotes too.
@@ -2968,7 +2969,10 @@ bool redactOnce(icu::UnicodeString& current)
     const Patterns& compiled = patterns();
     const icu::UnicodeString lowered = folded(current);
     bool changed = false;
-    for (std::size_t i = 0; i < ruleTable.size(); ++i) {
+    for (std::size_t at = 0; at < ruleTable.size(); ++at) {
+        // An address's password goes before the capital names' rule: a password that holds a
+        // capital name and its sign would be cut there by that rule, its head left standing.
+        const std::size_t i = at == capitalRule ? addressRule : at == addressRule ? capitalRule : at;
         const auto& cues = compiled.cues[i];
         const icu::UnicodeString& searched = ruleTable[i].foldedCues ? lowered : current;
         if (!cues.empty() && std::none_of(cues.begin(), cues.end(), [&](const icu::UnicodeString& cue) { return searched.indexOf(cue) >= 0; }))
