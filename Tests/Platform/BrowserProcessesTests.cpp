@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/BrowserProcesses.h"
+#include "Support/EventWait.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,15 @@ const ShapeCase shapes[] = {
     {Shape::plain, "a plain folder", {}, Engine::none},
 };
 
+// Whether the process runs `program`, waited for: a process started may not have replaced the
+// image it was forked with yet, and what it runs is what the assertions are about.
+bool runsProgram(qint64 pid, const QString& program)
+{
+    const QString exe = QStringLiteral("/proc/%1/exe").arg(pid);
+    const QString wanted = QFileInfo(program).canonicalFilePath();
+    return tessellon::testing::waitForEvents([&] { return QFileInfo(exe).canonicalFilePath() == wanted; }, 10000);
+}
+
 // A copy of a small program (sleep) under `name` in a folder of that shape, run until killed.
 std::unique_ptr<QProcess> runShaped(const QTemporaryDir& root, const QString& folder, const QString& name, const ShapeCase& shape,
     const QStringList& arguments = {})
@@ -72,6 +82,7 @@ std::unique_ptr<QProcess> runShaped(const QTemporaryDir& root, const QString& fo
     auto process = std::make_unique<QProcess>();
     process->start(program, QStringList{QStringLiteral("600")} + arguments);
     EXPECT_TRUE(process->waitForStarted());
+    EXPECT_TRUE(runsProgram(process->processId(), program));
     return process;
 }
 
@@ -219,6 +230,7 @@ TEST(BrowserEngines, RealBrowsersUnderOtherNames)
             process.start(program, arguments);
             ASSERT_TRUE(process.waitForStarted());
             const qint64 pid = process.processId();
+            EXPECT_TRUE(runsProgram(pid, program));
             EXPECT_EQ(BrowserProcesses::programEngine(pid), browser.engine);
             const auto family = BrowserProcesses::engineFamily(BrowserProcesses::programEngine(pid));
             // A Firefox build stays private until its profile is read: waited for here.
