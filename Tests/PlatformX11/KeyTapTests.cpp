@@ -64,6 +64,33 @@ struct FakeKeyDriver {
     }
 };
 
+// The combos of the known keys a tap's listener hears, modifier keys alone left out.
+class HeardCombos {
+public:
+    explicit HeardCombos(KeyTap& tap) : m_tap(tap)
+    {
+        tap.setListener([this](const KeyPress& press) {
+            if (!press.isKnown || press.isModifierKey)
+                return;
+            std::lock_guard lock(m_mutex);
+            m_combos.push_back(press.combo.text());
+        });
+    }
+    ~HeardCombos() { m_tap.setListener({}); }
+    HeardCombos(const HeardCombos&) = delete;
+    HeardCombos& operator=(const HeardCombos&) = delete;
+    std::vector<std::string> combos() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_combos;
+    }
+
+private:
+    KeyTap& m_tap;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_combos;
+};
+
 struct X11KeyDriver {
     TestWindows windows;
     std::unique_ptr<x11::X11KeyTap> owned = std::make_unique<x11::X11KeyTap>();
@@ -322,27 +349,19 @@ TEST(X11KeyTap, PressesHeldAfterAMoveOfTheKeyboardReachTheListenersWithoutThePro
         ++asked;
         return KeyDecision{true, quint64(panel)};
     });
-    std::mutex mutex;
-    std::vector<std::string> heard;
-    driver.tap.setListener([&](const KeyPress& press) {
-        if (!press.isKnown || press.isModifierKey)
-            return;
-        std::lock_guard lock(mutex);
-        heard.push_back(press.combo.text());
-    });
+    HeardCombos heard(driver.tap);
     driver.press("ctrl+alt+k");
     driver.type("ab");
     const auto typed = std::chrono::steady_clock::now();
     const auto heardAll = [&] {
-        std::lock_guard lock(mutex);
-        return std::count(heard.begin(), heard.end(), "a") == 1 && std::count(heard.begin(), heard.end(), "b") == 1;
+        const auto combos = heard.combos();
+        return std::count(combos.begin(), combos.end(), "a") == 1 && std::count(combos.begin(), combos.end(), "b") == 1;
     };
     while (!heardAll() && std::chrono::steady_clock::now() - typed < std::chrono::seconds(6))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const auto waited = std::chrono::steady_clock::now() - typed;
     EXPECT_EQ(asked, 1);
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(heard, (std::vector<std::string>{"ctrl+opt+k", "a", "b"}));
+    EXPECT_EQ(heard.combos(), (std::vector<std::string>{"ctrl+opt+k", "a", "b"}));
     EXPECT_LT(waited, std::chrono::milliseconds(4000)) << "held two seconds, and let go by the tap";
 }
 
@@ -557,22 +576,14 @@ TEST(X11KeyTap, ShortcutTypedAsOneBurstLeavesNoModifierHeld)
         ++asked;
         return true;
     });
-    std::mutex mutex;
-    std::vector<std::string> heard;
-    driver.tap.setListener([&](const KeyPress& press) {
-        if (!press.isKnown || press.isModifierKey)
-            return;
-        std::lock_guard lock(mutex);
-        heard.push_back(press.combo.text());
-    });
+    HeardCombos heard(driver.tap);
     driver.press("ctrl+alt+k");
     ASSERT_TRUE(waitFor([&] { return asked == 1; }));
     driver.type("ab");
     driver.press("Escape");
     std::string arrived;
     waitFor([&] { return (arrived += driver.windows.typed()).find("ab") != std::string::npos; });
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(heard, (std::vector<std::string>{"ctrl+opt+k", "a", "b", "esc"}));
+    EXPECT_EQ(heard.combos(), (std::vector<std::string>{"ctrl+opt+k", "a", "b", "esc"}));
 }
 
 } // namespace
