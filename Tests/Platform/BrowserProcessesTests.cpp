@@ -61,7 +61,8 @@ bool runsProgram(qint64 pid, const QString& program)
     return tessellon::testing::waitForEvents([&] { return QFileInfo(exe).canonicalFilePath() == wanted; }, 10000);
 }
 
-// A copy of a small program (sleep) under `name` in a folder of that shape, run until killed.
+// A copy of a small program (a shell waiting for a line that never comes) under `name` in a folder
+// of that shape, run until killed, whatever arguments it is given.
 std::unique_ptr<QProcess> runShaped(const QTemporaryDir& root, const QString& folder, const QString& name, const ShapeCase& shape,
     const QStringList& arguments = {})
 {
@@ -78,9 +79,9 @@ std::unique_ptr<QProcess> runShaped(const QTemporaryDir& root, const QString& fo
         EXPECT_TRUE(data.open(QIODevice::WriteOnly));
     }
     const QString program = base + name;
-    EXPECT_TRUE(QFile::copy(QStringLiteral("/usr/bin/sleep"), program));
+    EXPECT_TRUE(QFile::copy(QStringLiteral("/usr/bin/dash"), program));
     auto process = std::make_unique<QProcess>();
-    process->start(program, QStringList{QStringLiteral("600")} + arguments);
+    process->start(program, QStringList{QStringLiteral("-c"), QStringLiteral("read line"), name} + arguments);
     EXPECT_TRUE(process->waitForStarted());
     EXPECT_TRUE(runsProgram(process->processId(), program));
     return process;
@@ -117,7 +118,8 @@ TEST(BrowserEngines, KnownByTheFilesBesideTheProgramWhateverItIsCalled)
             SCOPED_TRACE(std::string(shape.name) + " under " + name.toStdString());
             const QString where = QStringLiteral("install%1").arg(folder++);
             const auto process = runShaped(root, where, name, shape, {QStringLiteral("--incognito")});
-            EXPECT_EQ(BrowserProcesses::engineBeside(root.filePath(where + QLatin1Char('/') + name)), shape.engine);
+            const QString program = root.filePath(where + QLatin1Char('/') + name);
+            EXPECT_EQ(BrowserProcesses::engineBeside(program), shape.engine);
             const auto engine = BrowserProcesses::programEngine(process->processId());
             EXPECT_EQ(engine, shape.engine);
             // A browser's program then follows its family's own rule: here its command line.
@@ -125,6 +127,9 @@ TEST(BrowserEngines, KnownByTheFilesBesideTheProgramWhateverItIsCalled)
             if (family != BrowserFamily::none) {
                 EXPECT_TRUE(BrowserProcesses::runsPrivately(family, process->processId()));
             }
+            // An ended process reads as no browser and as private alike: the answers above were
+            // about a running one.
+            EXPECT_TRUE(runsProgram(process->processId(), program));
             end(*process);
         }
     }
@@ -236,9 +241,13 @@ TEST(BrowserEngines, RealBrowsersUnderOtherNames)
             // A Firefox build stays private until its profile is read: waited for here.
             BrowserProcesses::runsPrivately(family, pid);
             QThreadPool::globalInstance()->waitForDone();
-            EXPECT_EQ(process.state(), QProcess::Running) << "the browser ended at once: " << process.readAllStandardError().toStdString();
-            if (process.state() == QProcess::Running) {
-                EXPECT_EQ(BrowserProcesses::runsPrivately(family, pid), private_);
+            const bool verdict = BrowserProcesses::runsPrivately(family, pid);
+            // A process that can't be read is taken for private: the verdict counts only when the
+            // browser still ran after it was given.
+            const bool ran = runsProgram(pid, program);
+            EXPECT_TRUE(ran) << "the browser ended: " << process.readAllStandardError().toStdString();
+            if (ran) {
+                EXPECT_EQ(verdict, private_);
             }
             end(process);
         }
