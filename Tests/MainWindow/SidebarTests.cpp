@@ -153,7 +153,8 @@ TEST_F(MainViewTest, RowsSwitchPagesAndAPageNoMakerBuildsLeavesTheAreaEmpty)
     }
     click("Activity");
     EXPECT_EQ(app->page(), Page::today);
-    EXPECT_NE(qobject_cast<stats::ActivityPage*>(view().page()), nullptr);
+    // Made a few pieces a turn: it takes the area once whole.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qobject_cast<stats::ActivityPage*>(view().page()) != nullptr; }));
 }
 
 TEST_F(MainViewTest, APageStartsAfreshEachTimeItIsShown)
@@ -172,8 +173,9 @@ TEST_F(MainViewTest, APageStartsAfreshEachTimeItIsShown)
     EXPECT_FALSE(second->otherShortcutsShown());
 }
 
-// A page asked for is made at once but takes the old page's place only at the loop's next turn, so
-// making and showing it never fall in one turn; a request before then wins, and no page is left.
+// A page asked for is made at once (or a few pieces a turn) but takes the old page's place only at
+// a later turn of the loop, so making and showing it never fall in one turn; a request before then
+// wins, and no page is left.
 TEST_F(MainViewTest, ANewPageTakesTheOldOnesPlaceAtTheNextTurn)
 {
     struct Case {
@@ -191,6 +193,7 @@ TEST_F(MainViewTest, ANewPageTakesTheOldOnesPlaceAtTheNextTurn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         app->setPage(Page::today);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view().page() && !view().pendingPage(); }));
         settle();
         const QPointer<QWidget> old = view().page();
         ASSERT_TRUE(old);
@@ -206,7 +209,14 @@ TEST_F(MainViewTest, ANewPageTakesTheOldOnesPlaceAtTheNextTurn)
         for (const auto& page : made)
             EXPECT_TRUE(!page || page->isHidden()) << "a page waiting is not shown";
 
+        // A page made a few pieces a turn (the statistics pages) takes the old one's place at the
+        // turn after it is whole; the old page shows until then.
         QCoreApplication::processEvents();
+        for (int turn = 0; view().pendingPage() && view().page() == old.data(); ++turn) {
+            ASSERT_LT(turn, 200);
+            EXPECT_TRUE(old->isVisible());
+            QCoreApplication::processEvents();
+        }
         EXPECT_EQ(view().page(), made.back().data());
         EXPECT_EQ(view().pendingPage(), nullptr);
         EXPECT_TRUE(c.empty || view().page()->isVisible());

@@ -58,8 +58,8 @@ protected:
         image.save(picturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
         return image;
     }
-    // A page whose figures come in from its loads: shot once they are drawn in `area`, or after
-    // 20 s; a busy machine can take its time.
+    // A page whose figures come in from its loads: shot once it has taken the old page's place and
+    // they are drawn in `area`, or after 20 s; a busy machine can take its time.
     QImage shootWhenDrawn(const QString& name, const QRect& area)
     {
         QElapsedTimer clock;
@@ -68,7 +68,7 @@ protected:
         do {
             settle(20);
             image = window().grab().toImage();
-        } while (ink(image, area) <= 0.02 && clock.elapsed() < 20000);
+        } while ((window().view()->pendingPage() || ink(image, area) <= 0.02) && clock.elapsed() < 20000);
         image.save(picturesFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
         return image;
     }

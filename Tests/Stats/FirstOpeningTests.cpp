@@ -62,17 +62,17 @@ struct Opening {
     }
 
     // Makes the pages in a window.
-    void open(QWidget& window)
+    void open(QWidget& window, PageBuild build = PageBuild::whole)
     {
-        sessions = new SessionsPage(*day, &icons, &window);
+        sessions = new SessionsPage(*day, &icons, &window, build);
         sessions->setGeometry(0, 0, 1100, 900);
-        hours = new WorkHoursPage(*day, *week, &window);
+        hours = new WorkHoursPage(*day, *week, &window, build);
         hours->setGeometry(0, 0, 1100, 900);
-        activity = new ActivityPage(shell, *overview, &icons, &window);
+        activity = new ActivityPage(shell, *overview, &icons, &window, build);
         activity->setGeometry(0, 0, 1100, 900);
-        trend = new TrendPage(*month, &window);
+        trend = new TrendPage(*month, &window, build);
         trend->setGeometry(0, 0, 1100, 900);
-        apps = new AppsPage(*day, *week, *month, &icons, &window);
+        apps = new AppsPage(*day, *week, *month, &icons, &window, build);
         apps->setGeometry(0, 0, 1100, 900);
     }
 
@@ -185,6 +185,70 @@ TEST_F(FirstOpeningTest, ADaySteppedToBeforeThePageIsBuiltIsTheOneItShows)
     ASSERT_NE(early.sessions->stepper(), nullptr);
     EXPECT_EQ(early.sessions->stepper()->label()->text(), reference->stepper()->label()->text());
     EXPECT_NE(early.sessions->stepper()->label()->text(), QStringLiteral("Today"));
+}
+
+// Pages made a few pieces a turn, as the main window makes them while another page shows: nothing
+// of them is in before the loop turns, they are whole after a few turns, laid out at the size of
+// the window they will fill and still hidden, and then show what pages made in one go show. A page
+// closed before it is whole goes quietly.
+TEST_F(FirstOpeningTest, PagesMadeAFewPiecesATurnShowWhatPagesMadeWholeShow)
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return prepareForPages().isFinished(); }, 20000));
+    QWidget window;
+    window.resize(1100, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    Opening stepped(*this);
+    stepped.open(window, PageBuild::inSteps);
+    QPointer<QWidget> closed = new SessionsPage(*stepped.day, &stepped.icons, &window, PageBuild::inSteps);
+    bool closedWhole = false;
+    dynamic_cast<SteppedPage&>(*closed).whenWhole([&] { closedWhole = true; });
+    int whole = 0;
+    for (QScrollArea* page : stepped.pages()) {
+        auto& steps = dynamic_cast<SteppedPage&>(*page);
+        EXPECT_FALSE(steps.whole()) << page->accessibleName().toStdString();
+        EXPECT_EQ(page->widget(), nullptr) << page->accessibleName().toStdString() << ": the column goes in at a later turn";
+        steps.whenWhole([&whole] { ++whole; });
+    }
+    QApplication::processEvents();
+    delete closed.data();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return whole == 5; }, 20000));
+    QTest::qWait(30);
+    EXPECT_EQ(whole, 5) << "each page is whole once";
+    EXPECT_FALSE(closedWhole);
+    for (QScrollArea* page : stepped.pages()) {
+        SCOPED_TRACE(page->accessibleName().toStdString());
+        EXPECT_TRUE(page->isHidden()) << "a page made in steps shows when its maker shows it";
+        EXPECT_EQ(page->size(), window.size());
+        ASSERT_NE(page->widget(), nullptr);
+        EXPECT_EQ(page->widget()->width(), page->viewport()->width()) << "the column is laid out before the page shows";
+        int late = 0;
+        dynamic_cast<SteppedPage&>(*page).whenWhole([&late] { ++late; });
+        EXPECT_EQ(late, 1) << "asked once whole, at once";
+        page->show();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stepped.loaded(); }, 20000));
+
+    QWidget again;
+    again.resize(1100, 900);
+    Opening made(*this);
+    made.open(again);
+    ASSERT_TRUE(made.built());
+    again.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.loaded(); }, 20000));
+    QTest::qWait(30);
+
+    EXPECT_EQ(values(stepped.sessions->tiles()), values(made.sessions->tiles()));
+    EXPECT_EQ(rows(*stepped.sessions), rows(*made.sessions));
+    EXPECT_EQ(values(stepped.hours->tiles()), values(made.hours->tiles()));
+    EXPECT_EQ(stepped.activity->summary()->accessibleName(), made.activity->summary()->accessibleName());
+    EXPECT_EQ(values(stepped.activity->tiles()), values(made.activity->tiles()));
+    EXPECT_EQ(stepped.activity->cards().size(), made.activity->cards().size());
+    EXPECT_EQ(values(stepped.trend->tiles()), values(made.trend->tiles()));
+    EXPECT_EQ(stepped.apps->table()->rows(), made.apps->table()->rows());
+    ASSERT_NE(stepped.sessions->stepper(), nullptr);
+    EXPECT_EQ(stepped.sessions->stepper()->label()->text(), made.sessions->stepper()->label()->text());
 }
 
 } // namespace

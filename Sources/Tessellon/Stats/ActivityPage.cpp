@@ -61,7 +61,7 @@ void fill(QWidget* holder, QWidget* content)
 
 } // namespace
 
-ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons* icons, QWidget* parent)
+ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons* icons, QWidget* parent, PageBuild building)
     : QScrollArea(parent)
     , m_shell(shell)
     , m_model(model)
@@ -70,6 +70,7 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
     , m_items(new QVBoxLayout(m_column))
     , m_summary(new ColoredText(m_column))
     , m_text(std::make_unique<DateText>())
+    , m_steps(new PageSteps(*this, building))
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -87,6 +88,11 @@ ActivityPage::ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons*
 }
 
 void ActivityPage::build()
+{
+    m_steps->run({[this] { buildHead(); }, [this] { buildCards(); }, [this] { buildFinish(); }});
+}
+
+void ActivityPage::buildHead()
 {
     m_column->setMaximumWidth(maxWidth);
     m_items->setContentsMargins(32, 34, 32, 32);
@@ -129,7 +135,12 @@ void ActivityPage::build()
     m_timeline = new DayTimeline(model, icons, m_column);
     connect(m_timeline, &DayTimeline::opened, this, [this] { m_shell.open(ActivityShell::Target::sessions); });
     m_items->addWidget(m_timeline);
+}
 
+void ActivityPage::buildCards()
+{
+    OverviewModel& model = m_model;
+    AppIcons* icons = m_icons.data();
     const auto now = [&model] { return model.now(); };
     m_grid = new YearGrid(now, m_column);
     auto* year = new Card(QStringLiteral("Past Year"), std::nullopt, 160, m_grid, m_column);
@@ -163,7 +174,11 @@ void ActivityPage::build()
     m_errorsSlot = slot(m_column);
     m_items->addWidget(m_errorsSlot);
     m_items->addStretch(1);
+}
 
+void ActivityPage::buildFinish()
+{
+    OverviewModel& model = m_model;
     setWidget(m_column);
     // The column fills its background itself (the scroll area turns the filling on).
     m_column->setAutoFillBackground(false);

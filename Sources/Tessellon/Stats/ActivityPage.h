@@ -4,6 +4,7 @@
 #include "Tessellon/Stats/ColoredText.h"
 #include "Tessellon/Stats/OverviewFigures.h"
 #include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/PageReadAhead.h"
 #include "Tessellon/Stats/PermissionBanner.h"
 
 #include <QPointer>
@@ -11,7 +12,9 @@
 #include <QTimer>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -72,13 +75,18 @@ signals:
 // figures come from the overview model, reloaded each time the page comes on screen; the page
 // itself keeps nothing. Every card's header opens the page behind it. Its pieces are made once the
 // pages' read-ahead is done: opened in the first moments after launch, it shows nothing until
-// then. Main thread only.
-class ActivityPage : public QScrollArea {
+// then. Made with `PageBuild::inSteps` its pieces come in over a few turns of the loop. Main thread
+// only.
+class ActivityPage : public QScrollArea, public SteppedPage {
     Q_OBJECT
 
 public:
-    ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons* icons, QWidget* parent = nullptr);
+    ActivityPage(ActivityShell& shell, OverviewModel& model, AppIcons* icons, QWidget* parent = nullptr,
+        PageBuild building = PageBuild::whole);
     ~ActivityPage() override;
+
+    bool whole() const override { return m_steps->whole(); }
+    void whenWhole(std::function<void()> done) override { m_steps->whenWhole(std::move(done)); }
 
     // The pieces, for tests and pictures.
     ColoredText* summary() const { return m_summary; }
@@ -102,8 +110,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The page's pieces, once the pages' read-ahead lets them be measured without loading fonts here.
+    // The page's pieces, once the pages' read-ahead lets them be measured without loading fonts here:
+    // the head (title, summary, notices' places, tiles, timeline), the cards, then the column put
+    // in the scroll area with the figures in. In one go, or one part a turn.
     void build();
+    void buildHead();
+    void buildCards();
+    void buildFinish();
     void refreshToday();
     void refreshDays();
     void refreshError();
@@ -144,6 +157,7 @@ private:
     QTimer m_repaintLater;
     ActivityShell::State m_shown;
     bool m_shownOnce = false;
+    PageSteps* m_steps;
 };
 
 } // namespace tessellon::stats

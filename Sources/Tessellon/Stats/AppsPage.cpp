@@ -180,8 +180,8 @@ void AppTable::paintEvent(QPaintEvent* event)
     }
 }
 
-AppsPage::AppsPage(StatsModel& day, StatsModel& week, StatsModel& month, AppIcons* icons, QWidget* parent)
-    : DetailPage(QStringLiteral("Apps"), std::nullopt, parent)
+AppsPage::AppsPage(StatsModel& day, StatsModel& week, StatsModel& month, AppIcons* icons, QWidget* parent, PageBuild build)
+    : DetailPage(QStringLiteral("Apps"), std::nullopt, parent, build)
     , m_day(day)
     , m_week(week)
     , m_month(month)

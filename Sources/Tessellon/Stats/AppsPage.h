@@ -64,7 +64,8 @@ class AppsPage : public DetailPage {
     Q_OBJECT
 
 public:
-    AppsPage(StatsModel& day, StatsModel& week, StatsModel& month, AppIcons* icons, QWidget* parent = nullptr);
+    AppsPage(StatsModel& day, StatsModel& week, StatsModel& month, AppIcons* icons, QWidget* parent = nullptr,
+        PageBuild build = PageBuild::whole);
 
     StatsModel::Range range() const { return m_range; }
     void setRange(StatsModel::Range range);

@@ -277,7 +277,7 @@ void Section::add(QWidget* item)
     m_items->insertWidget(m_items->count() - 1, item);
 }
 
-DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QWidget* parent)
+DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QWidget* parent, PageBuild build)
     : QScrollArea(parent)
     , m_column(new PageColumn)
     , m_items(new QVBoxLayout(m_column))
@@ -285,6 +285,7 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
     , m_title(new QLabel(title, m_column))
     , m_subtitle(new SecondaryText(QString(), m_column))
     , m_titleRow(new QHBoxLayout)
+    , m_steps(new PageSteps(*this, build))
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -328,7 +329,17 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
         else
             setUpdatesEnabled(true);
     });
-    whenPagesPrepared(*this, [this] { putColumnIn(); });
+    whenPagesPrepared(*this, [this, build] {
+        if (build == PageBuild::whole) {
+            m_steps->run({[this] { putColumnIn(); }});
+            return;
+        }
+        // The first step runs in the constructor, before the page hands in its items.
+        m_steps->run({[] {}, [this] {
+            if (m_build)
+                std::exchange(m_build, {})();
+        }, [this] { putColumnIn(); }});
+    });
 }
 
 DetailPage::~DetailPage()

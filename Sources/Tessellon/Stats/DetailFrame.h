@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/PageReadAhead.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QAbstractButton;
 class QBoxLayout;
@@ -92,14 +94,18 @@ private:
 // left, padded 32 (34 at the top), with the back link to the Activity page, the title row (title,
 // subtitle, a trailing control, the day stepper of a model) and the page's items, 20 apart. The
 // column goes in, and the items are made, once the pages' read-ahead is done: a page opened in the
-// first moments after launch shows nothing until then. The frame keeps nothing of its own. Main
+// first moments after launch shows nothing until then. Made with `PageBuild::inSteps` the items
+// and the column come in over a few turns of the loop. The frame keeps nothing of its own. Main
 // thread only.
-class DetailPage : public QScrollArea {
+class DetailPage : public QScrollArea, public SteppedPage {
     Q_OBJECT
 
 public:
-    DetailPage(const QString& title, std::optional<QString> subtitle, QWidget* parent = nullptr);
+    DetailPage(const QString& title, std::optional<QString> subtitle, QWidget* parent = nullptr, PageBuild build = PageBuild::whole);
     ~DetailPage() override;
+
+    bool whole() const override { return m_steps->whole(); }
+    void whenWhole(std::function<void()> done) override { m_steps->whenWhole(std::move(done)); }
 
     // The subtitle under the title; none hides it.
     void setSubtitle(std::optional<QString> subtitle);
@@ -153,6 +159,7 @@ private:
     QHBoxLayout* m_titleRow;
     QPointer<DayStepper> m_stepper;
     std::function<void()> m_build; // the page's items, to make before the column goes in
+    PageSteps* m_steps;
     QTimer m_paintHold; // lets the page paint again, a turn after its figures came in
     // The hold's timer has not fired since the figures came in: it may fire in their turn.
     bool m_paintHoldFresh = false;

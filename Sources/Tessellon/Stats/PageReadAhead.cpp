@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPromise>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QTextDocument>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -21,6 +23,8 @@
 
 #include <array>
 #include <cmath>
+#include <ctime>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -179,6 +183,112 @@ void whenPagesPrepared(QObject& owner, std::function<void()> build)
         build();
     });
     watcher->setFuture(ready);
+}
+
+PageSteps::PageSteps(QScrollArea& page, PageBuild build)
+    : QObject(&page)
+    , m_page(page)
+    , m_build(build)
+{
+    // A timer, not a queued call: the loop handles everything queued in one go, while a timer lets
+    // it turn (and read input) first.
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(0);
+    connect(&m_timer, &QTimer::timeout, this, &PageSteps::next);
+}
+
+void PageSteps::run(std::vector<std::function<void()>> steps)
+{
+    m_steps.assign(std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
+    if (m_build == PageBuild::whole) {
+        while (!m_steps.empty()) {
+            auto step = std::move(m_steps.front());
+            m_steps.pop_front();
+            step();
+        }
+        becomeWhole();
+        return;
+    }
+    m_steps.emplace_back([this] { layOutHidden(); });
+    next();
+}
+
+void PageSteps::next()
+{
+    if (m_steps.empty())
+        return;
+    auto step = std::move(m_steps.front());
+    m_steps.pop_front();
+    step();
+    if (m_whole)
+        return;
+    if (m_steps.empty())
+        becomeWhole();
+    else
+        m_timer.start();
+}
+
+void PageSteps::whenWhole(std::function<void()> done)
+{
+    if (m_whole)
+        done();
+    else
+        m_whenWhole.push_back(std::move(done));
+}
+
+void PageSteps::layOutHidden()
+{
+    QWidget* column = m_page.widget();
+    QWidget* area = m_page.parentWidget();
+    // Already on screen (shown before it was whole): its own events lay it out.
+    if (!column || !area || m_page.isVisible())
+        return;
+    const QSize before = m_page.size();
+    m_page.resize(area->size());
+    // A hidden widget gets its resize only as it shows: the scroll area fits the column now.
+    QResizeEvent resized(m_page.size(), before);
+    QCoreApplication::sendEvent(&m_page, &resized);
+    if (column->layout())
+        column->layout()->activate();
+    const QRect screenful = m_page.viewport()->rect();
+    for (QWidget* piece : column->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!piece->isHidden() && piece->geometry().intersects(screenful))
+            m_paintAhead.emplace_back(piece);
+    }
+    if (!m_paintAhead.empty())
+        m_steps.emplace_back([this] { paintAhead(); });
+}
+
+void PageSteps::paintAhead()
+{
+    timespec start{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    const auto spentMs = [&start] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec - start.tv_sec) * 1e3 + double(now.tv_nsec - start.tv_nsec) / 1e6;
+    };
+    const qreal ratio = m_page.devicePixelRatioF();
+    // About a millisecond of painting a turn.
+    while (!m_paintAhead.empty() && spentMs() < 1.0 && !m_page.isVisible()) {
+        const QPointer<QWidget> piece = m_paintAhead.front();
+        m_paintAhead.erase(m_paintAhead.begin());
+        if (!piece || piece->size().isEmpty())
+            continue;
+        QImage scratch(piece->size() * ratio, QImage::Format_RGB32);
+        scratch.setDevicePixelRatio(ratio);
+        piece->render(&scratch);
+    }
+    if (!m_paintAhead.empty() && !m_page.isVisible())
+        m_steps.emplace_back([this] { paintAhead(); });
+}
+
+void PageSteps::becomeWhole()
+{
+    m_whole = true;
+    m_timer.stop();
+    for (auto& done : std::exchange(m_whenWhole, {}))
+        done();
 }
 
 } // namespace tessellon::stats

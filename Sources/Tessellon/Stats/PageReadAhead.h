@@ -2,10 +2,16 @@
 #pragma once
 
 #include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 
+#include <deque>
 #include <functional>
+#include <vector>
 
-class QObject;
+class QScrollArea;
 
 namespace tessellon::stats {
 
@@ -27,5 +33,49 @@ void finishPreparingForPages();
 // of the main thread (20 ms and more), and its fonts' engines, glyphs and date formats in the next
 // (8 ms and more), which the read-ahead spreads over many. Main thread.
 void whenPagesPrepared(QObject& owner, std::function<void()> build);
+
+// A page that can be made a few pieces a turn of the loop, so that no turn of its first opening
+// takes long on a loaded machine. Whole once its last piece is in.
+class SteppedPage {
+public:
+    virtual ~SteppedPage() = default;
+    virtual bool whole() const = 0;
+    // Calls `done` once the page is whole: at once when it is, else from the loop, unless the page
+    // has gone by then.
+    virtual void whenWhole(std::function<void()> done) = 0;
+};
+
+// How a page is made: in one go, or a few pieces a turn (a page made while the user looks at
+// another, which stays on screen until this one is whole).
+enum class PageBuild { whole, inSteps };
+
+// Runs the steps that make a scroll-area page, in one go or one a turn of the loop. Made in steps,
+// the page is then laid out hidden at the size of the widget it will fill (its parent), and the
+// pieces of its first screenful are painted once off screen, a few a turn: the first paint of
+// each draws its glyphs, symbols and pictures for the first time, which made the page's first
+// paint the longest turn of its opening. Owned by the page. Main thread only.
+class PageSteps : public QObject {
+public:
+    PageSteps(QScrollArea& page, PageBuild build);
+
+    // Runs `steps` in order, the first at once; the last must have put the page's column in.
+    void run(std::vector<std::function<void()>> steps);
+    bool whole() const { return m_whole; }
+    void whenWhole(std::function<void()> done);
+
+private:
+    void next();
+    void layOutHidden();
+    void paintAhead();
+    void becomeWhole();
+
+    QScrollArea& m_page;
+    const PageBuild m_build;
+    QTimer m_timer;
+    std::deque<std::function<void()>> m_steps;
+    std::vector<QPointer<QWidget>> m_paintAhead;
+    std::vector<std::function<void()>> m_whenWhole;
+    bool m_whole = false;
+};
 
 } // namespace tessellon::stats

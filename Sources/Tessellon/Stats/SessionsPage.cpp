@@ -172,8 +172,8 @@ QSize StretchList::minimumSizeHint() const
     return {200, m_model.rowCount() * rowHeight};
 }
 
-SessionsPage::SessionsPage(StatsModel& day, AppIcons* icons, QWidget* parent)
-    : DetailPage(QStringLiteral("Sessions"), std::nullopt, parent)
+SessionsPage::SessionsPage(StatsModel& day, AppIcons* icons, QWidget* parent, PageBuild build)
+    : DetailPage(QStringLiteral("Sessions"), std::nullopt, parent, build)
     , m_day(day)
 {
     buildWhenPrepared([this, icons = QPointer<AppIcons>(icons)] {

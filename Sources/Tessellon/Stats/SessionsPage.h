@@ -77,7 +77,7 @@ class SessionsPage : public DetailPage {
     Q_OBJECT
 
 public:
-    SessionsPage(StatsModel& day, AppIcons* icons, QWidget* parent = nullptr);
+    SessionsPage(StatsModel& day, AppIcons* icons, QWidget* parent = nullptr, PageBuild build = PageBuild::whole);
     ~SessionsPage() override;
 
     const std::vector<Tile*>& tiles() const { return m_tiles; }

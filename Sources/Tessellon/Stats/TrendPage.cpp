@@ -90,8 +90,8 @@ QString WeekdayChart::accessibleSummary() const
     return items.join(QStringLiteral(", "));
 }
 
-TrendPage::TrendPage(StatsModel& month, QWidget* parent)
-    : DetailPage(QStringLiteral("Daily"), QStringLiteral("Last 30 days"), parent)
+TrendPage::TrendPage(StatsModel& month, QWidget* parent, PageBuild build)
+    : DetailPage(QStringLiteral("Daily"), QStringLiteral("Last 30 days"), parent, build)
     , m_month(month)
     , m_text(std::make_unique<DateText>())
 {

@@ -43,7 +43,7 @@ class TrendPage : public DetailPage {
     Q_OBJECT
 
 public:
-    explicit TrendPage(StatsModel& month, QWidget* parent = nullptr);
+    explicit TrendPage(StatsModel& month, QWidget* parent = nullptr, PageBuild build = PageBuild::whole);
     ~TrendPage() override;
 
     const std::vector<Tile*>& tiles() const { return m_tiles; }

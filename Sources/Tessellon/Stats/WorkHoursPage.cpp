@@ -12,8 +12,8 @@
 
 namespace tessellon::stats {
 
-WorkHoursPage::WorkHoursPage(StatsModel& day, StatsModel& week, QWidget* parent)
-    : DetailPage(QStringLiteral("When you work"), std::nullopt, parent)
+WorkHoursPage::WorkHoursPage(StatsModel& day, StatsModel& week, QWidget* parent, PageBuild build)
+    : DetailPage(QStringLiteral("When you work"), std::nullopt, parent, build)
     , m_day(day)
     , m_week(week)
     , m_text(std::make_unique<DateText>())

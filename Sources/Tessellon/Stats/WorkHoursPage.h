@@ -20,7 +20,7 @@ class WorkHoursPage : public DetailPage {
     Q_OBJECT
 
 public:
-    WorkHoursPage(StatsModel& day, StatsModel& week, QWidget* parent = nullptr);
+    WorkHoursPage(StatsModel& day, StatsModel& week, QWidget* parent = nullptr, PageBuild build = PageBuild::whole);
     ~WorkHoursPage() override;
 
     const std::vector<Tile*>& tiles() const { return m_tiles; }

@@ -87,6 +87,17 @@ void ActivityLink::explain(const stats::PermissionGap& gap)
     box->open();
 }
 
+namespace {
+
+// A page made while the user looks at another, which stays on screen until this one is whole, is
+// made a few pieces a turn.
+stats::PageBuild buildFor(const QWidget* parent)
+{
+    return parent && parent->isVisible() ? stats::PageBuild::inSteps : stats::PageBuild::whole;
+}
+
+} // namespace
+
 ActivityParts::ActivityParts(AppModel& app)
     : m_app(app)
     , m_link(app)
@@ -99,18 +110,19 @@ ActivityParts::ActivityParts(AppModel& app)
 
 QWidget* ActivityParts::makePage(QWidget* parent)
 {
-    return new stats::ActivityPage(m_link, m_overview, &m_icons, parent);
+    return new stats::ActivityPage(m_link, m_overview, &m_icons, parent, buildFor(parent));
 }
 
 QWidget* ActivityParts::makeDetailPage(AppModel::Page page, QWidget* parent)
 {
     using Page = AppModel::Page;
+    const stats::PageBuild build = buildFor(parent);
     stats::DetailPage* made = nullptr;
     switch (page) {
-    case Page::trend: made = new stats::TrendPage(m_month, parent); break;
-    case Page::hours: made = new stats::WorkHoursPage(m_day, m_week, parent); break;
-    case Page::apps: made = new stats::AppsPage(m_day, m_week, m_month, &m_icons, parent); break;
-    case Page::sessions: made = new stats::SessionsPage(m_day, &m_icons, parent); break;
+    case Page::trend: made = new stats::TrendPage(m_month, parent, build); break;
+    case Page::hours: made = new stats::WorkHoursPage(m_day, m_week, parent, build); break;
+    case Page::apps: made = new stats::AppsPage(m_day, m_week, m_month, &m_icons, parent, build); break;
+    case Page::sessions: made = new stats::SessionsPage(m_day, &m_icons, parent, build); break;
     default: return nullptr;
     }
     QObject::connect(made, &stats::DetailPage::back, made, [this] { m_app.setPage(Page::today); });

@@ -5,6 +5,7 @@
 #include "Tessellon/App/MainWindow/GeneralSettings.h"
 #include "Tessellon/App/MainWindow/Sidebar.h"
 #include "Tessellon/App/MainWindow/ViewPieces.h"
+#include "Tessellon/Stats/PageReadAhead.h"
 
 #include <QHBoxLayout>
 #include <QTimer>
@@ -96,7 +97,16 @@ void MainView::showPage()
     // A page's first polish, layout and paint cost as much as making it: they wait for a turn of
     // their own, with the old page on screen until then. A timer, not a queued call: the loop
     // handles everything queued in one go, input waiting behind it, while a timer lets the loop
-    // turn (and read input) first.
+    // turn (and read input) first. A page made over several turns goes in once it is whole.
+    auto* stepped = dynamic_cast<stats::SteppedPage*>(m_pending.data());
+    if (stepped && !stepped->whole()) {
+        m_swap.stop();
+        stepped->whenWhole([this, page = m_pending] {
+            if (page && page == m_pending)
+                m_swap.start();
+        });
+        return;
+    }
     m_swap.start();
 }
 

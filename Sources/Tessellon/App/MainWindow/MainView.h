@@ -18,9 +18,10 @@ class Sidebar;
 // The main window's content: the sidebar, a thin divider and the page area, which shows the view
 // of the page the model names. A page view is made afresh each time its page is shown, so its own
 // state starts new. Pages whose views come with later work show an empty area. While the view
-// shows, a new page is made (hidden) when it is asked for and takes the old one's place at the
-// event loop's next turn, and is painted a turn later still, so making it, laying it out and
-// painting it never fall in one turn; a request before then drops the page still waiting. Asks for at least 900 by 620 pixels. Main thread only.
+// shows, a new page is made (hidden) when it is asked for, a statistics page a few pieces a turn,
+// and takes the old one's place at the event loop's next turn after it is whole, and is painted a
+// turn later still, so making it, laying it out and painting it never fall in one turn; a request
+// before then drops the page still waiting. Asks for at least 900 by 620 pixels. Main thread only.
 class MainView : public QWidget {
     Q_OBJECT
 
