@@ -20,7 +20,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -249,6 +253,55 @@ TEST_F(FirstOpeningTest, PagesMadeAFewPiecesATurnShowWhatPagesMadeWholeShow)
     EXPECT_EQ(stepped.apps->table()->rows(), made.apps->table()->rows());
     ASSERT_NE(stepped.sessions->stepper(), nullptr);
     EXPECT_EQ(stepped.sessions->stepper()->label()->text(), made.sessions->stepper()->label()->text());
+}
+
+// Painting ahead paints only what the page's next paint draws: the part of each piece in the
+// viewport, however tall the piece (a list of a busy day's stretches), and nothing below it.
+TEST(PaintAhead, PaintsOnlyThePartOfEachPieceInView)
+{
+    struct Recorder : QWidget {
+        QRegion painted;
+        void paintEvent(QPaintEvent* event) override { painted += event->region(); }
+    };
+    QWidget window;
+    window.resize(600, 400);
+    auto* page = new QScrollArea(&window);
+    page->setWidgetResizable(true);
+    page->setGeometry(window.rect());
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    auto* head = new Recorder;
+    head->setMinimumHeight(100);
+    auto* list = new Recorder;
+    list->setMinimumHeight(50000);
+    auto* foot = new Recorder;
+    foot->setMinimumHeight(100);
+    for (QWidget* piece : {head, list, foot})
+        layout->addWidget(piece);
+    page->setWidget(column);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int viewHeight = page->viewport()->height();
+
+    for (const bool atTheEnd : {false, true}) {
+        SCOPED_TRACE(atTheEnd ? "scrolled to the end" : "at the top");
+        page->verticalScrollBar()->setValue(atTheEnd ? page->verticalScrollBar()->maximum() : 0);
+        QApplication::processEvents();
+        for (Recorder* piece : {head, list, foot})
+            piece->painted = QRegion();
+        std::vector<PieceInView> pieces = piecesInView(*page);
+        EXPECT_EQ(pieces.size(), 2u);
+        for (int turn = 0; !pieces.empty(); ++turn) {
+            ASSERT_LT(turn, 10);
+            paintAhead(pieces);
+        }
+        EXPECT_EQ(head->painted.isEmpty(), atTheEnd);
+        EXPECT_EQ(foot->painted.isEmpty(), !atTheEnd);
+        EXPECT_FALSE(list->painted.isEmpty());
+        EXPECT_LE(list->painted.boundingRect().height(), viewHeight) << "no more of the list than the view shows";
+        const int top = atTheEnd ? list->height() - viewHeight : 0;
+        EXPECT_GE(list->painted.boundingRect().top(), top - 20);
+    }
 }
 
 } // namespace

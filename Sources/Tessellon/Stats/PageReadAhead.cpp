@@ -250,16 +250,37 @@ void PageSteps::layOutHidden()
     QCoreApplication::sendEvent(&m_page, &resized);
     if (column->layout())
         column->layout()->activate();
-    const QRect screenful = m_page.viewport()->rect();
-    for (QWidget* piece : column->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!piece->isHidden() && piece->geometry().intersects(screenful))
-            m_paintAhead.emplace_back(piece);
-    }
+    m_paintAhead = piecesInView(m_page);
     if (!m_paintAhead.empty())
-        m_steps.emplace_back([this] { paintAhead(); });
+        m_steps.emplace_back([this] { paintAheadHidden(); });
 }
 
-void PageSteps::paintAhead()
+void PageSteps::paintAheadHidden()
+{
+    // Shown already: its own paint comes first.
+    if (m_page.isVisible())
+        return;
+    paintAhead(m_paintAhead);
+    if (!m_paintAhead.empty())
+        m_steps.emplace_back([this] { paintAheadHidden(); });
+}
+
+std::vector<PieceInView> piecesInView(QScrollArea& page)
+{
+    std::vector<PieceInView> pieces;
+    QWidget* column = page.widget();
+    if (!column)
+        return pieces;
+    const QRect view = page.viewport()->rect().translated(-column->pos());
+    for (QWidget* piece : column->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect shown = piece->geometry().intersected(view);
+        if (!piece->isHidden() && !shown.isEmpty())
+            pieces.push_back({piece, shown.translated(-piece->pos())});
+    }
+    return pieces;
+}
+
+void paintAhead(std::vector<PieceInView>& pieces)
 {
     timespec start{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
@@ -268,19 +289,20 @@ void PageSteps::paintAhead()
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
         return double(now.tv_sec - start.tv_sec) * 1e3 + double(now.tv_nsec - start.tv_nsec) / 1e6;
     };
-    const qreal ratio = m_page.devicePixelRatioF();
-    // About a millisecond of painting a turn.
-    while (!m_paintAhead.empty() && spentMs() < 1.0 && !m_page.isVisible()) {
-        const QPointer<QWidget> piece = m_paintAhead.front();
-        m_paintAhead.erase(m_paintAhead.begin());
-        if (!piece || piece->size().isEmpty())
+    bool first = true;
+    while (!pieces.empty() && (first || spentMs() < 1.0)) {
+        const PieceInView next = pieces.front();
+        pieces.erase(pieces.begin());
+        // A piece may have moved or shrunk since it was listed.
+        const QRect shown = next.shown.intersected(next.piece ? next.piece->rect() : QRect());
+        if (shown.isEmpty())
             continue;
-        QImage scratch(piece->size() * ratio, QImage::Format_RGB32);
+        first = false;
+        const qreal ratio = next.piece->devicePixelRatioF();
+        QImage scratch(shown.size() * ratio, QImage::Format_RGB32);
         scratch.setDevicePixelRatio(ratio);
-        piece->render(&scratch);
+        next.piece->render(&scratch, QPoint(), QRegion(shown));
     }
-    if (!m_paintAhead.empty() && !m_page.isVisible())
-        m_steps.emplace_back([this] { paintAhead(); });
 }
 
 void PageSteps::becomeWhole()

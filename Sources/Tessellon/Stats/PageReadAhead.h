@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
@@ -45,6 +46,20 @@ public:
     virtual void whenWhole(std::function<void()> done) = 0;
 };
 
+// A piece of a page's column and the part of it (in its own coordinates) that lies in the page's
+// viewport: what the page's next paint draws of it.
+struct PieceInView {
+    QPointer<QWidget> piece;
+    QRect shown;
+};
+std::vector<PieceInView> piecesInView(QScrollArea& page);
+
+// Paints the shown part of the first of `pieces` off screen, and of the next ones while about a
+// millisecond of this thread's time has not gone by, taking each off the list: the first paint of
+// a piece draws its glyphs, symbols and pictures for the first time, and a later paint finds them
+// drawn. Main thread.
+void paintAhead(std::vector<PieceInView>& pieces);
+
 // How a page is made: in one go, or a few pieces a turn (a page made while the user looks at
 // another, which stays on screen until this one is whole).
 enum class PageBuild { whole, inSteps };
@@ -66,14 +81,14 @@ public:
 private:
     void next();
     void layOutHidden();
-    void paintAhead();
+    void paintAheadHidden();
     void becomeWhole();
 
     QScrollArea& m_page;
     const PageBuild m_build;
     QTimer m_timer;
     std::deque<std::function<void()>> m_steps;
-    std::vector<QPointer<QWidget>> m_paintAhead;
+    std::vector<PieceInView> m_paintAhead;
     std::vector<std::function<void()>> m_whenWhole;
     bool m_whole = false;
 };
