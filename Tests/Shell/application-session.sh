@@ -11,11 +11,11 @@ set -u
 program=$1
 if [ "${2:-}" != --inside ]; then
   # scripts/install-deps installs every one of them: a missing one fails the test by its name.
-  for needed in xvfb-run dbus-run-session dbus-send xdotool xwininfo python3; do
+  for needed in Xvfb xauth dbus-run-session dbus-send xdotool xwininfo python3; do
     command -v "$needed" >/dev/null || { echo "FAIL: needs $needed, which is not installed (scripts/install-deps installs it)"; exit 1; }
   done
   # An X server of its own, so the island never shows in another test's pictures.
-  exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program" --inside
+  exec "$(dirname "$0")/../Support/with-xvfb" -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program" --inside
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessellon-session.XXXXXX")

@@ -14,10 +14,10 @@ program=$1
 events=${2:-400000}
 limit_ms=${3:-2000}
 if [ "${4:-}" != --inside ]; then
-  for needed in xvfb-run dbus-run-session dbus-send python3; do
+  for needed in Xvfb xauth dbus-run-session dbus-send python3; do
     command -v "$needed" >/dev/null || { echo "FAIL: needs $needed, which is not installed (scripts/install-deps installs it)"; exit 1; }
   done
-  exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program" "$events" "$limit_ms" --inside
+  exec "$(dirname "$0")/../Support/with-xvfb" -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program" "$events" "$limit_ms" --inside
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessellon-quit-rewrite.XXXXXX")

@@ -153,7 +153,7 @@ protected:
             "HOME=" + home.path().string(),
             "QT_QPA_PLATFORM=xcb",
         };
-        session = tessellon::testing::spawnProcess({"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "dbus-run-session", "--",
+        session = tessellon::testing::spawnProcess({TESSELLON_WITH_XVFB, "-s", "-screen 0 1280x800x24", "dbus-run-session", "--",
                                                      TESSELLON_EXECUTABLE, "--background", "--preview", "slow", "main"},
                                                     environment, -1, -1, -1);
         ASSERT_TRUE(within(30s, [&] { return readPid(storage / "job").has_value(); })) << "the widget's script did not start";
@@ -185,8 +185,8 @@ protected:
             ::kill(application, SIGKILL);
         if (launcher > 0)
             ::kill(launcher, SIGKILL);
-        // With the application gone the session ends by itself, and xvfb-run then ends its X
-        // server; a SIGTERM to xvfb-run would end the script alone and leave the server running.
+        // With the application gone the session ends by itself, and its X server's runner then
+        // ends the server; a SIGTERM to the runner passes on to the session.
         if (session > 0 && !within(10s, [&] { return ::waitpid(session, nullptr, WNOHANG) == session; })) {
             ::kill(session, SIGTERM);
             ::waitpid(session, nullptr, 0);
