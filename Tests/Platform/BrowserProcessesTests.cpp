@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <memory>
 #include <random>
 #include <vector>
@@ -238,9 +239,24 @@ TEST(BrowserEngines, RealBrowsersUnderOtherNames)
             EXPECT_TRUE(runsProgram(pid, program));
             EXPECT_EQ(BrowserProcesses::programEngine(pid), browser.engine);
             const auto family = BrowserProcesses::engineFamily(BrowserProcesses::programEngine(pid));
-            // A Firefox build stays private until its profile is read: waited for here.
-            BrowserProcesses::runsPrivately(family, pid);
-            QThreadPool::globalInstance()->waitForDone();
+            // A Firefox build stays private until its profile is read, and a read that finds the
+            // browser still starting is made again at the next question: asked until it is in.
+            if (browser.engine == Engine::gecko) {
+                std::atomic<bool> read{false};
+                const auto listener = FirefoxProfiles::addListener([&read, pid](qint64 told) {
+                    if (told == pid)
+                        read = true;
+                });
+                EXPECT_TRUE(tessellon::testing::waitForEvents(
+                    [&] {
+                        FirefoxProfiles::neverRemembersHistory(pid);
+                        QThreadPool::globalInstance()->waitForDone();
+                        return read.load();
+                    },
+                    20000))
+                    << "the profile was never read";
+                FirefoxProfiles::removeListener(listener);
+            }
             const bool verdict = BrowserProcesses::runsPrivately(family, pid);
             // A process that can't be read is taken for private: the verdict counts only when the
             // browser still ran after it was given.
