@@ -474,14 +474,32 @@ TEST_F(DefaultPrivacyOnX11, BrowserWindowsBehindTheFrontOneAreJudgedByTheirTreeT
     XSession::instance().launch({"xterm", "-T", "in-front", "-geometry", "20x5+1500+900", "-e", "sleep", "600"});
     ASSERT_EQ(XSession::instance().run({"xdotool", "search", "--sync", "--name", "^in-front$", "windowactivate", "--sync"}), 0);
     ASSERT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->title == QStringLiteral("in-front"); }));
-    const auto whole = answerFrom(tracker->frontWindow()->applicationId.toStdString(), "screenshot", JSONValue::object({{"whole_screen", true}}));
+    // A window's tree reaches the bus a little after the window shows, and one whose tree can't be
+    // read yet is taken for private: pictures are taken until every normal window shows, and no
+    // picture ever shows a private one.
+    const std::string front = tracker->frontWindow()->applicationId.toStdString();
+    Result whole;
+    bool normalShown = false;
+    waitFor([&] {
+        whole = answerFrom(front, "screenshot", JSONValue::object({{"whole_screen", true}}));
+        if (whole.isError)
+            return false;
+        const double scale = double(whole.picture.width()) / 1920.0;
+        normalShown = true;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const QPoint inside = shown[i].frame.center();
+            const bool black = (whole.picture.pixel(int(inside.x() * scale), int(inside.y() * scale)) & 0xffffffu) == 0u;
+            if (cases[i].black) {
+                EXPECT_TRUE(black) << cases[i].what;
+            } else {
+                normalShown = normalShown && !black;
+            }
+        }
+        return normalShown;
+    }, std::chrono::seconds(20));
     ASSERT_FALSE(whole.isError) << whole.text;
     whole.picture.save(QDir::current().filePath(QStringLiteral("browsers-behind-whole.png")));
-    const double scale = double(whole.picture.width()) / 1920.0;
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const QPoint inside = shown[i].frame.center();
-        EXPECT_EQ((whole.picture.pixel(int(inside.x() * scale), int(inside.y() * scale)) & 0xffffffu) == 0u, cases[i].black) << cases[i].what;
-    }
+    EXPECT_TRUE(normalShown) << "a normal window behind the front one is pictured";
 }
 
 // Firefox takes its options in any case and its profile from the environment too; GNOME Web's
