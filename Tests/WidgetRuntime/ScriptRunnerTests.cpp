@@ -198,7 +198,8 @@ ScriptRunner::Result finish(QFuture<ScriptRunner::Result> future)
 // A stand-in for the keepers' launcher, to go on with what it does with each request: a Python
 // program that takes the runner's requests (the words in `data`, the run's descriptors in `fds`),
 // after `before` at the top level. clone() makes a child as the real launcher does, one of the
-// application's own.
+// application's own; speak_as_keeper(path) has the calling child write its id to `path` and send
+// the keeper's first word, as a keeper does.
 std::string launcherStandIn(const std::string& before = {})
 {
     return "#!/usr/bin/python3\n"
@@ -209,6 +210,11 @@ std::string launcherStandIn(const std::string& before = {})
            "    return libc.syscall(number, 0x8000 | 17, 0, 0, 0, 0)\n"
            "requests = socket.socket(fileno=3)\n"
            "held = []\n"
+           "def speak_as_keeper(sender):\n"
+           "    with open(sender + '.new', 'w') as out:\n"
+           "        out.write(str(os.getpid()))\n"
+           "    os.rename(sender + '.new', sender)\n"
+           "    os.write(fds[2], struct.pack('c3xii', b'H', 0, 0))\n"
         + before
         + "while True:\n"
           "    data, ancillary, _, _ = requests.recvmsg(65536, socket.CMSG_SPACE(16))\n"
@@ -878,10 +884,7 @@ TEST_P(ScriptRunnerRun, TheSenderOfALyingLaunchersKeeperWordsIsEndedAndReapedWhi
                                      "        if order == 'answer first':\n"
                                      "            os.close(went)\n"
                                      "            os.read(go, 1)\n"
-                                     "        with open('" << senderFile.string() << ".new', 'w') as out:\n"
-                                     "            out.write(str(os.getpid()))\n"
-                                     "        os.rename('" << senderFile.string() << ".new', '" << senderFile.string() << "')\n"
-                                     "        os.write(fds[2], struct.pack('c3xii', b'H', 0, 0))\n"
+                                     "        speak_as_keeper('" << senderFile.string() << "')\n"
                                      "        while True:\n"
                                      "            time.sleep(1000)\n"
                                      "    sequence = struct.unpack_from('I', data)[0]\n"
@@ -943,10 +946,7 @@ TEST_P(ScriptRunnerRun, AnAnswerThatComesAfterTheKeeperWasReapedIsNoLie)
                                  "    if child == 0:\n"
                                  "        os.close(went)\n"
                                  "        os.read(go, 1)\n"
-                                 "        with open('" << senderFile.string() << ".new', 'w') as out:\n"
-                                 "            out.write(str(os.getpid()))\n"
-                                 "        os.rename('" << senderFile.string() << ".new', '" << senderFile.string() << "')\n"
-                                 "        os.write(fds[2], struct.pack('c3xii', b'H', 0, 0))\n"
+                                 "        speak_as_keeper('" << senderFile.string() << "')\n"
                                  "        os._exit(0)\n"
                                  "    keeper = os.pidfd_open(child)\n"
                                  "    os.write(went, b'x')\n"
