@@ -170,6 +170,8 @@ double longestStallMs(const std::function<void()>& start, const std::function<bo
         longestCpu = std::max(longestCpu, cpu - lastCpu);
         lastCpu = cpu;
     });
+    if (traceNs >= 0)
+        qWarning("measuring");
     ticks.start();
     clock.start();
     start();
@@ -179,6 +181,8 @@ double longestStallMs(const std::function<void()>& start, const std::function<bo
     while (clock.nsecsElapsed() < end)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     longest = std::max(longest, clock.nsecsElapsed() - last);
+    if (traceNs >= 0)
+        qWarning("measured");
     if (longestCpuMs)
         *longestCpuMs = double(std::max(longestCpu, threadCpuNs() - lastCpu)) / 1e6;
     return double(longest) / 1e6;

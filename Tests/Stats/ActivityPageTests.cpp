@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -505,12 +506,12 @@ TEST_F(ActivityPageTest, UntilTheFiguresComeThePageSaysItLoads)
     EXPECT_TRUE(page.recentList()->accessibleDescription().startsWith(u"Firefox, "_s));
 }
 
-// The figures are painted a turn after they come in; whatever happens in that turn, the window
-// ends up showing them.
+// The figures are painted a few turns after they come in, once the page has drawn them ahead;
+// whatever happens in the turn they come or the turn after, the window ends up showing them.
 TEST_F(ActivityPageTest, FiguresThatComeInReachTheScreen)
 {
-    enum class Then { nothing, reloads, hides };
-    for (const Then then : {Then::nothing, Then::reloads, Then::hides}) {
+    enum class Then { nothing, reloads, hides, reloadsNextTurn, hidesNextTurn };
+    for (const Then then : {Then::nothing, Then::reloads, Then::hides, Then::reloadsNextTurn, Then::hidesNextTurn}) {
         SCOPED_TRACE(int(then));
         m_page.reset();
         std::promise<void> open;
@@ -525,16 +526,24 @@ TEST_F(ActivityPageTest, FiguresThatComeInReachTheScreen)
                 model().reload();
             if (then == Then::hides)
                 m_page->hide();
+            QTimer::singleShot(0, m_page.get(), [&, then] {
+                if (then == Then::reloadsNextTurn)
+                    model().reload();
+                if (then == Then::hidesNextTurn)
+                    m_page->hide();
+            });
         });
         open.set_value();
         ASSERT_TRUE(QTest::qWaitFor([&] { return days.count() >= 1; }, 10000));
-        if (then == Then::hides) {
+        if (then == Then::hides || then == Then::hidesNextTurn) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_page->isHidden(); }, 5000));
             QApplication::processEvents();
             m_page->show();
         }
         const auto onScreen = [&] { return m_page->screen()->grabWindow(m_page->winId()).toImage().convertToFormat(QImage::Format_RGB32); };
         const auto drawn = [&] { return m_page->grab().toImage().convertToFormat(QImage::Format_RGB32); };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return days.count() >= (then == Then::nothing ? 1 : 2) && onScreen() == drawn(); }, 5000));
+        const int loads = then == Then::nothing ? 1 : 2;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return days.count() >= loads && onScreen() == drawn(); }, 5000));
         EXPECT_EQ(m_page->summary()->accessibleName(), u"Active for 3h20m today across 5 apps, mostly Terminal <b>."_s);
     }
 }

@@ -18,6 +18,7 @@
 #include "TessellonCore/CalendarDays.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QPaintEvent>
@@ -31,7 +32,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tessellon::stats::testing {
@@ -292,7 +296,7 @@ TEST(PaintAhead, PaintsOnlyThePartOfEachPieceInView)
         std::vector<PieceInView> pieces = piecesInView(*page);
         EXPECT_EQ(pieces.size(), 2u);
         for (int turn = 0; !pieces.empty(); ++turn) {
-            ASSERT_LT(turn, 10);
+            ASSERT_LT(turn, 40);
             paintAhead(pieces);
         }
         EXPECT_EQ(head->painted.isEmpty(), atTheEnd);
@@ -302,6 +306,57 @@ TEST(PaintAhead, PaintsOnlyThePartOfEachPieceInView)
         const int top = atTheEnd ? list->height() - viewHeight : 0;
         EXPECT_GE(list->painted.boundingRect().top(), top - 20);
     }
+}
+
+// A card's paint is prepared a widget at a time: a child slow to paint takes a turn of its own,
+// not the card's whole paint in one turn.
+TEST(PaintAhead, EachWidgetOfAPieceIsPaintedInATurnOfItsOwn)
+{
+    struct Slow : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override
+        {
+            ++paints;
+            // Three milliseconds of this thread's time, however busy the machine.
+            const auto cpuNs = [] {
+                timespec now{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+            };
+            const std::int64_t start = cpuNs();
+            while (cpuNs() - start < 3000000) {
+            }
+        }
+    };
+    QWidget window;
+    window.resize(400, 300);
+    auto* page = new QScrollArea(&window);
+    page->setWidgetResizable(true);
+    page->setGeometry(window.rect());
+    auto* column = new QWidget;
+    auto* card = new QWidget(column);
+    auto* inCard = new QHBoxLayout(card);
+    auto* left = new Slow;
+    auto* right = new Slow;
+    inCard->addWidget(left);
+    inCard->addWidget(right);
+    (new QVBoxLayout(column))->addWidget(card);
+    page->setWidget(column);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    left->paints = right->paints = 0;
+
+    std::vector<PieceInView> pieces = piecesInView(*page);
+    ASSERT_EQ(pieces.size(), 1u);
+    std::vector<std::pair<int, int>> turns;
+    for (int turn = 0; !pieces.empty(); ++turn) {
+        ASSERT_LT(turn, 40);
+        paintAhead(pieces);
+        if (left->paints + right->paints > (turns.empty() ? 0 : turns.back().first + turns.back().second))
+            turns.emplace_back(left->paints, right->paints);
+    }
+    EXPECT_EQ(turns, (std::vector<std::pair<int, int>>{{1, 0}, {1, 1}})) << "each child once, in turns of their own";
 }
 
 } // namespace

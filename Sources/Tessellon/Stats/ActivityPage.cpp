@@ -198,6 +198,15 @@ void ActivityPage::buildFinish()
     m_repaintLater.setSingleShot(true);
     m_repaintLater.setInterval(0);
     connect(&m_repaintLater, &QTimer::timeout, this, [this] {
+        // New figures bring glyphs and shapes not drawn before: drawn ahead off screen, a few
+        // pieces a turn, the repaint that shows them finds them drawn.
+        if (!std::exchange(m_figuresListed, true))
+            m_figuresAhead = piecesInView(*this);
+        if (!m_figuresAhead.empty()) {
+            paintAhead(m_figuresAhead);
+            m_repaintLater.start();
+            return;
+        }
         // Enabling asks every piece for a paint of its own; a see-through column paints with them
         // in one pass, an opaque one first on its own and again beneath them.
         m_column->seeThroughUntilPainted();
@@ -266,6 +275,7 @@ void ActivityPage::layOutNow()
     if (m_repaintLater.isActive() || !m_column->updatesEnabled())
         return;
     m_column->setUpdatesEnabled(false);
+    m_figuresListed = false;
     m_repaintLater.start();
 }
 

@@ -9,6 +9,8 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <utility>
+
 namespace tessellon::stats {
 
 namespace {
@@ -40,6 +42,8 @@ struct SharedFormats {
     icu::Locale locale;
     std::unique_ptr<icu::TimeZone> zone;
     std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> dates;
+    // What was written lately: a chart writes the same hours at every paint.
+    std::map<std::pair<std::string, std::int64_t>, QString, std::less<>> written;
     std::unique_ptr<icu::NumberFormat> integers;
     std::unique_ptr<icu::NumberFormat> decimals;
 };
@@ -106,12 +110,19 @@ DateText::~DateText() = default;
 
 QString DateText::format(std::int64_t ms, const char* skeleton)
 {
+    auto key = std::pair(std::string(skeleton), ms);
+    auto& written = m_formats->shared.written;
+    if (const auto found = written.find(key); found != written.end())
+        return found->second;
     icu::SimpleDateFormat* format = m_formats->date(skeleton);
     if (!format)
         return {};
     icu::UnicodeString text;
     format->format(static_cast<UDate>(ms), text);
-    return fromICU(text);
+    // Bounded: a list of a year's days writes each once.
+    if (written.size() >= 2048)
+        written.clear();
+    return written.emplace(std::move(key), fromICU(text)).first->second;
 }
 
 QString DateText::grouped(std::int64_t value)

@@ -324,10 +324,20 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
     connect(&m_paintHold, &QTimer::timeout, this, [this] {
         // A timer started while the loop hands out posted events fires in the same turn; one
         // started now fires in the next. Work prepared waits for that one.
-        if (std::exchange(m_paintHoldFresh, false) || prepareHeldPaint())
+        if (std::exchange(m_paintHoldFresh, false) || prepareHeldPaint()) {
             m_paintHold.start();
-        else
-            setUpdatesEnabled(true);
+            return;
+        }
+        // New figures bring glyphs, icons and shapes not drawn before: drawn ahead off screen,
+        // the paint that shows them finds them drawn.
+        if (!std::exchange(m_figuresListed, true))
+            m_figuresAhead = piecesInView(*this);
+        if (!m_figuresAhead.empty()) {
+            paintAhead(m_figuresAhead);
+            m_paintHold.start();
+            return;
+        }
+        setUpdatesEnabled(true);
     });
     whenPagesPrepared(*this, [this, build] {
         if (build == PageBuild::whole) {
@@ -380,6 +390,7 @@ void DetailPage::holdPaint()
     setUpdatesEnabled(false);
     m_column->seeThroughUntilPainted();
     m_paintHoldFresh = true;
+    m_figuresListed = false;
     m_paintHold.start();
 }
 

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <memory>
@@ -280,6 +281,36 @@ std::vector<PieceInView> piecesInView(QScrollArea& page)
     return pieces;
 }
 
+namespace {
+
+// Memory written for the first time is slow (a megabyte took 2 to 7 ms on a loaded machine): the
+// pieces are painted ahead into one buffer, kept, and written first a band a turn.
+struct Scratch {
+    std::unique_ptr<uchar[]> bytes;
+    std::size_t size = 0;
+    std::size_t written = 0;
+};
+
+// The scratch when it has `bytes` written once; if not, writes the next band of them and gives
+// none.
+uchar* scratchFor(std::size_t bytes)
+{
+    static Scratch scratch;
+    if (scratch.size < bytes) {
+        scratch.bytes.reset(new uchar[bytes]);
+        scratch.size = bytes;
+        scratch.written = 0;
+    }
+    if (scratch.written >= bytes)
+        return scratch.bytes.get();
+    const std::size_t band = std::min<std::size_t>(256 * 1024, bytes - scratch.written);
+    std::memset(scratch.bytes.get() + scratch.written, 0, band);
+    scratch.written += band;
+    return nullptr;
+}
+
+} // namespace
+
 void paintAhead(std::vector<PieceInView>& pieces)
 {
     timespec start{};
@@ -292,16 +323,34 @@ void paintAhead(std::vector<PieceInView>& pieces)
     bool first = true;
     while (!pieces.empty() && (first || spentMs() < 1.0)) {
         const PieceInView next = pieces.front();
-        pieces.erase(pieces.begin());
         // A piece may have moved or shrunk since it was listed.
         const QRect shown = next.shown.intersected(next.piece ? next.piece->rect() : QRect());
-        if (shown.isEmpty())
+        if (shown.isEmpty()) {
+            pieces.erase(pieces.begin());
             continue;
-        first = false;
+        }
         const qreal ratio = next.piece->devicePixelRatioF();
-        QImage scratch(shown.size() * ratio, QImage::Format_RGB32);
+        const QSize pixels = shown.size() * ratio;
+        const auto bytesPerLine = std::size_t(pixels.width()) * 4;
+        uchar* bytes = scratchFor(bytesPerLine * std::size_t(pixels.height()));
+        // A band of the scratch written is this turn's work.
+        if (!bytes)
+            return;
+        pieces.erase(pieces.begin());
+        first = false;
+        // Each widget is painted on its own, its children after it: a card holding a chart and a
+        // long list would otherwise take one turn as long as the paint it prepares.
+        auto at = pieces.begin();
+        for (QWidget* child : next.piece->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isHidden() || child->isWindow())
+                continue;
+            const QRect part = child->geometry().intersected(shown).translated(-child->pos());
+            if (!part.isEmpty())
+                at = std::next(pieces.insert(at, PieceInView{child, part}));
+        }
+        QImage scratch(bytes, pixels.width(), pixels.height(), qsizetype(bytesPerLine), QImage::Format_RGB32);
         scratch.setDevicePixelRatio(ratio);
-        next.piece->render(&scratch, QPoint(), QRegion(shown));
+        next.piece->render(&scratch, QPoint(), QRegion(shown), QWidget::DrawWindowBackground);
     }
 }
 

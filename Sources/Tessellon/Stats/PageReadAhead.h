@@ -57,7 +57,8 @@ std::vector<PieceInView> piecesInView(QScrollArea& page);
 // Paints the shown part of the first of `pieces` off screen, and of the next ones while about a
 // millisecond of this thread's time has not gone by, taking each off the list: the first paint of
 // a piece draws its glyphs, symbols and pictures for the first time, and a later paint finds them
-// drawn. Main thread.
+// drawn. A piece is painted without its children, which take its place at the head of the list.
+// Main thread.
 void paintAhead(std::vector<PieceInView>& pieces);
 
 // How a page is made: in one go, or a few pieces a turn (a page made while the user looks at
