@@ -200,10 +200,7 @@ void ActivityPage::buildFinish()
     connect(&m_repaintLater, &QTimer::timeout, this, [this] {
         // New figures bring glyphs and shapes not drawn before: drawn ahead off screen, a few
         // pieces a turn, the repaint that shows them finds them drawn.
-        if (!std::exchange(m_figuresListed, true))
-            m_figuresAhead = piecesInView(*this);
-        if (!m_figuresAhead.empty()) {
-            paintAhead(m_figuresAhead);
+        if (m_repaintAhead.step(*this)) {
             m_repaintLater.start();
             return;
         }
@@ -275,7 +272,7 @@ void ActivityPage::layOutNow()
     if (m_repaintLater.isActive() || !m_column->updatesEnabled())
         return;
     m_column->setUpdatesEnabled(false);
-    m_figuresListed = false;
+    m_repaintAhead.restart();
     m_repaintLater.start();
 }
 

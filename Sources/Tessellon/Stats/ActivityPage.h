@@ -155,9 +155,7 @@ private:
     // Lets the column paint again once the loop has turned; a timer, as a queued call would run
     // in the same turn.
     QTimer m_repaintLater;
-    // What the held repaint will draw, painted ahead a few pieces a turn first.
-    std::vector<PieceInView> m_figuresAhead;
-    bool m_figuresListed = false;
+    RepaintAhead m_repaintAhead;
     ActivityShell::State m_shown;
     bool m_shownOnce = false;
     PageSteps* m_steps;

@@ -330,10 +330,7 @@ DetailPage::DetailPage(const QString& title, std::optional<QString> subtitle, QW
         }
         // New figures bring glyphs, icons and shapes not drawn before: drawn ahead off screen,
         // the paint that shows them finds them drawn.
-        if (!std::exchange(m_figuresListed, true))
-            m_figuresAhead = piecesInView(*this);
-        if (!m_figuresAhead.empty()) {
-            paintAhead(m_figuresAhead);
+        if (m_repaintAhead.step(*this)) {
             m_paintHold.start();
             return;
         }
@@ -390,7 +387,7 @@ void DetailPage::holdPaint()
     setUpdatesEnabled(false);
     m_column->seeThroughUntilPainted();
     m_paintHoldFresh = true;
-    m_figuresListed = false;
+    m_repaintAhead.restart();
     m_paintHold.start();
 }
 

@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <vector>
 
 class QAbstractButton;
 class QBoxLayout;
@@ -164,9 +163,7 @@ private:
     QTimer m_paintHold; // lets the page paint again, a turn after its figures came in
     // The hold's timer has not fired since the figures came in: it may fire in their turn.
     bool m_paintHoldFresh = false;
-    // What the held paint will draw, painted ahead a few pieces a turn once the page's own work is done.
-    std::vector<PieceInView> m_figuresAhead;
-    bool m_figuresListed = false;
+    RepaintAhead m_repaintAhead; // once the page's own work for the held paint is done
 };
 
 // What a tile shows in place of its figure before `model`'s first figures: "…" while they load,

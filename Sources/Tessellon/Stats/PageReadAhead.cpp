@@ -354,6 +354,16 @@ void paintAhead(std::vector<PieceInView>& pieces)
     }
 }
 
+bool RepaintAhead::step(QScrollArea& page)
+{
+    if (!std::exchange(m_listed, true))
+        m_pieces = piecesInView(page);
+    if (m_pieces.empty())
+        return false;
+    paintAhead(m_pieces);
+    return true;
+}
+
 void PageSteps::becomeWhole()
 {
     m_whole = true;

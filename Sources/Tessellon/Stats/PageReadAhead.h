@@ -61,6 +61,20 @@ std::vector<PieceInView> piecesInView(QScrollArea& page);
 // Main thread.
 void paintAhead(std::vector<PieceInView>& pieces);
 
+// What a page's held repaint will draw (new figures), painted ahead a few pieces a turn before it
+// is let through. Main thread.
+class RepaintAhead {
+public:
+    // The page's pieces are listed again at the next step.
+    void restart() { m_listed = false; }
+    // Paints the next pieces in `page`'s view ahead; false once there were none left to paint.
+    bool step(QScrollArea& page);
+
+private:
+    std::vector<PieceInView> m_pieces;
+    bool m_listed = false;
+};
+
 // How a page is made: in one go, or a few pieces a turn (a page made while the user looks at
 // another, which stays on screen until this one is whole).
 enum class PageBuild { whole, inSteps };
