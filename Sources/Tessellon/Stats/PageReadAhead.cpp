@@ -283,8 +283,9 @@ std::vector<PieceInView> piecesInView(QScrollArea& page)
 
 namespace {
 
-// Memory written for the first time is slow (a megabyte took 2 to 7 ms on a loaded machine): the
-// pieces are painted ahead into one buffer, kept, and written first a band a turn.
+// Memory written for the first time is slow (a megabyte took 2 to 7 ms on a loaded machine, a
+// quarter of one up to 6): the pieces are painted ahead into one buffer, kept, and written first in
+// small bands, as many a turn as its time allows.
 struct Scratch {
     std::unique_ptr<uchar[]> bytes;
     std::size_t size = 0;
@@ -303,7 +304,7 @@ uchar* scratchFor(std::size_t bytes)
     }
     if (scratch.written >= bytes)
         return scratch.bytes.get();
-    const std::size_t band = std::min<std::size_t>(256 * 1024, bytes - scratch.written);
+    const std::size_t band = std::min<std::size_t>(64 * 1024, bytes - scratch.written);
     std::memset(scratch.bytes.get() + scratch.written, 0, band);
     scratch.written += band;
     return nullptr;
@@ -333,7 +334,8 @@ void paintAhead(std::vector<PieceInView>& pieces)
         const QSize pixels = shown.size() * ratio;
         const auto bytesPerLine = std::size_t(pixels.width()) * 4;
         uchar* bytes = scratchFor(bytesPerLine * std::size_t(pixels.height()));
-        // A band of the scratch written is this turn's work.
+        while (!bytes && spentMs() < 1.0)
+            bytes = scratchFor(bytesPerLine * std::size_t(pixels.height()));
         if (!bytes)
             return;
         pieces.erase(pieces.begin());

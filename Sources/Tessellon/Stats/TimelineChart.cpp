@@ -198,7 +198,8 @@ bool TimelineChart::prepare()
             return false;
     }
     if (picture.clearedRows < pixels.height()) {
-        const int bandRows = picture.touched ? pixels.height() : 64;
+        // About 64 KB a band: a quarter of a megabyte took up to 6 ms on a loaded machine.
+        const int bandRows = picture.touched ? pixels.height() : std::max(1, 65536 / int(picture.image.bytesPerLine()));
         const int rows = std::min(bandRows, pixels.height() - picture.clearedRows);
         // Transparent is all zeros in premultiplied pixels.
         std::memset(picture.image.scanLine(picture.clearedRows), 0, std::size_t(picture.image.bytesPerLine()) * std::size_t(rows));
