@@ -68,7 +68,9 @@ public:
         m_process.write(QByteArray(command) + '\n');
         return line() == "ok";
     }
-    QByteArray line(int milliseconds = 5000)
+    // Bounded only against a window that never answers: a Qt start under the sanitizers on a busy
+    // machine took more than 5 s.
+    QByteArray line(int milliseconds = 30000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -416,7 +418,7 @@ TEST(AtspiRegistrations, AProcessThatRegistersAfterItsFirstClickIsLookedForAgain
     const auto line = [&] {
         QElapsedTimer timer;
         timer.start();
-        while (!late.canReadLine() && timer.elapsed() < 5000)
+        while (!late.canReadLine() && timer.elapsed() < 30000)
             late.waitForReadyRead(50);
         return late.readLine().trimmed();
     };

@@ -70,19 +70,19 @@ TEST(DBusSingleInstance, ALaterLaunchForwardsItsAddressAndEnds)
     QProcess first;
     first.start(QStringLiteral(TESSELLON_SINGLE_INSTANCE_PROBE), {service});
     ASSERT_TRUE(first.waitForStarted());
-    ASSERT_TRUE(first.waitForReadyRead(5000));
+    ASSERT_TRUE(first.waitForReadyRead(30000));
     ASSERT_EQ(first.readLine().trimmed(), QByteArray("instance"));
 
     QProcess second;
     second.start(QStringLiteral(TESSELLON_SINGLE_INSTANCE_PROBE),
         {service, QStringLiteral("--show"), QStringLiteral("privacy"), QStringLiteral("tessellon://feedback/not-for-me"),
             QStringLiteral("--unknown"), QStringLiteral("$(touch /tmp/x)")});
-    ASSERT_TRUE(second.waitForFinished(5000));
+    ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(second.readAllStandardOutput().isEmpty()) << "the later launch does not become an instance";
 
-    ASSERT_TRUE(first.waitForFinished(5000));
+    ASSERT_TRUE(first.waitForFinished(30000));
     EXPECT_EQ(first.readAll().trimmed(), QByteArray("activated:--show|privacy|tessellon://feedback/not-for-me"));
 }
 
@@ -102,7 +102,7 @@ TEST(DBusSingleInstance, OnlyOneClaimHoldsAndTheNameIsFreedAfterwards)
         QObject::connect(&instance, &SingleInstance::activated, &instance, [&](const QStringList& a) { received = a; });
         ASSERT_TRUE(tessellon::testing::waitFor([&] { return !received.isEmpty(); }));
         EXPECT_EQ(received, QStringList{QStringLiteral("--feedback")});
-        later.waitForFinished(5000);
+        later.waitForFinished(30000);
         EXPECT_EQ(later.exitCode(), 0);
     }
     // Nobody holds the name now: a forward fails, a new launch becomes the instance.
