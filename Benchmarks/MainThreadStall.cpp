@@ -163,8 +163,9 @@ double longestStallMs(const std::function<void()>& start, const std::function<bo
         const qint64 now = clock.nsecsElapsed();
         // Marks where the loop turned late, after the events that made it so.
         const qint64 cpu = threadCpuNs();
+        const qint64 eventsCpu = TimedApplication::instance() ? TimedApplication::instance()->takeEventsCpuNs() : 0;
         if (traceNs >= 0 && now - last > traceNs)
-            qWarning("gap %.2f ms cpu %.2f ms", double(now - last) / 1e6, double(cpu - lastCpu) / 1e6);
+            qWarning("gap %.2f ms cpu %.2f ms (events %.2f ms)", double(now - last) / 1e6, double(cpu - lastCpu) / 1e6, double(eventsCpu) / 1e6);
         longest = std::max(longest, now - last);
         last = now;
         longestCpu = std::max(longestCpu, cpu - lastCpu);
@@ -225,6 +226,7 @@ bool TimedApplication::notify(QObject* receiver, QEvent* event)
     if (m_depth == 1) {
         m_longest = std::max(m_longest, ns);
         m_longestCpu = std::max(m_longestCpu, cpu);
+        m_eventsCpu += cpu;
     }
     // Inner events are written too, indented, where they took a good part of it.
     if (m_traceNs >= 0 && ns > (m_depth == 1 ? m_traceNs : m_traceNs / 3))

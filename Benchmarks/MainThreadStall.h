@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 
 namespace benchmark {
@@ -87,6 +88,8 @@ public:
     double takeLongestCpuMs();
 
     static TimedApplication* instance();
+    // The processor time of the events the loop handed out since the last call (traced runs).
+    qint64 takeEventsCpuNs() { return std::exchange(m_eventsCpu, 0); }
 
     // Off, events are not timed: a benchmark of what the application costs does not count the
     // two clock reads per event the timing takes.
@@ -97,6 +100,7 @@ private:
     int m_depth = 0;
     qint64 m_longest = 0;
     qint64 m_longestCpu = 0;
+    qint64 m_eventsCpu = 0;
     qint64 m_traceNs = -1;
     QElapsedTimer m_clock;
     std::optional<qint64> m_painted;
