@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "PlatformX11/XSession.h"
+#include "Support/RunAllTests.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QApplication>
@@ -22,5 +23,5 @@ int main(int argc, char** argv)
     // cases (ctest does it before each run) needs none.
     if (!GTEST_FLAG_GET(list_tests))
         tessellon::testing::XSession::instance();
-    return RUN_ALL_TESTS();
+    return tessellon::testing::runAllTests();
 }

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "Support/RunAllTests.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -8,5 +10,5 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return tessellon::testing::runAllTests();
 }

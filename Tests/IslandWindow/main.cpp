@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "PlatformX11/XSession.h"
+#include "Support/RunAllTests.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QApplication>
@@ -19,5 +20,5 @@ int main(int argc, char** argv)
         return new QApplication(count, arguments);
     });
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return tessellon::testing::runAllTests();
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "Support/RunAllTests.h"
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/Stats/PageReadAhead.h"
 
@@ -20,5 +21,5 @@ int main(int argc, char** argv)
     while (!prepared.isFinished())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return tessellon::testing::runAllTests();
 }

@@ -103,7 +103,9 @@ TEST(ShortcutStepX11, AClashWithAnotherClientShowsAndAFreeCombinationCountsPress
     EXPECT_FALSE(step.tried());
     XSession::instance().run({"xdotool", "key", "ctrl+shift+k"});
     EXPECT_TRUE(waitFor([&] { return step.tried(); }, std::chrono::seconds(5)));
-    EXPECT_EQ(step.hint(), QStringLiteral("That's it. Press it anytime."));
+    // The step shows the press a turn after it is counted.
+    EXPECT_TRUE(waitFor([&] { return step.hint() == QStringLiteral("That's it. Press it anytime."); }, std::chrono::seconds(5)))
+        << step.hint().toStdString();
     controller.attachKeyTap(nullptr);
 }
 

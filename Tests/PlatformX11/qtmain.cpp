@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "Support/RunAllTests.h"
 #include "XSession.h"
 
 #include <QGuiApplication>
@@ -12,5 +13,5 @@ int main(int argc, char** argv)
         return new QGuiApplication(count, arguments);
     });
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return tessellon::testing::runAllTests();
 }

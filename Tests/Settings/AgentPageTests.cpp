@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace tessellon::app::testing {
 namespace {
 
@@ -164,15 +166,19 @@ TEST_F(AgentPageTest, TheListLoadsWithoutWaitingForTheAgentToExit)
     // The turn that brings the list: from the list filed (the page shows it) until the loading
     // ends, the fetching connection closed in between.
     tessellon::testing::OwnTime took;
-    double held = -1;
-    QObject::connect(&settings(), &AgentSettings::modelsChanged, page.get(), [&] { took.start(); });
+    bool filed = false;
+    std::optional<double> held;
+    QObject::connect(&settings(), &AgentSettings::modelsChanged, page.get(), [&] {
+        filed = true;
+        took.start();
+    });
     QObject::connect(&settings(), &AgentSettings::loadingModelsChanged, page.get(), [&] {
-        if (!settings().loadingModels())
+        if (filed && !settings().loadingModels())
             held = took.elapsedMs();
     });
     ASSERT_TRUE(eventually([&] { return modelsLoaded(); }));
-    ASSERT_GE(held, 0) << "the list was not filed";
-    EXPECT_LT(held, 8) << "the page's thread waited for the agent";
+    ASSERT_TRUE(held.has_value()) << "the list was not filed";
+    EXPECT_LT(*held, 8) << "the page's thread waited for the agent";
     EXPECT_EQ(titles(page->modelMenu()), (QStringList{QStringLiteral("Default"), QStringLiteral("Fast"), QStringLiteral("Deep")}));
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "PlatformX11/XSession.h"
 #include "Support/AccessibilityBus.h"
+#include "Support/RunAllTests.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QApplication>
@@ -34,5 +35,5 @@ int main(int argc, char** argv)
     // cases (ctest does it before each run) needs none.
     if (!GTEST_FLAG_GET(list_tests))
         tessellon::testing::XSession::instance();
-    return RUN_ALL_TESTS();
+    return tessellon::testing::runAllTests();
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "PlatformX11/XSession.h"
+#include "Support/RunAllTests.h"
 
 #include <QApplication>
 
@@ -14,5 +15,5 @@ int main(int argc, char** argv)
         return application;
     });
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return tessellon::testing::runAllTests();
 }

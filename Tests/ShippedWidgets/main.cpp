@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "Support/RunAllTests.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -24,7 +26,7 @@ int main(int argc, char** argv)
     {
         QApplication application(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
-        result = RUN_ALL_TESTS();
+        result = tessellon::testing::runAllTests();
     }
     if (own) {
         std::error_code ignored;

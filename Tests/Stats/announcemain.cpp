@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Support/AccessibilityBus.h"
+#include "Support/RunAllTests.h"
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/Stats/PageReadAhead.h"
 
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) {
         QCoreApplication application(argc, argv);
-        return RUN_ALL_TESTS();
+        return tessellon::testing::runAllTests();
     }
     // The bus is started now, so Qt finds it registered when the application is made.
     if (tessellon::testing::usePrivateAccessibilityBus())
@@ -34,5 +35,5 @@ int main(int argc, char** argv)
     const QFuture<void> prepared = tessellon::stats::prepareForPages();
     while (!prepared.isFinished())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return RUN_ALL_TESTS();
+    return tessellon::testing::runAllTests();
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "Support/RunAllTests.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QApplication>
@@ -19,5 +20,5 @@ int main(int argc, char** argv)
     icu::Locale::setDefault(icu::Locale("en_US"), status);
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return tessellon::testing::runAllTests();
 }

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -34,7 +35,9 @@ public:
         m_clock.start();
     }
 
-    double elapsedMs() const { return double(m_clock.nsecsElapsed() - (waitedNs() - m_waited)) / 1e6; }
+    // Never below zero: on a virtual machine the scheduler's clock can run ahead of the monotonic
+    // one, and a short stretch then came out at -1.7 ms.
+    double elapsedMs() const { return std::max(0.0, double(m_clock.nsecsElapsed() - (waitedNs() - m_waited)) / 1e6); }
 
 private:
     long long waitedNs() const

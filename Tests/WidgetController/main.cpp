@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "Support/RunAllTests.h"
 #include "Support/TemporaryFolder.h"
 
 #include <QGuiApplication>
@@ -16,5 +17,5 @@ int main(int argc, char** argv)
     ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
     QGuiApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return tessellon::testing::runAllTests();
 }
