@@ -15,7 +15,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <atomic>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -239,25 +239,24 @@ TEST(BrowserEngines, RealBrowsersUnderOtherNames)
             EXPECT_TRUE(runsProgram(pid, program));
             EXPECT_EQ(BrowserProcesses::programEngine(pid), browser.engine);
             const auto family = BrowserProcesses::engineFamily(BrowserProcesses::programEngine(pid));
-            // A Firefox build stays private until its profile is read, and a read that finds the
-            // browser still starting is made again at the next question: asked until it is in.
-            if (browser.engine == Engine::gecko) {
-                std::atomic<bool> read{false};
-                const auto listener = FirefoxProfiles::addListener([&read, pid](qint64 told) {
-                    if (told == pid)
-                        read = true;
-                });
-                EXPECT_TRUE(tessellon::testing::waitForEvents(
-                    [&] {
+            // A Firefox build stays private until the profile of the process as it is now is read
+            // (Firefox may exec itself again as it starts, and a read of the image before counts no
+            // more): asked until the answer is for the current image, before and after the verdict.
+            const auto answerIsCurrent = [&] { return browser.engine != Engine::gecko || FirefoxProfiles::awaitAnswer(pid, std::chrono::milliseconds(0)); };
+            bool verdict = true;
+            EXPECT_TRUE(tessellon::testing::waitForEvents(
+                [&] {
+                    if (browser.engine == Engine::gecko) {
                         FirefoxProfiles::neverRemembersHistory(pid);
                         QThreadPool::globalInstance()->waitForDone();
-                        return read.load();
-                    },
-                    20000))
-                    << "the profile was never read";
-                FirefoxProfiles::removeListener(listener);
-            }
-            const bool verdict = BrowserProcesses::runsPrivately(family, pid);
+                    }
+                    if (!answerIsCurrent())
+                        return false;
+                    verdict = BrowserProcesses::runsPrivately(family, pid);
+                    return answerIsCurrent();
+                },
+                20000))
+                << "the profile was never read";
             // A process that can't be read is taken for private: the verdict counts only when the
             // browser still ran after it was given.
             const bool ran = runsProgram(pid, program);
