@@ -283,9 +283,8 @@ std::vector<PieceInView> piecesInView(QScrollArea& page)
 
 namespace {
 
-// Memory written for the first time is slow (a megabyte took 2 to 7 ms on a loaded machine, a
-// quarter of one up to 6): the pieces are painted ahead into one buffer, kept, and written first in
-// small bands, as many a turn as its time allows.
+// The pieces are painted ahead into one buffer, kept, and written first in bands, as many a turn
+// as its time allows.
 struct Scratch {
     std::unique_ptr<uchar[]> bytes;
     std::size_t size = 0;
@@ -304,7 +303,7 @@ uchar* scratchFor(std::size_t bytes)
     }
     if (scratch.written >= bytes)
         return scratch.bytes.get();
-    const std::size_t band = std::min<std::size_t>(64 * 1024, bytes - scratch.written);
+    const std::size_t band = std::min(firstWriteBand, bytes - scratch.written);
     std::memset(scratch.bytes.get() + scratch.written, 0, band);
     scratch.written += band;
     return nullptr;

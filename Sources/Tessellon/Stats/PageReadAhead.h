@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -45,6 +46,11 @@ public:
     // has gone by then.
     virtual void whenWhole(std::function<void()> done) = 0;
 };
+
+// Memory written for the first time is slow (a megabyte took 2 to 7 ms on a loaded machine, a
+// quarter of one up to 6): a picture kept for painting ahead is written first in bands of this
+// size, a few a turn.
+inline constexpr std::size_t firstWriteBand = 64 * 1024;
 
 // A piece of a page's column and the part of it (in its own coordinates) that lies in the page's
 // viewport: what the page's next paint draws of it.

@@ -4,6 +4,7 @@
 #include "Tessellon/Stats/AppIcons.h"
 #include "Tessellon/Stats/DateText.h"
 #include "Tessellon/Stats/PageBlocks.h"
+#include "Tessellon/Stats/PageReadAhead.h"
 #include "Tessellon/Stats/SeriesColor.h"
 #include "Tessellon/Stats/StatsModel.h"
 #include "TessellonCore/CalendarDays.h"
@@ -188,8 +189,8 @@ bool TimelineChart::prepare()
     const QRect lanes = lanesRect();
     const qreal ratio = devicePixelRatioF();
     const QSize pixels(int(std::ceil(lanes.width() * ratio)), int(std::ceil(lanes.height() * ratio)));
-    // New memory is slow to touch the first time (a megabyte takes as long as painting the bars,
-    // or longer): cleared a band of rows a turn, painted in the turn after.
+    // New memory is slow to touch the first time: cleared a band of rows a turn, painted in the
+    // turn after.
     if (picture.image.size() != pixels) {
         picture.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         picture.clearedRows = 0;
@@ -198,8 +199,7 @@ bool TimelineChart::prepare()
             return false;
     }
     if (picture.clearedRows < pixels.height()) {
-        // About 64 KB a band: a quarter of a megabyte took up to 6 ms on a loaded machine.
-        const int bandRows = picture.touched ? pixels.height() : std::max(1, 65536 / int(picture.image.bytesPerLine()));
+        const int bandRows = picture.touched ? pixels.height() : std::max(1, int(firstWriteBand) / int(picture.image.bytesPerLine()));
         const int rows = std::min(bandRows, pixels.height() - picture.clearedRows);
         // Transparent is all zeros in premultiplied pixels.
         std::memset(picture.image.scanLine(picture.clearedRows), 0, std::size_t(picture.image.bytesPerLine()) * std::size_t(rows));
