@@ -68,8 +68,86 @@ icu::UnicodeString folded(const icu::UnicodeString& text)
     return result;
 }
 
+// A name as code writes one: identifiers joined by dots ("DB_PASS", "process.env.DB_PASS",
+// "dbPassword"), each in one case or without digits. A password's mix of both cases and digits is
+// none, whatever signs frame it.
+bool isNamePath(const icu::UnicodeString& value, int32_t from, int32_t to)
+{
+    if (from >= to)
+        return false;
+    for (int32_t start = from; start <= to;) {
+        int32_t end = start;
+        bool upper = false, lower = false, digit = false;
+        for (; end < to && value.charAt(end) != u'.'; ++end) {
+            const char16_t c = value.charAt(end);
+            if (!isAlphanumeric(c) && c != u'_')
+                return false;
+            upper |= isUpper(c);
+            lower |= isLower(c);
+            digit |= isDigit(c);
+        }
+        if (end == start || isDigit(value.charAt(start)) || (upper && lower && digit))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// A variable of a shell or a template, whole: "$NAME" in one case, or "${…}" holding a name with
+// at most a shell's operator after it. What a default or an alternative gives is a value, so only
+// another variable or nothing stands there; an error's message is words.
+bool isVariable(const icu::UnicodeString& value, int32_t from, int32_t to)
+{
+    if (to - from < 2 || value.charAt(from) != u'$')
+        return false;
+    if (value.charAt(from + 1) != u'{') {
+        bool upper = false, lower = false;
+        for (int32_t i = from + 1; i < to; ++i) {
+            const char16_t c = value.charAt(i);
+            if (!isAlphanumeric(c) && c != u'_')
+                return false;
+            upper |= isUpper(c);
+            lower |= isLower(c);
+        }
+        return !isDigit(value.charAt(from + 1)) && !(upper && lower);
+    }
+    if (to - from < 4 || value.charAt(to - 1) != u'}')
+        return false;
+    int32_t name = from + 2;
+    if (value.charAt(name) == u'#' || value.charAt(name) == u'!')
+        ++name;
+    int32_t nameEnd = name;
+    while (nameEnd < to - 1 && (isAlphanumeric(value.charAt(nameEnd)) || value.charAt(nameEnd) == u'_' || value.charAt(nameEnd) == u'.'))
+        ++nameEnd;
+    if (!isNamePath(value, name, nameEnd))
+        return false;
+    if (nameEnd == to - 1)
+        return true;
+    int32_t operand = nameEnd;
+    if (value.charAt(operand) == u':')
+        ++operand;
+    if (operand >= to - 1 || icu::UnicodeString(u"-=+?").indexOf(value.charAt(operand)) < 0)
+        return false;
+    const bool error = value.charAt(operand++) == u'?';
+    if (operand == to - 1)
+        return true;
+    if (!error)
+        return isVariable(value, operand, to - 1);
+    bool blank = false, upper = false, lower = false, other = false;
+    for (int32_t i = operand; i < to - 1; ++i) {
+        const char16_t c = value.charAt(i);
+        if (!isAlphanumeric(c) && icu::UnicodeString(u" _.,'").indexOf(c) < 0)
+            return false;
+        blank |= c == u' ';
+        upper |= isUpper(c);
+        lower |= isLower(c);
+        other |= !isUpper(c) && !isLower(c);
+    }
+    return blank || !(other || (upper && lower));
+}
+
 // The narrow shapes of a value that stands for a secret rather than being one, each whole: a
-// variable ("$PASSWORD", "$db_pass", "${…}", "%NAME%"), words in angle brackets ("<password>",
+// variable ("$PASSWORD", "$db_pass", "${DB_PASS:-}", "%NAME%"), words in angle brackets ("<password>",
 // "<Base64 of the key>"), a template ("{{ … }}"), a masked value (one character repeated:
 // "********"), a shell's substitution ("`pwd`", "$(…)"), a reference in code ("\\&Module::name"). A shape a generated password meets by chance
 // (one of its first character or its signs) is none: "$Tr0ub4dor3xQ", "&abX…", "(…" are secrets.
@@ -91,18 +169,9 @@ bool isPlaceholderShape(const icu::UnicodeString& value)
         }
         return !oneCase || !(upper && lower);
     };
-    const auto holdsNone = [&](int32_t from, int32_t to, const char16_t* signs) {
-        for (int32_t i = from; i < to; ++i) {
-            if (icu::UnicodeString(signs).indexOf(value.charAt(i)) >= 0)
-                return false;
-        }
-        return true;
-    };
     const char16_t first = value.charAt(0);
     const char16_t last = value.charAt(length - 1);
-    if (first == u'$' && identifier(1, length, true))
-        return true;
-    if (length >= 3 && first == u'$' && value.charAt(1) == u'{' && last == u'}' && holdsNone(2, length - 1, u"{}"))
+    if (isVariable(value, 0, length))
         return true;
     if (length >= 3 && first == u'%' && last == u'%' && identifier(1, length - 1, true))
         return true;
@@ -139,9 +208,22 @@ bool isPlaceholderShape(const icu::UnicodeString& value)
     if (length >= 3 && ((first == u'`' && last == u'`' && command(1, length - 1))
             || (length >= 4 && first == u'$' && value.charAt(1) == u'(' && last == u')' && command(2, length - 1))))
         return true;
-    if (length >= 4 && value.startsWith(icu::UnicodeString(u"{{")) && value.endsWith(icu::UnicodeString(u"}}"))
-        && holdsNone(2, length - 2, u"{}"))
-        return true;
+    // A template's expression ("{{ .Values.db.password | b64enc }}", "{{ vault \"secret/db\" }}").
+    if (length >= 5 && value.startsWith(icu::UnicodeString(u"{{")) && value.endsWith(icu::UnicodeString(u"}}"))) {
+        int32_t from = 2, to = length - 2;
+        while (from < to && value.charAt(from) == u' ')
+            ++from;
+        bool expression = from < to && (isUpper(value.charAt(from)) || isLower(value.charAt(from))
+            || icu::UnicodeString(u"._$").indexOf(value.charAt(from)) >= 0);
+        bool letter = false;
+        for (int32_t i = from; expression && i < to; ++i) {
+            const char16_t c = value.charAt(i);
+            letter = letter || isUpper(c) || isLower(c);
+            expression = isAlphanumeric(c) || icu::UnicodeString(u" _.$|\"'()-:/").indexOf(c) >= 0;
+        }
+        if (expression && letter)
+            return true;
+    }
     // One character, or a masking one repeated ("********", "xxxxxxxx", "••••").
     bool repeated = length == 1 || !isAlphanumeric(first) || first == u'x' || first == u'X';
     for (int32_t i = 1; i < length; ++i)

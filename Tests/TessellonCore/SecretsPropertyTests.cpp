@@ -72,6 +72,34 @@ TEST(SecretsProperties, NoPrintablePasswordInAPatternsFormIsKept)
     }
 }
 
+// A password that a placeholder's signs happen to frame ("${…}", "{{…}}", "$(…)", "<…>") still holds
+// the signs a password manager mixes in, which no variable, template or command holds: a secret.
+TEST(SecretsProperties, APasswordFramedAsAPlaceholderIsASecret)
+{
+    const unsigned seed = seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::pair<const char*, const char*> frames[] = {{"${", "}"}, {"${A:-", "}"}, {"${A:?", "}"}, {"{{", "}}"},
+        {"$(", ")"}, {"`", "`"}, {"<", ">"}, {"%", "%"}, {"$", ""}, {"\\&", ""}};
+    const std::string signs = "&*^~";
+    std::uniform_int_distribution<std::size_t> pickSign(0, signs.size() - 1);
+    int kept = 0;
+    std::string example;
+    for (const auto& [open, close] : frames) {
+        for (int i = 0; i < 2000; ++i) {
+            std::string inner = password(random, "\"'/@").substr(0, 12);
+            inner[std::uniform_int_distribution<std::size_t>(0, inner.size() - 1)(random)] = signs[pickSign(random)];
+            const std::string value = open + inner + close;
+            for (const auto& [text, expected] : {std::pair{"DB_PASSWORD=" + value, std::string("DB_PASSWORD=[secret]")},
+                     std::pair{"postgres://app:" + value + "@db/app", std::string("postgres://app:[secret]@db/app")}}) {
+                if (redactSecrets(text) != expected && kept++ == 0)
+                    example = text + "  ->  " + redactSecrets(text);
+            }
+        }
+    }
+    EXPECT_EQ(kept, 0) << "e.g. " << example;
+}
+
 // A secret's name with a letter of another script in it ("naïve_token", "пароль_token") is read
 // as the pattern reads it, whole: its value goes as the same name's without the letter does.
 TEST(SecretsProperties, ALetterOfAnotherScriptInASecretsNameChangesNothing)

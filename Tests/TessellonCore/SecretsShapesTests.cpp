@@ -477,8 +477,14 @@ TEST(SecretsExact, ACapitalNamesValueGoesWhateverItReadsAs)
     EXPECT_EQ(redactSecrets("GITHUB_TOKEN: \"end of statement block\""), "GITHUB_TOKEN: [secret]");
     for (const std::string kept : {"    KEY_LEFT = Ctrl-B, KEY_RIGHT = Ctrl-F", "AUTHOR=Ann Example", "KEYWORD_ONLY = 'keyword-only'",
              "TOKEN_TYPE=bearer", "DB_PASSWORD_FILE=/run/secrets/db", "API_KEY=$API_KEY", "API_KEY=${API_KEY:-}", "API_KEY=%API_KEY%",
-             "API_KEY=<your key>", "API_KEY={{ api_key }}", "API_KEY=********", "-DUPDATE_KEY=<Base64 of the 32-byte key>"})
+             "API_KEY=<your key>", "API_KEY={{ api_key }}", "API_KEY=********", "-DUPDATE_KEY=<Base64 of the 32-byte key>",
+             "DB_PASSWORD=${process.env.DB_PASS}", "DB_PASSWORD=${PGPW:?required}", "DB_PASSWORD=${PGPW:-$FALLBACK_PW}",
+             "DB_PASSWORD=${PGPW:-${FALLBACK_PW}}", "DB_PASSWORD=\"${PGPW:?PGPW must be set}\"",
+             "DB_PASSWORD='{{ .Values.db.password | b64enc }}'"})
         EXPECT_EQ(redactSecrets(kept), kept);
+    // A default is a value like any other.
+    EXPECT_EQ(redactSecrets("DB_PASSWORD=${DB_PASSWORD:-hunter2}"), "DB_PASSWORD=[secret]");
+    EXPECT_EQ(redactSecrets("DB_PASSWORD=${DB_PASSWORD:=Tr0ub4dor3}"), "DB_PASSWORD=[secret]");
 }
 
 // Screen text changes only what it redacts: words it joined to look for an assignment, or a
