@@ -68,25 +68,44 @@ icu::UnicodeString folded(const icu::UnicodeString& text)
     return result;
 }
 
-// A name as code writes one: identifiers joined by dots ("DB_PASS", "process.env.DB_PASS",
-// "dbPassword"), each in one case or without digits. A password's mix of both cases and digits is
-// none, whatever signs frame it.
+// An environment's variable name ("DB_PASSWORD", "S3_KEY", "db_pass"): words in one case joined by
+// underscores, digits only at a word's end. Capitals and digits mixed through ("IZF1IDF3DVIG2BW")
+// are what a generator makes.
+bool isVariableName(const icu::UnicodeString& value, int32_t from, int32_t to)
+{
+    if (from >= to || isDigit(value.charAt(from)))
+        return false;
+    bool upper = false, lower = false, digits = false;
+    for (int32_t i = from; i < to; ++i) {
+        const char16_t c = value.charAt(i);
+        if (c == u'_') {
+            digits = false;
+            continue;
+        }
+        if (!isAlphanumeric(c) || (digits && !isDigit(c)))
+            return false;
+        digits = isDigit(c);
+        upper |= isUpper(c);
+        lower |= isLower(c);
+    }
+    return !(upper && lower);
+}
+
+// A name as code writes one: names joined by dots ("DB_PASS", "process.env.DB_PASS",
+// "dbPassword"), each a variable's name or letters in both cases without digits. A password's mix
+// of both cases and digits is none, whatever signs frame it.
 bool isNamePath(const icu::UnicodeString& value, int32_t from, int32_t to)
 {
     if (from >= to)
         return false;
     for (int32_t start = from; start <= to;) {
         int32_t end = start;
-        bool upper = false, lower = false, digit = false;
+        bool letters = true;
         for (; end < to && value.charAt(end) != u'.'; ++end) {
             const char16_t c = value.charAt(end);
-            if (!isAlphanumeric(c) && c != u'_')
-                return false;
-            upper |= isUpper(c);
-            lower |= isLower(c);
-            digit |= isDigit(c);
+            letters = letters && (isUpper(c) || isLower(c) || c == u'_');
         }
-        if (end == start || isDigit(value.charAt(start)) || (upper && lower && digit))
+        if (end == start || !(letters || isVariableName(value, start, end)))
             return false;
         start = end + 1;
     }
@@ -100,17 +119,8 @@ bool isVariable(const icu::UnicodeString& value, int32_t from, int32_t to)
 {
     if (to - from < 2 || value.charAt(from) != u'$')
         return false;
-    if (value.charAt(from + 1) != u'{') {
-        bool upper = false, lower = false;
-        for (int32_t i = from + 1; i < to; ++i) {
-            const char16_t c = value.charAt(i);
-            if (!isAlphanumeric(c) && c != u'_')
-                return false;
-            upper |= isUpper(c);
-            lower |= isLower(c);
-        }
-        return !isDigit(value.charAt(from + 1)) && !(upper && lower);
-    }
+    if (value.charAt(from + 1) != u'{')
+        return isVariableName(value, from + 1, to);
     if (to - from < 4 || value.charAt(to - 1) != u'}')
         return false;
     int32_t name = from + 2;
@@ -173,7 +183,7 @@ bool isPlaceholderShape(const icu::UnicodeString& value)
     const char16_t last = value.charAt(length - 1);
     if (isVariable(value, 0, length))
         return true;
-    if (length >= 3 && first == u'%' && last == u'%' && identifier(1, length - 1, true))
+    if (length >= 3 && first == u'%' && last == u'%' && isVariableName(value, 1, length - 1))
         return true;
     if (length >= 3 && first == u'<' && last == u'>' && (isUpper(value.charAt(1)) || isLower(value.charAt(1)))) {
         // Each word in one case (or capitalised) with digits only at its end ("Base64", "32-byte").

@@ -97,6 +97,26 @@ TEST(SecretsProperties, APasswordFramedAsAPlaceholderIsASecret)
             }
         }
     }
+    // Capitals and digits alone, as a generator set to them makes: no sign tells them, but a digit
+    // inside a word, which a variable's name never has.
+    const std::string capitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZ", digits = "0123456789";
+    std::uniform_int_distribution<std::size_t> pickCapital(0, capitals.size() - 1), pickDigit(0, digits.size() - 1),
+        pickEither(0, capitals.size() + digits.size() - 1);
+    const std::pair<const char*, const char*> variables[] = {{"$", ""}, {"%", "%"}, {"${", "}"}, {"${A:-$", "}"}};
+    for (const auto& [open, close] : variables) {
+        for (int i = 0; i < 2000; ++i) {
+            std::string inner;
+            for (int k = 0; k < 15; ++k)
+                inner += (capitals + digits)[pickEither(random)];
+            inner[0] = capitals[pickCapital(random)];
+            const std::size_t at = std::uniform_int_distribution<std::size_t>(1, inner.size() - 2)(random);
+            inner[at] = digits[pickDigit(random)];
+            inner[at + 1] = capitals[pickCapital(random)];
+            const std::string text = "DB_PASSWORD=" + std::string(open) + inner + close;
+            if (redactSecrets(text) != "DB_PASSWORD=[secret]" && kept++ == 0)
+                example = text + "  ->  " + redactSecrets(text);
+        }
+    }
     EXPECT_EQ(kept, 0) << "e.g. " << example;
 }
 
