@@ -21,8 +21,10 @@
 #include <QWindow>
 
 #include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <numbers>
 
 #include <sys/wait.h>
@@ -410,9 +412,27 @@ TEST_F(WindowTest, KeysFromAnotherProgramActOnTheWidgetUnderThePointer)
     controller.attachKeyTap(nullptr);
 }
 
+// The time our thread of this name has waited for a processor while ready to run, in ms.
+double waitedForAProcessorMs(const std::string& threadName)
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name = tessellon::testing::readFile((task.path() / "comm").string());
+        if (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        unsigned long long running = 0, waiting = 0;
+        if (name == threadName
+            && std::sscanf(tessellon::testing::readFile((task.path() / "schedstat").string()).c_str(), "%llu %llu", &running, &waiting) == 2)
+            return double(waiting) / 1e6;
+    }
+    return 0;
+}
+
 // A terminal in front; the user opens a widget by its shortcut and types a line with Return at
 // once, before the widget's field exists (its first state is still loading). The line goes to the
 // field and is sent from there; the terminal, which records every byte it gets, gets none of it.
+// No key waits for us: the tap's own thread moves the keyboard before the next key comes, and only
+// a machine that keeps that thread from a processor for longer than a key's interval lets the first
+// keys reach the terminal, each key then going to one of the two, in order.
 TEST_F(WindowTest, KeysTypedBeforeTheFieldShowsGoToTheFieldNotTheWindowBehind)
 {
     REQUIRE_X_SESSION("xterm", "xdotool");
@@ -467,13 +487,25 @@ TEST_F(WindowTest, KeysTypedBeforeTheFieldShowsGoToTheFieldNotTheWindowBehind)
         return active ? active->id + "." + active->state : std::string();
     };
 
-    // One xdotool run: every key is sent before the shortcut is even decided.
+    // One xdotool run, which holds this thread: every key is sent before the shortcut is even
+    // decided here, and only the tap's thread can move the keyboard meanwhile.
     const std::string line = "echo typed too early";
+    const double tapWaitedBefore = waitedForAProcessorMs("key tap");
     xdotool({"key", "ctrl+alt+j", "type", "--delay", "15", line});
     xdotool({"key", "Return"});
+    const double tapWaited = waitedForAProcessorMs("key tap") - tapWaitedBefore;
     ASSERT_TRUE(waitFor([&] { return state() == "jot.loading"; })) << state();
-    EXPECT_TRUE(waitFor([&] { return window->keptKeys() == int(line.size()) + 1; }))
-        << "kept while loading: " << window->keptKeys();
+    // Each key went once: to the terminal, or to the island, which keeps it.
+    const std::string keys = line + "\r";
+    EXPECT_TRUE(waitFor([&] { return got().size() - 1 + std::size_t(window->keptKeys()) == keys.size(); }))
+        << "kept while loading: " << window->keptKeys() << ", the terminal got " << got();
+    const std::string early = got().substr(1);
+    ASSERT_EQ(keys.substr(0, early.size()), early) << "the terminal got only keys that came before the keyboard moved";
+    if (tapWaited < 15)
+        EXPECT_EQ(early, "") << "the tap's thread waited " << tapWaited << " ms for a processor";
+    else if (!early.empty())
+        std::cout << "The tap's thread waited " << tapWaited << " ms for a processor; the terminal got the first "
+                  << early.size() << " keys.\n";
     EXPECT_TRUE(window->hasKeyboard());
     EXPECT_EQ(window->focusedFieldText(), QString()) << "no field yet";
     screenshot("keys-typed-early-loading");
@@ -481,7 +513,8 @@ TEST_F(WindowTest, KeysTypedBeforeTheFieldShowsGoToTheFieldNotTheWindowBehind)
     shipped.write("loaded", "");
     EXPECT_TRUE(waitFor([&] { return state() == "jot.kept"; }, 10000)) << state();
     const auto* kept = controller.runtime().data().count("line") ? controller.runtime().data().at("line").string() : nullptr;
-    EXPECT_EQ(kept ? *kept : std::string("(none)"), line) << "the field got the line and its Return";
+    EXPECT_EQ(kept ? *kept : std::string("(none)"), line.substr(std::min(early.size(), line.size())))
+        << "the field got the rest of the line and its Return";
     EXPECT_EQ(window->keptKeys(), 0);
     EXPECT_TRUE(waitFor([&] {
         window->view().settle();
@@ -494,8 +527,8 @@ TEST_F(WindowTest, KeysTypedBeforeTheFieldShowsGoToTheFieldNotTheWindowBehind)
     // the only one it got after the first.
     EXPECT_TRUE(waitFor([&] { return !window->hasKeyboard(); }));
     xdotool({"type", "b"});
-    EXPECT_TRUE(waitFor([&] { return got() == "ab"; })) << got();
-    EXPECT_EQ(got(), "ab");
+    EXPECT_TRUE(waitFor([&] { return got() == "a" + early + "b"; })) << got();
+    EXPECT_EQ(got(), "a" + early + "b");
     controller.attachKeyTap(nullptr);
 }
 

@@ -99,8 +99,10 @@ void WidgetChat::showStreamed()
     std::optional<agents::AgentTurn> update = std::exchange(m_streamed, std::nullopt);
     if (!update)
         return;
-    m_frame.start();
     change([&](agents::Conversation& conversation) { conversation.update(*update); });
+    // The frame counts from when the change was shown: a late or slow showing never lets the next
+    // one follow it within a frame.
+    m_frame.start();
 }
 
 void WidgetChat::send(const std::string& text)
