@@ -656,6 +656,27 @@ bool isIdentifierPath(const icu::UnicodeString& value)
     return false;
 }
 
+// A type with its arguments ("z.ZodOptional<z.ZodString>;", "Array<string>"), as a declaration
+// writes a member's type after its name and a colon: a name of code whose last part names a type
+// (a capital first), then the arguments' names and signs.
+bool isTypeWithArguments(const icu::UnicodeString& value)
+{
+    const int32_t open = value.indexOf(u'<');
+    const int32_t last = open > 0 ? value.lastIndexOf(u'.', 0, open) + 1 : 0;
+    if (open <= 0 || last >= open || !isUpper(value.charAt(last)))
+        return false;
+    for (int32_t i = 0; i < open; ++i) {
+        const char16_t c = value.charAt(i);
+        if (!isAlphanumeric(c) && c != u'_' && !(c == u'.' && i > 0 && value.charAt(i - 1) != u'.'))
+            return false;
+    }
+    for (int32_t i = open; i < value.length(); ++i) {
+        if (!isAlphanumeric(value.charAt(i)) && icu::UnicodeString(u"_.<>[],|;").indexOf(value.charAt(i)) < 0)
+            return false;
+    }
+    return true;
+}
+
 // What a check sees of a match: the line before it (as far as a check looks back), what of it
 // stays, what the mark replaces, and the rest of its line (as far as a check looks ahead).
 // Each piece is copied only when a check asks for it.
@@ -1075,6 +1096,9 @@ constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
     {"kind-before-a-phrase", [](const NamedAssignment& m) {
          return m.colon && m.quotedValue && m.wordEnd < m.lowerName.length() && isProsePhrase(m.bare); },
         "A name of a kind of the secret before a phrase of prose in quotes.", "        token_comment_begin: \"begin of comment\","},
+    {"type-with-arguments", [](const NamedAssignment& m) {
+         return m.colon && !m.quotedValue && isTypeWithArguments(m.value) && !looksGenerated(m.value); },
+        "A member's type in a declaration: a name of a type with its arguments.", "    client_secret: z.ZodOptional<z.ZodString>;"},
     {"identifier-path", [](const NamedAssignment& m) { return isIdentifierPath(m.value); },
         "A value read from elsewhere in code (\"self.token\", \"config->password\").", "password='config.db_password'"},
     {"name-again", [](const NamedAssignment& m) { return m.value == folded(m.name) || folded(m.value) == m.lowerName; },

@@ -385,6 +385,13 @@ INSTANTIATE_TEST_SUITE_P(OrdinaryText, ShapeTable,
         ShapeCase{"HeadingsWithProse", "Password: at least 12 characters\nToken: the basic unit of text\nSecret: a novel by Donna Tartt",
             "Password: at least 12 characters\nToken: the basic unit of text\nSecret: a novel by Donna Tartt"},
         ShapeCase{"HeadingsWithValues", "Password: hunter2\nToken: Xk29fjq8Lm", "Password: [secret]\nToken: [secret]"},
+        ShapeCase{"MembersTypesInADeclaration",
+            "    progressToken: z.ZodOptional<z.ZodUnion<readonly [z.ZodString, z.ZodNumber]>>;\n    client_secret: z.ZodOptional<z.ZodString>;\n"
+            "    tokens: Array<Token>;",
+            "    progressToken: z.ZodOptional<z.ZodUnion<readonly [z.ZodString, z.ZodNumber]>>;\n    client_secret: z.ZodOptional<z.ZodString>;\n"
+            "    tokens: Array<Token>;"},
+        ShapeCase{"ValuesShapedLikeTypesAfterASecretsName", "client_secret: Xk29.Fjq8Lm<Q2wRtY7pZ3\napi_key: Tr0ub4dor3xQ<1>",
+            "client_secret: [secret]\napi_key: [secret]"},
         ShapeCase{"OrderNumbersPassingLuhn", "Order 4539578763621486 shipped; Order number: 4556737586899855; Invoice #6011000990139424",
             "Order 4539578763621486 shipped; Order number: 4556737586899855; Invoice #6011000990139424"},
         ShapeCase{"CardsByShapeCueOrGrouping", "4539578763621486\ncard 4556737586899855\n4111 1111 1111 1111\npay 6011000990139424 now",
