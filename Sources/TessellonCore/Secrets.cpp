@@ -658,7 +658,9 @@ bool isIdentifierPath(const icu::UnicodeString& value)
 
 // A type with its arguments ("z.ZodOptional<z.ZodString>;", "Array<string>"), as a declaration
 // writes a member's type after its name and a colon: a name of code whose last part names a type
-// (a capital first), then the arguments' names and signs.
+// (a capital first), then the arguments' names and signs. A word with a sign ("Hunter<2>",
+// "Summer<Fun>") is a password as likely: the type is qualified by a dot, or an argument is a
+// language's own type or qualified itself.
 bool isTypeWithArguments(const icu::UnicodeString& value)
 {
     const int32_t open = value.indexOf(u'<');
@@ -670,11 +672,27 @@ bool isTypeWithArguments(const icu::UnicodeString& value)
         if (!isAlphanumeric(c) && c != u'_' && !(c == u'.' && i > 0 && value.charAt(i - 1) != u'.'))
             return false;
     }
-    for (int32_t i = open; i < value.length(); ++i) {
-        if (!isAlphanumeric(value.charAt(i)) && icu::UnicodeString(u"_.<>[],|;").indexOf(value.charAt(i)) < 0)
+    static const char16_t* const ownTypes[] = {u"string", u"number", u"boolean", u"void", u"any", u"unknown", u"never",
+        u"object", u"null", u"undefined", u"bigint", u"symbol", u"readonly"};
+    bool typed = last > 0;
+    for (int32_t i = open; i < value.length();) {
+        int32_t end = i;
+        while (end < value.length() && (isAlphanumeric(value.charAt(end)) || value.charAt(end) == u'_' || value.charAt(end) == u'.'))
+            ++end;
+        if (end == i) {
+            if (icu::UnicodeString(u"<>[],|;").indexOf(value.charAt(i)) < 0)
+                return false;
+            ++i;
+            continue;
+        }
+        const icu::UnicodeString word(value, i, end - i);
+        if (isDigit(word.charAt(0)))
             return false;
+        typed = typed || word.indexOf(u'.') > 0
+            || std::any_of(std::begin(ownTypes), std::end(ownTypes), [&](const char16_t* own) { return word == own; });
+        i = end;
     }
-    return true;
+    return typed;
 }
 
 // What a check sees of a match: the line before it (as far as a check looks back), what of it
