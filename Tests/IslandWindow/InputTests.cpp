@@ -11,6 +11,7 @@
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
 #include "Support/ChildProcess.h"
 #include "Support/ControllerHostStub.h"
+#include "Support/OwnTime.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,7 +22,6 @@
 #include <QWindow>
 
 #include <cmath>
-#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -419,10 +419,8 @@ double waitedForAProcessorMs(const std::string& threadName)
         std::string name = tessellon::testing::readFile((task.path() / "comm").string());
         if (!name.empty() && name.back() == '\n')
             name.pop_back();
-        unsigned long long running = 0, waiting = 0;
-        if (name == threadName
-            && std::sscanf(tessellon::testing::readFile((task.path() / "schedstat").string()).c_str(), "%llu %llu", &running, &waiting) == 2)
-            return double(waiting) / 1e6;
+        if (name == threadName)
+            return double(tessellon::testing::waitedForAProcessorNs(tessellon::testing::readFile((task.path() / "schedstat").string()).c_str())) / 1e6;
     }
     return 0;
 }

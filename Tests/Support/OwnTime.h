@@ -11,6 +11,17 @@
 
 namespace tessellon::testing {
 
+// The time a thread waited for a processor while ready to run, in ns, from the text of its
+// scheduler statistics (/proc/…/schedstat); 0 where the text holds none.
+inline long long waitedForAProcessorNs(const char* statistics)
+{
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    if (std::sscanf(statistics, "%llu %llu", &running, &waiting) != 2)
+        return 0;
+    return static_cast<long long>(waiting);
+}
+
 // The time the calling thread took since start(), less the time it waited for a processor while
 // ready to run (the kernel's scheduler statistics): a loaded machine does not stretch it, while
 // every wait of the thread's own (for a lock, a thread, a child) counts. Where the statistics
@@ -44,11 +55,7 @@ private:
     {
         char text[128] = {};
         const ssize_t read = m_statistics >= 0 ? ::pread(m_statistics, text, sizeof text - 1, 0) : -1;
-        unsigned long long running = 0;
-        unsigned long long waiting = 0;
-        if (read <= 0 || std::sscanf(text, "%llu %llu", &running, &waiting) != 2)
-            return 0;
-        return static_cast<long long>(waiting);
+        return read > 0 ? waitedForAProcessorNs(text) : 0;
     }
 
     int m_statistics;
